@@ -1,0 +1,59 @@
+/* Log templates, masks and the printers of the core.
+ *
+ * A template is {32-bit id, format}. Callers test the level bit against an instrumentation mask and
+ * their module bit against a submodule mask before printing; the printers themselves always print.
+ * Lines go to stdout unless an on-message method is registered, which then receives every line. */
+#ifndef daduvoriraz_log_common_h
+#define daduvoriraz_log_common_h
+
+#include <stdarg.h>
+#include "osapi/osapi_types.h"
+
+struct VOXLogMessageTemplate {
+    int32_t id;
+    const char *format;
+};
+
+/* Level bits. */
+#define VOX_LOG_BIT_FATAL_ERROR   0x01
+#define VOX_LOG_BIT_EXCEPTION     0x02
+#define VOX_LOG_BIT_WARN          0x04
+#define VOX_LOG_BIT_LOCAL         0x08
+#define VOX_LOG_BIT_REMOTE        0x10
+#define VOX_LOG_BIT_PERIODIC      0x20
+#define VOX_LOG_BIT_CONTENT       0x80
+
+/* Module ids. */
+#define VOX_LOG_MODULE_DDS   0xF0000
+#define VOX_LOG_MODULE_CDR   0x70000
+#define VOX_LOG_MODULE_SECURITY 0x120000
+
+/* Receives every printed line: (ignored, level bit, module id, message id, facility, text). */
+typedef int (*VOXLogOnMessageMethod)(void *ignored, int level, int moduleId, int messageId,
+                                     int facility, const char *text);
+
+VOX_EXTERN_C_BEGIN
+
+/* Library-side masks, read at every log call of the API library. */
+extern VOXDllVariable uint32_t DDSLog_g_instrumentationMask;
+extern VOXDllVariable uint32_t DDSLog_g_submoduleMask;
+
+/* Prints a template with its arguments. */
+VOXDllExport void VOXLogMessage_printWithParams(
+        int unused, int level, int moduleId, const char *file, int line, const char *function,
+        const struct VOXLogMessageTemplate *tmpl, ...);
+/* Prints a template followed by a free format and its arguments (the *_TEMPLATE messages). */
+VOXDllExport void VOXLogMessageParamString_printWithParams(
+        int unused, int level, int moduleId, const char *file, int line, const char *function,
+        const struct VOXLogMessageTemplate *tmpl, const char *format, ...);
+/* Prints a plain format, whatever the masks say. */
+VOXDllExport void VOXLogParamString_printWithParams(
+        int unused, int level, int moduleId, const char *file, int line, const char *function,
+        const char *format, ...);
+
+/* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
+VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);
+
+VOX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,14 @@
+/* Umbrella header of the redevadi API: includes every public header. Plain C (C99) and C++. */
+#ifndef redevadi_h
+#define redevadi_h
+
+#include "infrastructure/dds_c_dll.h"
+#include "infrastructure/dds_c_basic_types.h"
+#include "data/dds_c_type_alloc.h"
+#include "infrastructure/dds_c_sequence.h"
+#include "generic/dds_c_sequence_TSeq.h"
+#include "string/dds_c_string.h"
+#include "infrastructure/dds_c_primitive_sequences.h"
+#include "infrastructure/dds_c_string_sequences.h"
+
+#endif
