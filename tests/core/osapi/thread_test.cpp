@@ -81,7 +81,8 @@ void *deleteItself(void *param)
 TEST(ThreadSelfDelete, AThreadMayDeleteItsOwnRecord)
 {
     const size_t live = VOXOsapiHeap_getLiveBlockCount(0);
-    std::atomic<VOXOsapiThread *> slot{nullptr};
+    // Static: the detached thread may still touch it after the test body has moved on.
+    static std::atomic<VOXOsapiThread *> slot{nullptr};
     VOXOsapiThread *thread = VOXOsapiThread_new("self", VOX_OSAPI_THREAD_PRIORITY_DEFAULT, 0,
                                                 VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT, nullptr, deleteItself, &slot);
     ASSERT_NE(nullptr, thread);
