@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/log_common.h"
+#include "log/log_templates.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"

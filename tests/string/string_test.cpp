@@ -66,12 +66,20 @@ TEST_F(StringTest, ReplaceCopiesAPrefixAndNullFrees)
     EXPECT_EQ(nullptr, DDS_String_replaceI(nullptr, "x", 1));
 }
 
-TEST_F(StringTest, ReplaceOfAStringWithItselfKeepsIt)
+TEST_F(StringTest, SourcesInsideTheTargetSurviveTheResize)
 {
     char *text = DDS_String_dup("abcdef");
     EXPECT_STREQ("abcdef", DDS_String_replace(&text, text));
     EXPECT_STREQ("abc", DDS_String_replaceI(&text, text, 3));
+    EXPECT_STREQ("bc", DDS_String_replace(&text, text + 1));
+    EXPECT_STREQ("bcbc", DDS_String_append(&text, text));
     DDS_String_free(text);
+
+    const std::u16string abc = wide("abc");
+    DDS_Wchar *widened = DDS_Wstring_dup(units(abc));
+    ASSERT_NE(nullptr, DDS_Wstring_replace(&widened, widened + 1));
+    EXPECT_EQ(0, DDS_Wstring_cmp(widened, units(wide("bc"))));
+    DDS_Wstring_free(widened);
 }
 
 TEST_F(StringTest, FailedResizeKeepsTheOldBlockWithoutALog)
