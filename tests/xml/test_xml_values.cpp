@@ -55,3 +55,103 @@ TEST(DurationXml, BaseAndCommentAndFailedContext)
 }
 
 }  // namespace
+
+#include "infrastructure/dds_c_guid.h"
+
+namespace {
+
+DDS_GUID_t guidOneToSixteen()
+{
+    DDS_GUID_t guid;
+    for (int i = 0; i < 16; ++i) {
+        guid.value[i] = static_cast<DDS_Octet>(i + 1);
+    }
+    return guid;
+}
+
+TEST(GuidXml, OctetsOrAutoInsideAValueElement)
+{
+    const DDS_GUID_t guid = guidOneToSixteen();
+    EXPECT_EQ("<virtual_guid>\n"
+              "   <value>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16</value>\n"
+              "</virtual_guid>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_GUID_save("virtual_guid", &guid, nullptr, c); }));
+    EXPECT_EQ("   <virtual_guid>\n"
+              "      <value>GUID_AUTO</value>\n"
+              "   </virtual_guid>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) {
+                  DDS_GUID_save("virtual_guid", &DDS_GUID_AUTO, nullptr, c);
+              }, 1));
+}
+
+TEST(GuidXml, BaseSuppressesOnlyAnEqualGuid)
+{
+    const DDS_GUID_t guid = guidOneToSixteen();
+    DDS_GUID_t base = guid;
+    EXPECT_EQ("", saveAndCount([&](VOXXMLSaveContext *c) { DDS_GUID_save("g", &guid, &base, c); }));
+    EXPECT_EQ("", saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_GUID_save("g", &DDS_GUID_ZERO, &DDS_GUID_AUTO, c);
+    }));
+    base.value[15] = 99;
+    EXPECT_EQ("<g>\n   <value>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16</value>\n</g>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_GUID_save("g", &guid, &base, c); }));
+    EXPECT_EQ("<g>\n   <value>GUID_AUTO</value>\n</g>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_GUID_save("g", &DDS_GUID_ZERO, &guid, c); }));
+}
+
+}  // namespace
+
+#include "infrastructure/dds_c_waitset_property.h"
+
+namespace {
+
+TEST(WaitSetPropertyXml, DefaultWithoutBase)
+{
+    const DDS_WaitSetProperty_t property = DDS_WaitSetProperty_t_INITIALIZER;
+    EXPECT_EQ("<wait_set>\n"
+              "   <max_event_count>1</max_event_count>\n"
+              "   <max_event_delay>\n"
+              "      <sec>DURATION_INFINITE_SEC</sec>\n"
+              "      <nanosec>DURATION_INFINITE_NSEC</nanosec>\n"
+              "   </max_event_delay>\n"
+              "</wait_set>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_WaitSetProperty_save(&property, nullptr, c); }));
+}
+
+TEST(WaitSetPropertyXml, OnlyWhatDiffersFromTheBase)
+{
+    const DDS_WaitSetProperty_t base = DDS_WaitSetProperty_t_INITIALIZER;
+    const DDS_WaitSetProperty_t sameButInvalidDelay = {1, {-1, 0xFFFFFFFFu}};  // compares as infinite
+    EXPECT_EQ("", saveAndCount([&](VOXXMLSaveContext *c) { DDS_WaitSetProperty_save(&base, &base, c); }));
+    EXPECT_EQ("", saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_WaitSetProperty_save(&sameButInvalidDelay, &base, c);
+    }));
+    const DDS_WaitSetProperty_t moreEvents = {5, DDS_DURATION_INFINITE_INITIALIZER};
+    EXPECT_EQ("<wait_set>\n   <max_event_count>5</max_event_count>\n</wait_set>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_WaitSetProperty_save(&moreEvents, &base, c); }));
+    const DDS_WaitSetProperty_t shortDelay = {1, {0, 1000}};
+    EXPECT_EQ("<wait_set>\n"
+              "   <max_event_delay>\n"
+              "      <sec>0</sec>\n"
+              "      <nanosec>1000</nanosec>\n"
+              "   </max_event_delay>\n"
+              "</wait_set>\n",
+              saveAndCount([&](VOXXMLSaveContext *c) { DDS_WaitSetProperty_save(&shortDelay, &base, c); }));
+}
+
+TEST(WaitSetPropertyXml, SizeQueryMatchesTheText)
+{
+    const DDS_WaitSetProperty_t property = {3, {2, 5}};
+    VOXXMLSaveContext counting{};
+    ASSERT_TRUE(VOXXMLSaveContext_initialize(&counting, nullptr, 0));
+    DDS_WaitSetProperty_save(&property, nullptr, &counting);
+    std::string buffer(counting.outputStringLength + 1, 'x');
+    VOXXMLSaveContext exact{};
+    ASSERT_TRUE(VOXXMLSaveContext_initialize(&exact, buffer.data(), counting.outputStringLength + 1));
+    DDS_WaitSetProperty_save(&property, nullptr, &exact);
+    EXPECT_EQ(counting.outputStringLength, exact.outputStringLength);
+    EXPECT_EQ(std::string(buffer.c_str()).size(), counting.outputStringLength);
+    EXPECT_EQ('\0', buffer[counting.outputStringLength]);
+}
+
+}  // namespace
