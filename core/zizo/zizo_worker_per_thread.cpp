@@ -138,12 +138,12 @@ struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory
 struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
         return nullptr;
     }
     Binding *binding = t_bindings.assertEntry(self->serial);
     if (binding == nullptr) {
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
+        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
         return nullptr;
     }
     ZIZOWorker *worker = currentWorker(self, binding);
@@ -169,7 +169,7 @@ struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFact
 int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
         return 0;
     }
     Binding *binding = t_bindings.find(self->serial);
@@ -186,13 +186,13 @@ int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 int ZIZOWorker_associateThread(struct ZIZOWorker *self)
 {
     if (self == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
+        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
         return 0;
     }
     ZIZOWorkerFactory *factory = self->factory;
     Binding *binding = t_bindings.assertEntry(factory->serial);
     if (binding == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
+        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
         return 0;
     }
     /* Bring the owned worker up to date first, so the epoch stays true for both. */
