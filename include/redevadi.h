@@ -15,6 +15,7 @@
 #include "infrastructure/dds_c_infrastructure_time.h"
 #include "infrastructure/dds_c_instance_handle.h"
 #include "infrastructure/dds_c_guid.h"
+#include "infrastructure/dds_c_locator.h"
 #include "infrastructure/dds_c_waitset_property.h"
 #include "xml/dds_c_xml_helper.h"
 

@@ -6,6 +6,7 @@
 #include "infrastructure/dds_log.h"
 #include "xml/dds_c_xml_helper.h"
 #include "xml/xml_save_context.h"
+#include "infrastructure/sequence_impl.hpp"
 
 namespace {
 
@@ -187,3 +188,7 @@ DDSCDllExport void DDS_GUID_save(const char *name, const struct DDS_GUID_t *self
 }
 
 }
+
+DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_InstanceHandleSeq, DDS_InstanceHandle_t)
+DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_GUIDSeq, DDS_GUID_t)
+DDS_SEQUENCE_DEFINE_EQUALS(DDS_GUIDSeq, DDS_GUID_equals)
