@@ -17,6 +17,7 @@
 #include "infrastructure/dds_c_guid.h"
 #include "infrastructure/dds_c_locator.h"
 #include "infrastructure/dds_c_octets.h"
+#include "infrastructure/dds_c_write_params.h"
 #include "infrastructure/dds_c_waitset_property.h"
 #include "xml/dds_c_xml_helper.h"
 
