@@ -18,6 +18,10 @@
 #include "infrastructure/dds_c_locator.h"
 #include "infrastructure/dds_c_octets.h"
 #include "infrastructure/dds_c_write_params.h"
+#include "infrastructure/dds_c_product_version.h"
+#include "infrastructure/dds_c_config_params.h"
+#include "infrastructure/dds_c_virtual_writer_info.h"
+#include "infrastructure/dds_c_discovery_info.h"
 #include "infrastructure/dds_c_waitset_property.h"
 #include "xml/dds_c_xml_helper.h"
 
