@@ -22,6 +22,7 @@
 #include "infrastructure/dds_c_config_params.h"
 #include "infrastructure/dds_c_virtual_writer_info.h"
 #include "infrastructure/dds_c_discovery_info.h"
+#include "infrastructure/dds_c_content_filter_property.h"
 #include "infrastructure/dds_c_waitset_property.h"
 #include "xml/dds_c_xml_helper.h"
 
