@@ -232,7 +232,8 @@ void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self)
 void *ZIZOInlineMemory_reserveBufferI(struct ZIZOInlineMemory **manager, size_t size, int zero)
 {
     if (manager == nullptr || !isManager(*manager)) {
-        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "inline memory manager");
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                  "inline memory manager");
         return nullptr;
     }
     ZIZOInlineMemory *self = *manager;
