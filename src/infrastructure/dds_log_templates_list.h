@@ -4,7 +4,9 @@
 #define DDS_LOG_TEMPLATE_LIST(X) \
     X(DDS_LOG_BAD_PARAMETER_s, 0x020F0000, "ERROR: Bad parameter: %s\n") \
     X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0000, "ERROR: Sequence does not own element buffer\n") \
+    X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
+    X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
     X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n")
