@@ -10,5 +10,7 @@
 #include "string/dds_c_string.h"
 #include "infrastructure/dds_c_primitive_sequences.h"
 #include "infrastructure/dds_c_string_sequences.h"
+#include "typecode/dds_c_typecode.h"
+#include "typecode/dds_c_typecode_factory.h"
 
 #endif

@@ -1,8 +1,8 @@
 /* TypeCode accessors, annotations and the serialized form: see cdr_typecode.h.
  *
  * Serialized block layout (host byte order, every multi-byte field aligned on its size but at most
- * on 4, counted from the block start; nested blocks start on a multiple of 4, so a nested block is
- * itself a valid serialized TypeCode):
+ * on 4, counted from the block start, so a nested block is
+ * itself a valid serialized TypeCode; nested blocks start on a multiple of 8):
  *
  *   u32 kind word | VOX_CDR_TYPECODE_FLAG_SERIALIZED   (extensibility, flat-data, shmem flags kept)
  *   u32 block length
@@ -43,6 +43,16 @@ constexpr uint32_t kAllowedSerializedFlags = VOX_CDR_TYPECODE_FLAG_MUTABLE | VOX
                                              VOX_CDR_TYPECODE_FLAG_FLAT_DATA | VOX_CDR_TYPECODE_FLAG_SHMEM_REF;
 constexpr int kMaxDepth = 64;
 constexpr uint32_t kBlockHeader = 8;
+// Nested blocks start on a multiple of 8 of their parent (itself 8-aligned), so that every
+// serialized TypeCode, nested ones included, is aligned like the in-memory record.
+constexpr uint32_t kNestedAlignment = 8;
+
+uint32_t firstWord(const VOXCdrTypeCode *tc)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, tc, sizeof word);
+    return word;
+}
 
 uint32_t kindOf(uint32_t word)
 {
@@ -77,7 +87,7 @@ bool hasBound(uint32_t k)
 
 bool isSerialized(const VOXCdrTypeCode *tc)
 {
-    return tc != nullptr && (tc->_kind & VOX_CDR_TYPECODE_FLAG_SERIALIZED) != 0;
+    return tc != nullptr && (firstWord(tc) & VOX_CDR_TYPECODE_FLAG_SERIALIZED) != 0;
 }
 
 // Payload size of an annotation value kind; 0 for none, -1 for strings, -2 for an invalid kind.
@@ -227,7 +237,7 @@ public:
         if (present == 0) {
             return true;
         }
-        if (!align(4) || length_ - pos_ < kBlockHeader) {
+        if (!align(kNestedAlignment) || length_ - pos_ < kBlockHeader) {
             return fail();
         }
         uint32_t word = 0;
@@ -786,7 +796,7 @@ bool writeType(Writer &w, const VOXCdrTypeCode *tc, const Path *path, int depth)
     }
     Path here{tc, path};
     TypeInfo info;
-    if (!readType(tc, &info) || !validKind(info.kind) || !w.align(4)) {
+    if (!readType(tc, &info) || !validKind(info.kind) || !w.align(kNestedAlignment)) {
         return w.fail();
     }
     uint32_t start = w.pos();
@@ -903,7 +913,7 @@ bool normalizeNested(Reader &r, uint8_t *base, uint32_t limit, bool swap, int de
     if (present == 0) {
         return true;
     }
-    if (depth >= kMaxDepth || !r.align(4)) {
+    if (depth >= kMaxDepth || !r.align(kNestedAlignment)) {
         return r.fail();
     }
     uint32_t start = r.pos();
@@ -1290,7 +1300,7 @@ VOXBoolean VOXCdrTypeCode_get_extensibility_kind(const VOXCdrTypeCode *tc, int32
     if (tc == nullptr || kind == nullptr) {
         return VOX_FALSE;
     }
-    uint32_t word = tc->_kind;
+    uint32_t word = firstWord(tc);
     *kind = (word & VOX_CDR_TYPECODE_FLAG_FINAL) != 0 ? 0 : ((word & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0 ? 2 : 1);
     return VOX_TRUE;
 }
