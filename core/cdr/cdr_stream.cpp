@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cdr/cdr_md5.h"
+#include "osapi/osapi_hash.h"
 #include "osapi/osapi_heap.h"
 
 static_assert(offsetof(VOXCdrStream, _buffer) == 0);
@@ -1045,11 +1045,7 @@ VOXBoolean VOXCdrStream_computeMD5(const VOXCdrStream *self, uint8_t digest[16])
     if (used > self->_bufferLength) {
         return VOX_FALSE;
     }
-    VOXCdrMD5Context context;
-    VOXCdrMD5_init(&context);
-    VOXCdrMD5_append(&context, reinterpret_cast<const uint8_t *>(self->_buffer), static_cast<uint32_t>(used));
-    VOXCdrMD5_finish(&context, digest);
-    return VOX_TRUE;
+    return VOXOsapiHash_computeMd5(self->_buffer, used, digest);
 }
 
 }  // extern "C"
