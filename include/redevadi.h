@@ -25,5 +25,7 @@
 #include "infrastructure/dds_c_content_filter_property.h"
 #include "infrastructure/dds_c_waitset_property.h"
 #include "xml/dds_c_xml_helper.h"
+#include "typecode/dds_c_typecode.h"
+#include "typecode/dds_c_typecode_factory.h"
 
 #endif

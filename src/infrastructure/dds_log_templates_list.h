@@ -9,4 +9,6 @@
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
-    X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n")
+    X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
+    X(DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, 0x020F3001, \
+      "Mismatch in the Extensibility kind in '%s' when inheriting from '%s'\n")
