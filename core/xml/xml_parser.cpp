@@ -4,13 +4,13 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "osapi/osapi_utility.h"
 #include "xml/xml_grammar.hpp"
 #include "xml/xml_log.hpp"
 #include "xml/xml_object_impl.hpp"
@@ -237,6 +237,11 @@ void Session::logFailure() const
     if (errorKind_ == VOX_XML_PARSER_ERROR_NONE) {
         return;
     }
+    if (errorKind_ == VOX_XML_PARSER_ERROR_INPUT) {
+        VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "%s: %s\n", source_, errorText_.c_str());
+        return;
+    }
     VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                 "%s, line %d: %s\n", source_, errorLine_, errorText_.c_str());
 }
@@ -318,17 +323,16 @@ bool Session::substitute(const std::string &in, std::string &out, std::size_t li
         if (found != parser_->state->variables.end()) {
             out += found->second;
         } else {
-            std::vector<char> buffer(VOX_XML_PARSER_MAX_ATTRIBUTE_LENGTH + 2, '\0');
-            if (VOXOsapi_envVarOrFileGet(buffer.data(), buffer.size(), name.c_str(), nullptr, ',', ',') ==
-                nullptr) {
+            const char *value = std::getenv(name.c_str());
+            if (value == nullptr) {
                 fail(VOX_XML_PARSER_ERROR_VARIABLE, "configuration variable '" + name + "' is not defined");
                 return false;
             }
-            if (std::strlen(buffer.data()) > VOX_XML_PARSER_MAX_ATTRIBUTE_LENGTH) {
+            if (std::strlen(value) > VOX_XML_PARSER_MAX_ATTRIBUTE_LENGTH) {
                 fail(VOX_XML_PARSER_ERROR_LIMIT, "configuration variable '" + name + "' is too long");
                 return false;
             }
-            out += buffer.data();
+            out += value;
         }
         if (out.size() > limit) {
             fail(VOX_XML_PARSER_ERROR_LIMIT, "text longer than " + std::to_string(limit) +
