@@ -10,5 +10,9 @@
 #include "string/dds_c_string.h"
 #include "infrastructure/dds_c_primitive_sequences.h"
 #include "infrastructure/dds_c_string_sequences.h"
+#include "infrastructure/dds_c_retcode.h"
+#include "infrastructure/dds_c_status.h"
+#include "infrastructure/dds_c_infrastructure_time.h"
+#include "xml/dds_c_xml_helper.h"
 
 #endif
