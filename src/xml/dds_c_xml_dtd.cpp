@@ -420,7 +420,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT default_unicast (value)>\n"
         "<!ELEMENT multicast_mapping (value)>\n"
         "<!ELEMENT topic_data (value)>\n"
-        "<!ELEMENT transport_priority (value)>\n"
+        "<!ELEMENT transport_priority (value)>\n",
+    // 19
         "<!ELEMENT group_data (value)>\n"
         "<!ELEMENT ownership_strength (value)>\n"
         "<!ELEMENT unicast (value)>\n"
@@ -428,58 +429,18 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT virtual_guid (value)>\n"
         "<!ELEMENT entity_factory (autoenable_created_entities)>\n"
         "<!ELEMENT wire_protocol (participant_id | rtps_auto_id_kind | rtps_host_id | rtps_app_id | rtps_instance_id | rtps_well_known_ports | compute_crc | check_crc | rtps_reserved_port_mask | require_crc | computed_crc_kind | allowed_crc_mask)*>\n",
-    // 19
+    // 20
         "<!ELEMENT transport_builtin (mask | shmem | udpv4 | udpv4_wan | udpv6)>\n"
         "<!ELEMENT discovery (enabled_transports | initial_peers | multicast_receive_addresses | metatraffic_transport_priority | accept_unknown_peers | enable_endpoint_discovery)*>\n"
         "<!ELEMENT logging (verbosity | category | print_format | output_file | output_file_suffix | max_bytes_per_file | max_files)*>\n"
         "<!ELEMENT monitoring (enable | application_name | distribution_settings | telemetry_data)*>\n"
-        "<!ELEMENT resource_limits (local_writer_allocation | local_reader_allocation | local_publisher_allocation | local_subscriber_allocation | local_topic_allocation | local_type_allocation | remote_writer_allocation | remote_reader_allocation | remote_participant_allocation | matching_writer_reader_pair_allocation | matching_reader_writer_pair_allocation | ignored_entity_allocation | content_filtered_topic_allocation | content_filter_allocation | read_condition_allocation | query_condition_allocation | outstanding_asynchronous_sample_allocation | flow_controller_allocation | local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets | max_gather_destinations | participant_user_data_max_length | participant_user_data_max_count | topic_data_max_length | topic_data_max_count | publisher_group_data_max_length | publisher_group_data_max_count | subscriber_group_data_max_length | subscriber_group_data_max_count | writer_user_data_max_length | writer_user_data_max_count | reader_user_data_max_length | reader_user_data_max_count | max_partitions | max_partition_cumulative_characters | max_partition_string_size | max_partition_string_allocation | max_endpoint_groups | type_code_max_serialized_length | type_object_max_serialized_length | serialized_type_object_dynamic_allocation_threshold | type_object_max_deserialized_length | deserialized_type_object_dynamic_allocation_threshold | contentfilter_property_max_length | participant_property_list_max_length | participant_property_string_max_length | writer_property_list_max_length | writer_property_string_max_length | reader_property_list_max_length | reader_property_string_max_length | max_samples | max_instances | max_samples_per_instance | initial_samples | max_endpoint_group_cumulative_characters | initial_instances | instance_hash_buckets | ignored_entity_replacement_kind | channel_seq_max_length | channel_filter_expression_max_length | type_signature_list_max_length | type_signature_string_max_length | transport_info_list_max_length | remote_topic_query_allocation | remote_topic_query_hash_buckets | writer_data_tag_list_max_length | writer_data_tag_string_max_length | reader_data_tag_list_max_length | reader_data_tag_string_max_length | shmem_ref_transfer_mode_max_segments | max_receive_ports | max_destination_ports | max_participants \n",
-    // 20
-        "|\n",
+        "<!ELEMENT resource_limits (local_writer_allocation | local_reader_allocation | local_publisher_allocation | local_subscriber_allocation | local_topic_allocation | local_type_allocation | remote_writer_allocation | remote_reader_allocation | remote_participant_allocation | matching_writer_reader_pair_allocation | matching_reader_writer_pair_allocation | ignored_entity_allocation | content_filtered_topic_allocation | content_filter_allocation | read_condition_allocation | query_condition_allocation | outstanding_asynchronous_sample_allocation | flow_controller_allocation | local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets | max_gather_destinations | participant_user_data_max_length | participant_user_data_max_count | topic_data_max_length | topic_data_max_count | publisher_group_data_max_length | publisher_group_data_max_count | subscriber_group_data_max_length | subscriber_group_data_max_count | writer_user_data_max_length | writer_user_data_max_count | reader_user_data_max_length | reader_user_data_max_count | max_partitions | max_partition_cumulative_characters | max_partition_string_size | max_partition_string_allocation | max_endpoint_groups | type_code_max_serialized_length | type_object_max_serialized_length | serialized_type_object_dynamic_allocation_threshold | type_object_max_deserialized_length | deserialized_type_object_dynamic_allocation_threshold | contentfilter_property_max_length | participant_property_list_max_length | participant_property_string_max_length | writer_property_list_max_length | writer_property_string_max_length | reader_property_list_max_length | reader_property_string_max_length | max_samples | max_instances | max_samples_per_instance | initial_samples | max_endpoint_group_cumulative_characters | initial_instances | instance_hash_buckets | ignored_entity_replacement_kind | channel_seq_max_length | channel_filter_expression_max_length | type_signature_list_max_length | type_signature_string_max_length | transport_info_list_max_length | remote_topic_query_allocation | remote_topic_query_hash_buckets | writer_data_tag_list_max_length | writer_data_tag_string_max_length | reader_data_tag_list_max_length | reader_data_tag_string_max_length | shmem_ref_transfer_mode_max_segments | max_receive_ports | max_destination_ports | max_participants | max_components)*>\n",
     // 21
-        " \n",
-    // 22
-        "m\n",
-    // 23
-        "a\n",
-    // 24
-        "x\n",
-    // 25
-        "_\n",
-    // 26
-        "c\n",
-    // 27
-        "o\n",
-    // 28
-        "m\n",
-    // 29
-        "p\n",
-    // 30
-        "o\n",
-    // 31
-        "n\n",
-    // 32
-        "e\n",
-    // 33
-        "n\n",
-    // 34
-        "t\n",
-    // 35
-        "s\n",
-    // 36
-        ")\n",
-    // 37
-        "*\n",
-    // 38
-        ">\n",
-    // 39
-        "\n",
-    // 40
         "<!ELEMENT event (thread | initial_count | max_count)*>\n"
         "<!ELEMENT receiver_pool (thread | buffer_size | buffer_alignment)*>\n"
         "<!ELEMENT database (thread | shutdown_timeout | cleanup_period | shutdown_cleanup_period | initial_records | max_skiplist_level | max_weak_references | initial_weak_references)*>\n"
         "<!ELEMENT discovery_config (participant_liveliness_lease_duration | participant_liveliness_assert_period | participant_announcement_period | remote_participant_purge_kind | max_liveliness_loss_detection_period | initial_participant_announcements | new_remote_participant_announcements | min_initial_participant_announcement_period | max_initial_participant_announcement_period | participant_reader_resource_limits | publication_reader | publication_reader_resource_limits | subscription_reader | subscription_reader_resource_limits | publication_writer | publication_writer_data_lifecycle | subscription_writer | subscription_writer_data_lifecycle | builtin_discovery_plugins | asynchronous_publisher | enabled_builtin_channels | default_domain_announcement_period | ignore_default_domain_announcements | participant_message_reader_reliability_kind | participant_message_reader | participant_message_writer | participant_proxy_reader | participant_state_writer | publication_writer_publish_mode | subscription_writer_publish_mode | service_request_reader | service_request_writer | service_request_writer_data_lifecycle | service_request_writer_publish_mode | locator_reachability_assert_period | locator_reachability_lease_duration | locator_reachability_change_detection_period | secure_volatile_reader | secure_volatile_writer | secure_volatile_writer_publish_mode | endpoint_type_object_lb_serialization_threshold | max_participant_locators | max_locators_per_discovered_participant | cache_serialized_samples | dns_tracker_polling_period | participant_configuration_writer_publish_mode | participant_configuration_writer | participant_configuration_writer_data_lifecycle | participant_configuration_reader | participant_configuration_reader_resource_limits)*>\n",
-    // 41
+    // 22
         "<!ELEMENT default_domain_announcement_period (sec | nanosec)?>\n"
         "<!ELEMENT locator_reachability_assert_period (sec | nanosec)?>\n"
         "<!ELEMENT locator_reachability_lease_duration (sec | nanosec)?>\n"
@@ -492,7 +453,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT participant_liveliness_assert_period (sec | nanosec)?>\n"
         "<!ELEMENT participant_announcement_period (sec | nanosec)?>\n"
         "<!ELEMENT max_liveliness_loss_detection_period (sec | nanosec)?>\n",
-    // 42
+    // 23
         "<!ELEMENT min_initial_participant_announcement_period (sec | nanosec)?>\n"
         "<!ELEMENT max_initial_participant_announcement_period (sec | nanosec)?>\n"
         "<!ELEMENT round_trip_time (sec | nanosec)?>\n"
@@ -506,14 +467,15 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT fast_heartbeat_period (sec | nanosec)?>\n"
         "<!ELEMENT virtual_heartbeat_period (sec | nanosec)?>\n"
         "<!ELEMENT late_joiner_heartbeat_period (sec | nanosec)?>\n",
-    // 43
+    // 24
         "<!ELEMENT min_nack_response_delay (sec | nanosec)?>\n"
         "<!ELEMENT max_nack_response_delay (sec | nanosec)?>\n"
         "<!ELEMENT disable_positive_acks_min_sample_keep_duration (sec | nanosec)?>\n"
         "<!ELEMENT disable_positive_acks_max_sample_keep_duration (sec | nanosec)?>\n"
         "<!ELEMENT disable_positive_acks_sample_min_separation (sec | nanosec)?>\n"
         "<!ELEMENT nack_suppression_duration (sec | nanosec)?>\n"
-        "<!ELEMENT send_window_update_period (sec | nanosec)?>\n"
+        "<!ELEMENT send_window_update_period (sec | nanosec)?>\n",
+    // 25
         "<!ELEMENT service_cleanup_delay (sec | nanosec)?>\n"
         "<!ELEMENT period (sec | nanosec)?>\n"
         "<!ELEMENT duration (sec | nanosec)?>\n"
@@ -521,7 +483,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_blocking_time (sec | nanosec)?>\n"
         "<!ELEMENT source_timestamp_tolerance (sec | nanosec)?>\n"
         "<!ELEMENT autopurge_unregistered_instances_delay (sec | nanosec)?>\n",
-    // 44
+    // 26
         "<!ELEMENT minimum_separation (sec | nanosec)?>\n"
         "<!ELEMENT autopurge_nowriter_samples_delay (sec | nanosec)?>\n"
         "<!ELEMENT autopurge_disposed_samples_delay (sec | nanosec)?>\n"
@@ -534,7 +496,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT autopurge_remote_not_alive_writer_delay (sec | nanosec)?>\n"
         "<!ELEMENT autopurge_remote_virtual_writer_delay (sec | nanosec)?>\n"
         "<!ELEMENT publication_period (sec | nanosec)?>\n",
-    // 45
+    // 27
         "<!ELEMENT ignore_default_domain_announcements (#PCDATA)>\n"
         "<!ELEMENT max_interface_count (#PCDATA)>\n"
         "<!ELEMENT addresses (#PCDATA)>\n"
@@ -545,7 +507,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT property (value*)>\n"
         "<!ATTLIST property\n"
         "    inherit CDATA #IMPLIED\n"
-        ">\n"
+        ">\n",
+    // 28
         "<!-- data_tags -->\n"
         "<!ELEMENT data_tags (tags*)>\n"
         "<!ATTLIST data_tags\n"
@@ -557,7 +520,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT publication_name (name | role_name)>\n"
         "<!ELEMENT subscription_name (name | role_name)>\n"
         "<!ELEMENT durability (kind | direct_communication | writer_depth | storage_settings)*>\n",
-    // 46
+    // 29
         "<!ELEMENT durability_service (service_cleanup_delay | history_kind | history_depth | max_samples | max_instances | max_samples_per_instance | writer_depth)*>\n"
         "<!ELEMENT deadline (period)>\n"
         "<!ELEMENT latency_budget (duration)>\n"
@@ -570,13 +533,13 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT service (kind)>\n"
         "<!ELEMENT representation (value | compression_settings)>\n"
         "<!ELEMENT presentation (access_scope | coherent_access | ordered_access | drop_incomplete_coherent_set)*>\n",
-    // 47
+    // 30
         "<!ELEMENT partition (name)>\n"
         "<!ELEMENT asynchronous_publisher (disable_asynchronous_write | disable_asynchronous_batch | thread | asynchronous_batch_thread | asynchronous_batch_blocking_kind | disable_topic_query_publication | topic_query_publication_thread)*>\n"
         "<!ELEMENT exclusive_area (use_shared_exclusive_area)>\n"
         "<!ELEMENT writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)>\n"
         "<!ELEMENT writer_resource_limits (initial_concurrent_blocking_threads | max_concurrent_blocking_threads | max_remote_reader_filters | initial_batches | max_batches | instance_replacement | replace_empty_instances | autoregister_instances | initial_virtual_writers | max_virtual_writers | max_remote_readers | max_app_ack_remote_readers | max_routes_per_reader | initial_active_topic_queries | max_active_topic_queries | writer_loaned_sample_allocation | initialize_writer_loaned_sample)*>\n",
-    // 48
+    // 31
         "<!ELEMENT shmem_ref_settings (enable_data_consistency_check)>\n"
         "<!ELEMENT transfer_mode (shmem_ref_settings)>\n"
         "<!ELEMENT protocol (virtual_guid | rtps_object_id | push_on_write | rtps_reliable_writer | rtps_reliable_reader | disable_positive_acks | disable_inline_keyhash | expects_inline_qos | initial_virtual_sequence_number | propagate_dispose_of_unregistered_instances | serialize_key_with_dispose | propagate_unregister_of_disposed_instances | propagate_app_ack_with_no_response)*>\n"
@@ -584,68 +547,69 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT type_support (plugin_data | cdr_padding_kind)*>\n"
         "<!ELEMENT publish_mode (kind | flow_controller_name | priority)*>\n"
         "<!ELEMENT publication_writer_publish_mode (kind | flow_controller_name | priority)*>\n",
-    // 49
+    // 32
         "<!ELEMENT subscription_writer_publish_mode (kind | flow_controller_name | priority)*>\n"
         "<!ELEMENT service_request_writer_publish_mode (kind | flow_controller_name | priority)*>\n"
         "<!ELEMENT secure_volatile_writer_publish_mode (kind | flow_controller_name | priority)*>\n"
         "<!ELEMENT participant_configuration_writer_publish_mode (kind | flow_controller_name | priority)*>\n"
         "<!ELEMENT participant_configuration_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n"
         "<!ELEMENT publication_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n",
-    // 50
+    // 33
         "<!ELEMENT subscription_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n"
         "<!ELEMENT participant_message_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n"
         "<!ELEMENT participant_proxy_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n",
-    // 51
+    // 34
         "<!ELEMENT service_request_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n"
         "<!ELEMENT secure_volatile_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)*>\n"
         "<!ELEMENT participant_configuration_reader_resource_limits (initial_samples | max_samples | initial_infos | max_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_samples_per_remote_writer)*>\n",
-    // 52
+    // 35
         "<!ELEMENT participant_reader_resource_limits (initial_samples | max_samples | initial_infos | max_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_samples_per_remote_writer)*>\n"
         "<!ELEMENT publication_reader_resource_limits (initial_samples | max_samples | initial_infos | max_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_samples_per_remote_writer)*>\n",
-    // 53
+    // 36
         "<!ELEMENT subscription_reader_resource_limits (initial_samples | max_samples | initial_infos | max_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_samples_per_remote_writer)*>\n"
         "<!ELEMENT participant_configuration_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 54
+    // 37
         "<!ELEMENT publication_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 55
+    // 38
         "<!ELEMENT subscription_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 56
+    // 39
         "<!ELEMENT participant_message_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 57
+    // 40
         "<!ELEMENT rtps_reliable_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 58
+    // 41
         "<!ELEMENT service_request_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 59
+    // 42
         "<!ELEMENT secure_volatile_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 60
+    // 43
         "<!ELEMENT participant_configuration_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT publication_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT subscription_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT service_request_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT time_based_filter (minimum_separation)>\n",
-    // 61
+    // 44
         "<!ELEMENT reader_data_lifecycle (autopurge_nowriter_samples_delay | autopurge_disposed_samples_delay | autopurge_disposed_instances_delay | autopurge_nowriter_instances_delay)*>\n"
         "<!ELEMENT reader_resource_limits (max_remote_writers | max_remote_writers_per_instance | max_samples_per_remote_writer | max_infos | max_routes_per_writer | initial_remote_writers | initial_remote_writers_per_instance | initial_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_total_instances | max_remote_virtual_writers_per_instance | initial_remote_virtual_writers_per_instance | initial_remote_virtual_writers | max_remote_virtual_writers | max_remote_writers_per_sample | max_query_condition_filters | max_app_ack_response_length | keep_minimum_state_for_instances | initial_topic_queries | max_topic_queries | autopurge_remote_not_alive_writer_delay | autopurge_remote_virtual_writer_delay | shmem_ref_transfer_mode_attached_segment_allocation | instance_replacement)*>\n",
-    // 62
+    // 45
         "<!ELEMENT multicast (value | kind)>\n"
         "<!ELEMENT batch (enable | max_data_bytes | max_meta_data_bytes | max_samples | max_flush_delay | source_timestamp_resolution | thread_safe_write)*>\n"
         "<!ELEMENT multi_channel (channels | filter_name)*>\n"
         "<!ELEMENT availability (enable_required_subscriptions | max_data_availability_waiting_time | max_endpoint_availability_waiting_time | required_matched_endpoint_groups)*>\n"
         "<!ELEMENT topic_query_dispatch (enable | publication_period | samples_per_period)*>\n"
         "<!ELEMENT shmem (received_message_count_max | receive_buffer_size | message_size_max | recv_thread | properties_bitmap | gather_send_buffer_count_max | host_id | use_530_from_uuid_locator | enable_udp_debugging | udp_debugging_address | udp_debugging_port | thread_name_prefix)>\n",
-    // 63
+    // 46
         "<!ELEMENT udpv4 (message_size_max | allow_interfaces_list | deny_interfaces_list | max_interface_count | send_socket_buffer_size | recv_socket_buffer_size | multicast_ttl | interface_table | multicast_interface | is_default_interface | disable_auto_interface_config | recv_thread | properties_bitmap | gather_send_buffer_count_max | allow_multicast_interfaces_list | deny_multicast_interfaces_list | unicast_enabled | multicast_enabled | multicast_loopback_disabled | ignore_loopback_interface | use_zero_copy | send_blocking | transport_priority_mask | transport_priority_mapping_low | transport_priority_mapping_high | interface_poll_period | reuse_multicast_receive_resource | protocol_overhead_max | disable_interface_tracking | public_address | use_checksum | ignore_nonrunning_interfaces | send_ping | thread_name_prefix | force_interface_poll_detection | join_multicast_group_timeout | port_offset)>\n",
-    // 64
+    // 47
         "<!ELEMENT udpv4_wan (message_size_max | allow_interfaces_list | deny_interfaces_list | max_interface_count | send_socket_buffer_size | recv_socket_buffer_size | is_default_interface | recv_thread | properties_bitmap | gather_send_buffer_count_max | ignore_loopback_interface | use_zero_copy | send_blocking | transport_priority_mask | transport_priority_mapping_low | transport_priority_mapping_high | interface_poll_period | protocol_overhead_max | disable_interface_tracking | public_address | use_checksum | ignore_nonrunning_interfaces | send_ping | thread_name_prefix | force_interface_poll_detection | comm_ports | port_offset | binding_ping_period)>\n"
         "<!ELEMENT udpv6 (properties_bitmap | gather_send_buffer_count_max | message_size_max | allow_interfaces_list | deny_interfaces_list | max_interface_count | allow_multicast_interfaces_list | deny_multicast_interfaces_list | send_socket_buffer_size | recv_socket_buffer_size | unicast_enabled | multicast_enabled | multicast_ttl | multicast_loopback_disabled | ignore_loopback_interface | use_zero_copy | send_blocking | enable_v4mapped | transport_priority_mask | transport_priority_mapping_low | transport_priority_mapping_high | send_ping | interface_poll_period | reuse_multicast_receive_resource | protocol_overhead_max | disable_interface_tracking | public_address | ignore_nonrunning_interfaces | thread_name_prefix | force_interface_poll_detection | join_multicast_group_timeout | port_offset)>\n",
-    // 65
+    // 48
         "<!ELEMENT rtps_well_known_ports (port_base | domain_id_gain | participant_id_gain | builtin_multicast_port_offset | builtin_unicast_port_offset | user_multicast_port_offset | user_unicast_port_offset)*>\n"
         "<!ELEMENT transports (element*)>\n"
         "<!ELEMENT allow_interfaces_list (element*)>\n"
         "<!ELEMENT deny_interfaces_list (element*)>\n"
         "<!ELEMENT allow_multicast_interfaces_list (element*)>\n"
         "<!ELEMENT deny_multicast_interfaces_list (element*)>\n"
-        "<!ELEMENT interface_table (element*)>\n"
+        "<!ELEMENT interface_table (element*)>\n",
+    // 49
         "<!ELEMENT encapsulations (element*)>\n"
         "<!ELEMENT enabled_transports (element*)>\n"
         "<!ELEMENT multicast_receive_addresses (element*)>\n"
@@ -653,7 +617,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT channels (element*)>\n"
         "<!ELEMENT multicast_settings (element*)>\n"
         "<!ELEMENT required_matched_endpoint_groups (element*)>\n",
-    // 66
+    // 50
         "<!ELEMENT mappings (element*)>\n"
         "<!ELEMENT collector_initial_peers (element*)>\n"
         "<!ELEMENT metrics (element*)>\n"
@@ -666,7 +630,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT local_subscriber_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT local_topic_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT remote_writer_allocation (initial_count | max_count | incremental_count)*>\n",
-    // 67
+    // 51
         "<!ELEMENT remote_reader_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT remote_topic_query_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT remote_participant_allocation (initial_count | max_count | incremental_count)*>\n"
@@ -675,7 +639,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT ignored_entity_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT content_filtered_topic_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT content_filter_allocation (initial_count | max_count | incremental_count)*>\n",
-    // 68
+    // 52
         "<!ELEMENT read_condition_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT query_condition_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT outstanding_asynchronous_sample_allocation (initial_count | max_count | incremental_count)*>\n"
@@ -684,21 +648,21 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT writer_loaned_sample_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT writer_instance_cache_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT writer_sample_cache_allocation (initial_count | max_count | incremental_count)*>\n",
-    // 69
+    // 53
         "<!ELEMENT local_type_allocation (max_count*)>\n"
         "<!ELEMENT asynchronous_batch_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
         "<!ELEMENT thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
         "<!ELEMENT recv_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
         "<!ELEMENT topic_query_publication_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
         "<!ELEMENT participant_state_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
-    // 70
+    // 54
         "<!ELEMENT instance_replacement (#PCDATA | alive_instance_removal | disposed_instance_removal | no_writers_instance_removal)*>\n"
         "<!ELEMENT rtps_reliable_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)>\n"
         "<!ELEMENT initial_virtual_sequence_number (high | low | value)>\n"
         "<!ELEMENT type_consistency (kind | ignore_sequence_bounds | ignore_string_bounds | ignore_member_names | prevent_type_widening | force_type_validation | ignore_enum_literal_names)>\n"
         "<!ELEMENT comm_ports (default | mappings)*>\n"
         "<!ELEMENT default (host | public)*>\n",
-    // 71
+    // 55
         "<!ELEMENT compression_settings (compression_ids | writer_compression_level | writer_compression_threshold)>\n"
         "<!ELEMENT distribution_settings (dedicated_participant | publisher_qos_profile_name | periodic_settings | event_settings | logging_settings)*>\n"
         "<!ELEMENT event_settings (thread | concurrency_level | datawriter_qos_profile_name | publication_period)*>\n"
@@ -706,7 +670,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT dedicated_participant (enable | domain_id | participant_qos_profile_name | collector_initial_peers)*>\n"
         "<!ELEMENT periodic_settings (datawriter_qos_profile_name | thread | polling_period)*>\n"
         "<!ELEMENT polling_period (sec | nanosec)*>\n",
-    // 72
+    // 56
         "<!ELEMENT telemetry_data (metrics | logs)*>\n"
         "<!ELEMENT logs (middleware_forwarding_level | security_event_forwarding_level | service_forwarding_level | user_forwarding_level)*>\n"
         "<!ELEMENT storage_settings (enable | file_name | trace_file_name | journal_kind | synchronization_kind | vacuum | restore | writer_instance_cache_allocation | writer_sample_cache_allocation | writer_memory_state | reader_checkpoint_frequency)*>\n"
@@ -718,7 +682,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT sample_buffer_trim_to_size (#PCDATA)>\n"
         "<!ELEMENT application_name (#PCDATA)>\n"
         "<!ELEMENT enable_data_consistency_check (#PCDATA)>\n",
-    // 73
+    // 57
         "<!ELEMENT endpoint_type_object_lb_serialization_threshold (#PCDATA)>\n"
         "<!ELEMENT enable_required_subscriptions (#PCDATA)>\n"
         "<!ELEMENT autoenable_created_entities (#PCDATA)>\n"
@@ -726,7 +690,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT rtps_auto_id_kind (#PCDATA)>\n"
         "<!ELEMENT rtps_host_id (#PCDATA)>\n"
         "<!ELEMENT rtps_app_id (#PCDATA)>\n"
-        "<!ELEMENT rtps_instance_id (#PCDATA)>\n"
+        "<!ELEMENT rtps_instance_id (#PCDATA)>\n",
+    // 58
         "<!ELEMENT compute_crc (#PCDATA)>\n"
         "<!ELEMENT check_crc (#PCDATA)>\n"
         "<!ELEMENT port_base (#PCDATA)>\n"
@@ -736,7 +701,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT builtin_unicast_port_offset (#PCDATA)>\n"
         "<!ELEMENT user_multicast_port_offset (#PCDATA)>\n"
         "<!ELEMENT user_unicast_port_offset (#PCDATA)>\n",
-    // 74
+    // 59
         "<!ELEMENT rtps_reserved_port_mask (#PCDATA)>\n"
         "<!ELEMENT require_crc (#PCDATA)>\n"
         "<!ELEMENT computed_crc_kind (#PCDATA)>\n"
@@ -746,7 +711,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT category (#PCDATA)>\n"
         "<!ELEMENT print_format (#PCDATA)>\n"
         "<!ELEMENT output_file (#PCDATA)>\n"
-        "<!ELEMENT output_file_suffix (#PCDATA)>\n"
+        "<!ELEMENT output_file_suffix (#PCDATA)>\n",
+    // 60
         "<!ELEMENT max_bytes_per_file (#PCDATA)>\n"
         "<!ELEMENT max_files (#PCDATA)>\n"
         "<!ELEMENT receive_port (#PCDATA)>\n"
@@ -757,14 +723,15 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_count (#PCDATA)>\n"
         "<!ELEMENT incremental_count (#PCDATA)>\n"
         "<!ELEMENT ignored_entity_replacement_kind (#PCDATA)>\n",
-    // 75
+    // 61
         "<!ELEMENT local_writer_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT local_reader_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT local_publisher_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT local_subscriber_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT local_topic_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT remote_writer_hash_buckets (#PCDATA)>\n"
-        "<!ELEMENT remote_reader_hash_buckets (#PCDATA)>\n"
+        "<!ELEMENT remote_reader_hash_buckets (#PCDATA)>\n",
+    // 62
         "<!ELEMENT remote_topic_query_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT remote_participant_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT matching_writer_reader_pair_hash_buckets (#PCDATA)>\n"
@@ -772,14 +739,15 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT ignored_entity_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT content_filtered_topic_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT content_filter_hash_buckets (#PCDATA)>\n",
-    // 76
+    // 63
         "<!ELEMENT flow_controller_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT max_gather_destinations (#PCDATA)>\n"
         "<!ELEMENT participant_user_data_max_length (#PCDATA)>\n"
         "<!ELEMENT participant_user_data_max_count (#PCDATA)>\n"
         "<!ELEMENT topic_data_max_length (#PCDATA)>\n"
         "<!ELEMENT topic_data_max_count (#PCDATA)>\n"
-        "<!ELEMENT publisher_group_data_max_length (#PCDATA)>\n"
+        "<!ELEMENT publisher_group_data_max_length (#PCDATA)>\n",
+    // 64
         "<!ELEMENT publisher_group_data_max_count (#PCDATA)>\n"
         "<!ELEMENT subscriber_group_data_max_count (#PCDATA)>\n"
         "<!ELEMENT subscriber_group_data_max_length (#PCDATA)>\n"
@@ -788,7 +756,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT reader_user_data_max_length (#PCDATA)>\n"
         "<!ELEMENT reader_user_data_max_count (#PCDATA)>\n"
         "<!ELEMENT max_partitions (#PCDATA)>\n",
-    // 77
+    // 65
         "<!ELEMENT max_partition_cumulative_characters (#PCDATA)>\n"
         "<!ELEMENT max_partition_string_size (#PCDATA)>\n"
         "<!ELEMENT max_partition_string_allocation (#PCDATA)>\n"
@@ -802,14 +770,15 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT participant_property_string_max_length (#PCDATA)>\n"
         "<!ELEMENT writer_property_list_max_length (#PCDATA)>\n"
         "<!ELEMENT writer_property_string_max_length (#PCDATA)>\n",
-    // 78
+    // 66
         "<!ELEMENT reader_property_list_max_length (#PCDATA)>\n"
         "<!ELEMENT reader_property_string_max_length (#PCDATA)>\n"
         "<!ELEMENT writer_data_tag_list_max_length (#PCDATA)>\n"
         "<!ELEMENT writer_data_tag_string_max_length (#PCDATA)>\n"
         "<!ELEMENT reader_data_tag_list_max_length (#PCDATA)>\n"
         "<!ELEMENT reader_data_tag_string_max_length (#PCDATA)>\n"
-        "<!ELEMENT shmem_ref_transfer_mode_max_segments (#PCDATA)>\n"
+        "<!ELEMENT shmem_ref_transfer_mode_max_segments (#PCDATA)>\n",
+    // 67
         "<!ELEMENT max_receive_ports (#PCDATA)>\n"
         "<!ELEMENT max_destination_ports (#PCDATA)>\n"
         "<!ELEMENT max_participants (#PCDATA)>\n"
@@ -818,7 +787,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT type_signature_string_max_length (#PCDATA)>\n"
         "<!ELEMENT priority (#PCDATA)>\n"
         "<!ELEMENT stack_size (#PCDATA)>\n",
-    // 79
+    // 68
         "<!ELEMENT cpu_rotation (#PCDATA)>\n"
         "<!ELEMENT buffer_size (#PCDATA)>\n"
         "<!ELEMENT buffer_alignment (#PCDATA)>\n"
@@ -827,7 +796,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT initial_records (#PCDATA)>\n"
         "<!ELEMENT max_skiplist_level (#PCDATA)>\n"
         "<!ELEMENT max_weak_references (#PCDATA)>\n"
-        "<!ELEMENT initial_weak_references (#PCDATA)>\n"
+        "<!ELEMENT initial_weak_references (#PCDATA)>\n",
+    // 69
         "<!ELEMENT remote_participant_purge_kind (#PCDATA)>\n"
         "<!ELEMENT initial_participant_announcements (#PCDATA)>\n"
         "<!ELEMENT new_remote_participant_announcements (#PCDATA)>\n"
@@ -837,7 +807,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_infos (#PCDATA)>\n"
         "<!ELEMENT initial_outstanding_reads (#PCDATA)>\n"
         "<!ELEMENT max_outstanding_reads (#PCDATA)>\n",
-    // 80
+    // 70
         "<!ELEMENT max_samples_per_read (#PCDATA)>\n"
         "<!ELEMENT receive_window_size (#PCDATA)>\n"
         "<!ELEMENT samples_per_app_ack (#PCDATA)>\n"
@@ -852,7 +822,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT disable_positive_acks_increase_sample_keep_duration_factor (#PCDATA)>\n"
         "<!ELEMENT disable_positive_acks_enable_adaptive_sample_keep_duration (#PCDATA)>\n"
         "<!ELEMENT disable_positive_acks_enable_spin_wait (#PCDATA)>\n",
-    // 81
+    // 71
         "<!ELEMENT max_bytes_per_nack_response (#PCDATA)>\n"
         "<!ELEMENT min_send_window_size (#PCDATA)>\n"
         "<!ELEMENT max_send_window_size (#PCDATA)>\n"
@@ -860,7 +830,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT send_window_decrease_factor (#PCDATA)>\n"
         "<!ELEMENT enable_multicast_periodic_heartbeat (#PCDATA)>\n"
         "<!ELEMENT multicast_resend_threshold (#PCDATA)>\n"
-        "<!ELEMENT disable_repair_piggyback_heartbeat (#PCDATA)>\n"
+        "<!ELEMENT disable_repair_piggyback_heartbeat (#PCDATA)>\n",
+    // 72
         "<!ELEMENT max_participant_locators (#PCDATA)>\n"
         "<!ELEMENT max_locators_per_discovered_participant (#PCDATA)>\n"
         "<!ELEMENT cache_serialized_samples (#PCDATA)>\n"
@@ -869,7 +840,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT propagate (#PCDATA)>\n"
         "<!ELEMENT kind (#PCDATA)>\n"
         "<!ELEMENT direct_communication (#PCDATA)>\n",
-    // 82
+    // 73
         "<!ELEMENT writer_depth (#PCDATA)>\n"
         "<!ELEMENT history_kind (#PCDATA)>\n"
         "<!ELEMENT history_depth (#PCDATA)>\n"
@@ -878,7 +849,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT initial_instances (#PCDATA)>\n"
         "<!ELEMENT instance_hash_buckets (#PCDATA)>\n"
         "<!ELEMENT assertions_per_lease_duration (#PCDATA)>\n"
-        "<!ELEMENT acknowledgment_kind (#PCDATA)>\n"
+        "<!ELEMENT acknowledgment_kind (#PCDATA)>\n",
+    // 74
         "<!ELEMENT instance_state_consistency_kind (#PCDATA)>\n"
         "<!ELEMENT scope (#PCDATA)>\n"
         "<!ELEMENT depth (#PCDATA)>\n"
@@ -888,7 +860,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT drop_incomplete_coherent_set (#PCDATA)>\n"
         "<!ELEMENT disable_asynchronous_write (#PCDATA)>\n"
         "<!ELEMENT disable_asynchronous_batch (#PCDATA)>\n",
-    // 83
+    // 75
         "<!ELEMENT disable_topic_query_publication (#PCDATA)>\n"
         "<!ELEMENT asynchronous_batch_blocking_kind (#PCDATA)>\n"
         "<!ELEMENT use_shared_exclusive_area (#PCDATA)>\n"
@@ -896,7 +868,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_concurrent_blocking_threads (#PCDATA)>\n"
         "<!ELEMENT max_remote_reader_filters (#PCDATA)>\n"
         "<!ELEMENT initial_batches (#PCDATA)>\n"
-        "<!ELEMENT max_batches (#PCDATA)>\n"
+        "<!ELEMENT max_batches (#PCDATA)>\n",
+    // 76
         "<!ELEMENT autoregister_instances (#PCDATA)>\n"
         "<!ELEMENT initial_virtual_writers (#PCDATA)>\n"
         "<!ELEMENT max_virtual_writers (#PCDATA)>\n"
@@ -905,7 +878,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_routes_per_reader (#PCDATA)>\n"
         "<!ELEMENT alive_instance_removal (#PCDATA)>\n"
         "<!ELEMENT disposed_instance_removal (#PCDATA)>\n",
-    // 84
+    // 77
         "<!ELEMENT no_writers_instance_removal (#PCDATA)>\n"
         "<!ELEMENT replace_empty_instances (#PCDATA)>\n"
         "<!ELEMENT rtps_object_id (#PCDATA)>\n"
@@ -913,7 +886,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT plugin_data (#PCDATA)>\n"
         "<!ELEMENT cdr_padding_kind (#PCDATA)>\n"
         "<!ELEMENT autodispose_unregistered_instances (#PCDATA)>\n"
-        "<!ELEMENT flow_controller_name (#PCDATA)>\n"
+        "<!ELEMENT flow_controller_name (#PCDATA)>\n",
+    // 78
         "<!ELEMENT max_remote_writers (#PCDATA)>\n"
         "<!ELEMENT max_remote_writers_per_instance (#PCDATA)>\n"
         "<!ELEMENT max_samples_per_remote_writer (#PCDATA)>\n"
@@ -922,14 +896,15 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT initial_remote_writers_per_instance (#PCDATA)>\n"
         "<!ELEMENT disable_fragmentation_support (#PCDATA)>\n"
         "<!ELEMENT max_fragmented_samples (#PCDATA)>\n",
-    // 85
+    // 79
         "<!ELEMENT initial_fragmented_samples (#PCDATA)>\n"
         "<!ELEMENT max_fragmented_samples_per_remote_writer (#PCDATA)>\n"
         "<!ELEMENT max_fragments_per_sample (#PCDATA)>\n"
         "<!ELEMENT dynamically_allocate_fragmented_samples (#PCDATA)>\n"
         "<!ELEMENT max_total_instances (#PCDATA)>\n"
         "<!ELEMENT receive_address (#PCDATA)>\n"
-        "<!ELEMENT disable_positive_acks (#PCDATA)>\n"
+        "<!ELEMENT disable_positive_acks (#PCDATA)>\n",
+    // 80
         "<!ELEMENT disable_inline_keyhash (#PCDATA)>\n"
         "<!ELEMENT serialize_key_with_dispose (#PCDATA)>\n"
         "<!ELEMENT expects_inline_qos (#PCDATA)>\n"
@@ -938,7 +913,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT propagate_dispose_of_unregistered_instances (#PCDATA)>\n"
         "<!ELEMENT propagate_unregister_of_disposed_instances (#PCDATA)>\n"
         "<!ELEMENT propagate_app_ack_with_no_response (#PCDATA)>\n",
-    // 86
+    // 81
         "<!ELEMENT enable (#PCDATA)>\n"
         "<!ELEMENT max_data_bytes (#PCDATA)>\n"
         "<!ELEMENT max_meta_data_bytes (#PCDATA)>\n"
@@ -946,7 +921,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT filter_name (#PCDATA)>\n"
         "<!ELEMENT filter_expression (#PCDATA)>\n"
         "<!ELEMENT port (#PCDATA)>\n"
-        "<!ELEMENT address (#PCDATA)>\n"
+        "<!ELEMENT address (#PCDATA)>\n",
+    // 82
         "<!ELEMENT channel_seq_max_length (#PCDATA)>\n"
         "<!ELEMENT channel_filter_expression_max_length (#PCDATA)>\n"
         "<!ELEMENT max_remote_virtual_writers (#PCDATA)>\n"
@@ -956,7 +932,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_remote_writers_per_sample (#PCDATA)>\n"
         "<!ELEMENT max_query_condition_filters (#PCDATA)>\n"
         "<!ELEMENT max_app_ack_response_length (#PCDATA)>\n",
-    // 87
+    // 83
         "<!-- role_name -->\n"
         "<!ELEMENT role_name (#PCDATA)>\n"
         "<!ATTLIST role_name\n"
@@ -967,7 +943,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT max_endpoint_groups (#PCDATA)>\n"
         "<!ELEMENT max_endpoint_group_cumulative_characters (#PCDATA)>\n"
         "<!ELEMENT transport_info_list_max_length (#PCDATA)>\n"
-        "<!ELEMENT ignore_sequence_bounds (#PCDATA)>\n"
+        "<!ELEMENT ignore_sequence_bounds (#PCDATA)>\n",
+    // 84
         "<!ELEMENT ignore_string_bounds (#PCDATA)>\n"
         "<!ELEMENT ignore_member_names (#PCDATA)>\n"
         "<!ELEMENT prevent_type_widening (#PCDATA)>\n"
@@ -976,7 +953,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT keep_minimum_state_for_instances (#PCDATA)>\n"
         "<!ELEMENT initial_topic_queries (#PCDATA)>\n"
         "<!ELEMENT max_topic_queries (#PCDATA)>\n",
-    // 88
+    // 85
         "<!ELEMENT initial_active_topic_queries (#PCDATA)>\n"
         "<!ELEMENT max_active_topic_queries (#PCDATA)>\n"
         "<!ELEMENT initialize_writer_loaned_sample (#PCDATA)>\n"
@@ -984,7 +961,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT received_message_count_max (#PCDATA)>\n"
         "<!ELEMENT receive_buffer_size (#PCDATA)>\n"
         "<!ELEMENT message_size_max (#PCDATA)>\n"
-        "<!ELEMENT properties_bitmap (#PCDATA)>\n"
+        "<!ELEMENT properties_bitmap (#PCDATA)>\n",
+    // 86
         "<!ELEMENT gather_send_buffer_count_max (#PCDATA)>\n"
         "<!ELEMENT host_id (#PCDATA)>\n"
         "<!ELEMENT use_530_from_uuid_locator (#PCDATA)>\n"
@@ -994,7 +972,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT send_socket_buffer_size (#PCDATA)>\n"
         "<!ELEMENT recv_socket_buffer_size (#PCDATA)>\n"
         "<!ELEMENT multicast_ttl (#PCDATA)>\n",
-    // 89
+    // 87
         "<!ELEMENT multicast_interface (#PCDATA)>\n"
         "<!ELEMENT is_default_interface (#PCDATA)>\n"
         "<!ELEMENT disable_auto_interface_config (#PCDATA)>\n"
@@ -1002,7 +980,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT multicast_enabled (#PCDATA)>\n"
         "<!ELEMENT multicast_loopback_disabled (#PCDATA)>\n"
         "<!ELEMENT ignore_loopback_interface (#PCDATA)>\n"
-        "<!ELEMENT use_zero_copy (#PCDATA)>\n"
+        "<!ELEMENT use_zero_copy (#PCDATA)>\n",
+    // 88
         "<!ELEMENT send_blocking (#PCDATA)>\n"
         "<!ELEMENT transport_priority_mask (#PCDATA)>\n"
         "<!ELEMENT transport_priority_mapping_low (#PCDATA)>\n"
@@ -1011,7 +990,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT reuse_multicast_receive_resource (#PCDATA)>\n"
         "<!ELEMENT protocol_overhead_max (#PCDATA)>\n"
         "<!ELEMENT disable_interface_tracking (#PCDATA)>\n",
-    // 90
+    // 89
         "<!ELEMENT public_address (#PCDATA)>\n"
         "<!ELEMENT host (#PCDATA)>\n"
         "<!ELEMENT public (#PCDATA)>\n"
@@ -1020,7 +999,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT ignore_nonrunning_interfaces (#PCDATA)>\n"
         "<!ELEMENT flags (#PCDATA)>\n"
         "<!ELEMENT net_mask (#PCDATA)>\n"
-        "<!ELEMENT interface_name (#PCDATA)>\n"
+        "<!ELEMENT interface_name (#PCDATA)>\n",
+    // 90
         "<!ELEMENT enable_v4mapped (#PCDATA)>\n"
         "<!ELEMENT send_ping (#PCDATA)>\n"
         "<!ELEMENT thread_name_prefix (#PCDATA)>\n"
