@@ -2,6 +2,7 @@
 #include "xml/xml_parser.h"
 
 #include <expat.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -801,6 +802,12 @@ VOXXMLObject *VOXXMLParser_parseFromFile(VOXXMLParser *self, const char **dtd, i
     }
     try {
         return voxxml::runParse(self, dtd, dtdCount, parent, topicName, path, [&](voxxml::Session &session) {
+            // Only regular files: a device or a pipe could block or never end.
+            struct stat info;
+            if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+                session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot open the file");
+                return false;
+            }
             std::FILE *file = std::fopen(path, "rb");
             if (file == nullptr) {
                 session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot open the file");

@@ -26,6 +26,9 @@ const int TYPE_TAG_COUNT = 11;
 
 bool fileExists(const std::string &path)
 {
+    if (!ddsxml::isRegularFile(path.c_str())) {
+        return false;
+    }
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return false;

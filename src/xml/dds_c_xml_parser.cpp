@@ -1,6 +1,8 @@
 // The library's XML parser: builtin tag classes, document record, file, string and URL sources.
 #include "xml/dds_c_xml_parser.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,9 @@ void clearDefaultProfiles(DDS_XMLObject *root)
 
 bool canOpen(const char *path)
 {
+    if (!ddsxml::isRegularFile(path)) {
+        return false;
+    }
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr) {
         return false;
@@ -129,6 +134,12 @@ std::string trimmedCopy(const char *text, std::size_t length)
 }  // namespace
 
 namespace ddsxml {
+
+bool isRegularFile(const char *path)
+{
+    struct stat info;
+    return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 void versionCheck(VOXXMLParser *parser, const char *method)
 {
@@ -460,7 +471,8 @@ DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolea
         return DDS_BOOLEAN_FALSE;
     }
     *already_parsed = DDS_BOOLEAN_FALSE;
-    std::FILE *file = std::fopen(file_path, "rb");
+    // Only regular files are read: a device or a pipe could block or never end.
+    std::FILE *file = ddsxml::isRegularFile(file_path) ? std::fopen(file_path, "rb") : nullptr;
     if (file == nullptr) {
         logFileError(METHOD, file_path);
         return DDS_BOOLEAN_FALSE;

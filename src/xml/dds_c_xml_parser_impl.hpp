@@ -6,6 +6,9 @@
 
 namespace ddsxml {
 
+// TRUE for an existing regular file (not a device, a pipe or a directory).
+bool isRegularFile(const char *path);
+
 // After a failed parse with a grammar error: logs when the document declared a version other
 // than this library's.
 void versionCheck(VOXXMLParser *parser, const char *method);
