@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include "zizo/zizo_log.h"
 #include "zizo/zizo_worker_impl.h"
 #include "zizo/zizo_worker_per_thread.h"
 
@@ -157,7 +156,7 @@ void releaseHeldAreas(ZIZOWorker *worker)
     if (worker->heldCount == 0) {
         return;
     }
-    ZIZOLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, worker->name);
+    ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, worker->name);
     std::thread::id me = std::this_thread::get_id();
     while (worker->heldCount > 0) {
         ZIZOExclusiveArea *ea = worker->held[--worker->heldCount];
@@ -256,20 +255,20 @@ struct ZIZOWorkerFactory *ZIZOWorkerFactory_newWithProperty(
     }
     if (property->maxObjectsPerWorker < 1 || property->initialObjectsPerWorker < 0 ||
         property->initialObjectsPerWorker > property->maxObjectsPerWorker) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+        ZIZOWorkerLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
                                   "worker factory property {initial %d, max %d}\n",
                                   property->initialObjectsPerWorker, property->maxObjectsPerWorker);
         return nullptr;
     }
     ZIZOWorkerFactory *factory = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&factory, struct ZIZOWorkerFactory)) {
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory");
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory");
         return nullptr;
     }
     char *copy = zizo::duplicateString(name != nullptr ? name : "");
     if (copy == nullptr) {
         VOXOsapiHeap_freeStructure(factory);
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory name");
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory name");
         return nullptr;
     }
     new (factory) ZIZOWorkerFactory();
@@ -324,7 +323,7 @@ void ZIZOWorkerFactory_delete(struct ZIZOWorkerFactory *self)
         ZIZOExclusiveArea *next = areas->next;
         if (isHeld(areas)) {
             /* Destroying a held lock would leave its holder with freed memory. */
-            ZIZOLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, areas->name);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, areas->name);
         } else {
             deleteExclusiveArea(areas);
         }
@@ -343,12 +342,12 @@ const char *ZIZOWorkerFactory_getName(const struct ZIZOWorkerFactory *self)
 struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOWorkerLog_badParameter("worker factory");
         return nullptr;
     }
     ZIZOWorker *worker = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&worker, struct ZIZOWorker)) {
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
         return nullptr;
     }
     worker->name = zizo::duplicateString(name != nullptr ? name : ZIZO_WORKER_UNNAMED);
@@ -359,7 +358,7 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self
             VOXOsapiHeap_freeString(worker->name);
         }
         VOXOsapiHeap_freeStructure(worker);
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
         return nullptr;
     }
     worker->held = static_cast<ZIZOExclusiveArea **>(held);
@@ -381,8 +380,7 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
 {
     (void) actingWorker;
     if (self == nullptr || worker == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                                  self == nullptr ? "worker factory" : "worker");
+        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "worker");
         return 0;
     }
     bool unlinked = false;
@@ -391,7 +389,7 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
         unlinked = unlinkWorkerLocked(self, worker);
     }
     if (!unlinked) {
-        ZIZOLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "worker not of this worker factory");
+        ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "worker not of this worker factory");
         return 0;
     }
     zizo::forgetWorkerOnThisThread(self->serial, worker);
@@ -403,12 +401,12 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
         struct ZIZOWorkerFactory *self, int32_t level, const char *name)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOWorkerLog_badParameter("worker factory");
         return nullptr;
     }
     ZIZOExclusiveArea *ea = newExclusiveArea(self, level, name);
     if (ea == nullptr) {
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -419,18 +417,17 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
 int ZIZOWorkerFactory_destroyExclusiveArea(struct ZIZOWorkerFactory *self, struct ZIZOExclusiveArea *ea)
 {
     if (self == nullptr || ea == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                                  self == nullptr ? "worker factory" : "exclusive area");
+        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "exclusive area");
         return 0;
     }
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (!contains(self->areas, ea)) {
-            ZIZOLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area not of this worker factory");
+            ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area not of this worker factory");
             return 0;
         }
         if (isHeld(ea)) {
-            ZIZOLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
             return 0;
         }
         unlink(self->areas, ea);
@@ -444,8 +441,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         ZIZOObjectPerWorkerDestroyFunction destroyFn, void *param)
 {
     if (self == nullptr || createFn == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                                  self == nullptr ? "worker factory" : "create function");
+        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "create function");
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -454,7 +450,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         ++index;
     }
     if (index >= self->maxObjectsPerWorker) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "objects per worker (max %d)\n",
+        ZIZOWorkerLog_exceptionTemplate(VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "objects per worker (max %d)\n",
                                   self->maxObjectsPerWorker);
         return nullptr;
     }
@@ -466,7 +462,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         void *table = self->descriptions;
         if (!zizo::resizeHeapArray(&table, static_cast<size_t>(self->descriptionCapacity),
                                    static_cast<size_t>(capacity), sizeof(ZIZOObjectPerWorker *))) {
-            ZIZOLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
             return nullptr;
         }
         self->descriptions = static_cast<ZIZOObjectPerWorker **>(table);
@@ -474,7 +470,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
     }
     ZIZOObjectPerWorker *description = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&description, struct ZIZOObjectPerWorker)) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
         return nullptr;
     }
     description->factory = self;
@@ -498,7 +494,7 @@ void ZIZOWorkerFactory_destroyObjectPerWorker(struct ZIZOWorkerFactory *self,
     int32_t index = description->index;
     if (description->factory != self || index < 0 || index >= self->descriptionCapacity ||
         self->descriptions[index] != description) {
-        ZIZOLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "per-worker object not of this worker factory");
+        ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "per-worker object not of this worker factory");
         return;
     }
     for (ZIZOWorker *each = self->workers; each != nullptr; each = each->next) {
@@ -552,7 +548,7 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
 {
     (void) reserved;
     if (self == nullptr || ea == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
                           self == nullptr ? "NULL worker" : "NULL exclusive area");
         return 0;
     }
@@ -562,7 +558,7 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
         if (ea->owner.load(std::memory_order_relaxed) != me) {
             char text[160];
             std::snprintf(text, sizeof(text), "%s held by worker %s on another thread", ea->name, self->name);
-            ZIZOLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
             return 0;
         }
     } else if (self->heldCount > 0) {
@@ -573,20 +569,20 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
             char text[200];
             std::snprintf(text, sizeof(text), "%s (level %d) while worker %s holds level %d", ea->name,
                           static_cast<int>(ea->level), self->name, static_cast<int>(highest));
-            ZIZOLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
             return 0;
         }
     }
     if (self->heldCount == self->heldCapacity) {
         if (self->heldCapacity > INT32_MAX / 2) {
-            ZIZOLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
             return 0;
         }
         int32_t capacity = self->heldCapacity * 2;
         void *held = self->held;
         if (!zizo::resizeHeapArray(&held, static_cast<size_t>(self->heldCapacity), static_cast<size_t>(capacity),
                                    sizeof(ZIZOExclusiveArea *))) {
-            ZIZOLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
             return 0;
         }
         self->held = static_cast<ZIZOExclusiveArea **>(held);
@@ -607,7 +603,7 @@ int ZIZOWorker_leaveExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
 {
     (void) reserved;
     if (self == nullptr || ea == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
                           self == nullptr ? "NULL worker" : "NULL exclusive area");
         return 0;
     }
@@ -615,13 +611,13 @@ int ZIZOWorker_leaveExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
     if (index < 0) {
         char text[160];
         std::snprintf(text, sizeof(text), "%s not held by worker %s", ea->name, self->name);
-        ZIZOLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
         return 0;
     }
     if (ea->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
         char text[160];
         std::snprintf(text, sizeof(text), "%s held by worker %s on another thread", ea->name, self->name);
-        ZIZOLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
         return 0;
     }
     for (int32_t i = index; i + 1 < self->heldCount; ++i) {
@@ -648,7 +644,7 @@ int ZIZOWorker_holdsExclusiveArea(const struct ZIZOWorker *self, const struct ZI
 void *ZIZOWorker_getObject(struct ZIZOWorker *self, const struct ZIZOObjectPerWorker *description)
 {
     if (self == nullptr || description == nullptr || description->factory != self->factory) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
         return nullptr;
     }
     if (description->index >= self->objectCapacity) {

@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "zizo/zizo_log.h"
 #include "zizo/zizo_worker.h"
 #include "zizo/zizo_worker_impl.h"
 #include "zizo/zizo_worker_per_thread.h"
@@ -138,12 +137,12 @@ struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory
 struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOWorkerLog_badParameter("worker factory");
         return nullptr;
     }
     Binding *binding = t_bindings.assertEntry(self->serial);
     if (binding == nullptr) {
-        ZIZOLog_exception(VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
         return nullptr;
     }
     ZIZOWorker *worker = currentWorker(self, binding);
@@ -158,6 +157,8 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFact
     binding->ownedSerial = worker->serial;
     binding->bound = worker;
     binding->boundSerial = worker->serial;
+    /* Both are alive now (the thread had no owned worker left). */
+    binding->epoch = self->workerEpoch.load(std::memory_order_acquire);
     return worker;
 }
 
@@ -169,7 +170,7 @@ struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFact
 int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 {
     if (self == nullptr) {
-        ZIZOLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        ZIZOWorkerLog_badParameter("worker factory");
         return 0;
     }
     Binding *binding = t_bindings.find(self->serial);
@@ -186,13 +187,13 @@ int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 int ZIZOWorker_associateThread(struct ZIZOWorker *self)
 {
     if (self == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
         return 0;
     }
     ZIZOWorkerFactory *factory = self->factory;
     Binding *binding = t_bindings.assertEntry(factory->serial);
     if (binding == nullptr) {
-        ZIZOLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
         return 0;
     }
     /* Bring the owned worker up to date first, so the epoch stays true for both. */
