@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "osapi/osapi_utility.h"
 #include "xml/xml_grammar.hpp"
 #include "xml/xml_log.hpp"
 #include "xml/xml_object_impl.hpp"
@@ -324,16 +325,14 @@ bool Session::substitute(const std::string &in, std::string &out, std::size_t li
         if (found != parser_->state->variables.end()) {
             out += found->second;
         } else {
-            const char *value = std::getenv(name.c_str());
-            if (value == nullptr) {
+            // A value too long for the buffer is refused by the reader (and reported there).
+            std::vector<char> buffer(VOX_XML_PARSER_MAX_ATTRIBUTE_LENGTH + 1, '\0');
+            if (VOXOsapi_envVarOrFileGet(buffer.data(), buffer.size(), name.c_str(), nullptr, ',', ',') ==
+                nullptr) {
                 fail(VOX_XML_PARSER_ERROR_VARIABLE, "configuration variable '" + name + "' is not defined");
                 return false;
             }
-            if (std::strlen(value) > VOX_XML_PARSER_MAX_ATTRIBUTE_LENGTH) {
-                fail(VOX_XML_PARSER_ERROR_LIMIT, "configuration variable '" + name + "' is too long");
-                return false;
-            }
-            out += value;
+            out += buffer.data();
         }
         if (out.size() > limit) {
             fail(VOX_XML_PARSER_ERROR_LIMIT, "text longer than " + std::to_string(limit) +
