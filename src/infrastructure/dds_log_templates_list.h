@@ -11,4 +11,5 @@
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
     X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
     X(DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, 0x020F3001, \
-      "Mismatch in the Extensibility kind in '%s' when inheriting from '%s'\n")
+      "Mismatch in the Extensibility kind in '%s' when inheriting from '%s'\n") \
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n")
