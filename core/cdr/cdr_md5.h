@@ -1,13 +1,12 @@
-/* MD5 message digest (RFC 1321) of the CDR module: key hashes, member hash ids, file de-duplication. */
+/* MD5 message digest (RFC 1321) of the CDR module: key hashes, member hash ids, file de-duplication.
+ * A thin interface over the operating-system layer's digest. */
 #ifndef daduvoriraz_cdr_md5_h
 #define daduvoriraz_cdr_md5_h
 
-#include "osapi/osapi_types.h"
+#include "osapi/osapi_hash.h"
 
 struct VOXCdrMD5Context {
-    uint32_t state[4];
-    uint64_t byteCount;
-    uint8_t block[64];
+    struct VOXOsapiHashMd5 md5;
 };
 typedef struct VOXCdrMD5Context VOXCdrMD5Context;
 

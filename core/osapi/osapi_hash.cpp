@@ -5,34 +5,47 @@
 
 namespace {
 
+// Works on the caller's state record, so the digest can be computed piece by piece.
 class Md5 {
 public:
+    explicit Md5(VOXOsapiHashMd5 &state) : s_(state) {}
+
+    void init()
+    {
+        s_.state[0] = 0x67452301;
+        s_.state[1] = 0xefcdab89;
+        s_.state[2] = 0x98badcfe;
+        s_.state[3] = 0x10325476;
+        s_.byteCount = 0;
+        std::memset(s_.block, 0, sizeof(s_.block));
+    }
+
     void update(const unsigned char *data, size_t length)
     {
-        size_t used = static_cast<size_t>(bytes_ % 64);
-        bytes_ += length;
+        size_t used = static_cast<size_t>(s_.byteCount % 64);
+        s_.byteCount += length;
         if (used != 0) {
             const size_t take = length < 64 - used ? length : 64 - used;
-            std::memcpy(block_ + used, data, take);
+            std::memcpy(s_.block + used, data, take);
             data += take;
             length -= take;
             used += take;
             if (used < 64) {
                 return;
             }
-            transform(block_);
+            transform(s_.block);
         }
         for (; length >= 64; data += 64, length -= 64) {
             transform(data);
         }
-        std::memcpy(block_, data, length);
+        std::memcpy(s_.block, data, length);
     }
 
     void finish(unsigned char *digest)
     {
-        const uint64_t bits = bytes_ * 8;
+        const uint64_t bits = s_.byteCount * 8;
         static const unsigned char padding[64] = {0x80};
-        const size_t used = static_cast<size_t>(bytes_ % 64);
+        const size_t used = static_cast<size_t>(s_.byteCount % 64);
         update(padding, used < 56 ? 56 - used : 120 - used);
         unsigned char length[8];
         for (int i = 0; i < 8; ++i) {
@@ -41,7 +54,7 @@ public:
         update(length, 8);
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                digest[4 * i + j] = static_cast<unsigned char>(state_[i] >> (8 * j));
+                digest[4 * i + j] = static_cast<unsigned char>(s_.state[i] >> (8 * j));
             }
         }
     }
@@ -69,7 +82,7 @@ private:
             m[i] = static_cast<uint32_t>(block[4 * i]) | (static_cast<uint32_t>(block[4 * i + 1]) << 8) |
                    (static_cast<uint32_t>(block[4 * i + 2]) << 16) | (static_cast<uint32_t>(block[4 * i + 3]) << 24);
         }
-        uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+        uint32_t a = s_.state[0], b = s_.state[1], c = s_.state[2], d = s_.state[3];
         for (int i = 0; i < 64; ++i) {
             uint32_t f;
             int g;
@@ -92,20 +105,35 @@ private:
             c = b;
             b = next;
         }
-        state_[0] += a;
-        state_[1] += b;
-        state_[2] += c;
-        state_[3] += d;
+        s_.state[0] += a;
+        s_.state[1] += b;
+        s_.state[2] += c;
+        s_.state[3] += d;
     }
 
-    uint32_t state_[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    uint64_t bytes_ = 0;
-    unsigned char block_[64] = {};
+    VOXOsapiHashMd5 &s_;
 };
 
 }  // namespace
 
 extern "C" {
+
+VOXDllExport void VOXOsapiHash_md5Init(struct VOXOsapiHashMd5 *self)
+{
+    Md5(*self).init();
+}
+
+VOXDllExport void VOXOsapiHash_md5Update(struct VOXOsapiHashMd5 *self, const void *data, size_t length)
+{
+    if (length != 0) {
+        Md5(*self).update(static_cast<const unsigned char *>(data), length);
+    }
+}
+
+VOXDllExport void VOXOsapiHash_md5Finish(struct VOXOsapiHashMd5 *self, unsigned char *digest)
+{
+    Md5(*self).finish(digest);
+}
 
 VOXDllExport VOXBoolean VOXOsapiHash_computeMd5(const void *buffer, size_t length, unsigned char *digest)
 {
@@ -124,7 +152,9 @@ VOXDllExport VOXBoolean VOXOsapiHash_computeScatterMd5(const struct VOXOsapiHash
             return VOX_FALSE;
         }
     }
-    Md5 md5;
+    VOXOsapiHashMd5 state;
+    Md5 md5(state);
+    md5.init();
     for (size_t i = 0; i < count; ++i) {
         if (pieces[i].length != 0) {
             md5.update(static_cast<const unsigned char *>(pieces[i].data), pieces[i].length);

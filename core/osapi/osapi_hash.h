@@ -12,7 +12,18 @@ struct VOXOsapiHashPiece {
     size_t length;
 };
 
+/* State of a digest computed piece by piece: init, update as often as needed, finish. */
+struct VOXOsapiHashMd5 {
+    uint32_t state[4];
+    uint64_t byteCount;
+    unsigned char block[64];
+};
+
 VOX_EXTERN_C_BEGIN
+
+VOXDllExport void VOXOsapiHash_md5Init(struct VOXOsapiHashMd5 *self);
+VOXDllExport void VOXOsapiHash_md5Update(struct VOXOsapiHashMd5 *self, const void *data, size_t length);
+VOXDllExport void VOXOsapiHash_md5Finish(struct VOXOsapiHashMd5 *self, unsigned char *digest);
 
 /* Writes the 16-octet MD5 digest of buffer[0..length) into digest. A NULL buffer is allowed only
  * with length 0. FALSE on a NULL digest or a NULL buffer with a length. */

@@ -335,6 +335,16 @@ TEST(OsapiHash, ScatteredPiecesGiveTheDigestOfTheWhole)
     EXPECT_EQ(0, std::memcmp(expected, digest, 16));
     EXPECT_FALSE(VOXOsapiHash_computeMd5(nullptr, 3, digest));
     EXPECT_FALSE(VOXOsapiHash_computeMd5("x", 1, nullptr));
+
+    // The same digest computed piece by piece through the incremental interface.
+    VOXOsapiHashMd5 state;
+    VOXOsapiHash_md5Init(&state);
+    for (const auto &piece : pieces) {
+        VOXOsapiHash_md5Update(&state, piece.data, piece.length);
+    }
+    unsigned char incremental[16];
+    VOXOsapiHash_md5Finish(&state, incremental);
+    EXPECT_EQ(0, std::memcmp(expected, incremental, 16));
 }
 
 }  // namespace
