@@ -10,5 +10,13 @@
 #include "string/dds_c_string.h"
 #include "infrastructure/dds_c_primitive_sequences.h"
 #include "infrastructure/dds_c_string_sequences.h"
+#include "infrastructure/dds_c_retcode.h"
+#include "infrastructure/dds_c_status.h"
+#include "infrastructure/dds_c_infrastructure_time.h"
+#include "infrastructure/dds_c_instance_handle.h"
+#include "infrastructure/dds_c_guid.h"
+#include "infrastructure/dds_c_locator.h"
+#include "infrastructure/dds_c_waitset_property.h"
+#include "xml/dds_c_xml_helper.h"
 
 #endif

@@ -1,5 +1,7 @@
 /* Inline memory: a manager that hands out buffers from its own growable storage.
- * Buffers keep their address until released or until the manager is reset or deleted. */
+ * Buffers keep their address until released or until the manager is reset or deleted. Each
+ * buffer also has a non-zero 32-bit reference, its place in the manager's storage.
+ * A manager is not thread-safe: one thread at a time uses it and its buffers. */
 #ifndef daduvoriraz_zizo_inline_memory_h
 #define daduvoriraz_zizo_inline_memory_h
 
@@ -8,9 +10,10 @@
 struct ZIZOInlineMemory;
 
 struct ZIZOInlineMemoryProperty {
-    size_t initialSize;       /* bytes reserved up front */
-    size_t maximumSize;       /* ceiling of the total bytes handed out (0x7FFFFFFF: no practical limit) */
-    int32_t growthPercent;    /* how much the storage grows when full */
+    size_t initialSize;       /* bytes of storage reserved up front */
+    size_t maximumSize;       /* ceiling of the storage, buffer headers included (0x7FFFFFFF: no
+                               * practical limit); see ZIZOInlineMemory_minManagerSizeToHoldBuffer */
+    int32_t growthPercent;    /* how much the storage grows when full, in percent of its size */
     void *allocator;          /* reserved: the core heap is always used */
     int32_t reserved;
 };
@@ -18,6 +21,8 @@ struct ZIZOInlineMemoryProperty {
 
 VOX_EXTERN_C_BEGIN
 
+/* NULL property: ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT. NULL when initialSize exceeds maximumSize
+ * or on allocation failure. */
 VOXDllExport struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryProperty *property);
 VOXDllExport void ZIZOInlineMemory_delete(struct ZIZOInlineMemory *self);
 /* Releases every buffer; the manager stays usable. */
@@ -25,14 +30,21 @@ VOXDllExport void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self);
 /* Reserves a buffer of `size` bytes from the manager held at *manager (the manager may be replaced
  * through the address). `zero` non-zero clears the buffer. NULL when the manager is full. */
 VOXDllExport void *ZIZOInlineMemory_reserveBufferI(struct ZIZOInlineMemory **manager, size_t size, int zero);
-/* Bytes currently handed out. */
+/* Bytes currently handed out (the sizes asked for by the live buffers). */
 VOXDllExport size_t ZIZOInlineMemory_size(const struct ZIZOInlineMemory *self);
 /* Number of live buffers. */
 VOXDllExport size_t ZIZOInlineMemory_getBufferCount(const struct ZIZOInlineMemory *self);
+/* Smallest storage (initialSize / maximumSize) in which one buffer of `size` bytes fits. */
+VOXDllExport size_t ZIZOInlineMemory_minManagerSizeToHoldBuffer(size_t size);
+/* Non-zero reference of a live buffer of this manager; 0 for NULL or a buffer not of it. */
+VOXDllExport uint32_t ZIZOInlineMemory_getReferenceFromBuffer(const struct ZIZOInlineMemory *self, const void *buffer);
+/* The live buffer of this manager with that reference; NULL for 0 or an unknown reference. */
+VOXDllExport void *ZIZOInlineMemory_getBufferFromReference(const struct ZIZOInlineMemory *self, uint32_t reference);
 
-/* Size of a reserved buffer. */
+/* Size of a reserved buffer (as asked for; 0 for NULL). */
 VOXDllExport size_t ZIZOInlineMemBuffer_getSize(const void *buffer);
-/* Gives a buffer back to its manager; NULL is accepted. Non-zero on success. */
+/* Gives a buffer back to its manager; NULL is accepted. Non-zero on success; 0 (logged) for a
+ * buffer already released. */
 VOXDllExport int ZIZOInlineMemBuffer_release(void *buffer);
 
 VOX_EXTERN_C_END

@@ -2,7 +2,7 @@
 
 extern "C" {
 #define DDS_LOG_DEFINE_TEMPLATE(name, id, text) \
-    DDSCDllVariable const struct VOXLogMessageTemplate name = {(int32_t) (id), text};
+    const struct VOXLogMessageTemplate name = {(int32_t) (id), text};
 DDS_LOG_TEMPLATE_LIST(DDS_LOG_DEFINE_TEMPLATE)
 #undef DDS_LOG_DEFINE_TEMPLATE
 }

@@ -1,0 +1,353 @@
+/* Inline memory: buffers carved out of chunks of core heap.
+ *
+ * The storage is a list of chunks that never move; each chunk's data is a row of blocks, each a
+ * 16-byte header followed by its payload (a multiple of 16 bytes). A released block is marked
+ * free and merged with the free blocks after it when a later reservation walks past it. A
+ * buffer's reference is the place of its payload in the storage as if the chunks were laid end to
+ * end; the first header makes every reference non-zero. */
+#include "zizo/zizo_inline_memory.h"
+
+#include <cstring>
+
+#include "osapi/osapi_heap.h"
+#include "zizo/zizo_log.h"
+
+namespace {
+
+constexpr size_t kAlignment = 16;
+constexpr uint32_t kManagerMagic = 0x5A494D4Du;
+/* References are 32-bit: the storage stays below 4 GiB. */
+constexpr size_t kStorageLimit = 0xFFFFFFF0u;
+
+struct BlockHeader {
+    ZIZOInlineMemory *manager;    /* NULL while the block is free */
+    uint32_t capacity;            /* payload bytes */
+    uint32_t size;                /* bytes asked for */
+};
+static_assert(sizeof(BlockHeader) == kAlignment, "a block header keeps payloads 16-byte aligned");
+
+struct alignas(16) Chunk {
+    Chunk *next;
+    uint32_t capacity;            /* data bytes after this record */
+    uint32_t base;                /* reference of the first data byte */
+    uint32_t freeBytes;           /* headers and payloads of the free blocks */
+};
+
+constexpr size_t roundUp(size_t value)
+{
+    return (value + (kAlignment - 1)) & ~(kAlignment - 1);
+}
+
+unsigned char *chunkData(Chunk *chunk)
+{
+    return reinterpret_cast<unsigned char *>(chunk) + sizeof(Chunk);
+}
+
+BlockHeader *headerOf(const void *buffer)
+{
+    return reinterpret_cast<BlockHeader *>(const_cast<unsigned char *>(static_cast<const unsigned char *>(buffer)) -
+                                           sizeof(BlockHeader));
+}
+
+/* Makes the whole chunk one free block (over data that holds no valid blocks yet). */
+void makeOneFreeBlock(Chunk *chunk)
+{
+    BlockHeader *header = reinterpret_cast<BlockHeader *>(chunkData(chunk));
+    header->manager = nullptr;
+    header->capacity = chunk->capacity - static_cast<uint32_t>(sizeof(BlockHeader));
+    header->size = 0;
+    chunk->freeBytes = chunk->capacity;
+}
+
+/* Makes the whole chunk one free block. Every header is marked free first, so that a buffer
+ * handed out before is refused by a later release instead of being counted twice. */
+void clearChunk(Chunk *chunk)
+{
+    unsigned char *position = chunkData(chunk);
+    unsigned char *end = position + chunk->capacity;
+    while (position < end) {
+        BlockHeader *each = reinterpret_cast<BlockHeader *>(position);
+        each->manager = nullptr;
+        position += sizeof(BlockHeader) + each->capacity;
+    }
+    makeOneFreeBlock(chunk);
+}
+
+}  // namespace
+
+struct ZIZOInlineMemory {
+    uint32_t magic;
+    Chunk *chunks;
+    Chunk *lastChunk;
+    size_t storage;               /* data bytes of all chunks */
+    size_t maximumSize;
+    int32_t growthPercent;
+    size_t handedOut;
+    size_t bufferCount;
+};
+
+namespace {
+
+/* The chunk whose data holds `address`, or NULL. */
+Chunk *findChunk(const ZIZOInlineMemory *manager, const void *address)
+{
+    const unsigned char *byte = static_cast<const unsigned char *>(address);
+    for (Chunk *chunk = manager->chunks; chunk != nullptr; chunk = chunk->next) {
+        const unsigned char *data = chunkData(chunk);
+        if (byte >= data && byte < data + chunk->capacity) {
+            return chunk;
+        }
+    }
+    return nullptr;
+}
+
+/* Adds a chunk of `capacity` data bytes (a multiple of 16, at least one header and 16 bytes). */
+Chunk *addChunk(ZIZOInlineMemory *manager, size_t capacity)
+{
+    void *block = nullptr;
+    if (!VOXOsapiHeap_allocateBufferNotAligned(&block, sizeof(Chunk) + capacity)) {
+        return nullptr;
+    }
+    Chunk *chunk = static_cast<Chunk *>(block);
+    chunk->next = nullptr;
+    chunk->capacity = static_cast<uint32_t>(capacity);
+    chunk->base = static_cast<uint32_t>(manager->storage);
+    makeOneFreeBlock(chunk);
+    if (manager->lastChunk != nullptr) {
+        manager->lastChunk->next = chunk;
+    } else {
+        manager->chunks = chunk;
+    }
+    manager->lastChunk = chunk;
+    manager->storage += capacity;
+    return chunk;
+}
+
+/* Takes a block of `need` payload bytes from the chunk (first fit), or NULL. */
+BlockHeader *takeFromChunk(Chunk *chunk, size_t need)
+{
+    if (chunk->freeBytes < need + sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    unsigned char *position = chunkData(chunk);
+    unsigned char *end = position + chunk->capacity;
+    while (position < end) {
+        BlockHeader *header = reinterpret_cast<BlockHeader *>(position);
+        if (header->manager == nullptr) {
+            /* Merge the free blocks that follow. */
+            unsigned char *next = position + sizeof(BlockHeader) + header->capacity;
+            while (next < end && reinterpret_cast<BlockHeader *>(next)->manager == nullptr) {
+                header->capacity += static_cast<uint32_t>(sizeof(BlockHeader)) +
+                                    reinterpret_cast<BlockHeader *>(next)->capacity;
+                next = position + sizeof(BlockHeader) + header->capacity;
+            }
+            if (header->capacity >= need) {
+                if (header->capacity - need >= sizeof(BlockHeader) + kAlignment) {
+                    BlockHeader *rest = reinterpret_cast<BlockHeader *>(position + sizeof(BlockHeader) + need);
+                    rest->manager = nullptr;
+                    rest->capacity = header->capacity - static_cast<uint32_t>(need + sizeof(BlockHeader));
+                    rest->size = 0;
+                    header->capacity = static_cast<uint32_t>(need);
+                }
+                chunk->freeBytes -= header->capacity + static_cast<uint32_t>(sizeof(BlockHeader));
+                return header;
+            }
+        }
+        position += sizeof(BlockHeader) + header->capacity;
+    }
+    return nullptr;
+}
+
+bool isManager(const ZIZOInlineMemory *manager)
+{
+    return manager != nullptr && manager->magic == kManagerMagic;
+}
+
+}  // namespace
+
+extern "C" {
+
+struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryProperty *property)
+{
+    static const ZIZOInlineMemoryProperty kDefault = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
+    if (property == nullptr) {
+        property = &kDefault;
+    }
+    if (property->initialSize > property->maximumSize) {
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                  "inline memory initial size %lu above maximum %lu\n",
+                                  static_cast<unsigned long>(property->initialSize),
+                                  static_cast<unsigned long>(property->maximumSize));
+        return nullptr;
+    }
+    ZIZOInlineMemory *manager = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&manager, struct ZIZOInlineMemory)) {
+        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory");
+        return nullptr;
+    }
+    manager->magic = kManagerMagic;
+    manager->chunks = nullptr;
+    manager->lastChunk = nullptr;
+    manager->storage = 0;
+    manager->maximumSize = property->maximumSize < kStorageLimit ? property->maximumSize : kStorageLimit;
+    manager->growthPercent = property->growthPercent;
+    manager->handedOut = 0;
+    manager->bufferCount = 0;
+    size_t initial = property->initialSize & ~(kAlignment - 1);
+    if (initial >= sizeof(BlockHeader) + kAlignment && addChunk(manager, initial) == nullptr) {
+        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory storage");
+        ZIZOInlineMemory_delete(manager);
+        return nullptr;
+    }
+    return manager;
+}
+
+void ZIZOInlineMemory_delete(struct ZIZOInlineMemory *self)
+{
+    if (!isManager(self)) {
+        return;
+    }
+    Chunk *chunk = self->chunks;
+    while (chunk != nullptr) {
+        Chunk *next = chunk->next;
+        VOXOsapiHeap_freeBufferNotAligned(chunk);
+        chunk = next;
+    }
+    self->magic = 0;
+    VOXOsapiHeap_freeStructure(self);
+}
+
+void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self)
+{
+    if (!isManager(self)) {
+        return;
+    }
+    for (Chunk *chunk = self->chunks; chunk != nullptr; chunk = chunk->next) {
+        clearChunk(chunk);
+    }
+    self->handedOut = 0;
+    self->bufferCount = 0;
+}
+
+void *ZIZOInlineMemory_reserveBufferI(struct ZIZOInlineMemory **manager, size_t size, int zero)
+{
+    if (manager == nullptr || !isManager(*manager)) {
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                  "inline memory manager");
+        return nullptr;
+    }
+    ZIZOInlineMemory *self = *manager;
+    if (size > kStorageLimit) {
+        return nullptr;
+    }
+    const size_t need = roundUp(size != 0 ? size : 1);
+    BlockHeader *header = nullptr;
+    for (Chunk *chunk = self->chunks; chunk != nullptr && header == nullptr; chunk = chunk->next) {
+        header = takeFromChunk(chunk, need);
+    }
+    if (header == nullptr) {
+        /* Grow by the growth percentage of the storage, at least by what this buffer needs, and
+         * never beyond the maximum. */
+        const size_t least = need + sizeof(BlockHeader);
+        size_t room = self->maximumSize > self->storage ? self->maximumSize - self->storage : 0;
+        room &= ~(kAlignment - 1);
+        if (room < least) {
+            return nullptr;
+        }
+        size_t capacity = least;
+        if (self->growthPercent > 0) {
+            size_t growth = self->storage / 100 * static_cast<size_t>(self->growthPercent);
+            growth &= ~(kAlignment - 1);
+            if (growth > capacity) {
+                capacity = growth < room ? growth : room;
+            }
+        }
+        Chunk *chunk = addChunk(self, capacity);
+        if (chunk == nullptr) {
+            return nullptr;
+        }
+        header = takeFromChunk(chunk, need);
+    }
+    header->manager = self;
+    header->size = static_cast<uint32_t>(size);
+    self->handedOut += size;
+    self->bufferCount += 1;
+    void *buffer = reinterpret_cast<unsigned char *>(header) + sizeof(BlockHeader);
+    if (zero) {
+        std::memset(buffer, 0, header->capacity);
+    }
+    return buffer;
+}
+
+size_t ZIZOInlineMemory_size(const struct ZIZOInlineMemory *self)
+{
+    return isManager(self) ? self->handedOut : 0;
+}
+
+size_t ZIZOInlineMemory_getBufferCount(const struct ZIZOInlineMemory *self)
+{
+    return isManager(self) ? self->bufferCount : 0;
+}
+
+size_t ZIZOInlineMemory_minManagerSizeToHoldBuffer(size_t size)
+{
+    return sizeof(BlockHeader) + roundUp(size != 0 ? size : 1);
+}
+
+uint32_t ZIZOInlineMemory_getReferenceFromBuffer(const struct ZIZOInlineMemory *self, const void *buffer)
+{
+    if (!isManager(self) || buffer == nullptr) {
+        return 0;
+    }
+    Chunk *chunk = findChunk(self, headerOf(buffer));
+    if (chunk == nullptr || headerOf(buffer)->manager != self) {
+        return 0;
+    }
+    return chunk->base + static_cast<uint32_t>(static_cast<const unsigned char *>(buffer) - chunkData(chunk));
+}
+
+void *ZIZOInlineMemory_getBufferFromReference(const struct ZIZOInlineMemory *self, uint32_t reference)
+{
+    if (!isManager(self) || reference == 0) {
+        return nullptr;
+    }
+    for (Chunk *chunk = self->chunks; chunk != nullptr; chunk = chunk->next) {
+        if (reference >= chunk->base + sizeof(BlockHeader) && reference - chunk->base < chunk->capacity) {
+            void *buffer = chunkData(chunk) + (reference - chunk->base);
+            return headerOf(buffer)->manager == self ? buffer : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+size_t ZIZOInlineMemBuffer_getSize(const void *buffer)
+{
+    if (buffer == nullptr) {
+        return 0;
+    }
+    const BlockHeader *header = headerOf(buffer);
+    return header->manager != nullptr ? header->size : 0;
+}
+
+int ZIZOInlineMemBuffer_release(void *buffer)
+{
+    if (buffer == nullptr) {
+        return 1;
+    }
+    BlockHeader *header = headerOf(buffer);
+    ZIZOInlineMemory *manager = header->manager;
+    Chunk *chunk = isManager(manager) ? findChunk(manager, header) : nullptr;
+    if (chunk == nullptr) {
+        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "%s\n",
+                                  "inline memory buffer (released already or not reserved)");
+        return 0;
+    }
+    manager->handedOut -= header->size;
+    manager->bufferCount -= 1;
+    header->manager = nullptr;
+    header->size = 0;
+    chunk->freeBytes += header->capacity + static_cast<uint32_t>(sizeof(BlockHeader));
+    return 1;
+}
+
+}  // extern "C"

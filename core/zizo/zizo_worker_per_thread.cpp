@@ -1,0 +1,206 @@
+/* Per-thread workers: which worker each thread uses, per worker factory, and the workers that
+ * threads own and that end with them. */
+#include <new>
+#include <vector>
+
+#include "zizo/zizo_worker.h"
+#include "zizo/zizo_worker_impl.h"
+#include "zizo/zizo_worker_per_thread.h"
+
+namespace {
+
+/* One thread's link to one factory. A worker is named by its address and its serial, so a
+ * destroyed worker is never mistaken for a new one at the same address. */
+struct Binding {
+    uint64_t factorySerial;
+    ZIZOWorker *bound;            /* the thread's current worker */
+    uint64_t boundSerial;
+    ZIZOWorker *owned;            /* the worker created for the thread, destroyed with it */
+    uint64_t ownedSerial;
+    uint64_t epoch;               /* factory's worker epoch when both were last known alive */
+};
+
+struct ThreadBindings {
+    std::vector<Binding> entries;
+    bool exiting = false;
+
+    ~ThreadBindings()
+    {
+        exiting = true;
+        for (const Binding &binding : entries) {
+            if (binding.owned != nullptr) {
+                zizo::destroyOwnedWorkerAtThreadExit(binding.factorySerial, binding.owned, binding.ownedSerial);
+            }
+        }
+    }
+
+    Binding *find(uint64_t factorySerial)
+    {
+        if (exiting) {
+            return nullptr;
+        }
+        for (Binding &binding : entries) {
+            if (binding.factorySerial == factorySerial) {
+                return &binding;
+            }
+        }
+        return nullptr;
+    }
+
+    /* NULL when the entry cannot be stored. */
+    Binding *assertEntry(uint64_t factorySerial)
+    {
+        Binding *binding = find(factorySerial);
+        if (binding != nullptr || exiting) {
+            return binding;
+        }
+        try {
+            entries.push_back(Binding{factorySerial, nullptr, 0, nullptr, 0, 0});
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+        return &entries.back();
+    }
+};
+
+thread_local ThreadBindings t_bindings;
+
+/* The binding's current worker, after dropping workers that were destroyed meanwhile; a thread
+ * whose bound worker is gone falls back to the worker it owns. */
+ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
+{
+    if (binding->bound == nullptr && binding->owned == nullptr) {
+        return nullptr;
+    }
+    if (binding->epoch != factory->workerEpoch.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(factory->mutex);
+        if (binding->bound != nullptr && !zizo::isWorkerAlive(factory, binding->bound, binding->boundSerial)) {
+            binding->bound = nullptr;
+        }
+        if (binding->owned != nullptr && !zizo::isWorkerAlive(factory, binding->owned, binding->ownedSerial)) {
+            binding->owned = nullptr;
+        }
+        binding->epoch = factory->workerEpoch.load(std::memory_order_relaxed);
+    }
+    if (binding->bound == nullptr && binding->owned != nullptr) {
+        binding->bound = binding->owned;
+        binding->boundSerial = binding->ownedSerial;
+    }
+    return binding->bound;
+}
+
+}  // namespace
+
+namespace zizo {
+
+void forgetFactoryOnThisThread(uint64_t factorySerial)
+{
+    if (t_bindings.exiting) {
+        return;
+    }
+    std::vector<Binding> &entries = t_bindings.entries;
+    for (auto each = entries.begin(); each != entries.end(); ++each) {
+        if (each->factorySerial == factorySerial) {
+            entries.erase(each);
+            return;
+        }
+    }
+}
+
+void forgetWorkerOnThisThread(uint64_t factorySerial, const ZIZOWorker *worker)
+{
+    Binding *binding = t_bindings.find(factorySerial);
+    if (binding == nullptr) {
+        return;
+    }
+    if (binding->bound == worker) {
+        binding->bound = nullptr;
+    }
+    if (binding->owned == worker) {
+        binding->owned = nullptr;
+    }
+}
+
+}  // namespace zizo
+
+extern "C" {
+
+struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    Binding *binding = t_bindings.find(self->serial);
+    return binding != nullptr ? currentWorker(self, binding) : nullptr;
+}
+
+struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)
+{
+    if (self == nullptr) {
+        ZIZOWorkerLog_badParameter("worker factory");
+        return nullptr;
+    }
+    Binding *binding = t_bindings.assertEntry(self->serial);
+    if (binding == nullptr) {
+        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
+        return nullptr;
+    }
+    ZIZOWorker *worker = currentWorker(self, binding);
+    if (worker != nullptr) {
+        return worker;
+    }
+    worker = ZIZOWorkerFactory_createWorker(self, name);
+    if (worker == nullptr) {
+        return nullptr;
+    }
+    binding->owned = worker;
+    binding->ownedSerial = worker->serial;
+    binding->bound = worker;
+    binding->boundSerial = worker->serial;
+    /* Both are alive now (the thread had no owned worker left). */
+    binding->epoch = self->workerEpoch.load(std::memory_order_acquire);
+    return worker;
+}
+
+struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFactory *self)
+{
+    return ZIZOWorkerFactory_createWorkerPerThread(self, nullptr);
+}
+
+int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
+{
+    if (self == nullptr) {
+        ZIZOWorkerLog_badParameter("worker factory");
+        return 0;
+    }
+    Binding *binding = t_bindings.find(self->serial);
+    if (binding == nullptr) {
+        return 1;
+    }
+    currentWorker(self, binding);
+    ZIZOWorker *owned = binding->owned;
+    binding->bound = nullptr;
+    binding->owned = nullptr;
+    return owned != nullptr ? ZIZOWorkerFactory_destroyWorkerEx(self, owned, owned) : 1;
+}
+
+int ZIZOWorker_associateThread(struct ZIZOWorker *self)
+{
+    if (self == nullptr) {
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
+        return 0;
+    }
+    ZIZOWorkerFactory *factory = self->factory;
+    Binding *binding = t_bindings.assertEntry(factory->serial);
+    if (binding == nullptr) {
+        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
+        return 0;
+    }
+    /* Bring the owned worker up to date first, so the epoch stays true for both. */
+    currentWorker(factory, binding);
+    binding->bound = self;
+    binding->boundSerial = self->serial;
+    return 1;
+}
+
+}  // extern "C"
