@@ -17,6 +17,11 @@
 #include "infrastructure/dds_c_guid.h"
 #include "infrastructure/dds_c_locator.h"
 #include "infrastructure/dds_c_waitset_property.h"
+#include "domain/dds_c_domain_fwd.h"
+#include "infrastructure/dds_c_condition.h"
+#include "infrastructure/dds_c_entity.h"
+#include "infrastructure/dds_c_waitset.h"
+#include "domain/dds_c_domain_participant_factory.h"
 #include "xml/dds_c_xml_helper.h"
 
 #endif
