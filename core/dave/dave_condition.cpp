@@ -67,7 +67,7 @@ struct DAVEWaitSet {
     VOXNtpTime maxEventDelay = VOX_NTP_TIME_INFINITE;
     mutable std::mutex optionsMutex;
     uint64_t eventSerial = 0;                /* trigger events so far */
-    int32_t waiters = 0;                     /* threads inside DAVEWaitSet_wait */
+    std::atomic<int32_t> waiters {0};        /* threads inside DAVEWaitSet_wait; changed inside the area */
     int32_t openPhases = 0;                  /* successful waits not yet ended */
     bool iterating = false;
     bool deleting = false;
@@ -818,6 +818,11 @@ DAVEReturnCode_t DAVEWaitSet_getWakeupOptions(const struct DAVEWaitSet *self, in
     *maxEventCount = self->maxEventCount;
     *maxEventDelay = self->maxEventDelay;
     return DAVE_RETCODE_OK;
+}
+
+int32_t DAVEWaitSet_getWaiterCount(const struct DAVEWaitSet *self)
+{
+    return self != nullptr ? self->waiters.load() : 0;
 }
 
 int32_t DAVEWaitSet_getConditionCount(const struct DAVEWaitSet *self)

@@ -154,6 +154,8 @@ VOXDllExport DAVEReturnCode_t DAVEWaitSet_setWakeupOptions(
         struct ZIZOWorker *worker);
 VOXDllExport DAVEReturnCode_t DAVEWaitSet_getWakeupOptions(
         const struct DAVEWaitSet *self, int32_t *maxEventCount, struct VOXNtpTime *maxEventDelay);
+/* Number of threads blocked in DAVEWaitSet_wait right now (0 for NULL). */
+VOXDllExport int32_t DAVEWaitSet_getWaiterCount(const struct DAVEWaitSet *self);
 /* Number of attached conditions (0 for NULL). */
 VOXDllExport int32_t DAVEWaitSet_getConditionCount(const struct DAVEWaitSet *self);
 
