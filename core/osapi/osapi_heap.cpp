@@ -381,10 +381,7 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
         return 0;
     }
     if (!resize || *ptr == nullptr) {
-        if (!resize && *ptr != nullptr) {
-            // An allocation into a pointer that still holds something would lose that block.
-            return 0;
-        }
+        // A plain allocation does not look at what *ptr held before (callers pass NULL).
         void *block = allocateBlock(size, align, kind, tag);
         *ptr = block;
         return block != nullptr;

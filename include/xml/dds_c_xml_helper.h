@@ -17,6 +17,10 @@
 
 struct VOXXMLSaveContext;
 struct DDS_SequenceNumber_t;
+struct DDS_OctetSeq;
+struct DDS_ShortSeq;
+struct DDS_LongSeq;
+struct DDS_StringSeq;
 
 #define DDS_XML_TAG_FLAG_INDENT     0x01
 #define DDS_XML_TAG_FLAG_NEWLINE    0x02
@@ -76,6 +80,19 @@ DDSCDllExport void DDS_XMLHelper_save_length(const char *name, DDS_Long value, c
 DDSCDllExport void DDS_XMLHelper_save_octet_array(const char *name, const DDS_Octet *value, DDS_Long length,
                                                   const DDS_Octet *base, DDS_Long base_length,
                                                   struct VOXXMLSaveContext *context);
+
+/* The octets as one value element, as the array writer; nothing for an empty sequence. */
+DDSCDllExport void DDS_XMLHelper_save_octet_seq(const char *name, const struct DDS_OctetSeq *value,
+                                                const struct DDS_OctetSeq *base, struct VOXXMLSaveContext *context);
+/* A block holding one "element" per item (an empty sequence gives an empty block). */
+DDSCDllExport void DDS_XMLHelper_save_short_seq(const char *name, const struct DDS_ShortSeq *value,
+                                                const struct DDS_ShortSeq *base, struct VOXXMLSaveContext *context);
+DDSCDllExport void DDS_XMLHelper_save_long_seq(const char *name, const struct DDS_LongSeq *value,
+                                               const struct DDS_LongSeq *base, struct VOXXMLSaveContext *context);
+/* With in_comment TRUE the whole block is inside one XML comment. */
+DDSCDllExport void DDS_XMLHelper_save_string_seq(const char *name, const struct DDS_StringSeq *value,
+                                                 const struct DDS_StringSeq *base, DDS_Boolean in_comment,
+                                                 struct VOXXMLSaveContext *context);
 
 /* A block with the value elements "high" and "low". */
 DDSCDllExport void DDS_XMLHelper_save_sequence_number(const char *name, const struct DDS_SequenceNumber_t *value,

@@ -4,11 +4,12 @@
 #define DDS_LOG_TEMPLATE_LIST(X) \
     X(DDS_LOG_BAD_PARAMETER_s, 0x020F0000, "ERROR: Bad parameter: %s\n") \
     X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0000, "ERROR: Sequence does not own element buffer\n") \
+    X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
-    X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
+    X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
     X(DDS_LOG_FINALIZE_FAILURE_s, 0x020F000B, "ERROR: Failed to finalize %s\n") \
     X(DDS_LOG_ILLEGAL_OPERATION, 0x020F0800, "INTERNAL ERROR: illegal operation\n") \
     X(DDS_LOG_LOCK_ENTITY_FAILURE, 0x020F0801, "ERROR: failed to lock entity\n") \

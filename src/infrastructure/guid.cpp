@@ -1,5 +1,6 @@
 #include "infrastructure/dds_c_guid.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "dave/dave_types.h"
@@ -192,3 +193,7 @@ DDSCDllExport void DDS_GUID_save(const char *name, const struct DDS_GUID_t *self
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_InstanceHandleSeq, DDS_InstanceHandle_t)
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_GUIDSeq, DDS_GUID_t)
 DDS_SEQUENCE_DEFINE_EQUALS(DDS_GUIDSeq, DDS_GUID_equals)
+
+static_assert(sizeof(DDS_InstanceHandle_t) == sizeof(DAVEInstanceHandle) &&
+                      offsetof(DDS_InstanceHandle_t, isValid) == offsetof(DAVEInstanceHandle, isValid),
+              "instance handles must keep the core's layout");

@@ -4,6 +4,7 @@
 #include "string/dds_c_string.h"
 
 #include <cstring>
+#include <functional>
 
 #include "infrastructure/dds_log.h"
 #include "osapi/osapi_heap.h"
@@ -14,6 +15,15 @@ namespace {
 
 #define DDS_STRING_LOG(FUNCTION, TEMPLATE, ...) \
     DDSLog_exception(DDS_SUBMODULE_MASK_STRING, FUNCTION, TEMPLATE, ##__VA_ARGS__)
+
+// True when p points into text (its terminator included): such a source would not survive a
+// resize of text's block.
+template <typename Char>
+bool pointsInto(const Char *text, size_t length, const Char *p)
+{
+    return text != nullptr && p != nullptr && std::less_equal<const Char *>()(text, p) &&
+           std::less_equal<const Char *>()(p, text + length);
+}
 
 size_t wstringLength(const DDS_Wchar *text)
 {
@@ -94,6 +104,20 @@ char *DDS_String_replaceI(char **string_ptr, const char *source, size_t length)
         *string_ptr = nullptr;
         return nullptr;
     }
+    // A source inside the current text (the string itself, or a suffix of it) would not survive
+    // a resize: copy it into a fresh block instead, so that a heap failure still leaves the old
+    // text as it was.
+    if (*string_ptr != nullptr && pointsInto<char>(*string_ptr, std::strlen(*string_ptr), source)) {
+        char *fresh = DDS_String_alloc(length);
+        if (fresh == nullptr) {
+            return nullptr;
+        }
+        std::strncpy(fresh, source, length);
+        fresh[length] = '\0';
+        DDS_String_free(*string_ptr);
+        *string_ptr = fresh;
+        return fresh;
+    }
     if (!resizeString(string_ptr, length)) {
         return nullptr;
     }
@@ -119,9 +143,21 @@ char *DDS_String_append(char **string_ptr, const char *suffix)
     if (suffix == nullptr || suffix[0] == '\0') {
         return *string_ptr;
     }
-    const bool fresh = *string_ptr == nullptr;
-    const size_t currentLength = fresh ? 0 : std::strlen(*string_ptr);
+    const size_t currentLength = *string_ptr == nullptr ? 0 : std::strlen(*string_ptr);
     const size_t total = currentLength + std::strlen(suffix);
+    if (pointsInto<char>(*string_ptr, currentLength, suffix)) {
+        // Appending (part of) the string to itself: build the result in a fresh block.
+        char *fresh = DDS_String_alloc(total);
+        if (fresh == nullptr) {
+            return *string_ptr;
+        }
+        std::memcpy(fresh, *string_ptr, currentLength + 1);
+        VOXOsapiUtility_strcat(fresh, total + 1, suffix);
+        DDS_String_free(*string_ptr);
+        *string_ptr = fresh;
+        return fresh;
+    }
+    const bool fresh = *string_ptr == nullptr;
     if (!resizeString(string_ptr, total)) {
         return *string_ptr;
     }
@@ -279,6 +315,18 @@ DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *source)
         return nullptr;
     }
     const size_t length = wstringLength(source);
+    if (*string_ptr != nullptr && pointsInto<DDS_Wchar>(*string_ptr, wstringLength(*string_ptr), source)) {
+        // The source lives in the current block, which a resize may move: copy into a fresh one.
+        DDS_Wchar *fresh = allocWstring(length);
+        if (fresh == nullptr) {
+            DDS_STRING_LOG("DDS_Wstring_replace", DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
+            return nullptr;
+        }
+        std::memcpy(fresh, source, (length + 1) * sizeof(DDS_Wchar));
+        DDS_Wstring_free(*string_ptr);
+        *string_ptr = fresh;
+        return fresh;
+    }
     if (!resizeWstring(string_ptr, length)) {
         DDS_STRING_LOG("DDS_Wstring_replace", DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
         return nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "infrastructure/dds_c_infrastructure_time.h"
+#include "infrastructure/dds_c_primitive_sequences.h"
+#include "infrastructure/dds_c_string_sequences.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -248,6 +250,73 @@ DDSCDllExport void DDS_XMLHelper_save_octet_array(const char *name, const DDS_Oc
             VOXXMLSaveContext_freeform(context, "%s%d", i == 0 ? "" : ",", static_cast<int>(value[i]));
         }
     });
+}
+
+DDSCDllExport void DDS_XMLHelper_save_octet_seq(const char *name, const struct DDS_OctetSeq *value,
+                                                const struct DDS_OctetSeq *base, struct VOXXMLSaveContext *context)
+{
+    if (!canWrite(context) || value == nullptr) {
+        return;
+    }
+    auto *seq = const_cast<DDS_OctetSeq *>(value);
+    const DDS_Long length = DDS_OctetSeq_get_length(seq);
+    if (length == 0 || (base != nullptr && DDS_OctetSeq_equals(value, base))) {
+        return;
+    }
+    saveValueElement(name, DDS_BOOLEAN_FALSE, context, [&] {
+        for (DDS_Long i = 0; i < length; ++i) {
+            VOXXMLSaveContext_freeform(context, "%s%d", i == 0 ? "" : ",", static_cast<int>(DDS_OctetSeq_get(seq, i)));
+        }
+    });
+}
+
+DDSCDllExport void DDS_XMLHelper_save_short_seq(const char *name, const struct DDS_ShortSeq *value,
+                                                const struct DDS_ShortSeq *base, struct VOXXMLSaveContext *context)
+{
+    if (!canWrite(context) || value == nullptr || (base != nullptr && DDS_ShortSeq_equals(value, base))) {
+        return;
+    }
+    auto *seq = const_cast<DDS_ShortSeq *>(value);
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_OPEN_BLOCK, context);
+    for (DDS_Long i = 0; i < DDS_ShortSeq_get_length(seq); ++i) {
+        DDS_XMLHelper_save_short("element", DDS_ShortSeq_get(seq, i), nullptr, context);
+    }
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_CLOSE_BLOCK, context);
+}
+
+DDSCDllExport void DDS_XMLHelper_save_long_seq(const char *name, const struct DDS_LongSeq *value,
+                                               const struct DDS_LongSeq *base, struct VOXXMLSaveContext *context)
+{
+    if (!canWrite(context) || value == nullptr || (base != nullptr && DDS_LongSeq_equals(value, base))) {
+        return;
+    }
+    auto *seq = const_cast<DDS_LongSeq *>(value);
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_OPEN_BLOCK, context);
+    for (DDS_Long i = 0; i < DDS_LongSeq_get_length(seq); ++i) {
+        DDS_XMLHelper_save_long("element", DDS_LongSeq_get(seq, i), nullptr, DDS_BOOLEAN_FALSE, context);
+    }
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_CLOSE_BLOCK, context);
+}
+
+DDSCDllExport void DDS_XMLHelper_save_string_seq(const char *name, const struct DDS_StringSeq *value,
+                                                 const struct DDS_StringSeq *base, DDS_Boolean in_comment,
+                                                 struct VOXXMLSaveContext *context)
+{
+    if (!canWrite(context) || value == nullptr || (base != nullptr && DDS_StringSeq_equals(value, base))) {
+        return;
+    }
+    auto *seq = const_cast<DDS_StringSeq *>(value);
+    if (in_comment) {
+        DDS_XMLHelper_save_comment_open(context);
+    }
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_OPEN_BLOCK, context);
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
+        DDS_XMLHelper_save_string("element", DDS_StringSeq_get(seq, i), nullptr, DDS_BOOLEAN_FALSE, context);
+    }
+    DDS_XMLHelper_save_tag(name, DDS_XML_TAG_CLOSE_BLOCK, context);
+    if (in_comment) {
+        DDS_XMLHelper_save_comment_close(context);
+    }
 }
 
 DDSCDllExport void DDS_XMLHelper_save_sequence_number(const char *name, const struct DDS_SequenceNumber_t *value,

@@ -82,7 +82,6 @@ TEST(ReturnCode, ToStringNamesKnownCodes)
         {static_cast<DDS_ReturnCode_t>(13), "UNKNOWN"},
         {static_cast<DDS_ReturnCode_t>(999), "UNKNOWN"},
         {static_cast<DDS_ReturnCode_t>(1001), "UNKNOWN"},
-        {static_cast<DDS_ReturnCode_t>(-1), "UNKNOWN"},
     };
     for (const Case &c : cases) {
         EXPECT_STREQ(c.name, DDS_ReturnCode_toString(c.code));

@@ -185,3 +185,72 @@ TEST(XmlHelper, ShortBufferHoldsATerminatedPrefix)
 }
 
 }  // namespace
+
+#include "infrastructure/dds_c_primitive_sequences.h"
+#include "infrastructure/dds_c_string_sequences.h"
+
+namespace {
+
+TEST(XmlHelperSequences, OctetSequence)
+{
+    DDS_OctetSeq octets = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Octet values[] = {1, 2, 255};
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&octets, values, 3));
+    DDS_OctetSeq empty = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ("<d>1,2,255</d>\n", xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_XMLHelper_save_octet_seq("d", &octets, nullptr, c);
+    }));
+    EXPECT_EQ("", xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_XMLHelper_save_octet_seq("d", &empty, nullptr, c);
+        DDS_XMLHelper_save_octet_seq("d", &octets, &octets, c);
+    }));
+    DDS_OctetSeq_finalize(&octets);
+}
+
+TEST(XmlHelperSequences, StringSequenceBlockAndComment)
+{
+    DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_addElement(&names, "a&b"));
+    ASSERT_TRUE(DDS_StringSeq_addElement(&names, "c"));
+    EXPECT_EQ("   <n>\n"
+              "      <element>a&amp;b</element>\n"
+              "      <element>c</element>\n"
+              "   </n>\n",
+              xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+                  DDS_XMLHelper_save_string_seq("n", &names, nullptr, DDS_BOOLEAN_FALSE, c);
+              }, 1));
+    EXPECT_EQ("<!--\n<n>\n   <element>a&amp;b</element>\n   <element>c</element>\n</n>\n-->\n",
+              xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+                  DDS_XMLHelper_save_string_seq("n", &names, nullptr, DDS_BOOLEAN_TRUE, c);
+              }));
+    EXPECT_EQ("", xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_XMLHelper_save_string_seq("n", &names, &names, DDS_BOOLEAN_TRUE, c);
+    }));
+    DDS_StringSeq empty = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ("<n>\n</n>\n", xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+        DDS_XMLHelper_save_string_seq("n", &empty, nullptr, DDS_BOOLEAN_FALSE, c);
+    }));
+    DDS_StringSeq_finalize(&names);
+}
+
+TEST(XmlHelperSequences, ShortAndLongSequences)
+{
+    DDS_ShortSeq shorts = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Short shortValues[] = {-1, 2};
+    ASSERT_TRUE(DDS_ShortSeq_from_array(&shorts, shortValues, 2));
+    DDS_LongSeq longs = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Long longValues[] = {70000};
+    ASSERT_TRUE(DDS_LongSeq_from_array(&longs, longValues, 1));
+    EXPECT_EQ("<s>\n   <element>-1</element>\n   <element>2</element>\n</s>\n"
+              "<l>\n   <element>70000</element>\n</l>\n",
+              xmltest::saveAndCount([&](VOXXMLSaveContext *c) {
+                  DDS_XMLHelper_save_short_seq("s", &shorts, nullptr, c);
+                  DDS_XMLHelper_save_long_seq("l", &longs, nullptr, c);
+                  DDS_XMLHelper_save_short_seq("s", &shorts, &shorts, c);
+                  DDS_XMLHelper_save_long_seq("l", &longs, &longs, c);
+              }));
+    DDS_ShortSeq_finalize(&shorts);
+    DDS_LongSeq_finalize(&longs);
+}
+
+}  // namespace
