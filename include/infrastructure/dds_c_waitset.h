@@ -26,6 +26,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_delete(DDS_WaitSet *self);
 DDSCDllExport DDS_Long DDS_WaitSet_sizeof(void);
 /* Initializes caller-provided storage of DDS_WaitSet_sizeof bytes with the default property. */
 DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_initialize(DDS_WaitSet *self);
+/* Releases what an initialized wait set holds (the storage stays the caller's); take_global_lock
+ * says whether the process global lock is taken around giving back the globals reference.
+ * ERROR, with everything kept, while the wait set cannot be deleted. */
+DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_finalizeI(DDS_WaitSet *self, DDS_Boolean take_global_lock);
 
 DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_attach_condition(DDS_WaitSet *self, DDS_Condition *cond);
 DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_detach_condition(DDS_WaitSet *self, DDS_Condition *cond);

@@ -30,7 +30,6 @@ DDSCDllExport DDS_Boolean DDS_WaitSet_initializeI(DDS_WaitSet *self, DDS_DomainP
                                                   const struct DDS_Duration_t *max_event_delay);
 /* Finalizes and frees; the record is kept (and ERROR returned) while the core still holds it. */
 DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_deleteI(DDS_WaitSet *self, DDS_Boolean take_global_lock);
-DDSCDllExport DDS_ReturnCode_t DDS_WaitSet_finalizeI(DDS_WaitSet *self, DDS_Boolean take_global_lock);
 DDSCDllExport struct ZIZOWorker *DDS_WaitSet_get_workerI(DDS_WaitSet *self);
 
 DDSCDllExport void DDS_WaitSet_set_user_objectI(DDS_WaitSet *self, void *object);
