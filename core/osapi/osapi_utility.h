@@ -61,4 +61,31 @@ VOXDllExport int VOXOsapiUtility_stringUtf16ToSurrogatePair(uint32_t codepoint, 
 
 VOX_EXTERN_C_END
 
+/* Integer readers that stop at the first character that cannot continue the number, and the
+ * path of an open file. */
+#include <stdio.h>
+
+VOX_EXTERN_C_BEGIN
+
+/* Reads a 32-bit integer at the start of text in base 10 or 16: blanks are skipped, then an
+ * optional sign, then (base 16 only) an optional "0x"/"0X", then at least one digit of the base;
+ * the characters after the digits are left unread. When end is not NULL it receives the address
+ * of the first unread character (text itself when nothing was read).
+ * Non-zero with *destination set on success; errno is then 0, or ERANGE when the number lies
+ * outside the destination's range and *destination holds the nearest limit (for the unsigned
+ * reader a negative number gives 0). 0, with *destination unchanged and errno EINVAL, when no
+ * valid digit is found ("0x" without a hexadecimal digit included), an argument is NULL or the
+ * base is neither 10 nor 16. */
+VOXDllExport int VOXOsapiUtility_strtolWithBase(const char *text, char **end, int32_t *destination, int base);
+VOXDllExport int VOXOsapiUtility_strtoulWithBase(const char *text, char **end, uint32_t *destination, int base);
+
+/* Whether VOXOsapiUtility_getFilePath can tell the path of an open file on this system. */
+VOXDllExport VOXBoolean VOXOsapiUtility_isGetFilePathSupported(void);
+/* Writes the absolute path of the open file into buffer (size bytes, terminator included; the
+ * callers pass at most 512). FALSE, with buffer holding the empty text when size > 0, when an
+ * argument is NULL, the system cannot tell the path or the path does not fit. */
+VOXDllExport VOXBoolean VOXOsapiUtility_getFilePath(FILE *file, char *buffer, size_t size);
+
+VOX_EXTERN_C_END
+
 #endif
