@@ -1,14 +1,13 @@
 // Text-to-value converters, bit masks and element lookups of the XML tag classes.
 #include "xml/dds_c_xml_converters.h"
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "infrastructure/dds_log.h"
+#include "osapi/osapi_utility.h"
 #include "zizo/zizo_string.h"
 
 namespace {
@@ -47,60 +46,64 @@ void noDigitFailure(const char *method, DDS_XMLContext *context)
     context->error = 1;
 }
 
-// Reads a number, base 16 after "0x"/"0X" (blanks first skipped), else base 10. Characters after
-// the digits are ignored. 0: read; 1: no digit; 2: out of the range [low, high].
-int readNumber(const char *text, long long low, long long high, long long *value)
+enum class NumberStatus { Read, NoDigit, OutOfRange };
+
+// Base of a number text: 16 when it begins with "0x" or "0X" (after blanks and a sign), else 10.
+int numberBase(const char *text)
 {
-    const char *start = text;
-    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') {
-        ++start;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') {
+        ++text;
     }
-    const char *digits = start;
-    bool negative = false;
-    if (*digits == '-' || *digits == '+') {
-        negative = *digits == '-';
-        ++digits;
+    if (*text == '-' || *text == '+') {
+        ++text;
     }
-    int base = 10;
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits += 2;
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 16 : 10;
+}
+
+// Reads a 32-bit number with the core's readers; characters after the digits are ignored. A number
+// beyond 32 bits is refused rather than cut.
+NumberStatus readNumber(const char *text, DDS_Long *value)
+{
+    int32_t number = 0;
+    if (VOXOsapiUtility_strtolWithBase(text, nullptr, &number, numberBase(text)) == 0) {
+        return NumberStatus::NoDigit;
     }
-    const bool isDigit = base == 16 ? std::isxdigit(static_cast<unsigned char>(*digits)) != 0
-                                    : (*digits >= '0' && *digits <= '9');
-    if (!isDigit) {
-        return 1;
+    if (errno == ERANGE) {
+        return NumberStatus::OutOfRange;
     }
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long magnitude = std::strtoull(digits, &end, base);
-    if (errno == ERANGE || magnitude > static_cast<unsigned long long>(LLONG_MAX)) {
-        return 2;
+    *value = number;
+    return NumberStatus::Read;
+}
+
+NumberStatus readNumber(const char *text, DDS_UnsignedLong *value)
+{
+    uint32_t number = 0;
+    if (VOXOsapiUtility_strtoulWithBase(text, nullptr, &number, numberBase(text)) == 0) {
+        return NumberStatus::NoDigit;
     }
-    const long long result = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (result < low || result > high) {
-        return 2;
+    if (errno == ERANGE) {
+        return NumberStatus::OutOfRange;
     }
-    *value = result;
-    return 0;
+    *value = number;
+    return NumberStatus::Read;
 }
 
 // Reads a 32-bit number as the converters do; on failure logs and sets the error flag.
 template <typename T>
-bool convertNumber(const char *method, const char *str, long long low, long long high, T *value,
-                   DDS_XMLContext *context)
+bool convertNumber(const char *method, const char *str, T *value, DDS_XMLContext *context)
 {
-    long long number = 0;
-    const int status = readNumber(str, low, high, &number);
-    if (status == 1) {
+    T number = 0;
+    switch (readNumber(str, &number)) {
+    case NumberStatus::NoDigit:
         noDigitFailure(method, context);
         return false;
-    }
-    if (status == 2) {
+    case NumberStatus::OutOfRange:
         parseFailure(method, context, "integer out of range");
         return false;
+    case NumberStatus::Read:
+        break;
     }
-    *value = static_cast<T>(number);
+    *value = number;
     return true;
 }
 
@@ -236,7 +239,7 @@ void DDS_XMLHelper_str_to_int(DDS_Long *value, const char *str, DDS_XMLContext *
         *value = static_cast<DDS_Long>(symbol->value);
         return;
     }
-    convertNumber(METHOD, str, INT32_MIN, INT32_MAX, value, context);
+    convertNumber(METHOD, str, value, context);
 }
 
 void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DDS_Long lower,
@@ -249,7 +252,7 @@ void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DD
     if (ZIZOString_iCompare(str, "DDS_LENGTH_UNLIMITED") == 0 ||
         ZIZOString_iCompare(str, "LENGTH_UNLIMITED") == 0) {
         *value = DDS_LENGTH_UNLIMITED;
-    } else if (!convertNumber(METHOD, str, INT32_MIN, INT32_MAX, value, context)) {
+    } else if (!convertNumber(METHOD, str, value, context)) {
         return;
     }
     if (*value < lower || *value > upper) {
@@ -269,7 +272,7 @@ void DDS_XMLHelper_str_to_unsigned_int(DDS_UnsignedLong *value, const char *str,
         *value = static_cast<DDS_UnsignedLong>(symbol->value);
         return;
     }
-    convertNumber(METHOD, str, 0, UINT32_MAX, value, context);
+    convertNumber(METHOD, str, value, context);
 }
 
 void DDS_XMLHelper_str_to_double(DDS_Double *value, const char *str, DDS_XMLContext *context)
@@ -296,13 +299,13 @@ DDS_Boolean DDS_XMLHelper_strToShort(DDS_Short *value, const char *str, DDS_XMLC
         *value = static_cast<DDS_Short>(symbol->value);
         return DDS_BOOLEAN_TRUE;
     }
-    long long number = 0;
-    const int status = readNumber(str, LLONG_MIN, LLONG_MAX, &number);
-    if (status == 1) {
+    DDS_Long number = 0;
+    const NumberStatus status = readNumber(str, &number);
+    if (status == NumberStatus::NoDigit) {
         parseFailure(METHOD, context, "short expected. Found non-integer.");
         return DDS_BOOLEAN_FALSE;
     }
-    if (status == 2 || number < -32768 || number > 32767) {
+    if (status == NumberStatus::OutOfRange || number < -32768 || number > 32767) {
         parseFailure(METHOD, context, "short expected. Found long.");
         return DDS_BOOLEAN_FALSE;
     }

@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "cdr/cdr_md5.h"
+#include "infrastructure/dds_c_product_version.h"
+#include "infrastructure/dds_c_string_sequences.h"
 #include "infrastructure/dds_log.h"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_utility.h"
 #include "xml/dds_c_xml_dtd.h"
 #include "xml/dds_c_xml_parser_impl.hpp"
 #include "zizo/zizo_string.h"
@@ -20,11 +25,6 @@
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, NAME)
 
 namespace {
-
-// Version of this library, compared with the version a failing document declares.
-const int LIBRARY_VERSION_MAJOR = 7;
-const int LIBRARY_VERSION_MINOR = 3;
-const int LIBRARY_VERSION_RELEASE = 1;
 
 enum class UserData { None, Parser, TypeContext };
 enum class Kind { Plain, Dds, UserEnv, Include };
@@ -131,6 +131,35 @@ std::string trimmedCopy(const char *text, std::size_t length)
     return std::string(text + start, length - start);
 }
 
+// The pieces of a document type definition given as a string sequence: none, which selects the
+// compiled-in grammar, when the sequence is empty.
+bool dtdPieces(const char *method, DDS_StringSeq *dtd, std::vector<const char *> &pieces)
+{
+    if (dtd == nullptr) {
+        XML_BAD_PARAMETER(method, "string_profile_dtd");
+        return false;
+    }
+    if (dtd->_length > static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "Length of string_profile_dtd (%u) exceeds %u.\n", dtd->_length,
+                                 static_cast<unsigned>(DDS_XML_UNBOUNDED_MAX));
+        return false;
+    }
+    const DDS_Long count = DDS_StringSeq_get_length(dtd);
+    try {
+        pieces.reserve(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc &) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "string_profile_dtd pieces (%lu bytes)\n",
+                                 static_cast<unsigned long>(count) * sizeof(const char *));
+        return false;
+    }
+    for (DDS_Long i = 0; i < count; ++i) {
+        pieces.push_back(DDS_StringSeq_get(dtd, i));
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace ddsxml {
@@ -150,9 +179,10 @@ void versionCheck(VOXXMLParser *parser, const char *method)
     if (info == nullptr || info->version == nullptr) {
         return;
     }
+    DDS_ProductVersion_t version = {0, 0, 0, 0};
+    DDS_ProductVersion_get_vaviva_version(&version);
     char library[32];
-    if (std::snprintf(library, sizeof(library), "%d.%d.%d", LIBRARY_VERSION_MAJOR, LIBRARY_VERSION_MINOR,
-                      LIBRARY_VERSION_RELEASE) <= 0) {
+    if (std::snprintf(library, sizeof(library), "%d.%d.%d", version.major, version.minor, version.release) <= 0) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_GET_TEMPLATE,
                                  "Product version string\n");
         return;
@@ -169,23 +199,26 @@ void versionCheck(VOXXMLParser *parser, const char *method)
 void setCurrentFilePath(char *currentFilePath, const char *file)
 {
     currentFilePath[0] = '\0';
-    char *resolved = ::realpath(file, nullptr);
-    if (resolved == nullptr) {
+    if (!VOXOsapiUtility_isGetFilePathSupported()) {
+        return;
+    }
+    char path[DDS_XML_FILE_PATH_MAX];
+    std::FILE *stream = std::fopen(file, "rb");
+    const bool known = stream != nullptr && VOXOsapiUtility_getFilePath(stream, path, sizeof(path));
+    if (stream != nullptr) {
+        std::fclose(stream);
+    }
+    if (!known) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, "setCurrentFilePath", VOX_LOG_FAILED_TO_GET_TEMPLATE,
                                  "Path of current file '%s'.\n", file);
         return;
     }
-    // The directory of the file, with its final separator.
-    const char *slash = std::strrchr(resolved, '/');
-    const std::size_t length = slash != nullptr ? static_cast<std::size_t>(slash - resolved) + 1 : 0;
-    if (length >= DDS_XML_FILE_PATH_MAX) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, "setCurrentFilePath", VOX_LOG_FAILED_TO_GET_TEMPLATE,
-                                 "Path of current file '%s'.\n", file);
-    } else {
-        std::memcpy(currentFilePath, resolved, length);
-        currentFilePath[length] = '\0';
+    // Included files are looked up next to this one: keep its directory with the final separator.
+    char *slash = std::strrchr(path, '/');
+    if (slash != nullptr) {
+        slash[1] = '\0';
+        std::memcpy(currentFilePath, path, static_cast<std::size_t>(slash - path) + 2);
     }
-    std::free(resolved);
 }
 
 const char **defaultDtd(const char **dtd, int &count, bool typeFile)
@@ -708,6 +741,31 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
     return result;
 }
 
+DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndFile(DDS_XMLParser *self,
+                                                              struct DDS_StringSeq *string_profile_dtd,
+                                                              const char *file_path, DDS_XMLObject *root)
+{
+    std::vector<const char *> pieces;
+    if (!dtdPieces("DDS_XMLParser_parseFromStringProfileDtdAndFile", string_profile_dtd, pieces)) {
+        return nullptr;
+    }
+    return DDS_XMLParser_parse_from_file(self, pieces.empty() ? nullptr : pieces.data(),
+                                         static_cast<int>(pieces.size()), file_path, root);
+}
+
+DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndString(DDS_XMLParser *self,
+                                                                struct DDS_StringSeq *string_profile_dtd,
+                                                                const char **xml_str, int xml_count,
+                                                                DDS_XMLObject *root)
+{
+    std::vector<const char *> pieces;
+    if (!dtdPieces("DDS_XMLParser_parseFromStringProfileDtdAndString", string_profile_dtd, pieces)) {
+        return nullptr;
+    }
+    return DDS_XMLParser_parse_from_string(self, pieces.empty() ? nullptr : pieces.data(),
+                                           static_cast<int>(pieces.size()), xml_str, xml_count, root);
+}
+
 DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **root_out,
                                                     DDS_Boolean *found, const char **dtd_str, int dtd_count,
                                                     const char *url_group, DDS_XMLObject *root,
@@ -820,26 +878,28 @@ DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char
         XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "url_list");
         return nullptr;
     }
+    // A trailing ';' yields one more, empty, element, which loads nothing.
+    DDS_StringSeq urls = DDS_SEQUENCE_INITIALIZER;
+    struct SeqGuard {
+        DDS_StringSeq *seq;
+        ~SeqGuard() { DDS_StringSeq_finalize(seq); }
+    } guard{&urls};
+    if (DDS_StringSeq_from_delimited_string(&urls, url_list, ';') != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
+        return nullptr;
+    }
     DDS_XMLObject *current = root;
-    const char *token = url_list;
-    // A trailing ';' yields one more, empty, element (which loads nothing).
-    bool more = true;
-    while (more) {
-        int length = 0;
-        const char *next = ZIZOString_getToken(&length, token, ';');
-        std::string element(token, static_cast<std::size_t>(length));
-        if (next == nullptr && token[length] == ';') {
-            next = token + length + 1;
-        }
+    const DDS_Long count = DDS_StringSeq_get_length(&urls);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const char *element = DDS_StringSeq_get(&urls, i);
         DDS_XMLObject *grown = current;
-        if (DDS_XMLParser_parse_from_url_group(self, &grown, nullptr, dtd_str, dtd_count, element.c_str(),
-                                               current, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        if (DDS_XMLParser_parse_from_url_group(self, &grown, nullptr, dtd_str, dtd_count,
+                                               element != nullptr ? element : "", current,
+                                               DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
             return nullptr;
         }
         current = grown;
-        more = next != nullptr;
-        token = next;
     }
     return current;
 }

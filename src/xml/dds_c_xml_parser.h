@@ -5,6 +5,7 @@
 #ifndef redevadi_xml_dds_c_xml_parser_h
 #define redevadi_xml_dds_c_xml_parser_h
 
+#include "infrastructure/dds_c_string_sequences.h"
 #include "xml/dds_c_xml_object.h"
 #include "xml/xml_parser.h"
 
@@ -107,6 +108,13 @@ DDSCDllExport DDS_XMLObject *DDS_XMLParser_parse_from_file(struct DDS_XMLParser 
 DDSCDllExport DDS_XMLObject *DDS_XMLParser_parse_from_string(struct DDS_XMLParser *self, const char **dtd_str,
                                                              int dtd_count, const char **xml_str,
                                                              int xml_count, DDS_XMLObject *root);
+/* The document type definition as a string sequence; an empty sequence selects DDS_XML_DTD. */
+DDSCDllExport DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndFile(
+        struct DDS_XMLParser *self, struct DDS_StringSeq *string_profile_dtd, const char *file_path,
+        DDS_XMLObject *root);
+DDSCDllExport DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndString(
+        struct DDS_XMLParser *self, struct DDS_StringSeq *string_profile_dtd, const char **xml_str, int xml_count,
+        DDS_XMLObject *root);
 DDSCDllExport DDS_XMLObject *DDS_XMLParser_parse_from_url_list(struct DDS_XMLParser *self,
                                                                const char **dtd_str, int dtd_count,
                                                                const char *url_list, DDS_XMLObject *root);

@@ -13,7 +13,8 @@ bool isRegularFile(const char *path);
 // than this library's.
 void versionCheck(VOXXMLParser *parser, const char *method);
 // Sets currentFilePath (DDS_XML_FILE_PATH_MAX characters) to the directory of file, with its final
-// separator; empty when the path cannot be found (logged).
+// separator, as the system tells it for the opened file; empty where the system cannot tell file
+// paths, and empty with a message when the file's path cannot be found or does not fit.
 void setCurrentFilePath(char *currentFilePath, const char *file);
 // The compiled-in grammar when no DTD is given (NULL, 0); count is updated.
 const char **defaultDtd(const char **dtd, int &count, bool typeFile);

@@ -1,4 +1,5 @@
 // Text-to-value converters and bit masks of the XML tag classes.
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ TEST(XmlConverters, SignedIntegersAndSymbols)
     const struct {
         const char *text;
         DDS_Long value;
-    } cases[] = {{"0x1F", 31}, {"0X1f", 31}, {"42", 42}, {"-7", -7}, {" 12", 12},
+    } cases[] = {{"0x1F", 31}, {"0X1f", 31}, {"42", 42}, {"-7", -7}, {" 12", 12}, {"-0x10", -16},
+                 {"12abc", 12}, {"-2147483648", INT32_MIN},
                  {"thread_priority_normal", -9999999}, {"DDS_THREAD_PRIORITY_HIGH", -9999999},
                  {"MIN_PRIORITY", -9999999}, {"DDS_LENGTH_AUTO", -2}, {"LENGTH_UNLIMITED", -1},
                  {"AUTO_MAX_TOTAL_INSTANCES", 0}, {"DURATION_INFINITE_SEC", 2147483647},
@@ -53,7 +55,7 @@ TEST(XmlConverters, SignedIntegersAndSymbols)
         EXPECT_EQ(context.error, 0);
         EXPECT_EQ(value, c.value);
     }
-    for (const char *bad : {"abc", "", "0x", "- 5"}) {
+    for (const char *bad : {"abc", "", "0x", "0xg", "- 5", "x12"}) {
         SCOPED_TRACE(bad);
         testsupport::LogCapture capture;
         DDS_XMLContext context = blankContext();
@@ -63,12 +65,17 @@ TEST(XmlConverters, SignedIntegersAndSymbols)
         EXPECT_EQ(value, 99);
         EXPECT_TRUE(capture.contains("No valid digit found"));
     }
-    // Beyond 32 bits is refused rather than wrapped.
-    DDS_XMLContext context = blankContext();
-    DDS_Long value = 99;
-    DDS_XMLHelper_str_to_int(&value, "5000000000", &context);
-    EXPECT_EQ(context.error, 1);
-    EXPECT_EQ(value, 99);
+    // Beyond 32 bits is refused rather than wrapped or clamped.
+    for (const char *big : {"5000000000", "2147483648", "-2147483649", "0x100000000"}) {
+        SCOPED_TRACE(big);
+        testsupport::LogCapture capture;
+        DDS_XMLContext context = blankContext();
+        DDS_Long value = 99;
+        DDS_XMLHelper_str_to_int(&value, big, &context);
+        EXPECT_EQ(context.error, 1);
+        EXPECT_EQ(value, 99);
+        EXPECT_TRUE(capture.contains("integer out of range"));
+    }
 }
 
 TEST(XmlConverters, IntervalUnsignedDoubleAndShort)
@@ -98,6 +105,16 @@ TEST(XmlConverters, IntervalUnsignedDoubleAndShort)
         EXPECT_EQ(context.error, 0) << c.text;
         EXPECT_EQ(number, c.value) << c.text;
     }
+    // A negative or too large number does not wrap into the unsigned range.
+    for (const char *bad : {"-1", "4294967296", "0x1FFFFFFFF"}) {
+        capture.clear();
+        context = blankContext();
+        DDS_UnsignedLong number = 5;
+        DDS_XMLHelper_str_to_unsigned_int(&number, bad, &context);
+        EXPECT_EQ(context.error, 1) << bad;
+        EXPECT_EQ(number, 5u) << bad;
+        EXPECT_TRUE(capture.contains("integer out of range")) << bad;
+    }
 
     context = blankContext();
     DDS_Double real = 9;
@@ -120,6 +137,8 @@ TEST(XmlConverters, IntervalUnsignedDoubleAndShort)
                       {"0x10", true, 16, nullptr},
                       {"-32768", true, -32768, nullptr},
                       {"32768", false, 0, "short expected. Found long."},
+                      {"99999999999", false, 0, "short expected. Found long."},
+                      {"0x", false, 0, "short expected. Found non-integer."},
                       {"many", false, 0, "short expected. Found non-integer."}};
     for (const auto &c : shortCases) {
         SCOPED_TRACE(c.text);

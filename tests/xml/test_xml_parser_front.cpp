@@ -219,6 +219,81 @@ TEST_F(XmlParserFrontTest, UrlListsSkipMissingFiles)
     EXPECT_EQ(libraries(), 1);
 }
 
+TEST_F(XmlParserFrontTest, UrlListsSplitAtEverySemicolon)
+{
+    const std::string a = dir_.write("a.xml", library("A"));
+    const std::string b = dir_.write("b.xml", library("B"));
+    // Empty elements, wherever they stand, load nothing.
+    const std::string list = ";" + a + ";;" + b + ";";
+    root_ = DDS_XMLParser_parse_from_url_list(parser_, nullptr, 0, list.c_str(), nullptr);
+    ASSERT_NE(root_, nullptr);
+    EXPECT_EQ(libraries(), 2);
+    EXPECT_NE(DDS_XMLObject_lookup(root_, "A"), nullptr);
+    EXPECT_NE(DDS_XMLObject_lookup(root_, "B"), nullptr);
+    // An empty list leaves the tree as it was.
+    EXPECT_EQ(DDS_XMLParser_parse_from_url_list(parser_, nullptr, 0, "", root_), root_);
+    EXPECT_EQ(DDS_XMLParser_parse_from_url_list(parser_, nullptr, 0, "", nullptr), nullptr);
+    // Groups and strings are elements of a list like files.
+    const std::string d = dir_.write("d.xml", library("D"));
+    const std::string mixed = "[" + dir_.path() + "/none.xml|" + d + "];str://\"" + library("C") + "\"";
+    EXPECT_EQ(DDS_XMLParser_parse_from_url_list(parser_, nullptr, 0, mixed.c_str(), root_), root_);
+    EXPECT_EQ(libraries(), 4);
+    EXPECT_NE(DDS_XMLObject_lookup(root_, "C"), nullptr);
+}
+
+TEST_F(XmlParserFrontTest, GrammarGivenAsAStringSequence)
+{
+    const std::string file = dir_.write("seq.xml", library("FromFile"));
+    const std::string text = library("FromString");
+    const char *pieces[] = {text.c_str()};
+
+    // An empty sequence selects the compiled-in grammar.
+    DDS_StringSeq empty = DDS_SEQUENCE_INITIALIZER;
+    root_ = DDS_XMLParser_parseFromStringProfileDtdAndFile(parser_, &empty, file.c_str(), nullptr);
+    ASSERT_NE(root_, nullptr);
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndString(parser_, &empty, pieces, 1, root_), root_);
+    EXPECT_EQ(libraries(), 2);
+
+    // The compiled-in grammar handed over piece by piece reads the same documents.
+    DDS_StringSeq full = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_from_string_array(&full, DDS_XML_DTD, DDS_XML_DTD_PIECE_COUNT));
+    const std::string third = library("Third");
+    const char *thirdPieces[] = {third.c_str()};
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndString(parser_, &full, thirdPieces, 1, root_), root_);
+    EXPECT_EQ(libraries(), 3);
+    DDS_StringSeq_finalize(&full);
+
+    // A grammar of its own decides what is valid.
+    DDS_StringSeq strict = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_addElement(&strict, "<!ELEMENT dds EMPTY>"));
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndString(parser_, &strict, thirdPieces, 1, root_), nullptr);
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndFile(parser_, &strict, file.c_str(), root_), nullptr);
+    EXPECT_TRUE(capture.contains("File: " + file));
+    const char *bare[] = {"<dds/>"};
+    DDS_XMLObject *other = DDS_XMLParser_parseFromStringProfileDtdAndString(parser_, &strict, bare, 1, nullptr);
+    EXPECT_NE(other, nullptr);
+    DDS_XMLParser_free_dom(parser_, other);
+    DDS_StringSeq_finalize(&strict);
+    EXPECT_EQ(libraries(), 3);
+
+    // A length beyond the largest piece count is refused before any element is read.
+    capture.clear();
+    DDS_StringSeq huge = DDS_SEQUENCE_INITIALIZER;
+    huge._length = 2147483648u;
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndString(parser_, &huge, pieces, 1, root_), nullptr);
+    EXPECT_TRUE(capture.contains("Length of string_profile_dtd (2147483648) exceeds 2147483647."));
+    capture.clear();
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndFile(parser_, &huge, file.c_str(), root_), nullptr);
+    EXPECT_TRUE(capture.contains("Length of string_profile_dtd (2147483648) exceeds 2147483647."));
+    capture.clear();
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndFile(parser_, nullptr, file.c_str(), root_), nullptr);
+    EXPECT_TRUE(capture.contains("string_profile_dtd"));
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndString(nullptr, &empty, pieces, 1, root_), nullptr);
+    EXPECT_EQ(DDS_XMLParser_parseFromStringProfileDtdAndFile(parser_, &empty, nullptr, root_), nullptr);
+    EXPECT_EQ(libraries(), 3);
+}
+
 TEST_F(XmlParserFrontTest, IncludeDirectoryFollowsTheFileParsed)
 {
     const std::string file = dir_.write("dirs.xml", library("Dirs"));
@@ -227,13 +302,23 @@ TEST_F(XmlParserFrontTest, IncludeDirectoryFollowsTheFileParsed)
     ASSERT_NE(parser_->include_directory, nullptr);
     EXPECT_EQ(std::string(parser_->include_directory), dir_.path() + "/");
     EXPECT_EQ(parser_->include_directory_list[0], parser_->include_directory);
-    EXPECT_EQ(std::string(parser_->type_parse_context.current_file_path).back(), '/');
+    char *resolved = ::realpath(dir_.path().c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string real = std::string(resolved) + "/";
+    std::free(resolved);
+    EXPECT_EQ(std::string(parser_->type_parse_context.current_file_path), real);
 
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     EXPECT_EQ(DDS_XMLParser_parse_from_file(parser_, nullptr, 0, "dirs.xml", root_), root_);
     EXPECT_EQ(parser_->include_directory, nullptr);
+    // The file's own directory is known however it was named.
+    EXPECT_EQ(std::string(parser_->type_parse_context.current_file_path), real);
+    // A string has no directory.
+    const char *text[] = {"<dds/>"};
+    EXPECT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0, text, 1, root_), root_);
+    EXPECT_STREQ(parser_->type_parse_context.current_file_path, "");
     ASSERT_EQ(::chdir(cwd), 0);
 }
 
