@@ -24,6 +24,7 @@
 #include "infrastructure/dds_c_discovery_info.h"
 #include "infrastructure/dds_c_content_filter_property.h"
 #include "infrastructure/dds_c_waitset_property.h"
+#include "infrastructure/dds_c_qos_policy.h"
 #include "xml/dds_c_xml_helper.h"
 
 #endif
