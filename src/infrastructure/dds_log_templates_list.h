@@ -23,4 +23,16 @@
       "INTERNAL ERROR: illegal operation due to exclusive area problem. Cannot enter EA from level %d to level %d\n") \
     X(DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, 0x020F3001, \
       "Mismatch in the Extensibility kind in '%s' when inheriting from '%s'\n") \
-    X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n")
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n") \
+    X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0006, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
+    X(DDS_LOG_CONCATENATE_STRING_ssd, 0x020F0026, "Failed to concatenate strings \"%s\" and \"%s\". Max length (%d)\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_s, 0x020F0032, "inconsistent QoS policy: %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_ss, 0x020F0034, "inconsistent QoS policy: %s expected range: %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, 0x020F0035, "inconsistent QoS policy: %s is %d, expected range: %d to %d\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_ss, 0x020F0036, "inconsistent QoS policies: %s and %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sdsd, 0x020F0037, "inconsistent QoS policies: %s (%d) and %s (%d)\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sss, 0x020F0038, "inconsistent QoS policies: %s and %s. %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sdsds, 0x020F0039, "inconsistent QoS policies: %s (%d) and %s (%d). %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss, 0x020F003A, "inconsistent QoS policies: %s and %s%s\n") \
+    X(DDS_LOG_INCONSISTENT_PROPERTY_sss, 0x020F003C, "inconsistent %s's %s property: %s\n") \
+    X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n")
