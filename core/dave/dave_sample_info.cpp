@@ -1,6 +1,7 @@
 #include "dave/dave_sample_info.h"
 
 #include <cstddef>
+#include <cstring>
 
 // The API library lends these records to applications as its own public record; the offsets below
 // are the ones it checks against, so a change here is an ABI change.
@@ -24,7 +25,9 @@ VOXDllExport struct DAVESampleInfo *DAVESampleInfo_copy(struct DAVESampleInfo *d
     if (destination == nullptr || source == nullptr) {
         return nullptr;
     }
-    *destination = *source;
+    if (destination != source) {
+        std::memcpy(static_cast<void *>(destination), source, sizeof(*destination));
+    }
     return destination;
 }
 

@@ -1,6 +1,7 @@
 #include "subscription/dds_c_sampleinfo.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "dave/dave_sample_info.h"
 #include "infrastructure/dds_log.h"
@@ -110,7 +111,7 @@ DDSCDllExport DDS_Boolean DDS_SampleInfo_initialize(struct DDS_SampleInfo *self)
     if (self == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
-    *self = DDS_SAMPLEINFO_DEFAULT;
+    std::memcpy(static_cast<void *>(self), &DDS_SAMPLEINFO_DEFAULT, sizeof(*self));
     return DDS_BOOLEAN_TRUE;
 }
 

@@ -2,6 +2,7 @@
 // core, and the sequence of sample information with its read token and loans of core records.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "dave/dave_sample_info.h"
@@ -20,6 +21,21 @@ bool sequenceNumberIs(const DDS_SequenceNumber_t &number, DDS_Long high, DDS_Uns
 bool isInvalidTime(const DDS_Time_t &time)
 {
     return time.sec == -1 && time.nanosec == 0xFFFFFFFFu;
+}
+
+// Every field of two records is equal (the padding after instance_state and valid_data is not
+// compared: record assignments need not copy it).
+bool sameFields(const void *left, const void *right)
+{
+    const auto *l = static_cast<const unsigned char *>(left);
+    const auto *r = static_cast<const unsigned char *>(right);
+    const std::size_t statesEnd = offsetof(DDS_SampleInfo, instance_state) + sizeof(DDS_UnsignedLong);
+    const std::size_t timestamp = offsetof(DDS_SampleInfo, source_timestamp);
+    const std::size_t validDataEnd = offsetof(DDS_SampleInfo, valid_data) + 1;
+    const std::size_t reception = offsetof(DDS_SampleInfo, reception_timestamp);
+    return std::memcmp(l, r, statesEnd) == 0 &&
+           std::memcmp(l + timestamp, r + timestamp, validDataEnd - timestamp) == 0 &&
+           std::memcmp(l + reception, r + reception, sizeof(DDS_SampleInfo) - reception) == 0;
 }
 
 // A record whose every field differs from the default.
@@ -50,7 +66,7 @@ TEST_F(SampleInfoTest, InitializeGivesTheDefault)
 {
     DDS_SampleInfo info = filledInfo();
     ASSERT_TRUE(DDS_SampleInfo_initialize(&info));
-    EXPECT_EQ(0, std::memcmp(&info, &DDS_SAMPLEINFO_DEFAULT, sizeof(info)));
+    EXPECT_TRUE(sameFields(&info, &DDS_SAMPLEINFO_DEFAULT));
 
     EXPECT_EQ(0u, info.sample_state);
     EXPECT_EQ(0u, info.view_state);
@@ -85,14 +101,14 @@ TEST_F(SampleInfoTest, CopyTakesEveryFieldAndRefusesNull)
     DDS_SampleInfo copy;
     ASSERT_TRUE(DDS_SampleInfo_initialize(&copy));
     ASSERT_TRUE(DDS_SampleInfo_copy(&copy, &source));
-    EXPECT_EQ(0, std::memcmp(&copy, &source, sizeof(copy)));
+    EXPECT_TRUE(sameFields(&copy, &source));
     DDS_SampleInfo_finalize(&copy);
 
     // A failed copy leaves the destination as it was.
     DDS_SampleInfo untouched;
     ASSERT_TRUE(DDS_SampleInfo_initialize(&untouched));
     EXPECT_FALSE(DDS_SampleInfo_copy(&untouched, nullptr));
-    EXPECT_EQ(0, std::memcmp(&untouched, &DDS_SAMPLEINFO_DEFAULT, sizeof(untouched)));
+    EXPECT_TRUE(sameFields(&untouched, &DDS_SAMPLEINFO_DEFAULT));
     EXPECT_FALSE(DDS_SampleInfo_copy(nullptr, &source));
 }
 
@@ -173,8 +189,7 @@ TEST_F(SampleInfoTest, SequenceSetsUpCopiesAndTearsDownRecords)
     ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&seq, 3));
     ASSERT_TRUE(DDS_SampleInfoSeq_set_length(&seq, 3));
     for (DDS_Long i = 0; i < 3; ++i) {
-        EXPECT_EQ(0, std::memcmp(DDS_SampleInfoSeq_get_reference(&seq, i), &DDS_SAMPLEINFO_DEFAULT,
-                                 sizeof(DDS_SampleInfo)));
+        EXPECT_TRUE(sameFields(DDS_SampleInfoSeq_get_reference(&seq, i), &DDS_SAMPLEINFO_DEFAULT));
     }
     const DDS_SampleInfo filled = filledInfo();
     ASSERT_TRUE(DDS_SampleInfo_copy(DDS_SampleInfoSeq_get_reference(&seq, 1), &filled));
@@ -183,16 +198,15 @@ TEST_F(SampleInfoTest, SequenceSetsUpCopiesAndTearsDownRecords)
     ASSERT_NE(nullptr, DDS_SampleInfoSeq_copy(&copy, &seq));
     ASSERT_EQ(3, DDS_SampleInfoSeq_get_length(&copy));
     EXPECT_NE(DDS_SampleInfoSeq_get_reference(&copy, 1), DDS_SampleInfoSeq_get_reference(&seq, 1));
-    EXPECT_EQ(0, std::memcmp(DDS_SampleInfoSeq_get_reference(&copy, 1), &filled, sizeof(filled)));
+    EXPECT_TRUE(sameFields(DDS_SampleInfoSeq_get_reference(&copy, 1), &filled));
     const DDS_SampleInfo byValue = DDS_SampleInfoSeq_get(&copy, 1);
-    EXPECT_EQ(0, std::memcmp(&byValue, &filled, sizeof(filled)));
+    EXPECT_TRUE(sameFields(&byValue, &filled));
 
     // Growing keeps the elements and sets up only the new slots.
     ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&copy, 5));
     ASSERT_TRUE(DDS_SampleInfoSeq_set_length(&copy, 5));
-    EXPECT_EQ(0, std::memcmp(DDS_SampleInfoSeq_get_reference(&copy, 1), &filled, sizeof(filled)));
-    EXPECT_EQ(0, std::memcmp(DDS_SampleInfoSeq_get_reference(&copy, 4), &DDS_SAMPLEINFO_DEFAULT,
-                             sizeof(DDS_SampleInfo)));
+    EXPECT_TRUE(sameFields(DDS_SampleInfoSeq_get_reference(&copy, 1), &filled));
+    EXPECT_TRUE(sameFields(DDS_SampleInfoSeq_get_reference(&copy, 4), &DDS_SAMPLEINFO_DEFAULT));
 
     EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&copy));
     EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&seq));

@@ -392,7 +392,8 @@ TEST_F(WriteParamsTest, ToCoreSampleInfoCarriesTheWrittenValues)
     EXPECT_EQ(17u, info.opaque_words[1]);
 
     // Every other field keeps the default's value.
-    DDS_SampleInfo expected = DDS_SAMPLEINFO_DEFAULT;
+    DDS_SampleInfo expected;
+    std::memcpy(static_cast<void *>(&expected), &DDS_SAMPLEINFO_DEFAULT, sizeof(expected));
     expected.sample_identity = info.sample_identity;
     expected.related_sample_identity = info.related_sample_identity;
     expected.publication_guid = info.publication_guid;
