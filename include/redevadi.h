@@ -18,6 +18,7 @@
 #include "infrastructure/dds_c_locator.h"
 #include "infrastructure/dds_c_octets.h"
 #include "infrastructure/dds_c_write_params.h"
+#include "subscription/dds_c_sampleinfo.h"
 #include "infrastructure/dds_c_product_version.h"
 #include "infrastructure/dds_c_config_params.h"
 #include "infrastructure/dds_c_virtual_writer_info.h"

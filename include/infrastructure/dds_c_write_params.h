@@ -11,6 +11,8 @@
 
 struct DAVEOctetSequence;
 struct DAVEWriteParams;
+struct DAVESampleInfo;
+struct DDS_SampleInfo;
 
 /* Writer GUID and the sample's sequence number within that writer. */
 struct DDS_SampleIdentity_t {
@@ -150,6 +152,16 @@ DDSCDllExport void DDS_WriteParams_to_presentation_params(struct DDS_WriteParams
                                                           struct DAVEOctetSequence *cookie_storage);
 /* With replace_auto, identity := the identity the core used. */
 DDSCDllExport void DDS_WriteParams_resolve_auto(struct DDS_WriteParams_t *self, const struct DAVEWriteParams *src);
+/* Takes over what a received sample carries: both identities, the source time stamp, the instance
+ * handle, the flag, the four GUIDs and the opaque words. replace_auto, cookie, priority and
+ * flush_on_write keep their values. */
+DDSCDllExport void DDS_WriteParams_from_sample_info(struct DDS_WriteParams_t *self, const struct DDS_SampleInfo *info);
+/* Builds the core's sample information of a sample written with these parameters: the default,
+ * then the identity (also as the publication GUID and sequence number), the related identity, the
+ * time stamp (invalid when none is given), the handle, the flag, the four GUIDs and the opaque
+ * words. */
+DDSCDllExport void DDS_WriteParams_to_pres_sample_info(const struct DDS_WriteParams_t *self,
+                                                       struct DAVESampleInfo *dst);
 
 DDS_EXTERN_C_END
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dave/dave_sample_info.h"
 #include "dave/dave_types.h"
 #include "infrastructure/dds_c_octets.h"
 #include "infrastructure/dds_log.h"
 #include "infrastructure/sequence_impl.hpp"
+#include "subscription/dds_c_sampleinfo.h"
 
 static_assert(sizeof(DDS_CoherentSetInfo) == sizeof(DAVECoherentSetInfo) &&
                       offsetof(DDS_CoherentSetInfo, incomplete_coherent_set) ==
@@ -92,6 +94,15 @@ void sampleIdentityToCore(const DDS_SampleIdentity_t &identity, DAVESampleIdenti
     DDS_GUID_copy_to_pres_guid(&identity.writer_guid, &core->writerGuid);
     core->sequenceNumber.high = identity.sequence_number.high;
     core->sequenceNumber.low = identity.sequence_number.low;
+}
+
+// A sample identity into the core's sample information, whose GUIDs are octets in network order.
+void sampleIdentityToCoreInfo(const DDS_SampleIdentity_t &identity, DAVEOctetGuid *guid,
+                              DAVESequenceNumber *sequenceNumber)
+{
+    DDS_GUID_copy_to_pres_octet_guid(&identity.writer_guid, guid);
+    sequenceNumber->high = identity.sequence_number.high;
+    sequenceNumber->low = identity.sequence_number.low;
 }
 
 }  // namespace
@@ -508,6 +519,55 @@ DDSCDllExport void DDS_WriteParams_resolve_auto(struct DDS_WriteParams_t *self, 
     DDS_GUID_copy_from_pres_guid(&self->identity.writer_guid, &src->identity.writerGuid);
     self->identity.sequence_number.high = src->identity.sequenceNumber.high;
     self->identity.sequence_number.low = src->identity.sequenceNumber.low;
+}
+
+DDSCDllExport void DDS_WriteParams_from_sample_info(struct DDS_WriteParams_t *self, const struct DDS_SampleInfo *info)
+{
+    if (self == nullptr || info == nullptr) {
+        WP_LOG("DDS_WriteParams_from_sample_info", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "info");
+        return;
+    }
+    DDS_SampleInfo_get_sample_identity(info, &self->identity);
+    DDS_SampleInfo_get_related_sample_identity(info, &self->related_sample_identity);
+    self->source_timestamp = info->source_timestamp;
+    self->handle = info->instance_handle;
+    self->flag = static_cast<DDS_Long>(info->flag);
+    DDS_GUID_copy(&self->source_guid, &info->source_guid);
+    DDS_GUID_copy(&self->related_source_guid, &info->related_source_guid);
+    DDS_GUID_copy(&self->related_reader_guid, &info->related_reader_guid);
+    DDS_GUID_copy(&self->topic_query_guid, &info->topic_query_guid);
+    self->opaque_words[0] = info->opaque_words[0];
+    self->opaque_words[1] = info->opaque_words[1];
+}
+
+DDSCDllExport void DDS_WriteParams_to_pres_sample_info(const struct DDS_WriteParams_t *self,
+                                                       struct DAVESampleInfo *dst)
+{
+    if (self == nullptr || dst == nullptr) {
+        WP_LOG("DDS_WriteParams_to_pres_sample_info", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "dst");
+        return;
+    }
+    // DDS_SampleInfo is the core's record under its public name.
+    std::memcpy(static_cast<void *>(dst), &DDS_SAMPLEINFO_DEFAULT, sizeof(*dst));
+    sampleIdentityToCoreInfo(self->identity, &dst->sampleIdentityGuid, &dst->sampleIdentitySequenceNumber);
+    // The sample's own identity also tells where it was published.
+    dst->publicationGuid = dst->sampleIdentityGuid;
+    dst->publicationSequenceNumber = dst->sampleIdentitySequenceNumber;
+    sampleIdentityToCoreInfo(self->related_sample_identity, &dst->relatedSampleIdentityGuid,
+                             &dst->relatedSampleIdentitySequenceNumber);
+    if (self->source_timestamp.sec < 0) {
+        dst->sourceTimestamp = DAVESampleTime{-1, 0xFFFFFFFFu};
+    } else {
+        dst->sourceTimestamp = DAVESampleTime{self->source_timestamp.sec, self->source_timestamp.nanosec};
+    }
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&self->handle, &dst->instanceHandle);
+    dst->flag = static_cast<uint32_t>(self->flag);
+    DDS_GUID_copy_to_pres_octet_guid(&self->source_guid, &dst->sourceGuid);
+    DDS_GUID_copy_to_pres_octet_guid(&self->related_source_guid, &dst->relatedSourceGuid);
+    DDS_GUID_copy_to_pres_octet_guid(&self->related_reader_guid, &dst->relatedReaderGuid);
+    DDS_GUID_copy_to_pres_octet_guid(&self->topic_query_guid, &dst->topicQueryGuid);
+    dst->opaqueWords[0] = self->opaque_words[0];
+    dst->opaqueWords[1] = self->opaque_words[1];
 }
 
 }

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "dave/dave_sample_info.h"
 #include "dave/dave_types.h"
 #include "infrastructure/dds_c_write_params.h"
 #include "osapi/osapi_types.h"
+#include "subscription/dds_c_sampleinfo.h"
 #include "test_support.h"
 
 namespace {
@@ -342,6 +344,130 @@ TEST_F(WriteParamsTest, CookieSequenceElementsAreEmptyOwnedCookies)
     EXPECT_EQ(static_cast<void *>(&seq), DDS_Cookie_to_pointer(DDS_CookieSeq_get_reference(&copy, 1)));
     DDS_CookieSeq_finalize(&copy);
     DDS_CookieSeq_finalize(&seq);
+}
+
+// Parameters whose every value that travels in a sample information differs from the default.
+void fillSampleInfoFields(DDS_WriteParams_t *params)
+{
+    params->identity.writer_guid = someGuid(1);
+    params->identity.sequence_number = DDS_SequenceNumber_t{3, 4};
+    params->related_sample_identity.writer_guid = someGuid(2);
+    params->related_sample_identity.sequence_number = DDS_SequenceNumber_t{0, 9};
+    params->source_timestamp = DDS_Time_t{100, 999999999u};
+    params->handle.value[5] = 0x42;
+    params->handle.isValid = 3;
+    params->flag = 0x8001;
+    params->source_guid = someGuid(3);
+    params->related_source_guid = someGuid(4);
+    params->related_reader_guid = someGuid(5);
+    params->topic_query_guid = someGuid(6);
+    params->opaque_words[0] = 0xDEADBEEFu;
+    params->opaque_words[1] = 17;
+}
+
+TEST_F(WriteParamsTest, ToCoreSampleInfoCarriesTheWrittenValues)
+{
+    Params params;
+    fillSampleInfoFields(&params.value);
+    DAVESampleInfo core;
+    std::memset(static_cast<void *>(&core), 0x5A, sizeof(core));
+    DDS_WriteParams_to_pres_sample_info(&params.value, &core);
+    const DDS_SampleInfo &info = *reinterpret_cast<const DDS_SampleInfo *>(&core);
+
+    EXPECT_TRUE(DDS_SampleIdentity_equals(&info.sample_identity, &params.value.identity));
+    EXPECT_TRUE(DDS_SampleIdentity_equals(&info.related_sample_identity, &params.value.related_sample_identity));
+    // The identity is also where the sample was published.
+    EXPECT_TRUE(DDS_GUID_equals(&info.publication_guid, &params.value.identity.writer_guid));
+    EXPECT_EQ(3, info.publication_sequence_number.high);
+    EXPECT_EQ(4u, info.publication_sequence_number.low);
+    EXPECT_EQ(100, info.source_timestamp.sec);
+    EXPECT_EQ(999999999u, info.source_timestamp.nanosec);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&info.instance_handle, &params.value.handle));
+    EXPECT_EQ(0x8001u, info.flag);
+    EXPECT_TRUE(DDS_GUID_equals(&info.source_guid, &params.value.source_guid));
+    EXPECT_TRUE(DDS_GUID_equals(&info.related_source_guid, &params.value.related_source_guid));
+    EXPECT_TRUE(DDS_GUID_equals(&info.related_reader_guid, &params.value.related_reader_guid));
+    EXPECT_TRUE(DDS_GUID_equals(&info.topic_query_guid, &params.value.topic_query_guid));
+    EXPECT_EQ(0xDEADBEEFu, info.opaque_words[0]);
+    EXPECT_EQ(17u, info.opaque_words[1]);
+
+    // Every other field keeps the default's value.
+    DDS_SampleInfo expected;
+    std::memcpy(static_cast<void *>(&expected), &DDS_SAMPLEINFO_DEFAULT, sizeof(expected));
+    expected.sample_identity = info.sample_identity;
+    expected.related_sample_identity = info.related_sample_identity;
+    expected.publication_guid = info.publication_guid;
+    expected.publication_sequence_number = info.publication_sequence_number;
+    expected.source_timestamp = info.source_timestamp;
+    expected.instance_handle = info.instance_handle;
+    expected.flag = info.flag;
+    expected.source_guid = info.source_guid;
+    expected.related_source_guid = info.related_source_guid;
+    expected.related_reader_guid = info.related_reader_guid;
+    expected.topic_query_guid = info.topic_query_guid;
+    expected.opaque_words[0] = info.opaque_words[0];
+    expected.opaque_words[1] = info.opaque_words[1];
+    EXPECT_EQ(0, std::memcmp(&expected, &info, sizeof(info)));
+}
+
+TEST_F(WriteParamsTest, ToCoreSampleInfoWithoutATimestampGivesTheInvalidTime)
+{
+    Params params;
+    params.value.source_timestamp = DDS_Time_t{-5, 7};
+    DAVESampleInfo core;
+    DDS_WriteParams_to_pres_sample_info(&params.value, &core);
+    EXPECT_EQ(-1, core.sourceTimestamp.sec);
+    EXPECT_EQ(0xFFFFFFFFu, core.sourceTimestamp.nanosec);
+    // An automatic identity stays unknown in the sample information, in both of its places.
+    const DDS_SampleInfo &info = *reinterpret_cast<const DDS_SampleInfo *>(&core);
+    EXPECT_TRUE(DDS_SampleIdentity_equals(&info.sample_identity, &DDS_UNKNOWN_SAMPLE_IDENTITY));
+    EXPECT_TRUE(DDS_GUID_equals(&info.publication_guid, &DDS_GUID_UNKNOWN));
+    EXPECT_EQ(-1, info.publication_sequence_number.high);
+    EXPECT_EQ(0xFFFFFFFFu, info.publication_sequence_number.low);
+}
+
+TEST_F(WriteParamsTest, FromSampleInfoRoundTripKeepsTheWriterOnlyFields)
+{
+    Params written;
+    fillSampleInfoFields(&written.value);
+    DAVESampleInfo core;
+    DDS_WriteParams_to_pres_sample_info(&written.value, &core);
+
+    // What the receiving side rebuilds: the carried values replace the defaults, and the fields a
+    // sample does not carry keep whatever the record held.
+    Params received;
+    received.value.replace_auto = DDS_BOOLEAN_TRUE;
+    received.value.priority = 12;
+    received.value.flush_on_write = DDS_BOOLEAN_TRUE;
+    ASSERT_TRUE(DDS_Cookie_from_pointer(&received.value.cookie, &core));
+    DDS_WriteParams_from_sample_info(&received.value, reinterpret_cast<const DDS_SampleInfo *>(&core));
+
+    EXPECT_EQ(DDS_BOOLEAN_TRUE, received.value.replace_auto);
+    EXPECT_EQ(12, received.value.priority);
+    EXPECT_EQ(DDS_BOOLEAN_TRUE, received.value.flush_on_write);
+    EXPECT_EQ(static_cast<void *>(&core), DDS_Cookie_to_pointer(&received.value.cookie));
+
+    received.value.replace_auto = written.value.replace_auto;
+    received.value.priority = written.value.priority;
+    received.value.flush_on_write = written.value.flush_on_write;
+    ASSERT_NE(nullptr, DDS_Cookie_t_copy(&received.value.cookie, &written.value.cookie));
+    EXPECT_TRUE(DDS_WriteParams_equals(&received.value, &written.value));
+}
+
+TEST_F(WriteParamsTest, SampleInfoConversionsRefuseNull)
+{
+    testsupport::LogCapture capture;
+    Params params;
+    DAVESampleInfo core;
+    DDS_WriteParams_to_pres_sample_info(nullptr, &core);
+    DDS_WriteParams_to_pres_sample_info(&params.value, nullptr);
+    DDS_WriteParams_from_sample_info(&params.value, nullptr);
+    DDS_WriteParams_from_sample_info(nullptr, &DDS_SAMPLEINFO_DEFAULT);
+    EXPECT_EQ(2u, capture.count("Bad parameter: self"));
+    EXPECT_EQ(1u, capture.count("Bad parameter: dst"));
+    EXPECT_EQ(1u, capture.count("Bad parameter: info"));
+    Params untouched;
+    EXPECT_TRUE(DDS_WriteParams_equals(&params.value, &untouched.value));
 }
 
 }  // namespace

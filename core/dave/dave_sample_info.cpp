@@ -1,0 +1,38 @@
+#include "dave/dave_sample_info.h"
+
+#include <cstddef>
+#include <cstring>
+
+// The API library lends these records to applications as its own public record; the offsets below
+// are the ones it checks against, so a change here is an ABI change.
+static_assert(sizeof(DAVESampleInfo) == 328, "sample information size is part of the ABI");
+static_assert(offsetof(DAVESampleInfo, sourceTimestamp) == 16);
+static_assert(offsetof(DAVESampleInfo, instanceHandle) == 32);
+static_assert(offsetof(DAVESampleInfo, validData) == 100);
+static_assert(offsetof(DAVESampleInfo, receptionTimestamp) == 104);
+static_assert(offsetof(DAVESampleInfo, publicationGuid) == 136);
+static_assert(offsetof(DAVESampleInfo, sampleIdentityGuid) == 160);
+static_assert(offsetof(DAVESampleInfo, flag) == 208);
+static_assert(offsetof(DAVESampleInfo, reservedWords) == 276);
+static_assert(offsetof(DAVESampleInfo, opaqueWords) == 308);
+static_assert(offsetof(DAVESampleInfo, reservedTail) == 316);
+
+extern "C" {
+
+VOXDllExport struct DAVESampleInfo *DAVESampleInfo_copy(struct DAVESampleInfo *destination,
+                                                        const struct DAVESampleInfo *source)
+{
+    if (destination == nullptr || source == nullptr) {
+        return nullptr;
+    }
+    if (destination != source) {
+        std::memcpy(static_cast<void *>(destination), source, sizeof(*destination));
+    }
+    return destination;
+}
+
+VOXDllExport void DAVESampleInfo_finalize(struct DAVESampleInfo *)
+{
+}
+
+}
