@@ -80,4 +80,24 @@ struct DAVEWriterProtocolProperty {
     struct DAVESrWriterProperty reliableWriter;
 };
 
+/* A required group of endpoints: its role name (borrowed) and how many must be matched. */
+struct DAVEEndpointGroup {
+    char *roleName;
+    int32_t quorumCount;
+};
+
+/* Required-subscription settings. The group list and the string area may share one buffer
+ * prepared by the API library (group entries first, role-name characters after them). */
+struct DAVEAvailabilityQosPolicy {
+    int32_t enableRequiredSubscriptions;
+    struct VOXNtpTime maxDataAvailabilityWaitingTime;
+    struct VOXNtpTime maxEndpointAvailabilityWaitingTime;
+    int32_t groupCapacity;
+    int32_t groupLength;
+    struct DAVEEndpointGroup *groups;
+    int32_t stringCapacity;
+    int32_t stringUsed;
+    char *strings;
+};
+
 #endif
