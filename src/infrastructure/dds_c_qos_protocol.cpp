@@ -215,11 +215,8 @@ void savePrivateFlag(const char *name, DDS_Boolean value, const DDS_Boolean *bas
     }
 }
 
-template <typename T>
-const T *baseOf(const void *base, const T *member)
-{
-    return base != nullptr ? member : nullptr;
-}
+// The base's member, or NULL without a base.
+#define BASE_OF(MEMBER) (base != nullptr ? &base->MEMBER : nullptr)
 
 }  // namespace
 
@@ -600,26 +597,26 @@ void DDS_DataReaderProtocolQosPolicy_save(const struct DDS_DataReaderProtocolQos
         return;
     }
     DDS_XMLHelper_save_tag("protocol", DDS_XML_TAG_OPEN_BLOCK, context);
-    DDS_GUID_save("virtual_guid", &self->virtual_guid, baseOf(base, &base->virtual_guid), context);
-    saveRtpsObjectId(self->rtps_object_id, baseOf(base, &base->rtps_object_id), context);
-    DDS_XMLHelper_save_bool("expects_inline_qos", self->expects_inline_qos, baseOf(base, &base->expects_inline_qos),
+    DDS_GUID_save("virtual_guid", &self->virtual_guid, BASE_OF(virtual_guid), context);
+    saveRtpsObjectId(self->rtps_object_id, BASE_OF(rtps_object_id), context);
+    DDS_XMLHelper_save_bool("expects_inline_qos", self->expects_inline_qos, BASE_OF(expects_inline_qos),
                             DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("disable_positive_acks", self->disable_positive_acks,
-                            baseOf(base, &base->disable_positive_acks), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(disable_positive_acks), DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("propagate_dispose_of_unregistered_instances",
                             self->propagate_dispose_of_unregistered_instances,
-                            baseOf(base, &base->propagate_dispose_of_unregistered_instances), DDS_BOOLEAN_FALSE,
+                            BASE_OF(propagate_dispose_of_unregistered_instances), DDS_BOOLEAN_FALSE,
                             context);
     DDS_XMLHelper_save_bool("propagate_unregister_of_disposed_instances",
                             self->propagate_unregister_of_disposed_instances,
-                            baseOf(base, &base->propagate_unregister_of_disposed_instances), DDS_BOOLEAN_FALSE,
+                            BASE_OF(propagate_unregister_of_disposed_instances), DDS_BOOLEAN_FALSE,
                             context);
     DDS_RtpsReliableReaderProtocol_save("rtps_reliable_reader", &self->rtps_reliable_reader,
-                                        baseOf(base, &base->rtps_reliable_reader), DDS_BOOLEAN_FALSE,
+                                        BASE_OF(rtps_reliable_reader), DDS_BOOLEAN_FALSE,
                                         reliability_kind == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, context);
     savePrivateFlag("vendor_specific_entity", self->vendor_specific_entity,
-                    baseOf(base, &base->vendor_specific_entity), print_private, context);
-    savePrivateFlag("meta_entity", self->meta_entity, baseOf(base, &base->meta_entity), print_private, context);
+                    BASE_OF(vendor_specific_entity), print_private, context);
+    savePrivateFlag("meta_entity", self->meta_entity, BASE_OF(meta_entity), print_private, context);
     DDS_XMLHelper_save_tag("protocol", DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
@@ -720,26 +717,26 @@ void DDS_DataWriterProtocolQosPolicy_save(const struct DDS_DataWriterProtocolQos
         return;
     }
     DDS_XMLHelper_save_tag("protocol", DDS_XML_TAG_OPEN_BLOCK, context);
-    DDS_GUID_save("virtual_guid", &self->virtual_guid, baseOf(base, &base->virtual_guid), context);
-    saveRtpsObjectId(self->rtps_object_id, baseOf(base, &base->rtps_object_id), context);
-    DDS_XMLHelper_save_bool("push_on_write", self->push_on_write, baseOf(base, &base->push_on_write),
+    DDS_GUID_save("virtual_guid", &self->virtual_guid, BASE_OF(virtual_guid), context);
+    saveRtpsObjectId(self->rtps_object_id, BASE_OF(rtps_object_id), context);
+    DDS_XMLHelper_save_bool("push_on_write", self->push_on_write, BASE_OF(push_on_write),
                             DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("disable_positive_acks", self->disable_positive_acks,
-                            baseOf(base, &base->disable_positive_acks), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(disable_positive_acks), DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("disable_inline_keyhash", self->disable_inline_keyhash,
-                            baseOf(base, &base->disable_inline_keyhash), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(disable_inline_keyhash), DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("serialize_key_with_dispose", self->serialize_key_with_dispose,
-                            baseOf(base, &base->serialize_key_with_dispose), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(serialize_key_with_dispose), DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_bool("propagate_app_ack_with_no_response", self->propagate_app_ack_with_no_response,
-                            baseOf(base, &base->propagate_app_ack_with_no_response), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(propagate_app_ack_with_no_response), DDS_BOOLEAN_FALSE, context);
     DDS_RtpsReliableWriterProtocol_save("rtps_reliable_writer", &self->rtps_reliable_writer,
-                                        baseOf(base, &base->rtps_reliable_writer), DDS_BOOLEAN_FALSE, print_private,
+                                        BASE_OF(rtps_reliable_writer), DDS_BOOLEAN_FALSE, print_private,
                                         context);
     DDS_XMLHelper_save_sequence_number("initial_virtual_sequence_number", &self->initial_virtual_sequence_number,
-                                       baseOf(base, &base->initial_virtual_sequence_number), context);
+                                       BASE_OF(initial_virtual_sequence_number), context);
     savePrivateFlag("vendor_specific_entity", self->vendor_specific_entity,
-                    baseOf(base, &base->vendor_specific_entity), print_private, context);
-    savePrivateFlag("meta_entity", self->meta_entity, baseOf(base, &base->meta_entity), print_private, context);
+                    BASE_OF(vendor_specific_entity), print_private, context);
+    savePrivateFlag("meta_entity", self->meta_entity, BASE_OF(meta_entity), print_private, context);
     DDS_XMLHelper_save_tag("protocol", DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
@@ -766,7 +763,7 @@ void DDS_DataWriterShmemRefTransferModeSettings_save(const char *name,
     }
     DDS_XMLHelper_save_tag(name, DDS_XML_TAG_OPEN_BLOCK, context);
     DDS_XMLHelper_save_bool("enable_data_consistency_check", self->enable_data_consistency_check,
-                            baseOf(base, &base->enable_data_consistency_check), DDS_BOOLEAN_FALSE, context);
+                            BASE_OF(enable_data_consistency_check), DDS_BOOLEAN_FALSE, context);
     DDS_XMLHelper_save_tag(name, DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
@@ -789,7 +786,7 @@ void DDS_DataWriterTransferModeQosPolicy_save(const struct DDS_DataWriterTransfe
     }
     DDS_XMLHelper_save_tag("transfer_mode", DDS_XML_TAG_OPEN_BLOCK, context);
     DDS_DataWriterShmemRefTransferModeSettings_save("shmem_ref_settings", &self->shmem_ref_settings,
-                                                    baseOf(base, &base->shmem_ref_settings), context);
+                                                    BASE_OF(shmem_ref_settings), context);
     DDS_XMLHelper_save_tag("transfer_mode", DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
