@@ -25,14 +25,19 @@
 struct VOXXMLSaveContext;
 struct DAVEQosPolicyCount;
 
+/* Enumerations of policy members are 32-bit signed values. C++ sees them with that fixed
+ * underlying type, so that any value a C caller stores (valid or not) can be read and refused. */
+#ifdef __cplusplus
+#define DDS_QOS_ENUM(NAME) enum NAME : DDS_Long
+#else
+#define DDS_QOS_ENUM(NAME) enum NAME
+#endif
+
 /* Special values of counts and lengths (DDS_LENGTH_UNLIMITED, -1, is in dds_c_basic_types.h). */
 #define DDS_AUTO_COUNT (-2)
 #define DDS_LENGTH_AUTO (-2)
 
-typedef enum DDS_QosPolicyId_t {
-    /* Not a policy: what the id conversions give for a value without a counterpart. It also makes
-     * the enumeration a signed 32-bit type. */
-    DDS_QOS_POLICY_ID_NO_COUNTERPART = -1,
+typedef DDS_QOS_ENUM(DDS_QosPolicyId_t) {
     DDS_INVALID_QOS_POLICY_ID = 0,
     DDS_USERDATA_QOS_POLICY_ID = 1,
     DDS_DURABILITY_QOS_POLICY_ID = 2,

@@ -156,7 +156,7 @@ DDS_QosPolicyId_t DDS_QosPolicyId_from_presentation_idI(DDS_Long presentation_id
         }
     }
     QOS_LOG("DDS_QosPolicyId_from_presentation_idI", DDS_LOG_GET_FAILURE_s, "policy ID (unknown ID)");
-    return DDS_QOS_POLICY_ID_NO_COUNTERPART;
+    return static_cast<DDS_QosPolicyId_t>(-1);
 }
 
 DDS_Long DDS_QosPolicyId_to_presentation_idI(DDS_QosPolicyId_t id)

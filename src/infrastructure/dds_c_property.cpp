@@ -1,0 +1,508 @@
+#include "infrastructure/dds_c_property.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dave/dave_qos.h"
+#include "infrastructure/qos_policy_impl.hpp"
+#include "infrastructure/sequence_impl.hpp"
+#include "osapi/osapi_heap.h"
+#include "string/dds_c_string.h"
+#include "zizo/zizo_string.h"
+
+using namespace redevadi::qos;
+
+#define SEQ_LOG(FUNCTION, TEMPLATE, ...) \
+    DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
+
+extern "C" {
+
+void DDS_PropertySeq_finalize_element(struct DDS_Property_t *self)
+{
+    DDS_String_free(self->name);
+    self->name = nullptr;
+    DDS_String_free(self->value);
+    self->value = nullptr;
+}
+
+DDS_Boolean DDS_PropertySeq_copy_element(struct DDS_Property_t *self, const struct DDS_Property_t *from)
+{
+    constexpr const char *function = "DDS_PropertySeq_copy_element";
+    char *DDS_Property_t::*const strings[] = {&DDS_Property_t::name, &DDS_Property_t::value};
+    const char *const names[] = {"from->name", "from->value"};
+    for (int i = 0; i < 2; ++i) {
+        const char *source = from->*strings[i];
+        if (source == nullptr) {
+            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, names[i]);
+            DDS_PropertySeq_finalize_element(self);
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (DDS_String_replace(&(self->*strings[i]), source) == nullptr) {
+            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source));
+            DDS_PropertySeq_finalize_element(self);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    self->propagate = from->propagate;
+    return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"
+
+namespace {
+
+bool stringsEqual(const char *left, const char *right)
+{
+    return left != nullptr && right != nullptr && std::strcmp(left, right) == 0;
+}
+
+DDS_Boolean propertyEquals(const DDS_Property_t *left, const DDS_Property_t *right)
+{
+    return stringsEqual(left->name, right->name) && stringsEqual(left->value, right->value) &&
+                           left->propagate == right->propagate
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+// Suffixes of secret-bearing property names (compared case-insensitively with the name's end).
+constexpr const char *kSecretSuffixes[] = {
+    ".cryptography.key", ".key_material_key", ".participant_discovery_protection_key", ".password",
+    ".private_key", ".private_key_file", ".private_key_password", ".rsa_private_key", ".rsa_private_key_file",
+    ".rtps_protection_key", ".rtps_psk_secret_passphrase", "password",
+};
+// Texts that mark a secret anywhere in a name.
+constexpr const char *kSecretParts[] = {"private_key", "passphrase"};
+
+std::string lowered(const char *text)
+{
+    std::string result = text;
+    for (char &c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+bool isSecretName(const char *name)
+{
+    const std::string lower = lowered(name);
+    for (const char *suffix : kSecretSuffixes) {
+        const std::size_t length = std::strlen(suffix);
+        if (lower.size() >= length && lower.compare(lower.size() - length, length, suffix) == 0) {
+            return true;
+        }
+    }
+    for (const char *part : kSecretParts) {
+        if (lower.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+using Seq = DDS_PropertySeq;
+
+DDS_ReturnCode_t addOrAssert(Seq *self, DDS_Property_t **element, const char *name, const char *value, bool add,
+                             const char *function)
+{
+    if (element != nullptr) {
+        *element = nullptr;
+    }
+    if (name == nullptr || value == nullptr) {
+        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, name == nullptr ? "name" : "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Property_t *found = DDS_PropertySeq_lookup_element(self, name);
+    if (found != nullptr) {
+        if (add) {
+            SEQ_LOG(function, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, name);
+            return DDS_RETCODE_PRECONDITION_NOT_MET;
+        }
+        if (DDS_String_replace(&found->value, value) == nullptr) {
+            SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        if (element != nullptr) {
+            *element = found;
+        }
+        return DDS_RETCODE_OK;
+    }
+    const DDS_Long n = DDS_PropertySeq_get_length(self);
+    if (!DDS_PropertySeq_ensure_length(self, n + 1, n + 10)) {
+        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_Property_t *slot = DDS_PropertySeq_get_reference(self, n);
+    if (slot == nullptr) {
+        SEQ_LOG(function, DDS_LOG_GET_FAILURE_s, "reference");
+        (void) DDS_PropertySeq_set_length(self, n);
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_String_replace(&slot->name, name) == nullptr) {
+        SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "name");
+        DDS_PropertySeq_finalize_element(slot);
+        (void) DDS_PropertySeq_set_length(self, n);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    if (DDS_String_replace(&slot->value, value) == nullptr) {
+        SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
+        DDS_PropertySeq_finalize_element(slot);
+        (void) DDS_PropertySeq_set_length(self, n);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    if (element != nullptr) {
+        *element = slot;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+DDS_SEQUENCE_DEFINE_NAME_VALUE(DDS_PropertySeq, DDS_Property_t)
+DDS_SEQUENCE_DEFINE_EQUALS(DDS_PropertySeq, propertyEquals)
+
+extern "C" {
+
+DDS_Long DDS_PropertySeq_lookup_element_index(struct DDS_PropertySeq *self, const char *name,
+                                              struct DDS_Property_t **element)
+{
+    if (name == nullptr) {
+        SEQ_LOG("DDS_PropertySeq_lookup_element_index", DDS_LOG_BAD_PARAMETER_s, "name");
+        return -1;
+    }
+    if (element != nullptr) {
+        *element = nullptr;
+    }
+    const DDS_Long length = DDS_PropertySeq_get_length(self);
+    for (DDS_Long i = 0; i < length; ++i) {
+        DDS_Property_t *candidate = DDS_PropertySeq_get_reference(self, i);
+        if (candidate->name == nullptr) {
+            return -1;
+        }
+        if (std::strcmp(candidate->name, name) == 0) {
+            if (element != nullptr) {
+                *element = candidate;
+            }
+            return i;
+        }
+    }
+    return -1;
+}
+
+struct DDS_Property_t *DDS_PropertySeq_lookup_element(struct DDS_PropertySeq *self, const char *name)
+{
+    DDS_Property_t *element = nullptr;
+    if (name == nullptr) {
+        SEQ_LOG("DDS_PropertySeq_lookup_element", DDS_LOG_BAD_PARAMETER_s, "name");
+        return nullptr;
+    }
+    (void) DDS_PropertySeq_lookup_element_index(self, name, &element);
+    return element;
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_add_element(struct DDS_PropertySeq *self, struct DDS_Property_t **element,
+                                             const char *name, const char *value)
+{
+    return addOrAssert(self, element, name, value, true, "DDS_PropertySeq_add_element");
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_assert_element(struct DDS_PropertySeq *self, struct DDS_Property_t **element,
+                                                const char *name, const char *value)
+{
+    return addOrAssert(self, element, name, value, false, "DDS_PropertySeq_assert_element");
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_remove_element(struct DDS_PropertySeq *self, const char *name)
+{
+    constexpr const char *function = "DDS_PropertySeq_remove_element";
+    if (name == nullptr) {
+        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_Long length = DDS_PropertySeq_get_length(self);
+    DDS_Long index = -1;
+    for (DDS_Long i = 0; i < length && index < 0; ++i) {
+        const DDS_Property_t *candidate = DDS_PropertySeq_get_reference(self, i);
+        if (candidate->name != nullptr && std::strcmp(candidate->name, name) == 0) {
+            index = i;
+        }
+    }
+    if (index < 0) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DDS_Property_t *elements = DDS_PropertySeq_get_reference(self, 0);
+    DDS_PropertySeq_finalize_element(&elements[index]);
+    for (DDS_Long i = index; i + 1 < length; ++i) {
+        elements[i] = elements[i + 1];
+    }
+    elements[length - 1].name = nullptr;
+    elements[length - 1].value = nullptr;
+    elements[length - 1].propagate = DDS_BOOLEAN_FALSE;
+    if (!DDS_PropertySeq_set_length(self, length - 1)) {
+        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_PropertySeq_equalsWithParams(const struct DDS_PropertySeq *left, const struct DDS_PropertySeq *right,
+                                             DDS_Boolean skip_unpropagated)
+{
+    if (!skip_unpropagated || left == nullptr || right == nullptr) {
+        return DDS_PropertySeq_equals(left, right);
+    }
+    auto *a = const_cast<DDS_PropertySeq *>(left);
+    auto *b = const_cast<DDS_PropertySeq *>(right);
+    const DDS_Long lengthA = DDS_PropertySeq_get_length(a);
+    const DDS_Long lengthB = DDS_PropertySeq_get_length(b);
+    DDS_Long i = 0;
+    DDS_Long j = 0;
+    while (i < lengthA && j < lengthB) {
+        const DDS_Property_t *x = DDS_PropertySeq_get_reference(a, i);
+        const DDS_Property_t *y = DDS_PropertySeq_get_reference(b, j);
+        if ((x->propagate != 0) == (y->propagate != 0)) {
+            if (!stringsEqual(x->name, y->name) || !stringsEqual(x->value, y->value)) {
+                return DDS_BOOLEAN_FALSE;
+            }
+            ++i;
+            ++j;
+        } else if (x->propagate) {
+            ++j;
+        } else {
+            ++i;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_to_presentation_sequence(struct DDS_PropertySeq *self,
+                                                          struct DAVESequenceProperty *core)
+{
+    constexpr const char *function = "DDS_PropertySeq_to_presentation_sequence";
+    const DDS_Long length = DDS_PropertySeq_get_length(self);
+    const DDS_Long maximum = DDS_PropertySeq_get_maximum(self);
+    *core = DAVESequenceProperty {};
+    if (length == 0) {
+        return DDS_RETCODE_OK;
+    }
+    DAVEProperty *elements = nullptr;
+    if (!VOXOsapiHeap_allocateArray(&elements, maximum, struct DAVEProperty) || elements == nullptr) {
+        SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) maximum, (int) sizeof(DAVEProperty));
+        return DDS_RETCODE_ERROR;
+    }
+    core->maximum = static_cast<uint32_t>(maximum);
+    core->length = static_cast<uint32_t>(length);
+    core->elements = elements;
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *source = DDS_PropertySeq_get_reference(self, i);
+        elements[i].name = source->name;
+        elements[i].value = source->value;
+        elements[i].propagate = source->propagate;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_from_presentation_sequence(struct DDS_PropertySeq *self,
+                                                            const struct DAVESequenceProperty *core)
+{
+    constexpr const char *function = "DDS_PropertySeq_from_presentation_sequence";
+    const auto length = static_cast<DDS_Long>(core->length);
+    if (core->elements != nullptr && core->elements == reinterpret_cast<DAVEProperty *>(
+                                                               DDS_PropertySeq_get_contiguous_bufferI(self))) {
+        return DDS_RETCODE_OK;  // a view of this very list
+    }
+    if (length == 0) {
+        if (!DDS_PropertySeq_set_length(self, 0)) {
+            SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length to 0");
+            return DDS_RETCODE_ERROR;
+        }
+        return DDS_RETCODE_OK;
+    }
+    if (length < 0 || core->elements == nullptr) {
+        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_PropertySeq_has_ownership(self)) {
+        const DDS_Long maximum = std::max(length, static_cast<DDS_Long>(core->maximum));
+        if (!DDS_PropertySeq_ensure_length(self, length, maximum)) {
+            SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+            return DDS_RETCODE_ERROR;
+        }
+    } else if (DDS_PropertySeq_get_maximum(self) < length) {
+        SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
+        return DDS_RETCODE_ERROR;
+    } else if (!DDS_PropertySeq_set_length(self, length)) {
+        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length of destination");
+        return DDS_RETCODE_ERROR;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        DDS_Property_t *destination = DDS_PropertySeq_get_reference(self, i);
+        const DAVEProperty &source = core->elements[i];
+        if (source.name == nullptr || source.value == nullptr) {
+            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, source.name == nullptr ? "from->name" : "from->value");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        if (DDS_String_replace(&destination->name, source.name) == nullptr ||
+            DDS_String_replace(&destination->value, source.value) == nullptr) {
+            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source.value));
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        destination->propagate = static_cast<DDS_Boolean>(source.propagate & 0xFF);
+    }
+    return DDS_RETCODE_OK;
+}
+
+// ---- Property policy ----------------------------------------------------------------------------
+
+void DDS_PropertyQosPolicy_get_default(struct DDS_PropertyQosPolicy *self)
+{
+    DDS_PropertySeq_initialize(&self->value);
+}
+
+void DDS_PropertyQosPolicy_initialize(struct DDS_PropertyQosPolicy *self)
+{
+    if (self == nullptr) {
+        QOS_WARN("DDS_PropertyQosPolicy_initialize", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        return;
+    }
+    DDS_PropertySeq_initialize(&self->value);
+}
+
+void DDS_PropertyQosPolicy_finalize(struct DDS_PropertyQosPolicy *self)
+{
+    if (self == nullptr) {
+        QOS_WARN("DDS_PropertyQosPolicy_finalize", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        return;
+    }
+    // Only an initialized list that owns its buffer is freed; a loan or a never-initialized list is
+    // only reset, so nothing the policy does not own is freed.
+    if (self->value._sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && self->value._owned) {
+        DDS_PropertySeq_finalize(&self->value);
+    }
+    DDS_PropertySeq_initialize(&self->value);
+}
+
+struct DDS_PropertyQosPolicy *DDS_PropertyQosPolicy_copy(struct DDS_PropertyQosPolicy *self,
+                                                         const struct DDS_PropertyQosPolicy *src)
+{
+    constexpr const char *function = "DDS_PropertyQosPolicy_copy";
+    if (self == nullptr || src == nullptr) {
+        QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        return nullptr;
+    }
+    if (DDS_PropertySeq_copy(&self->value, &src->value) == nullptr) {
+        QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, "copy policy");
+        return nullptr;
+    }
+    return self;
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_equals(const struct DDS_PropertyQosPolicy *left,
+                                         const struct DDS_PropertyQosPolicy *right, DDS_Boolean skip_unpropagated)
+{
+    if (left == nullptr || right == nullptr) {
+        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    return DDS_PropertySeq_equalsWithParams(&left->value, &right->value, skip_unpropagated);
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPolicy *self, DDS_Long entity_kind,
+                                                 DDS_Long list_max, DDS_Long string_max)
+{
+    constexpr const char *function = "DDS_PropertyQosPolicy_is_consistentI";
+    const char *prefix = entity_kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT ? "DDS_DomainParticipantQos.resource_limits.participant_"
+                         : entity_kind == DDS_PROPERTY_ENTITY_KIND_DATA_READER
+                                 ? "DDS_DomainParticipantQos.resource_limits.reader_"
+                                 : "DDS_DomainParticipantQos.resource_limits.writer_";
+    const bool participant = entity_kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT;
+    auto reportLimit = [&](const char *what, const char *limitSuffix, DDS_Long value, DDS_Long limit) {
+        const std::string limitName = std::string(prefix) + limitSuffix;
+        if (participant) {
+            const std::string note =
+                    "By default, the property QoS policy in a participant QoS is populated with some system "
+                    "properties. Delete these properties or increase the resource limit " +
+                    limitName;
+            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what, (int) value, limitName.c_str(), (int) limit,
+                    note.c_str());
+        } else {
+            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value, limitName.c_str(), (int) limit);
+        }
+    };
+    auto *list = const_cast<DDS_PropertySeq *>(&self->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(list);
+    if (length > list_max) {
+        reportLimit("number of properties in the property QoS policy", "property_list_max_length", length, list_max);
+        return DDS_BOOLEAN_FALSE;
+    }
+    uint64_t total = 0;
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
+        if (p->name == nullptr || p->value == nullptr) {
+            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                         "Invalid property provided with (name=%s, value=%s) at index %d of the PropertyQosPolicy "
+                         "sequence with length %d.",
+                         p->name != nullptr ? p->name : "NULL", p->value != nullptr ? p->value : "NULL", (int) i,
+                         (int) length);
+            return DDS_BOOLEAN_FALSE;
+        }
+        for (const char *text : {p->name, p->value}) {
+            total += std::strlen(text) + 1;
+            if (total > 2147483647u) {
+                QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                             "cumulative string length of the properties (%zu) exceeds max. representable INT32",
+                             static_cast<size_t>(total));
+                return DDS_BOOLEAN_FALSE;
+            }
+        }
+    }
+    if (total > static_cast<uint64_t>(string_max < 0 ? 0 : string_max)) {
+        reportLimit("cumulative string length of the properties in the property QoS policy",
+                    "property_string_max_length", static_cast<DDS_Long>(total), string_max);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_PropertyQosPolicy_save(const struct DDS_PropertyQosPolicy *self, const struct DDS_PropertyQosPolicy *base,
+                                struct VOXXMLSaveContext *context)
+{
+    if (saveFailed(context) || (base != nullptr && DDS_PropertyQosPolicy_equals(self, base, DDS_BOOLEAN_FALSE))) {
+        return;
+    }
+    auto *list = const_cast<DDS_PropertySeq *>(&self->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(list);
+    DDS_XMLHelper_save_tag("property", DDS_XML_TAG_OPEN_BLOCK, context);
+    if (length > 0) {
+        DDS_XMLHelper_save_tag("value", DDS_XML_TAG_OPEN_BLOCK, context);
+        for (DDS_Long i = 0; i < length; ++i) {
+            const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
+            if (p->name == nullptr || p->value == nullptr) {
+                continue;
+            }
+            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_OPEN_BLOCK, context);
+            DDS_XMLHelper_save_string("name", p->name, nullptr, DDS_BOOLEAN_FALSE, context);
+            DDS_XMLHelper_save_string("value", isSecretName(p->name) ? "[redacted]" : p->value, nullptr,
+                                      DDS_BOOLEAN_FALSE, context);
+            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
+        }
+        DDS_XMLHelper_save_tag("value", DDS_XML_TAG_CLOSE_BLOCK, context);
+    }
+    DDS_XMLHelper_save_tag("property", DDS_XML_TAG_CLOSE_BLOCK, context);
+}
+
+DDS_ReturnCode_t DDS_PropertyQosPolicy_to_presentation_qos_policy(struct DDS_PropertyQosPolicy *self,
+                                                                  struct DAVESequenceProperty *core)
+{
+    return DDS_PropertySeq_to_presentation_sequence(&self->value, core);
+}
+
+DDS_ReturnCode_t DDS_PropertyQosPolicy_from_presentation_qos_policy(struct DDS_PropertyQosPolicy *self,
+                                                                    const struct DAVESequenceProperty *core)
+{
+    return DDS_PropertySeq_from_presentation_sequence(&self->value, core);
+}
+
+}  // extern "C"
