@@ -12,6 +12,7 @@
 #include "infrastructure/dds_c_basic_types.h"
 
 struct DAVESequenceProperty;
+struct DDS_PropertyQosPolicy;
 
 /* Validation actions ("dds.participant.property_validation_action"). */
 #define DDS_PROPERTY_VALIDATION_ACTION_WARNING (-1)
@@ -66,6 +67,27 @@ DDSCDllExport DDS_Long DDS_PropertyValidation_get_property_mutability(const char
 DDSCDllExport DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(
         const struct DAVESequenceProperty *new_properties, const struct DAVESequenceProperty *current_properties,
         DDS_Boolean enabled);
+
+/* ---- The same checks on a property policy ---- */
+
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_parse_property_validation_action(
+        DDS_Long *action, const struct DDS_PropertyQosPolicy *policy);
+/* Adds "property_validation_action" with the action's text unless the policy holds it already. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_add_property_validation_action(struct DDS_PropertyQosPolicy *policy,
+                                                                               DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validate_property_names_per_entity(
+        const struct DDS_PropertyQosPolicy *policy, DDS_Long entity_kind, DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validate_plugin_property_suffixes(
+        const struct DDS_PropertyQosPolicy *policy, const char *prefix, const char *const *valid,
+        const char *const *private_suffixes, const char *skip, DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_getPluginCreateFunction(char *out,
+                                                                        const struct DDS_PropertyQosPolicy *policy,
+                                                                        const char *prefix);
+DDSCDllExport DDS_Long DDS_PropertyQosPolicyHelper_get_property_mutability(const char *name,
+                                                                          const struct DDS_PropertyQosPolicy *policy);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_PropertyQosPolicy *new_policy,
+                                                                       const struct DDS_PropertyQosPolicy *current_policy,
+                                                                       DDS_Boolean enabled);
 
 DDS_EXTERN_C_END
 

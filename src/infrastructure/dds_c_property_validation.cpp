@@ -9,6 +9,7 @@
 
 #include "dave/dave_property_table.h"
 #include "dave/dave_qos.h"
+#include "infrastructure/dds_c_property.h"
 #include "infrastructure/dds_log.h"
 #include "zizo/zizo_name_search.h"
 #include "zizo/zizo_string.h"
@@ -447,6 +448,29 @@ bool mutabilityThroughCreateFunction(DDS_Long &out, const char *name, const DAVE
     return false;
 }
 
+// The core's view of a property policy's list; it borrows the policy's strings.
+class CoreView {
+public:
+    explicit CoreView(const DDS_PropertyQosPolicy *policy)
+    {
+        if (policy != nullptr) {
+            auto *seq = const_cast<DDS_PropertySeq *>(&policy->value);
+            const DDS_Long length = DDS_PropertySeq_get_length(seq);
+            for (DDS_Long i = 0; i < length; ++i) {
+                const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+                elements_.push_back({p->name, p->value, p->propagate});
+            }
+        }
+        list_.maximum = list_.length = static_cast<uint32_t>(elements_.size());
+        list_.elements = elements_.data();
+    }
+    const DAVESequenceProperty *get() const { return &list_; }
+
+private:
+    std::vector<DAVEProperty> elements_;
+    DAVESequenceProperty list_ {};
+};
+
 }  // namespace
 
 extern "C" {
@@ -666,6 +690,61 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
         }
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+// ---- Property policies ---------------------------------------------------------------------------
+
+DDS_Boolean DDS_PropertyQosPolicy_parse_property_validation_action(DDS_Long *action,
+                                                                   const struct DDS_PropertyQosPolicy *policy)
+{
+    return DDS_PropertyValidation_parse_action(action, CoreView(policy).get());
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_add_property_validation_action(struct DDS_PropertyQosPolicy *policy, DDS_Long action)
+{
+    if (DDS_PropertyQosPolicyHelper_lookup_property(policy, kShortActionKey) != nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (DDS_PropertyQosPolicyHelper_add_property(policy, kShortActionKey, DDS_PropertyValidation_action_text(action),
+                                                 DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        PV_LOG("DDS_PropertyQosPolicy_add_property_validation_action", VOX_LOG_ADD_FAILURE_s, kShortActionKey);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_validate_property_names_per_entity(const struct DDS_PropertyQosPolicy *policy,
+                                                                     DDS_Long entity_kind, DDS_Long action)
+{
+    return DDS_PropertyValidation_validate_property_names_per_entity(CoreView(policy).get(), entity_kind, action);
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_validate_plugin_property_suffixes(const struct DDS_PropertyQosPolicy *policy,
+                                                                    const char *prefix, const char *const *valid,
+                                                                    const char *const *private_suffixes,
+                                                                    const char *skip, DDS_Long action)
+{
+    return DDS_PropertyValidation_validate_plugin_property_suffixes(CoreView(policy).get(), prefix, valid,
+                                                                    private_suffixes, skip, action);
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_getPluginCreateFunction(char *out, const struct DDS_PropertyQosPolicy *policy,
+                                                          const char *prefix)
+{
+    return DDS_PropertyValidation_get_plugin_create_function(out, CoreView(policy).get(), prefix);
+}
+
+DDS_Long DDS_PropertyQosPolicyHelper_get_property_mutability(const char *name, const struct DDS_PropertyQosPolicy *policy)
+{
+    return DDS_PropertyValidation_get_property_mutability(name, CoreView(policy).get());
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_PropertyQosPolicy *new_policy,
+                                                         const struct DDS_PropertyQosPolicy *current_policy,
+                                                         DDS_Boolean enabled)
+{
+    return DDS_PropertyValidation_is_mutability_consistent(CoreView(new_policy).get(), CoreView(current_policy).get(),
+                                                           enabled);
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 
 #include "dave/dave_property_table.h"
 #include "dave/dave_qos.h"
+#include "infrastructure/dds_c_property.h"
 #include "infrastructure/dds_c_property_validation.h"
 #include "infrastructure/dds_log.h"
 #include "test_support.h"
@@ -305,6 +306,64 @@ TEST_F(PropertyValidation, SetQosRefusesImmutableChanges)
                                      "after DomainParticipant creation"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Property policies owned by a test.
+struct Policy {
+    DDS_PropertyQosPolicy policy {};
+    Policy(std::initializer_list<std::pair<const char *, const char *>> entries)
+    {
+        DDS_PropertyQosPolicy_initialize(&policy);
+        for (const auto &[name, value] : entries) {
+            EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&policy, name, value, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+        }
+    }
+    ~Policy() { DDS_PropertyQosPolicy_finalize(&policy); }
+};
+
+TEST_F(PropertyValidation, PolicyChecks)
+{
+    Policy current {{"dds.data_writer.history.plugin_name", "dds.data_writer.history.odbc_plugin.builtin"}};
+    Policy misspelt {{"dds.data_writer.enable_turbo_mod", "1"}};
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PropertyQosPolicy_validate_property_names_per_entity(&misspelt.policy, 6, 0));
+        EXPECT_TRUE(log.contains("dds.data_writer.enable_turbo_mod  dds.data_writer.enable_turbo_mode"));
+    }
+    Policy changed {{"dds.data_writer.history.plugin_name", "other"}};
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PropertyQosPolicy_isMutabilityConsistent(&changed.policy, &current.policy, DDS_BOOLEAN_FALSE));
+        EXPECT_TRUE(log.contains("dds.data_writer.history.plugin_name property: cannot modify because it is immutable"));
+    }
+    EXPECT_TRUE(DDS_PropertyQosPolicy_isMutabilityConsistent(&current.policy, &current.policy, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(DDS_PropertyQosPolicyHelper_get_property_mutability("dds.data_writer.enable_turbo_mode", &current.policy), 2);
+
+    DDS_Long action = 5;
+    Policy lower {{"dds.participant.property_validation_action", "validation_action_warning"}};
+    EXPECT_TRUE(DDS_PropertyQosPolicy_parse_property_validation_action(&action, &lower.policy));
+    EXPECT_EQ(action, -1);
+
+    // Handing the action to a plug-in's list: added once, an existing value is kept.
+    Policy plugin {};
+    EXPECT_TRUE(DDS_PropertyQosPolicy_add_property_validation_action(&plugin.policy, -1));
+    EXPECT_TRUE(DDS_PropertyQosPolicy_add_property_validation_action(&plugin.policy, 1));
+    const DDS_Property_t *added = DDS_PropertyQosPolicyHelper_lookup_property(&plugin.policy, "property_validation_action");
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->value, "VALIDATION_ACTION_WARNING");
+    EXPECT_TRUE(DDS_PropertyQosPolicy_parse_property_validation_action(&action, &plugin.policy));
+    EXPECT_EQ(action, -1);
+
+    Policy withCreate {{"dds.transport.x.create_function", "make_x"}};
+    char function[255];
+    EXPECT_TRUE(DDS_PropertyQosPolicy_getPluginCreateFunction(function, &withCreate.policy, "dds.transport.x"));
+    EXPECT_STREQ(function, "make_x");
+    EXPECT_TRUE(DDS_PropertyQosPolicy_getPluginCreateFunction(function, &withCreate.policy, "dds.transport.y"));
+    EXPECT_STREQ(function, "");
 }
 
 }  // namespace
