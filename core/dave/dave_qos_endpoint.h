@@ -1,0 +1,103 @@
+/* Endpoint QoS records of the presentation layer: the reliability protocol settings of readers
+ * and writers, their protocol properties, and the readers' and writers' resource limits and
+ * availability settings. Conventions of dave_qos.h (booleans 32-bit words, durations NTP times). */
+#ifndef daduvoriraz_dave_qos_endpoint_h
+#define daduvoriraz_dave_qos_endpoint_h
+
+#include "osapi/osapi_types.h"
+#include "dave/dave_types.h"
+#include "dave/dave_qos.h"
+
+/* Endpoint flag of a protocol property: the endpoint keeps no per-reader or per-writer state. */
+#define DAVE_ENDPOINT_FLAG_STATELESS 0x2
+
+/* How a reliable reader answers heartbeats and acknowledges. */
+struct DAVESrReaderProperty {
+    struct VOXNtpTime minHeartbeatResponseDelay;
+    struct VOXNtpTime maxHeartbeatResponseDelay;
+    struct VOXNtpTime nackPeriod;
+    struct VOXNtpTime heartbeatSuppressionDuration;
+    int32_t receiveWindowSize;
+    struct VOXNtpTime roundTripTime;
+    struct VOXNtpTime appAckPeriod;
+    struct VOXNtpTime minAppAckResponseKeepDuration;
+    int32_t samplesPerAppAck;
+};
+
+/* How a reliable writer sends heartbeats, repairs and paces its send window. */
+struct DAVESrWriterProperty {
+    int32_t lowWatermark;
+    int32_t highWatermark;
+    struct VOXNtpTime heartbeatPeriod;
+    struct VOXNtpTime fastHeartbeatPeriod;
+    struct VOXNtpTime lateJoinerHeartbeatPeriod;
+    struct VOXNtpTime virtualHeartbeatPeriod;
+    int32_t samplesPerVirtualHeartbeat;
+    int32_t maxHeartbeatRetries;
+    struct VOXNtpTime minNackResponseDelay;
+    struct VOXNtpTime maxNackResponseDelay;
+    struct VOXNtpTime nackSuppressionDuration;
+    int32_t heartbeatsPerMaxSamples;
+    int32_t maxBytesPerNackResponse;
+    int32_t pushOnWrite;
+    int32_t inactivateNonprogressingReaders;
+    struct VOXNtpTime disablePositiveAcksMinSampleKeepDuration;
+    struct VOXNtpTime disablePositiveAcksMaxSampleKeepDuration;
+    struct VOXNtpTime disablePositiveAcksSampleMinSeparation;
+    int32_t disablePositiveAcksEnableAdaptiveSampleKeepDuration;
+    int32_t disablePositiveAcksEnableSpinWait;
+    int32_t disablePositiveAcksIncreaseSampleKeepDurationFactor;
+    int32_t disablePositiveAcksDecreaseSampleKeepDurationFactor;
+    int32_t minSendWindowSize;
+    int32_t maxSendWindowSize;
+    struct VOXNtpTime sendWindowUpdatePeriod;
+    int32_t sendWindowIncreaseFactor;
+    int32_t sendWindowDecreaseFactor;
+    int32_t multicastResendThreshold;
+    int32_t enableMulticastPeriodicHeartbeat;
+    int32_t propagateAppAckWithNoResponse;
+    int32_t disableRepairPiggybackHeartbeat;
+};
+
+struct DAVEReaderProtocolProperty {
+    struct DAVEGuid virtualGuid;
+    int32_t expectsInlineQos;
+    int32_t disablePositiveAcks;
+    int32_t propagateDisposeOfUnregisteredInstances;
+    int32_t propagateUnregisterOfDisposedInstances;
+    uint16_t endpointFlags; /* DAVE_ENDPOINT_FLAG_* */
+    struct DAVESrReaderProperty reliableReader;
+};
+
+struct DAVEWriterProtocolProperty {
+    struct DAVEGuid virtualGuid;
+    int32_t disablePositiveAcks;
+    int32_t disableInlineKeyhash;
+    int32_t serializeKeyWithDispose;
+    int32_t initialVirtualSequenceNumberHigh;
+    uint32_t initialVirtualSequenceNumberLow;
+    uint16_t endpointFlags; /* DAVE_ENDPOINT_FLAG_* */
+    struct DAVESrWriterProperty reliableWriter;
+};
+
+/* A required group of endpoints: its role name (borrowed) and how many must be matched. */
+struct DAVEEndpointGroup {
+    char *roleName;
+    int32_t quorumCount;
+};
+
+/* Required-subscription settings. The group list and the string area may share one buffer
+ * prepared by the API library (group entries first, role-name characters after them). */
+struct DAVEAvailabilityQosPolicy {
+    int32_t enableRequiredSubscriptions;
+    struct VOXNtpTime maxDataAvailabilityWaitingTime;
+    struct VOXNtpTime maxEndpointAvailabilityWaitingTime;
+    int32_t groupCapacity;
+    int32_t groupLength;
+    struct DAVEEndpointGroup *groups;
+    int32_t stringCapacity;
+    int32_t stringUsed;
+    char *strings;
+};
+
+#endif
