@@ -29,6 +29,8 @@
 #include "infrastructure/dds_c_entity.h"
 #include "infrastructure/dds_c_waitset.h"
 #include "domain/dds_c_domain_participant_factory.h"
+#include "infrastructure/dds_c_qos_policy.h"
+#include "infrastructure/dds_c_qos_allocation.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"

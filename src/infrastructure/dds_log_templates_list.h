@@ -7,13 +7,25 @@
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
+    X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0006, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
     X(DDS_LOG_FINALIZE_FAILURE_s, 0x020F000B, "ERROR: Failed to finalize %s\n") \
     X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
+    X(DDS_LOG_CONCATENATE_STRING_ssd, 0x020F0026, "Failed to concatenate strings \"%s\" and \"%s\". Max length (%d)\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_s, 0x020F0032, "inconsistent QoS policy: %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_ss, 0x020F0034, "inconsistent QoS policy: %s expected range: %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, 0x020F0035, "inconsistent QoS policy: %s is %d, expected range: %d to %d\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_ss, 0x020F0036, "inconsistent QoS policies: %s and %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sdsd, 0x020F0037, "inconsistent QoS policies: %s (%d) and %s (%d)\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sss, 0x020F0038, "inconsistent QoS policies: %s and %s. %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_sdsds, 0x020F0039, "inconsistent QoS policies: %s (%d) and %s (%d). %s\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss, 0x020F003A, "inconsistent QoS policies: %s and %s%s\n") \
+    X(DDS_LOG_INCONSISTENT_PROPERTY_sss, 0x020F003C, "inconsistent %s's %s property: %s\n") \
     X(DDS_LOG_ILLEGAL_OPERATION, 0x020F0800, "INTERNAL ERROR: illegal operation\n") \
     X(DDS_LOG_LOCK_ENTITY_FAILURE, 0x020F0801, "ERROR: failed to lock entity\n") \
     X(DDS_LOG_UNLOCK_ENTITY_FAILURE, 0x020F0802, "ERROR: failed to unlock entity\n") \
+    X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n") \
     X(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, 0x020F0C00, \
       "INTERNAL ERROR: recursive callback detected, previous status kind: %d current status kind: %d\n") \
     X(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK, 0x020F0C01, "ERROR: Callback does not allow recursive operation\n") \
