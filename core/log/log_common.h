@@ -24,9 +24,14 @@ struct VOXLogMessageTemplate {
 #define VOX_LOG_BIT_CONTENT       0x80
 
 /* Module ids. */
+#define VOX_LOG_MODULE_OSAPI 0x10000
 #define VOX_LOG_MODULE_DDS   0xF0000
 #define VOX_LOG_MODULE_CDR   0x70000
 #define VOX_LOG_MODULE_SECURITY 0x120000
+
+/* Size of the buffer one line is formatted into (terminator included); longer texts are cut and
+ * end with "...". */
+#define VOX_LOG_LINE_MAX 2048
 
 /* Receives every printed line: (ignored, level bit, module id, message id, facility, text). */
 typedef int (*VOXLogOnMessageMethod)(void *ignored, int level, int moduleId, int messageId,
@@ -50,6 +55,12 @@ VOXDllExport void VOXLogMessageParamString_printWithParams(
 VOXDllExport void VOXLogParamString_printWithParams(
         int unused, int level, int moduleId, const char *file, int line, const char *function,
         const char *format, ...);
+
+/* Prints a text of any length unchanged (only the first `length` bytes, fewer at a NUL).
+ * FALSE when text is NULL. */
+VOXDllExport VOXBoolean VOXLogString_printWithParams(
+        int unused, int level, int moduleId, const char *file, int line, const char *function,
+        const char *text, size_t length);
 
 /* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);

@@ -136,6 +136,8 @@
     X(VOX_LOG_USER_TEMPLATE, 0x0200006D, "User: ") \
     X(VOX_LOG_VALIDATE_TEMPLATE, 0x0200006E, "Validate: ") \
     X(VOX_OSAPI_LIBRARY_LOG_FAILURE_CLOSE_LIBRARY, 0x02010001, "ERROR: Library log failure close library\n") \
+    X(VOX_OSAPI_MEMORY_LOG_FREE_TAG_MISMATCH_ss, 0x02010007, "ERROR: Refused to free a block allocated with tag %s through a free for tag %s; the block stays allocated\n") \
+    X(VOX_OSAPI_MEMORY_LOG_UNKNOWN_BLOCK_s, 0x02010008, "ERROR: Refused block %s: not a live block of this heap (already freed or never allocated)\n") \
     X(VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, 0x02010002, "ERROR: Memory log out of heap array: %d %d\n") \
     X(VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_BUFFER_dd, 0x02010003, "ERROR: Memory log out of heap buffer: %d %d\n") \
     X(VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, 0x02010004, "ERROR: Memory log out of heap string: %d\n") \

@@ -1,0 +1,376 @@
+/* The tagged heap.
+ *
+ * Each block is laid out as [padding][BlockHeader][user bytes]; the header sits right before the
+ * user pointer and records the tag, size, kind, alignment and the address malloc returned.
+ * Every live user pointer is also kept in a sharded registry, so a free of an unknown pointer or a
+ * second free is recognised from the registry alone, without touching memory that may already be
+ * gone; only a registered block's header is read. A refused free or resize is logged and counted
+ * and the block is left as it was. */
+#include "osapi/osapi_heap.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "osapi/osapi_log.h"
+
+namespace {
+
+constexpr size_t kNaturalAlignment = 16;
+constexpr size_t kMaxAlignment = size_t{1} << 20;
+
+struct BlockHeader {
+    uint32_t tag;
+    uint32_t alignment;  // requested alignment, 0 for natural
+    size_t size;
+    void *base;          // what malloc returned
+    int32_t kind;
+    uint32_t reserved;
+};
+static_assert(sizeof(BlockHeader) % kNaturalAlignment == 0, "header keeps natural alignment");
+
+BlockHeader *headerOf(void *block)
+{
+    return reinterpret_cast<BlockHeader *>(static_cast<unsigned char *>(block) - sizeof(BlockHeader));
+}
+
+// Registry of live user pointers, split in shards to keep threads from queueing on one lock.
+class Registry {
+public:
+    static constexpr size_t kShards = 64;
+
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_set<const void *> live;
+    };
+
+    Shard &shardOf(const void *p)
+    {
+        auto v = reinterpret_cast<uintptr_t>(p) >> 4;
+        v ^= v >> 17;
+        v *= 0x9E3779B97F4A7C15ull;
+        return shards_[(v >> 58) % kShards];
+    }
+
+private:
+    Shard shards_[kShards];
+};
+
+Registry &registry()
+{
+    // Never destroyed: blocks may be freed by static destructors of other libraries.
+    static Registry *r = new Registry();
+    return *r;
+}
+
+// Live-block counters per tag: a small table filled on first use of each tag.
+class TagCounters {
+public:
+    void add(uint32_t tag, long delta)
+    {
+        total_.fetch_add(delta, std::memory_order_relaxed);
+        slotFor(tag).fetch_add(delta, std::memory_order_relaxed);
+    }
+
+    size_t get(uint32_t tag)
+    {
+        if (tag == 0) {
+            return static_cast<size_t>(total_.load(std::memory_order_relaxed));
+        }
+        for (size_t i = 0; i < kSlots; ++i) {
+            const uint32_t t = tags_[i].load(std::memory_order_acquire);
+            if (t == tag) {
+                return static_cast<size_t>(counts_[i].load(std::memory_order_relaxed));
+            }
+            if (t == 0) {
+                break;
+            }
+        }
+        return 0;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+
+    std::atomic<long> &slotFor(uint32_t tag)
+    {
+        for (size_t i = 0; i < kSlots; ++i) {
+            uint32_t t = tags_[i].load(std::memory_order_acquire);
+            if (t == tag) {
+                return counts_[i];
+            }
+            if (t == 0) {
+                uint32_t expected = 0;
+                if (tags_[i].compare_exchange_strong(expected, tag, std::memory_order_acq_rel) ||
+                    expected == tag) {
+                    return counts_[i];
+                }
+            }
+        }
+        return overflow_;  // more distinct tags than slots: counted in the total only
+    }
+
+    std::atomic<uint32_t> tags_[kSlots] = {};
+    std::atomic<long> counts_[kSlots] = {};
+    std::atomic<long> overflow_{0};
+    std::atomic<long> total_{0};
+};
+
+TagCounters g_counters;
+std::atomic<size_t> g_errorCount{0};
+
+// Failure injection for tests: after `skip` successful allocations, `fail` allocations fail.
+std::atomic<bool> g_injectArmed{false};
+std::mutex g_injectMutex;
+unsigned int g_injectSkip = 0;
+unsigned int g_injectFail = 0;
+
+bool injectedFailure()
+{
+    if (!g_injectArmed.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_injectMutex);
+    if (g_injectSkip > 0) {
+        --g_injectSkip;
+        return false;
+    }
+    if (g_injectFail > 0) {
+        if (--g_injectFail == 0) {
+            g_injectArmed.store(false, std::memory_order_release);
+        }
+        return true;
+    }
+    g_injectArmed.store(false, std::memory_order_release);
+    return false;
+}
+
+void tagText(char (&out)[16], uint32_t tag)
+{
+    const char c[4] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16),
+                       static_cast<char>(tag >> 8), static_cast<char>(tag)};
+    bool printable = true;
+    for (char ch : c) {
+        printable = printable && ch >= 0x21 && ch <= 0x7E;
+    }
+    if (printable) {
+        std::snprintf(out, sizeof(out), "%c%c%c%c", c[0], c[1], c[2], c[3]);
+    } else {
+        std::snprintf(out, sizeof(out), "0x%08X", tag);
+    }
+}
+
+void reportUnknown(const char *operationName, const void *block)
+{
+    g_errorCount.fetch_add(1, std::memory_order_relaxed);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", block);
+    VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_HEAP, operationName,
+                          VOX_OSAPI_MEMORY_LOG_UNKNOWN_BLOCK_s, text);
+}
+
+void reportMismatch(const char *operationName, uint32_t blockTag, uint32_t givenTag)
+{
+    g_errorCount.fetch_add(1, std::memory_order_relaxed);
+    char blockText[16];
+    char givenText[16];
+    tagText(blockText, blockTag);
+    tagText(givenText, givenTag);
+    VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_HEAP, operationName,
+                          VOX_OSAPI_MEMORY_LOG_FREE_TAG_MISMATCH_ss, blockText, givenText);
+}
+
+// A new zero-filled block, registered and counted; NULL on failure.
+void *allocateBlock(size_t size, size_t alignment, int kind, uint32_t tag)
+{
+    if (injectedFailure()) {
+        return nullptr;
+    }
+    const size_t extra = alignment > kNaturalAlignment ? alignment : 0;
+    if (size > SIZE_MAX - sizeof(BlockHeader) - extra) {
+        return nullptr;
+    }
+    void *base = std::calloc(1, sizeof(BlockHeader) + extra + size);
+    if (base == nullptr) {
+        return nullptr;
+    }
+    uintptr_t user = reinterpret_cast<uintptr_t>(base) + sizeof(BlockHeader);
+    if (extra != 0) {
+        user = (user + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    }
+    void *block = reinterpret_cast<void *>(user);
+    BlockHeader *h = headerOf(block);
+    h->tag = tag;
+    h->alignment = static_cast<uint32_t>(alignment);
+    h->size = size;
+    h->base = base;
+    h->kind = kind;
+    h->reserved = 0;
+
+    Registry::Shard &shard = registry().shardOf(block);
+    try {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.live.insert(block);
+    } catch (...) {
+        std::free(base);
+        return nullptr;
+    }
+    g_counters.add(tag, 1);
+    return block;
+}
+
+// Releases a block that takeBlock has unregistered.
+void releaseBlock(const BlockHeader &header)
+{
+    g_counters.add(header.tag, -1);
+    std::free(header.base);
+}
+
+// Checks that `block` is live and carries `tag`; on success unregisters it and copies its header.
+bool takeBlock(void *block, uint32_t tag, const char *operationName, BlockHeader *out, bool unregister)
+{
+    Registry::Shard &shard = registry().shardOf(block);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto it = shard.live.find(block);
+    if (it == shard.live.end()) {
+        reportUnknown(operationName, block);
+        return false;
+    }
+    const BlockHeader *h = headerOf(block);
+    if (h->tag != tag) {
+        reportMismatch(operationName, h->tag, tag);
+        return false;
+    }
+    *out = *h;
+    if (unregister) {
+        shard.live.erase(it);
+    }
+    return true;
+}
+
+bool validAlignment(int alignment, size_t *out)
+{
+    if (alignment == -1 || alignment == 0) {
+        *out = 0;
+        return true;
+    }
+    if (alignment < 0) {
+        return false;
+    }
+    const auto a = static_cast<size_t>(alignment);
+    if ((a & (a - 1)) != 0 || a > kMaxAlignment) {
+        return false;
+    }
+    *out = a <= kNaturalAlignment ? 0 : a;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
+        void **ptr, size_t size, int alignment, int resize, int kind,
+        const char *operationName, uint32_t tag, const char *)
+{
+    size_t align = 0;
+    if (ptr == nullptr || !validAlignment(alignment, &align)) {
+        return 0;
+    }
+    if (!resize || *ptr == nullptr) {
+        if (!resize && *ptr != nullptr) {
+            // An allocation into a pointer that still holds something would lose that block.
+            return 0;
+        }
+        void *block = allocateBlock(size, align, kind, tag);
+        *ptr = block;
+        return block != nullptr;
+    }
+
+    void *old = *ptr;
+    BlockHeader header{};
+    if (!takeBlock(old, tag, operationName, &header, false)) {
+        return 0;
+    }
+    if (header.size == size && header.alignment == align) {
+        return 1;
+    }
+    void *block = allocateBlock(size, align != 0 ? align : header.alignment, header.kind, tag);
+    if (block == nullptr) {
+        return 0;  // the old block stays in *ptr
+    }
+    // Unregistering the old block makes it ours alone before its contents are read; should another
+    // thread have freed it meanwhile (a caller bug), that is reported and the new block dropped.
+    if (!takeBlock(old, tag, operationName, &header, true)) {
+        BlockHeader fresh{};
+        if (takeBlock(block, tag, operationName, &fresh, true)) {
+            releaseBlock(fresh);
+        }
+        return 0;
+    }
+    std::memcpy(block, old, header.size < size ? header.size : size);
+    releaseBlock(header);
+    *ptr = block;
+    return 1;
+}
+
+VOXDllExport void VOXOsapiHeap_freeMemoryInternal(
+        void *block, int, const char *operationName, uint32_t tag, int)
+{
+    if (block == nullptr) {
+        return;
+    }
+    BlockHeader header{};
+    if (takeBlock(block, tag, operationName, &header, true)) {
+        releaseBlock(header);
+    }
+}
+
+VOXDllExport void *VOXOsapiHeap_malloc(size_t size)
+{
+    void *block = nullptr;
+    VOXOsapiHeap_reallocateMemoryInternal(&block, size, -1, 0, VOX_OSAPI_HEAP_KIND_PLAIN,
+                                          "VOXOsapiHeap_malloc", VOX_OSAPI_HEAP_TAG_MALLOC, "void");
+    return block;
+}
+
+VOXDllExport void *VOXOsapiHeap_calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    void *block = nullptr;
+    VOXOsapiHeap_reallocateMemoryInternal(&block, count * size, -1, 0, VOX_OSAPI_HEAP_KIND_PLAIN,
+                                          "VOXOsapiHeap_calloc", VOX_OSAPI_HEAP_TAG_MALLOC, "void");
+    return block;
+}
+
+VOXDllExport void VOXOsapiHeap_free(void *block)
+{
+    VOXOsapiHeap_freeMemoryInternal(block, VOX_OSAPI_HEAP_KIND_PLAIN, "VOXOsapiHeap_free",
+                                    VOX_OSAPI_HEAP_TAG_MALLOC, -1);
+}
+
+VOXDllExport size_t VOXOsapiHeap_getLiveBlockCount(uint32_t tag)
+{
+    return g_counters.get(tag);
+}
+
+VOXDllExport size_t VOXOsapiHeap_getErrorCount(void)
+{
+    return g_errorCount.load(std::memory_order_relaxed);
+}
+
+VOXDllExport void VOXOsapiHeap_injectFailures(unsigned int skip, unsigned int count)
+{
+    std::lock_guard<std::mutex> lock(g_injectMutex);
+    g_injectSkip = skip;
+    g_injectFail = count;
+    g_injectArmed.store(count > 0, std::memory_order_release);
+}
+
+}  // extern "C"
