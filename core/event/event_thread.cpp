@@ -93,7 +93,8 @@ void EventThread::run(const std::string &name)
         auto first = queue_.begin();
         const auto now = Clock::now();
         if (first->first > now) {
-            wake_.wait_until(lock, first->first);
+            const Clock::time_point due = first->first;  // the node may go while we wait
+            wake_.wait_until(lock, due);
             continue;
         }
         const uint64_t id = first->second;
