@@ -130,7 +130,7 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
-class Participant::Impl : public netio::ReceiveListener {
+class Participant::Impl : public netio::ReceiveListener, public EndpointHost {
 public:
     Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
 
@@ -144,6 +144,11 @@ public:
             sendDispose();
         }
         receivers_.clear();  // stops the receive threads
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writers_.clear();
+            readers_.clear();
+        }
         event_.reset();
         transports_.clear();
     }
@@ -249,6 +254,79 @@ public:
         return stats_;
     }
 
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    EventThread &events() override { return *event_; }
+    std::size_t messageSizeMax() const override
+    {
+        std::size_t size = 65507;
+        for (const auto &t : transports_) {
+            size = std::min(size, t->messageSizeMax());
+        }
+        return size;
+    }
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
+    {
+        const netio::ConstBuffer buffer{data, size};
+        for (const auto &locator : destinations) {
+            for (const auto &transport : transports_) {
+                if (transport->canSendTo(locator)) {
+                    transport->send(locator, &buffer, 1);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::shared_ptr<Writer> createWriter(WriterConfig config)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config.entityId == kEntityIdUnknown) {
+            config.entityId = EntityId{(++entityKey_ << 8) | kEntityKindUserWriterWithKey};
+        }
+        if (writers_.count(config.entityId) != 0) {
+            return nullptr;
+        }
+        auto writer = rtps::createWriter(*this, config);
+        writers_.emplace(config.entityId, writer);
+        return writer;
+    }
+
+    std::shared_ptr<Reader> createReader(ReaderConfig config, ReaderListener *listener)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config.entityId == kEntityIdUnknown) {
+            config.entityId = EntityId{(++entityKey_ << 8) | kEntityKindUserReaderWithKey};
+        }
+        if (readers_.count(config.entityId) != 0) {
+            return nullptr;
+        }
+        auto reader = rtps::createReader(*this, config, listener);
+        readers_.emplace(config.entityId, reader);
+        return reader;
+    }
+
+    void deleteWriter(const EntityId &id)
+    {
+        std::shared_ptr<WriterEndpoint> doomed;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = writers_.find(id);
+        if (it != writers_.end()) {
+            doomed = std::move(it->second);
+            writers_.erase(it);
+        }
+    }
+
+    void deleteReader(const EntityId &id)
+    {
+        std::shared_ptr<ReaderEndpoint> doomed;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = readers_.find(id);
+        if (it != readers_.end()) {
+            doomed = std::move(it->second);
+            readers_.erase(it);
+        }
+    }
+
     ParticipantConfig config_;
     ParticipantListener *listener_;
     GuidPrefix prefix_{};
@@ -265,6 +343,8 @@ private:
         Clock::time_point lastSeen;
     };
 
+    /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
+     * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
         explicit Dispatcher(Impl &impl) : impl_(impl) {}
@@ -272,10 +352,87 @@ private:
         {
             if (m.writerId == kEntityIdSpdpWriter) {
                 impl_.handleSpdp(ctx, m);
+                return;
+            }
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onData(ctx, m);
+            }
+        }
+        void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onDataFrag(ctx, m);
+            }
+        }
+        void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onHeartbeat(ctx, m);
+            }
+        }
+        void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onHeartbeatFrag(ctx, m);
+            }
+        }
+        void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onGap(ctx, m);
+            }
+        }
+        void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
+        {
+            if (auto writer = writerFor(ctx, m.writerId)) {
+                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m);
+            }
+        }
+        void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
+        {
+            if (auto writer = writerFor(ctx, m.writerId)) {
+                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m);
             }
         }
 
     private:
+        bool forUs(const ReceiveContext &ctx) const
+        {
+            return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
+        }
+        std::vector<std::shared_ptr<ReaderEndpoint>> readersFor(const ReceiveContext &ctx, EntityId readerId,
+                                                                EntityId writerId)
+        {
+            std::vector<std::shared_ptr<ReaderEndpoint>> result;
+            if (!forUs(ctx)) {
+                return result;
+            }
+            const Guid writer{ctx.sourcePrefix, writerId};
+            std::lock_guard<std::mutex> lock(impl_.mutex_);
+            if (readerId != kEntityIdUnknown) {
+                auto it = impl_.readers_.find(readerId);
+                if (it != impl_.readers_.end() && it->second->matches(writer)) {
+                    result.push_back(it->second);
+                }
+                return result;
+            }
+            for (const auto &[id, reader] : impl_.readers_) {
+                if (reader->matches(writer)) {
+                    result.push_back(reader);
+                }
+            }
+            return result;
+        }
+        std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
+        {
+            if (!forUs(ctx)) {
+                return nullptr;
+            }
+            std::lock_guard<std::mutex> lock(impl_.mutex_);
+            auto it = impl_.writers_.find(writerId);
+            return it != impl_.writers_.end() ? it->second : nullptr;
+        }
+
         Impl &impl_;
     };
 
@@ -512,6 +669,9 @@ private:
     uint64_t leaseEvent_ = 0;
     mutable std::mutex mutex_;
     std::map<GuidPrefix, Remote> remotes_;
+    std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
+    std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;
+    uint32_t entityKey_ = 0;
     mutable std::mutex statsMutex_;
     ParseStatistics stats_;
 };
@@ -537,6 +697,14 @@ const std::vector<netio::Locator> &Participant::defaultUnicastLocators() const {
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
+
+std::shared_ptr<Writer> Participant::createWriter(const WriterConfig &config) { return impl_->createWriter(config); }
+std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, ReaderListener *listener)
+{
+    return impl_->createReader(config, listener);
+}
+void Participant::deleteWriter(const EntityId &entityId) { impl_->deleteWriter(entityId); }
+void Participant::deleteReader(const EntityId &entityId) { impl_->deleteReader(entityId); }
 
 std::vector<netio::Transport *> Participant::transports() const
 {

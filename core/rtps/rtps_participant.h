@@ -14,6 +14,7 @@
 #include "disc/disc_data.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
+#include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 
 namespace vox::rtps {
@@ -81,6 +82,15 @@ public:
     void announce();
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
+
+    /* Creates a writer or reader of this participant. An entity id of 0 gets the next user entity
+     * id (keyed kinds). NULL when the id is in use. The participant keeps the endpoint until
+     * deleteWriter/deleteReader; callers must release their references before the participant
+     * is destroyed. */
+    std::shared_ptr<Writer> createWriter(const WriterConfig &config);
+    std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
+    void deleteWriter(const EntityId &entityId);
+    void deleteReader(const EntityId &entityId);
 
     class Impl;
 

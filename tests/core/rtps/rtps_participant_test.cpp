@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtps/rtps_participant.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -133,8 +134,11 @@ TEST(PeerDescriptor, Forms)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
+        testsupport::LogCapture capture;
         PeerDescriptor peer;
         ASSERT_EQ(c.ok, parsePeerDescriptor(c.text, &peer));
+        /* A refused descriptor is logged once, naming it. */
+        EXPECT_EQ(c.ok ? 0u : 1u, capture.count(std::string("\"") + c.text + "\""));
         if (c.ok) {
             EXPECT_EQ(c.lo, peer.minIndex);
             EXPECT_EQ(c.hi, peer.maxIndex);
