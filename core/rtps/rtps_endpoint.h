@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "disc/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_message.h"
@@ -37,6 +38,17 @@ public:
     virtual std::size_t messageSizeMax() const = 0;
 };
 
+/* Matching events of a local writer or reader, called on the engine's threads without engine
+ * locks held. */
+class MatchListener {
+public:
+    virtual ~MatchListener() = default;
+    virtual void onMatched(const Guid & /*remote*/) {}
+    virtual void onUnmatched(const Guid & /*remote*/) {}
+    /* A remote endpoint on the same topic whose QoS does not fit (disc::IncompatiblePolicy bits). */
+    virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
+};
+
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
 
 enum class WriteResult { Ok, Timeout, OutOfResources, BadParameter };
@@ -54,6 +66,13 @@ struct WriterConfig {
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
+    /* With a topic name the writer is announced by endpoint discovery and matched with remote
+     * readers of the same topic and type; its reliability, durability and history policies
+     * follow the fields above, the others come from qos. */
+    std::string topicName;
+    std::string typeName;
+    disc::EndpointQos qos;
+    MatchListener *matchListener = nullptr;
 };
 
 struct Sample {
@@ -86,6 +105,11 @@ struct ReaderConfig {
     std::size_t maxReassemblies = 64;
     /* Largest sample accepted in fragments. */
     std::size_t maxSampleSize = 64u << 20;
+    /* As for WriterConfig; durability and history of the request come from qos. */
+    std::string topicName;
+    std::string typeName;
+    disc::EndpointQos qos;
+    MatchListener *matchListener = nullptr;
 };
 
 struct WriterStatistics {

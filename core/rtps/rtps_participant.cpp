@@ -130,7 +130,7 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
-class Participant::Impl : public netio::ReceiveListener, public EndpointHost {
+class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
 public:
     Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
 
@@ -144,6 +144,7 @@ public:
             sendDispose();
         }
         receivers_.clear();  // stops the receive threads
+        sedp_.reset();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             writers_.clear();
@@ -181,8 +182,14 @@ public:
                 addPeerLocators(peer);
             }
         }
-        buildAnnouncement();
         event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
+        if (config_.endpointDiscovery) {
+            sedp_ = std::make_unique<disc::EndpointDiscovery>(*this);
+            if (!sedp_->start()) {
+                return false;
+            }
+        }
+        buildAnnouncement();
         announceEvent_ = event_->schedule(Clock::now(), [this] {
             announce(nullptr);
             return Clock::now() + config_.announcementPeriod;
@@ -191,11 +198,17 @@ public:
             checkLeases();
             return Clock::now() + config_.leaseCheckPeriod;
         });
+        ready_.store(true, std::memory_order_release);
         return true;
     }
 
     void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &, const netio::Locator &) override
     {
+        /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
+         * peers repeat themselves). */
+        if (!ready_.load(std::memory_order_acquire)) {
+            return;
+        }
         Dispatcher dispatcher(*this);
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local);
@@ -277,7 +290,57 @@ public:
         }
     }
 
-    std::shared_ptr<Writer> createWriter(WriterConfig config)
+    std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override { return createEndpointWriter(config); }
+    std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override
+    {
+        return createEndpointReader(config, listener);
+    }
+
+    std::shared_ptr<Writer> createWriter(const WriterConfig &config)
+    {
+        auto writer = createEndpointWriter(config);
+        if (writer != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
+            disc::EndpointData data;
+            data.guid = writer->guid();
+            data.participantGuid = Guid{prefix_, kEntityIdParticipant};
+            data.topicName = config.topicName;
+            data.typeName = config.typeName;
+            data.qos = config.qos;
+            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
+            if (config.transientLocal && data.qos.durability == disc::DurabilityKind::Volatile) {
+                data.qos.durability = disc::DurabilityKind::TransientLocal;
+            }
+            data.qos.history = config.keepAll ? disc::HistoryKind::KeepAll : disc::HistoryKind::KeepLast;
+            data.qos.historyDepth = config.depth;
+            data.unicast = userUnicast_;
+            sedp_->addLocalWriter(writer, data, config.matchListener);
+        }
+        return writer;
+    }
+
+    std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener)
+    {
+        auto reader = createEndpointReader(config, listener);
+        if (reader != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
+            disc::EndpointData data;
+            data.guid = reader->guid();
+            data.participantGuid = Guid{prefix_, kEntityIdParticipant};
+            data.topicName = config.topicName;
+            data.typeName = config.typeName;
+            data.qos = config.qos;
+            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
+            data.unicast = userUnicast_;
+            sedp_->addLocalReader(reader, data, config.matchListener);
+        }
+        return reader;
+    }
+
+    std::vector<disc::EndpointData> remoteEndpoints() const
+    {
+        return sedp_ != nullptr ? sedp_->remoteEndpoints() : std::vector<disc::EndpointData>{};
+    }
+
+    std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (config.entityId == kEntityIdUnknown) {
@@ -291,7 +354,7 @@ public:
         return writer;
     }
 
-    std::shared_ptr<Reader> createReader(ReaderConfig config, ReaderListener *listener)
+    std::shared_ptr<Reader> createEndpointReader(ReaderConfig config, ReaderListener *listener)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (config.entityId == kEntityIdUnknown) {
@@ -307,6 +370,9 @@ public:
 
     void deleteWriter(const EntityId &id)
     {
+        if (sedp_ != nullptr) {
+            sedp_->removeLocal(Guid{prefix_, id});
+        }
         std::shared_ptr<WriterEndpoint> doomed;
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = writers_.find(id);
@@ -318,6 +384,9 @@ public:
 
     void deleteReader(const EntityId &id)
     {
+        if (sedp_ != nullptr) {
+            sedp_->removeLocal(Guid{prefix_, id});
+        }
         std::shared_ptr<ReaderEndpoint> doomed;
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = readers_.find(id);
@@ -548,6 +617,9 @@ private:
         d.defaultUnicast = userUnicast_;
         d.leaseDuration = config_.leaseDuration;
         d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        if (sedp_ != nullptr) {
+            d.builtinEndpoints |= disc::EndpointDiscovery::builtinEndpoints();
+        }
         d.entityName = config_.entityName;
         announcement_ = disc::encodeParticipantData(d);
     }
@@ -599,6 +671,9 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 removed = remotes_.erase(prefix) > 0;
             }
+            if (removed && sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(prefix);
+            }
             if (removed && listener_ != nullptr) {
                 listener_->onParticipantLost(Guid{prefix, kEntityIdParticipant}, false);
             }
@@ -632,6 +707,9 @@ private:
             }
         }
         if (isNew) {
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantDiscovered(data);
+            }
             /* Answer at once, so that the new participant need not wait for our next period. */
             announce(&data.metatrafficUnicast);
             if (listener_ != nullptr) {
@@ -655,8 +733,11 @@ private:
                 }
             }
         }
-        if (listener_ != nullptr) {
-            for (const auto &guid : expired) {
+        for (const auto &guid : expired) {
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(guid.prefix);
+            }
+            if (listener_ != nullptr) {
                 listener_->onParticipantLost(guid, true);
             }
         }
@@ -664,6 +745,8 @@ private:
 
     std::vector<netio::Locator> announcementDestinations_;
     std::vector<uint8_t> announcement_;
+    std::unique_ptr<disc::EndpointDiscovery> sedp_;
+    std::atomic<bool> ready_{false};
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
     uint64_t leaseEvent_ = 0;
@@ -695,6 +778,7 @@ int32_t Participant::domainId() const { return impl_->config_.domainId; }
 const std::vector<netio::Locator> &Participant::metatrafficUnicastLocators() const { return impl_->metaUnicast_; }
 const std::vector<netio::Locator> &Participant::defaultUnicastLocators() const { return impl_->userUnicast_; }
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
+std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disc/disc_data.h"
+#include "disc/disc_sedp.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_endpoint.h"
@@ -40,6 +41,8 @@ struct ParticipantConfig {
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;
+    /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
+    bool endpointDiscovery = true;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */
@@ -77,6 +80,8 @@ public:
     const std::vector<netio::Locator> &defaultUnicastLocators() const;
 
     std::vector<disc::ParticipantData> remoteParticipants() const;
+    /* Publications and subscriptions learned from the remote participants. */
+    std::vector<disc::EndpointData> remoteEndpoints() const;
     ParseStatistics receiveStatistics() const;
     /* Sends the announcement now (besides the periodic ones). */
     void announce();

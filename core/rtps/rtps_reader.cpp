@@ -70,11 +70,17 @@ public:
 
     void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
     {
+        std::vector<netio::Locator> unique = locators;
+        std::sort(unique.begin(), unique.end());
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
         std::lock_guard<std::mutex> lock(mutex_);
+        auto existing = proxies_.find(writer);
+        if (existing != proxies_.end()) {
+            existing->second.locators = std::move(unique);  // already matched: keep its state
+            return;
+        }
         WriterProxy proxy;
-        proxy.locators = locators;
-        std::sort(proxy.locators.begin(), proxy.locators.end());
-        proxy.locators.erase(std::unique(proxy.locators.begin(), proxy.locators.end()), proxy.locators.end());
+        proxy.locators = std::move(unique);
         proxy.reliable = reliable && config_.reliable;
         proxies_[writer] = std::move(proxy);
     }

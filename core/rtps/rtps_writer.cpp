@@ -169,6 +169,11 @@ public:
         std::vector<Change> history;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            auto existing = proxies_.find(reader);
+            if (existing != proxies_.end()) {
+                existing->second.locators = unique(locators);  // already matched: keep its state
+                return;
+            }
             ReaderProxy proxy;
             proxy.locators = unique(locators);
             proxy.reliable = reliable && config_.reliable;
