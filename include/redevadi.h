@@ -32,6 +32,7 @@
 #include "infrastructure/dds_c_qos_policy.h"
 #include "infrastructure/dds_c_qos_allocation.h"
 #include "infrastructure/dds_c_qos_transport.h"
+#include "infrastructure/dds_c_qos_discovery.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"
