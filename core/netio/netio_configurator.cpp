@@ -375,9 +375,10 @@ int VOXNetioConfigurator_splitLocatorString(const char *locator, char *aliasOut,
     if (alias.size() > VOX_NETIO_LOCATOR_ALIAS_LENGTH_MAX || address.size() > VOX_NETIO_LOCATOR_ADDRESS_LENGTH_MAX) {
         return 0;
     }
-    std::memcpy(aliasOut, alias.data(), alias.size());
+    // An empty view may have no data pointer at all: copy only what is there.
+    alias.copy(aliasOut, alias.size());
     aliasOut[alias.size()] = '\0';
-    std::memcpy(addressOut, address.data(), address.size());
+    address.copy(addressOut, address.size());
     addressOut[address.size()] = '\0';
     return 1;
 }

@@ -91,6 +91,15 @@ const Member kPortMembers[] = {
     longMember("user_unicast_port_offset", &DDS_RtpsWellKnownPorts_t::user_unicast_port_offset),
 };
 
+// The member as the 32-bit word it is: a record filled by an application may hold any value,
+// which the C++ enumeration type cannot represent.
+DDS_Long autoIdKindOf(const DDS_WireProtocolQosPolicy &policy)
+{
+    DDS_Long kind;
+    std::memcpy(&kind, &policy.rtps_auto_id_kind, sizeof(kind));
+    return kind;
+}
+
 bool portsEqual(const DDS_RtpsWellKnownPorts_t &a, const DDS_RtpsWellKnownPorts_t &b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -276,7 +285,7 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtoc
     if (p.participant_id_gain <= std::abs(p.builtin_unicast_port_offset - p.user_unicast_port_offset)) {
         return fail("participant_id_gain > abs(builtin_unicast_port_offset - user_unicast_port_offset)");
     }
-    if (static_cast<uint32_t>(self->rtps_auto_id_kind) > DDS_RTPS_AUTO_ID_FROM_UUID) {
+    if (static_cast<uint32_t>(autoIdKindOf(*self)) > DDS_RTPS_AUTO_ID_FROM_UUID) {
         return fail("rtps_auto_id_kind should be DDS_RTPS_AUTO_ID_FROM_IP, DDS_RTPS_AUTO_ID_FROM_MAC or "
                     "DDS_RTPS_AUTO_ID_FROM_UUID");
     }
@@ -302,7 +311,7 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_equalI(const struct DDS_WireProtocolQos
     const bool equal = portsEqual(left->rtps_well_known_ports, right->rtps_well_known_ports) &&
                        left->rtps_host_id == right->rtps_host_id && left->rtps_app_id == right->rtps_app_id &&
                        left->rtps_instance_id == right->rtps_instance_id &&
-                       left->rtps_auto_id_kind == right->rtps_auto_id_kind &&
+                       autoIdKindOf(*left) == autoIdKindOf(*right) &&
                        left->compute_crc == right->compute_crc && left->check_crc == right->check_crc;
     return equal ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
@@ -358,8 +367,8 @@ void DDS_WireProtocolQosPolicy_save(const struct DDS_WireProtocolQosPolicy *self
         }
         DDS_XMLHelper_save_string("rtps_reserved_port_mask", names.c_str(), nullptr, DDS_BOOLEAN_FALSE, context);
     }
-    if (base == nullptr || base->rtps_auto_id_kind != self->rtps_auto_id_kind) {
-        const char *text = enumText(kAutoIdKindTexts, self->rtps_auto_id_kind);
+    if (base == nullptr || autoIdKindOf(*base) != autoIdKindOf(*self)) {
+        const char *text = enumText(kAutoIdKindTexts, autoIdKindOf(*self));
         if (text == nullptr) {
             QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "rtps_auto_id_kind");
             context->error = 1;
@@ -377,7 +386,7 @@ void DDS_WireProtocolQosPolicy_save(const struct DDS_WireProtocolQosPolicy *self
 DDS_ReturnCode_t DDS_WireProtocolQosPolicy_to_facade_property(const struct DDS_WireProtocolQosPolicy *self,
                                                               struct DAVEParticipantFacadeProperty *facade)
 {
-    facade->autoIdKind = self->rtps_auto_id_kind;
+    facade->autoIdKind = autoIdKindOf(*self);
     facade->hostId = self->rtps_host_id;
     facade->appId = self->rtps_app_id;
     facade->instanceId = self->rtps_instance_id;
@@ -389,7 +398,7 @@ DDS_ReturnCode_t DDS_WireProtocolQosPolicy_to_facade_property(const struct DDS_W
 DDS_ReturnCode_t DDS_WireProtocolQosPolicy_from_facade_property(struct DDS_WireProtocolQosPolicy *self,
                                                                 const struct DAVEParticipantFacadeProperty *facade)
 {
-    self->rtps_auto_id_kind = static_cast<DDS_RtpsAutoIdKind_t>(facade->autoIdKind);
+    std::memcpy(&self->rtps_auto_id_kind, &facade->autoIdKind, sizeof(facade->autoIdKind));
     self->rtps_host_id = facade->hostId;
     self->rtps_app_id = facade->appId;
     self->rtps_instance_id = facade->instanceId;

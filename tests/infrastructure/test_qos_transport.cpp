@@ -134,7 +134,11 @@ TEST_F(QosTransport, WireProtocolConsistencyTable)
          "participant_id_gain > abs(builtin_unicast_port_offset - user_unicast_port_offset)"},
         {[](DDS_WireProtocolQosPolicy &p) { p.rtps_auto_id_kind = static_cast<DDS_RtpsAutoIdKind_t>(3); }, 0, false,
          "rtps_auto_id_kind should be"},
-        {[](DDS_WireProtocolQosPolicy &p) { p.rtps_auto_id_kind = static_cast<DDS_RtpsAutoIdKind_t>(-1); }, 0,
+        {[](DDS_WireProtocolQosPolicy &p) {
+             const DDS_Long kind = -1;  // a value an application may store in the C record
+             std::memcpy(&p.rtps_auto_id_kind, &kind, sizeof(kind));
+         },
+         0,
          false, "rtps_auto_id_kind should be"},
     };
     for (const Case &c : cases) {
