@@ -39,6 +39,8 @@
 #include "infrastructure/dds_c_qos_protocol.h"
 #include "infrastructure/dds_c_qos_availability.h"
 #include "infrastructure/dds_c_property_validation.h"
+#include "infrastructure/dds_c_qos_transport.h"
+#include "infrastructure/dds_c_qos_discovery.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"

@@ -5,6 +5,9 @@
     X(DDS_LOG_BAD_PARAMETER_s, 0x020F0000, "ERROR: Bad parameter: %s\n") \
     X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0000, "ERROR: Sequence does not own element buffer\n") \
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
+    X(DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, 0x020F0002, "ERROR: error setting %s sequence length to %d\n") \
+    X(DDS_LOG_IMMUTABLE_POLICY_s, 0x020F0003, "ERROR: Trying to change immutable policy %s\n") \
+    X(DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, 0x020F0003, "ERROR: error setting %s sequence maximum to %d\n") \
     X(DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, 0x020F0004, \
       "A property is immutable and cannot be modified: some properties can't be changed after %s creation, some not after enablement\n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
@@ -15,6 +18,7 @@
     X(DDS_LOG_FINALIZE_FAILURE_s, 0x020F000B, "ERROR: Failed to finalize %s\n") \
     X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
     X(DDS_LOG_CONCATENATE_STRING_ssd, 0x020F0026, "Failed to concatenate strings \"%s\" and \"%s\". Max length (%d)\n") \
+    X(DDS_LOG_PRECONDITION_NOT_MET, 0x020F002D, "INTERNAL ERROR: precondition not met\n") \
     X(DDS_LOG_INCONSISTENT_POLICY_s, 0x020F0032, "inconsistent QoS policy: %s\n") \
     X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_ss, 0x020F0034, "inconsistent QoS policy: %s expected range: %s\n") \
     X(DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, 0x020F0035, "inconsistent QoS policy: %s is %d, expected range: %d to %d\n") \
@@ -24,9 +28,19 @@
     X(DDS_LOG_INCONSISTENT_POLICIES_sdsds, 0x020F0039, "inconsistent QoS policies: %s (%d) and %s (%d). %s\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss, 0x020F003A, "inconsistent QoS policies: %s and %s%s\n") \
     X(DDS_LOG_INCONSISTENT_PROPERTY_sss, 0x020F003C, "inconsistent %s's %s property: %s\n") \
+    X(DDS_LOG_STRING_COPY_FAILED, 0x020F045C, "ERROR: Destination string too small\n") \
     X(DDS_LOG_ILLEGAL_OPERATION, 0x020F0800, "INTERNAL ERROR: illegal operation\n") \
+    X(DDS_LOG_ENABLED_TRANSPORT_ALIASES, 0x020F0800, "!determine enabled transport plugins\n") \
     X(DDS_LOG_LOCK_ENTITY_FAILURE, 0x020F0801, "ERROR: failed to lock entity\n") \
     X(DDS_LOG_UNLOCK_ENTITY_FAILURE, 0x020F0802, "ERROR: failed to unlock entity\n") \
+    X(DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F0802, "!determine unicast transport locators, transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss, 0x020F0804, "!determine multicast transport locators, multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F0805, "no unicast locators for: transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss, 0x020F0806, "no multicast locators for: multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_EXCEEDED_ALIAS_LIST_CAPACITY_ds, 0x020F0807, "exceeded internal alias list capacity of %d characters; using \"%s\" ignoring the rest\n") \
+    X(DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, 0x020F0809, "too many (> %d) unicast transport locators, ignoring some; transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, 0x020F080A, "too many (> %d) multicast transport locators, ignoring some; multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, 0x020F080D, "locator \"%s\" specifies out of range max participant index, limiting to legal range [0,%d]\n") \
     X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n") \
     X(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, 0x020F0C00, \
       "INTERNAL ERROR: recursive callback detected, previous status kind: %d current status kind: %d\n") \

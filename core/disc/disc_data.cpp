@@ -1,0 +1,644 @@
+#include "disc/disc_data.h"
+
+#include <fnmatch.h>
+
+#include <cstring>
+
+#include "rtps/rtps_bytes.h"
+#include "rtps/rtps_param.h"
+
+namespace vox::disc {
+
+using rtps::ByteReader;
+using rtps::ByteWriter;
+using rtps::Parameter;
+using rtps::ParameterListReader;
+using rtps::ParameterListWriter;
+
+namespace {
+
+/* Received locator lists are bounded: a peer cannot make us keep more than this per list. */
+constexpr std::size_t kMaxLocatorsPerList = 16;
+constexpr std::size_t kMaxPartitions = 64;
+constexpr std::size_t kMaxDataRepresentations = 8;
+
+/* ---- encoding helpers: each value is written into its own buffer, then added as one parameter. */
+
+class ValueWriter {
+public:
+    explicit ValueWriter(bool little) : w_(&bytes_, little) {}
+    ByteWriter &w() { return w_; }
+    void string(const std::string &s)
+    {
+        w_.align(4);
+        w_.u32(static_cast<uint32_t>(s.size() + 1));
+        w_.bytes(s.c_str(), s.size() + 1);
+    }
+    void duration(const Duration &d) { w_.time(d); }
+    void locator(const netio::Locator &l)
+    {
+        w_.i32(l.kind);
+        w_.u32(l.port);
+        w_.bytes(l.address.data(), 16);
+    }
+    void guid(const rtps::Guid &g)
+    {
+        w_.guidPrefix(g.prefix);
+        w_.entityId(g.entityId);
+    }
+    void addTo(ParameterListWriter &list, uint16_t pid) { list.add(pid, bytes_.data(), bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    ByteWriter w_;
+};
+
+std::vector<uint8_t> beginPayload(bool little)
+{
+    const uint16_t id = little ? kEncapsulationPlCdrLe : kEncapsulationPlCdrBe;
+    return {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0};
+}
+
+void addGuid(ParameterListWriter &list, bool little, uint16_t pid, const rtps::Guid &guid)
+{
+    ValueWriter v(little);
+    v.guid(guid);
+    v.addTo(list, pid);
+}
+
+void addLocators(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<netio::Locator> &locators)
+{
+    for (const auto &l : locators) {
+        ValueWriter v(little);
+        v.locator(l);
+        v.addTo(list, pid);
+    }
+}
+
+void addDuration(ParameterListWriter &list, bool little, uint16_t pid, const Duration &d)
+{
+    ValueWriter v(little);
+    v.duration(d);
+    v.addTo(list, pid);
+}
+
+void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint32_t kind, const Duration &d)
+{
+    ValueWriter v(little);
+    v.w().u32(kind);
+    v.duration(d);
+    v.addTo(list, pid);
+}
+
+void addOctets(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<uint8_t> &octets)
+{
+    ValueWriter v(little);
+    v.w().u32(static_cast<uint32_t>(octets.size()));
+    v.w().bytes(octets.data(), octets.size());
+    v.addTo(list, pid);
+}
+
+/* ---- decoding helpers: each reads one parameter's value, false when it does not fit. */
+
+bool readString(ByteReader &r, std::string *out)
+{
+    r.align(4);
+    const uint32_t length = r.u32();
+    if (!r.ok() || length == 0 || length > r.remaining()) {
+        return false;
+    }
+    const uint8_t *chars = r.bytes(length);
+    if (chars == nullptr || chars[length - 1] != 0) {
+        return false;
+    }
+    out->assign(reinterpret_cast<const char *>(chars), length - 1);
+    return true;
+}
+
+bool readLocator(ByteReader &r, netio::Locator *l)
+{
+    l->kind = r.i32();
+    l->port = r.u32();
+    r.copy(l->address.data(), 16);
+    return r.ok();
+}
+
+bool readGuid(ByteReader &r, rtps::Guid *g)
+{
+    g->prefix = r.guidPrefix();
+    g->entityId = r.entityId();
+    return r.ok();
+}
+
+bool readOctets(ByteReader &r, std::vector<uint8_t> *out)
+{
+    const uint32_t length = r.u32();
+    if (!r.ok() || length > r.remaining()) {
+        return false;
+    }
+    const uint8_t *p = r.bytes(length);
+    out->assign(p, p + length);
+    return true;
+}
+
+bool appendLocator(ByteReader &r, std::vector<netio::Locator> *list)
+{
+    netio::Locator l;
+    if (!readLocator(r, &l)) {
+        return false;
+    }
+    if (list->size() < kMaxLocatorsPerList) {
+        list->push_back(l);
+    }
+    return true;
+}
+
+/* Payload header: PL_CDR in either endianness. */
+bool openPayload(const uint8_t *payload, std::size_t size, bool *little)
+{
+    if (payload == nullptr || size < 4) {
+        return false;
+    }
+    const uint16_t id = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+    if (id != kEncapsulationPlCdrLe && id != kEncapsulationPlCdrBe) {
+        return false;
+    }
+    *little = id == kEncapsulationPlCdrLe;
+    return true;
+}
+
+bool unknownMustUnderstand(uint16_t pid)
+{
+    return (pid & rtps::kPidVendorSpecific) == 0 && (pid & rtps::kPidMustUnderstand) != 0;
+}
+
+}  // namespace
+
+Duration durationFromMilliseconds(int64_t ms)
+{
+    if (ms < 0) {
+        return kDurationZero;
+    }
+    const int64_t seconds = ms / 1000;
+    if (seconds >= 0x7fffffff) {
+        return kDurationInfinite;
+    }
+    const uint64_t fraction = (static_cast<uint64_t>(ms % 1000) << 32) / 1000;
+    return Duration{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
+}
+
+int compareDurations(const Duration &a, const Duration &b)
+{
+    const bool ai = a == kDurationInfinite;
+    const bool bi = b == kDurationInfinite;
+    if (ai || bi) {
+        return ai == bi ? 0 : (ai ? 1 : -1);
+    }
+    if (a.seconds != b.seconds) {
+        return a.seconds < b.seconds ? -1 : 1;
+    }
+    if (a.fraction != b.fraction) {
+        return a.fraction < b.fraction ? -1 : 1;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
+{
+    std::vector<uint8_t> out = beginPayload(little);
+    ByteWriter w(&out, little);
+    ParameterListWriter list(w);
+    {
+        ValueWriter v(little);
+        v.w().u8(data.protocolVersion.major);
+        v.w().u8(data.protocolVersion.minor);
+        v.addTo(list, rtps::kPidProtocolVersion);
+    }
+    {
+        ValueWriter v(little);
+        v.w().bytes(data.vendorId.data(), 2);
+        v.addTo(list, rtps::kPidVendorId);
+    }
+    addGuid(list, little, rtps::kPidParticipantGuid, data.guid);
+    if (data.hasDomainId) {
+        list.addU32(rtps::kPidDomainId, data.domainId);
+    }
+    if (!data.domainTag.empty()) {
+        ValueWriter v(little);
+        v.string(data.domainTag);
+        v.addTo(list, rtps::kPidDomainTag);
+    }
+    if (data.expectsInlineQos) {
+        list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
+    }
+    addLocators(list, little, rtps::kPidMetatrafficUnicastLocator, data.metatrafficUnicast);
+    addLocators(list, little, rtps::kPidMetatrafficMulticastLocator, data.metatrafficMulticast);
+    addLocators(list, little, rtps::kPidDefaultUnicastLocator, data.defaultUnicast);
+    addLocators(list, little, rtps::kPidDefaultMulticastLocator, data.defaultMulticast);
+    addDuration(list, little, rtps::kPidParticipantLeaseDuration, data.leaseDuration);
+    list.addU32(rtps::kPidBuiltinEndpointSet, data.builtinEndpoints);
+    if (!data.entityName.empty()) {
+        ValueWriter v(little);
+        v.string(data.entityName);
+        v.addTo(list, rtps::kPidEntityName);
+    }
+    if (!data.userData.empty()) {
+        addOctets(list, little, rtps::kPidUserData, data.userData);
+    }
+    list.finish();
+    return out;
+}
+
+bool decodeParticipantData(const uint8_t *payload, std::size_t size, ParticipantData *data)
+{
+    bool little = true;
+    if (!openPayload(payload, size, &little)) {
+        return false;
+    }
+    ParticipantData d;
+    d.protocolVersion = {};
+    d.vendorId = rtps::kVendorIdUnknown;
+    bool haveGuid = false;
+    ParameterListReader reader(payload + 4, size - 4, little);
+    Parameter p;
+    while (reader.next(&p)) {
+        ByteReader r(p.value, p.length, little);
+        bool ok = true;
+        switch (p.id) {
+        case rtps::kPidProtocolVersion:
+            d.protocolVersion.major = r.u8();
+            d.protocolVersion.minor = r.u8();
+            ok = r.ok();
+            break;
+        case rtps::kPidVendorId:
+            ok = r.copy(d.vendorId.data(), 2);
+            break;
+        case rtps::kPidParticipantGuid:
+            ok = readGuid(r, &d.guid);
+            haveGuid = ok;
+            break;
+        case rtps::kPidDomainId:
+            d.domainId = r.u32();
+            d.hasDomainId = ok = r.ok();
+            break;
+        case rtps::kPidDomainTag:
+            ok = readString(r, &d.domainTag);
+            break;
+        case rtps::kPidExpectsInlineQos:
+            d.expectsInlineQos = r.u8() != 0;
+            ok = r.ok();
+            break;
+        case rtps::kPidMetatrafficUnicastLocator:
+            ok = appendLocator(r, &d.metatrafficUnicast);
+            break;
+        case rtps::kPidMetatrafficMulticastLocator:
+            ok = appendLocator(r, &d.metatrafficMulticast);
+            break;
+        case rtps::kPidDefaultUnicastLocator:
+            ok = appendLocator(r, &d.defaultUnicast);
+            break;
+        case rtps::kPidDefaultMulticastLocator:
+            ok = appendLocator(r, &d.defaultMulticast);
+            break;
+        case rtps::kPidParticipantLeaseDuration:
+            d.leaseDuration = r.time();
+            ok = r.ok();
+            break;
+        case rtps::kPidBuiltinEndpointSet:
+            d.builtinEndpoints = r.u32();
+            ok = r.ok();
+            break;
+        case rtps::kPidEntityName:
+            ok = readString(r, &d.entityName);
+            break;
+        case rtps::kPidUserData:
+            ok = readOctets(r, &d.userData);
+            break;
+        default:
+            ok = !unknownMustUnderstand(p.id);
+            break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (reader.malformed() || !haveGuid) {
+        return false;
+    }
+    *data = std::move(d);
+    return true;
+}
+
+std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
+{
+    std::vector<uint8_t> out = beginPayload(little);
+    ByteWriter w(&out, little);
+    ParameterListWriter list(w);
+    const EndpointQos &q = data.qos;
+    addGuid(list, little, rtps::kPidEndpointGuid, data.guid);
+    addGuid(list, little, rtps::kPidParticipantGuid, data.participantGuid);
+    {
+        ValueWriter v(little);
+        v.string(data.topicName);
+        v.addTo(list, rtps::kPidTopicName);
+    }
+    {
+        ValueWriter v(little);
+        v.string(data.typeName);
+        v.addTo(list, rtps::kPidTypeName);
+    }
+    addKindDuration(list, little, rtps::kPidReliability, static_cast<uint32_t>(q.reliability), q.maxBlockingTime);
+    list.addU32(rtps::kPidDurability, static_cast<uint32_t>(q.durability));
+    addDuration(list, little, rtps::kPidDeadline, q.deadline);
+    addDuration(list, little, rtps::kPidLatencyBudget, q.latencyBudget);
+    addKindDuration(list, little, rtps::kPidLiveliness, static_cast<uint32_t>(q.liveliness), q.livelinessLease);
+    list.addU32(rtps::kPidOwnership, static_cast<uint32_t>(q.ownership));
+    if (data.isWriter()) {
+        list.addU32(rtps::kPidOwnershipStrength, static_cast<uint32_t>(q.ownershipStrength));
+        addDuration(list, little, rtps::kPidLifespan, q.lifespan);
+    }
+    list.addU32(rtps::kPidDestinationOrder, static_cast<uint32_t>(q.destinationOrder));
+    {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(q.presentationScope));
+        v.w().u8(q.coherentAccess ? 1 : 0);
+        v.w().u8(q.orderedAccess ? 1 : 0);
+        v.w().zeros(2);
+        v.addTo(list, rtps::kPidPresentation);
+    }
+    if (!q.partitions.empty()) {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(q.partitions.size()));
+        for (const auto &name : q.partitions) {
+            v.string(name);
+        }
+        v.addTo(list, rtps::kPidPartition);
+    }
+    {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(q.history));
+        v.w().i32(q.historyDepth);
+        v.addTo(list, rtps::kPidHistory);
+    }
+    addLocators(list, little, rtps::kPidUnicastLocator, data.unicast);
+    addLocators(list, little, rtps::kPidMulticastLocator, data.multicast);
+    if (!data.isWriter() && data.expectsInlineQos) {
+        list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
+    }
+    if (!data.dataRepresentations.empty()) {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(data.dataRepresentations.size()));
+        for (int16_t id : data.dataRepresentations) {
+            v.w().u16(static_cast<uint16_t>(id));
+        }
+        v.addTo(list, rtps::kPidDataRepresentation);
+    }
+    if (!data.typeInformation.empty()) {
+        list.add(rtps::kPidTypeInformation, data.typeInformation.data(), data.typeInformation.size());
+    }
+    list.finish();
+    return out;
+}
+
+bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *data)
+{
+    bool little = true;
+    if (!openPayload(payload, size, &little)) {
+        return false;
+    }
+    EndpointData d;
+    bool haveGuid = false;
+    bool haveReliability = false;
+    ParameterListReader reader(payload + 4, size - 4, little);
+    Parameter p;
+    while (reader.next(&p)) {
+        ByteReader r(p.value, p.length, little);
+        EndpointQos &q = d.qos;
+        bool ok = true;
+        switch (p.id) {
+        case rtps::kPidEndpointGuid:
+            ok = readGuid(r, &d.guid);
+            haveGuid = ok;
+            break;
+        case rtps::kPidParticipantGuid:
+            ok = readGuid(r, &d.participantGuid);
+            break;
+        case rtps::kPidKeyHash:
+            /* Older peers identify the endpoint by the key hash only. */
+            if (!haveGuid) {
+                ok = readGuid(r, &d.guid);
+                haveGuid = ok;
+            }
+            break;
+        case rtps::kPidTopicName:
+            ok = readString(r, &d.topicName);
+            break;
+        case rtps::kPidTypeName:
+            ok = readString(r, &d.typeName);
+            break;
+        case rtps::kPidReliability: {
+            const uint32_t kind = r.u32();
+            q.maxBlockingTime = r.time();
+            ok = r.ok() && (kind == 1 || kind == 2);
+            q.reliability = static_cast<ReliabilityKind>(kind);
+            haveReliability = ok;
+            break;
+        }
+        case rtps::kPidDurability: {
+            const uint32_t kind = r.u32();
+            ok = r.ok() && kind <= 3;
+            q.durability = static_cast<DurabilityKind>(kind);
+            break;
+        }
+        case rtps::kPidDeadline:
+            q.deadline = r.time();
+            ok = r.ok();
+            break;
+        case rtps::kPidLatencyBudget:
+            q.latencyBudget = r.time();
+            ok = r.ok();
+            break;
+        case rtps::kPidLiveliness: {
+            const uint32_t kind = r.u32();
+            q.livelinessLease = r.time();
+            ok = r.ok() && kind <= 2;
+            q.liveliness = static_cast<LivelinessKind>(kind);
+            break;
+        }
+        case rtps::kPidOwnership: {
+            const uint32_t kind = r.u32();
+            ok = r.ok() && kind <= 1;
+            q.ownership = static_cast<OwnershipKind>(kind);
+            break;
+        }
+        case rtps::kPidOwnershipStrength:
+            q.ownershipStrength = r.i32();
+            ok = r.ok();
+            break;
+        case rtps::kPidDestinationOrder: {
+            const uint32_t kind = r.u32();
+            ok = r.ok() && kind <= 1;
+            q.destinationOrder = static_cast<DestinationOrderKind>(kind);
+            break;
+        }
+        case rtps::kPidPresentation: {
+            const uint32_t scope = r.u32();
+            q.coherentAccess = r.u8() != 0;
+            q.orderedAccess = r.u8() != 0;
+            ok = r.ok() && scope <= 2;
+            q.presentationScope = static_cast<PresentationScope>(scope);
+            break;
+        }
+        case rtps::kPidPartition: {
+            const uint32_t count = r.u32();
+            ok = r.ok() && count <= kMaxPartitions;
+            q.partitions.clear();
+            for (uint32_t i = 0; ok && i < count; ++i) {
+                std::string name;
+                ok = readString(r, &name);
+                q.partitions.push_back(std::move(name));
+            }
+            break;
+        }
+        case rtps::kPidHistory: {
+            const uint32_t kind = r.u32();
+            q.historyDepth = r.i32();
+            ok = r.ok() && kind <= 1;
+            q.history = static_cast<HistoryKind>(kind);
+            break;
+        }
+        case rtps::kPidLifespan:
+            q.lifespan = r.time();
+            ok = r.ok();
+            break;
+        case rtps::kPidUnicastLocator:
+            ok = appendLocator(r, &d.unicast);
+            break;
+        case rtps::kPidMulticastLocator:
+            ok = appendLocator(r, &d.multicast);
+            break;
+        case rtps::kPidExpectsInlineQos:
+            d.expectsInlineQos = r.u8() != 0;
+            ok = r.ok();
+            break;
+        case rtps::kPidDataRepresentation: {
+            const uint32_t count = r.u32();
+            ok = r.ok() && count <= kMaxDataRepresentations;
+            for (uint32_t i = 0; ok && i < count; ++i) {
+                d.dataRepresentations.push_back(static_cast<int16_t>(r.u16()));
+                ok = r.ok();
+            }
+            break;
+        }
+        case rtps::kPidTypeInformation:
+            d.typeInformation.assign(p.value, p.value + p.length);
+            break;
+        default:
+            ok = !unknownMustUnderstand(p.id);
+            break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (reader.malformed() || !haveGuid || !(rtps::isWriterEntity(d.guid.entityId) || rtps::isReaderEntity(d.guid.entityId))) {
+        return false;
+    }
+    if (d.participantGuid == rtps::Guid{}) {
+        d.participantGuid = rtps::Guid{d.guid.prefix, rtps::kEntityIdParticipant};
+    }
+    /* Writers offer reliable delivery unless they say otherwise. */
+    if (!haveReliability && d.isWriter()) {
+        d.qos.reliability = ReliabilityKind::Reliable;
+    }
+    *data = std::move(d);
+    return true;
+}
+
+uint32_t incompatiblePolicies(const EndpointQos &w, const EndpointQos &r)
+{
+    uint32_t result = 0;
+    if (static_cast<uint32_t>(w.reliability) < static_cast<uint32_t>(r.reliability)) {
+        result |= kIncompatibleReliability;
+    }
+    if (static_cast<uint32_t>(w.durability) < static_cast<uint32_t>(r.durability)) {
+        result |= kIncompatibleDurability;
+    }
+    if (compareDurations(w.deadline, r.deadline) > 0) {
+        result |= kIncompatibleDeadline;
+    }
+    if (compareDurations(w.latencyBudget, r.latencyBudget) > 0) {
+        result |= kIncompatibleLatencyBudget;
+    }
+    if (static_cast<uint32_t>(w.liveliness) < static_cast<uint32_t>(r.liveliness) ||
+        compareDurations(w.livelinessLease, r.livelinessLease) > 0) {
+        result |= kIncompatibleLiveliness;
+    }
+    if (w.ownership != r.ownership) {
+        result |= kIncompatibleOwnership;
+    }
+    if (static_cast<uint32_t>(w.destinationOrder) < static_cast<uint32_t>(r.destinationOrder)) {
+        result |= kIncompatibleDestinationOrder;
+    }
+    if (static_cast<uint32_t>(w.presentationScope) < static_cast<uint32_t>(r.presentationScope) ||
+        (r.coherentAccess && !w.coherentAccess) || (r.orderedAccess && !w.orderedAccess)) {
+        result |= kIncompatiblePresentation;
+    }
+    return result;
+}
+
+namespace {
+
+bool isDefaultPartition(const std::vector<std::string> &names)
+{
+    for (const auto &name : names) {
+        if (!name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool nameMatches(const std::string &a, const std::string &b)
+{
+    return a == b || fnmatch(a.c_str(), b.c_str(), 0) == 0 || fnmatch(b.c_str(), a.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+bool partitionsMatch(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    /* An empty list stands for the default partition, the empty name. */
+    const std::vector<std::string> defaultOnly{""};
+    const auto &left = a.empty() ? defaultOnly : a;
+    const auto &right = b.empty() ? defaultOnly : b;
+    if (isDefaultPartition(left) && isDefaultPartition(right)) {
+        return true;
+    }
+    for (const auto &x : left) {
+        for (const auto &y : right) {
+            if (nameMatches(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint32_t *incompatible)
+{
+    if (incompatible != nullptr) {
+        *incompatible = 0;
+    }
+    if (writer.topicName != reader.topicName || writer.typeName != reader.typeName ||
+        !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
+        return false;
+    }
+    const uint32_t policies = incompatiblePolicies(writer.qos, reader.qos);
+    if (incompatible != nullptr) {
+        *incompatible = policies;
+    }
+    return policies == 0;
+}
+
+}  // namespace vox::disc

@@ -1,0 +1,127 @@
+#include "event/event_thread.h"
+
+#include <pthread.h>
+
+namespace vox::event {
+
+EventThread::EventThread(std::string name)
+{
+    thread_ = std::thread([this, name] { run(name); });
+}
+
+EventThread::~EventThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+uint64_t EventThread::schedule(Clock::time_point when, Callback callback)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t id = nextId_++;
+    entries_.emplace(id, Entry{std::move(callback), when});
+    queue_.emplace(when, id);
+    wake_.notify_all();
+    return id;
+}
+
+bool EventThread::reschedule(uint64_t id, Clock::time_point when)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.cancelled) {
+        return false;
+    }
+    Entry &entry = it->second;
+    if (running_ == id) {
+        entry.when = when;
+        entry.rescheduled = true;
+        return true;
+    }
+    auto range = queue_.equal_range(entry.when);
+    for (auto q = range.first; q != range.second; ++q) {
+        if (q->second == id) {
+            queue_.erase(q);
+            break;
+        }
+    }
+    entry.when = when;
+    queue_.emplace(when, id);
+    wake_.notify_all();
+    return true;
+}
+
+void EventThread::cancel(uint64_t id)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) {
+        return;
+    }
+    if (running_ == id) {
+        it->second.cancelled = true;
+        if (!onEventThread()) {
+            done_.wait(lock, [&] { return running_ != id; });
+        }
+        return;
+    }
+    auto range = queue_.equal_range(it->second.when);
+    for (auto q = range.first; q != range.second; ++q) {
+        if (q->second == id) {
+            queue_.erase(q);
+            break;
+        }
+    }
+    entries_.erase(it);
+}
+
+void EventThread::run(const std::string &name)
+{
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        if (queue_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        auto first = queue_.begin();
+        const auto now = Clock::now();
+        if (first->first > now) {
+            const Clock::time_point due = first->first;  // the node may go while we wait
+            wake_.wait_until(lock, due);
+            continue;
+        }
+        const uint64_t id = first->second;
+        queue_.erase(first);
+        auto it = entries_.find(id);
+        if (it == entries_.end()) {
+            continue;
+        }
+        running_ = id;
+        Callback callback = it->second.callback;  // the entry may be rescheduled meanwhile
+        lock.unlock();
+        const Clock::time_point next = callback();
+        lock.lock();
+        running_ = 0;
+        it = entries_.find(id);
+        if (it != entries_.end()) {
+            Entry &entry = it->second;
+            if (entry.cancelled || (next == kDone && !entry.rescheduled)) {
+                entries_.erase(it);
+            } else {
+                entry.when = entry.rescheduled ? entry.when : next;
+                entry.rescheduled = false;
+                queue_.emplace(entry.when, id);
+            }
+        }
+        done_.notify_all();
+    }
+}
+
+}  // namespace vox::event

@@ -1,0 +1,68 @@
+/* The engine's event thread: runs timed callbacks (announcements, heartbeats, lease checks,
+ * delayed repairs) one at a time on one thread. */
+#ifndef daduvoriraz_event_thread_h
+#define daduvoriraz_event_thread_h
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "osapi/osapi_dll.h"
+
+namespace vox::event {
+
+using Clock = std::chrono::steady_clock;
+
+class VOXDllExport EventThread {
+public:
+    /* A callback returns when it wants to run again, or kDone. */
+    using Callback = std::function<Clock::time_point()>;
+    static constexpr Clock::time_point kDone{};
+
+    explicit EventThread(std::string name);
+    /* Stops the thread; events not yet run are dropped. */
+    ~EventThread();
+    EventThread(const EventThread &) = delete;
+    EventThread &operator=(const EventThread &) = delete;
+
+    /* Schedules `callback` at `when`; returns its id (never 0). */
+    uint64_t schedule(Clock::time_point when, Callback callback);
+    /* Moves a pending event to `when` (earlier or later). False when the id is unknown. While the
+     * event is running, the time it returns is replaced by `when`. */
+    bool reschedule(uint64_t id, Clock::time_point when);
+    /* Removes the event. When it is running on another thread, waits until that run has returned,
+     * so that whatever it uses may be destroyed afterwards. From the event's own callback it only
+     * marks the event so that it does not run again. */
+    void cancel(uint64_t id);
+
+    bool onEventThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    struct Entry {
+        Callback callback;
+        Clock::time_point when;
+        bool cancelled = false;
+        bool rescheduled = false;
+    };
+    void run(const std::string &name);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::multimap<Clock::time_point, uint64_t> queue_;
+    std::unordered_map<uint64_t, Entry> entries_;
+    uint64_t nextId_ = 1;
+    uint64_t running_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace vox::event
+
+#endif

@@ -1,0 +1,89 @@
+/* The transport interface of the RTPS engine.
+ *
+ * A transport moves whole datagrams to and from locators of its own kind. The engine asks it for
+ * the locators under which the participant can be reached, opens receive resources (one per
+ * receive port: the "entry ports"), and sends gathered buffers to a locator. UDPv4 and UDPv6 are
+ * built in (netio_udp.h); a shared-memory transport implements the same interface.
+ *
+ * Threads: each receive resource owns one receive thread that calls its listener for every
+ * datagram, so a listener must be thread-safe with respect to the other receive threads and the
+ * engine's own threads. send() may be called from any thread at the same time. */
+#ifndef daduvoriraz_netio_transport_h
+#define daduvoriraz_netio_transport_h
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "netio/netio_locator.h"
+
+namespace vox::netio {
+
+struct ConstBuffer {
+    const void *data;
+    std::size_t size;
+};
+
+class ReceiveListener {
+public:
+    virtual ~ReceiveListener() = default;
+    /* One datagram that arrived on `receivedOn` from `source`. The bytes are only valid during the
+     * call. Runs on the receive resource's thread. */
+    virtual void onDatagram(const uint8_t *data, std::size_t size, const Locator &source,
+                            const Locator &receivedOn) = 0;
+};
+
+/* An open receive port. Destroying it stops its thread (after the listener call in progress, if
+ * any, has returned) and closes the port. */
+class ReceiveResource {
+public:
+    virtual ~ReceiveResource() = default;
+    virtual const Locator &locator() const = 0;
+};
+
+/* Counters every transport keeps. */
+struct TransportStatistics {
+    uint64_t datagramsSent = 0;
+    uint64_t bytesSent = 0;
+    uint64_t sendFailures = 0;
+    uint64_t datagramsDropped = 0;  /* by the test drop hook */
+    uint64_t datagramsReceived = 0;
+    uint64_t bytesReceived = 0;
+    uint64_t datagramsTruncated = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    /* Locator kind (and class id) this transport handles. */
+    virtual int32_t kind() const = 0;
+    /* Short type name: "udpv4", "udpv6", "shmem". */
+    virtual const char *typeName() const = 0;
+    /* Largest datagram this transport sends or receives. */
+    virtual std::size_t messageSizeMax() const = 0;
+
+    /* The locators under which this host is reached on `port`, one per selected interface. */
+    virtual std::vector<Locator> unicastLocators(uint32_t port) const = 0;
+
+    /* Opens a receive port for a unicast locator (the address is ignored: the port is bound on
+     * every selected interface) or a multicast locator (the group is joined). A unicast port is
+     * exclusive: opening a port that another socket holds fails, which is how a free participant
+     * index is found. A multicast port is shared between processes. NULL on failure. */
+    virtual std::unique_ptr<ReceiveResource> openReceive(const Locator &locator,
+                                                         ReceiveListener *listener) = 0;
+
+    /* Whether send() can reach this locator. */
+    virtual bool canSendTo(const Locator &destination) const = 0;
+
+    /* Sends the concatenated buffers as one datagram. False when the datagram could not be handed
+     * to the network (the failure is counted); a datagram dropped by the test hook counts as sent. */
+    virtual bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) = 0;
+
+    virtual TransportStatistics statistics() const = 0;
+};
+
+}  // namespace vox::netio
+
+#endif

@@ -1,0 +1,553 @@
+#include "netio/netio_udp.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "rtps/rtps_log.h"
+
+namespace vox::netio {
+namespace {
+
+constexpr std::size_t kUdpv4MessageSizeMax = 65507;
+constexpr std::size_t kUdpv6MessageSizeMax = 65487;
+/* A receive wait returns at least this often, so a lost wake-up can never keep a thread alive. */
+constexpr int kReceivePollMs = 200;
+/* Datagrams read in one go before the stop flag is looked at again. */
+constexpr int kReceiveBurst = 64;
+
+struct Interface {
+    std::string name;
+    Address address{};
+    unsigned index = 0;
+    bool loopback = false;
+    bool multicast = false;
+};
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool matchesAllowList(const Interface &itf, const std::vector<std::string> &allow)
+{
+    for (const auto &entry : allow) {
+        if (entry == itf.name) {
+            return true;
+        }
+        Address address{};
+        if (parseAddress(entry.c_str(), &address, nullptr) && address == itf.address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Interface> listInterfaces(int family, const std::vector<std::string> &allow)
+{
+    std::vector<Interface> all;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return all;
+    }
+    for (ifaddrs *it = list; it != nullptr; it = it->ifa_next) {
+        if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != family || (it->ifa_flags & IFF_UP) == 0) {
+            continue;
+        }
+        Interface itf;
+        itf.name = it->ifa_name != nullptr ? it->ifa_name : "";
+        itf.index = if_nametoindex(itf.name.c_str());
+        itf.loopback = (it->ifa_flags & IFF_LOOPBACK) != 0;
+        itf.multicast = (it->ifa_flags & IFF_MULTICAST) != 0;
+        if (family == AF_INET) {
+            const auto *sin = reinterpret_cast<const sockaddr_in *>(it->ifa_addr);
+            std::memcpy(itf.address.data() + 12, &sin->sin_addr, 4);
+        } else {
+            const auto *sin6 = reinterpret_cast<const sockaddr_in6 *>(it->ifa_addr);
+            if (IN6_IS_ADDR_LINKLOCAL(&sin6->sin6_addr)) {
+                continue;  // needs a scope id in every locator: not announced
+            }
+            std::memcpy(itf.address.data(), &sin6->sin6_addr, 16);
+        }
+        all.push_back(itf);
+    }
+    freeifaddrs(list);
+
+    std::vector<Interface> selected;
+    if (!allow.empty()) {
+        for (const auto &itf : all) {
+            if (matchesAllowList(itf, allow)) {
+                selected.push_back(itf);
+            }
+        }
+        return selected;
+    }
+    for (const auto &itf : all) {
+        if (!itf.loopback) {
+            selected.push_back(itf);
+        }
+    }
+    if (selected.empty()) {
+        for (const auto &itf : all) {
+            selected.push_back(itf);
+        }
+    }
+    return selected;
+}
+
+socklen_t toSockaddr(int family, const Address &address, uint32_t port, sockaddr_storage *out)
+{
+    std::memset(out, 0, sizeof(*out));
+    if (family == AF_INET) {
+        auto *sin = reinterpret_cast<sockaddr_in *>(out);
+        sin->sin_family = AF_INET;
+        sin->sin_port = htons(static_cast<uint16_t>(port));
+        std::memcpy(&sin->sin_addr, address.data() + 12, 4);
+        return sizeof(sockaddr_in);
+    }
+    auto *sin6 = reinterpret_cast<sockaddr_in6 *>(out);
+    sin6->sin6_family = AF_INET6;
+    sin6->sin6_port = htons(static_cast<uint16_t>(port));
+    std::memcpy(&sin6->sin6_addr, address.data(), 16);
+    return sizeof(sockaddr_in6);
+}
+
+Locator fromSockaddr(const sockaddr_storage &ss)
+{
+    Locator locator;
+    if (ss.ss_family == AF_INET) {
+        const auto &sin = reinterpret_cast<const sockaddr_in &>(ss);
+        locator.kind = kLocatorKindUdpv4;
+        locator.port = ntohs(sin.sin_port);
+        std::memcpy(locator.address.data() + 12, &sin.sin_addr, 4);
+    } else if (ss.ss_family == AF_INET6) {
+        const auto &sin6 = reinterpret_cast<const sockaddr_in6 &>(ss);
+        locator.kind = kLocatorKindUdpv6;
+        locator.port = ntohs(sin6.sin6_port);
+        std::memcpy(locator.address.data(), &sin6.sin6_addr, 16);
+    }
+    return locator;
+}
+
+/* Asks for a socket buffer size; when the system caps it below the request, a privileged process
+ * may still force it. */
+void setBufferSize(int fd, int option, int size)
+{
+    if (size <= 0) {
+        return;
+    }
+    (void) setsockopt(fd, SOL_SOCKET, option, &size, sizeof(size));
+    int got = 0;
+    socklen_t len = sizeof(got);
+    if (getsockopt(fd, SOL_SOCKET, option, &got, &len) == 0 && got < size) {
+        const int force = option == SO_RCVBUF ? SO_RCVBUFFORCE : SO_SNDBUFFORCE;
+        (void) setsockopt(fd, SOL_SOCKET, force, &size, sizeof(size));
+    }
+}
+
+class UdpTransport;
+
+class UdpReceiveResource final : public ReceiveResource {
+public:
+    UdpReceiveResource(Fd fd, Locator locator, ReceiveListener *listener, std::size_t bufferSize,
+                       UdpTransport *owner, Fd wake)
+        : fd_(std::move(fd)), wake_(std::move(wake)), locator_(locator), listener_(listener),
+          bufferSize_(bufferSize), owner_(owner)
+    {
+    }
+    ~UdpReceiveResource() override { stop(); }
+
+    const Locator &locator() const override { return locator_; }
+
+    void start(const std::string &threadName)
+    {
+        thread_ = std::thread([this, threadName] {
+            pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
+            run();
+        });
+    }
+
+private:
+    void stop()
+    {
+        stop_.store(true, std::memory_order_release);
+        uint64_t one = 1;
+        (void) !::write(wake_.get(), &one, sizeof(one));
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    void run();
+
+    Fd fd_;
+    Fd wake_;
+    Locator locator_;
+    ReceiveListener *listener_;
+    std::size_t bufferSize_;
+    UdpTransport *owner_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class UdpTransport final : public Transport {
+public:
+    UdpTransport(int family, const UdpTransportProperty &property, std::vector<Interface> interfaces)
+        : family_(family), property_(property), interfaces_(std::move(interfaces)),
+          dropState_(property.dropSeed != 0 ? property.dropSeed : 1), dropPermille_(property.dropPermille)
+    {
+        if (property_.messageSizeMax == 0) {
+            property_.messageSizeMax = family == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
+        }
+        for (const auto &itf : interfaces_) {
+            if (property_.multicastInterface.empty() ? itf.multicast || itf.loopback
+                                                     : matchesAllowList(itf, {property_.multicastInterface})) {
+                multicastInterface_ = itf;
+                hasMulticastInterface_ = true;
+                break;
+            }
+        }
+    }
+
+    bool init()
+    {
+        sendFd_ = Fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        if (sendFd_.get() < 0) {
+            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::init",
+                                 VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s send socket: %s\n", typeName(),
+                                 std::strerror(errno));
+            return false;
+        }
+        setBufferSize(sendFd_.get(), SO_SNDBUF, property_.sendSocketBufferSize);
+        int ttl = property_.multicastTtl;
+        unsigned char loop = property_.multicastLoopback ? 1 : 0;
+        if (family_ == AF_INET) {
+            unsigned char ttl8 = static_cast<unsigned char>(ttl);
+            (void) setsockopt(sendFd_.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl8, sizeof(ttl8));
+            (void) setsockopt(sendFd_.get(), IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop));
+            if (hasMulticastInterface_) {
+                in_addr addr{};
+                std::memcpy(&addr, multicastInterface_.address.data() + 12, 4);
+                (void) setsockopt(sendFd_.get(), IPPROTO_IP, IP_MULTICAST_IF, &addr, sizeof(addr));
+            }
+        } else {
+            int loop6 = loop;
+            (void) setsockopt(sendFd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &ttl, sizeof(ttl));
+            (void) setsockopt(sendFd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &loop6, sizeof(loop6));
+            if (hasMulticastInterface_) {
+                unsigned index = multicastInterface_.index;
+                (void) setsockopt(sendFd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof(index));
+            }
+        }
+        return true;
+    }
+
+    int32_t kind() const override { return family_ == AF_INET ? kLocatorKindUdpv4 : kLocatorKindUdpv6; }
+    const char *typeName() const override { return family_ == AF_INET ? "udpv4" : "udpv6"; }
+    std::size_t messageSizeMax() const override { return property_.messageSizeMax; }
+
+    std::vector<Locator> unicastLocators(uint32_t port) const override
+    {
+        std::vector<Locator> result;
+        for (const auto &itf : interfaces_) {
+            Locator locator;
+            locator.kind = kind();
+            locator.port = port;
+            locator.address = itf.address;
+            result.push_back(locator);
+        }
+        return result;
+    }
+
+    std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
+    {
+        if (locator.kind != kind() || !isUdpPort(locator.port) || listener == nullptr) {
+            return nullptr;
+        }
+        const bool multicast = isMulticastAddress(locator.address);
+        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.get() < 0) {
+            logSocketFailure("socket", locator);
+            return nullptr;
+        }
+        int one = 1;
+        if (multicast) {
+            (void) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+            (void) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof(one));
+        }
+        if (family_ == AF_INET6) {
+            (void) setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof(one));
+        }
+        setBufferSize(fd.get(), SO_RCVBUF, property_.receiveSocketBufferSize);
+        sockaddr_storage ss;
+        Address any{};
+        socklen_t len = toSockaddr(family_, multicast ? locator.address : any, locator.port, &ss);
+        if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&ss), len) != 0) {
+            /* A port in use is the normal outcome of the participant-index search: not an error. */
+            VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive",
+                             VOX_LOG_FAILURE_TEMPLATE, "bind %s: %s\n", locatorToString(locator).c_str(),
+                             std::strerror(errno));
+            return nullptr;
+        }
+        if (multicast && !joinGroup(fd.get(), locator)) {
+            return nullptr;
+        }
+        Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (wake.get() < 0) {
+            logSocketFailure("eventfd", locator);
+            return nullptr;
+        }
+        auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
+                                                             property_.messageSizeMax + 1, this,
+                                                             std::move(wake));
+        resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
+        return resource;
+    }
+
+    bool canSendTo(const Locator &destination) const override
+    {
+        return destination.kind == kind() && isUdpPort(destination.port);
+    }
+
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    {
+        if (!canSendTo(destination) || count > 64) {
+            addStat(&TransportStatistics::sendFailures, 1);
+            return false;
+        }
+        if (shouldDrop()) {
+            addStat(&TransportStatistics::datagramsDropped, 1);
+            return true;
+        }
+        iovec iov[64];
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            iov[i].iov_base = const_cast<void *>(buffers[i].data);
+            iov[i].iov_len = buffers[i].size;
+            total += buffers[i].size;
+        }
+        if (total > property_.messageSizeMax) {
+            addStat(&TransportStatistics::sendFailures, 1);
+            return false;
+        }
+        sockaddr_storage ss;
+        msghdr msg{};
+        msg.msg_name = &ss;
+        msg.msg_namelen = toSockaddr(family_, destination.address, destination.port, &ss);
+        msg.msg_iov = iov;
+        msg.msg_iovlen = count;
+        ssize_t sent;
+        int attempts = 0;
+        do {
+            sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR && ++attempts < 8);
+        if (sent < 0) {
+            addStat(&TransportStatistics::sendFailures, 1);
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        stats_.datagramsSent += 1;
+        stats_.bytesSent += static_cast<uint64_t>(sent);
+        return true;
+    }
+
+    TransportStatistics statistics() const override
+    {
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        return stats_;
+    }
+
+    void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
+
+    void countReceived(std::size_t bytes, bool truncated)
+    {
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        if (truncated) {
+            stats_.datagramsTruncated += 1;
+        } else {
+            stats_.datagramsReceived += 1;
+            stats_.bytesReceived += bytes;
+        }
+    }
+
+private:
+    bool joinGroup(int fd, const Locator &locator)
+    {
+        int rc;
+        if (family_ == AF_INET) {
+            ip_mreq mreq{};
+            std::memcpy(&mreq.imr_multiaddr, locator.address.data() + 12, 4);
+            if (hasMulticastInterface_) {
+                std::memcpy(&mreq.imr_interface, multicastInterface_.address.data() + 12, 4);
+            }
+            rc = setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq));
+        } else {
+            ipv6_mreq mreq{};
+            std::memcpy(&mreq.ipv6mr_multiaddr, locator.address.data(), 16);
+            mreq.ipv6mr_interface = hasMulticastInterface_ ? multicastInterface_.index : 0;
+            rc = setsockopt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &mreq, sizeof(mreq));
+        }
+        if (rc != 0) {
+            logSocketFailure("join multicast group", locator);
+            return false;
+        }
+        return true;
+    }
+
+    void logSocketFailure(const char *what, const Locator &locator)
+    {
+        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive",
+                             VOX_LOG_FAILURE_TEMPLATE, "%s %s: %s\n", what, locatorToString(locator).c_str(),
+                             std::strerror(errno));
+    }
+
+    bool shouldDrop()
+    {
+        const unsigned permille = dropPermille_.load(std::memory_order_relaxed);
+        if (permille == 0) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        /* xorshift32: a reproducible sequence for a given seed. */
+        uint32_t x = dropState_;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        dropState_ = x;
+        return x % 1000u < permille;
+    }
+
+    void addStat(uint64_t TransportStatistics::*member, uint64_t n)
+    {
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        stats_.*member += n;
+    }
+
+    int family_;
+    UdpTransportProperty property_;
+    std::vector<Interface> interfaces_;
+    Interface multicastInterface_;
+    bool hasMulticastInterface_ = false;
+    Fd sendFd_;
+    mutable std::mutex statsMutex_;
+    TransportStatistics stats_;
+    uint32_t dropState_;
+    std::atomic<unsigned> dropPermille_;
+};
+
+void UdpReceiveResource::run()
+{
+    std::vector<uint8_t> buffer(bufferSize_);
+    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+    while (!stop_.load(std::memory_order_acquire)) {
+        int ready = ::poll(fds, 2, kReceivePollMs);
+        if (ready <= 0 || (fds[0].revents & (POLLIN | POLLERR)) == 0) {
+            continue;
+        }
+        for (int i = 0; i < kReceiveBurst && !stop_.load(std::memory_order_acquire); ++i) {
+            sockaddr_storage from;
+            iovec iov{buffer.data(), buffer.size()};
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof(from);
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
+            if (n < 0) {
+                break;  // EAGAIN: drained; other errors: wait again
+            }
+            const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 ||
+                                   static_cast<std::size_t>(n) >= bufferSize_;
+            owner_->countReceived(static_cast<std::size_t>(n), truncated);
+            if (truncated) {
+                continue;
+            }
+            listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
+        }
+    }
+}
+
+std::unique_ptr<Transport> createUdpTransport(int family, const UdpTransportProperty &property)
+{
+    auto interfaces = listInterfaces(family, property.interfaceAllowList);
+    if (interfaces.empty()) {
+        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "createUdpTransport",
+                             VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s transport: no usable interface\n",
+                             family == AF_INET ? "udpv4" : "udpv6");
+        return nullptr;
+    }
+    const std::size_t familyMax = family == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
+    if (property.messageSizeMax > familyMax) {
+        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "createUdpTransport",
+                             VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "message_size_max %zu above %zu\n",
+                             property.messageSizeMax, familyMax);
+        return nullptr;
+    }
+    auto transport = std::make_unique<UdpTransport>(family, property, std::move(interfaces));
+    if (!transport->init()) {
+        return nullptr;
+    }
+    return transport;
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> createUdpv4Transport(const UdpTransportProperty &property)
+{
+    return createUdpTransport(AF_INET, property);
+}
+
+std::unique_ptr<Transport> createUdpv6Transport(const UdpTransportProperty &property)
+{
+    return createUdpTransport(AF_INET6, property);
+}
+
+bool setUdpDropPermille(Transport *transport, unsigned permille)
+{
+    auto *udp = dynamic_cast<UdpTransport *>(transport);
+    if (udp == nullptr) {
+        return false;
+    }
+    udp->setDropPermille(permille);
+    return true;
+}
+
+}  // namespace vox::netio

@@ -1,0 +1,45 @@
+/* The builtin UDP transports (IPv4 and IPv6). */
+#ifndef daduvoriraz_netio_udp_h
+#define daduvoriraz_netio_udp_h
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netio/netio_transport.h"
+
+namespace vox::netio {
+
+struct UdpTransportProperty {
+    /* Largest datagram: 65507 for UDPv4, 65487 for UDPv6 by default (0: the family's default). */
+    std::size_t messageSizeMax = 0;
+    /* Socket buffer sizes asked of the system; 0 keeps the system's default. */
+    int sendSocketBufferSize = 0;
+    int receiveSocketBufferSize = 0;
+    /* Interfaces to use, by address text or interface name. Empty: every interface that is up,
+     * loopback only when there is no other. */
+    std::vector<std::string> interfaceAllowList;
+    /* Interface for sending multicast, by address text or name; empty: the first selected
+     * interface that can multicast. */
+    std::string multicastInterface;
+    int multicastTtl = 1;
+    bool multicastLoopback = true;
+    /* Test hook: every outgoing datagram is dropped with this probability (per mille), from a
+     * pseudo-random sequence seeded with dropSeed. 0 switches the hook off. */
+    unsigned dropPermille = 0;
+    uint32_t dropSeed = 1;
+    /* Prefix of the receive threads' names (at most 8 characters are kept). */
+    std::string threadNamePrefix = "rR";
+};
+
+/* Creates the UDPv4 or UDPv6 transport; NULL (logged) when its send socket cannot be created or
+ * no interface is selected. */
+VOXDllExport std::unique_ptr<Transport> createUdpv4Transport(const UdpTransportProperty &property);
+VOXDllExport std::unique_ptr<Transport> createUdpv6Transport(const UdpTransportProperty &property);
+
+/* Changes the drop hook of a UDP transport at run time (tests). False for other transports. */
+VOXDllExport bool setUdpDropPermille(Transport *transport, unsigned permille);
+
+}  // namespace vox::netio
+
+#endif

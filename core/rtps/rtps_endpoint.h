@@ -1,0 +1,173 @@
+/* Stateful writers and readers: best-effort and reliable delivery with heartbeats, ACKNACK,
+ * repairs, GAP, fragmentation and keep-last / keep-all histories.
+ *
+ * A Writer keeps its changes in a history and one proxy per matched remote reader; a Reader
+ * keeps one proxy per matched remote writer and hands samples to its listener in sequence-number
+ * order per writer (reliable) or in arrival order without going back (best effort). Both are
+ * created by a Participant, which dispatches received submessages to them and lends them its
+ * transports and event thread. */
+#ifndef daduvoriraz_rtps_endpoint_h
+#define daduvoriraz_rtps_endpoint_h
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "disc/disc_data.h"
+#include "netio/netio_locator.h"
+#include "osapi/osapi_dll.h"
+#include "rtps/rtps_message.h"
+
+namespace vox::event {
+class EventThread;
+}
+
+namespace vox::rtps {
+
+/* What an endpoint needs of its participant. */
+class EndpointHost {
+public:
+    virtual ~EndpointHost() = default;
+    virtual const GuidPrefix &hostPrefix() const = 0;
+    virtual event::EventThread &events() = 0;
+    /* Sends one message to each locator (once per distinct locator). */
+    virtual void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data,
+                             std::size_t size) = 0;
+    /* Largest message the transports carry. */
+    virtual std::size_t messageSizeMax() const = 0;
+};
+
+/* Matching events of a local writer or reader, called on the engine's threads without engine
+ * locks held. */
+class MatchListener {
+public:
+    virtual ~MatchListener() = default;
+    virtual void onMatched(const Guid & /*remote*/) {}
+    virtual void onUnmatched(const Guid & /*remote*/) {}
+    /* A remote endpoint on the same topic whose QoS does not fit (disc::IncompatiblePolicy bits). */
+    virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
+};
+
+enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
+
+enum class WriteResult { Ok, Timeout, OutOfResources, BadParameter };
+
+struct WriterConfig {
+    EntityId entityId;
+    bool reliable = true;
+    bool keepAll = false;
+    /* Keep-last depth per instance. */
+    int32_t depth = 1;
+    /* Most changes kept (keep-all blocks when reached); -1: no limit. */
+    int32_t maxSamples = -1;
+    /* Late-joining readers receive the kept history. */
+    bool transientLocal = false;
+    std::chrono::milliseconds heartbeatPeriod{100};
+    /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
+    std::size_t fragmentSize = 0;
+    /* With a topic name the writer is announced by endpoint discovery and matched with remote
+     * readers of the same topic and type; its reliability, durability and history policies
+     * follow the fields above, the others come from qos. */
+    std::string topicName;
+    std::string typeName;
+    disc::EndpointQos qos;
+    MatchListener *matchListener = nullptr;
+};
+
+struct Sample {
+    Guid writer;
+    SequenceNumber sn = 0;
+    ChangeKind kind = ChangeKind::Alive;
+    bool hasKeyHash = false;
+    KeyHash keyHash{};
+    bool haveTimestamp = false;
+    Time sourceTimestamp{};
+    /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
+    std::vector<uint8_t> payload;
+};
+
+class ReaderListener {
+public:
+    virtual ~ReaderListener() = default;
+    /* Called on a receive thread, in order per writer, one call at a time per reader. */
+    virtual void onSample(const Sample &sample) = 0;
+    /* Changes a reliable reader will never get (they left the writer's history). */
+    virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
+};
+
+struct ReaderConfig {
+    EntityId entityId;
+    bool reliable = true;
+    /* Samples buffered out of order per writer, and samples under reassembly; beyond these,
+     * arrivals are dropped (a reliable writer repairs them later). */
+    std::size_t maxPendingSamples = 4096;
+    std::size_t maxReassemblies = 64;
+    /* Largest sample accepted in fragments. */
+    std::size_t maxSampleSize = 64u << 20;
+    /* As for WriterConfig; durability and history of the request come from qos. */
+    std::string topicName;
+    std::string typeName;
+    disc::EndpointQos qos;
+    MatchListener *matchListener = nullptr;
+};
+
+struct WriterStatistics {
+    uint64_t dataSent = 0;
+    uint64_t fragmentsSent = 0;
+    uint64_t heartbeatsSent = 0;
+    uint64_t repairsSent = 0;
+    uint64_t gapsSent = 0;
+    uint64_t ackNacksReceived = 0;
+};
+
+class VOXDllExport Writer {
+public:
+    virtual ~Writer() = default;
+    virtual Guid guid() const = 0;
+    /* Adds a change and sends it to the matched readers. With a keep-all history at its limit the
+     * call waits up to maxBlocking for readers to acknowledge. */
+    virtual WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                              const Time &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                              SequenceNumber *sn = nullptr) = 0;
+    virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
+    virtual void unmatchReader(const Guid &reader) = 0;
+    virtual std::size_t matchedReaderCount() const = 0;
+    /* True once every reliable matched reader acknowledged every change (bounded by timeout). */
+    virtual bool waitForAcknowledgments(std::chrono::milliseconds timeout) = 0;
+    virtual WriterStatistics statistics() const = 0;
+};
+
+class VOXDllExport Reader {
+public:
+    virtual ~Reader() = default;
+    virtual Guid guid() const = 0;
+    virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
+    virtual void unmatchWriter(const Guid &writer) = 0;
+    virtual std::size_t matchedWriterCount() const = 0;
+};
+
+/* Internal interface between the participant's dispatch and its endpoints. */
+class WriterEndpoint : public Writer {
+public:
+    virtual void onAckNack(const Guid &reader, const AckNackSubmessage &m) = 0;
+    virtual void onNackFrag(const Guid &reader, const NackFragSubmessage &m) = 0;
+};
+
+class ReaderEndpoint : public Reader {
+public:
+    virtual bool matches(const Guid &writer) const = 0;
+    virtual void onData(const ReceiveContext &ctx, const DataSubmessage &m) = 0;
+    virtual void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) = 0;
+    virtual void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) = 0;
+    virtual void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) = 0;
+    virtual void onGap(const ReceiveContext &ctx, const GapSubmessage &m) = 0;
+};
+
+std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);
+std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
+                                             ReaderListener *listener);
+
+}  // namespace vox::rtps
+
+#endif

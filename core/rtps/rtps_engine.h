@@ -1,0 +1,83 @@
+/* The RTPS engine: design note.
+ *
+ * The engine is the part of the core that moves bytes: it speaks the RTPS 2.5 wire protocol over
+ * pluggable transports, discovers remote participants and endpoints (SPDP and SEDP), and runs the
+ * best-effort and reliable stateful writers and readers. The presentation layer keeps the
+ * application-facing histories and calls the engine through the interface below; the engine
+ * never calls back into it while holding an engine lock.
+ *
+ * Modules
+ *   netio/  locators, the port formula, the Transport interface (netio_transport.h) and the
+ *           builtin UDPv4/UDPv6 transports (netio_udp.h). A shared-memory transport implements
+ *           the same interface and is registered like the UDP ones.
+ *   event/  the event thread (event_thread.h): timed callbacks.
+ *   rtps/   wire types (rtps_types.h), the bounds-checked message codec (rtps_message.h),
+ *           parameter lists (rtps_param.h), the participant, writers, readers and reliability.
+ *   disc/   SPDP and SEDP on top of builtin rtps writers and readers, QoS matching.
+ *
+ * Objects
+ *   Participant    one per domain participant: GUID prefix, domain id, participant index, the
+ *                  transports, its receive resources (metatraffic unicast/multicast, user
+ *                  unicast/multicast entry ports), the event thread, the table of local writers
+ *                  and readers, the table of remote participants (proxies with lease), and the
+ *                  builtin discovery endpoints.
+ *   Writer         a stateful writer: its history cache of changes (sequence number, key hash,
+ *                  kind, serialized payload kept by reference count), and one reader proxy per
+ *                  matched remote reader (acknowledged sequence number, requested changes,
+ *                  locators). Best-effort and reliable; keep-last/keep-all with resource limits.
+ *   Reader         a stateful reader: one writer proxy per matched remote writer (expected
+ *                  sequence number, received-out-of-order changes, fragment reassembly, highest
+ *                  available sequence number), delivering changes in order to its listener.
+ *   Proxies        RemoteParticipant, RemoteWriter, RemoteReader: what discovery learned, kept
+ *                  by the participant and referenced by matched writers and readers.
+ *
+ * Threads
+ *   receive        one per receive resource (transport-owned). It parses the datagram on the
+ *                  stack (no allocation for control submessages) and dispatches each submessage
+ *                  to the addressed local endpoint under that endpoint's lock.
+ *   event          one per participant: SPDP announcements, lease checks, periodic and piggy-
+ *                  backed heartbeats, ACKNACK response delays, writer repairs, liveliness.
+ *   application    write() runs on the caller's thread: it puts the change in the writer's
+ *                  history and sends it to the matched readers at once (no extra hop), and it
+ *                  blocks, bounded by the caller's timeout, while a keep-all history is full.
+ *   The engine creates no other thread.
+ *
+ * Locking (outer to inner; a thread never takes an outer lock while holding an inner one)
+ *   1. participant table lock: local endpoint and remote proxy tables, matching.
+ *   2. endpoint lock: one per writer and per reader (history, proxies, reliability state).
+ *   3. transport internals (socket sends need no engine lock).
+ *   Listener calls to the presentation layer are made after the endpoint lock is released;
+ *   a reader's deliveries are serialized by a delivery mutex taken without the endpoint lock, so
+ *   samples reach the listener in order. Event callbacks take the same locks as the receive path.
+ *
+ * Interface for the presentation layer (C++ inside the core; names are the engine's own)
+ *   Participant::create(ParticipantConfig)        domain id, index (-1: first free), GUID prefix,
+ *                                                 well-known ports, transports and their
+ *                                                 properties, initial peers, lease duration,
+ *                                                 announcement period.
+ *   Participant::createWriter(WriterConfig, WriterListener *)
+ *   Participant::createReader(ReaderConfig, ReaderListener *)
+ *                                                 topic and type names, key flag, QoS (reliability,
+ *                                                 durability, history, resource limits, deadline,
+ *                                                 liveliness, ownership, partitions, destination
+ *                                                 order, presentation), entity id.
+ *   Writer::write(payload, keyHash, kind, sourceTimestamp, maxBlockingTime)
+ *                                                 kind: alive, disposed, unregistered; returns the
+ *                                                 sequence number or timeout/out-of-resources.
+ *   Writer::waitForAcknowledgments(timeout)
+ *   ReaderListener::onData(Sample)                payload, key hash, kind, source timestamp,
+ *                                                 writer GUID, sequence number.
+ *   Writer/ReaderListener::onMatched / onUnmatched / onIncompatibleQos / onLivelinessChanged
+ *   Participant::addPeer / removePeer(locator, index range)
+ *   Participant::remoteParticipants() etc.        discovered data for the builtin topics.
+ *   Errors are returned as core return codes; nothing throws across the interface.
+ *
+ * Bad input
+ *   Every datagram is parsed with bounds-checked readers. A malformed message or submessage is
+ *   dropped, counted in the participant's receive statistics and logged at the remote-status
+ *   level; lengths are never trusted for allocation beyond the datagram and configured limits
+ *   (fragment reassembly is bounded by the reader's resource limits).
+ */
+#ifndef daduvoriraz_rtps_engine_h
+#define daduvoriraz_rtps_engine_h
+#endif

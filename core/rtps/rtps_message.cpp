@@ -1,0 +1,558 @@
+#include "rtps/rtps_message.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtps/rtps_log.h"
+
+namespace vox::rtps {
+namespace {
+
+constexpr uint8_t kMagic[4] = {'R', 'T', 'P', 'S'};
+/* Octets from after octetsToInlineQos to the inline QoS when nothing is left out. */
+constexpr uint16_t kDataOctetsToInlineQos = 16;
+constexpr uint16_t kDataFragOctetsToInlineQos = 28;
+
+bool validSequenceNumber(SequenceNumber sn)
+{
+    return sn >= 1;
+}
+
+template <typename Number>
+bool readNumberSet(ByteReader &r, NumberSet<Number> *set)
+{
+    if constexpr (sizeof(Number) == 8) {
+        set->base = r.sequenceNumber();
+    } else {
+        set->base = r.u32();
+    }
+    set->numBits = r.u32();
+    if (!r.ok() || set->base < 1 || set->numBits > NumberSet<Number>::kMaxBits) {
+        return false;
+    }
+    set->bitmap.fill(0);
+    for (uint32_t i = 0; i < set->wordCount(); ++i) {
+        set->bitmap[i] = r.u32();
+    }
+    /* Bits past numBits are not part of the set. */
+    if (set->numBits % 32 != 0) {
+        set->bitmap[set->numBits / 32] &= ~(0xffffffffu >> (set->numBits % 32));
+    }
+    return r.ok();
+}
+
+/* Skips to the inline QoS (octetsToInlineQos counts from the octet after that field) and reads
+ * it when the Q flag is set; leaves the reader at the serialized payload. */
+bool readInlineQos(ByteReader &r, uint16_t octetsToInlineQos, uint16_t minimum, bool present,
+                   const uint8_t **qos, std::size_t *qosSize, InlineQos *parsed)
+{
+    if (octetsToInlineQos < minimum) {
+        return false;
+    }
+    const std::size_t target = 4 + std::size_t{octetsToInlineQos};
+    if (target < r.position() || !r.skip(target - r.position())) {
+        return false;
+    }
+    if (!present) {
+        return true;
+    }
+    std::size_t consumed = 0;
+    if (!validateParameterList(r.current(), r.remaining(), r.littleEndian(), &consumed)) {
+        return false;
+    }
+    *qos = r.current();
+    *qosSize = consumed;
+    if (!parseInlineQos(*qos, consumed, r.littleEndian(), parsed)) {
+        return false;
+    }
+    return r.skip(consumed);
+}
+
+bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    DataSubmessage m;
+    m.littleEndian = r.littleEndian();
+    r.u16();  // extra flags
+    const uint16_t octetsToInlineQos = r.u16();
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.writerSn = r.sequenceNumber();
+    if (!r.ok() || !validSequenceNumber(m.writerSn)) {
+        return false;
+    }
+    m.hasInlineQos = (flags & kFlagDataInlineQos) != 0;
+    m.hasData = (flags & kFlagDataData) != 0;
+    m.hasKey = (flags & kFlagDataKey) != 0;
+    m.nonStandardPayload = (flags & kFlagDataNonStandardPayload) != 0;
+    if (m.hasData && m.hasKey) {
+        return false;
+    }
+    if (!readInlineQos(r, octetsToInlineQos, kDataOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
+                       &m.inlineQosSize, &m.qos)) {
+        return false;
+    }
+    if (m.hasData || m.hasKey) {
+        /* A serialized payload starts with its 4-octet encapsulation header. */
+        if (!m.nonStandardPayload && r.remaining() < 4) {
+            return false;
+        }
+        m.payload = r.current();
+        m.payloadSize = r.remaining();
+    }
+    visitor.onData(ctx, m);
+    return true;
+}
+
+bool parseDataFrag(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    DataFragSubmessage m;
+    m.littleEndian = r.littleEndian();
+    r.u16();  // extra flags
+    const uint16_t octetsToInlineQos = r.u16();
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.writerSn = r.sequenceNumber();
+    m.fragmentStartingNum = r.u32();
+    m.fragmentsInSubmessage = r.u16();
+    m.fragmentSize = r.u16();
+    m.sampleSize = r.u32();
+    if (!r.ok() || !validSequenceNumber(m.writerSn) || m.fragmentStartingNum < 1 || m.fragmentSize < 1 ||
+        m.fragmentsInSubmessage < 1 || m.sampleSize < 1 || m.fragmentSize > m.sampleSize) {
+        return false;
+    }
+    const uint64_t totalFragments = (uint64_t{m.sampleSize} + m.fragmentSize - 1) / m.fragmentSize;
+    const uint64_t lastFragment = uint64_t{m.fragmentStartingNum} + m.fragmentsInSubmessage - 1;
+    if (lastFragment > totalFragments) {
+        return false;
+    }
+    m.hasInlineQos = (flags & kFlagDataFragInlineQos) != 0;
+    m.hasKey = (flags & kFlagDataFragKey) != 0;
+    m.nonStandardPayload = (flags & kFlagDataFragNonStandardPayload) != 0;
+    if (!readInlineQos(r, octetsToInlineQos, kDataFragOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
+                       &m.inlineQosSize, &m.qos)) {
+        return false;
+    }
+    const uint64_t offset = (uint64_t{m.fragmentStartingNum} - 1) * m.fragmentSize;
+    const uint64_t expected = std::min<uint64_t>(uint64_t{m.fragmentsInSubmessage} * m.fragmentSize,
+                                                 uint64_t{m.sampleSize} - offset);
+    if (r.remaining() < expected) {
+        return false;
+    }
+    m.payload = r.current();
+    m.payloadSize = static_cast<std::size_t>(expected);
+    visitor.onDataFrag(ctx, m);
+    return true;
+}
+
+bool parseHeartbeat(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    HeartbeatSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.firstSn = r.sequenceNumber();
+    m.lastSn = r.sequenceNumber();
+    m.count = r.u32();
+    m.final = (flags & kFlagHeartbeatFinal) != 0;
+    m.liveliness = (flags & kFlagHeartbeatLiveliness) != 0;
+    if (!r.ok() || m.firstSn < 1 || m.lastSn < 0 || m.lastSn < m.firstSn - 1) {
+        return false;
+    }
+    visitor.onHeartbeat(ctx, m);
+    return true;
+}
+
+bool parseHeartbeatFrag(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    HeartbeatFragSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.writerSn = r.sequenceNumber();
+    m.lastFragmentNum = r.u32();
+    m.count = r.u32();
+    if (!r.ok() || !validSequenceNumber(m.writerSn) || m.lastFragmentNum < 1) {
+        return false;
+    }
+    visitor.onHeartbeatFrag(ctx, m);
+    return true;
+}
+
+bool parseAckNack(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    AckNackSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    if (!readNumberSet(r, &m.readerSnState)) {
+        return false;
+    }
+    m.count = r.u32();
+    m.final = (flags & kFlagAckNackFinal) != 0;
+    if (!r.ok()) {
+        return false;
+    }
+    visitor.onAckNack(ctx, m);
+    return true;
+}
+
+bool parseNackFrag(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    NackFragSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.writerSn = r.sequenceNumber();
+    if (!r.ok() || !validSequenceNumber(m.writerSn) || !readNumberSet(r, &m.fragmentNumberState)) {
+        return false;
+    }
+    m.count = r.u32();
+    if (!r.ok()) {
+        return false;
+    }
+    visitor.onNackFrag(ctx, m);
+    return true;
+}
+
+bool parseGap(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    GapSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.gapStart = r.sequenceNumber();
+    if (!r.ok() || !validSequenceNumber(m.gapStart) || !readNumberSet(r, &m.gapList)) {
+        return false;
+    }
+    /* Group information and a filtered count may follow (flags G, F): not used here. */
+    visitor.onGap(ctx, m);
+    return true;
+}
+
+}  // namespace
+
+ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
+                         ParseStatistics *statistics)
+{
+    ParseStatistics unused;
+    ParseStatistics &stats = statistics != nullptr ? *statistics : unused;
+    stats.messages += 1;
+    if (data == nullptr || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0 || data[4] != 2) {
+        stats.badHeaders += 1;
+        VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                          "message header (%zu octets)\n", size);
+        return ParseResult::BadHeader;
+    }
+    ReceiveContext ctx;
+    ctx.sourceVersion = ProtocolVersion{data[4], data[5]};
+    ctx.sourceVendor = VendorId{data[6], data[7]};
+    std::memcpy(ctx.sourcePrefix.data(), data + 8, 12);
+
+    std::size_t pos = kHeaderSize;
+    while (pos < size) {
+        const std::size_t start = pos;
+        if (size - pos < kSubmessageHeaderSize) {
+            stats.invalidSubmessages += 1;
+            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                              "truncated submessage header at offset %zu\n", start);
+            return ParseResult::InvalidSubmessage;
+        }
+        const uint8_t id = data[pos];
+        const uint8_t flags = data[pos + 1];
+        const bool little = (flags & kFlagEndianness) != 0;
+        const uint16_t length = little ? static_cast<uint16_t>(data[pos + 2] | (data[pos + 3] << 8))
+                                       : static_cast<uint16_t>((data[pos + 2] << 8) | data[pos + 3]);
+        const std::size_t bodyStart = pos + kSubmessageHeaderSize;
+        const std::size_t available = size - bodyStart;
+        /* Zero means "up to the end of the message", except where a submessage can be empty. */
+        const bool toEnd = length == 0 && id != kSubmessagePad && id != kSubmessageInfoTs;
+        const std::size_t bodySize = toEnd ? available : length;
+        bool valid = bodySize <= available;
+        stats.submessages += 1;
+        if (valid) {
+            ByteReader r(data + bodyStart, bodySize, little);
+            switch (id) {
+            case kSubmessagePad:
+                break;
+            case kSubmessageInfoTs:
+                if ((flags & kFlagInfoTsInvalidate) != 0) {
+                    ctx.haveTimestamp = false;
+                } else {
+                    ctx.timestamp = r.time();
+                    valid = r.ok();
+                    ctx.haveTimestamp = valid;
+                }
+                break;
+            case kSubmessageInfoSrc: {
+                r.u32();  // unused
+                const uint8_t major = r.u8();
+                const uint8_t minor = r.u8();
+                VendorId vendor{};
+                r.copy(vendor.data(), 2);
+                const GuidPrefix prefix = r.guidPrefix();
+                valid = r.ok();
+                if (valid) {
+                    ctx.sourceVersion = ProtocolVersion{major, minor};
+                    ctx.sourceVendor = vendor;
+                    ctx.sourcePrefix = prefix;
+                    ctx.haveTimestamp = false;
+                }
+                break;
+            }
+            case kSubmessageInfoDst: {
+                const GuidPrefix prefix = r.guidPrefix();
+                valid = r.ok();
+                if (valid) {
+                    ctx.destinationPrefix = prefix;
+                }
+                break;
+            }
+            case kSubmessageData:
+                valid = parseData(r, flags, ctx, visitor);
+                break;
+            case kSubmessageDataFrag:
+                valid = parseDataFrag(r, flags, ctx, visitor);
+                break;
+            case kSubmessageHeartbeat:
+                valid = parseHeartbeat(r, flags, ctx, visitor);
+                break;
+            case kSubmessageHeartbeatFrag:
+                valid = parseHeartbeatFrag(r, ctx, visitor);
+                break;
+            case kSubmessageAckNack:
+                valid = parseAckNack(r, flags, ctx, visitor);
+                break;
+            case kSubmessageNackFrag:
+                valid = parseNackFrag(r, ctx, visitor);
+                break;
+            case kSubmessageGap:
+                valid = parseGap(r, ctx, visitor);
+                break;
+            case kSubmessageInfoReply:
+            case kSubmessageInfoReplyIp4:
+                /* Reply locators are not used: replies go to the discovered locators. */
+                break;
+            default:
+                /* Unknown and vendor-specific submessages are skipped. */
+                stats.unknownSubmessages += 1;
+                break;
+            }
+        }
+        if (!valid) {
+            stats.invalidSubmessages += 1;
+            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                              "submessage 0x%02x at offset %zu (%zu octets)\n", id, start, bodySize);
+            return ParseResult::InvalidSubmessage;
+        }
+        pos = bodyStart + bodySize;
+    }
+    return ParseResult::Ok;
+}
+
+MessageBuilder::MessageBuilder(const GuidPrefix &source, bool littleEndian, VendorId vendor) : little_(littleEndian)
+{
+    buffer_.reserve(256);
+    buffer_.insert(buffer_.end(), kMagic, kMagic + 4);
+    buffer_.push_back(kProtocolVersion.major);
+    buffer_.push_back(kProtocolVersion.minor);
+    buffer_.push_back(vendor[0]);
+    buffer_.push_back(vendor[1]);
+    buffer_.insert(buffer_.end(), source.begin(), source.end());
+}
+
+void MessageBuilder::reset()
+{
+    buffer_.resize(kHeaderSize);
+}
+
+std::size_t MessageBuilder::begin(uint8_t id, uint8_t flags)
+{
+    const std::size_t start = buffer_.size();
+    buffer_.push_back(id);
+    buffer_.push_back(static_cast<uint8_t>(flags | (little_ ? kFlagEndianness : 0)));
+    buffer_.push_back(0);
+    buffer_.push_back(0);
+    return start;
+}
+
+void MessageBuilder::end(std::size_t start)
+{
+    buffer_.resize((buffer_.size() + 3) & ~std::size_t{3}, 0);
+    const std::size_t length = buffer_.size() - start - kSubmessageHeaderSize;
+    /* A longer submessage can only be the last one: zero then means "to the end". */
+    const uint16_t field = length > 0xffff ? 0 : static_cast<uint16_t>(length);
+    buffer_[start + 2] = static_cast<uint8_t>(little_ ? field : field >> 8);
+    buffer_[start + 3] = static_cast<uint8_t>(little_ ? field >> 8 : field);
+}
+
+template <typename Number>
+void MessageBuilder::numberSet(const NumberSet<Number> &set)
+{
+    ByteWriter w(&buffer_, little_);
+    if constexpr (sizeof(Number) == 8) {
+        w.sequenceNumber(set.base);
+    } else {
+        w.u32(set.base);
+    }
+    const uint32_t bits = std::min(set.numBits, NumberSet<Number>::kMaxBits);
+    w.u32(bits);
+    for (uint32_t i = 0; i < (bits + 31) / 32; ++i) {
+        w.u32(set.bitmap[i]);
+    }
+}
+
+void MessageBuilder::infoTimestamp(const Time &timestamp)
+{
+    const std::size_t start = begin(kSubmessageInfoTs, 0);
+    ByteWriter(&buffer_, little_).time(timestamp);
+    end(start);
+}
+
+void MessageBuilder::infoTimestampInvalidate()
+{
+    end(begin(kSubmessageInfoTs, kFlagInfoTsInvalidate));
+}
+
+void MessageBuilder::infoDestination(const GuidPrefix &destination)
+{
+    const std::size_t start = begin(kSubmessageInfoDst, 0);
+    ByteWriter(&buffer_, little_).guidPrefix(destination);
+    end(start);
+}
+
+void MessageBuilder::infoSource(ProtocolVersion version, VendorId vendor, const GuidPrefix &source)
+{
+    const std::size_t start = begin(kSubmessageInfoSrc, 0);
+    ByteWriter w(&buffer_, little_);
+    w.u32(0);
+    w.u8(version.major);
+    w.u8(version.minor);
+    w.bytes(vendor.data(), 2);
+    w.guidPrefix(source);
+    end(start);
+}
+
+void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *inlineQos,
+                          std::size_t inlineQosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly)
+{
+    uint8_t flags = 0;
+    if (inlineQos != nullptr && inlineQosSize > 0) {
+        flags |= kFlagDataInlineQos;
+    }
+    if (payload != nullptr && payloadSize > 0) {
+        flags |= keyOnly ? kFlagDataKey : kFlagDataData;
+    }
+    const std::size_t start = begin(kSubmessageData, flags);
+    ByteWriter w(&buffer_, little_);
+    w.u16(0);
+    w.u16(kDataOctetsToInlineQos);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(sn);
+    if ((flags & kFlagDataInlineQos) != 0) {
+        w.bytes(inlineQos, inlineQosSize);
+    }
+    if ((flags & (kFlagDataData | kFlagDataKey)) != 0) {
+        w.bytes(payload, payloadSize);
+    }
+    end(start);
+}
+
+void MessageBuilder::dataFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber startingNum,
+                              uint16_t fragmentsInSubmessage, uint16_t fragmentSize, uint32_t sampleSize,
+                              const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *fragments,
+                              std::size_t fragmentsSize, bool keyOnly)
+{
+    uint8_t flags = 0;
+    if (inlineQos != nullptr && inlineQosSize > 0) {
+        flags |= kFlagDataFragInlineQos;
+    }
+    if (keyOnly) {
+        flags |= kFlagDataFragKey;
+    }
+    const std::size_t start = begin(kSubmessageDataFrag, flags);
+    ByteWriter w(&buffer_, little_);
+    w.u16(0);
+    w.u16(kDataFragOctetsToInlineQos);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(sn);
+    w.u32(startingNum);
+    w.u16(fragmentsInSubmessage);
+    w.u16(fragmentSize);
+    w.u32(sampleSize);
+    if ((flags & kFlagDataFragInlineQos) != 0) {
+        w.bytes(inlineQos, inlineQosSize);
+    }
+    w.bytes(fragments, fragmentsSize);
+    end(start);
+}
+
+void MessageBuilder::heartbeat(EntityId readerId, EntityId writerId, SequenceNumber first, SequenceNumber last,
+                               uint32_t count, bool final, bool liveliness)
+{
+    const uint8_t flags = static_cast<uint8_t>((final ? kFlagHeartbeatFinal : 0) |
+                                               (liveliness ? kFlagHeartbeatLiveliness : 0));
+    const std::size_t start = begin(kSubmessageHeartbeat, flags);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(first);
+    w.sequenceNumber(last);
+    w.u32(count);
+    end(start);
+}
+
+void MessageBuilder::heartbeatFrag(EntityId readerId, EntityId writerId, SequenceNumber sn,
+                                   FragmentNumber lastFragment, uint32_t count)
+{
+    const std::size_t start = begin(kSubmessageHeartbeatFrag, 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(sn);
+    w.u32(lastFragment);
+    w.u32(count);
+    end(start);
+}
+
+void MessageBuilder::ackNack(EntityId readerId, EntityId writerId, const SequenceNumberSet &state, uint32_t count,
+                             bool final)
+{
+    const std::size_t start = begin(kSubmessageAckNack, final ? kFlagAckNackFinal : 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    numberSet(state);
+    ByteWriter(&buffer_, little_).u32(count);
+    end(start);
+}
+
+void MessageBuilder::nackFrag(EntityId readerId, EntityId writerId, SequenceNumber sn,
+                              const FragmentNumberSet &state, uint32_t count)
+{
+    const std::size_t start = begin(kSubmessageNackFrag, 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(sn);
+    numberSet(state);
+    ByteWriter(&buffer_, little_).u32(count);
+    end(start);
+}
+
+void MessageBuilder::gap(EntityId readerId, EntityId writerId, SequenceNumber gapStart,
+                         const SequenceNumberSet &gapList)
+{
+    const std::size_t start = begin(kSubmessageGap, 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(gapStart);
+    numberSet(gapList);
+    end(start);
+}
+
+void MessageBuilder::pad(std::size_t octets)
+{
+    const std::size_t start = begin(kSubmessagePad, 0);
+    buffer_.insert(buffer_.end(), octets, 0);
+    end(start);
+}
+
+}  // namespace vox::rtps

@@ -1,0 +1,223 @@
+/* RTPS 2.5 messages: building them and parsing them with bounds checks.
+ *
+ * A message is a 20-octet header ("RTPS", protocol version, vendor id, source GUID prefix)
+ * followed by submessages, each with a 4-octet header (id, flags, octets to the next header) in
+ * the endianness its E flag names. The parser keeps the receiver state the interpreter
+ * submessages change (source, destination, timestamp) and hands every valid entity submessage
+ * to a visitor; payloads and inline QoS are passed as views into the datagram. */
+#ifndef daduvoriraz_rtps_message_h
+#define daduvoriraz_rtps_message_h
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "osapi/osapi_dll.h"
+#include "rtps/rtps_bytes.h"
+#include "rtps/rtps_param.h"
+#include "rtps/rtps_types.h"
+
+namespace vox::rtps {
+
+constexpr std::size_t kHeaderSize = 20;
+constexpr std::size_t kSubmessageHeaderSize = 4;
+
+/* Submessage ids. */
+enum : uint8_t {
+    kSubmessagePad = 0x01,
+    kSubmessageAckNack = 0x06,
+    kSubmessageHeartbeat = 0x07,
+    kSubmessageGap = 0x08,
+    kSubmessageInfoTs = 0x09,
+    kSubmessageInfoSrc = 0x0c,
+    kSubmessageInfoReplyIp4 = 0x0d,
+    kSubmessageInfoDst = 0x0e,
+    kSubmessageInfoReply = 0x0f,
+    kSubmessageNackFrag = 0x12,
+    kSubmessageHeartbeatFrag = 0x13,
+    kSubmessageData = 0x15,
+    kSubmessageDataFrag = 0x16,
+};
+
+/* Flags. E (endianness, little when set) is bit 0 of every submessage. */
+constexpr uint8_t kFlagEndianness = 0x01;
+constexpr uint8_t kFlagInfoTsInvalidate = 0x02;
+constexpr uint8_t kFlagDataInlineQos = 0x02;
+constexpr uint8_t kFlagDataData = 0x04;
+constexpr uint8_t kFlagDataKey = 0x08;
+constexpr uint8_t kFlagDataNonStandardPayload = 0x10;
+constexpr uint8_t kFlagDataFragInlineQos = 0x02;
+constexpr uint8_t kFlagDataFragKey = 0x04;
+constexpr uint8_t kFlagDataFragNonStandardPayload = 0x08;
+constexpr uint8_t kFlagHeartbeatFinal = 0x02;
+constexpr uint8_t kFlagHeartbeatLiveliness = 0x04;
+constexpr uint8_t kFlagAckNackFinal = 0x02;
+
+/* Receiver state in force for one submessage. */
+struct ReceiveContext {
+    ProtocolVersion sourceVersion{};
+    VendorId sourceVendor{};
+    GuidPrefix sourcePrefix{};
+    /* Unknown (all zero) unless an INFO_DST named a participant. */
+    GuidPrefix destinationPrefix{};
+    bool haveTimestamp = false;
+    Time timestamp{};
+};
+
+struct DataSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber writerSn = 0;
+    bool hasInlineQos = false;
+    bool littleEndian = true;
+    const uint8_t *inlineQos = nullptr;  // the parameter list, sentinel included
+    std::size_t inlineQosSize = 0;
+    InlineQos qos;                       // what the engine reads from it
+    bool hasData = false;                // payload is the serialized data
+    bool hasKey = false;                 // payload is the serialized key
+    bool nonStandardPayload = false;
+    const uint8_t *payload = nullptr;    // encapsulation header included; may end in padding
+    std::size_t payloadSize = 0;
+};
+
+struct DataFragSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber writerSn = 0;
+    FragmentNumber fragmentStartingNum = 0;
+    uint16_t fragmentsInSubmessage = 0;
+    uint16_t fragmentSize = 0;
+    uint32_t sampleSize = 0;
+    bool hasInlineQos = false;
+    bool littleEndian = true;
+    const uint8_t *inlineQos = nullptr;
+    std::size_t inlineQosSize = 0;
+    InlineQos qos;
+    bool hasKey = false;
+    bool nonStandardPayload = false;
+    /* Exactly the fragments' octets (the last fragment of the sample may be short). */
+    const uint8_t *payload = nullptr;
+    std::size_t payloadSize = 0;
+};
+
+struct HeartbeatSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber firstSn = 0;
+    SequenceNumber lastSn = 0;
+    uint32_t count = 0;
+    bool final = false;
+    bool liveliness = false;
+};
+
+struct HeartbeatFragSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber writerSn = 0;
+    FragmentNumber lastFragmentNum = 0;
+    uint32_t count = 0;
+};
+
+struct AckNackSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumberSet readerSnState;
+    uint32_t count = 0;
+    bool final = false;
+};
+
+struct NackFragSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber writerSn = 0;
+    FragmentNumberSet fragmentNumberState;
+    uint32_t count = 0;
+};
+
+struct GapSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber gapStart = 0;
+    SequenceNumberSet gapList;
+};
+
+class SubmessageVisitor {
+public:
+    virtual ~SubmessageVisitor() = default;
+    virtual void onData(const ReceiveContext &, const DataSubmessage &) {}
+    virtual void onDataFrag(const ReceiveContext &, const DataFragSubmessage &) {}
+    virtual void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) {}
+    virtual void onHeartbeatFrag(const ReceiveContext &, const HeartbeatFragSubmessage &) {}
+    virtual void onAckNack(const ReceiveContext &, const AckNackSubmessage &) {}
+    virtual void onNackFrag(const ReceiveContext &, const NackFragSubmessage &) {}
+    virtual void onGap(const ReceiveContext &, const GapSubmessage &) {}
+};
+
+enum class ParseResult {
+    Ok,
+    /* The whole message was refused: too short, not "RTPS", or a major version above 2. */
+    BadHeader,
+    /* A submessage was invalid: it and the rest of the message were dropped (the submessages
+     * before it were delivered). */
+    InvalidSubmessage,
+};
+
+/* Counters kept across messages by the caller (one set per receive path). */
+struct ParseStatistics {
+    uint64_t messages = 0;
+    uint64_t badHeaders = 0;
+    uint64_t submessages = 0;
+    uint64_t invalidSubmessages = 0;
+    uint64_t unknownSubmessages = 0;
+};
+
+VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
+                                      ParseStatistics *statistics = nullptr);
+
+/* Builds one message. Submessages are appended in call order in the builder's endianness, each
+ * padded to a multiple of 4 octets. */
+class VOXDllExport MessageBuilder {
+public:
+    explicit MessageBuilder(const GuidPrefix &source, bool littleEndian = true,
+                            VendorId vendor = kVendorIdOwn);
+
+    /* Drops every submessage, keeps the header. */
+    void reset();
+    const std::vector<uint8_t> &bytes() const { return buffer_; }
+    std::size_t size() const { return buffer_.size(); }
+    bool empty() const { return buffer_.size() == kHeaderSize; }
+
+    void infoTimestamp(const Time &timestamp);
+    void infoTimestampInvalidate();
+    void infoDestination(const GuidPrefix &destination);
+    void infoSource(ProtocolVersion version, VendorId vendor, const GuidPrefix &source);
+    /* inlineQos: a complete parameter list (sentinel included) in this builder's endianness. */
+    void data(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *inlineQos,
+              std::size_t inlineQosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly);
+    void dataFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber startingNum,
+                  uint16_t fragmentsInSubmessage, uint16_t fragmentSize, uint32_t sampleSize,
+                  const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *fragments,
+                  std::size_t fragmentsSize, bool keyOnly);
+    void heartbeat(EntityId readerId, EntityId writerId, SequenceNumber first, SequenceNumber last,
+                   uint32_t count, bool final, bool liveliness);
+    void heartbeatFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber lastFragment,
+                       uint32_t count);
+    void ackNack(EntityId readerId, EntityId writerId, const SequenceNumberSet &state, uint32_t count, bool final);
+    void nackFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, const FragmentNumberSet &state,
+                  uint32_t count);
+    void gap(EntityId readerId, EntityId writerId, SequenceNumber gapStart, const SequenceNumberSet &gapList);
+    void pad(std::size_t octets);
+
+private:
+    std::size_t begin(uint8_t id, uint8_t flags);
+    void end(std::size_t start);
+    template <typename Number>
+    void numberSet(const NumberSet<Number> &set);
+
+    std::vector<uint8_t> buffer_;
+    bool little_;
+};
+
+}  // namespace vox::rtps
+
+#endif

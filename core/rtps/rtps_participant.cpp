@@ -1,0 +1,802 @@
+#include "rtps/rtps_participant.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "event/event_thread.h"
+#include "rtps/rtps_log.h"
+
+namespace vox::rtps {
+
+using event::Clock;
+using event::EventThread;
+
+namespace {
+
+/* A peer cannot make a participant keep more remote participants than this. */
+constexpr std::size_t kMaxRemoteParticipants = 1024;
+
+std::atomic<uint32_t> g_prefixCounter{0};
+
+GuidPrefix generateGuidPrefix()
+{
+    GuidPrefix prefix{};
+    prefix[0] = kVendorIdOwn[0];
+    prefix[1] = kVendorIdOwn[1];
+    char host[256] = {0};
+    (void) gethostname(host, sizeof(host) - 1);
+    uint32_t hash = 2166136261u;  // FNV-1a of the host name and id
+    for (const char *c = host; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    }
+    hash ^= static_cast<uint32_t>(gethostid());
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    const uint32_t counter = g_prefixCounter.fetch_add(1) + 1;
+    for (int i = 0; i < 4; ++i) {
+        prefix[2 + i] = static_cast<uint8_t>(hash >> (24 - 8 * i));
+        prefix[6 + i] = static_cast<uint8_t>(pid >> (24 - 8 * i));
+    }
+    prefix[10] = static_cast<uint8_t>(counter >> 8);
+    prefix[11] = static_cast<uint8_t>(counter);
+    return prefix;
+}
+
+Time wireNow()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    Time t;
+    t.seconds = static_cast<int32_t>(ns / 1000000000);
+    t.fraction = static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u);
+    return t;
+}
+
+Clock::duration toClock(const disc::Duration &d)
+{
+    if (d == disc::kDurationInfinite) {
+        return std::chrono::hours(24 * 365);
+    }
+    const int64_t ns = int64_t{d.seconds} * 1000000000 + static_cast<int64_t>((uint64_t{d.fraction} * 1000000000u) >> 32);
+    return std::chrono::nanoseconds(ns);
+}
+
+bool parseIndexPart(const std::string &text, int32_t *lo, int32_t *hi)
+{
+    std::size_t pos = 0;
+    auto number = [&](int32_t *out) {
+        std::size_t start = pos;
+        int64_t v = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 6) {
+            v = v * 10 + (text[pos] - '0');
+            ++pos;
+        }
+        *out = static_cast<int32_t>(v);
+        return pos > start;
+    };
+    if (!text.empty() && text[0] == '[') {
+        pos = 1;
+        if (!number(lo)) {
+            return false;
+        }
+        *hi = *lo;
+        if (pos < text.size() && text[pos] == '-') {
+            ++pos;
+            if (!number(hi)) {
+                return false;
+            }
+        }
+        return pos + 1 == text.size() && text[pos] == ']' && *lo <= *hi;
+    }
+    *lo = 0;
+    return number(hi) && pos == text.size();
+}
+
+}  // namespace
+
+bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
+{
+    PeerDescriptor result;
+    std::string rest = text;
+    const auto at = rest.find('@');
+    if (at != std::string::npos) {
+        if (!parseIndexPart(rest.substr(0, at), &result.minIndex, &result.maxIndex)) {
+            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_DISC, "parsePeerDescriptor", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "peer descriptor \"%s\": participant index part\n", text.c_str());
+            return false;
+        }
+        rest = rest.substr(at + 1);
+    }
+    const auto scheme = rest.find("://");
+    if (scheme != std::string::npos) {
+        rest = rest.substr(scheme + 3);
+    }
+    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
+        rest = rest.substr(1, rest.size() - 2);
+    }
+    if (rest == "localhost") {
+        rest = "127.0.0.1";
+    }
+    if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6)) {
+        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_DISC, "parsePeerDescriptor", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                             "peer descriptor \"%s\": address\n", text.c_str());
+        return false;
+    }
+    *peer = result;
+    return true;
+}
+
+class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
+public:
+    Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
+
+    ~Impl() override
+    {
+        if (event_ != nullptr) {
+            event_->cancel(announceEvent_);
+            event_->cancel(leaseEvent_);
+        }
+        if (!transports_.empty()) {
+            sendDispose();
+        }
+        receivers_.clear();  // stops the receive threads
+        sedp_.reset();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writers_.clear();
+            readers_.clear();
+        }
+        event_.reset();
+        transports_.clear();
+    }
+
+    bool init()
+    {
+        prefix_ = config_.guidPrefix != kGuidPrefixUnknown ? config_.guidPrefix : generateGuidPrefix();
+        if (config_.udpv4) {
+            if (auto t = netio::createUdpv4Transport(config_.udpv4Property)) {
+                transports_.push_back(std::move(t));
+            }
+        }
+        if (config_.udpv6) {
+            if (auto t = netio::createUdpv6Transport(config_.udpv6Property)) {
+                transports_.push_back(std::move(t));
+            }
+        }
+        if (transports_.empty()) {
+            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create",
+                                 VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
+            return false;
+        }
+        if (!reserveIndex()) {
+            return false;
+        }
+        openMulticast();
+        for (const auto &text : config_.initialPeers) {
+            PeerDescriptor peer;
+            if (parsePeerDescriptor(text, &peer)) {
+                addPeerLocators(peer);
+            }
+        }
+        event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
+        if (config_.endpointDiscovery) {
+            sedp_ = std::make_unique<disc::EndpointDiscovery>(*this);
+            if (!sedp_->start()) {
+                return false;
+            }
+        }
+        buildAnnouncement();
+        announceEvent_ = event_->schedule(Clock::now(), [this] {
+            announce(nullptr);
+            return Clock::now() + config_.announcementPeriod;
+        });
+        leaseEvent_ = event_->schedule(Clock::now() + config_.leaseCheckPeriod, [this] {
+            checkLeases();
+            return Clock::now() + config_.leaseCheckPeriod;
+        });
+        ready_.store(true, std::memory_order_release);
+        return true;
+    }
+
+    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &, const netio::Locator &) override
+    {
+        /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
+         * peers repeat themselves). */
+        if (!ready_.load(std::memory_order_acquire)) {
+            return;
+        }
+        Dispatcher dispatcher(*this);
+        ParseStatistics local;
+        parseMessage(data, size, dispatcher, &local);
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        stats_.messages += local.messages;
+        stats_.badHeaders += local.badHeaders;
+        stats_.submessages += local.submessages;
+        stats_.invalidSubmessages += local.invalidSubmessages;
+        stats_.unknownSubmessages += local.unknownSubmessages;
+    }
+
+    /* Sends the announcement to every destination, or only to `to` when given. */
+    void announce(const std::vector<netio::Locator> *to)
+    {
+        std::vector<netio::Locator> destinations;
+        if (to != nullptr) {
+            destinations = *to;
+        } else {
+            destinations = announcementDestinations_;
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[prefix, remote] : remotes_) {
+                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
+                                    remote.data.metatrafficUnicast.end());
+            }
+        }
+        std::sort(destinations.begin(), destinations.end());
+        destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
+        MessageBuilder b(prefix_);
+        b.infoTimestamp(wireNow());
+        const Guid guid{prefix_, kEntityIdParticipant};
+        KeyHash key{};
+        std::memcpy(key.data(), guid.prefix.data(), 12);
+        key[12] = 0x00;
+        key[13] = 0x00;
+        key[14] = 0x01;
+        key[15] = 0xc1;
+        const auto qos = encodeInlineQos(&key, nullptr);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement_.data(),
+               announcement_.size(), false);
+        sendTo(destinations, b);
+    }
+
+    std::vector<disc::ParticipantData> remoteParticipants() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<disc::ParticipantData> result;
+        for (const auto &[prefix, remote] : remotes_) {
+            result.push_back(remote.data);
+        }
+        return result;
+    }
+
+    ParseStatistics statistics() const
+    {
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        return stats_;
+    }
+
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    EventThread &events() override { return *event_; }
+    std::size_t messageSizeMax() const override
+    {
+        std::size_t size = 65507;
+        for (const auto &t : transports_) {
+            size = std::min(size, t->messageSizeMax());
+        }
+        return size;
+    }
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
+    {
+        const netio::ConstBuffer buffer{data, size};
+        for (const auto &locator : destinations) {
+            for (const auto &transport : transports_) {
+                if (transport->canSendTo(locator)) {
+                    transport->send(locator, &buffer, 1);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override { return createEndpointWriter(config); }
+    std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override
+    {
+        return createEndpointReader(config, listener);
+    }
+
+    std::shared_ptr<Writer> createWriter(const WriterConfig &config)
+    {
+        auto writer = createEndpointWriter(config);
+        if (writer != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
+            disc::EndpointData data;
+            data.guid = writer->guid();
+            data.participantGuid = Guid{prefix_, kEntityIdParticipant};
+            data.topicName = config.topicName;
+            data.typeName = config.typeName;
+            data.qos = config.qos;
+            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
+            if (config.transientLocal && data.qos.durability == disc::DurabilityKind::Volatile) {
+                data.qos.durability = disc::DurabilityKind::TransientLocal;
+            }
+            data.qos.history = config.keepAll ? disc::HistoryKind::KeepAll : disc::HistoryKind::KeepLast;
+            data.qos.historyDepth = config.depth;
+            data.unicast = userUnicast_;
+            sedp_->addLocalWriter(writer, data, config.matchListener);
+        }
+        return writer;
+    }
+
+    std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener)
+    {
+        auto reader = createEndpointReader(config, listener);
+        if (reader != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
+            disc::EndpointData data;
+            data.guid = reader->guid();
+            data.participantGuid = Guid{prefix_, kEntityIdParticipant};
+            data.topicName = config.topicName;
+            data.typeName = config.typeName;
+            data.qos = config.qos;
+            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
+            data.unicast = userUnicast_;
+            sedp_->addLocalReader(reader, data, config.matchListener);
+        }
+        return reader;
+    }
+
+    std::vector<disc::EndpointData> remoteEndpoints() const
+    {
+        return sedp_ != nullptr ? sedp_->remoteEndpoints() : std::vector<disc::EndpointData>{};
+    }
+
+    std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config.entityId == kEntityIdUnknown) {
+            config.entityId = EntityId{(++entityKey_ << 8) | kEntityKindUserWriterWithKey};
+        }
+        if (writers_.count(config.entityId) != 0) {
+            return nullptr;
+        }
+        auto writer = rtps::createWriter(*this, config);
+        writers_.emplace(config.entityId, writer);
+        return writer;
+    }
+
+    std::shared_ptr<Reader> createEndpointReader(ReaderConfig config, ReaderListener *listener)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config.entityId == kEntityIdUnknown) {
+            config.entityId = EntityId{(++entityKey_ << 8) | kEntityKindUserReaderWithKey};
+        }
+        if (readers_.count(config.entityId) != 0) {
+            return nullptr;
+        }
+        auto reader = rtps::createReader(*this, config, listener);
+        readers_.emplace(config.entityId, reader);
+        return reader;
+    }
+
+    void deleteWriter(const EntityId &id)
+    {
+        if (sedp_ != nullptr) {
+            sedp_->removeLocal(Guid{prefix_, id});
+        }
+        std::shared_ptr<WriterEndpoint> doomed;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = writers_.find(id);
+        if (it != writers_.end()) {
+            doomed = std::move(it->second);
+            writers_.erase(it);
+        }
+    }
+
+    void deleteReader(const EntityId &id)
+    {
+        if (sedp_ != nullptr) {
+            sedp_->removeLocal(Guid{prefix_, id});
+        }
+        std::shared_ptr<ReaderEndpoint> doomed;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = readers_.find(id);
+        if (it != readers_.end()) {
+            doomed = std::move(it->second);
+            readers_.erase(it);
+        }
+    }
+
+    ParticipantConfig config_;
+    ParticipantListener *listener_;
+    GuidPrefix prefix_{};
+    int32_t index_ = -1;
+    std::vector<std::unique_ptr<netio::Transport>> transports_;
+    std::vector<std::unique_ptr<netio::ReceiveResource>> receivers_;
+    std::vector<netio::Locator> metaUnicast_;
+    std::vector<netio::Locator> userUnicast_;
+    std::vector<netio::Locator> metaMulticast_;
+
+private:
+    struct Remote {
+        disc::ParticipantData data;
+        Clock::time_point lastSeen;
+    };
+
+    /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
+     * lock and called without it. */
+    class Dispatcher : public SubmessageVisitor {
+    public:
+        explicit Dispatcher(Impl &impl) : impl_(impl) {}
+        void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
+        {
+            if (m.writerId == kEntityIdSpdpWriter) {
+                impl_.handleSpdp(ctx, m);
+                return;
+            }
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onData(ctx, m);
+            }
+        }
+        void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onDataFrag(ctx, m);
+            }
+        }
+        void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onHeartbeat(ctx, m);
+            }
+        }
+        void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onHeartbeatFrag(ctx, m);
+            }
+        }
+        void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
+        {
+            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
+                reader->onGap(ctx, m);
+            }
+        }
+        void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
+        {
+            if (auto writer = writerFor(ctx, m.writerId)) {
+                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m);
+            }
+        }
+        void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
+        {
+            if (auto writer = writerFor(ctx, m.writerId)) {
+                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m);
+            }
+        }
+
+    private:
+        bool forUs(const ReceiveContext &ctx) const
+        {
+            return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
+        }
+        std::vector<std::shared_ptr<ReaderEndpoint>> readersFor(const ReceiveContext &ctx, EntityId readerId,
+                                                                EntityId writerId)
+        {
+            std::vector<std::shared_ptr<ReaderEndpoint>> result;
+            if (!forUs(ctx)) {
+                return result;
+            }
+            const Guid writer{ctx.sourcePrefix, writerId};
+            std::lock_guard<std::mutex> lock(impl_.mutex_);
+            if (readerId != kEntityIdUnknown) {
+                auto it = impl_.readers_.find(readerId);
+                if (it != impl_.readers_.end() && it->second->matches(writer)) {
+                    result.push_back(it->second);
+                }
+                return result;
+            }
+            for (const auto &[id, reader] : impl_.readers_) {
+                if (reader->matches(writer)) {
+                    result.push_back(reader);
+                }
+            }
+            return result;
+        }
+        std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
+        {
+            if (!forUs(ctx)) {
+                return nullptr;
+            }
+            std::lock_guard<std::mutex> lock(impl_.mutex_);
+            auto it = impl_.writers_.find(writerId);
+            return it != impl_.writers_.end() ? it->second : nullptr;
+        }
+
+        Impl &impl_;
+    };
+
+    bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,
+                     std::vector<std::unique_ptr<netio::ReceiveResource>> *opened)
+    {
+        for (const auto &transport : transports_) {
+            netio::Locator any;
+            any.kind = transport->kind();
+            any.port = port;
+            auto resource = transport->openReceive(any, this);
+            if (resource == nullptr) {
+                return false;
+            }
+            opened->push_back(std::move(resource));
+            const auto own = transport->unicastLocators(port);
+            locators->insert(locators->end(), own.begin(), own.end());
+        }
+        return true;
+    }
+
+    bool reserveIndex()
+    {
+        const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
+        const int32_t first = config_.participantIndex >= 0 ? config_.participantIndex : 0;
+        const int32_t last = config_.participantIndex >= 0 ? config_.participantIndex : maxIndex;
+        for (int32_t index = first; index <= last && index >= 0; ++index) {
+            const int64_t meta = netio::metatrafficUnicastPort(config_.ports, config_.domainId, index);
+            const int64_t user = netio::userUnicastPort(config_.ports, config_.domainId, index);
+            if (!netio::isUdpPort(meta) || !netio::isUdpPort(user)) {
+                break;
+            }
+            std::vector<std::unique_ptr<netio::ReceiveResource>> opened;
+            std::vector<netio::Locator> metaLocators;
+            std::vector<netio::Locator> userLocators;
+            if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened) &&
+                openUnicast(static_cast<uint32_t>(user), &userLocators, &opened)) {
+                index_ = index;
+                metaUnicast_ = std::move(metaLocators);
+                userUnicast_ = std::move(userLocators);
+                for (auto &r : opened) {
+                    receivers_.push_back(std::move(r));
+                }
+                VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_ENABLE_TEMPLATE,
+                                 "Reserved participant index %d on domain %d\n", index, config_.domainId);
+                return true;
+            }
+        }
+        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                             "No index available for participant\n");
+        return false;
+    }
+
+    void openMulticast()
+    {
+        if (!config_.multicast) {
+            return;
+        }
+        const int64_t port = netio::metatrafficMulticastPort(config_.ports, config_.domainId);
+        netio::Address group{};
+        bool v6 = false;
+        if (!netio::isUdpPort(port) || !netio::parseAddress(config_.multicastAddress.c_str(), &group, &v6) ||
+            !netio::isMulticastAddress(group)) {
+            VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
+                            "multicast address %s\n", config_.multicastAddress.c_str());
+            return;
+        }
+        for (const auto &transport : transports_) {
+            netio::Locator locator;
+            locator.kind = transport->kind();
+            locator.port = static_cast<uint32_t>(port);
+            locator.address = group;
+            if (!transport->canSendTo(locator) || (locator.kind == netio::kLocatorKindUdpv6) != v6) {
+                continue;
+            }
+            if (auto resource = transport->openReceive(locator, this)) {
+                receivers_.push_back(std::move(resource));
+                metaMulticast_.push_back(locator);
+            }
+            announcementDestinations_.push_back(locator);
+        }
+    }
+
+    void addPeerLocators(const PeerDescriptor &peer)
+    {
+        const int32_t kind = peer.v6 ? netio::kLocatorKindUdpv6 : netio::kLocatorKindUdpv4;
+        const bool multicast = netio::isMulticastAddress(peer.address);
+        for (int32_t index = peer.minIndex; index <= peer.maxIndex; ++index) {
+            const int64_t port = multicast ? netio::metatrafficMulticastPort(config_.ports, config_.domainId)
+                                           : netio::metatrafficUnicastPort(config_.ports, config_.domainId, index);
+            if (!netio::isUdpPort(port)) {
+                break;
+            }
+            netio::Locator locator;
+            locator.kind = kind;
+            locator.port = static_cast<uint32_t>(port);
+            locator.address = peer.address;
+            announcementDestinations_.push_back(locator);
+            if (multicast) {
+                break;
+            }
+        }
+    }
+
+    void buildAnnouncement()
+    {
+        disc::ParticipantData d;
+        d.guid = Guid{prefix_, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(config_.domainId);
+        d.metatrafficUnicast = metaUnicast_;
+        d.metatrafficMulticast = metaMulticast_;
+        d.defaultUnicast = userUnicast_;
+        d.leaseDuration = config_.leaseDuration;
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        if (sedp_ != nullptr) {
+            d.builtinEndpoints |= disc::EndpointDiscovery::builtinEndpoints();
+        }
+        d.entityName = config_.entityName;
+        announcement_ = disc::encodeParticipantData(d);
+    }
+
+    void sendTo(const std::vector<netio::Locator> &destinations, const MessageBuilder &b)
+    {
+        const netio::ConstBuffer buffer{b.bytes().data(), b.size()};
+        for (const auto &locator : destinations) {
+            for (const auto &transport : transports_) {
+                if (transport->canSendTo(locator)) {
+                    transport->send(locator, &buffer, 1);
+                    break;
+                }
+            }
+        }
+    }
+
+    void sendDispose()
+    {
+        MessageBuilder b(prefix_);
+        b.infoTimestamp(wireNow());
+        KeyHash key{};
+        std::memcpy(key.data(), prefix_.data(), 12);
+        key[14] = 0x01;
+        key[15] = 0xc1;
+        const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
+        const auto qos = encodeInlineQos(&key, &status);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 2, qos.data(), qos.size(), nullptr, 0, false);
+        std::vector<netio::Locator> destinations = announcementDestinations_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[prefix, remote] : remotes_) {
+                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
+                                    remote.data.metatrafficUnicast.end());
+            }
+        }
+        sendTo(destinations, b);
+    }
+
+    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m)
+    {
+        if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
+            GuidPrefix prefix = ctx.sourcePrefix;
+            if (m.qos.hasKeyHash) {
+                std::memcpy(prefix.data(), m.qos.keyHash.data(), 12);
+            }
+            bool removed = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                removed = remotes_.erase(prefix) > 0;
+            }
+            if (removed && sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(prefix);
+            }
+            if (removed && listener_ != nullptr) {
+                listener_->onParticipantLost(Guid{prefix, kEntityIdParticipant}, false);
+            }
+            return;
+        }
+        if (!m.hasData) {
+            return;
+        }
+        disc::ParticipantData data;
+        if (!disc::decodeParticipantData(m.payload, m.payloadSize, &data)) {
+            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "Participant::handleSpdp", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                              "participant announcement\n");
+            return;
+        }
+        if (data.guid.prefix == prefix_ || (data.hasDomainId && data.domainId != static_cast<uint32_t>(config_.domainId))) {
+            return;
+        }
+        bool isNew = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = remotes_.find(data.guid.prefix);
+            if (it == remotes_.end()) {
+                if (remotes_.size() >= kMaxRemoteParticipants) {
+                    return;
+                }
+                isNew = true;
+                remotes_.emplace(data.guid.prefix, Remote{data, Clock::now()});
+            } else {
+                it->second.data = data;
+                it->second.lastSeen = Clock::now();
+            }
+        }
+        if (isNew) {
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantDiscovered(data);
+            }
+            /* Answer at once, so that the new participant need not wait for our next period. */
+            announce(&data.metatrafficUnicast);
+            if (listener_ != nullptr) {
+                listener_->onParticipantDiscovered(data);
+            }
+        }
+    }
+
+    void checkLeases()
+    {
+        std::vector<Guid> expired;
+        const auto now = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                if (now - it->second.lastSeen > toClock(it->second.data.leaseDuration)) {
+                    expired.push_back(it->second.data.guid);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto &guid : expired) {
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(guid.prefix);
+            }
+            if (listener_ != nullptr) {
+                listener_->onParticipantLost(guid, true);
+            }
+        }
+    }
+
+    std::vector<netio::Locator> announcementDestinations_;
+    std::vector<uint8_t> announcement_;
+    std::unique_ptr<disc::EndpointDiscovery> sedp_;
+    std::atomic<bool> ready_{false};
+    std::unique_ptr<EventThread> event_;
+    uint64_t announceEvent_ = 0;
+    uint64_t leaseEvent_ = 0;
+    mutable std::mutex mutex_;
+    std::map<GuidPrefix, Remote> remotes_;
+    std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
+    std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;
+    uint32_t entityKey_ = 0;
+    mutable std::mutex statsMutex_;
+    ParseStatistics stats_;
+};
+
+Participant::Participant(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Participant::~Participant() = default;
+
+std::unique_ptr<Participant> Participant::create(const ParticipantConfig &config, ParticipantListener *listener)
+{
+    auto impl = std::make_unique<Impl>(config, listener);
+    if (!impl->init()) {
+        return nullptr;
+    }
+    return std::unique_ptr<Participant>(new Participant(std::move(impl)));
+}
+
+const GuidPrefix &Participant::guidPrefix() const { return impl_->prefix_; }
+int32_t Participant::participantIndex() const { return impl_->index_; }
+int32_t Participant::domainId() const { return impl_->config_.domainId; }
+const std::vector<netio::Locator> &Participant::metatrafficUnicastLocators() const { return impl_->metaUnicast_; }
+const std::vector<netio::Locator> &Participant::defaultUnicastLocators() const { return impl_->userUnicast_; }
+std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
+std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
+void Participant::announce() { impl_->announce(nullptr); }
+
+std::shared_ptr<Writer> Participant::createWriter(const WriterConfig &config) { return impl_->createWriter(config); }
+std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, ReaderListener *listener)
+{
+    return impl_->createReader(config, listener);
+}
+void Participant::deleteWriter(const EntityId &entityId) { impl_->deleteWriter(entityId); }
+void Participant::deleteReader(const EntityId &entityId) { impl_->deleteReader(entityId); }
+
+std::vector<netio::Transport *> Participant::transports() const
+{
+    std::vector<netio::Transport *> result;
+    for (const auto &t : impl_->transports_) {
+        result.push_back(t.get());
+    }
+    return result;
+}
+
+}  // namespace vox::rtps

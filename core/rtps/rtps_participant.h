@@ -1,0 +1,109 @@
+/* The engine's participant: transports and entry ports for one participant index, the event
+ * thread, the receive dispatch, and participant discovery (SPDP): periodic announcements to the
+ * metatraffic multicast address and to the initial peers, remote participants kept while their
+ * lease lasts. See rtps_engine.h for the threading and locking rules. */
+#ifndef daduvoriraz_rtps_participant_h
+#define daduvoriraz_rtps_participant_h
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disc/disc_data.h"
+#include "disc/disc_sedp.h"
+#include "netio/netio_udp.h"
+#include "osapi/osapi_dll.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_message.h"
+
+namespace vox::rtps {
+
+struct ParticipantConfig {
+    int32_t domainId = 0;
+    /* -1: the first free index from 0 up. */
+    int32_t participantIndex = -1;
+    /* All zero: generated from the host, the process and a counter. */
+    GuidPrefix guidPrefix{};
+    netio::WellKnownPorts ports = netio::kInteroperableWellKnownPorts;
+    bool udpv4 = true;
+    netio::UdpTransportProperty udpv4Property;
+    bool udpv6 = false;
+    netio::UdpTransportProperty udpv6Property;
+    /* Listen and announce on the metatraffic multicast address (239.255.0.1 / ff02::...). */
+    bool multicast = true;
+    std::string multicastAddress = "239.255.0.1";
+    /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
+    std::vector<std::string> initialPeers;
+    disc::Duration leaseDuration{100, 0};
+    std::chrono::milliseconds announcementPeriod{3000};
+    /* How often leases are checked. */
+    std::chrono::milliseconds leaseCheckPeriod{500};
+    std::string entityName;
+    /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
+    bool endpointDiscovery = true;
+};
+
+/* Discovery events, called on the engine's threads without engine locks held. */
+class ParticipantListener {
+public:
+    virtual ~ParticipantListener() = default;
+    virtual void onParticipantDiscovered(const disc::ParticipantData &) {}
+    /* `expired`: the lease ran out; otherwise the participant said it is leaving. */
+    virtual void onParticipantLost(const Guid &, bool /*expired*/) {}
+};
+
+struct PeerDescriptor {
+    netio::Address address{};
+    bool v6 = false;
+    int32_t minIndex = 0;
+    int32_t maxIndex = 4;
+};
+/* Parses a peer descriptor; false when it is malformed (logged). */
+VOXDllExport bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer);
+
+class VOXDllExport Participant {
+public:
+    /* NULL (logged) when no transport or no participant index could be had. */
+    static std::unique_ptr<Participant> create(const ParticipantConfig &config,
+                                               ParticipantListener *listener = nullptr);
+    /* Tells the peers that this participant leaves, then stops every thread. */
+    ~Participant();
+    Participant(const Participant &) = delete;
+    Participant &operator=(const Participant &) = delete;
+
+    const GuidPrefix &guidPrefix() const;
+    int32_t participantIndex() const;
+    int32_t domainId() const;
+    const std::vector<netio::Locator> &metatrafficUnicastLocators() const;
+    const std::vector<netio::Locator> &defaultUnicastLocators() const;
+
+    std::vector<disc::ParticipantData> remoteParticipants() const;
+    /* Publications and subscriptions learned from the remote participants. */
+    std::vector<disc::EndpointData> remoteEndpoints() const;
+    ParseStatistics receiveStatistics() const;
+    /* Sends the announcement now (besides the periodic ones). */
+    void announce();
+    /* The transports (tests: drop hook). */
+    std::vector<netio::Transport *> transports() const;
+
+    /* Creates a writer or reader of this participant. An entity id of 0 gets the next user entity
+     * id (keyed kinds). NULL when the id is in use. The participant keeps the endpoint until
+     * deleteWriter/deleteReader; callers must release their references before the participant
+     * is destroyed. */
+    std::shared_ptr<Writer> createWriter(const WriterConfig &config);
+    std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
+    void deleteWriter(const EntityId &entityId);
+    void deleteReader(const EntityId &entityId);
+
+    class Impl;
+
+private:
+    explicit Participant(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vox::rtps
+
+#endif

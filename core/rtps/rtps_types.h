@@ -1,0 +1,125 @@
+/* Wire-level value types of the RTPS protocol: GUIDs, sequence numbers and their sets, times. */
+#ifndef daduvoriraz_rtps_types_h
+#define daduvoriraz_rtps_types_h
+
+#include <array>
+#include <cstdint>
+
+namespace vox::rtps {
+
+using GuidPrefix = std::array<uint8_t, 12>;
+
+/* Entity id: three key octets and one kind octet, kept as one big-endian word. */
+struct EntityId {
+    uint32_t value = 0;
+    bool operator==(const EntityId &) const = default;
+    auto operator<=>(const EntityId &) const = default;
+};
+
+struct Guid {
+    GuidPrefix prefix{};
+    EntityId entityId{};
+    bool operator==(const Guid &) const = default;
+    auto operator<=>(const Guid &) const = default;
+};
+
+constexpr GuidPrefix kGuidPrefixUnknown{};
+
+/* Builtin entity ids. */
+constexpr EntityId kEntityIdUnknown{0x00000000};
+constexpr EntityId kEntityIdParticipant{0x000001c1};
+constexpr EntityId kEntityIdSpdpWriter{0x000100c2};
+constexpr EntityId kEntityIdSpdpReader{0x000100c7};
+constexpr EntityId kEntityIdSedpPublicationsWriter{0x000003c2};
+constexpr EntityId kEntityIdSedpPublicationsReader{0x000003c7};
+constexpr EntityId kEntityIdSedpSubscriptionsWriter{0x000004c2};
+constexpr EntityId kEntityIdSedpSubscriptionsReader{0x000004c7};
+constexpr EntityId kEntityIdParticipantMessageWriter{0x000200c2};
+constexpr EntityId kEntityIdParticipantMessageReader{0x000200c7};
+
+/* Entity kinds (low octet). */
+constexpr uint8_t kEntityKindUserWriterWithKey = 0x02;
+constexpr uint8_t kEntityKindUserWriterNoKey = 0x03;
+constexpr uint8_t kEntityKindUserReaderNoKey = 0x04;
+constexpr uint8_t kEntityKindUserReaderWithKey = 0x07;
+constexpr uint8_t kEntityKindBuiltinWriterWithKey = 0xc2;
+constexpr uint8_t kEntityKindBuiltinReaderWithKey = 0xc7;
+
+inline bool isWriterEntity(EntityId id)
+{
+    const uint8_t kind = static_cast<uint8_t>(id.value & 0x3f);
+    return kind == 0x02 || kind == 0x03;
+}
+inline bool isReaderEntity(EntityId id)
+{
+    const uint8_t kind = static_cast<uint8_t>(id.value & 0x3f);
+    return kind == 0x04 || kind == 0x07;
+}
+
+struct ProtocolVersion {
+    uint8_t major = 2;
+    uint8_t minor = 5;
+    bool operator==(const ProtocolVersion &) const = default;
+};
+constexpr ProtocolVersion kProtocolVersion{2, 5};
+
+using VendorId = std::array<uint8_t, 2>;
+constexpr VendorId kVendorIdUnknown{0, 0};
+/* The vendor id this engine puts in every message it sends. */
+constexpr VendorId kVendorIdOwn{0x01, 0x21};
+
+/* Sequence numbers are 64-bit signed on the wire as {high int32, low uint32}. */
+using SequenceNumber = int64_t;
+constexpr SequenceNumber kSequenceNumberUnknown = (int64_t{-1} << 32);  // {-1, 0}
+
+/* Fragment numbers start at 1. */
+using FragmentNumber = uint32_t;
+
+/* Time on the wire: seconds and fractions of 2^-32 seconds. */
+struct Time {
+    int32_t seconds = 0;
+    uint32_t fraction = 0;
+    bool operator==(const Time &) const = default;
+};
+constexpr Time kTimeInvalid{-1, 0xffffffffu};
+constexpr Time kTimeInfinite{0x7fffffff, 0xffffffffu};
+
+/* A set of up to 256 numbers starting at base; bit i (MSB first in each word) is base + i. */
+template <typename Number>
+struct NumberSet {
+    Number base = 0;
+    uint32_t numBits = 0;
+    std::array<uint32_t, 8> bitmap{};
+
+    static constexpr uint32_t kMaxBits = 256;
+
+    bool contains(Number n) const
+    {
+        if (n < base || static_cast<uint64_t>(n - base) >= numBits) {
+            return false;
+        }
+        const uint32_t i = static_cast<uint32_t>(n - base);
+        return (bitmap[i / 32] & (0x80000000u >> (i % 32))) != 0;
+    }
+    /* Adds n when it lies in [base, base + 256); the set grows as needed. False otherwise. */
+    bool add(Number n)
+    {
+        if (n < base || static_cast<uint64_t>(n - base) >= kMaxBits) {
+            return false;
+        }
+        const uint32_t i = static_cast<uint32_t>(n - base);
+        bitmap[i / 32] |= 0x80000000u >> (i % 32);
+        if (i + 1 > numBits) {
+            numBits = i + 1;
+        }
+        return true;
+    }
+    uint32_t wordCount() const { return (numBits + 31) / 32; }
+};
+
+using SequenceNumberSet = NumberSet<SequenceNumber>;
+using FragmentNumberSet = NumberSet<FragmentNumber>;
+
+}  // namespace vox::rtps
+
+#endif

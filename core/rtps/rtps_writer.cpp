@@ -1,0 +1,507 @@
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "event/event_thread.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_log.h"
+
+namespace vox::rtps {
+
+using event::Clock;
+using event::EventThread;
+
+namespace {
+
+/* Octets a message needs besides the serialized payload of one DATA or DATA_FRAG: header,
+ * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
+ * trailing HEARTBEAT. */
+constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
+/* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
+ * fast writer between the periodic heartbeats. */
+constexpr uint32_t kPiggybackHeartbeatEvery = 32;
+
+struct Change {
+    SequenceNumber sn = 0;
+    bool hasKey = false;
+    KeyHash key{};
+    ChangeKind kind = ChangeKind::Alive;
+    Time timestamp{};
+    std::shared_ptr<const std::vector<uint8_t>> payload;
+};
+
+struct ReaderProxy {
+    std::vector<netio::Locator> locators;
+    bool reliable = false;
+    /* Every change up to this one is acknowledged. */
+    SequenceNumber acked = 0;
+    /* Changes before this one were written before the reader matched (volatile writers). */
+    SequenceNumber firstRelevant = 1;
+    bool ackNackSeen = false;
+    uint32_t lastAckNackCount = 0;
+    bool nackFragSeen = false;
+    uint32_t lastNackFragCount = 0;
+};
+
+std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
+{
+    std::sort(locators.begin(), locators.end());
+    locators.erase(std::unique(locators.begin(), locators.end()), locators.end());
+    return locators;
+}
+
+class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
+public:
+    WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
+    {
+        guid_ = Guid{host.hostPrefix(), config.entityId};
+        std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
+        if (config_.fragmentSize != 0) {
+            budget = std::min(budget, config_.fragmentSize);
+        }
+        maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
+    }
+
+    void start()
+    {
+        if (!config_.reliable) {
+            return;
+        }
+        std::weak_ptr<WriterImpl> weak = shared_from_this();
+        heartbeatEvent_ = host_.events().schedule(Clock::now() + config_.heartbeatPeriod, [weak]() {
+            auto self = weak.lock();
+            if (self == nullptr) {
+                return EventThread::kDone;
+            }
+            self->periodicHeartbeat();
+            return Clock::now() + self->config_.heartbeatPeriod;
+        });
+    }
+
+    ~WriterImpl() override
+    {
+        if (heartbeatEvent_ != 0) {
+            host_.events().cancel(heartbeatEvent_);
+        }
+    }
+
+    Guid guid() const override { return guid_; }
+
+    WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                      const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+    {
+        if ((payload == nullptr && size > 0) || size > 0xffffffffu) {
+            return WriteResult::BadParameter;
+        }
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        Change change;
+        std::vector<netio::Locator> destinations;
+        bool piggyback = false;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                if (config_.keepAll) {
+                    /* Ask for acknowledgments now rather than at the next period, then wait. */
+                    host_.events().reschedule(heartbeatEvent_, Clock::now());
+                    const auto deadline = Clock::now() + maxBlocking;
+                    while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                        removeAcknowledged(true);
+                        if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
+                            break;
+                        }
+                        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                            Clock::now() >= deadline) {
+                            removeAcknowledged(true);
+                            if (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                                return WriteResult::Timeout;
+                            }
+                        }
+                    }
+                } else {
+                    removeChange(history_.begin()->first);
+                }
+            }
+            change.sn = nextSn_++;
+            change.hasKey = keyHash != nullptr;
+            if (keyHash != nullptr) {
+                change.key = *keyHash;
+            }
+            change.kind = kind;
+            change.timestamp = timestamp;
+            change.payload = std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+            history_.emplace(change.sn, change);
+            if (!config_.keepAll) {
+                auto &instance = instances_[change.key];
+                instance.push_back(change.sn);
+                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth, 1))) {
+                    history_.erase(instance.front());
+                    instance.pop_front();
+                }
+            }
+            removeAcknowledged(false);
+            for (const auto &[guid, proxy] : proxies_) {
+                destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+            }
+            if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
+                writesSinceHeartbeat_ = 0;
+                piggyback = true;
+                first = history_.empty() ? nextSn_ : history_.begin()->first;
+                last = nextSn_ - 1;
+                hbCount = ++heartbeatCount_;
+            }
+        }
+        if (snOut != nullptr) {
+            *snOut = change.sn;
+        }
+        if (!destinations.empty()) {
+            sendChange(change, unique(std::move(destinations)), nullptr, nullptr, piggyback, first, last, hbCount);
+        }
+        return WriteResult::Ok;
+    }
+
+    void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
+    {
+        std::vector<Change> history;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto existing = proxies_.find(reader);
+            if (existing != proxies_.end()) {
+                existing->second.locators = unique(locators);  // already matched: keep its state
+                return;
+            }
+            ReaderProxy proxy;
+            proxy.locators = unique(locators);
+            proxy.reliable = reliable && config_.reliable;
+            proxy.firstRelevant = config_.transientLocal ? 1 : nextSn_;
+            proxy.acked = config_.transientLocal ? 0 : nextSn_ - 1;
+            proxies_[reader] = proxy;
+            if (config_.transientLocal && !proxy.reliable) {
+                for (const auto &[sn, change] : history_) {
+                    history.push_back(change);
+                }
+            }
+        }
+        if (config_.transientLocal) {
+            if (reliable && config_.reliable) {
+                host_.events().reschedule(heartbeatEvent_, Clock::now());
+            }
+            const auto destinations = unique(locators);
+            for (const auto &change : history) {
+                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0);
+            }
+        }
+    }
+
+    void unmatchReader(const Guid &reader) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        proxies_.erase(reader);
+        removeAcknowledged(false);
+        cv_.notify_all();
+    }
+
+    std::size_t matchedReaderCount() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return proxies_.size();
+    }
+
+    bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return allAcknowledged(nextSn_ - 1); });
+    }
+
+    WriterStatistics statistics() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stats_;
+    }
+
+    void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
+    {
+        std::vector<Change> repairs;
+        std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
+        std::vector<netio::Locator> destinations;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stats_.ackNacksReceived += 1;
+            auto it = proxies_.find(readerGuid);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            ReaderProxy &proxy = it->second;
+            if (proxy.ackNackSeen && m.count <= proxy.lastAckNackCount) {
+                return;  // an old or repeated request
+            }
+            proxy.ackNackSeen = true;
+            proxy.lastAckNackCount = m.count;
+            const SequenceNumber base = m.readerSnState.base;
+            proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
+            const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
+            auto addGap = [&](SequenceNumber sn) {
+                if (!gaps.empty() && gaps.back().second + 1 == sn) {
+                    gaps.back().second = sn;
+                } else {
+                    gaps.emplace_back(sn, sn);
+                }
+            };
+            /* What the reader still waits for below the oldest kept change is gone for good:
+             * say so in one GAP rather than let the reader count it as lost. */
+            if (base < available && base >= proxy.firstRelevant && base < nextSn_) {
+                gaps.emplace_back(base, std::min(available, nextSn_) - 1);
+            }
+            for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
+                const SequenceNumber sn = base + i;
+                if (sn >= nextSn_ || !m.readerSnState.contains(sn)) {
+                    continue;
+                }
+                auto change = history_.find(sn);
+                if (sn < proxy.firstRelevant || change == history_.end()) {
+                    if (gaps.empty() || sn > gaps.back().second) {
+                        addGap(sn);
+                    }
+                } else {
+                    repairs.push_back(change->second);
+                }
+            }
+            destinations = proxy.locators;
+            if (!repairs.empty() || !gaps.empty()) {
+                first = available;
+                last = nextSn_ - 1;
+                hbCount = ++heartbeatCount_;
+            }
+            stats_.repairsSent += repairs.size();
+            stats_.gapsSent += gaps.size();
+            removeAcknowledged(false);
+            cv_.notify_all();
+        }
+        if (repairs.empty() && gaps.empty()) {
+            return;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(readerGuid.prefix);
+        for (const auto &[from, to] : gaps) {
+            SequenceNumberSet list;
+            list.base = to + 1;
+            b.gap(readerGuid.entityId, guid_.entityId, from, list);
+        }
+        host_.sendMessage(destinations, b.bytes().data(), b.size());
+        for (std::size_t i = 0; i < repairs.size(); ++i) {
+            const bool lastRepair = i + 1 == repairs.size();
+            sendChange(repairs[i], destinations, &readerGuid.prefix, nullptr, lastRepair, first, last, hbCount);
+        }
+        if (repairs.empty()) {
+            MessageBuilder hb(guid_.prefix);
+            hb.infoDestination(readerGuid.prefix);
+            hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        }
+    }
+
+    void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
+    {
+        Change change;
+        std::vector<netio::Locator> destinations;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(readerGuid);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            ReaderProxy &proxy = it->second;
+            if (proxy.nackFragSeen && m.count <= proxy.lastNackFragCount) {
+                return;
+            }
+            proxy.nackFragSeen = true;
+            proxy.lastNackFragCount = m.count;
+            auto found = history_.find(m.writerSn);
+            if (found == history_.end()) {
+                return;
+            }
+            change = found->second;
+            destinations = proxy.locators;
+        }
+        sendChange(change, destinations, &readerGuid.prefix, &m.fragmentNumberState, false, 0, 0, 0);
+    }
+
+private:
+    bool hasReliableProxy() const
+    {
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool allAcknowledged(SequenceNumber sn) const
+    {
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable && proxy.acked < sn) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void removeChange(SequenceNumber sn)
+    {
+        auto it = history_.find(sn);
+        if (it == history_.end()) {
+            return;
+        }
+        if (!config_.keepAll) {
+            auto inst = instances_.find(it->second.key);
+            if (inst != instances_.end()) {
+                auto &q = inst->second;
+                q.erase(std::remove(q.begin(), q.end(), sn), q.end());
+                if (q.empty()) {
+                    instances_.erase(inst);
+                }
+            }
+        }
+        history_.erase(it);
+    }
+
+    /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
+     * (`force`: a full keep-all history makes room even then). */
+    void removeAcknowledged(bool force)
+    {
+        if (config_.transientLocal && !force) {
+            return;
+        }
+        SequenceNumber upTo = nextSn_ - 1;
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable) {
+                upTo = std::min(upTo, proxy.acked);
+            }
+        }
+        while (!history_.empty() && history_.begin()->first <= upTo) {
+            removeChange(history_.begin()->first);
+        }
+    }
+
+    void periodicHeartbeat()
+    {
+        std::vector<netio::Locator> destinations;
+        SequenceNumber first;
+        SequenceNumber last;
+        uint32_t count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            last = nextSn_ - 1;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            if (allAcknowledged(last)) {
+                return;
+            }
+            for (const auto &[guid, proxy] : proxies_) {
+                if (proxy.reliable && proxy.acked < last) {
+                    destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+                }
+            }
+            count = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+        host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
+    }
+
+    /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
+     * optionally addressed to one participant and followed by a HEARTBEAT. */
+    void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
+                    const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
+                    uint32_t hbCount)
+    {
+        const std::vector<uint8_t> &payload = *change.payload;
+        uint32_t status = 0;
+        if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
+            status |= kStatusInfoDisposed;
+        }
+        if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
+            status |= kStatusInfoUnregistered;
+        }
+        const auto qos = encodeInlineQos(change.hasKey ? &change.key : nullptr, status != 0 ? &status : nullptr);
+        const bool withQos = change.hasKey || status != 0;
+        const bool keyOnly = change.kind != ChangeKind::Alive;
+        const EntityId reader = kEntityIdUnknown;
+        auto begin = [&](MessageBuilder &b) {
+            if (to != nullptr) {
+                b.infoDestination(*to);
+            }
+            b.infoTimestamp(change.timestamp);
+        };
+        if (payload.size() <= maxPayload_ && fragments == nullptr) {
+            MessageBuilder b(guid_.prefix);
+            begin(b);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos.data() : nullptr, withQos ? qos.size() : 0,
+                   payload.data(), payload.size(), keyOnly);
+            if (heartbeat) {
+                b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
+            }
+            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            std::lock_guard<std::mutex> lock(mutex_);
+            stats_.dataSent += 1;
+            return;
+        }
+        const std::size_t fragmentSize = maxPayload_;
+        const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
+        uint64_t sent = 0;
+        for (uint32_t n = 1; n <= total; ++n) {
+            if (fragments != nullptr && !fragments->contains(n)) {
+                continue;
+            }
+            const std::size_t offset = std::size_t{n - 1} * fragmentSize;
+            const std::size_t length = std::min(fragmentSize, payload.size() - offset);
+            MessageBuilder b(guid_.prefix);
+            begin(b);
+            b.dataFrag(reader, guid_.entityId, change.sn, n, 1, static_cast<uint16_t>(fragmentSize),
+                       static_cast<uint32_t>(payload.size()), withQos ? qos.data() : nullptr,
+                       withQos ? qos.size() : 0, payload.data() + offset, length, keyOnly);
+            if (heartbeat && n == total) {
+                b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
+            }
+            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            ++sent;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        stats_.fragmentsSent += sent;
+    }
+
+    EndpointHost &host_;
+    WriterConfig config_;
+    Guid guid_;
+    std::size_t maxPayload_ = 0;
+    uint64_t heartbeatEvent_ = 0;
+    std::mutex sendMutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::map<SequenceNumber, Change> history_;
+    std::map<KeyHash, std::deque<SequenceNumber>> instances_;
+    SequenceNumber nextSn_ = 1;
+    std::map<Guid, ReaderProxy> proxies_;
+    uint32_t heartbeatCount_ = 0;
+    uint32_t writesSinceHeartbeat_ = 0;
+    WriterStatistics stats_;
+};
+
+}  // namespace
+
+std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config)
+{
+    auto writer = std::make_shared<WriterImpl>(host, config);
+    writer->start();
+    return writer;
+}
+
+}  // namespace vox::rtps

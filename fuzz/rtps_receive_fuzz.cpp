@@ -1,0 +1,53 @@
+// libFuzzer target for the receive path: every datagram goes through the message parser, and
+// every view the parser hands out is read whole (inline QoS, payloads, parameter-list payloads
+// of discovery data) so that any view outside the input shows up under AddressSanitizer.
+#include <cstddef>
+#include <cstdint>
+
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_param.h"
+
+namespace {
+
+volatile uint8_t g_sink;
+
+void touch(const uint8_t *data, std::size_t size)
+{
+    uint8_t x = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        x ^= data[i];
+    }
+    g_sink = x;
+}
+
+struct Visitor : vox::rtps::SubmessageVisitor {
+    void onData(const vox::rtps::ReceiveContext &, const vox::rtps::DataSubmessage &m) override
+    {
+        touch(m.inlineQos, m.inlineQosSize);
+        touch(m.payload, m.payloadSize);
+        /* Discovery data is a parameter list after a 4-octet encapsulation header. */
+        if (m.payloadSize >= 4) {
+            const bool little = (m.payload[1] & 1) != 0;
+            vox::rtps::ParameterListReader reader(m.payload + 4, m.payloadSize - 4, little);
+            vox::rtps::Parameter p;
+            while (reader.next(&p)) {
+                touch(p.value, p.length);
+            }
+        }
+    }
+    void onDataFrag(const vox::rtps::ReceiveContext &, const vox::rtps::DataFragSubmessage &m) override
+    {
+        touch(m.inlineQos, m.inlineQosSize);
+        touch(m.payload, m.payloadSize);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    Visitor visitor;
+    vox::rtps::ParseStatistics stats;
+    vox::rtps::parseMessage(data, size, visitor, &stats);
+    return 0;
+}

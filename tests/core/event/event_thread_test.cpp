@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "event/event_thread.h"
+
+using namespace vox::event;
+using namespace std::chrono_literals;
+
+TEST(EventThread, RunsInTimeOrderAndRepeats)
+{
+    EventThread events("test");
+    std::mutex mutex;
+    std::vector<int> order;
+    std::promise<void> finished;
+    const auto now = Clock::now();
+    events.schedule(now + 30ms, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(2);
+        return EventThread::kDone;
+    });
+    events.schedule(now + 10ms, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(1);
+        return EventThread::kDone;
+    });
+    int runs = 0;
+    events.schedule(now + 50ms, [&]() -> Clock::time_point {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(3);
+        if (++runs == 3) {
+            finished.set_value();
+            return EventThread::kDone;
+        }
+        return Clock::now() + 5ms;
+    });
+    ASSERT_EQ(std::future_status::ready, finished.get_future().wait_for(5s));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 3, 3}), order);
+}
+
+TEST(EventThread, RescheduleAndCancel)
+{
+    EventThread events("test");
+    std::atomic<int> fired{0};
+    const uint64_t late = events.schedule(Clock::now() + 1h, [&] {
+        fired.fetch_add(1);
+        return EventThread::kDone;
+    });
+    const uint64_t never = events.schedule(Clock::now() + 20ms, [&] {
+        fired.fetch_add(100);
+        return EventThread::kDone;
+    });
+    events.cancel(never);
+    ASSERT_TRUE(events.reschedule(late, Clock::now()));
+    for (int i = 0; i < 500 && fired.load() == 0; ++i) {
+        std::this_thread::sleep_for(2ms);
+    }
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(1, fired.load());
+    EXPECT_FALSE(events.reschedule(late, Clock::now()));  // done and gone
+    events.cancel(12345);                                 // unknown: nothing happens
+}
+
+TEST(EventThread, CancelWaitsForTheRunningCallback)
+{
+    EventThread events("test");
+    std::promise<void> started;
+    std::atomic<bool> finished{false};
+    const uint64_t id = events.schedule(Clock::now(), [&] {
+        started.set_value();
+        std::this_thread::sleep_for(50ms);
+        finished.store(true);
+        return Clock::now();  // would run again, but it is cancelled meanwhile
+    });
+    ASSERT_EQ(std::future_status::ready, started.get_future().wait_for(5s));
+    events.cancel(id);
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(EventThread, CallbackCancelsItself)
+{
+    EventThread events("test");
+    std::atomic<int> runs{0};
+    std::atomic<uint64_t> id{0};
+    std::promise<void> ran;
+    id = events.schedule(Clock::now() + 5ms, [&] {
+        events.cancel(id.load());
+        if (runs.fetch_add(1) == 0) {
+            ran.set_value();
+        }
+        return Clock::now();
+    });
+    ASSERT_EQ(std::future_status::ready, ran.get_future().wait_for(5s));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(1, runs.load());
+}

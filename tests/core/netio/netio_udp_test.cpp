@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netio/netio_udp.h"
+
+using namespace vox::netio;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Collector : public ReceiveListener {
+public:
+    void onDatagram(const uint8_t *data, std::size_t size, const Locator &source, const Locator &receivedOn) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        datagrams_.emplace_back(data, data + size);
+        sources_.push_back(source);
+        receivedOn_ = receivedOn;
+        cv_.notify_all();
+    }
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return datagrams_.size() >= count; });
+    }
+    std::vector<std::vector<uint8_t>> datagrams()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return datagrams_;
+    }
+    std::vector<Locator> sources()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sources_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::vector<uint8_t>> datagrams_;
+    std::vector<Locator> sources_;
+    Locator receivedOn_;
+};
+
+UdpTransportProperty loopbackProperty(const char *address)
+{
+    UdpTransportProperty property;
+    property.interfaceAllowList = {address};
+    return property;
+}
+
+/* Opens a unicast receive port on a port of the metatraffic range that no other test holds. */
+std::unique_ptr<ReceiveResource> openFreePort(Transport &transport, ReceiveListener *listener, Locator *where)
+{
+    const auto locators = transport.unicastLocators(0);
+    if (locators.empty()) {
+        return nullptr;
+    }
+    for (int32_t domain = 170; domain < 230; ++domain) {
+        Locator locator = locators[0];
+        locator.port = static_cast<uint32_t>(metatrafficUnicastPort(kInteroperableWellKnownPorts, domain, 0));
+        if (auto resource = transport.openReceive(locator, listener)) {
+            *where = locator;
+            return resource;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(UdpTransport, Udpv4LoopbackGatherSendAndExclusivePort)
+{
+    auto transport = createUdpv4Transport(loopbackProperty("127.0.0.1"));
+    ASSERT_NE(nullptr, transport);
+    EXPECT_EQ(kLocatorKindUdpv4, transport->kind());
+    EXPECT_STREQ("udpv4", transport->typeName());
+    EXPECT_EQ(65507u, transport->messageSizeMax());
+    const auto own = transport->unicastLocators(7410);
+    ASSERT_EQ(1u, own.size());
+    EXPECT_EQ("udpv4://127.0.0.1:7410", locatorToString(own[0]));
+
+    Collector collector;
+    Locator where;
+    auto resource = openFreePort(*transport, &collector, &where);
+    ASSERT_NE(nullptr, resource);
+    EXPECT_EQ(where, resource->locator());
+
+    /* A unicast port is exclusive: this is what the participant-index search relies on. */
+    Collector other;
+    EXPECT_EQ(nullptr, transport->openReceive(where, &other));
+
+    const char head[] = "RTPS";
+    const uint8_t body[] = {1, 2, 3};
+    ConstBuffer buffers[] = {{head, 4}, {body, sizeof(body)}};
+    ASSERT_TRUE(transport->send(where, buffers, 2));
+    ASSERT_TRUE(collector.waitFor(1, 5s));
+    const auto got = collector.datagrams();
+    EXPECT_EQ((std::vector<uint8_t>{'R', 'T', 'P', 'S', 1, 2, 3}), got[0]);
+    EXPECT_EQ("127.0.0.1", addressToString(collector.sources()[0].address));
+
+    /* Too large for the transport, or of another kind: refused and counted. */
+    std::vector<uint8_t> big(65508);
+    ConstBuffer bigBuffer{big.data(), big.size()};
+    EXPECT_FALSE(transport->send(where, &bigBuffer, 1));
+    Locator v6 = where;
+    v6.kind = kLocatorKindUdpv6;
+    EXPECT_FALSE(transport->send(v6, buffers, 2));
+    EXPECT_FALSE(transport->canSendTo(v6));
+    const auto stats = transport->statistics();
+    EXPECT_EQ(1u, stats.datagramsSent);
+    EXPECT_EQ(2u, stats.sendFailures);
+
+    /* Once closed, the port can be taken again. */
+    resource.reset();
+    EXPECT_NE(nullptr, transport->openReceive(where, &other));
+}
+
+TEST(UdpTransport, LargestDatagramArrivesWhole)
+{
+    auto transport = createUdpv4Transport(loopbackProperty("127.0.0.1"));
+    ASSERT_NE(nullptr, transport);
+    Collector collector;
+    Locator where;
+    auto resource = openFreePort(*transport, &collector, &where);
+    ASSERT_NE(nullptr, resource);
+    std::vector<uint8_t> big(65507);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<uint8_t>(i * 7);
+    }
+    ConstBuffer buffer{big.data(), big.size()};
+    ASSERT_TRUE(transport->send(where, &buffer, 1));
+    ASSERT_TRUE(collector.waitFor(1, 5s));
+    EXPECT_EQ(big, collector.datagrams()[0]);
+}
+
+TEST(UdpTransport, DropHookDropsAReproducibleShare)
+{
+    UdpTransportProperty property = loopbackProperty("127.0.0.1");
+    property.dropPermille = 1000;
+    auto transport = createUdpv4Transport(property);
+    ASSERT_NE(nullptr, transport);
+    Collector collector;
+    Locator where;
+    auto resource = openFreePort(*transport, &collector, &where);
+    ASSERT_NE(nullptr, resource);
+    const uint8_t byte = 0x42;
+    ConstBuffer buffer{&byte, 1};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(transport->send(where, &buffer, 1));
+    }
+    EXPECT_EQ(10u, transport->statistics().datagramsDropped);
+
+    ASSERT_TRUE(setUdpDropPermille(transport.get(), 100));
+    /* In batches, so that the receive buffer never overflows and every loss is the hook's. */
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 100; ++i) {
+            transport->send(where, &buffer, 1);
+        }
+        const auto sent = transport->statistics().datagramsSent;
+        ASSERT_TRUE(collector.waitFor(sent, 10s));
+    }
+    const auto dropped = transport->statistics().datagramsDropped - 10;
+    EXPECT_GT(dropped, 50u);
+    EXPECT_LT(dropped, 150u);
+    EXPECT_EQ(1000u, transport->statistics().datagramsSent + dropped);
+}
+
+TEST(UdpTransport, Udpv6Loopback)
+{
+    auto transport = createUdpv6Transport(loopbackProperty("::1"));
+    if (transport == nullptr) {
+        GTEST_SKIP() << "no IPv6 loopback on this host";
+    }
+    EXPECT_EQ(kLocatorKindUdpv6, transport->kind());
+    EXPECT_EQ(65487u, transport->messageSizeMax());
+    Collector collector;
+    Locator where;
+    auto resource = openFreePort(*transport, &collector, &where);
+    ASSERT_NE(nullptr, resource);
+    EXPECT_EQ("::1", addressToString(where.address, where.kind));
+    const uint8_t bytes[] = {9, 8, 7};
+    ConstBuffer buffer{bytes, 3};
+    ASSERT_TRUE(transport->send(where, &buffer, 1));
+    ASSERT_TRUE(collector.waitFor(1, 5s));
+    EXPECT_EQ((std::vector<uint8_t>{9, 8, 7}), collector.datagrams()[0]);
+    EXPECT_EQ(kLocatorKindUdpv6, collector.sources()[0].kind);
+    EXPECT_EQ("::1", addressToString(collector.sources()[0].address, kLocatorKindUdpv6));
+}
+
+TEST(UdpTransport, BadArgumentsAreRefused)
+{
+    UdpTransportProperty property = loopbackProperty("127.0.0.1");
+    property.messageSizeMax = 70000;
+    EXPECT_EQ(nullptr, createUdpv4Transport(property));
+    EXPECT_EQ(nullptr, createUdpv4Transport(loopbackProperty("no-such-interface0")));
+    auto transport = createUdpv4Transport(loopbackProperty("127.0.0.1"));
+    ASSERT_NE(nullptr, transport);
+    Collector collector;
+    Locator bad = makeUdpv4Locator(0x7F000001u, 70000);
+    EXPECT_EQ(nullptr, transport->openReceive(bad, &collector));
+    bad.port = 7410;
+    EXPECT_EQ(nullptr, transport->openReceive(bad, nullptr));
+}
+
+namespace {
+
+/* Moves the calling thread into a network namespace of its own with a loopback interface that is
+ * up and can multicast. False when namespaces are not available (no privilege). */
+bool enterPrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0) {
+        return false;
+    }
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST(UdpTransport, MulticastInsidePrivateNetwork)
+{
+    /* The namespace belongs to this thread only: sockets made here stay in it. */
+    bool skipped = false;
+    std::thread worker([&] {
+        if (!enterPrivateNetwork()) {
+            skipped = true;
+            return;
+        }
+        auto transport = createUdpv4Transport(loopbackProperty("lo"));
+        ASSERT_NE(nullptr, transport);
+        Collector a;
+        Collector b;
+        Locator group = makeUdpv4Locator(0xEFFF0001u, 7400);  // 239.255.0.1:7400
+        auto first = transport->openReceive(group, &a);
+        auto second = transport->openReceive(group, &b);  // shared between receivers
+        ASSERT_NE(nullptr, first);
+        ASSERT_NE(nullptr, second);
+        const uint8_t bytes[] = {'S', 'P', 'D', 'P'};
+        ConstBuffer buffer{bytes, 4};
+        ASSERT_TRUE(transport->send(group, &buffer, 1));
+        EXPECT_TRUE(a.waitFor(1, 5s));
+        EXPECT_TRUE(b.waitFor(1, 5s));
+    });
+    worker.join();
+    if (skipped) {
+        GTEST_SKIP() << "network namespaces are not available";
+    }
+}

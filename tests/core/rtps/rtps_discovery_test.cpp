@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+int32_t testDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 150);
+}
+
+ParticipantConfig discoveringConfig()
+{
+    ParticipantConfig config;
+    config.domainId = testDomain();
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 200ms;
+    return config;
+}
+
+class Matches : public MatchListener {
+public:
+    void onMatched(const Guid &remote) override { record(matched_, remote); }
+    void onUnmatched(const Guid &remote) override { record(unmatched_, remote); }
+    void onIncompatibleQos(const Guid &remote, uint32_t policies) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        incompatible_.push_back(remote);
+        policies_ |= policies;
+        cv_.notify_all();
+    }
+    bool waitMatched(const Guid &remote, std::chrono::milliseconds timeout) { return wait(matched_, remote, timeout); }
+    bool waitUnmatched(const Guid &remote, std::chrono::milliseconds timeout)
+    {
+        return wait(unmatched_, remote, timeout);
+    }
+    bool waitIncompatible(const Guid &remote, std::chrono::milliseconds timeout)
+    {
+        return wait(incompatible_, remote, timeout);
+    }
+    uint32_t policies()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return policies_;
+    }
+    std::size_t matchedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return matched_.size();
+    }
+
+private:
+    void record(std::vector<Guid> &list, const Guid &remote)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        list.push_back(remote);
+        cv_.notify_all();
+    }
+    bool wait(std::vector<Guid> &list, const Guid &remote, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] {
+            for (const auto &g : list) {
+                if (g == remote) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Guid> matched_, unmatched_, incompatible_;
+    uint32_t policies_ = 0;
+};
+
+class Collector : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.push_back(sample);
+        cv_.notify_all();
+    }
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
+    }
+    std::vector<Sample> samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Sample> samples_;
+};
+
+WriterConfig writerOn(const char *topic, const char *type, Matches *listener)
+{
+    WriterConfig config;
+    config.topicName = topic;
+    config.typeName = type;
+    config.matchListener = listener;
+    config.heartbeatPeriod = 50ms;
+    return config;
+}
+
+ReaderConfig readerOn(const char *topic, const char *type, Matches *listener)
+{
+    ReaderConfig config;
+    config.topicName = topic;
+    config.typeName = type;
+    config.matchListener = listener;
+    return config;
+}
+
+const Time kNow{1000, 0};
+
+}  // namespace
+
+TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
+{
+    auto a = Participant::create(discoveringConfig());
+    auto b = Participant::create(discoveringConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    Matches writerMatches;
+    Matches readerMatches;
+    Collector collector;
+    auto writer = a->createWriter(writerOn("Square", "ShapeType", &writerMatches));
+    auto reader = b->createReader(readerOn("Square", "ShapeType", &readerMatches), &collector);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+
+    bool listed = false;
+    for (const auto &remote : b->remoteEndpoints()) {
+        if (remote.guid == writer->guid()) {
+            listed = true;
+            EXPECT_EQ("Square", remote.topicName);
+            EXPECT_EQ(disc::ReliabilityKind::Reliable, remote.qos.reliability);
+        }
+    }
+    EXPECT_TRUE(listed);
+
+    for (uint32_t i = 1; i <= 100; ++i) {
+        std::vector<uint8_t> payload = {0, 1, 0, 0, 0, 0, 0, 0};
+        std::memcpy(payload.data() + 4, &i, 4);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    }
+    ASSERT_TRUE(collector.waitFor(100, 10s));
+    const auto samples = collector.samples();
+    for (uint32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(i + 1, samples[i].sn);
+    }
+
+    /* Deleting the writer unmatches it on the other side. */
+    const Guid writerGuid = writer->guid();
+    writer.reset();
+    a->deleteWriter(writerGuid.entityId);
+    EXPECT_TRUE(readerMatches.waitUnmatched(writerGuid, 10s));
+    reader.reset();
+}
+
+TEST(EndpointDiscovery, IncompatibleQosIsReportedAndNothingMatches)
+{
+    auto a = Participant::create(discoveringConfig());
+    auto b = Participant::create(discoveringConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    Matches writerMatches;
+    Matches readerMatches;
+    Matches otherTypeMatches;
+    WriterConfig wc = writerOn("Circle", "ShapeType", &writerMatches);
+    wc.reliable = false;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(readerOn("Circle", "ShapeType", &readerMatches), nullptr);
+    auto otherType = b->createReader(readerOn("Circle", "OtherType", &otherTypeMatches), nullptr);
+    ASSERT_TRUE(readerMatches.waitIncompatible(writer->guid(), 10s));
+    ASSERT_TRUE(writerMatches.waitIncompatible(reader->guid(), 10s));
+    EXPECT_EQ(disc::kIncompatibleReliability, readerMatches.policies());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(0u, writerMatches.matchedCount());
+    EXPECT_EQ(0u, otherTypeMatches.matchedCount());
+    EXPECT_EQ(0u, otherTypeMatches.policies());
+    EXPECT_EQ(0u, writer->matchedReaderCount());
+}
+
+TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
+{
+    auto a = Participant::create(discoveringConfig());
+    auto b = Participant::create(discoveringConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    Matches readerMatches;
+    WriterConfig wc = writerOn("Triangle", "ShapeType", nullptr);
+    wc.transientLocal = true;
+    auto writer = a->createWriter(wc);
+    const uint8_t payload[] = {0, 1, 0, 0, 7, 0, 0, 0};
+    ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
+    /* A late reader that asks for transient-local data gets the sample written before it. */
+    ReaderConfig rc = readerOn("Triangle", "ShapeType", &readerMatches);
+    rc.qos.durability = disc::DurabilityKind::TransientLocal;
+    Collector collector;
+    auto reader = b->createReader(rc, &collector);
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    ASSERT_TRUE(collector.waitFor(1, 10s));
+    const Guid writerGuid = writer->guid();
+    writer.reset();
+    a.reset();
+    EXPECT_TRUE(readerMatches.waitUnmatched(writerGuid, 10s));
+}

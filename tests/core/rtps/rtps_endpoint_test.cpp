@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "netio/netio_udp.h"
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+int32_t testDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 150);
+}
+
+ParticipantConfig isolatedConfig()
+{
+    /* No discovery traffic: endpoints are matched by hand in these tests. */
+    ParticipantConfig config;
+    config.domainId = testDomain();
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.udpv4Property.receiveSocketBufferSize = 4 << 20;
+    config.multicast = false;
+    config.announcementPeriod = 1h;
+    return config;
+}
+
+class Collector : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.push_back(sample);
+        cv_.notify_all();
+    }
+    void onSamplesLost(const Guid &, uint64_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lost_ += count;
+    }
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
+    }
+    std::vector<Sample> samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+    uint64_t lost()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lost_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Sample> samples_;
+    uint64_t lost_ = 0;
+};
+
+std::vector<uint8_t> payloadFor(uint32_t value, std::size_t size = 8)
+{
+    std::vector<uint8_t> payload(std::max<std::size_t>(size, 8), 0);
+    payload[1] = 0x01;  // CDR little endian
+    std::memcpy(payload.data() + 4, &value, 4);
+    for (std::size_t i = 8; i < payload.size(); ++i) {
+        payload[i] = static_cast<uint8_t>(value + i);
+    }
+    return payload;
+}
+
+uint32_t valueOf(const Sample &sample)
+{
+    uint32_t value = 0;
+    if (sample.payload.size() >= 8) {
+        std::memcpy(&value, sample.payload.data() + 4, 4);
+    }
+    return value;
+}
+
+KeyHash keyFor(uint32_t instance)
+{
+    KeyHash key{};
+    std::memcpy(key.data(), &instance, 4);
+    return key;
+}
+
+struct Pair {
+    std::unique_ptr<Participant> a = Participant::create(isolatedConfig());
+    std::unique_ptr<Participant> b = Participant::create(isolatedConfig());
+
+    void match(Writer &writer, Reader &reader, bool reliable)
+    {
+        writer.matchReader(reader.guid(), b->defaultUnicastLocators(), reliable);
+        reader.matchWriter(writer.guid(), a->defaultUnicastLocators(), reliable);
+    }
+    void dropPermille(unsigned permille)
+    {
+        ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], permille));
+        ASSERT_TRUE(netio::setUdpDropPermille(b->transports()[0], permille));
+    }
+};
+
+const Time kNow{1000, 0};
+
+}  // namespace
+
+TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    ASSERT_NE(nullptr, p.b);
+    WriterConfig wc;
+    wc.keepAll = true;
+    wc.maxSamples = 256;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = p.a->createWriter(wc);
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    p.match(*writer, *reader, true);
+    p.dropPermille(100);
+
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % 10);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
+    }
+    ASSERT_TRUE(collector.waitFor(kCount, 60s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    const auto samples = collector.samples();
+    ASSERT_EQ(kCount, samples.size());
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, samples[i].sn);
+        ASSERT_EQ(i + 1, valueOf(samples[i]));
+        ASSERT_TRUE(samples[i].hasKeyHash);
+        ASSERT_EQ(keyFor((i + 1) % 10), samples[i].keyHash);
+        ASSERT_TRUE(samples[i].haveTimestamp);
+    }
+    EXPECT_EQ(0u, collector.lost());
+    EXPECT_GT(writer->statistics().repairsSent, 0u);
+    p.dropPermille(0);
+}
+
+TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.keepAll = true;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = p.a->createWriter(wc);
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    p.dropPermille(50);
+    constexpr uint32_t kCount = 6;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i, 256 * 1024);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 10s));
+    }
+    ASSERT_TRUE(collector.waitFor(kCount, 60s));
+    const auto samples = collector.samples();
+    for (uint32_t i = 0; i < kCount; ++i) {
+        EXPECT_EQ(payloadFor(i + 1, 256 * 1024), samples[i].payload);
+    }
+    EXPECT_GT(writer->statistics().fragmentsSent, kCount * 4);
+    p.dropPermille(0);
+}
+
+TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.reliable = false;
+    auto writer = p.a->createWriter(wc);
+    Collector collector;
+    ReaderConfig rc;
+    rc.reliable = false;
+    auto reader = p.b->createReader(rc, &collector);
+    p.match(*writer, *reader, false);
+    for (uint32_t i = 1; i <= 100; ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
+    }
+    ASSERT_TRUE(collector.waitFor(100, 10s));
+    p.dropPermille(300);
+    for (uint32_t i = 101; i <= 300; ++i) {
+        const auto payload = payloadFor(i);
+        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    p.dropPermille(0);
+    const auto samples = collector.samples();
+    EXPECT_LT(samples.size(), 300u);
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        ASSERT_LT(samples[i - 1].sn, samples[i].sn);
+    }
+}
+
+TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.transientLocal = true;
+    wc.depth = 1;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = p.a->createWriter(wc);
+    /* Five instances, three updates each: the history keeps the last of each. */
+    for (uint32_t round = 0; round < 3; ++round) {
+        for (uint32_t instance = 0; instance < 5; ++instance) {
+            const auto payload = payloadFor(round * 100 + instance);
+            const KeyHash key = keyFor(instance);
+            ASSERT_EQ(WriteResult::Ok,
+                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s));
+        }
+    }
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    ASSERT_TRUE(collector.waitFor(5, 10s));
+    std::this_thread::sleep_for(100ms);
+    const auto samples = collector.samples();
+    ASSERT_EQ(5u, samples.size());
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(200 + i, valueOf(samples[i]));
+        EXPECT_EQ(11 + i, samples[i].sn);
+    }
+    EXPECT_EQ(0u, collector.lost());  // the replaced updates are irrelevant, not lost
+}
+
+TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = p.a->createWriter(wc);
+    for (uint32_t i = 1; i <= 5; ++i) {
+        const auto payload = payloadFor(i);
+        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
+    }
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    for (uint32_t i = 6; i <= 8; ++i) {
+        const auto payload = payloadFor(i);
+        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
+    }
+    ASSERT_TRUE(collector.waitFor(3, 10s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(5s));
+    const auto samples = collector.samples();
+    ASSERT_EQ(3u, samples.size());
+    EXPECT_EQ(6u, valueOf(samples[0]));
+    EXPECT_EQ(0u, collector.lost());
+}
+
+TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.keepAll = true;
+    wc.maxSamples = 4;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = p.a->createWriter(wc);
+    /* A reliable reader that never answers: nothing listens on its locator. */
+    Guid silent{GuidPrefix{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, EntityId{0x00000107}};
+    writer->matchReader(silent, {netio::makeUdpv4Locator(0x7F000001u, 9)}, true);
+    const auto payload = payloadFor(1);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WriteResult::Timeout, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 150ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    EXPECT_FALSE(writer->waitForAcknowledgments(50ms));
+    /* Once the silent reader goes away, the writer has room again. */
+    writer->unmatchReader(silent);
+    EXPECT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
+    EXPECT_EQ(WriteResult::BadParameter, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
+}
+
+TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    auto writer = p.a->createWriter(WriterConfig{});
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    const KeyHash key = keyFor(42);
+    const auto payload = payloadFor(42);
+    writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
+    writer->write(payload.data(), payload.size(), &key, ChangeKind::Disposed, kNow, 1s);
+    writer->write(payload.data(), payload.size(), &key, ChangeKind::Unregistered, kNow, 1s);
+    writer->write(payload.data(), payload.size(), &key, ChangeKind::DisposedUnregistered, kNow, 1s);
+    ASSERT_TRUE(collector.waitFor(4, 10s));
+    const auto samples = collector.samples();
+    EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
+    EXPECT_EQ(ChangeKind::Disposed, samples[1].kind);
+    EXPECT_EQ(ChangeKind::Unregistered, samples[2].kind);
+    EXPECT_EQ(ChangeKind::DisposedUnregistered, samples[3].kind);
+    for (const auto &s : samples) {
+        EXPECT_EQ(key, s.keyHash);
+    }
+}

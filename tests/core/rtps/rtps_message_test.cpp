@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_param.h"
+#include "test_support.h"
+
+using namespace vox::rtps;
+
+namespace {
+
+std::vector<uint8_t> hex(const std::string &text)
+{
+    std::vector<uint8_t> out;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte) {
+        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+    }
+    return out;
+}
+
+const GuidPrefix kPrefix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const GuidPrefix kOther{0xc0, 0xc1, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xcb};
+const char *kHeader = "52 54 50 53 02 05 01 21 01 02 03 04 05 06 07 08 09 0a 0b 0c";
+constexpr EntityId kWriter{0x00000102};
+constexpr EntityId kReader{0x00000107};
+
+std::string toHex(const std::vector<uint8_t> &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+        text += ' ';
+    }
+    return text;
+}
+
+std::vector<uint8_t> message(const std::string &submessages)
+{
+    return hex(std::string(kHeader) + " " + submessages);
+}
+
+/* Records what the parser delivers. */
+struct Recorder : SubmessageVisitor {
+    std::vector<std::string> order;
+    std::vector<ReceiveContext> contexts;
+    DataSubmessage data;
+    std::vector<uint8_t> dataPayload;
+    DataFragSubmessage dataFrag;
+    std::vector<uint8_t> fragPayload;
+    HeartbeatSubmessage heartbeat;
+    HeartbeatFragSubmessage heartbeatFrag;
+    AckNackSubmessage ackNack;
+    NackFragSubmessage nackFrag;
+    GapSubmessage gap;
+
+    void onData(const ReceiveContext &c, const DataSubmessage &m) override
+    {
+        record("DATA", c);
+        data = m;
+        dataPayload.assign(m.payload, m.payload + m.payloadSize);
+    }
+    void onDataFrag(const ReceiveContext &c, const DataFragSubmessage &m) override
+    {
+        record("DATA_FRAG", c);
+        dataFrag = m;
+        fragPayload.assign(m.payload, m.payload + m.payloadSize);
+    }
+    void onHeartbeat(const ReceiveContext &c, const HeartbeatSubmessage &m) override
+    {
+        record("HEARTBEAT", c);
+        heartbeat = m;
+    }
+    void onHeartbeatFrag(const ReceiveContext &c, const HeartbeatFragSubmessage &m) override
+    {
+        record("HEARTBEAT_FRAG", c);
+        heartbeatFrag = m;
+    }
+    void onAckNack(const ReceiveContext &c, const AckNackSubmessage &m) override
+    {
+        record("ACKNACK", c);
+        ackNack = m;
+    }
+    void onNackFrag(const ReceiveContext &c, const NackFragSubmessage &m) override
+    {
+        record("NACK_FRAG", c);
+        nackFrag = m;
+    }
+    void onGap(const ReceiveContext &c, const GapSubmessage &m) override
+    {
+        record("GAP", c);
+        gap = m;
+    }
+    void record(const char *what, const ReceiveContext &c)
+    {
+        order.push_back(what);
+        contexts.push_back(c);
+    }
+};
+
+KeyHash testKeyHash()
+{
+    KeyHash key{};
+    for (int i = 0; i < 16; ++i) {
+        key[i] = static_cast<uint8_t>(0xa0 + i);
+    }
+    return key;
+}
+
+}  // namespace
+
+/* Each fixture was written out by hand from the wire layout: header, then each submessage's id,
+ * flags, octetsToNextHeader and body in the endianness of its E flag. */
+TEST(MessageBuilder, HeartbeatLittleEndian)
+{
+    MessageBuilder b(kPrefix);
+    b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, (int64_t{1} << 32) | 2, 5,
+                true, false);
+    EXPECT_EQ(toHex(message("07 03 1c 00  00 00 03 c7  00 00 03 c2  00 00 00 00 01 00 00 00"
+                      "  01 00 00 00 02 00 00 00  05 00 00 00")),
+              toHex(b.bytes()));
+}
+
+TEST(MessageBuilder, AckNackBigEndianWithTwoBitmapWords)
+{
+    MessageBuilder b(kPrefix, false);
+    SequenceNumberSet set;
+    set.base = 5;
+    ASSERT_TRUE(set.add(5));
+    ASSERT_TRUE(set.add(37));
+    ASSERT_TRUE(set.add(44));
+    EXPECT_EQ(40u, set.numBits);
+    b.ackNack(kEntityIdSedpSubscriptionsReader, kEntityIdSedpSubscriptionsWriter, set, 7, false);
+    EXPECT_EQ(toHex(message("06 00 00 20  00 00 04 c7  00 00 04 c2  00 00 00 00 00 00 00 05  00 00 00 28"
+                      "  80 00 00 00  81 00 00 00  00 00 00 07")),
+              toHex(b.bytes()));
+}
+
+TEST(MessageBuilder, DataWithKeyHashStatusInfoAndPayload)
+{
+    MessageBuilder b(kPrefix);
+    const KeyHash key = testKeyHash();
+    const uint32_t status = kStatusInfoDisposed;
+    const auto qos = encodeInlineQos(&key, &status);
+    const auto payload = hex("00 01 00 00 2a 00 00 00");
+    b.data(kEntityIdUnknown, kWriter, 3, qos.data(), qos.size(), payload.data(), payload.size(), false);
+    EXPECT_EQ(toHex(message("15 07 3c 00  00 00 10 00  00 00 00 00  00 00 01 02  00 00 00 00 03 00 00 00"
+                      "  70 00 10 00 a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af"
+                      "  71 00 04 00 00 00 00 01  01 00 00 00"
+                      "  00 01 00 00 2a 00 00 00")),
+              toHex(b.bytes()));
+}
+
+TEST(MessageBuilder, InterpreterSubmessagesGapAndFragments)
+{
+    MessageBuilder b(kPrefix);
+    b.infoDestination(kOther);
+    b.infoTimestamp(Time{0x12345678, 0x80000000u});
+    b.infoTimestampInvalidate();
+    b.infoSource(ProtocolVersion{2, 5}, VendorId{0x01, 0x0f}, kOther);
+    SequenceNumberSet gapList;
+    gapList.base = 12;
+    b.gap(kEntityIdUnknown, kWriter, 10, gapList);
+    const auto fragment = hex("f0 f1 f2 f3");
+    b.dataFrag(kEntityIdUnknown, kWriter, 1, 2, 1, 4, 10, nullptr, 0, fragment.data(), fragment.size(), false);
+    FragmentNumberSet missing;
+    missing.base = 1;
+    missing.add(1);
+    missing.add(3);
+    b.nackFrag(kReader, kWriter, 1, missing, 2);
+    b.heartbeatFrag(kEntityIdUnknown, kWriter, 1, 3, 1);
+    b.pad(3);
+    EXPECT_EQ(toHex(message("0e 01 0c 00  c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb"
+                      "  09 01 08 00  78 56 34 12 00 00 00 80"
+                      "  09 03 00 00"
+                      "  0c 01 14 00  00 00 00 00 02 05 01 0f  c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb"
+                      "  08 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 0a 00 00 00"
+                      "  00 00 00 00 0c 00 00 00  00 00 00 00"
+                      "  16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                      "  02 00 00 00 01 00 04 00 0a 00 00 00  f0 f1 f2 f3"
+                      "  12 01 20 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00"
+                      "  01 00 00 00 03 00 00 00 00 00 00 a0  02 00 00 00"
+                      "  13 01 18 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00  03 00 00 00 01 00 00 00"
+                      "  01 01 04 00  00 00 00 00")),
+              toHex(b.bytes()));
+}
+
+TEST(MessageParser, RoundTripDeliversEveryFieldAndTheReceiverState)
+{
+    MessageBuilder b(kPrefix);
+    const KeyHash key = testKeyHash();
+    const uint32_t status = kStatusInfoUnregistered | kStatusInfoDisposed;
+    const auto qos = encodeInlineQos(&key, &status);
+    const auto payload = hex("00 01 00 00 2a 00 00 00");
+    b.infoDestination(kOther);
+    b.infoTimestamp(Time{100, 7});
+    b.data(kEntityIdUnknown, kWriter, 3, qos.data(), qos.size(), payload.data(), payload.size(), false);
+    b.infoSource(ProtocolVersion{2, 4}, VendorId{0x01, 0x10}, kOther);
+    b.heartbeat(kReader, kWriter, 1, 3, 9, false, true);
+    SequenceNumberSet state;
+    state.base = 4;
+    b.ackNack(kReader, kWriter, state, 11, true);
+    const auto fragment = hex("f8 f9");
+    b.dataFrag(kReader, kWriter, 2, 3, 1, 4, 10, qos.data(), qos.size(), fragment.data(), fragment.size(), true);
+
+    Recorder r;
+    ParseStatistics stats;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(b.bytes().data(), b.size(), r, &stats));
+    EXPECT_EQ((std::vector<std::string>{"DATA", "HEARTBEAT", "ACKNACK", "DATA_FRAG"}), r.order);
+    EXPECT_EQ(0u, stats.invalidSubmessages);
+    EXPECT_EQ(7u, stats.submessages);
+
+    const ReceiveContext &c0 = r.contexts[0];
+    EXPECT_EQ(kPrefix, c0.sourcePrefix);
+    EXPECT_EQ(kOther, c0.destinationPrefix);
+    EXPECT_EQ(kVendorIdOwn, c0.sourceVendor);
+    EXPECT_TRUE(c0.haveTimestamp);
+    EXPECT_EQ((Time{100, 7}), c0.timestamp);
+    EXPECT_EQ(kWriter, r.data.writerId);
+    EXPECT_EQ(3, r.data.writerSn);
+    EXPECT_TRUE(r.data.hasData);
+    EXPECT_FALSE(r.data.hasKey);
+    EXPECT_TRUE(r.data.qos.hasKeyHash);
+    EXPECT_EQ(key, r.data.qos.keyHash);
+    EXPECT_EQ(status, r.data.qos.statusInfo);
+    EXPECT_EQ(payload, r.dataPayload);
+
+    /* INFO_SRC replaces the source and drops the timestamp. */
+    const ReceiveContext &c1 = r.contexts[1];
+    EXPECT_EQ(kOther, c1.sourcePrefix);
+    EXPECT_EQ((ProtocolVersion{2, 4}), c1.sourceVersion);
+    EXPECT_EQ((VendorId{0x01, 0x10}), c1.sourceVendor);
+    EXPECT_FALSE(c1.haveTimestamp);
+    EXPECT_EQ(1, r.heartbeat.firstSn);
+    EXPECT_EQ(3, r.heartbeat.lastSn);
+    EXPECT_EQ(9u, r.heartbeat.count);
+    EXPECT_TRUE(r.heartbeat.liveliness);
+    EXPECT_FALSE(r.heartbeat.final);
+    EXPECT_EQ(4, r.ackNack.readerSnState.base);
+    EXPECT_EQ(0u, r.ackNack.readerSnState.numBits);
+    EXPECT_TRUE(r.ackNack.final);
+    EXPECT_EQ(11u, r.ackNack.count);
+
+    /* Last fragment of a 10-octet sample in 4-octet fragments: 2 octets. */
+    EXPECT_EQ(3u, r.dataFrag.fragmentStartingNum);
+    EXPECT_EQ(10u, r.dataFrag.sampleSize);
+    EXPECT_TRUE(r.dataFrag.hasKey);
+    EXPECT_TRUE(r.dataFrag.qos.hasKeyHash);
+    EXPECT_EQ(fragment, r.fragPayload);
+}
+
+TEST(MessageParser, BigEndianDataAndLastSubmessageWithoutLength)
+{
+    /* DATA in big-endian with a big-endian inline QoS (status info 2: unregistered, no key hash),
+     * then a HEARTBEAT whose octetsToNextHeader is 0: it runs to the end of the message. */
+    const auto bytes = message("15 02 00 20  00 00 00 10  00 00 00 00  00 00 01 02  00 00 00 00 00 00 00 04"
+                               "  00 71 00 04 00 00 00 02  00 01 00 00"
+                               "  07 00 00 00  00 00 00 00  00 00 01 02  00 00 00 00 00 00 00 01"
+                               "  00 00 00 00 00 00 00 04  00 00 00 01");
+    Recorder r;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r));
+    ASSERT_EQ((std::vector<std::string>{"DATA", "HEARTBEAT"}), r.order);
+    EXPECT_FALSE(r.data.littleEndian);
+    EXPECT_EQ(4, r.data.writerSn);
+    EXPECT_FALSE(r.data.hasData);
+    EXPECT_FALSE(r.data.qos.hasKeyHash);
+    EXPECT_EQ(kStatusInfoUnregistered, r.data.qos.statusInfo);
+    EXPECT_EQ(4, r.heartbeat.lastSn);
+}
+
+TEST(MessageParser, UnknownSubmessagesAreSkippedAndCounted)
+{
+    const auto bytes = message("80 01 08 00  de ad be ef de ad be ef"
+                               "  7f 00 00 04  00 00 00 00"
+                               "  07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                               "  00 00 00 00 00 00 00 00  01 00 00 00");
+    Recorder r;
+    ParseStatistics stats;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r, &stats));
+    EXPECT_EQ((std::vector<std::string>{"HEARTBEAT"}), r.order);
+    EXPECT_EQ(2u, stats.unknownSubmessages);
+    EXPECT_EQ(0, r.heartbeat.lastSn);  // empty writer: last = first - 1
+}
+
+TEST(MessageParser, BadHeadersAreRefusedWhole)
+{
+    const std::vector<std::vector<uint8_t>> cases = {
+        hex("52 54 50 53 02 05 01 21 01 02 03 04 05 06 07 08 09 0a 0b"),    // 19 octets
+        hex("52 54 50 58 02 05 01 21 01 02 03 04 05 06 07 08 09 0a 0b 0c"), // not RTPS
+        hex("52 54 50 53 03 00 01 21 01 02 03 04 05 06 07 08 09 0a 0b 0c"), // major 3
+        hex("52 54 50 53 01 00 01 21 01 02 03 04 05 06 07 08 09 0a 0b 0c"), // major 1
+    };
+    ParseStatistics stats;
+    for (const auto &bytes : cases) {
+        Recorder r;
+        EXPECT_EQ(ParseResult::BadHeader, parseMessage(bytes.data(), bytes.size(), r, &stats));
+    }
+    Recorder r;
+    EXPECT_EQ(ParseResult::BadHeader, parseMessage(nullptr, 40, r, &stats));
+    EXPECT_EQ(5u, stats.badHeaders);
+    /* A header alone is a valid, empty message. */
+    const auto empty = message("");
+    EXPECT_EQ(ParseResult::Ok, parseMessage(empty.data(), empty.size(), r, &stats));
+}
+
+TEST(MessageParser, InvalidSubmessagesDropTheRestOfTheMessage)
+{
+    const std::string heartbeatOk = "07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                    "  00 00 00 00 02 00 00 00  01 00 00 00";
+    struct Case {
+        const char *name;
+        std::string submessage;
+    };
+    const Case cases[] = {
+        {"truncated submessage header", "07 01"},
+        {"length past the end", "07 01 40 00  00 00 00 00"},
+        {"heartbeat first 0", "07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 00 00 00 00"
+                              "  00 00 00 00 02 00 00 00  01 00 00 00"},
+        {"heartbeat last < first - 1", "07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 05 00 00 00"
+                                       "  00 00 00 00 02 00 00 00  01 00 00 00"},
+        {"heartbeat short", "07 01 18 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                            "  00 00 00 00 02 00 00 00"},
+        {"acknack 257 bits", "06 01 18 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00  01 01 00 00"
+                             "  00 00 00 00"},
+        {"acknack bitmap cut", "06 01 1c 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00  40 00 00 00"
+                               "  00 00 00 80  01 00 00 00"},
+        {"acknack base 0", "06 01 18 00  00 00 01 07 00 00 01 02  00 00 00 00 00 00 00 00  00 00 00 00"
+                           "  01 00 00 00"},
+        {"data sn 0", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00 00 00 00 00"
+                      "  00 01 00 00"},
+        {"data sn negative", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  ff ff ff ff 01 00 00 00"
+                             "  00 01 00 00"},
+        {"data with D and K", "15 0d 18 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                              "  00 01 00 00"},
+        {"data octetsToInlineQos 12", "15 05 18 00  00 00 0c 00  00 00 00 00 00 00 01 02"
+                                      "  00 00 00 00 01 00 00 00  00 01 00 00"},
+        {"data octetsToInlineQos past end", "15 05 18 00  00 00 40 00  00 00 00 00 00 00 01 02"
+                                            "  00 00 00 00 01 00 00 00  00 01 00 00"},
+        {"data payload without encapsulation", "15 05 16 00  00 00 10 00  00 00 00 00 00 00 01 02"
+                                               "  00 00 00 00 01 00 00 00  00 01"},
+        {"inline qos without sentinel", "15 03 1c 00  00 00 10 00  00 00 00 00 00 00 01 02"
+                                        "  00 00 00 00 01 00 00 00  71 00 04 00 00 00 00 01"},
+        {"inline qos length not aligned", "15 03 20 00  00 00 10 00  00 00 00 00 00 00 01 02"
+                                          "  00 00 00 00 01 00 00 00  71 00 03 00 00 00 00 01  01 00 00 00"},
+        {"inline qos length past end", "15 03 1c 00  00 00 10 00  00 00 00 00 00 00 01 02"
+                                       "  00 00 00 00 01 00 00 00  71 00 40 00 01 00 00 00"},
+        {"key hash of 8 octets", "15 03 24 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                 "  70 00 08 00 01 02 03 04 05 06 07 08  01 00 00 00"},
+        {"data_frag starting 0", "16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                 "  00 00 00 00 01 00 04 00 0a 00 00 00  f0 f1 f2 f3"},
+        {"data_frag size 0", "16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                             "  01 00 00 00 01 00 00 00 0a 00 00 00  f0 f1 f2 f3"},
+        {"data_frag fragment above sample", "16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02"
+                                            "  00 00 00 00 01 00 00 00  01 00 00 00 01 00 10 00 0a 00 00 00"
+                                            "  f0 f1 f2 f3"},
+        {"data_frag past last fragment", "16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02"
+                                         "  00 00 00 00 01 00 00 00  03 00 00 00 02 00 04 00 0a 00 00 00"
+                                         "  f0 f1 f2 f3"},
+        {"data_frag payload short", "16 01 24 00  00 00 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                    "  01 00 00 00 02 00 04 00 0a 00 00 00  f0 f1 f2 f3"},
+        {"gap start 0", "08 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 00 00 00 00"
+                        "  00 00 00 00 0c 00 00 00  00 00 00 00"},
+        {"nack_frag 300 bits", "12 01 1c 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00"
+                               "  01 00 00 00 2c 01 00 00 02 00 00 00"},
+        {"heartbeat_frag fragment 0", "13 01 18 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                      "  00 00 00 00 01 00 00 00"},
+        {"info_ts short", "09 01 04 00  00 00 00 00"},
+        {"info_dst short", "0e 01 08 00  00 00 00 00 00 00 00 00"},
+        {"info_src short", "0c 01 10 00  00 00 00 00 02 05 01 0f  c0 c1 c2 c3 c4 c5 c6 c7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        /* One good submessage first: it is delivered; the bad one and what follows are not. */
+        const auto bytes = message(heartbeatOk + " " + c.submessage + " " + heartbeatOk);
+        Recorder r;
+        ParseStatistics stats;
+        EXPECT_EQ(ParseResult::InvalidSubmessage, parseMessage(bytes.data(), bytes.size(), r, &stats));
+        EXPECT_EQ((std::vector<std::string>{"HEARTBEAT"}), r.order);
+        EXPECT_EQ(1u, stats.invalidSubmessages);
+    }
+}
+
+TEST(MessageParser, InvalidInputIsLoggedAtRemoteLevelOnly)
+{
+    testsupport::LogCapture capture;
+    const auto bytes = message("07 01 40 00  00 00 00 00");
+    Recorder r;
+    EXPECT_EQ(ParseResult::InvalidSubmessage, parseMessage(bytes.data(), bytes.size(), r));
+    EXPECT_EQ(0u, capture.count());  // remote-status level is off by default
+}
+
+TEST(NumberSet, AddAndContainsWithinTheWindow)
+{
+    SequenceNumberSet set;
+    set.base = 100;
+    EXPECT_FALSE(set.add(99));
+    EXPECT_FALSE(set.add(356));
+    EXPECT_TRUE(set.add(355));
+    EXPECT_EQ(256u, set.numBits);
+    EXPECT_TRUE(set.contains(355));
+    EXPECT_FALSE(set.contains(354));
+    EXPECT_FALSE(set.contains(356));
+    EXPECT_FALSE(set.contains(99));
+}
+
+TEST(ParameterList, ReaderSkipsPadsAndStopsAtSentinel)
+{
+    const auto list = hex("00 00 04 00 ff ff ff ff  05 00 08 00 04 00 00 00 61 62 63 00  01 00 00 00 ee ee");
+    ParameterListReader reader(list.data(), list.size(), true);
+    Parameter p;
+    ASSERT_TRUE(reader.next(&p));
+    EXPECT_EQ(kPidTopicName, p.id);
+    EXPECT_EQ(8, p.length);
+    EXPECT_FALSE(reader.next(&p));
+    EXPECT_FALSE(reader.malformed());
+    EXPECT_EQ(24u, reader.consumed());
+
+    std::vector<uint8_t> out;
+    ByteWriter w(&out);
+    ParameterListWriter writer(w);
+    writer.add(kPidPad, "\xff\xff\xff\xff", 4);
+    writer.addString(kPidTopicName, "abc");
+    writer.finish();
+    EXPECT_EQ(hex("00 00 04 00 ff ff ff ff  05 00 08 00 04 00 00 00 61 62 63 00  01 00 00 00"), out);
+}
+
+/* Random corruptions of valid messages: the parser must never read outside the datagram (the
+ * sanitizer builds check that) and must hand out only views inside it. */
+TEST(MessageParser, SurvivesRandomCorruption)
+{
+    MessageBuilder b(kPrefix);
+    const KeyHash key = testKeyHash();
+    const uint32_t status = kStatusInfoDisposed;
+    const auto qos = encodeInlineQos(&key, &status);
+    const auto payload = hex("00 01 00 00 2a 00 00 00 01 02 03 04");
+    b.infoTimestamp(Time{1, 2});
+    b.data(kReader, kWriter, 3, qos.data(), qos.size(), payload.data(), payload.size(), false);
+    b.dataFrag(kReader, kWriter, 2, 1, 2, 4, 10, qos.data(), qos.size(), payload.data(), 8, false);
+    SequenceNumberSet set;
+    set.base = 1;
+    set.add(40);
+    b.ackNack(kReader, kWriter, set, 1, false);
+    b.gap(kReader, kWriter, 1, set);
+    FragmentNumberSet frags;
+    frags.base = 1;
+    frags.add(2);
+    b.nackFrag(kReader, kWriter, 1, frags, 1);
+    b.heartbeat(kReader, kWriter, 1, 3, 1, false, false);
+    const std::vector<uint8_t> original = b.bytes();
+
+    struct Bounds : SubmessageVisitor {
+        const uint8_t *begin;
+        const uint8_t *end;
+        bool inside(const uint8_t *p, std::size_t n) const { return n == 0 || (p >= begin && p + n <= end); }
+        void onData(const ReceiveContext &, const DataSubmessage &m) override
+        {
+            EXPECT_TRUE(inside(m.payload, m.payloadSize));
+            EXPECT_TRUE(inside(m.inlineQos, m.inlineQosSize));
+        }
+        void onDataFrag(const ReceiveContext &, const DataFragSubmessage &m) override
+        {
+            EXPECT_TRUE(inside(m.payload, m.payloadSize));
+            EXPECT_LE(m.payloadSize, std::size_t{m.fragmentsInSubmessage} * m.fragmentSize);
+        }
+        void onAckNack(const ReceiveContext &, const AckNackSubmessage &m) override
+        {
+            EXPECT_LE(m.readerSnState.numBits, 256u);
+        }
+    };
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<uint8_t> bytes = original;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        }
+        if (rng() % 4 == 0) {
+            bytes.resize(rng() % bytes.size());
+        }
+        /* Exact-size copy so that any over-read is outside the allocation. */
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+        Bounds v;
+        v.begin = exact.data();
+        v.end = exact.data() + exact.size();
+        parseMessage(exact.data(), exact.size(), v);
+    }
+}

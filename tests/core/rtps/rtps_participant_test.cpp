@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rtps/rtps_participant.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+/* Each test process uses a domain of its own, so that test processes running at the same time
+ * do not see each other. */
+int32_t testDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 150);
+}
+
+ParticipantConfig loopbackConfig()
+{
+    ParticipantConfig config;
+    config.domainId = testDomain();
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 200ms;
+    config.leaseCheckPeriod = 50ms;
+    return config;
+}
+
+class Events : public ParticipantListener {
+public:
+    void onParticipantDiscovered(const disc::ParticipantData &data) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        discovered_.push_back(data);
+        cv_.notify_all();
+    }
+    void onParticipantLost(const Guid &guid, bool expired) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lost_.emplace_back(guid, expired);
+        cv_.notify_all();
+    }
+    bool waitDiscovered(const GuidPrefix &prefix, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] {
+            for (const auto &d : discovered_) {
+                if (d.guid.prefix == prefix) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    /* Whether the participant was lost, and whether by lease expiry. */
+    bool waitLost(const GuidPrefix &prefix, std::chrono::milliseconds timeout, bool *expired)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] {
+            for (const auto &[guid, exp] : lost_) {
+                if (guid.prefix == prefix) {
+                    *expired = exp;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<disc::ParticipantData> discovered_;
+    std::vector<std::pair<Guid, bool>> lost_;
+};
+
+bool enterPrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0) {
+        return false;
+    }
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST(PeerDescriptor, Forms)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        int32_t lo, hi;
+        bool v6;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, 0, 4, false},
+        {"udpv4://127.0.0.1", true, 0, 4, false},
+        {"builtin.udpv4://239.255.0.1", true, 0, 4, false},
+        {"3@127.0.0.1", true, 0, 3, false},
+        {"[2-6]@127.0.0.1", true, 2, 6, false},
+        {"[5]@localhost", true, 5, 5, false},
+        {"udpv6://[::1]", true, 0, 4, true},
+        {"[6-2]@127.0.0.1", false, 0, 0, false},
+        {"x@127.0.0.1", false, 0, 0, false},
+        {"[1-3@127.0.0.1", false, 0, 0, false},
+        {"1 2@127.0.0.1", false, 0, 0, false},
+        {"no.such.host", false, 0, 0, false},
+        {"", false, 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::LogCapture capture;
+        PeerDescriptor peer;
+        ASSERT_EQ(c.ok, parsePeerDescriptor(c.text, &peer));
+        /* A refused descriptor is logged once, naming it. */
+        EXPECT_EQ(c.ok ? 0u : 1u, capture.count(std::string("\"") + c.text + "\""));
+        if (c.ok) {
+            EXPECT_EQ(c.lo, peer.minIndex);
+            EXPECT_EQ(c.hi, peer.maxIndex);
+            EXPECT_EQ(c.v6, peer.v6);
+        }
+    }
+}
+
+TEST(Participant, IndexesArePickedInOrderAndAFixedIndexIsExclusive)
+{
+    auto a = Participant::create(loopbackConfig());
+    ASSERT_NE(nullptr, a);
+    auto b = Participant::create(loopbackConfig());
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a->participantIndex(), b->participantIndex());
+    EXPECT_NE(a->guidPrefix(), b->guidPrefix());
+    ASSERT_EQ(1u, a->metatrafficUnicastLocators().size());
+    EXPECT_EQ(netio::metatrafficUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+              a->metatrafficUnicastLocators()[0].port);
+    EXPECT_EQ(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+              a->defaultUnicastLocators()[0].port);
+
+    ParticipantConfig fixed = loopbackConfig();
+    fixed.participantIndex = a->participantIndex();
+    EXPECT_EQ(nullptr, Participant::create(fixed));
+}
+
+TEST(Participant, DiscoverOverUnicastPeersAndSeeTheLeaveAtOnce)
+{
+    Events eventsA;
+    Events eventsB;
+    auto a = Participant::create(loopbackConfig(), &eventsA);
+    auto b = Participant::create(loopbackConfig(), &eventsB);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
+    ASSERT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
+
+    bool found = false;
+    for (const auto &remote : a->remoteParticipants()) {
+        if (remote.guid.prefix == b->guidPrefix()) {
+            found = true;
+            EXPECT_EQ(b->metatrafficUnicastLocators(), remote.metatrafficUnicast);
+            EXPECT_EQ(b->defaultUnicastLocators(), remote.defaultUnicast);
+            EXPECT_EQ(static_cast<uint32_t>(testDomain()), remote.domainId);
+            EXPECT_EQ(kVendorIdOwn, remote.vendorId);
+        }
+    }
+    EXPECT_TRUE(found);
+
+    const GuidPrefix gone = b->guidPrefix();
+    b.reset();
+    bool expired = true;
+    ASSERT_TRUE(eventsA.waitLost(gone, 5s, &expired));
+    EXPECT_FALSE(expired);
+}
+
+TEST(Participant, SilentParticipantExpires)
+{
+    Events events;
+    auto a = Participant::create(loopbackConfig(), &events);
+    ASSERT_NE(nullptr, a);
+    ParticipantConfig quiet = loopbackConfig();
+    quiet.leaseDuration = disc::Duration{1, 0};
+    quiet.announcementPeriod = 10min;  // announces once at start and once in answer
+    auto b = Participant::create(quiet);
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(events.waitDiscovered(b->guidPrefix(), 10s));
+    bool expired = false;
+    ASSERT_TRUE(events.waitLost(b->guidPrefix(), 10s, &expired));
+    EXPECT_TRUE(expired);
+}
+
+TEST(Participant, GarbageIsCountedAndIgnored)
+{
+    auto a = Participant::create(loopbackConfig());
+    ASSERT_NE(nullptr, a);
+    auto *transport = a->transports()[0];
+    const netio::Locator target = a->metatrafficUnicastLocators()[0];
+    const uint8_t junk[] = {'R', 'T', 'P', 'S', 2, 5, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9,
+                            0x15, 0x01, 0x40, 0x00, 0, 0};
+    const uint8_t notRtps[] = {1, 2, 3};
+    netio::ConstBuffer b1{junk, sizeof(junk)};
+    netio::ConstBuffer b2{notRtps, sizeof(notRtps)};
+    ASSERT_TRUE(transport->send(target, &b1, 1));
+    ASSERT_TRUE(transport->send(target, &b2, 1));
+    for (int i = 0; i < 200; ++i) {
+        const auto stats = a->receiveStatistics();
+        if (stats.invalidSubmessages >= 1 && stats.badHeaders >= 1) {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto stats = a->receiveStatistics();
+    EXPECT_GE(stats.invalidSubmessages, 1u);
+    EXPECT_GE(stats.badHeaders, 1u);
+}
+
+TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
+{
+    bool skipped = false;
+    std::thread worker([&] {
+        if (!enterPrivateNetwork()) {
+            skipped = true;
+            return;
+        }
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.announcementPeriod = 200ms;
+        Events eventsA;
+        Events eventsB;
+        auto a = Participant::create(config, &eventsA);
+        auto b = Participant::create(config, &eventsB);
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(0, a->participantIndex());
+        EXPECT_EQ(1, b->participantIndex());
+        EXPECT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
+        EXPECT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
+    });
+    worker.join();
+    if (skipped) {
+        GTEST_SKIP() << "network namespaces are not available";
+    }
+}

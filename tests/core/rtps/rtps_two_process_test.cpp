@@ -1,0 +1,316 @@
+/* Two processes on loopback: the parent writes, a forked child reads. Each process sets up its
+ * participant after the fork, so the child starts with no engine thread of the parent. */
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "netio/netio_udp.h"
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+ParticipantConfig loopbackConfig(int32_t domain)
+{
+    ParticipantConfig config;
+    config.domainId = domain;
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.udpv4Property.receiveSocketBufferSize = 8 << 20;
+    config.udpv4Property.sendSocketBufferSize = 4 << 20;
+    config.multicast = false;
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 200ms;
+    return config;
+}
+
+/* Reads one byte from fd within the timeout; -1 on timeout or end of file. */
+int readByte(int fd, std::chrono::milliseconds timeout)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
+        return -1;
+    }
+    uint8_t b = 0;
+    return read(fd, &b, 1) == 1 ? b : -1;
+}
+
+void writeByte(int fd, uint8_t b)
+{
+    (void) !write(fd, &b, 1);
+}
+
+KeyHash keyFor(uint32_t instance)
+{
+    KeyHash key{};
+    std::memcpy(key.data(), &instance, 4);
+    return key;
+}
+
+std::vector<uint8_t> payloadFor(uint32_t value)
+{
+    std::vector<uint8_t> payload(16, 0);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    return payload;
+}
+
+uint32_t valueOf(const Sample &s)
+{
+    uint32_t v = 0;
+    if (s.payload.size() >= 8) {
+        std::memcpy(&v, s.payload.data() + 4, 4);
+    }
+    return v;
+}
+
+/* Checks what the child received as it arrives: one writer, sequence numbers 1, 2, ... with
+ * the matching value and key, nothing twice, nothing missing. */
+class Checker : public ReaderListener {
+public:
+    explicit Checker(uint32_t keys) : keys_(keys) {}
+    void onSample(const Sample &s) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const uint32_t expected = count_ + 1;
+        if (static_cast<uint32_t>(s.sn) != expected || valueOf(s) != expected || !s.hasKeyHash ||
+            s.keyHash != keyFor(expected % keys_)) {
+            bad_ = true;
+        }
+        ++count_;
+        cv_.notify_all();
+    }
+    void onSamplesLost(const Guid &, uint64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bad_ = true;
+    }
+    bool waitFor(uint32_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return count_ >= n; }) && !bad_ && count_ == n;
+    }
+    std::vector<uint32_t> values;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    uint32_t keys_;
+    uint32_t count_ = 0;
+    bool bad_ = false;
+};
+
+class Collector : public ReaderListener {
+public:
+    void onSample(const Sample &s) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_.push_back(valueOf(s));
+        cv_.notify_all();
+    }
+    bool waitFor(std::size_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return values_.size() >= n; });
+    }
+    std::vector<uint32_t> values()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<uint32_t> values_;
+};
+
+class MatchWaiter : public MatchListener {
+public:
+    void onMatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        matched_ = true;
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return matched_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool matched_ = false;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+
+    /* Waits for the child to end (bounded), killing it when it does not. */
+    int finish()
+    {
+        close(toChild);
+        int status = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                close(fromChild);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        close(fromChild);
+        return 101;
+    }
+};
+
+/* Forks a child that runs `body(fromParent, toParent)` and exits with its result. */
+template <typename Body>
+Child forkChild(Body body)
+{
+    int down[2];
+    int up[2];
+    Child child;
+    if (pipe(down) != 0 || pipe(up) != 0) {
+        return child;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(down[1]);
+        close(up[0]);
+        const int code = body(down[0], up[1]);
+        _exit(code);
+    }
+    close(down[0]);
+    close(up[1]);
+    child.toChild = down[1];
+    child.fromChild = up[0];
+    return child;
+}
+
+constexpr auto kWait = 240s;
+
+}  // namespace
+
+TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 150);
+    constexpr uint32_t kCount = 100000;
+    constexpr uint32_t kKeys = 16;
+    Child child = forkChild([&](int fromParent, int toParent) {
+        auto participant = Participant::create(loopbackConfig(domain));
+        if (participant == nullptr) {
+            return 2;
+        }
+        netio::setUdpDropPermille(participant->transports()[0], 100);
+        Checker checker(kKeys);
+        ReaderConfig rc;
+        rc.topicName = "Counter";
+        rc.typeName = "CounterType";
+        auto reader = participant->createReader(rc, &checker);
+        const bool ok = checker.waitFor(kCount, kWait);
+        writeByte(toParent, ok ? 'Y' : 'N');
+        readByte(fromParent, kWait);  // stay until the writer has its acknowledgments
+        reader.reset();
+        return ok ? 0 : 1;
+    });
+    ASSERT_GT(child.pid, 0);
+
+    auto participant = Participant::create(loopbackConfig(domain));
+    ASSERT_NE(nullptr, participant);
+    netio::setUdpDropPermille(participant->transports()[0], 100);
+    MatchWaiter matched;
+    WriterConfig wc;
+    wc.topicName = "Counter";
+    wc.typeName = "CounterType";
+    wc.keepAll = true;
+    wc.maxSamples = 2000;
+    wc.heartbeatPeriod = 20ms;
+    wc.matchListener = &matched;
+    auto writer = participant->createWriter(wc);
+    ASSERT_TRUE(matched.wait(30s));
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % kKeys);
+        ASSERT_EQ(WriteResult::Ok,
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 30s));
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
+    EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+    writeByte(child.toChild, 'X');
+    EXPECT_EQ(0, child.finish());
+    writer.reset();
+}
+
+TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 150);
+    constexpr uint32_t kInstances = 20;
+    Child child = forkChild([&](int fromParent, int toParent) {
+        if (readByte(fromParent, kWait) != 'W') {  // the writer has written its history
+            return 3;
+        }
+        auto participant = Participant::create(loopbackConfig(domain));
+        if (participant == nullptr) {
+            return 2;
+        }
+        Collector collector;
+        ReaderConfig rc;
+        rc.topicName = "State";
+        rc.typeName = "StateType";
+        rc.qos.durability = disc::DurabilityKind::TransientLocal;
+        auto reader = participant->createReader(rc, &collector);
+        bool ok = collector.waitFor(kInstances, kWait);
+        std::this_thread::sleep_for(200ms);
+        const auto values = collector.values();
+        ok = ok && values.size() == kInstances;
+        for (uint32_t i = 0; ok && i < kInstances; ++i) {
+            ok = values[i] == 400 + i;  // the last update of each instance, in write order
+        }
+        writeByte(toParent, ok ? 'Y' : 'N');
+        readByte(fromParent, kWait);
+        reader.reset();
+        return ok ? 0 : 1;
+    });
+    ASSERT_GT(child.pid, 0);
+
+    auto participant = Participant::create(loopbackConfig(domain));
+    ASSERT_NE(nullptr, participant);
+    WriterConfig wc;
+    wc.topicName = "State";
+    wc.typeName = "StateType";
+    wc.transientLocal = true;
+    wc.depth = 1;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = participant->createWriter(wc);
+    for (uint32_t round = 0; round < 5; ++round) {
+        for (uint32_t instance = 0; instance < kInstances; ++instance) {
+            const auto payload = payloadFor(round * 100 + instance);
+            const KeyHash key = keyFor(instance);
+            ASSERT_EQ(WriteResult::Ok,
+                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 1s));
+        }
+    }
+    writeByte(child.toChild, 'W');
+    EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+    writeByte(child.toChild, 'X');
+    EXPECT_EQ(0, child.finish());
+    writer.reset();
+}
