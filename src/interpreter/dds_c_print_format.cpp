@@ -459,6 +459,15 @@ void jsonPrintEscapedString(const Format *f, Context *c, const char *value)
             [c] { out(c, "\\uFFFD"); });
 }
 
+// A kind as the integer the caller passed: C callers may pass any 32-bit value.
+int kindValue(const DDS_PrintFormatKind &kind)
+{
+    int value = 0;
+    static_assert(sizeof value == sizeof kind, "32-bit enumeration");
+    std::memcpy(&value, &kind, sizeof value);
+    return value;
+}
+
 Format emptyFormat()
 {
     Format f;
@@ -600,6 +609,24 @@ Format jsonFormat()
     return f;
 }
 
+DDS_ReturnCode_t initializeKind(struct DDS_PrintFormat *format, int kind)
+{
+    const char *const function = "DDS_PrintFormat_initialize";
+    if (format == nullptr) {
+        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    switch (kind) {
+    case DDS_PRINT_FORMAT_KIND_DEFAULT: *format = defaultFormat(); return DDS_RETCODE_OK;
+    case DDS_PRINT_FORMAT_KIND_XML: *format = xmlFormat(); return DDS_RETCODE_OK;
+    case DDS_PRINT_FORMAT_KIND_JSON: *format = jsonFormat(); return DDS_RETCODE_OK;
+    default:
+        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "formatKind");
+        *format = emptyFormat();
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -620,20 +647,7 @@ void DDS_PrintFormatJSON_printArrayBeginning(const struct DDS_PrintFormat *f, st
 
 DDS_ReturnCode_t DDS_PrintFormat_initialize(struct DDS_PrintFormat *format, DDS_PrintFormatKind kind)
 {
-    const char *const function = "DDS_PrintFormat_initialize";
-    if (format == nullptr) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    switch (static_cast<int>(kind)) {
-    case DDS_PRINT_FORMAT_KIND_DEFAULT: *format = defaultFormat(); return DDS_RETCODE_OK;
-    case DDS_PRINT_FORMAT_KIND_XML: *format = xmlFormat(); return DDS_RETCODE_OK;
-    case DDS_PRINT_FORMAT_KIND_JSON: *format = jsonFormat(); return DDS_RETCODE_OK;
-    default:
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "formatKind");
-        *format = emptyFormat();
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
+    return initializeKind(format, kindValue(kind));
 }
 
 DDS_ReturnCode_t DDS_PrintFormat_finalize(struct DDS_PrintFormat *format, DDS_PrintFormatKind kind)
@@ -643,7 +657,7 @@ DDS_ReturnCode_t DDS_PrintFormat_finalize(struct DDS_PrintFormat *format, DDS_Pr
         DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) > 2) {
+    if (kindValue(kind) < 0 || kindValue(kind) > 2) {
         DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "formatKind");
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -725,7 +739,7 @@ DDS_ReturnCode_t DDS_PrintFormatProperty_to_print_format(const struct DDS_PrintF
         DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "property");
         return DDS_RETCODE_ERROR;
     }
-    if (DDS_PrintFormat_initialize(format, property->kind) != DDS_RETCODE_OK) {
+    if (initializeKind(format, kindValue(property->kind)) != DDS_RETCODE_OK) {
         DDSPrintFormatLog_exception(function, DDS_LOG_INITIALIZE_FAILURE_s, "printFormat");
         return DDS_RETCODE_ERROR;
     }

@@ -130,7 +130,8 @@ TEST_F(InfrastructurePrint, PrintFormatRecords)
     format.newline = nullptr;
     EXPECT_FALSE(DDS_PrintFormat_is_valid(&format));
     DDS_PrintFormatProperty bad = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
-    bad.kind = static_cast<DDS_PrintFormatKind>(5);
+    const int five = 5;  // what a C caller may store in the 32-bit kind
+    std::memcpy(&bad.kind, &five, sizeof five);
     EXPECT_EQ(DDS_RETCODE_ERROR, DDS_PrintFormatProperty_to_print_format(&bad, &format));
     EXPECT_TRUE(log.contains("formatKind"));
     EXPECT_TRUE(log.contains("printFormat"));
@@ -138,7 +139,7 @@ TEST_F(InfrastructurePrint, PrintFormatRecords)
     ASSERT_NE(nullptr, heap);
     EXPECT_STREQ("\"NaN\"", heap->nanValue);
     DDS_PrintFormat_delete(heap, DDS_PRINT_FORMAT_KIND_JSON);
-    EXPECT_EQ(nullptr, DDS_PrintFormat_new(static_cast<DDS_PrintFormatKind>(-1)));
+    EXPECT_EQ(nullptr, DDS_PrintFormat_new(static_cast<DDS_PrintFormatKind>(3)));
 }
 
 TEST_F(InfrastructurePrint, PluginSupportPrintData)
