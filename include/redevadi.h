@@ -44,5 +44,11 @@
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"
+#include "infrastructure/dds_c_property.h"
+#include "interpreter/dds_c_print_format.h"
+#include "interpreter/dds_c_dynamic_data.h"
+#include "interpreter/dds_c_interpreter_support.h"
+#include "infrastructure/dds_c_infrastructure_types.h"
+#include "infrastructure/dds_c_infrastructure_types_plugin.h"
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log_common.h"
+#include "osapi/osapi_heap.h"
 #include "log/log_templates.h"
 #include "zizo/zizo_inline_memory.h"
 
@@ -91,3 +92,35 @@ int VOXCdrType_copyWstringExWMemoryManager(uint16_t **slot, struct ZIZOInlineMem
 }
 
 }  // extern "C"
+
+extern "C" VOXBoolean VOXXCdrType_copyStringEx(char **destination, const char *text, uint32_t bound,
+                                              VOXBoolean allocate)
+{
+    if (destination == nullptr) {
+        return VOX_FALSE;
+    }
+    if (text == nullptr) {
+        if (allocate) {
+            VOXOsapiHeap_freeString(*destination);
+            *destination = nullptr;
+        } else if (*destination != nullptr) {
+            (*destination)[0] = '\0';
+        }
+        return VOX_TRUE;
+    }
+    size_t length = std::strlen(text);
+    if (length > bound) {
+        return VOX_FALSE;
+    }
+    if (allocate) {
+        int ok = *destination == nullptr ? VOXOsapiHeap_allocateString(destination, length)
+                                         : VOXOsapiHeap_reallocateString(destination, length);
+        if (!ok) {
+            return VOX_FALSE;
+        }
+    } else if (*destination == nullptr) {
+        return VOX_FALSE;
+    }
+    std::memcpy(*destination, text, length + 1);
+    return VOX_TRUE;
+}

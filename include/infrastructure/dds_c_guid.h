@@ -56,6 +56,9 @@ DDSCDllExport void DDS_GUID_save(const char *name, const struct DDS_GUID_t *self
 DDS_SEQUENCE(DDS_GUIDSeq, DDS_GUID_t)
 DDS_SEQUENCE_EQUALS(DDS_GUIDSeq)
 
+/* Prints the 16 octets as an array named by the description at the indentation level. */
+DDSCDllExport void DDS_GUID_print(const struct DDS_GUID_t *self, const char *desc, DDS_UnsignedLong indent_level);
+
 DDS_EXTERN_C_END
 
 #endif

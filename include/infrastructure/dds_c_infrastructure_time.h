@@ -88,6 +88,11 @@ DDSCDllExport void DDS_Duration_save(const char *tag_name, const struct DDS_Dura
                                      const struct DDS_Duration_t *base, DDS_Boolean as_comment,
                                      struct VOXXMLSaveContext *context);
 
+/* Prints the sequence number as indented text ("high" and "low" one level deeper); a NULL
+ * sequence number prints "NULL". Written whatever the log masks say. */
+DDSCDllExport void DDS_SequenceNumber_tPlugin_print(const struct DDS_SequenceNumber_t *sequence_number,
+                                                    const char *desc, DDS_UnsignedLong indent_level);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -56,6 +56,11 @@ DDSCDllExport void DDS_InstanceHandle_to_pres_guid(const struct DDS_InstanceHand
 
 DDS_SEQUENCE(DDS_InstanceHandleSeq, DDS_InstanceHandle_t)
 
+/* Prints the handle as indented text (its value, length and validity one level deeper); a NULL
+ * handle prints "NULL". Written whatever the log masks say. */
+DDSCDllExport void DDS_InstanceHandle_tPlugin_print(const struct DDS_InstanceHandle_t *handle, const char *desc,
+                                                    DDS_UnsignedLong indent_level);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -1,0 +1,1754 @@
+/* XCDR interpreter: walks a type's in-memory TypeCode over a sample's memory.
+ *
+ * One walker per operation family, each a template over the output it drives:
+ *   - serialization and exact sizing share one walker over a Writer (a stream writer, or a sizer
+ *     that only advances a position with the same alignment rules);
+ *   - deserialization and skipping share one walker over a stream (skip passes no sample);
+ *   - the maximum size is a walk over the TypeCode alone.
+ * The encodings are those of OMG DDS-XTypes 1.3 clause 7.4: XCDR1 (plain CDR for final and
+ * appendable types, parameter lists for mutable ones, optional members of non-mutable types in a
+ * parameter header) and XCDR2 (DHEADER before appendable and mutable types and before collections
+ * of non-primitive elements, EMHEADER before each member of a mutable type, a presence flag
+ * before an optional member of a non-mutable type). */
+#include "cdr/cdr_interpreter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cdr/cdr_interpreter_log.h"
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
+#include "osapi/osapi_hash.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_utility.h"
+
+extern "C" {
+
+const struct VOXXCdrMemberValue VOX_XCDR_MEMBER_VALUE_NIL = {1, 0, nullptr, nullptr};
+const struct VOXXCdrMemberValue VOX_XCDR_MEMBER_VALUE_INVALID = {1, 1, nullptr, nullptr};
+
+const uint32_t VOXXCdr_TCKind_g_primitiveSizes[24] = {
+    0,                       /* NULL */
+    2, 4, 2, 4, 4, 8, 1, 1, 1,  /* SHORT LONG USHORT ULONG FLOAT DOUBLE BOOLEAN CHAR OCTET */
+    0, 0,                    /* STRUCT UNION */
+    4,                       /* ENUM */
+    sizeof(char *),          /* STRING */
+    0, 0, 0,                 /* SEQUENCE ARRAY ALIAS */
+    8, 8, 16, 2,             /* LONGLONG ULONGLONG LONGDOUBLE WCHAR */
+    sizeof(uint16_t *),      /* WSTRING */
+    0, 0};                   /* VALUE SPARSE */
+
+const uint32_t VOXXCdr_TCKind_g_primitiveCdrSizes[2][24] = {
+    {0, 2, 4, 2, 4, 4, 8, 1, 1, 1, 0, 0, 4, 0, 0, 0, 0, 8, 8, 16, 2, 0, 0, 0},
+    {0, 2, 4, 2, 4, 4, 8, 1, 1, 1, 0, 0, 4, 0, 0, 0, 0, 8, 8, 16, 2, 0, 0, 0}};
+
+}  // extern "C"
+
+namespace {
+
+using TC = VOXCdrTypeCode;
+using Member = VOXCdrTypeCodeMember;
+
+// Nesting depth of types and values the walkers follow; deeper data is refused.
+constexpr int kMaxDepth = 100;
+
+std::atomic<uint32_t> g_complianceMask {0};
+
+uint32_t kindOf(const TC *tc)
+{
+    return tc->_kind & VOX_CDR_TYPECODE_KIND_MASK;
+}
+
+// Follows aliases to the type they name; NULL for a broken chain.
+const TC *resolve(const TC *tc)
+{
+    for (int i = 0; tc != nullptr && i < kMaxDepth; ++i) {
+        if (kindOf(tc) != VOX_CDR_TK_ALIAS) {
+            return tc;
+        }
+        tc = tc->_typeCode;
+    }
+    return nullptr;
+}
+
+bool isAggregate(uint32_t kind)
+{
+    return kind == VOX_CDR_TK_STRUCT || kind == VOX_CDR_TK_VALUE;
+}
+
+enum class Extensibility { Final, Appendable, Mutable };
+
+Extensibility extensibilityOf(const TC *tc)
+{
+    if ((tc->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0) {
+        return Extensibility::Mutable;
+    }
+    if ((tc->_kind & VOX_CDR_TYPECODE_FLAG_FINAL) != 0) {
+        return Extensibility::Final;
+    }
+    return Extensibility::Appendable;
+}
+
+// Stream element kind of a primitive TCKind (enumerations as 32-bit integers); -1 otherwise.
+int cdrKindOf(uint32_t kind)
+{
+    switch (kind) {
+    case VOX_CDR_TK_SHORT: return VOX_CDR_SHORT_TYPE;
+    case VOX_CDR_TK_LONG: return VOX_CDR_LONG_TYPE;
+    case VOX_CDR_TK_USHORT: return VOX_CDR_UNSIGNED_SHORT_TYPE;
+    case VOX_CDR_TK_ULONG: return VOX_CDR_UNSIGNED_LONG_TYPE;
+    case VOX_CDR_TK_FLOAT: return VOX_CDR_FLOAT_TYPE;
+    case VOX_CDR_TK_DOUBLE: return VOX_CDR_DOUBLE_TYPE;
+    case VOX_CDR_TK_BOOLEAN: return VOX_CDR_BOOLEAN_TYPE;
+    case VOX_CDR_TK_CHAR: return VOX_CDR_CHAR_TYPE;
+    case VOX_CDR_TK_OCTET: return VOX_CDR_OCTET_TYPE;
+    case VOX_CDR_TK_ENUM: return VOX_CDR_ENUM_TYPE;
+    case VOX_CDR_TK_LONGLONG: return VOX_CDR_LONG_LONG_TYPE;
+    case VOX_CDR_TK_ULONGLONG: return VOX_CDR_UNSIGNED_LONG_LONG_TYPE;
+    case VOX_CDR_TK_LONGDOUBLE: return VOX_CDR_LONG_DOUBLE_TYPE;
+    case VOX_CDR_TK_WCHAR: return VOX_CDR_WCHAR_TYPE;
+    default: return -1;
+    }
+}
+
+uint32_t cdrSize(int cdrKind)
+{
+    return VOXCdrStream_getPrimitiveSize(cdrKind);
+}
+
+uint32_t cdrAlignment(int cdrKind, int version)
+{
+    uint32_t size = cdrSize(cdrKind);
+    uint32_t maxAlign = version == 2 ? 4u : 8u;
+    return size < maxAlign ? size : maxAlign;
+}
+
+
+uint32_t boundOf(const TC *tc)
+{
+    return tc->_length;
+}
+
+bool isUnbounded(uint32_t bound)
+{
+    return bound == 0 || bound >= VOX_XCDR_UNBOUNDED_SIZE;
+}
+
+// Maximum length argument (characters plus the NUL) of the stream's string operations.
+uint32_t stringMaximum(const TC *tc)
+{
+    uint32_t bound = boundOf(tc);
+    return isUnbounded(bound) ? 0x80000000u : bound + 1u;
+}
+
+uint32_t sequenceMaximum(const TC *tc)
+{
+    uint32_t bound = boundOf(tc);
+    return isUnbounded(bound) ? VOX_XCDR_UNBOUNDED_SIZE : bound;
+}
+
+// In-memory size of one value of a type; 0 when it cannot be told.
+uint32_t sampleSize(const TC *tc, int depth = 0)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return 0;
+    }
+    uint32_t kind = kindOf(tc);
+    if (tc->_sampleAccessInfo != nullptr && tc->_sampleAccessInfo->typeSize != 0) {
+        return tc->_sampleAccessInfo->typeSize;
+    }
+    if (kind < 24 && VOXXCdr_TCKind_g_primitiveSizes[kind] != 0) {
+        return VOXXCdr_TCKind_g_primitiveSizes[kind];
+    }
+    if (kind == VOX_CDR_TK_ARRAY) {
+        uint64_t total = static_cast<uint64_t>(VOXXCdrTypeCode_getArrayElementCount(tc)) *
+                         sampleSize(tc->_typeCode, depth + 1);
+        return total > 0x7FFFFFFFu ? 0 : static_cast<uint32_t>(total);
+    }
+    return 0;
+}
+
+// The members of an aggregate in serialization order, base type first; each with the record
+// that holds its offset.
+struct MemberRef {
+    const TC *owner;
+    uint32_t index;
+    const Member *member;
+    uint32_t offset;
+};
+
+bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth = 0)
+{
+    if (depth > kMaxDepth) {
+        return false;
+    }
+    const TC *base = tc->_typeCode != nullptr ? resolve(tc->_typeCode) : nullptr;
+    if (base != nullptr && kindOf(base) != VOX_CDR_TK_NULL) {
+        if (!isAggregate(kindOf(base)) || !collectMembers(base, out, depth + 1)) {
+            return false;
+        }
+    }
+    if (tc->_memberCount == 0) {
+        return true;
+    }
+    const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+    if (sai == nullptr || sai->memberAccessInfos == nullptr || tc->_members == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const Member *m = &tc->_members[i];
+        if (m->_typeCode == nullptr) {
+            return false;
+        }
+        if (m->_annotations.serialize == 0) {
+            continue;  // a member marked not to be serialized
+        }
+        out.push_back(MemberRef {tc, i, m, sai->memberAccessInfos[i].offset});
+    }
+    return true;
+}
+
+bool hasKeyMembers(const TC *tc, int depth = 0)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || !isAggregate(kindOf(tc)) || depth > kMaxDepth) {
+        return false;
+    }
+    const TC *base = tc->_typeCode != nullptr ? resolve(tc->_typeCode) : nullptr;
+    if (base != nullptr && isAggregate(kindOf(base)) && hasKeyMembers(base, depth + 1)) {
+        return true;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        if (tc->_members != nullptr && tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_KEY) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The members a walk visits: all of them, or in key mode the key members (all members of a nested
+// type that has no key), ordered by member id for a mutable type.
+bool selectMembers(const TC *tc, bool keyOnly, std::vector<MemberRef> &out)
+{
+    if (!collectMembers(tc, out)) {
+        return false;
+    }
+    if (!keyOnly) {
+        return true;
+    }
+    if (hasKeyMembers(tc)) {
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](const MemberRef &r) { return r.member->_memberFlags != VOX_CDR_MEMBER_FLAG_KEY; }),
+                  out.end());
+    }
+    if (extensibilityOf(tc) == Extensibility::Mutable) {
+        std::stable_sort(out.begin(), out.end(),
+                         [](const MemberRef &a, const MemberRef &b) { return a.member->_id < b.member->_id; });
+    }
+    return true;
+}
+
+/* Programs check: every type reachable from the top-level one must be walkable. */
+
+bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth);
+
+bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth)
+{
+    if (tc->_memberCount > 0 && (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sample access information of an aggregate type");
+        return false;
+    }
+    std::vector<MemberRef> members;
+    if (!collectMembers(tc, members)) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of an aggregate type");
+        return false;
+    }
+    for (const MemberRef &ref : members) {
+        if (!checkType(ref.member->_typeCode, visiting, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth)
+{
+    if (tc == nullptr || depth > kMaxDepth) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "type nesting");
+        return false;
+    }
+    if ((tc->_kind & VOX_CDR_TYPECODE_FLAG_SERIALIZED) != 0) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "in-memory type code");
+        return false;
+    }
+    // A type already being checked further up is fine: recursion goes through a sequence.
+    if (std::find(visiting.begin(), visiting.end(), tc) != visiting.end()) {
+        return true;
+    }
+    visiting.push_back(tc);
+    bool ok = true;
+    uint32_t kind = kindOf(tc);
+    if (cdrKindOf(kind) >= 0 || kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
+        ok = true;
+    } else if (kind == VOX_CDR_TK_ALIAS) {
+        ok = checkType(tc->_typeCode, visiting, depth + 1);
+    } else if (isAggregate(kind)) {
+        ok = checkAggregate(tc, visiting, depth);
+    } else if (kind == VOX_CDR_TK_SEQUENCE) {
+        const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+        if (sai == nullptr || sai->getMemberValuePointer == nullptr || sai->setMemberElementCount == nullptr) {
+            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sequence member callbacks");
+            ok = false;
+        } else {
+            ok = checkType(tc->_typeCode, visiting, depth + 1) && sampleSize(tc->_typeCode) != 0;
+        }
+    } else if (kind == VOX_CDR_TK_ARRAY) {
+        ok = VOXXCdrTypeCode_getArrayElementCount(tc) != 0 && checkType(tc->_typeCode, visiting, depth + 1) &&
+             sampleSize(tc) != 0;
+        if (!ok) {
+            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "array dimensions");
+        }
+    } else {
+        VOXXCdrLog_exception(VOX_LOG_NOT_SUPPORTED_CONTACT_SUPPORT_s, "type kind");
+        ok = false;
+    }
+    visiting.pop_back();
+    return ok;
+}
+
+/* Member storage. */
+
+// Address of a member's value in its owner, for members that are not sequences; NULL for an
+// absent optional member or an empty pointer member.
+void *memberAddress(void *owner, const MemberRef &ref)
+{
+    char *slot = static_cast<char *>(owner) + ref.offset;
+    bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+    const TC *type = resolve(ref.member->_typeCode);
+    uint32_t kind = type != nullptr ? kindOf(type) : 0;
+    // An optional string is its own slot: NULL means absent.
+    if (optional && (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING)) {
+        return *reinterpret_cast<void **>(slot) != nullptr ? slot : nullptr;
+    }
+    if (optional || ref.member->_isPointer) {
+        return *reinterpret_cast<void **>(slot);
+    }
+    return slot;
+}
+
+// Sequence value: element count and elements.
+struct SequenceView {
+    bool present = false;
+    bool discontiguous = false;
+    uint32_t count = 0;
+    void *elements = nullptr;
+};
+
+// Owner and offset through which a sequence member's callbacks reach its record: a pointer member
+// is reached through the record it points to.
+bool sequenceHolder(void *owner, const MemberRef *ref, void **holder, uint32_t *offset,
+                    const Member **member)
+{
+    if (ref == nullptr) {
+        *holder = owner;
+        *offset = 0;
+        *member = nullptr;
+        return true;
+    }
+    if (ref->member->_isPointer && ref->member->_memberFlags != VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+        *holder = *reinterpret_cast<void **>(static_cast<char *>(owner) + ref->offset);
+        *offset = 0;
+        *member = nullptr;
+        return *holder != nullptr;
+    }
+    *holder = owner;
+    *offset = ref->offset;
+    *member = ref->member;
+    return true;
+}
+
+SequenceView readSequence(const TC *seq, void *owner, const MemberRef *ref, void *context)
+{
+    SequenceView view;
+    void *holder = nullptr;
+    uint32_t offset = 0;
+    const Member *member = nullptr;
+    if (!sequenceHolder(owner, ref, &holder, &offset, &member)) {
+        return view;
+    }
+    uint32_t count = 0;
+    VOXXCdrMemberValue value = seq->_sampleAccessInfo->getMemberValuePointer(
+            holder, &count, offset, nullptr, const_cast<TC *>(seq), member, VOX_FALSE, context);
+    if (value.nil) {
+        return view;
+    }
+    view.present = true;
+    view.discontiguous = value.discontiguous != 0;
+    view.count = value.value != nullptr ? count : 0;
+    view.elements = value.value;
+    return view;
+}
+
+void *elementAt(const SequenceView &view, uint32_t index, uint32_t stride)
+{
+    if (view.discontiguous) {
+        return static_cast<void **>(view.elements)[index];
+    }
+    return static_cast<char *>(view.elements) + static_cast<size_t>(index) * stride;
+}
+
+/* Writers: the stream and the sizer. */
+
+class StreamWriter {
+public:
+    using DToken = char *;
+    using EToken = char *;
+    using PToken = VOXCdrStreamParameterState;
+
+    explicit StreamWriter(VOXCdrStream *stream) : s_(stream) {}
+    int version() const { return s_->_xcdrVersion == 2 ? 2 : 1; }
+
+    bool primitive(int cdrKind, const void *v)
+    {
+        return VOXCdrStream_serializePrimitiveArray(s_, v, 1, cdrKind) != 0;
+    }
+    bool primitiveArray(const void *v, uint32_t count, int cdrKind)
+    {
+        return VOXCdrStream_serializePrimitiveArray(s_, v, count, cdrKind) != 0;
+    }
+    bool u32(uint32_t v) { return VOXCdrStream_serializeUnsignedLong(s_, v) != 0; }
+    bool flag(bool v) { return VOXCdrStream_serializeBoolean(s_, v ? 1 : 0) != 0; }
+    bool string(const char *text, uint32_t maximum)
+    {
+        return VOXCdrStream_serializeString(s_, text != nullptr ? text : "", maximum) != 0;
+    }
+    bool wstring(const uint16_t *text, uint32_t maximum)
+    {
+        static const uint16_t empty = 0;
+        return VOXCdrStream_serializeWstring(s_, text != nullptr ? text : &empty, maximum) != 0;
+    }
+    bool dheaderBegin(DToken &token)
+    {
+        token = VOXXCdrStream_serializeDHeader(s_);
+        return token != nullptr;
+    }
+    bool dheaderEnd(DToken token) { return VOXXCdrStream_serializeDHeaderLength(s_, token) != 0; }
+    bool emheaderBegin(EToken &token, uint32_t id, bool mustUnderstand)
+    {
+        token = VOXXCdrStream_serializeEMHeaderReserve(s_, id, mustUnderstand ? VOX_TRUE : VOX_FALSE);
+        return token != nullptr;
+    }
+    bool emheaderEnd(EToken token) { return VOXXCdrStream_serializeEMHeaderLength(s_, token) != 0; }
+    bool parameterBegin(PToken &token, uint32_t id, bool mustUnderstand)
+    {
+        return VOXCdrStream_serializeParameterHeader(s_, &token, id, mustUnderstand ? VOX_TRUE : VOX_FALSE,
+                                                     VOX_FALSE) != 0;
+    }
+    bool parameterEnd(PToken &token) { return VOXCdrStream_serializeParameterLength(s_, &token) != 0; }
+    bool listEnd() { return VOXCdrStream_serializeParameterListEnd(s_) != 0; }
+
+private:
+    VOXCdrStream *s_;
+};
+
+// Advances a position with the stream's alignment rules; positions are counted from the start,
+// alignment from the origin, as in the stream.
+class SizeWriter {
+public:
+    struct PToken {
+        uint64_t savedOrigin;
+        uint64_t dataStart;
+    };
+    using DToken = int;
+    using EToken = int;
+
+    SizeWriter(int version, uint32_t start) : version_(version), pos_(start), origin_(0) {}
+    int version() const { return version_; }
+    uint64_t position() const { return pos_; }
+
+    void align(uint32_t n)
+    {
+        if (n > 1) {
+            uint64_t offset = pos_ - origin_;
+            pos_ += (n - offset % n) % n;
+        }
+    }
+    bool primitive(int cdrKind, const void *) { return primitiveArray(nullptr, 1, cdrKind); }
+    bool primitiveArray(const void *, uint32_t count, int cdrKind)
+    {
+        if (count == 0) {
+            return true;
+        }
+        align(cdrAlignment(cdrKind, version_));
+        pos_ += static_cast<uint64_t>(count) * cdrSize(cdrKind);
+        return fits();
+    }
+    bool u32(uint32_t)
+    {
+        align(4);
+        pos_ += 4;
+        return fits();
+    }
+    bool flag(bool)
+    {
+        pos_ += 1;
+        return fits();
+    }
+    bool string(const char *text, uint32_t maximum)
+    {
+        size_t n = (text != nullptr ? std::strlen(text) : 0) + 1;
+        if (n > maximum) {
+            return false;
+        }
+        align(4);
+        pos_ += 4 + n;
+        return fits();
+    }
+    bool wstring(const uint16_t *text, uint32_t maximum)
+    {
+        uint64_t units = 0;
+        while (text != nullptr && text[units] != 0) {
+            ++units;
+        }
+        if (units + 1 > maximum) {
+            return false;
+        }
+        align(4);
+        pos_ += 4 + 2 * units;
+        return fits();
+    }
+    bool dheaderBegin(DToken &) { return u32(0); }
+    bool dheaderEnd(DToken) { return true; }
+    bool emheaderBegin(EToken &, uint32_t, bool)
+    {
+        align(4);
+        pos_ += 8;
+        return fits();
+    }
+    bool emheaderEnd(EToken) { return true; }
+    bool parameterBegin(PToken &token, uint32_t id, bool)
+    {
+        align(4);
+        pos_ += id > 0x3F00u ? 12 : 4;
+        token.savedOrigin = origin_;
+        token.dataStart = pos_;
+        origin_ = pos_;
+        return fits();
+    }
+    bool parameterEnd(PToken &token)
+    {
+        align(4);
+        origin_ = token.savedOrigin;
+        return fits();
+    }
+    bool listEnd()
+    {
+        align(4);
+        pos_ += 4;
+        return fits();
+    }
+
+private:
+    bool fits() const { return pos_ <= 0xFFFFFFFFull; }
+
+    int version_;
+    uint64_t pos_;
+    uint64_t origin_;
+};
+
+/* Serialization and sizing. */
+
+template <typename W>
+struct Serializer {
+    W &w;
+    bool keyOnly;
+    void *context;
+
+    bool value(const TC *tc, const void *v, int depth);
+    bool sequence(const TC *seq, void *owner, const MemberRef *ref, int depth);
+    bool aggregate(const TC *tc, const void *v, int depth);
+    bool member(const MemberRef &ref, const void *owner, Extensibility ext, int depth);
+    bool memberValue(const MemberRef &ref, const void *owner, int depth);
+};
+
+template <typename W>
+bool Serializer<W>::value(const TC *tc, const void *v, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || v == nullptr || depth > kMaxDepth) {
+        return false;
+    }
+    uint32_t kind = kindOf(tc);
+    int cdrKind = cdrKindOf(kind);
+    if (cdrKind >= 0) {
+        return w.primitive(cdrKind, v);
+    }
+    switch (kind) {
+    case VOX_CDR_TK_STRING:
+        return w.string(*static_cast<char *const *>(v), stringMaximum(tc));
+    case VOX_CDR_TK_WSTRING:
+        return w.wstring(*static_cast<uint16_t *const *>(v), stringMaximum(tc));
+    case VOX_CDR_TK_STRUCT:
+    case VOX_CDR_TK_VALUE:
+        return aggregate(tc, v, depth);
+    case VOX_CDR_TK_SEQUENCE:
+        return sequence(tc, const_cast<void *>(v), nullptr, depth);
+    case VOX_CDR_TK_ARRAY: {
+        const TC *element = resolve(tc->_typeCode);
+        uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
+        uint32_t stride = sampleSize(element);
+        if (element == nullptr || count == 0 || stride == 0) {
+            return false;
+        }
+        int elementKind = cdrKindOf(kindOf(element));
+        if (elementKind >= 0) {
+            return w.primitiveArray(v, count, elementKind);
+        }
+        typename W::DToken token {};
+        bool dheader = w.version() == 2;
+        if (dheader && !w.dheaderBegin(token)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!value(element, static_cast<const char *>(v) + static_cast<size_t>(i) * stride, depth + 1)) {
+                return false;
+            }
+        }
+        return !dheader || w.dheaderEnd(token);
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename W>
+bool Serializer<W>::sequence(const TC *seq, void *owner, const MemberRef *ref, int depth)
+{
+    SequenceView view = readSequence(seq, owner, ref, context);
+    const TC *element = resolve(seq->_typeCode);
+    uint32_t stride = sampleSize(element);
+    if (element == nullptr || stride == 0 || view.count > sequenceMaximum(seq)) {
+        return false;
+    }
+    int elementKind = cdrKindOf(kindOf(element));
+    bool dheader = w.version() == 2 && elementKind < 0;
+    typename W::DToken token {};
+    if (dheader && !w.dheaderBegin(token)) {
+        return false;
+    }
+    if (!w.u32(view.count)) {
+        return false;
+    }
+    if (elementKind >= 0 && !view.discontiguous) {
+        if (!w.primitiveArray(view.elements, view.count, elementKind)) {
+            return false;
+        }
+    } else {
+        for (uint32_t i = 0; i < view.count; ++i) {
+            if (!value(element, elementAt(view, i, stride), depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return !dheader || w.dheaderEnd(token);
+}
+
+template <typename W>
+bool Serializer<W>::memberValue(const MemberRef &ref, const void *owner, int depth)
+{
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type == nullptr) {
+        return false;
+    }
+    if (kindOf(type) == VOX_CDR_TK_SEQUENCE) {
+        return sequence(type, const_cast<void *>(owner), &ref, depth);
+    }
+    return value(type, memberAddress(const_cast<void *>(owner), ref), depth);
+}
+
+// Presence of an optional member.
+bool isPresent(const MemberRef &ref, const void *owner, void *context)
+{
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type != nullptr && kindOf(type) == VOX_CDR_TK_SEQUENCE) {
+        return readSequence(type, const_cast<void *>(owner), &ref, context).present;
+    }
+    return memberAddress(const_cast<void *>(owner), ref) != nullptr;
+}
+
+template <typename W>
+bool Serializer<W>::member(const MemberRef &ref, const void *owner, Extensibility ext, int depth)
+{
+    bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL && !keyOnly;
+    bool key = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_KEY;
+    bool present = !optional || isPresent(ref, owner, context);
+    uint32_t id = static_cast<uint32_t>(ref.member->_id);
+    if (ext == Extensibility::Mutable && !keyOnly) {
+        if (!present) {
+            return true;
+        }
+        if (w.version() == 2) {
+            typename W::EToken token {};
+            return w.emheaderBegin(token, id, key) && memberValue(ref, owner, depth) && w.emheaderEnd(token);
+        }
+        typename W::PToken token {};
+        return w.parameterBegin(token, id, key) && memberValue(ref, owner, depth) && w.parameterEnd(token);
+    }
+    if (!optional) {
+        return memberValue(ref, owner, depth);
+    }
+    if (w.version() == 2) {
+        return w.flag(present) && (!present || memberValue(ref, owner, depth));
+    }
+    typename W::PToken token {};
+    return w.parameterBegin(token, id, false) && (!present || memberValue(ref, owner, depth)) &&
+           w.parameterEnd(token);
+}
+
+template <typename W>
+bool Serializer<W>::aggregate(const TC *tc, const void *v, int depth)
+{
+    std::vector<MemberRef> members;
+    if (!selectMembers(tc, keyOnly, members)) {
+        return false;
+    }
+    // The key holder is always written as a final type.
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    bool dheader = w.version() == 2 && ext != Extensibility::Final;
+    typename W::DToken token {};
+    if (dheader && !w.dheaderBegin(token)) {
+        return false;
+    }
+    for (const MemberRef &ref : members) {
+        if (!member(ref, v, ext, depth + 1)) {
+            return false;
+        }
+    }
+    if (ext == Extensibility::Mutable && w.version() == 1 && !w.listEnd()) {
+        return false;
+    }
+    return !dheader || w.dheaderEnd(token);
+}
+
+/* Deserialization and skipping. A NULL value skips. */
+
+struct Bounds {
+    VOXCdrStream *s;
+    uint32_t savedLength;
+    bool active = false;
+
+    // Cuts the stream's length to `end` (a position inside the current bounds).
+    Bounds(VOXCdrStream *stream, const char *end) : s(stream), savedLength(stream->_bufferLength)
+    {
+        size_t length = static_cast<size_t>(end - s->_buffer);
+        if (length <= s->_bufferLength) {
+            s->_bufferLength = static_cast<uint32_t>(length);
+            active = true;
+        }
+    }
+    ~Bounds() { s->_bufferLength = savedLength; }
+    Bounds(const Bounds &) = delete;
+    Bounds &operator=(const Bounds &) = delete;
+};
+
+struct Deserializer {
+    VOXCdrStream *s;
+    bool keyOnly;
+    VOXXCdrProgramContext *context;
+
+    int version() const { return s->_xcdrVersion == 2 ? 2 : 1; }
+    bool value(const TC *tc, void *v, int depth);
+    bool sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth);
+    bool aggregate(const TC *tc, void *v, int depth);
+    bool member(const MemberRef &ref, void *owner, bool skip, int depth);
+    bool memberValue(const MemberRef &ref, void *owner, bool skip, int depth);
+    bool string(const TC *tc, void *v);
+    bool wstring(const TC *tc, void *v);
+    bool readDHeader(const char **end);
+    void *optionalStorage(const MemberRef &ref, void *owner);
+    void releaseOptional(const MemberRef &ref, void *owner);
+};
+
+bool Deserializer::readDHeader(const char **end)
+{
+    uint32_t length = 0;
+    char *start = nullptr;
+    if (!VOXXCdrStream_deserializeDHeader(s, nullptr, &length, &start, nullptr)) {
+        return false;
+    }
+    *end = start + length;
+    return true;
+}
+
+bool Deserializer::string(const TC *tc, void *v)
+{
+    if (v == nullptr) {
+        return VOXCdrStream_skipString(s, stringMaximum(tc)) != 0;
+    }
+    return VOXCdrStream_deserializeStringEx(s, static_cast<char **>(v), stringMaximum(tc), VOX_TRUE) != 0;
+}
+
+bool Deserializer::wstring(const TC *tc, void *v)
+{
+    uint32_t maximum = stringMaximum(tc);
+    if (v == nullptr) {
+        return VOXCdrStream_skipWstring(s, maximum) != 0;
+    }
+    uint32_t bytes = 0;
+    if (!VOXCdrStream_deserializeUnsignedLong(s, &bytes) || bytes % 2 != 0) {
+        return false;
+    }
+    uint32_t units = bytes / 2;
+    if (units + 1u > maximum || bytes > VOXCdrStream_getRemainder(s)) {
+        return false;
+    }
+    auto **slot = static_cast<uint16_t **>(v);
+    if (!VOXOsapiHeap_reallocateArray(slot, units + 1u, uint16_t)) {
+        return false;
+    }
+    if (!VOXCdrStream_deserializePrimitiveArray(s, *slot, units, VOX_CDR_WCHAR_TYPE)) {
+        (*slot)[0] = 0;
+        return false;
+    }
+    (*slot)[units] = 0;
+    return true;
+}
+
+bool Deserializer::value(const TC *tc, void *v, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return false;
+    }
+    uint32_t kind = kindOf(tc);
+    int cdrKind = cdrKindOf(kind);
+    if (cdrKind >= 0) {
+        if (v == nullptr) {
+            return VOXCdrStream_skipPrimitiveArray(s, 1, cdrKind) != 0;
+        }
+        return VOXCdrStream_deserializePrimitiveArray(s, v, 1, cdrKind) != 0;
+    }
+    switch (kind) {
+    case VOX_CDR_TK_STRING:
+        return string(tc, v);
+    case VOX_CDR_TK_WSTRING:
+        return wstring(tc, v);
+    case VOX_CDR_TK_STRUCT:
+    case VOX_CDR_TK_VALUE:
+        return aggregate(tc, v, depth);
+    case VOX_CDR_TK_SEQUENCE:
+        return sequence(tc, v, nullptr, v == nullptr, depth);
+    case VOX_CDR_TK_ARRAY: {
+        const TC *element = resolve(tc->_typeCode);
+        uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
+        uint32_t stride = sampleSize(element);
+        if (element == nullptr || count == 0 || stride == 0) {
+            return false;
+        }
+        int elementKind = cdrKindOf(kindOf(element));
+        if (elementKind >= 0) {
+            return v == nullptr ? VOXCdrStream_skipPrimitiveArray(s, count, elementKind) != 0
+                                : VOXCdrStream_deserializePrimitiveArray(s, v, count, elementKind) != 0;
+        }
+        const char *end = nullptr;
+        if (version() == 2 && !readDHeader(&end)) {
+            return false;
+        }
+        if (end != nullptr && v == nullptr) {
+            return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            void *item = v != nullptr ? static_cast<char *>(v) + static_cast<size_t>(i) * stride : nullptr;
+            if (!value(element, item, depth + 1)) {
+                return false;
+            }
+        }
+        return end == nullptr || s->_currentPosition == end;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth)
+{
+    const TC *element = resolve(seq->_typeCode);
+    uint32_t stride = sampleSize(element);
+    if (element == nullptr || stride == 0) {
+        return false;
+    }
+    int elementKind = cdrKindOf(kindOf(element));
+    const char *end = nullptr;
+    if (version() == 2 && elementKind < 0 && !readDHeader(&end)) {
+        return false;
+    }
+    uint32_t count = 0;
+    if (!VOXCdrStream_deserializeUnsignedLong(s, &count)) {
+        return false;
+    }
+    // Every element takes at least one byte, so a count above what is left is malformed; it
+    // would otherwise make the callbacks allocate for elements that cannot be there.
+    if (count > sequenceMaximum(seq) || count > VOXCdrStream_getRemainder(s)) {
+        return false;
+    }
+    if (skip) {
+        if (end != nullptr) {
+            return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+        }
+        if (elementKind >= 0) {
+            return VOXCdrStream_skipPrimitiveArray(s, count, elementKind) != 0;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!value(element, nullptr, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void *holder = nullptr;
+    uint32_t offset = 0;
+    const Member *member = nullptr;
+    if (!sequenceHolder(owner, ref, &holder, &offset, &member)) {
+        return false;
+    }
+    uint8_t failed = 1;
+    VOXXCdrMemberValue mv = seq->_sampleAccessInfo->setMemberElementCount(
+            &failed, holder, count, offset, const_cast<TC *>(seq), member, VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
+    if (failed || mv.nil || (count > 0 && mv.value == nullptr)) {
+        return false;
+    }
+    SequenceView view;
+    view.present = true;
+    view.discontiguous = mv.discontiguous != 0;
+    view.count = count;
+    view.elements = mv.value;
+    if (elementKind >= 0 && !view.discontiguous) {
+        if (!VOXCdrStream_deserializePrimitiveArray(s, view.elements, count, elementKind)) {
+            return false;
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!value(element, elementAt(view, i, stride), depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return end == nullptr || s->_currentPosition == end;
+}
+
+// Storage of an optional (or pointer) member that is not a sequence, created when absent.
+void *Deserializer::optionalStorage(const MemberRef &ref, void *owner)
+{
+    void *existing = memberAddress(owner, ref);
+    if (existing != nullptr) {
+        return existing;
+    }
+    char *slot = static_cast<char *>(owner) + ref.offset;
+    const TC *type = resolve(ref.member->_typeCode);
+    uint32_t kind = kindOf(type);
+    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
+        return slot;  // the string slot itself; the reader allocates the text
+    }
+    if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->getMemberValuePointer != nullptr) {
+        VOXXCdrMemberValue mv = type->_sampleAccessInfo->getMemberValuePointer(
+                owner, nullptr, ref.offset, nullptr, const_cast<TC *>(type), ref.member, VOX_TRUE, context);
+        return mv.nil ? nullptr : mv.value;
+    }
+    uint32_t size = sampleSize(type);
+    void *block = nullptr;
+    if (size == 0 || !VOXOsapiHeap_allocateBufferNotAligned(&block, size)) {
+        return nullptr;
+    }
+    const VOXXCdrTypePlugin *plugin = type->_typePlugin;
+    bool ok = true;
+    if (plugin != nullptr && plugin->initializeSample != nullptr) {
+        ok = plugin->initializeSample(block, VOX_TRUE, VOX_TRUE) != 0;
+    } else if (plugin != nullptr && plugin->initializeSampleWithTypeCode != nullptr) {
+        ok = plugin->initializeSampleWithTypeCode(block, const_cast<TC *>(type), nullptr, context,
+                                                  plugin->pluginData) != 0;
+    }
+    if (!ok) {
+        VOXOsapiHeap_freeBufferNotAligned(block);
+        return nullptr;
+    }
+    *reinterpret_cast<void **>(slot) = block;
+    return block;
+}
+
+void finalizeValue(const TC *tc, void *v, int depth);
+
+void finalizeMembers(const TC *tc, void *v, int depth)
+{
+    std::vector<MemberRef> members;
+    if (depth > kMaxDepth || !collectMembers(tc, members)) {
+        return;
+    }
+    for (const MemberRef &ref : members) {
+        const TC *type = resolve(ref.member->_typeCode);
+        if (type == nullptr) {
+            continue;
+        }
+        uint32_t kind = kindOf(type);
+        char *slot = static_cast<char *>(v) + ref.offset;
+        if (kind == VOX_CDR_TK_SEQUENCE) {
+            if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->finalizeMember != nullptr) {
+                void *holder = nullptr;
+                uint32_t offset = 0;
+                const Member *member = nullptr;
+                if (sequenceHolder(v, &ref, &holder, &offset, &member)) {
+                    type->_sampleAccessInfo->finalizeMember(holder, offset, member);
+                }
+            }
+            continue;
+        }
+        bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+        if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING || !(optional || ref.member->_isPointer)) {
+            finalizeValue(type, slot, depth + 1);
+            continue;
+        }
+        void *block = *reinterpret_cast<void **>(slot);
+        if (block != nullptr) {
+            finalizeValue(type, block, depth + 1);
+            VOXOsapiHeap_freeBufferNotAligned(block);
+            *reinterpret_cast<void **>(slot) = nullptr;
+        }
+    }
+}
+
+// Releases what a value owns (strings, sequences, optional members), leaving it empty.
+void finalizeValue(const TC *tc, void *v, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || v == nullptr || depth > kMaxDepth) {
+        return;
+    }
+    uint32_t kind = kindOf(tc);
+    const VOXXCdrTypePlugin *plugin = tc->_typePlugin;
+    if (plugin != nullptr && plugin->finalizeSample != nullptr) {
+        plugin->finalizeSample(v);
+        return;
+    }
+    if (plugin != nullptr && plugin->finalizeSampleWithTypeCode != nullptr) {
+        plugin->finalizeSampleWithTypeCode(v, const_cast<TC *>(tc), nullptr, plugin->pluginData);
+        return;
+    }
+    if (kind == VOX_CDR_TK_STRING) {
+        char **slot = static_cast<char **>(v);
+        VOXOsapiHeap_freeString(*slot);
+        *slot = nullptr;
+    } else if (kind == VOX_CDR_TK_WSTRING) {
+        uint16_t **slot = static_cast<uint16_t **>(v);
+        VOXOsapiHeap_freeArray(*slot);
+        *slot = nullptr;
+    } else if (isAggregate(kind)) {
+        finalizeMembers(tc, v, depth);
+    } else if (kind == VOX_CDR_TK_ARRAY) {
+        const TC *element = resolve(tc->_typeCode);
+        uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
+        uint32_t stride = sampleSize(element);
+        if (element != nullptr && cdrKindOf(kindOf(element)) < 0 && stride != 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                finalizeValue(element, static_cast<char *>(v) + static_cast<size_t>(i) * stride, depth + 1);
+            }
+        }
+    } else if (kind == VOX_CDR_TK_SEQUENCE && tc->_sampleAccessInfo != nullptr &&
+               tc->_sampleAccessInfo->finalizeMember != nullptr) {
+        tc->_sampleAccessInfo->finalizeMember(v, 0, nullptr);
+    }
+}
+
+void Deserializer::releaseOptional(const MemberRef &ref, void *owner)
+{
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type == nullptr) {
+        return;
+    }
+    char *slot = static_cast<char *>(owner) + ref.offset;
+    uint32_t kind = kindOf(type);
+    if (kind == VOX_CDR_TK_SEQUENCE) {
+        if (type->_sampleAccessInfo->finalizeMember != nullptr) {
+            type->_sampleAccessInfo->finalizeMember(owner, ref.offset, ref.member);
+        }
+        return;
+    }
+    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
+        finalizeValue(type, slot, 0);
+        return;
+    }
+    void *block = *reinterpret_cast<void **>(slot);
+    if (block == nullptr) {
+        return;
+    }
+    finalizeValue(type, block, 0);
+    if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->getMemberValuePointer != nullptr) {
+        // Arrays created through the member callbacks live in an unaligned buffer too.
+        VOXOsapiHeap_freeMemoryInternal(block, 0, "VOXOsapiHeap_freeBufferNotAligned", VOX_OSAPI_HEAP_TAG_STRUCTURE, -1);
+    } else {
+        VOXOsapiHeap_freeBufferNotAligned(block);
+    }
+    *reinterpret_cast<void **>(slot) = nullptr;
+}
+
+bool Deserializer::memberValue(const MemberRef &ref, void *owner, bool skip, int depth)
+{
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type == nullptr) {
+        return false;
+    }
+    if (kindOf(type) == VOX_CDR_TK_SEQUENCE) {
+        return sequence(type, owner, &ref, skip, depth);
+    }
+    if (skip) {
+        return value(type, nullptr, depth);
+    }
+    bool indirect = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer;
+    void *target = indirect ? optionalStorage(ref, owner) : memberAddress(owner, ref);
+    return target != nullptr && value(type, target, depth);
+}
+
+bool Deserializer::member(const MemberRef &ref, void *owner, bool skip, int depth)
+{
+    bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL && !keyOnly;
+    if (!optional) {
+        return memberValue(ref, owner, skip, depth);
+    }
+    if (version() == 2) {
+        uint8_t present = 0;
+        if (!VOXCdrStream_deserializeBoolean(s, &present)) {
+            return false;
+        }
+        if (!present) {
+            if (!skip) {
+                releaseOptional(ref, owner);
+            }
+            return true;
+        }
+        return memberValue(ref, owner, skip, depth);
+    }
+    uint32_t id = 0;
+    uint32_t length = 0;
+    VOXCdrStreamParameterState state {};
+    VOXBoolean mustUnderstand = VOX_FALSE;
+    if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
+        return false;
+    }
+    if (length == 0) {
+        if (!skip) {
+            releaseOptional(ref, owner);
+        }
+    } else {
+        Bounds bounds(s, state._dataStart + length);
+        if (!bounds.active || !memberValue(ref, owner, skip, depth)) {
+            return false;
+        }
+    }
+    return VOXCdrStream_moveToNextParameterHeader(s, &state, length) != 0;
+}
+
+const MemberRef *findMember(const std::vector<MemberRef> &members, uint32_t id)
+{
+    for (const MemberRef &ref : members) {
+        if (static_cast<uint32_t>(ref.member->_id) == id) {
+            return &ref;
+        }
+    }
+    return nullptr;
+}
+
+bool Deserializer::aggregate(const TC *tc, void *v, int depth)
+{
+    std::vector<MemberRef> members;
+    if (!selectMembers(tc, keyOnly, members)) {
+        return false;
+    }
+    bool skip = v == nullptr;
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    const char *end = nullptr;
+    if (version() == 2 && ext != Extensibility::Final && !readDHeader(&end)) {
+        return false;
+    }
+    if (end != nullptr && skip) {
+        return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+    }
+    if (ext == Extensibility::Mutable) {
+        // Members not on the wire keep their value, except optional ones, which become absent.
+        for (const MemberRef &ref : members) {
+            if (!skip && ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+                releaseOptional(ref, v);
+            }
+        }
+        if (version() == 2) {
+            Bounds body(s, end);
+            if (!body.active) {
+                return false;
+            }
+            while (VOXCdrStream_getRemainder(s) > 0) {
+                uint32_t id = 0;
+                uint32_t length = 0;
+                VOXBoolean mustUnderstand = VOX_FALSE;
+                if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
+                    return false;
+                }
+                const char *memberEnd = s->_currentPosition + length;
+                const MemberRef *ref = findMember(members, id);
+                if (ref == nullptr && mustUnderstand) {
+                    return false;
+                }
+                if (ref != nullptr) {
+                    Bounds bounds(s, memberEnd);
+                    if (!bounds.active || !memberValue(*ref, v, skip, depth + 1)) {
+                        return false;
+                    }
+                }
+                s->_currentPosition = const_cast<char *>(memberEnd);
+            }
+            return true;
+        }
+        for (;;) {
+            uint32_t id = 0;
+            uint32_t length = 0;
+            VOXCdrStreamParameterState state {};
+            VOXBoolean mustUnderstand = VOX_FALSE;
+            if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
+                return false;
+            }
+            if (id == VOX_CDR_PID_LIST_END) {
+                s->_relativeBuffer = state._savedOrigin;
+                return true;
+            }
+            const MemberRef *ref = id == VOX_CDR_PID_IGNORE ? nullptr : findMember(members, id);
+            if (ref == nullptr && mustUnderstand) {
+                return false;
+            }
+            if (ref != nullptr) {
+                Bounds bounds(s, state._dataStart + length);
+                if (!bounds.active || !memberValue(*ref, v, skip, depth + 1)) {
+                    return false;
+                }
+            }
+            if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
+                return false;
+            }
+        }
+    }
+    if (end == nullptr) {
+        for (const MemberRef &ref : members) {
+            if (!member(ref, v, skip, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Appendable in XCDR2: a shorter body (an older version of the type) ends early; a longer one
+    // (a newer version) is skipped past.
+    {
+        Bounds body(s, end);
+        if (!body.active) {
+            return false;
+        }
+        for (const MemberRef &ref : members) {
+            if (VOXCdrStream_getRemainder(s) == 0) {
+                break;
+            }
+            if (!member(ref, v, skip, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    s->_currentPosition = const_cast<char *>(end);
+    return true;
+}
+
+/* Maximum size: a walk over the TypeCode alone. Once a variable-length item has been passed the
+ * position is unknown and every alignment counts its largest padding. */
+
+struct MaxSizer {
+    int version;
+    bool keyOnly;
+    uint64_t pos;
+    bool known = true;
+    bool overflow = false;
+
+    void align(uint32_t n)
+    {
+        if (n <= 1) {
+            return;
+        }
+        pos += known ? (n - pos % n) % n : n - 1;
+    }
+    void add(uint64_t n)
+    {
+        pos += n;
+        if (pos > VOX_XCDR_UNBOUNDED_SIZE) {
+            overflow = true;
+        }
+    }
+    void unknown() { known = false; }
+    void value(const TC *tc, int depth);
+    void aggregate(const TC *tc, int depth);
+    void memberValue(const MemberRef &ref, int depth);
+};
+
+void MaxSizer::value(const TC *tc, int depth)
+{
+    tc = resolve(tc);
+    if (overflow || tc == nullptr || depth > kMaxDepth) {
+        overflow = true;
+        return;
+    }
+    uint32_t kind = kindOf(tc);
+    int cdrKind = cdrKindOf(kind);
+    if (cdrKind >= 0) {
+        align(cdrAlignment(cdrKind, version));
+        add(cdrSize(cdrKind));
+        return;
+    }
+    switch (kind) {
+    case VOX_CDR_TK_STRING:
+    case VOX_CDR_TK_WSTRING: {
+        uint32_t bound = boundOf(tc);
+        align(4);
+        add(4);
+        if (isUnbounded(bound)) {
+            overflow = true;
+            return;
+        }
+        add(kind == VOX_CDR_TK_STRING ? static_cast<uint64_t>(bound) + 1 : 2ull * bound);
+        unknown();
+        return;
+    }
+    case VOX_CDR_TK_STRUCT:
+    case VOX_CDR_TK_VALUE:
+        aggregate(tc, depth);
+        return;
+    case VOX_CDR_TK_SEQUENCE: {
+        const TC *element = resolve(tc->_typeCode);
+        if (element == nullptr) {
+            overflow = true;
+            return;
+        }
+        if (version == 2 && cdrKindOf(kindOf(element)) < 0) {
+            align(4);
+            add(4);
+        }
+        align(4);
+        add(4);
+        uint32_t bound = boundOf(tc);
+        if (isUnbounded(bound)) {
+            overflow = true;
+            return;
+        }
+        for (uint32_t i = 0; i < bound && !overflow; ++i) {
+            value(element, depth + 1);
+        }
+        unknown();
+        return;
+    }
+    case VOX_CDR_TK_ARRAY: {
+        const TC *element = resolve(tc->_typeCode);
+        uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
+        if (element == nullptr || count == 0) {
+            overflow = true;
+            return;
+        }
+        int elementKind = cdrKindOf(kindOf(element));
+        if (elementKind >= 0) {
+            align(cdrAlignment(elementKind, version));
+            add(static_cast<uint64_t>(count) * cdrSize(elementKind));
+            return;
+        }
+        if (version == 2) {
+            align(4);
+            add(4);
+        }
+        for (uint32_t i = 0; i < count && !overflow; ++i) {
+            value(element, depth + 1);
+        }
+        return;
+    }
+    default:
+        overflow = true;
+        return;
+    }
+}
+
+void MaxSizer::memberValue(const MemberRef &ref, int depth)
+{
+    value(ref.member->_typeCode, depth);
+}
+
+void MaxSizer::aggregate(const TC *tc, int depth)
+{
+    std::vector<MemberRef> members;
+    if (!selectMembers(tc, keyOnly, members)) {
+        overflow = true;
+        return;
+    }
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    if (version == 2 && ext != Extensibility::Final) {
+        align(4);
+        add(4);
+    }
+    for (const MemberRef &ref : members) {
+        if (overflow) {
+            return;
+        }
+        bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL && !keyOnly;
+        if (ext == Extensibility::Mutable) {
+            align(4);
+            add(version == 2 ? 8 : (ref.member->_id > 0x3F00 ? 12 : 4));
+            uint64_t savedPos = pos;
+            bool savedKnown = known;
+            if (version == 1) {
+                pos = 0;  // parameter data is aligned from its own start
+                known = true;
+            }
+            memberValue(ref, depth + 1);
+            if (version == 1) {
+                align(4);
+                uint64_t data = pos;
+                pos = savedPos;
+                known = savedKnown;
+                add(data);
+            }
+            unknown();  // an optional member may be missing
+            continue;
+        }
+        if (!optional) {
+            memberValue(ref, depth + 1);
+            continue;
+        }
+        if (version == 2) {
+            add(1);
+            memberValue(ref, depth + 1);
+        } else {
+            align(4);
+            add(ref.member->_id > 0x3F00 ? 12 : 4);
+            uint64_t savedPos = pos;
+            bool savedKnown = known;
+            pos = 0;
+            known = true;
+            memberValue(ref, depth + 1);
+            align(4);
+            uint64_t data = pos;
+            pos = savedPos;
+            known = savedKnown;
+            add(data);
+        }
+        unknown();
+    }
+    if (ext == Extensibility::Mutable && version == 1) {
+        align(4);
+        add(4);
+    }
+}
+
+bool validPrograms(const VOXXCdrInterpreterPrograms *programs)
+{
+    return programs != nullptr && programs->initialized != 0 && programs->typeCode != nullptr;
+}
+
+VOXXCdrProgramContext defaultContext()
+{
+    VOXXCdrProgramContext context;
+    VOXXCdrProgramContext_initialize(&context);
+    return context;
+}
+
+bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sample, VOXCdrStream *stream,
+                   VOXXCdrProgramContext *context, bool keyOnly)
+{
+    if (!validPrograms(programs) || sample == nullptr || stream == nullptr) {
+        return false;
+    }
+    VOXXCdrProgramContext local = defaultContext();
+    StreamWriter writer(stream);
+    Serializer<StreamWriter> serializer {writer, keyOnly, context != nullptr ? context : &local};
+    return serializer.value(programs->typeCode, sample, 0);
+}
+
+bool deserializeWith(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
+                     VOXXCdrProgramContext *context, bool keyOnly)
+{
+    if (!validPrograms(programs) || stream == nullptr) {
+        return false;
+    }
+    VOXXCdrProgramContext local = defaultContext();
+    Deserializer deserializer {stream, keyOnly, context != nullptr ? context : &local};
+    char *savedOrigin = stream->_relativeBuffer;
+    bool ok = deserializer.value(programs->typeCode, sample, 0);
+    if (!ok) {
+        stream->_relativeBuffer = savedOrigin;
+    }
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t VOXXCdrInterpreter_getUnboundedSize(void)
+{
+    return VOX_XCDR_UNBOUNDED_SIZE;
+}
+
+uint32_t VOXXCdrInterpreter_getGlobalXtypeComplianceMask(void)
+{
+    return g_complianceMask.load(std::memory_order_acquire);
+}
+
+VOXBoolean VOXXCdrInterpreter_setGlobalXtypeComplianceMask(uint32_t mask)
+{
+    g_complianceMask.store(mask, std::memory_order_release);
+    return VOX_TRUE;
+}
+
+VOXBoolean VOXXCdrInterpreter_loadGlobalXTypeComplianceMask(void)
+{
+    const char *text = std::getenv("KOVA_XTYPES_COMPLIANCE_MASK");
+    if (text == nullptr) {
+        return VOX_TRUE;
+    }
+    uint64_t value = 0;
+    const char *digits = text;
+    while (*digits == ' ' || *digits == '\t') {
+        ++digits;
+    }
+    int base = (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) ? 16 : 10;
+    if (!VOXOsapiUtility_strtoull(text, &value, base) || value > 0xFFFFFFFFull) {
+        VOXXCdrLog_exception(VOX_LOG_PARSER_FAILURE_s, "KOVA_XTYPES_COMPLIANCE_MASK");
+        return VOX_FALSE;
+    }
+    return VOXXCdrInterpreter_setGlobalXtypeComplianceMask(static_cast<uint32_t>(value));
+}
+
+void VOXXCdrProgramContext_initialize(struct VOXXCdrProgramContext *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof *self);
+    self->allocatePointers = 1;
+    self->allocateMemory = 1;
+    self->checkBounds = 1;
+}
+
+void VOXXCdrInterpreterProgramsGenProperty_initialize(struct VOXXCdrInterpreterProgramsGenProperty *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof *self);
+    std::memset(self->flags, 1, 10);
+    self->alignment = 8;
+    self->unboundedSize = VOX_XCDR_UNBOUNDED_SIZE;
+}
+
+int VOXXCdrInterpreterProgramsGenProperty_compare(const struct VOXXCdrInterpreterProgramsGenProperty *left,
+                                                  const struct VOXXCdrInterpreterProgramsGenProperty *right)
+{
+    if (left == right) {
+        return 0;
+    }
+    if (left == nullptr || right == nullptr) {
+        return left == nullptr ? -1 : 1;
+    }
+    return std::memcmp(left, right, sizeof *left);
+}
+
+VOXBoolean VOXXCdrInterpreterPrograms_initialize(struct VOXXCdrInterpreterPrograms *self,
+                                                 struct VOXCdrTypeCode *typeCode,
+                                                 const struct VOXXCdrInterpreterProgramsGenProperty *genProperty,
+                                                 uint32_t programKindMask)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    VOXXCdrInterpreterPrograms_finalize(self);
+    if (typeCode == nullptr) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "typeCode");
+        return VOX_FALSE;
+    }
+    std::vector<const TC *> visiting;
+    if (!checkType(typeCode, visiting, 0)) {
+        VOXXCdrLog_exception(VOX_LOG_INIT_FAILURE_s, "interpreter programs");
+        return VOX_FALSE;
+    }
+    self->topLevelTypeCode = typeCode;
+    self->typeCode = typeCode;
+    if (genProperty != nullptr) {
+        self->genProperty = *genProperty;
+    }
+    self->programKindMask = programKindMask;
+    self->keyed = hasKeyMembers(typeCode) ? 1u : 0u;
+    self->initialized = 1;
+    return VOX_TRUE;
+}
+
+VOXBoolean VOXXCdrInterpreterPrograms_initializeFromPrograms(struct VOXXCdrInterpreterPrograms *self,
+                                                             struct VOXCdrTypeCode *typeCode,
+                                                             const struct VOXXCdrInterpreterPrograms *bound,
+                                                             uint32_t programKindMask)
+{
+    if (self == nullptr || bound == nullptr) {
+        return VOX_FALSE;
+    }
+    uint32_t kinds = programKindMask != 0 ? programKindMask : bound->programKindMask;
+    VOXXCdrInterpreterProgramsGenProperty property = bound->genProperty;
+    struct VOXCdrTypeCode *topLevel = bound->topLevelTypeCode;
+    if (!VOXXCdrInterpreterPrograms_initialize(self, typeCode, &property, kinds)) {
+        return VOX_FALSE;
+    }
+    self->topLevelTypeCode = topLevel;
+    return VOX_TRUE;
+}
+
+VOXBoolean VOXXCdrInterpreterPrograms_assertPrograms(struct VOXXCdrInterpreterPrograms *self, uint32_t programKindMask)
+{
+    if (!validPrograms(self)) {
+        return VOX_FALSE;
+    }
+    // Every program kind is served by the same checked description: extending records the kinds.
+    self->programKindMask |= programKindMask;
+    return VOX_TRUE;
+}
+
+void VOXXCdrInterpreterPrograms_finalize(struct VOXXCdrInterpreterPrograms *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof *self);
+    VOXXCdrInterpreterProgramsGenProperty_initialize(&self->genProperty);
+}
+
+VOXBoolean VOXXCdrInterpreter_serialize(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
+                                        struct VOXCdrStream *stream, struct VOXXCdrProgramContext *context)
+{
+    return serializeWith(programs, sample, stream, context, false) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean VOXXCdrInterpreter_serializeKey(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
+                                           struct VOXCdrStream *stream, struct VOXXCdrProgramContext *context)
+{
+    return serializeWith(programs, sample, stream, context, true) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean VOXXCdrInterpreter_deserialize(const struct VOXXCdrInterpreterPrograms *programs, void *sample,
+                                          struct VOXCdrStream *stream, struct VOXXCdrProgramContext *context)
+{
+    if (sample == nullptr) {
+        return VOX_FALSE;
+    }
+    return deserializeWith(programs, sample, stream, context, false) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean VOXXCdrInterpreter_deserializeKey(const struct VOXXCdrInterpreterPrograms *programs, void *sample,
+                                             struct VOXCdrStream *stream, struct VOXXCdrProgramContext *context)
+{
+    if (sample == nullptr) {
+        return VOX_FALSE;
+    }
+    return deserializeWith(programs, sample, stream, context, true) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean VOXXCdrInterpreter_skip(const struct VOXXCdrInterpreterPrograms *programs, struct VOXCdrStream *stream)
+{
+    return deserializeWith(programs, nullptr, stream, nullptr, false) ? VOX_TRUE : VOX_FALSE;
+}
+
+uint32_t VOXXCdrInterpreter_getSerializedSampleSize(const struct VOXXCdrInterpreterPrograms *programs,
+                                                   const void *sample, int version, uint32_t currentAlignment)
+{
+    if (!validPrograms(programs) || sample == nullptr || (version != 1 && version != 2)) {
+        return 0;
+    }
+    VOXXCdrProgramContext context = defaultContext();
+    SizeWriter sizer(version, currentAlignment);
+    Serializer<SizeWriter> serializer {sizer, false, &context};
+    if (!serializer.value(programs->typeCode, sample, 0) || sizer.position() - currentAlignment > 0xFFFFFFFFull) {
+        return 0;
+    }
+    return static_cast<uint32_t>(sizer.position() - currentAlignment);
+}
+
+uint32_t VOXXCdrInterpreter_getSerializedSampleMaxSize(const struct VOXXCdrInterpreterPrograms *programs,
+                                                      VOXBoolean *overflow, int version, uint32_t currentAlignment,
+                                                      VOXBoolean keyOnly)
+{
+    if (overflow != nullptr) {
+        *overflow = VOX_FALSE;
+    }
+    if (!validPrograms(programs) || (version != 1 && version != 2)) {
+        if (overflow != nullptr) {
+            *overflow = VOX_TRUE;
+        }
+        return VOX_XCDR_UNBOUNDED_SIZE;
+    }
+    MaxSizer sizer {version, keyOnly != 0, currentAlignment};
+    sizer.value(programs->typeCode, 0);
+    if (sizer.overflow || sizer.pos - currentAlignment > VOX_XCDR_UNBOUNDED_SIZE) {
+        if (overflow != nullptr) {
+            *overflow = VOX_TRUE;
+        }
+        return VOX_XCDR_UNBOUNDED_SIZE;
+    }
+    return static_cast<uint32_t>(sizer.pos - currentAlignment);
+}
+
+VOXBoolean VOXXCdrInterpreter_computeKeyHash(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
+                                             uint16_t encapsulationId, uint8_t keyHash[16])
+{
+    if (!validPrograms(programs) || sample == nullptr || keyHash == nullptr) {
+        return VOX_FALSE;
+    }
+    std::memset(keyHash, 0, 16);
+    if (!programs->keyed) {
+        return VOX_TRUE;
+    }
+    bool xcdr2 = encapsulationId >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE &&
+                 encapsulationId <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE;
+    int version = xcdr2 ? 2 : 1;
+    VOXBoolean overflow = VOX_FALSE;
+    uint32_t maxSize = VOXXCdrInterpreter_getSerializedSampleMaxSize(programs, &overflow, version, 0, VOX_TRUE);
+    bool useMd5 = overflow || maxSize > 16;
+    // Exact size of this key, for the buffer.
+    VOXXCdrProgramContext context = defaultContext();
+    SizeWriter sizer(version, 0);
+    Serializer<SizeWriter> keySizer {sizer, true, &context};
+    if (!keySizer.value(programs->typeCode, sample, 0) || sizer.position() > VOX_XCDR_UNBOUNDED_SIZE) {
+        return VOX_FALSE;
+    }
+    uint32_t size = static_cast<uint32_t>(sizer.position());
+    uint8_t local[16] = {0};
+    void *block = nullptr;
+    char *buffer = reinterpret_cast<char *>(local);
+    if (size > sizeof local) {
+        if (!useMd5 || !VOXOsapiHeap_allocateBufferNotAligned(&block, size)) {
+            return VOX_FALSE;
+        }
+        buffer = static_cast<char *>(block);
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, buffer, size > sizeof local ? size : static_cast<uint32_t>(sizeof local));
+    VOXCdrStream_setEncapsulationKind(&stream, xcdr2 ? VOX_CDR_ENCAPSULATION_ID_CDR2_BE : VOX_CDR_ENCAPSULATION_ID_CDR_BE);
+    bool ok = serializeWith(programs, sample, &stream, &context, true);
+    if (ok) {
+        if (useMd5) {
+            ok = VOXOsapiHash_computeMd5(buffer, VOXCdrStream_getCurrentPositionOffset(&stream), keyHash) != 0;
+        } else {
+            std::memcpy(keyHash, buffer, VOXCdrStream_getCurrentPositionOffset(&stream));
+        }
+    }
+    if (block != nullptr) {
+        VOXOsapiHeap_freeBufferNotAligned(block);
+    }
+    return ok ? VOX_TRUE : VOX_FALSE;
+}
+
+}  // extern "C"

@@ -1,0 +1,223 @@
+/* XCDR interpreter of the core: serializes, deserializes, sizes and skips samples of a type described
+ * by an in-memory TypeCode, in XCDR1 and XCDR2 (OMG DDS-XTypes 1.3), and computes key hashes.
+ *
+ * A sample is plain memory laid out as the type's generated record. The interpreter finds each
+ * member through the sample access information (VOXXCdrSampleAccessInfo) that the TypeCode of a
+ * struct, value or union points to: the member offsets, the record size, and callbacks for members
+ * whose storage it cannot manage by itself (sequences, optional arrays). Strings are char * slots
+ * and wide strings uint16_t * slots holding core-heap texts; the interpreter allocates and resizes
+ * them while deserializing.
+ *
+ * Programs (VOXXCdrInterpreterPrograms) are the interpreter's checked description of a type: made
+ * once per type code and generation property (the API library keeps them in its shared program
+ * list), then handed to every operation. They begin with the members that list reads. */
+#ifndef daduvoriraz_cdr_interpreter_h
+#define daduvoriraz_cdr_interpreter_h
+
+#include "osapi/osapi_types.h"
+#include "cdr/cdr_typecode_record.h"
+
+struct VOXCdrStream;
+
+/* Result of the member-value callbacks, returned by value. */
+struct VOXXCdrMemberValue {
+    uint8_t nil;            /* the member has no value */
+    uint8_t discontiguous;  /* `value` is an array of element pointers, not an element buffer */
+    void *value;
+    void *reserved;
+};
+
+/* Callbacks of a sample access information record. The interpreter context is the
+ * VOXXCdrProgramContext of the running operation (or NULL); callbacks hand it on unchanged. */
+typedef struct VOXXCdrMemberValue (*VOXXCdrGetMemberValuePointerFunction)(
+        void *sample, uint32_t *elementCount, uint32_t memberOffset, void *reserved,
+        struct VOXCdrTypeCode *memberTypeCode, const struct VOXCdrTypeCodeMember *member,
+        VOXBoolean allocateIfAbsent, void *context);
+typedef struct VOXXCdrMemberValue (*VOXXCdrSetMemberElementCountFunction)(
+        uint8_t *failed, void *sample, uint32_t elementCount, uint32_t memberOffset,
+        struct VOXCdrTypeCode *memberTypeCode, const struct VOXCdrTypeCodeMember *member,
+        VOXBoolean allocateIfAbsent, VOXBoolean sizeToCount, VOXBoolean initializeElements, void *context);
+typedef void (*VOXXCdrFinalizeMemberFunction)(
+        void *sample, uint32_t memberOffset, const struct VOXCdrTypeCodeMember *member);
+
+/* Where a member lies in its owner's record: its byte offset; the other fields are reserved. */
+struct VOXXCdrMemberAccessInfo {
+    uint32_t offset;
+    uint32_t skip;
+    uint32_t reserved[3];
+};
+
+/* Owner ids of a sample access information record (first field). */
+#define VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED    1
+#define VOX_XCDR_SAMPLE_ACCESS_INFO_DYNAMIC_DATA 7
+#define VOX_XCDR_SAMPLE_ACCESS_INFO_SQL_FILTER   8
+
+struct VOXXCdrSampleAccessInfo {
+    uint8_t language;                                   /* owner id */
+    uint8_t flags;                                      /* reserved, 0 */
+    uint32_t typeSize;                                  /* in-memory size of one value (element stride) */
+    VOXXCdrGetMemberValuePointerFunction getMemberValuePointer;
+    VOXXCdrSetMemberElementCountFunction setMemberElementCount;
+    void *reserved;
+    VOXXCdrFinalizeMemberFunction finalizeMember;
+    struct VOXXCdrMemberAccessInfo *memberAccessInfos;  /* one per member of a struct or union */
+};
+
+/* Sample lifecycle of a generated type, used for values the interpreter creates or releases
+ * (sequence elements, optional members). */
+struct VOXXCdrTypePlugin {
+    VOXBoolean (*initializeSample)(void *sample, VOXBoolean allocatePointers, VOXBoolean allocateMemory);
+    VOXBoolean (*initializeSampleWithTypeCode)(
+            void *sample, struct VOXCdrTypeCode *typeCode, void *reserved, void *context, void *pluginData);
+    VOXBoolean (*finalizeSample)(void *sample);
+    VOXBoolean (*finalizeSampleWithTypeCode)(
+            void *sample, struct VOXCdrTypeCode *typeCode, void *context, void *pluginData);
+    void *pluginData;
+};
+
+/* Context of one interpreted operation (88 bytes). The default has allocatePointers,
+ * allocateMemory and checkBounds set, all else 0. */
+struct VOXXCdrProgramContext {
+    void *reserved0;
+    void *endpointData;         /* 8: the endpoint data that runs the operation, or NULL */
+    void *memoryContext;        /* 16 */
+    uint8_t allocatePointers;   /* 24: create the records of pointer members while deserializing */
+    uint8_t allocateMemory;     /* 25: allocate strings and sequences while deserializing */
+    uint8_t reserved26[6];
+    void *reserved32[2];
+    uint8_t checkBounds;        /* 48: refuse strings and sequences longer than their bound */
+    uint8_t sampleAssignability;          /* 49: accept samples of assignable (not equal) types */
+    uint8_t unionDiscriminatorAcceptance; /* 50: 0, 1 or 2 (compliance-mask bits 0x20/0x40) */
+    uint8_t reserved51[5];
+    void *reserved56[4];
+};
+
+/* Program generation property (32 bytes). Default: flags 0 to 9 set, flag 10 clear, value 8,
+ * no reference, maximum bound 0x7FFFFFFF. */
+struct VOXXCdrInterpreterProgramsGenProperty {
+    uint8_t flags[11];
+    uint8_t reserved11[3];
+    uint16_t alignment;
+    uint8_t reserved16[8];      /* a null reference */
+    uint32_t unboundedSize;
+    uint32_t reserved28;
+};
+
+/* Program kinds (bits of the program-kind mask). */
+#define VOX_XCDR_PROGRAM_SERIALIZE          0x01
+#define VOX_XCDR_PROGRAM_DESERIALIZE        0x02
+#define VOX_XCDR_PROGRAM_SKIP               0x04
+#define VOX_XCDR_PROGRAM_GET_SIZE           0x08
+#define VOX_XCDR_PROGRAM_GET_MAX_SIZE       0x10
+#define VOX_XCDR_PROGRAM_SERIALIZE_KEY      0x20
+#define VOX_XCDR_PROGRAM_DESERIALIZE_KEY    0x40
+#define VOX_XCDR_PROGRAM_INITIALIZE         0x80
+#define VOX_XCDR_PROGRAM_FINALIZE           0x100
+#define VOX_XCDR_PROGRAM_ALL                0xFFFFFFFFu
+
+struct VOXXCdrInterpreterPrograms {
+    struct VOXCdrTypeCode *topLevelTypeCode;
+    struct VOXCdrTypeCode *typeCode;
+    struct VOXXCdrInterpreterProgramsGenProperty genProperty;
+    uint32_t programKindMask;
+    /* The interpreter's own part. */
+    uint32_t initialized;           /* non-zero after a successful initialize */
+    uint32_t keyed;                 /* the type has key members */
+    uint32_t reserved;
+};
+
+/* Largest size a size computation reports before it says "overflow". */
+#define VOX_XCDR_UNBOUNDED_SIZE 0x7FFFFFFFu
+
+VOX_EXTERN_C_BEGIN
+
+extern VOXDllVariable const struct VOXXCdrMemberValue VOX_XCDR_MEMBER_VALUE_NIL;
+extern VOXDllVariable const struct VOXXCdrMemberValue VOX_XCDR_MEMBER_VALUE_INVALID;
+/* In-memory size of each kind, indexed by TCKind (0 to 23); strings count as one pointer. */
+extern VOXDllVariable const uint32_t VOXXCdr_TCKind_g_primitiveSizes[24];
+/* Serialized size of each primitive kind; row 0 XCDR2, row 1 XCDR1 (0: not a primitive). */
+extern VOXDllVariable const uint32_t VOXXCdr_TCKind_g_primitiveCdrSizes[2][24];
+
+/* The bound from which strings and sequences count as unbounded. */
+VOXDllExport uint32_t VOXXCdrInterpreter_getUnboundedSize(void);
+/* Process-wide XTypes compliance mask (bits 0x10 sample assignability, 0x20/0x40 union
+ * discriminator acceptance). */
+VOXDllExport uint32_t VOXXCdrInterpreter_getGlobalXtypeComplianceMask(void);
+VOXDllExport VOXBoolean VOXXCdrInterpreter_setGlobalXtypeComplianceMask(uint32_t mask);
+/* Reads the mask from the environment variable KOVA_XTYPES_COMPLIANCE_MASK (decimal or 0x hex);
+ * an absent variable keeps the current mask; an unreadable value is logged and gives FALSE. */
+VOXDllExport VOXBoolean VOXXCdrInterpreter_loadGlobalXTypeComplianceMask(void);
+
+VOXDllExport void VOXXCdrProgramContext_initialize(struct VOXXCdrProgramContext *self);
+
+VOXDllExport void VOXXCdrInterpreterProgramsGenProperty_initialize(
+        struct VOXXCdrInterpreterProgramsGenProperty *self);
+/* Total order of generation properties (bytewise). */
+VOXDllExport int VOXXCdrInterpreterProgramsGenProperty_compare(
+        const struct VOXXCdrInterpreterProgramsGenProperty *left,
+        const struct VOXXCdrInterpreterProgramsGenProperty *right);
+
+/* Checks a type code and makes its programs (the record is cleared first). FALSE, logged, when
+ * the type code describes something the interpreter cannot handle: a struct or union without
+ * sample access information, a sequence of non-primitive elements without member callbacks,
+ * a kind it does not know, a recursion deeper than it walks. */
+VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_initialize(
+        struct VOXXCdrInterpreterPrograms *self, struct VOXCdrTypeCode *typeCode,
+        const struct VOXXCdrInterpreterProgramsGenProperty *genProperty, uint32_t programKindMask);
+/* Programs of a member type within the group of `bound`: same top-level type code, generation
+ * property and program kinds (`programKindMask` 0: those of `bound`). */
+VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_initializeFromPrograms(
+        struct VOXXCdrInterpreterPrograms *self, struct VOXCdrTypeCode *typeCode,
+        const struct VOXXCdrInterpreterPrograms *bound, uint32_t programKindMask);
+/* Extends initialized programs to more program kinds. */
+VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_assertPrograms(
+        struct VOXXCdrInterpreterPrograms *self, uint32_t programKindMask);
+/* Back to the initial state (all zero but the default generation property); accepts records
+ * whose initialize failed and a second call. */
+VOXDllExport void VOXXCdrInterpreterPrograms_finalize(struct VOXXCdrInterpreterPrograms *self);
+
+/* The operations. The stream's encapsulation (byte order and XCDR version) must be set; the
+ * encapsulation header itself is the caller's. Each returns FALSE on failure: no room, malformed
+ * or out-of-bound input, a failing member callback. A failed deserialization leaves the sample
+ * partly written but consistent (it can be finalized). `context` may be NULL (the default). */
+VOXDllExport VOXBoolean VOXXCdrInterpreter_serialize(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, struct VOXCdrStream *stream,
+        struct VOXXCdrProgramContext *context);
+VOXDllExport VOXBoolean VOXXCdrInterpreter_deserialize(
+        const struct VOXXCdrInterpreterPrograms *programs, void *sample, struct VOXCdrStream *stream,
+        struct VOXXCdrProgramContext *context);
+VOXDllExport VOXBoolean VOXXCdrInterpreter_skip(
+        const struct VOXXCdrInterpreterPrograms *programs, struct VOXCdrStream *stream);
+/* Key members only, as the key holder type of the sample's type (XTypes 1.3 7.6.8): members in
+ * declaration order, nested keyed types by their key members, mutable types by member id. */
+VOXDllExport VOXBoolean VOXXCdrInterpreter_serializeKey(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, struct VOXCdrStream *stream,
+        struct VOXXCdrProgramContext *context);
+VOXDllExport VOXBoolean VOXXCdrInterpreter_deserializeKey(
+        const struct VOXXCdrInterpreterPrograms *programs, void *sample, struct VOXCdrStream *stream,
+        struct VOXXCdrProgramContext *context);
+
+/* Exact number of bytes the serialization of `sample` adds at `currentAlignment` (offset from the
+ * alignment origin) in XCDR `version` (1 or 2); 0 when the sample cannot be serialized. */
+VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleSize(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, int version,
+        uint32_t currentAlignment);
+/* Largest serialization of any sample (key members only with keyOnly); *overflow is set when the
+ * bound does not fit in 31 bits (unbounded strings and sequences), the result is then
+ * VOX_XCDR_UNBOUNDED_SIZE. */
+VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleMaxSize(
+        const struct VOXXCdrInterpreterPrograms *programs, VOXBoolean *overflow, int version,
+        uint32_t currentAlignment, VOXBoolean keyOnly);
+
+/* Key hash of a sample (XTypes 1.3 7.6.8, DDSI-RTPS 2.5 9.6.4.8): the key members serialized
+ * big-endian in XCDR2 when `encapsulationId` is an XCDR2 id (6 to 11), else in XCDR1, zero-padded to
+ * 16 bytes; the MD5 of those bytes instead when the largest serialized key exceeds 16 bytes. An
+ * unkeyed type gives 16 zero bytes. */
+VOXDllExport VOXBoolean VOXXCdrInterpreter_computeKeyHash(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, uint16_t encapsulationId,
+        uint8_t keyHash[16]);
+
+
+VOX_EXTERN_C_END
+
+#endif

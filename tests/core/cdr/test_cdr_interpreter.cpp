@@ -1,0 +1,248 @@
+// The XCDR interpreter over hand-built TypeCodes: extensibility kinds, optional members, keys and
+// key hashes, exact sizes and malformed input.
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cdr/cdr_interpreter.h"
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
+#include "osapi/osapi_hash.h"
+#include "osapi/osapi_heap.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::HeapCheckedTest;
+
+struct Sample {
+    int32_t id;
+    int32_t *opt;   // optional: NULL when absent
+    char *name;
+};
+
+VOXCdrTypeCode primitive(uint32_t kind)
+{
+    VOXCdrTypeCode tc {};
+    tc._kind = kind;
+    tc._defaultIndex = -1;
+    VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kind);
+    return tc;
+}
+
+VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode *type, uint8_t flags)
+{
+    VOXCdrTypeCodeMember m {};
+    m._name = const_cast<char *>(name);
+    m._id = id;
+    m._bits = -1;
+    m._typeCode = type;
+    m._memberFlags = flags;
+    m._visibility = 1;
+    m._representationCount = 1;
+    VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
+    return m;
+}
+
+class Interpreter : public HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        longTc = primitive(VOX_CDR_TK_LONG);
+        stringTc = primitive(VOX_CDR_TK_STRING);
+        stringTc._length = 0x7FFFFFFF;
+        members[0] = member("id", 1, &longTc, VOX_CDR_MEMBER_FLAG_KEY);
+        members[1] = member("opt", 2, &longTc, VOX_CDR_MEMBER_FLAG_OPTIONAL);
+        members[2] = member("name", 3, &stringTc, VOX_CDR_MEMBER_FLAG_REQUIRED);
+        access[0].offset = offsetof(Sample, id);
+        access[1].offset = offsetof(Sample, opt);
+        access[2].offset = offsetof(Sample, name);
+        sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        sai.typeSize = sizeof(Sample);
+        sai.memberAccessInfos = access;
+        type = primitive(VOX_CDR_TK_STRUCT);
+        type._name = const_cast<char *>("Sample");
+        type._memberCount = 3;
+        type._members = members;
+        type._sampleAccessInfo = &sai;
+    }
+
+    void use(uint32_t extensibilityFlags)
+    {
+        type._kind = VOX_CDR_TK_STRUCT | extensibilityFlags;
+        VOXXCdrInterpreterProgramsGenProperty property;
+        VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
+        ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, VOX_XCDR_PROGRAM_ALL));
+    }
+
+    void TearDown() override
+    {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+        HeapCheckedTest::TearDown();
+    }
+
+    static void release(Sample &s)
+    {
+        VOXOsapiHeap_freeBufferNotAligned(s.opt);
+        VOXOsapiHeap_freeString(s.name);
+        s.opt = nullptr;
+        s.name = nullptr;
+    }
+
+    std::vector<char> serialize(const Sample &s, uint16_t encapsulation)
+    {
+        VOXCdrStream probe;
+        VOXCdrStream_init(&probe);
+        VOXCdrStream_setEncapsulationKind(&probe, encapsulation);
+        uint32_t size = VOXXCdrInterpreter_getSerializedSampleSize(&programs, &s, probe._xcdrVersion, 0);
+        EXPECT_GT(size, 0u);
+        std::vector<char> buffer(size);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, buffer.data(), size - 1);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_FALSE(VOXXCdrInterpreter_serialize(&programs, &s, &stream, nullptr));  // one byte short
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, buffer.data(), size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs, &s, &stream, nullptr));
+        EXPECT_EQ(size, VOXCdrStream_getCurrentPositionOffset(&stream));
+        return buffer;
+    }
+
+    bool deserialize(std::vector<char> &bytes, uint16_t encapsulation, Sample *out, uint32_t length)
+    {
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data(), length);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        return VOXXCdrInterpreter_deserialize(&programs, out, &stream, nullptr) != 0;
+    }
+
+    VOXCdrTypeCode longTc {};
+    VOXCdrTypeCode stringTc {};
+    VOXCdrTypeCodeMember members[3] {};
+    VOXXCdrMemberAccessInfo access[3] {};
+    VOXXCdrSampleAccessInfo sai {};
+    VOXCdrTypeCode type {};
+    VOXXCdrInterpreterPrograms programs {};
+};
+
+TEST_F(Interpreter, RoundTripsEveryExtensibilityInBothVersions)
+{
+    struct Case {
+        uint32_t flags;
+        uint16_t encapsulation;
+    } cases[] = {
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR_LE},
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR2_BE},
+        {0, VOX_CDR_ENCAPSULATION_ID_CDR_BE},
+        {0, VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encapsulation);
+        use(c.flags);
+        int32_t optValue = -7;
+        for (bool present : {true, false}) {
+            Sample in {42, present ? &optValue : nullptr, const_cast<char *>("hello")};
+            std::vector<char> bytes = serialize(in, c.encapsulation);
+            Sample out {};
+            // A previous optional value is dropped when the member is absent.
+            VOXOsapiHeap_allocateBufferNotAligned(&out.opt, sizeof(int32_t));
+            ASSERT_TRUE(deserialize(bytes, c.encapsulation, &out, static_cast<uint32_t>(bytes.size())));
+            EXPECT_EQ(42, out.id);
+            ASSERT_STREQ("hello", out.name);
+            if (present) {
+                ASSERT_NE(nullptr, out.opt);
+                EXPECT_EQ(-7, *out.opt);
+            } else {
+                EXPECT_EQ(nullptr, out.opt);
+            }
+            // Every truncation fails cleanly.
+            for (uint32_t cut = 0; cut < bytes.size(); ++cut) {
+                Sample partial {};
+                EXPECT_FALSE(deserialize(bytes, c.encapsulation, &partial, cut)) << cut;
+                release(partial);
+            }
+            VOXCdrStream skip;
+            VOXCdrStream_init(&skip);
+            VOXCdrStream_set(&skip, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            VOXCdrStream_setEncapsulationKind(&skip, c.encapsulation);
+            EXPECT_TRUE(VOXXCdrInterpreter_skip(&programs, &skip));
+            EXPECT_EQ(bytes.size(), VOXCdrStream_getCurrentPositionOffset(&skip));
+            release(out);
+        }
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+    }
+}
+
+TEST_F(Interpreter, Xcdr2MutableLayout)
+{
+    use(VOX_CDR_TYPECODE_FLAG_MUTABLE);
+    Sample in {5, nullptr, const_cast<char *>("a")};
+    std::vector<char> bytes = serialize(in, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE);
+    const unsigned char expected[] = {
+        0, 0, 0, 26,                 // DHEADER
+        0xC0, 0, 0, 1, 0, 0, 0, 4,   // EMHEADER: must understand (key), LC 4, id 1; NEXTINT 4
+        0, 0, 0, 5,
+        0x40, 0, 0, 3, 0, 0, 0, 6,   // id 3, NEXTINT 6
+        0, 0, 0, 2, 'a', 0};
+    ASSERT_EQ(sizeof expected, bytes.size());
+    EXPECT_EQ(0, std::memcmp(expected, bytes.data(), sizeof expected));
+    // An unknown member that need not be understood is skipped.
+    std::vector<char> extended(bytes);
+    const unsigned char extra[] = {0, 0, 0x20, 0, 0, 9, 0, 0, 0, 7};  // padding; LC 2 (4 bytes), id 9
+    extended.insert(extended.end(), extra, extra + sizeof extra);
+    extended[3] = static_cast<char>(26 + sizeof extra);
+    Sample out {};
+    ASSERT_TRUE(deserialize(extended, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE, &out, static_cast<uint32_t>(extended.size())));
+    EXPECT_EQ(5, out.id);
+    release(out);
+    // With the must-understand flag it is refused.
+    extended[4 + 26 + 2] = static_cast<char>(0xA0);
+    Sample refused {};
+    EXPECT_FALSE(deserialize(extended, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE, &refused, static_cast<uint32_t>(extended.size())));
+    release(refused);
+}
+
+TEST_F(Interpreter, KeyHashPadsOrHashes)
+{
+    // Key of a long only (string member not a key): big-endian bytes padded to 16.
+    use(VOX_CDR_TYPECODE_FLAG_FINAL);
+    Sample s {0x01020304, nullptr, const_cast<char *>("x")};
+    uint8_t hash[16];
+    ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs, &s, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, hash));
+    const uint8_t padded[16] = {1, 2, 3, 4};
+    EXPECT_EQ(0, std::memcmp(padded, hash, 16));
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+
+    // With the unbounded string also a key, the key can exceed 16 bytes: MD5 of the key bytes.
+    members[2]._memberFlags = VOX_CDR_MEMBER_FLAG_KEY;
+    use(VOX_CDR_TYPECODE_FLAG_MUTABLE);
+    ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs, &s, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE, hash));
+    const unsigned char key[] = {1, 2, 3, 4, 0, 0, 0, 2, 'x', 0};
+    uint8_t md5[16];
+    ASSERT_TRUE(VOXOsapiHash_computeMd5(key, sizeof key, md5));
+    EXPECT_EQ(0, std::memcmp(md5, hash, 16));
+    VOXBoolean overflow = VOX_FALSE;
+    VOXXCdrInterpreter_getSerializedSampleMaxSize(&programs, &overflow, 2, 0, VOX_TRUE);
+    EXPECT_TRUE(overflow);
+}
+
+TEST_F(Interpreter, RefusesWhatItCannotWalk)
+{
+    type._sampleAccessInfo = nullptr;
+    VOXXCdrInterpreterProgramsGenProperty property;
+    VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
+    testsupport::LogCapture log;
+    EXPECT_FALSE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, VOX_XCDR_PROGRAM_ALL));
+    EXPECT_FALSE(VOXXCdrInterpreter_serialize(&programs, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0u, VOXXCdrInterpreter_getSerializedSampleSize(&programs, nullptr, 2, 0));
+}
+
+}  // namespace
