@@ -27,5 +27,6 @@
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"
+#include "typeobject/dds_c_typeobject.h"
 
 #endif
