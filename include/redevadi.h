@@ -27,6 +27,7 @@
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
 #include "typecode/dds_c_typecode_factory.h"
+#include "typecode/dds_c_typecode_lists.h"
 #include "typeobject/dds_c_typeobject.h"
 
 #endif

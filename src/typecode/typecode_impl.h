@@ -10,6 +10,9 @@
 #include "typecode/dds_c_typecode_factory.h"
 #include "zizo/zizo_inline_list.h"
 
+/* The factory's shared lists (TypeCodeFactory_lists.cpp): made with the singleton. */
+extern "C" void *DDS_TypeCodeFactory_create_global_listsI(void);
+
 /* Seen-types list of the IDL printer: 1 when the list holds a TypeCode equal to tc with the same
  * name; otherwise tc is added in front (not copied) and the result is 0. */
 extern "C" DDSCDllExport int DDS_TypeCode_assert_tc_in_list(
