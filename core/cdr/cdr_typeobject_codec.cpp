@@ -2,6 +2,7 @@
  * cdr_typeobject.h. Extensibility of the XTypes structures as the standard's IDL declares it: the
  * TypeObject union and the member, header, body and element records are appendable (a DHEADER
  * first), the others final; a sequence of non-primitive elements has a DHEADER too. */
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -701,6 +702,8 @@ bool readBundle(const uint8_t *bytes, uint32_t length, Bundle &bundle)
             stack.pop_back();
         }
     }
+    // Types that differed only in what the reader skips (annotations, appended fields) become the
+    // same type: they are merged, so that the bundle writes back without duplicates.
     bundle.types.clear();
     for (int32_t old : order) {
         Type t = std::move(types[old]);
@@ -708,7 +711,11 @@ bool readBundle(const uint8_t *bytes, uint32_t length, Bundle &bundle)
         for (Member &m : t.members) {
             remap(m.type, newIndex);
         }
-        bundle.types.push_back(std::move(t));
+        auto same = std::find(bundle.types.begin(), bundle.types.end(), t);
+        newIndex[old] = static_cast<int32_t>(same - bundle.types.begin());
+        if (same == bundle.types.end()) {
+            bundle.types.push_back(std::move(t));
+        }
     }
     remap(root, newIndex);
     bundle.root = std::move(root);

@@ -295,6 +295,27 @@ TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
     VOXCdrTypeObjectFactory_delete(factory);
 }
 
+// Two TypeObjects that differ only in bytes the reader skips (here a literal sequence declared
+// empty but followed by data) are one type: the bundle reads as one and writes back cleanly.
+TEST_F(TypeObjectTest, TypesDifferingOnlyInSkippedBytesAreMerged)
+{
+    Bytes input = hex(
+            "c0000000f2ceb4cda09a9c0704427aab72f14000ac0000000200000050000000"
+            "f24000000e0000002000000006000000436f6c6f720000003400000000000000"
+            "0000c40000000000400000000400000052454400000000001400000007000000"
+            "0000000006000000475245454e00000050000000f24000000e00000020000000"
+            "06000000436f6c6f7200000034000000000000000000c4000000000040000000"
+            "040000005245440000000000f2fffffffefff5ff010000000000000002003000"
+            "0061000000");
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    VOXCdrTypeObject *to = read(factory, input);
+    ASSERT_NE(nullptr, to);
+    VOXCdrTypeObject *back = read(factory, bundle(to));
+    EXPECT_NE(nullptr, back);
+    EXPECT_TRUE(VOXCdrTypeObject_equals(to, back));
+    VOXCdrTypeObjectFactory_delete(factory);
+}
+
 TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefused)
 {
     DDS_ExceptionCode_t ex = 0;
