@@ -50,5 +50,7 @@
 #include "interpreter/dds_c_interpreter_support.h"
 #include "infrastructure/dds_c_infrastructure_types.h"
 #include "infrastructure/dds_c_infrastructure_types_plugin.h"
+#include "typecode/dds_c_typecode_lists.h"
+#include "typeobject/dds_c_typeobject.h"
 
 #endif

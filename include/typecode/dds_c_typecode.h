@@ -127,6 +127,17 @@ DDSCDllExport DDS_TypeCode *DDS_TypeCode_concrete_base_type(const DDS_TypeCode *
 DDSCDllExport DDS_TypeCode *DDS_TypeCode_concrete_base_no_alias_type(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
 DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_serialized_size(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
 DDSCDllExport DDS_Boolean DDS_TypeCode_equal(const DDS_TypeCode *tc1, const DDS_TypeCode *tc2, DDS_ExceptionCode_t *ex);
+/* Equivalent: the two describe the same XTypes type (equal TypeObjects). */
+DDSCDllExport DDS_Boolean DDS_TypeCode_equivalent(
+        const DDS_TypeCode *tc1, const DDS_TypeCode *tc2, DDS_ExceptionCode_t *ex);
+/* Whether data of type `other` can be received as `self` (XTypes assignability). */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_assignable_from(
+        const DDS_TypeCode *self, const DDS_TypeCode *other, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_type_object_serialized_size(
+        const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* Encapsulation id (1 CDR little-endian, 7 CDR2 little-endian) of a data representation id (0 XCDR,
+ * 2 XCDR2, -1 automatic) under the type's representation mask; 0xFFFF when not allowed. */
+DDSCDllExport DDS_UnsignedShort DDS_TypeCode_get_native_encapsulation(const DDS_TypeCode *self, DDS_Short representation_id);
 
 /* Member queries. */
 DDSCDllExport DDS_UnsignedLong DDS_TypeCode_member_count(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
@@ -192,6 +203,22 @@ DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_min_annotation(
         const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
 DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_max_annotation(
         const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+
+/* Addresses of fields of an in-memory TypeCode, for builders. Indexes are not checked unless
+ * stated: member_label (index and label index), member_ordinal (index, and the in-memory form) and
+ * array_dimension (index) check theirs. */
+DDSCDllExport DDS_TypeCode **DDS_TypeCode_member_type_reference(
+        DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Long *DDS_TypeCode_member_label_reference(
+        DDS_TypeCode *self, DDS_UnsignedLong index, DDS_UnsignedLong label_index, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Long *DDS_TypeCode_member_ordinal_reference(
+        DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCode **DDS_TypeCode_discriminator_type_reference(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCode **DDS_TypeCode_content_type_reference(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCode **DDS_TypeCode_concrete_base_type_reference(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_length_reference(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_array_dimension_reference(
+        DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
 
 /* Internal setters used while building. */
 DDSCDllExport void DDS_TypeCode_set_extensibility_kindI(

@@ -132,6 +132,20 @@ DDSCDllExport void DDS_TypeCodeFactory_clone_tc_no_mem(
 DDSCDllExport DDS_Boolean DDS_TypeCodeFactory_copy_tcI(
         DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeCode *tcIn, DDS_ExceptionCode_t *ex);
 
+/* Optimized copies: rebuilt through the queries, aggregated types indexed, recursive types copied
+ * once; with `flatten` alias chains are replaced by the types they name and member pointer flags
+ * dropped. Primitive results are the static TypeCodes. ex may be NULL. */
+DDSCDllExport DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_optimized_with_nodeI(
+        DDS_TypeCodeFactory *self, const DDS_TypeCode *tcIn, DDS_Boolean flatten, DDS_TypeCodeNode *node,
+        DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_optimizedI(
+        DDS_TypeCodeFactory *self, const DDS_TypeCode *tcIn, DDS_Boolean flatten, DDS_ExceptionCode_t *ex);
+/* Level 0 plain copy, 1 optimized, 2 optimized with alias flattening; ex is required. */
+DDSCDllExport DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_w_optimization_level(
+        DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, DDS_Long level, DDS_ExceptionCode_t *ex);
+/* The copy at that level made by the singleton (the create callback of the shared TypeCode list). */
+DDSCDllExport DDS_TypeCode *DDS_TypeCodeFactory_create_tc(const DDS_TypeCode *tc, DDS_Long level);
+
 /* Constructors. */
 DDSCDllExport DDS_TypeCode *DDS_TypeCodeFactory_create_struct_tc(
         DDS_TypeCodeFactory *self, const char *name, const struct DDS_StructMemberSeq *members, DDS_ExceptionCode_t *ex);

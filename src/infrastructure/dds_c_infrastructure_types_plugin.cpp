@@ -12,7 +12,7 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
 #include "interpreter/dds_c_dynamic_data.h"
-#include "interpreter/dds_c_program_list.h"
+#include "interpreter/dds_c_program_hooks.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 
@@ -40,7 +40,9 @@ struct DDS_TypeCodeFactoryTypeCodeProgramsData *assertPrograms(DDS_TypeCode *typ
     if (factory == nullptr) {
         return nullptr;
     }
-    VOXXCdrInterpreterProgramsGenProperty property = pluginGenProperty();
+    VOXXCdrInterpreterProgramsGenProperty interpreterProperty = pluginGenProperty();
+    DDS_TypeCodeProgramsGenProperty property;
+    std::memcpy(&property, &interpreterProperty, sizeof property);
     return DDS_TypeCodeFactory_assert_programs_in_global_list(factory, type, &property, kProgramKinds);
 }
 
@@ -56,7 +58,7 @@ public:
     }
     ScopedPrograms(const ScopedPrograms &) = delete;
     ScopedPrograms &operator=(const ScopedPrograms &) = delete;
-    VOXXCdrInterpreterPrograms *get() const { return reinterpret_cast<VOXXCdrInterpreterPrograms *>(entry_); }
+    VOXXCdrInterpreterPrograms *get() const { return DDS_TypeCodeFactoryTypeCodeProgramsData_get_interpreter_programsI(entry_); }
 
 private:
     struct DDS_TypeCodeFactoryTypeCodeProgramsData *entry_;
@@ -338,7 +340,7 @@ void printElement(const void *element, const char *name, uint32_t level)
     } \
     struct VOXXCdrInterpreterPrograms *T##Plugin_get_programs(void) \
     { \
-        return reinterpret_cast<VOXXCdrInterpreterPrograms *>(assertPrograms(T##_get_typecode())); \
+        return DDS_TypeCodeFactoryTypeCodeProgramsData_get_interpreter_programsI(assertPrograms(T##_get_typecode())); \
     } \
     DDS_Boolean T##Plugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length, const R *sample, \
                                                      DDS_DataRepresentationId_t representation) \

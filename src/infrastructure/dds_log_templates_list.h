@@ -8,14 +8,17 @@
     X(DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, 0x020F0002, "ERROR: error setting %s sequence length to %d\n") \
     X(DDS_LOG_IMMUTABLE_POLICY_s, 0x020F0003, "ERROR: Trying to change immutable policy %s\n") \
     X(DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, 0x020F0003, "ERROR: error setting %s sequence maximum to %d\n") \
+    X(DDS_LOG_CREATE_FAILURE_s, 0x020F0003, "ERROR: Failed to create %s\n") \
     X(DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, 0x020F0004, \
       "A property is immutable and cannot be modified: some properties can't be changed after %s creation, some not after enablement\n") \
+    X(DDS_LOG_DELETE_FAILURE_s, 0x020F0004, "ERROR: Failed to delete %s\n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
     X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0006, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
     X(DDS_LOG_FINALIZE_FAILURE_s, 0x020F000B, "ERROR: Failed to finalize %s\n") \
+    X(DDS_LOG_PRECONDITION_NOT_MET_s, 0x020F000C, "INTERNAL ERROR: precondition not met: %s\n") \
     X(DDS_LOG_COPY_FAILURE_s, 0x020F0025, "ERROR: Failed to copy %s\n") \
     X(DDS_LOG_CONCATENATE_STRING_ssd, 0x020F0026, "Failed to concatenate strings \"%s\" and \"%s\". Max length (%d)\n") \
     X(DDS_LOG_PRECONDITION_NOT_MET, 0x020F002D, "INTERNAL ERROR: precondition not met\n") \
@@ -51,4 +54,9 @@
       "INTERNAL ERROR: illegal operation due to exclusive area problem. Cannot enter EA from level %d to level %d\n") \
     X(DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, 0x020F3001, \
       "Mismatch in the Extensibility kind in '%s' when inheriting from '%s'\n") \
-    X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n")
+    X(DDS_LOG_GLOBALS_TYPECODE_LIST_ddxxxxxxxxxxxxxxxxsdps, 0x020F3002, \
+      "TC [l=%d, op=%d, h=%02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x] (n=%s, rc: %d, tc: %p): %s\n") \
+    X(DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps, 0x020F3003, \
+      "TCProg [tTc:%p, tc:%p] (%s %s) (rc: %d, m:%x prog: %p): %s\n") \
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n") \
+    X(DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds, 0x020F4801, "typecode error %d on %s\n")

@@ -6,6 +6,7 @@
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "string/dds_c_string.h"
+#include "typecode/dds_c_typecode_lists.h"
 #include "typecode/typecode_impl.h"
 
 using namespace redevadi::typecode;
@@ -260,9 +261,12 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
         if (g_instance._mutex == nullptr) {
             DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "mutex");
             DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+        } else if ((g_instance._tcList = DDS_TypeCodeFactory_create_global_listsI()) == nullptr) {
+            DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "global lists");
+            DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+            VOXOsapiSemaphore_delete(g_instance._mutex);
+            g_instance._mutex = nullptr;
         } else {
-            // The shared TypeCode and program lists and the TypeObject factory belong to the modules
-            // that use them; the record keeps their places.
             __atomic_store_n(&DDS_TypeCodeFactory_g_initialized, 1, __ATOMIC_RELEASE);
             result = &g_instance;
         }
@@ -283,6 +287,8 @@ void DDS_TypeCodeFactory_finalize_instance_from_globals(void)
     if (DDS_TypeCodeFactory_g_initialized == 0) {
         return;
     }
+    // Shared entries still listed are finalized (their destroy callbacks use the factory).
+    DDS_TypeCodeFactory_finalize_global_listsI(&g_instance);
     VOXOsapiSemaphore_delete(g_instance._mutex);
     g_instance._mutex = nullptr;
     __atomic_store_n(&DDS_TypeCodeFactory_g_initialized, 0, __ATOMIC_RELEASE);

@@ -2,11 +2,21 @@
 #ifndef redevadi_typecode_typecode_impl_h
 #define redevadi_typecode_typecode_impl_h
 
+#include <cstring>
 #include <initializer_list>
 
 #include "cdr/cdr_typecode.h"
 #include "infrastructure/dds_log.h"
 #include "typecode/dds_c_typecode_factory.h"
+#include "zizo/zizo_inline_list.h"
+
+/* The factory's shared lists (TypeCodeFactory_lists.cpp): made with the singleton. */
+extern "C" void *DDS_TypeCodeFactory_create_global_listsI(void);
+
+/* Seen-types list of the IDL printer: 1 when the list holds a TypeCode equal to tc with the same
+ * name; otherwise tc is added in front (not copied) and the result is 0. */
+extern "C" DDSCDllExport int DDS_TypeCode_assert_tc_in_list(
+        const DDS_TypeCode *tc, struct ZIZOInlineList *list, DDS_ExceptionCode_t *ex);
 
 struct DDS_TypeIndexNameEntry {
     const char *name;
@@ -86,6 +96,79 @@ inline DDS_IndexedTypeCode *indexedOf(const DDS_TypeCode *tc)
     }
     return reinterpret_cast<DDS_IndexedTypeCode *>(const_cast<DDS_TypeCode *>(tc));
 }
+
+// The common start of every query: clear the exception, refuse NULL, read the kind.
+struct Query {
+    const DDS_TypeCode *tc;
+    DDS_ExceptionCode_t *ex;
+    const char *function;
+    DDS_TCKind kind = DDS_TK_NULL;
+
+    bool fail(DDS_ExceptionCode_t code)
+    {
+        setEx(ex, code);
+        return false;
+    }
+    bool start(bool quiet = false)
+    {
+        setEx(ex, DDS_EXCEPTION_NONE);
+        if (tc == nullptr) {
+            if (!quiet) {
+                DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+            }
+            return fail(DDS_EXCEPTION_BAD_PARAMETER);
+        }
+        if (!readKind(tc, &kind)) {
+            return fail(DDS_EXCEPTION_BAD_TYPECODE);
+        }
+        return true;
+    }
+    bool start(std::initializer_list<int> kinds, bool quiet = false)
+    {
+        if (!start(quiet)) {
+            return false;
+        }
+        return kindIn(kind, kinds) || fail(DDS_EXCEPTION_BAD_KIND);
+    }
+    bool memberCount(DDS_UnsignedLong *count)
+    {
+        if (!isSerialized(tc)) {
+            *count = tc->_memberCount;
+            return true;
+        }
+        uint32_t n = 0;
+        if (!VOXCdrTypeCode_get_member_countFunc(tc, &n)) {
+            return fail(DDS_EXCEPTION_BAD_TYPECODE);
+        }
+        *count = n;
+        return true;
+    }
+    bool member(DDS_UnsignedLong index)
+    {
+        DDS_UnsignedLong count = 0;
+        if (!memberCount(&count)) {
+            return false;
+        }
+        return index < count || fail(DDS_EXCEPTION_BOUNDS);
+    }
+    // A second index: the representation of a member (only sparse members have more than one).
+    bool representation(DDS_UnsignedLong index, DDS_UnsignedLong rep)
+    {
+        if (kind != DDS_TK_SPARSE) {
+            return rep < 1 || fail(DDS_EXCEPTION_BOUNDS);
+        }
+        uint16_t count = 0;
+        if (!VOXCdrTypeCode_get_representation_count(tc, index, &count)) {
+            return fail(DDS_EXCEPTION_BAD_TYPECODE);
+        }
+        return rep < count || fail(DDS_EXCEPTION_BOUNDS);
+    }
+    template <typename T>
+    bool got(VOXBoolean ok, T)
+    {
+        return ok || fail(DDS_EXCEPTION_BAD_TYPECODE);
+    }
+};
 
 // Deletes and rebuilds the member index of an indexed TypeCode after a change of its members.
 void refreshIndex(DDS_TypeCode *tc, const char *function);

@@ -1,5 +1,6 @@
 // Infrastructure data types: type support, round trips through the type plug-ins in XCDR and
 // XCDR2 with exact size queries, and text renderings.
+#include "interpreter/dds_c_program_hooks.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,6 @@
 #include "infrastructure/dds_c_infrastructure_types_plugin.h"
 #include "interpreter/dds_c_dynamic_data.h"
 #include "interpreter/dds_c_interpreter_support.h"
-#include "interpreter/dds_c_program_list.h"
 #include "string/dds_c_string.h"
 #include "test_support.h"
 
@@ -280,14 +280,14 @@ TEST_F(InfrastructureTypes, SizeBounds)
     ed.participantData = &pd;
     EXPECT_EQ(12u, DDS_RTPSTime_tPlugin_get_serialized_sample_max_size(&ed, DDS_BOOLEAN_TRUE, 1, 0));
     DDS_TypeCodeFactory_remove_programs_from_global_list(DDS_TypeCodeFactory_get_instance(),
-                                                         reinterpret_cast<DDS_TypeCodeFactoryTypeCodeProgramsData *>(programs));
+                                                         DDS_TypeCodeFactoryTypeCodeProgramsData_from_interpreter_programsI(programs));
     // Unbounded strings: the bound overflows and is reported as the ceiling.
     programs = DDS_Property_tPlugin_get_programs();
     ASSERT_NE(nullptr, programs);
     pd.programs = programs;
     EXPECT_EQ(2147482623u, DDS_Property_tPlugin_get_serialized_sample_max_size(&ed, DDS_BOOLEAN_TRUE, 1, 0));
     DDS_TypeCodeFactory_remove_programs_from_global_list(DDS_TypeCodeFactory_get_instance(),
-                                                         reinterpret_cast<DDS_TypeCodeFactoryTypeCodeProgramsData *>(programs));
+                                                         DDS_TypeCodeFactoryTypeCodeProgramsData_from_interpreter_programsI(programs));
 }
 
 }  // namespace

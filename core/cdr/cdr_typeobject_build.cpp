@@ -1,0 +1,502 @@
+/* TypeObjects from TypeCodes and TypeCodes from TypeObjects: see cdr_typeobject.h. TypeCodes are
+ * read through the accessors of cdr_typecode.h, so both forms work; the TypeCodes made from a
+ * TypeObject are built as temporary in-memory records and handed out in serialized form. */
+#include <cstring>
+
+#include "cdr/cdr_typecode.h"
+#include "cdr/cdr_typeobject_model.h"
+#include "osapi/osapi_heap.h"
+
+namespace vox::xtypes {
+
+void fillNameHash(Member &m);
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr uint32_t kUnbounded = 0x7FFFFFFFu;
+
+uint8_t primitiveOf(uint32_t kind)
+{
+    switch (kind) {
+    case VOX_CDR_TK_SHORT: return VOX_XTYPES_TK_INT16;
+    case VOX_CDR_TK_LONG: return VOX_XTYPES_TK_INT32;
+    case VOX_CDR_TK_USHORT: return VOX_XTYPES_TK_UINT16;
+    case VOX_CDR_TK_ULONG: return VOX_XTYPES_TK_UINT32;
+    case VOX_CDR_TK_FLOAT: return VOX_XTYPES_TK_FLOAT32;
+    case VOX_CDR_TK_DOUBLE: return VOX_XTYPES_TK_FLOAT64;
+    case VOX_CDR_TK_BOOLEAN: return VOX_XTYPES_TK_BOOLEAN;
+    case VOX_CDR_TK_CHAR: return VOX_XTYPES_TK_CHAR8;
+    case VOX_CDR_TK_OCTET: return VOX_XTYPES_TK_BYTE;
+    case VOX_CDR_TK_LONGLONG: return VOX_XTYPES_TK_INT64;
+    case VOX_CDR_TK_ULONGLONG: return VOX_XTYPES_TK_UINT64;
+    case VOX_CDR_TK_LONGDOUBLE: return VOX_XTYPES_TK_FLOAT128;
+    case VOX_CDR_TK_WCHAR: return VOX_XTYPES_TK_CHAR16;
+    default: return VOX_XTYPES_TK_NONE;
+    }
+}
+
+uint32_t kindOfPrimitive(uint8_t xtypesKind)
+{
+    switch (xtypesKind) {
+    case VOX_XTYPES_TK_INT16: return VOX_CDR_TK_SHORT;
+    case VOX_XTYPES_TK_INT32: return VOX_CDR_TK_LONG;
+    case VOX_XTYPES_TK_UINT16: return VOX_CDR_TK_USHORT;
+    case VOX_XTYPES_TK_UINT32: return VOX_CDR_TK_ULONG;
+    case VOX_XTYPES_TK_FLOAT32: return VOX_CDR_TK_FLOAT;
+    case VOX_XTYPES_TK_FLOAT64: return VOX_CDR_TK_DOUBLE;
+    case VOX_XTYPES_TK_BOOLEAN: return VOX_CDR_TK_BOOLEAN;
+    case VOX_XTYPES_TK_CHAR8: return VOX_CDR_TK_CHAR;
+    case VOX_XTYPES_TK_BYTE: case VOX_XTYPES_TK_INT8: case VOX_XTYPES_TK_UINT8: return VOX_CDR_TK_OCTET;
+    case VOX_XTYPES_TK_INT64: return VOX_CDR_TK_LONGLONG;
+    case VOX_XTYPES_TK_UINT64: return VOX_CDR_TK_ULONGLONG;
+    case VOX_XTYPES_TK_FLOAT128: return VOX_CDR_TK_LONGDOUBLE;
+    case VOX_XTYPES_TK_CHAR16: return VOX_CDR_TK_WCHAR;
+    default: return VOX_CDR_TK_NULL;
+    }
+}
+
+uint32_t boundOf(uint32_t typeCodeBound)
+{
+    return typeCodeBound >= kUnbounded ? 0 : typeCodeBound;
+}
+
+bool readKind(const VOXCdrTypeCode *tc, uint32_t *kind)
+{
+    if (tc == nullptr) {
+        return false;
+    }
+    if (VOXCdrTypeCode_hasCdrRepresentation(tc)) {
+        return VOXCdrTypeCode_get_kindFunc(tc, kind) != 0;
+    }
+    *kind = tc->_kind & VOX_CDR_TYPECODE_KIND_MASK;
+    return true;
+}
+
+uint16_t extensibilityFlags(const VOXCdrTypeCode *tc, bool *ok)
+{
+    int32_t ext = 1;
+    if (!VOXCdrTypeCode_get_extensibility_kind(tc, &ext)) {
+        *ok = false;
+    }
+    return ext == 0 ? VOX_XTYPES_IS_FINAL : ext == 2 ? VOX_XTYPES_IS_MUTABLE : VOX_XTYPES_IS_APPENDABLE;
+}
+
+class Builder {
+public:
+    explicit Builder(Bundle &bundle) : bundle_(bundle) {}
+
+    bool ti(const VOXCdrTypeCode *tc, Ti *out, int depth)
+    {
+        uint32_t kind = 0;
+        if (depth > kMaxDepth || !readKind(tc, &kind)) {
+            return false;
+        }
+        for (const VOXCdrTypeCode *on : path_) {
+            if (on == tc) {
+                return false;  // recursive type
+            }
+        }
+        uint8_t primitive = primitiveOf(kind);
+        if (primitive != VOX_XTYPES_TK_NONE) {
+            out->kind = primitive;
+            return true;
+        }
+        path_.push_back(tc);
+        bool ok = constructed(tc, kind, out, depth);
+        path_.pop_back();
+        return ok;
+    }
+
+private:
+    bool constructed(const VOXCdrTypeCode *tc, uint32_t kind, Ti *out, int depth)
+    {
+        uint32_t length = 0;
+        switch (kind) {
+        case VOX_CDR_TK_NULL:
+            out->kind = VOX_XTYPES_TK_NONE;
+            return true;
+        case VOX_CDR_TK_STRING:
+        case VOX_CDR_TK_WSTRING: {
+            if (!VOXCdrTypeCode_get_length(tc, &length)) return false;
+            out->bound = boundOf(length);
+            bool wide = kind == VOX_CDR_TK_WSTRING;
+            bool small = out->bound < 256;
+            out->kind = wide ? (small ? VOX_XTYPES_TI_STRING16_SMALL : VOX_XTYPES_TI_STRING16_LARGE)
+                             : (small ? VOX_XTYPES_TI_STRING8_SMALL : VOX_XTYPES_TI_STRING8_LARGE);
+            return true;
+        }
+        case VOX_CDR_TK_SEQUENCE:
+            if (!VOXCdrTypeCode_get_length(tc, &length)) return false;
+            out->bound = boundOf(length);
+            out->kind = out->bound < 256 ? VOX_XTYPES_TI_PLAIN_SEQUENCE_SMALL : VOX_XTYPES_TI_PLAIN_SEQUENCE_LARGE;
+            out->elementFlags = VOX_XTYPES_TRY_CONSTRUCT1;
+            out->element.resize(1);
+            return ti(VOXCdrTypeCode_get_content_type(tc), &out->element[0], depth + 1);
+        case VOX_CDR_TK_ARRAY: {
+            uint32_t count = 0;
+            bool small = true;
+            if (!VOXCdrTypeCode_get_array_dimension_count(tc, &count) || count == 0) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t d = 0;
+                if (!VOXCdrTypeCode_get_array_dimension(tc, i, &d) || d == 0) return false;
+                small = small && d < 256;
+                out->dims.push_back(d);
+            }
+            out->kind = small ? VOX_XTYPES_TI_PLAIN_ARRAY_SMALL : VOX_XTYPES_TI_PLAIN_ARRAY_LARGE;
+            out->elementFlags = VOX_XTYPES_TRY_CONSTRUCT1;
+            out->element.resize(1);
+            return ti(VOXCdrTypeCode_get_content_type(tc), &out->element[0], depth + 1);
+        }
+        case VOX_CDR_TK_ALIAS:
+        case VOX_CDR_TK_ENUM:
+        case VOX_CDR_TK_STRUCT:
+        case VOX_CDR_TK_VALUE:
+        case VOX_CDR_TK_UNION: {
+            Type t;
+            if (!hashed(tc, kind, &t, depth)) return false;
+            out->kind = VOX_XTYPES_EK_COMPLETE;
+            out->ref = add(std::move(t));
+            return true;
+        }
+        default:
+            return false;  // sparse types and raw bytes have no TypeObject
+        }
+    }
+
+    bool hashed(const VOXCdrTypeCode *tc, uint32_t kind, Type *t, int depth)
+    {
+        const char *name = VOXCdrTypeCode_get_name(tc);
+        t->name = name != nullptr ? name : "";
+        uint32_t count = 0;
+        bool ok = true;
+        switch (kind) {
+        case VOX_CDR_TK_ALIAS:
+            t->kind = VOX_XTYPES_TK_ALIAS;
+            return ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
+        case VOX_CDR_TK_ENUM:
+            t->kind = VOX_XTYPES_TK_ENUM;
+            if (!VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                Member m;
+                const char *memberName = VOXCdrTypeCode_get_member_nameFunc(tc, i);
+                if (memberName == nullptr || !VOXCdrTypeCode_get_member_ordinal(tc, i, &m.value)) return false;
+                m.name = memberName;
+                m.flags = i == 0 ? VOX_XTYPES_IS_DEFAULT : 0;
+                fillNameHash(m);
+                t->members.push_back(std::move(m));
+            }
+            return true;
+        case VOX_CDR_TK_UNION: {
+            t->kind = VOX_XTYPES_TK_UNION;
+            t->typeFlags = extensibilityFlags(tc, &ok);
+            t->relatedFlags = VOX_XTYPES_TRY_CONSTRUCT1;
+            int32_t defaultIndex = -1;
+            if (!ok || !VOXCdrTypeCode_get_default_index(tc, &defaultIndex) ||
+                !ti(VOXCdrTypeCode_get_discriminator_type(tc), &t->related, depth + 1)) {
+                return false;
+            }
+            return members(tc, t, defaultIndex, depth);
+        }
+        default: {
+            t->kind = VOX_XTYPES_TK_STRUCTURE;
+            t->typeFlags = extensibilityFlags(tc, &ok);
+            const VOXCdrTypeCode *base = VOXCdrTypeCode_get_concrete_base_type(tc);
+            if (!ok || base == nullptr || !ti(base, &t->related, depth + 1)) {
+                return false;
+            }
+            return members(tc, t, -1, depth);
+        }
+        }
+    }
+
+    bool members(const VOXCdrTypeCode *tc, Type *t, int32_t defaultIndex, int depth)
+    {
+        uint32_t count = 0;
+        if (!VOXCdrTypeCode_get_member_countFunc(tc, &count)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            Member m;
+            const char *name = VOXCdrTypeCode_get_member_nameFunc(tc, i);
+            int32_t id = 0;
+            uint8_t flags = 0;
+            VOXBoolean pointer = VOX_FALSE;
+            uint32_t labels = 0;
+            if (name == nullptr || !VOXCdrTypeCode_get_representation_id(tc, i, 0, &id) ||
+                !VOXCdrTypeCode_get_member_flags(tc, i, &flags) || !VOXCdrTypeCode_is_member_pointer(tc, i, &pointer) ||
+                !ti(VOXCdrTypeCode_get_member_typeFunc(tc, i), &m.type, depth + 1)) {
+                return false;
+            }
+            m.name = name;
+            m.id = static_cast<uint32_t>(id);
+            m.flags = VOX_XTYPES_TRY_CONSTRUCT1;
+            if (t->kind == VOX_XTYPES_TK_UNION) {
+                if (!VOXCdrTypeCode_get_member_label_count(tc, i, &labels)) return false;
+                for (uint32_t l = 0; l < labels; ++l) {
+                    int32_t label = 0;
+                    if (!VOXCdrTypeCode_get_member_label(tc, i, l, &label)) return false;
+                    m.labels.push_back(label);
+                }
+                if (static_cast<int32_t>(i) == defaultIndex) {
+                    m.flags |= VOX_XTYPES_IS_DEFAULT;
+                }
+            } else if (flags == VOX_CDR_MEMBER_FLAG_KEY) {
+                m.flags |= VOX_XTYPES_IS_KEY | VOX_XTYPES_IS_MUST_UNDERSTAND;
+            } else if (flags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+                m.flags |= VOX_XTYPES_IS_OPTIONAL;
+            }
+            if (pointer) {
+                m.flags |= VOX_XTYPES_IS_EXTERNAL;
+            }
+            fillNameHash(m);
+            t->members.push_back(std::move(m));
+        }
+        return true;
+    }
+
+    // The position of the type in the bundle: an identical type already there is shared.
+    int32_t add(Type &&t)
+    {
+        for (size_t i = 0; i < bundle_.types.size(); ++i) {
+            if (bundle_.types[i] == t) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        bundle_.types.push_back(std::move(t));
+        return static_cast<int32_t>(bundle_.types.size() - 1);
+    }
+
+    Bundle &bundle_;
+    std::vector<const VOXCdrTypeCode *> path_;
+};
+
+/* ---- Temporary in-memory TypeCodes ---------------------------------------------------------- */
+
+void freeRecord(VOXCdrTypeCode *tc);
+
+void freeMember(VOXCdrTypeCodeMember *m)
+{
+    VOXOsapiHeap_freeString(m->_name);
+    VOXOsapiHeap_freeArray(m->_labels);
+    freeRecord(m->_typeCode);
+    VOXXCdrTypeCodeAnnotations_finalize(&m->_annotations);
+}
+
+void freeRecord(VOXCdrTypeCode *tc)
+{
+    if (tc == nullptr) {
+        return;
+    }
+    VOXOsapiHeap_freeString(tc->_name);
+    VOXOsapiHeap_freeArray(tc->_dimensions);
+    freeRecord(tc->_typeCode);
+    for (uint32_t i = 0; tc->_members != nullptr && i < tc->_memberCount; ++i) {
+        freeMember(&tc->_members[i]);
+    }
+    VOXOsapiHeap_freeArray(tc->_members);
+    VOXXCdrTypeCodeAnnotations_finalize(&tc->_annotations);
+    VOXOsapiHeap_freeStructure(tc);
+}
+
+bool dupName(char **slot, const std::string &name)
+{
+    if (!VOXOsapiHeap_allocateString(slot, name.size())) {
+        return false;
+    }
+    std::memcpy(*slot, name.c_str(), name.size() + 1);
+    return true;
+}
+
+class Converter {
+public:
+    explicit Converter(const Bundle &bundle) : bundle_(bundle) {}
+
+    // A new record for the identifier (NULL on failure, nothing left allocated).
+    VOXCdrTypeCode *record(const Ti &ti, int depth)
+    {
+        if (depth > kMaxDepth) {
+            return nullptr;
+        }
+        VOXCdrTypeCode *tc = nullptr;
+        switch (ti.kind) {
+        case VOX_XTYPES_TI_STRING8_SMALL:
+        case VOX_XTYPES_TI_STRING8_LARGE:
+        case VOX_XTYPES_TI_STRING16_SMALL:
+        case VOX_XTYPES_TI_STRING16_LARGE: {
+            bool wide = ti.kind == VOX_XTYPES_TI_STRING16_SMALL || ti.kind == VOX_XTYPES_TI_STRING16_LARGE;
+            tc = make(wide ? VOX_CDR_TK_WSTRING : VOX_CDR_TK_STRING);
+            if (tc != nullptr) tc->_length = ti.bound == 0 ? kUnbounded : ti.bound;
+            return tc;
+        }
+        case VOX_XTYPES_TI_PLAIN_SEQUENCE_SMALL:
+        case VOX_XTYPES_TI_PLAIN_SEQUENCE_LARGE:
+            return collection(VOX_CDR_TK_SEQUENCE, ti.bound, {}, ti.element[0], depth);
+        case VOX_XTYPES_TI_PLAIN_ARRAY_SMALL:
+        case VOX_XTYPES_TI_PLAIN_ARRAY_LARGE:
+            return collection(VOX_CDR_TK_ARRAY, 0, ti.dims, ti.element[0], depth);
+        case VOX_XTYPES_EK_COMPLETE:
+            return hashed(bundle_.types[ti.ref], depth);
+        default: {
+            uint32_t kind = kindOfPrimitive(ti.kind);
+            return kind == VOX_CDR_TK_NULL ? nullptr : make(kind);
+        }
+        }
+    }
+
+private:
+    static VOXCdrTypeCode *make(uint32_t kindWord)
+    {
+        VOXCdrTypeCode *tc = nullptr;
+        if (!VOXOsapiHeap_allocateStructure(&tc, VOXCdrTypeCode)) {
+            return nullptr;
+        }
+        std::memset(tc, 0, sizeof *tc);
+        tc->_kind = kindWord;
+        tc->_defaultIndex = -1;
+        tc->_isCopyable = 1;
+        VOXXCdrTypeCodeAnnotations_initialize(&tc->_annotations, kindWord);
+        return tc;
+    }
+
+    VOXCdrTypeCode *collection(uint32_t kind, uint32_t bound, const std::vector<uint32_t> &dims, const Ti &element,
+                               int depth)
+    {
+        VOXCdrTypeCode *tc = make(kind);
+        if (tc == nullptr) {
+            return nullptr;
+        }
+        if (kind == VOX_CDR_TK_SEQUENCE) {
+            tc->_length = bound == 0 ? kUnbounded : bound;
+        } else {
+            tc->_dimensionCount = static_cast<uint32_t>(dims.size());
+            if (dims.size() == 1) {
+                tc->_length = dims[0];
+            } else if (!VOXOsapiHeap_allocateArray(&tc->_dimensions, dims.size(), uint32_t)) {
+                freeRecord(tc);
+                return nullptr;
+            } else {
+                std::memcpy(tc->_dimensions, dims.data(), dims.size() * sizeof(uint32_t));
+            }
+        }
+        tc->_typeCode = record(element, depth + 1);
+        if (tc->_typeCode == nullptr) {
+            freeRecord(tc);
+            return nullptr;
+        }
+        return tc;
+    }
+
+    VOXCdrTypeCode *hashed(const Type &t, int depth)
+    {
+        if (t.kind == VOX_XTYPES_TK_SEQUENCE) {
+            return collection(VOX_CDR_TK_SEQUENCE, t.bound, {}, t.related, depth);
+        }
+        if (t.kind == VOX_XTYPES_TK_ARRAY) {
+            return collection(VOX_CDR_TK_ARRAY, 0, t.dims, t.related, depth);
+        }
+        uint32_t kind = t.kind == VOX_XTYPES_TK_ALIAS ? VOX_CDR_TK_ALIAS
+                        : t.kind == VOX_XTYPES_TK_ENUM ? VOX_CDR_TK_ENUM
+                        : t.kind == VOX_XTYPES_TK_UNION ? VOX_CDR_TK_UNION
+                                                         : VOX_CDR_TK_STRUCT;
+        uint32_t flags = 0;
+        if (t.typeFlags & VOX_XTYPES_IS_FINAL) {
+            flags = VOX_CDR_TYPECODE_FLAG_FINAL;
+        } else if (t.typeFlags & VOX_XTYPES_IS_MUTABLE) {
+            flags = VOX_CDR_TYPECODE_FLAG_MUTABLE;
+        }
+        if (kind == VOX_CDR_TK_ENUM || kind == VOX_CDR_TK_ALIAS) {
+            flags = 0;
+        }
+        VOXCdrTypeCode *tc = make(kind | flags);
+        if (tc == nullptr || !dupName(&tc->_name, t.name)) {
+            freeRecord(tc);
+            return nullptr;
+        }
+        bool related = kind == VOX_CDR_TK_ALIAS || kind == VOX_CDR_TK_UNION ||
+                       (kind == VOX_CDR_TK_STRUCT && t.related.kind != VOX_XTYPES_TK_NONE);
+        if (related && (tc->_typeCode = record(t.related, depth + 1)) == nullptr) {
+            freeRecord(tc);
+            return nullptr;
+        }
+        if (!t.members.empty()) {
+            if (!VOXOsapiHeap_allocateArray(&tc->_members, t.members.size(), VOXCdrTypeCodeMember)) {
+                freeRecord(tc);
+                return nullptr;
+            }
+            std::memset(tc->_members, 0, t.members.size() * sizeof(VOXCdrTypeCodeMember));
+            for (size_t i = 0; i < t.members.size(); ++i) {
+                VOXCdrTypeCodeMember *m = &tc->_members[i];
+                VOXXCdrTypeCodeAnnotations_initialize(&m->_annotations, 0);
+                m->_bits = -1;
+                m->_visibility = 1;
+                m->_memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
+                ++tc->_memberCount;
+                if (!member(t, t.members[i], static_cast<int32_t>(i), tc, m, depth)) {
+                    freeRecord(tc);
+                    return nullptr;
+                }
+            }
+        }
+        if (kind == VOX_CDR_TK_ENUM && !VOXCdrTypeCode_initializeAnnotations(tc)) {
+            freeRecord(tc);
+            return nullptr;
+        }
+        return tc;
+    }
+
+    bool member(const Type &t, const Member &src, int32_t index, VOXCdrTypeCode *tc, VOXCdrTypeCodeMember *m,
+                int depth)
+    {
+        if (!dupName(&m->_name, src.name)) {
+            return false;
+        }
+        if (t.kind == VOX_XTYPES_TK_ENUM) {
+            m->_ordinal = src.value;
+            m->_id = VOX_CDR_TYPECODE_MEMBER_ID_INVALID;
+            return true;
+        }
+        m->_id = static_cast<int32_t>(src.id);
+        m->_representationCount = 1;
+        m->_isPointer = (src.flags & VOX_XTYPES_IS_EXTERNAL) != 0;
+        if (t.kind == VOX_XTYPES_TK_UNION) {
+            if ((src.flags & VOX_XTYPES_IS_DEFAULT) != 0) {
+                tc->_defaultIndex = index;
+            }
+            if (!VOXCdrTypeCodeMember_set_labels(m, src.labels.data(), static_cast<uint32_t>(src.labels.size()),
+                                                 VOX_TRUE)) {
+                return false;
+            }
+        } else if ((src.flags & VOX_XTYPES_IS_KEY) != 0) {
+            m->_memberFlags = VOX_CDR_MEMBER_FLAG_KEY;
+        } else if ((src.flags & VOX_XTYPES_IS_OPTIONAL) != 0) {
+            m->_memberFlags = VOX_CDR_MEMBER_FLAG_OPTIONAL;
+        }
+        m->_typeCode = record(src.type, depth + 1);
+        return m->_typeCode != nullptr;
+    }
+
+    const Bundle &bundle_;
+};
+
+}  // namespace
+
+bool buildFromTypeCode(const VOXCdrTypeCode *tc, Bundle &bundle)
+{
+    Builder builder(bundle);
+    return builder.ti(tc, &bundle.root, 0) && computeHashes(bundle);
+}
+
+VOXCdrTypeCode *convertToTypeCode(const Bundle &bundle)
+{
+    Converter converter(bundle);
+    VOXCdrTypeCode *memory = converter.record(bundle.root, 0);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    VOXCdrTypeCode *serialized = VOXCdrTypeCode_create_serialized(memory);
+    freeRecord(memory);
+    return serialized;
+}
+
+}  // namespace vox::xtypes

@@ -1,0 +1,116 @@
+/* Private model of the TypeObject engine (cdr_typeobject.h): a bundle of types held in complete
+ * form, dependencies before the types that use them, with references between them by position. */
+#ifndef daduvoriraz_cdr_typeobject_model_h
+#define daduvoriraz_cdr_typeobject_model_h
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cdr/cdr_typeobject.h"
+
+namespace vox::xtypes {
+
+using Hash = std::array<uint8_t, VOX_XTYPES_EQUIVALENCE_HASH_LENGTH>;
+
+// A TypeIdentifier. Hashed types are referred to by their position in the bundle (`ref`); the
+// hash itself depends on the form and is computed when written.
+struct Ti {
+    uint8_t kind = VOX_XTYPES_TK_NONE;   // a primitive TK_*, a TI_* or EK_COMPLETE (hashed)
+    uint32_t bound = 0;                  // strings and plain sequences (0 unbounded)
+    std::vector<uint32_t> dims;          // plain arrays
+    uint16_t elementFlags = 0;           // plain collections
+    std::vector<Ti> element;             // plain collections: exactly one
+    int32_t ref = -1;                    // hashed: position of the type in the bundle
+
+    bool operator==(const Ti &) const = default;
+};
+
+struct Member {
+    uint32_t id = 0;
+    uint16_t flags = 0;
+    Ti type;                             // struct and union members
+    std::string name;
+    std::vector<int32_t> labels;         // union members
+    int32_t value = 0;                   // enumerators
+    uint8_t nameHash[4] = {0, 0, 0, 0};  // from the name (or read, for minimal-only data)
+
+    bool operator==(const Member &) const = default;
+};
+
+struct Type {
+    uint8_t kind = VOX_XTYPES_TK_NONE;   // TK_ALIAS, TK_ENUM, TK_STRUCTURE, TK_UNION, TK_SEQUENCE, TK_ARRAY
+    uint16_t typeFlags = 0;
+    std::string name;
+    Ti related;                          // struct base (TK_NONE: none), union discriminator, alias target,
+                                         // collection element
+    uint16_t relatedFlags = 0;           // discriminator, alias body or element flags
+    uint16_t bitBound = 32;              // enumerations
+    uint32_t bound = 0;                  // sequences
+    std::vector<uint32_t> dims;          // arrays
+    std::vector<Member> members;         // struct and union members, enumerators
+
+    bool operator==(const Type &) const = default;
+};
+
+struct Bundle {
+    std::vector<Type> types;             // dependencies first
+    Ti root;
+    std::vector<Hash> complete;          // per type, filled by computeHashes
+    std::vector<Hash> minimal;
+};
+
+// Fills the hashes of every type of the bundle (types in dependency order). False on no memory.
+bool computeHashes(Bundle &bundle);
+// Whether the identifier is fully descriptive (the same in both forms).
+bool fullyDescriptive(const Bundle &bundle, const Ti &ti);
+
+// XCDR2 little-endian writer; with a NULL buffer it only counts.
+class Writer {
+public:
+    Writer(uint8_t *buffer, uint32_t capacity, uint32_t origin = 0)
+        : buffer_(buffer), capacity_(capacity), pos_(origin) {}
+    uint32_t pos() const { return pos_; }
+    bool ok() const { return ok_; }
+    void align(uint32_t a);
+    void u8(uint8_t v) { raw(&v, 1); }
+    void u16(uint16_t v) { align(2); uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; raw(b, 2); }
+    void u32(uint32_t v)
+    {
+        align(4);
+        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        raw(b, 4);
+    }
+    void raw(const uint8_t *bytes, uint32_t n);
+    void string(const std::string &s);
+    // DHEADER: reserve, then patch with the length of what followed.
+    uint32_t beginDelimited() { align(4); uint32_t at = pos_; u32(0); return at; }
+    void endDelimited(uint32_t at);
+
+private:
+    uint8_t *buffer_;
+    uint32_t capacity_;
+    uint32_t pos_;
+    uint32_t start_ = pos_;
+    bool ok_ = true;
+};
+
+// Writers of the XTypes structures in one form (EK_MINIMAL or EK_COMPLETE); the hashes of the
+// types referred to must have been computed.
+void writeTi(Writer &w, const Bundle &bundle, const Ti &ti, uint8_t form);
+void writeTypeObject(Writer &w, const Bundle &bundle, size_t index, uint8_t form);
+void writeBundle(Writer &w, const Bundle &bundle);
+// Reads a bundle (serialized form of cdr_typeobject.h) from bytes; false on any malformed field.
+bool readBundle(const uint8_t *bytes, uint32_t length, Bundle &bundle);
+
+// Building from and converting to TypeCodes.
+bool buildFromTypeCode(const VOXCdrTypeCode *tc, Bundle &bundle);
+VOXCdrTypeCode *convertToTypeCode(const Bundle &bundle);
+
+// Assignability (self is-assignable-from other) on the minimal forms.
+bool isAssignable(const Bundle &self, const Bundle &other, const VOXCdrTypeObjectAssignabilityProperty &property);
+
+}  // namespace vox::xtypes
+
+#endif

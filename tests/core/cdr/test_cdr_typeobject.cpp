@@ -1,0 +1,407 @@
+// TypeObjects of the core: XCDR2 fixtures worked out by hand from the XTypes 1.3 rules, the bundle's
+// round trip, and assignability.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
+#include "cdr/cdr_typeobject.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes hex(const std::string &text)
+{
+    Bytes out;
+    for (size_t i = 0; i + 1 < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+class FactoryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_NE(nullptr, DDS_TypeCodeFactory_get_instance()); }
+};
+const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+class TypeObjectTest : public testsupport::HeapCheckedTest {
+protected:
+    void TearDown() override
+    {
+        for (VOXCdrTypeObject *to : objects_) {
+            VOXCdrTypeObject_destroyTypeObject(to);
+            VOXOsapiHeap_freeStructure(to);
+        }
+        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
+            DDS_ExceptionCode_t ex = 0;
+            DDS_TypeCodeFactory_delete_tc(factory_, *it, &ex);
+        }
+        HeapCheckedTest::TearDown();
+    }
+
+    DDS_TypeCode *keep(DDS_TypeCode *tc)
+    {
+        EXPECT_NE(nullptr, tc);
+        owned_.push_back(tc);
+        return tc;
+    }
+    VOXCdrTypeObject *object(const DDS_TypeCode *tc)
+    {
+        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
+        EXPECT_NE(nullptr, to);
+        if (to != nullptr) {
+            objects_.push_back(to);
+        }
+        return to;
+    }
+
+    struct M {
+        const char *name;
+        const DDS_TypeCode *type;
+        DDS_Octet flags = DDS_TYPECODE_MEMBER_REQUIRED;
+        DDS_Long id = DDS_TYPECODE_MEMBER_ID_AUTO;
+    };
+    DDS_TypeCode *structTc(const char *name, std::vector<M> members,
+                           DDS_ExtensibilityKind ext = DDS_EXTENSIBLE_EXTENSIBILITY)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, name, ext, nullptr, &ex));
+        for (const M &m : members) {
+            EXPECT_LE(0, DDS_TypeCode_add_member(tc, m.name, m.id, m.type, m.flags, &ex)) << m.name;
+        }
+        return tc;
+    }
+    DDS_TypeCode *enumTc(const char *name, std::vector<std::pair<const char *, DDS_Long>> literals)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, name, nullptr, &ex));
+        for (auto &[n, v] : literals) {
+            EXPECT_LE(0, DDS_TypeCode_add_member_to_enum(tc, n, v, &ex));
+        }
+        return tc;
+    }
+    DDS_TypeCode *sequenceTc(DDS_UnsignedLong bound, const DDS_TypeCode *element)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        return keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, bound, element, &ex));
+    }
+    DDS_TypeCode *stringTc(DDS_UnsignedLong bound, bool wide = false)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        return keep(wide ? DDS_TypeCodeFactory_create_wstring_tc(factory_, bound, &ex)
+                         : DDS_TypeCodeFactory_create_string_tc(factory_, bound, &ex));
+    }
+    DDS_TypeCode *unionTc(const char *name, const DDS_TypeCode *disc, std::vector<std::pair<const char *, DDS_Long>> cases,
+                          const DDS_TypeCode *type, DDS_ExtensibilityKind ext = DDS_EXTENSIBLE_EXTENSIBILITY)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_union_tc_ex(factory_, name, ext, disc, -1, nullptr, &ex));
+        for (auto &[n, label] : cases) {
+            EXPECT_LE(0, DDS_TypeCode_add_member(tc, n, label, type, 0, &ex));
+        }
+        return tc;
+    }
+
+    static Bytes identifier(const VOXCdrTypeObject *to, uint8_t form)
+    {
+        uint32_t length = 0;
+        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, nullptr, &length));
+        Bytes out(length);
+        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, out.data(), &length));
+        return out;
+    }
+    static Bytes typeObject(const VOXCdrTypeObject *to, uint8_t form)
+    {
+        uint32_t length = 0;
+        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, nullptr, &length));
+        Bytes out(length);
+        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, out.data(), &length));
+        return out;
+    }
+    static Bytes bundle(const VOXCdrTypeObject *to)
+    {
+        Bytes out(VOXCdrTypeObject_getSerializedSampleSize(nullptr, VOX_FALSE, 0, 0, to));
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(out.data()), static_cast<uint32_t>(out.size()));
+        EXPECT_TRUE(VOXCdrTypeObject_serialize(nullptr, to, &stream, VOX_FALSE, 0, VOX_TRUE, nullptr));
+        EXPECT_EQ(out.size(), VOXCdrStream_getCurrentPositionOffset(&stream));
+        return out;
+    }
+    VOXCdrTypeObject *read(VOXCdrTypeObjectFactory *factory, Bytes bytes)
+    {
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        return VOXCdrTypeObjectFactory_deserializeTypeObject(factory, nullptr, &stream, 0, 0);
+    }
+
+    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
+    std::vector<DDS_TypeCode *> owned_;
+    std::vector<VOXCdrTypeObject *> objects_;
+};
+
+// struct S (final) { long x; }: every field of both forms laid out by hand.
+TEST_F(TypeObjectTest, FinalStructMatchesHandEncodedForms)
+{
+    VOXCdrTypeObject *to = object(structTc("S", {{"x", &DDS_g_tc_long}}, DDS_FINAL_EXTENSIBILITY));
+    // DHEADER 48 | EK_COMPLETE TK_STRUCTURE IS_FINAL | header: DHEADER 10, base TK_NONE, no annotations,
+    // name "S" | members: DHEADER 24, count 1, member DHEADER 16, id 0, TRY_CONSTRUCT1, TK_INT32,
+    // name "x", no annotations.
+    EXPECT_EQ(hex("30000000 F2510100 0A000000 00000000 02000000 53000000 18000000 01000000"
+                  "10000000 00000000 01000400 02000000 78000000"),
+              typeObject(to, VOX_XTYPES_EK_COMPLETE));
+    // Minimal: empty type detail, NameHash("x") = 9D D4 E4 61.
+    EXPECT_EQ(hex("23000000 F1510100 01000000 00000000 13000000 01000000 0B000000 00000000"
+                  "0100049D D4E461"),
+              typeObject(to, VOX_XTYPES_EK_MINIMAL));
+    // EquivalenceHash: the first 14 octets of the MD5 of those encodings.
+    EXPECT_EQ(hex("F2 a50932ce4815009c7c88af9cf36a"), identifier(to, VOX_XTYPES_EK_COMPLETE));
+    EXPECT_EQ(hex("F1 c73b470caafdb605b296425893c0"), identifier(to, VOX_XTYPES_EK_MINIMAL));
+}
+
+TEST_F(TypeObjectTest, EnumMatchesHandEncodedCompleteForm)
+{
+    VOXCdrTypeObject *to = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}));
+    // header: DHEADER 14, bit bound 32, no annotations, "Color" | literals: DHEADER 52, count 2,
+    // {DHEADER 18, 0, IS_DEFAULT, "RED"}, {DHEADER 20, 7, no flags, "GREEN"}.
+    EXPECT_EQ(hex("50000000 F2400000 0E000000 20000000 06000000 436F6C6F 72000000 34000000"
+                  "02000000 12000000 00000000 40000000 04000000 52454400 00000000 14000000"
+                  "07000000 00000000 06000000 47524545 4E000000"),
+              typeObject(to, VOX_XTYPES_EK_COMPLETE));
+    // Minimal literals carry NameHash("RED") = A2 D9 54 7B and NameHash("GREEN") = 9D E0 E5 DD.
+    Bytes minimal = typeObject(to, VOX_XTYPES_EK_MINIMAL);
+    EXPECT_EQ(hex("F1400000 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
+    Bytes red = hex("A2D9547B");
+    EXPECT_NE(minimal.end(), std::search(minimal.begin(), minimal.end(), red.begin(), red.end()));
+}
+
+TEST_F(TypeObjectTest, FullyDescriptiveIdentifiers)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_ensure_length(&dims, 2, 2);
+    *DDS_UnsignedLongSeq_get_reference(&dims, 0) = 2;
+    *DDS_UnsignedLongSeq_get_reference(&dims, 1) = 3;
+    DDS_TypeCode *array = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, &DDS_g_tc_long, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    struct Case {
+        const DDS_TypeCode *tc;
+        const char *bytes;
+    } cases[] = {
+        {&DDS_g_tc_long, "04"},
+        {&DDS_g_tc_octet, "02"},
+        {&DDS_g_tc_wchar, "11"},
+        {stringTc(0x7FFFFFFF), "70 00"},
+        {stringTc(20, true), "72 14"},
+        {stringTc(300), "71 000000 2C010000"},
+        // header {EK_BOTH, TRY_CONSTRUCT1}, bound, element
+        {sequenceTc(10, &DDS_g_tc_long), "80 F3 0100 0A 04"},
+        {sequenceTc(1000, &DDS_g_tc_short), "81 F3 0100 E8030000 03"},
+        {sequenceTc(0x7FFFFFFF, stringTc(0x7FFFFFFF)), "80 F3 0100 00 70 00"},
+        {array, "90 F3 0100 02000000 02 03 04"},
+    };
+    for (const Case &c : cases) {
+        VOXCdrTypeObject *to = object(c.tc);
+        ASSERT_NE(nullptr, to);
+        EXPECT_EQ(hex(c.bytes), identifier(to, VOX_XTYPES_EK_COMPLETE)) << c.bytes;
+        EXPECT_EQ(hex(c.bytes), identifier(to, VOX_XTYPES_EK_MINIMAL)) << c.bytes;
+        uint32_t length = 0;
+        EXPECT_FALSE(VOXCdrTypeObject_serializeTypeObjectForm(to, VOX_XTYPES_EK_COMPLETE, nullptr, &length));
+    }
+}
+
+TEST_F(TypeObjectTest, CollectionOfHashedTypeUsesTheFormsHash)
+{
+    DDS_TypeCode *s = structTc("S", {{"x", &DDS_g_tc_long}}, DDS_FINAL_EXTENSIBILITY);
+    VOXCdrTypeObject *to = object(sequenceTc(0x7FFFFFFF, s));
+    EXPECT_EQ(hex("80 F2 0100 00 F2 a50932ce4815009c7c88af9cf36a"), identifier(to, VOX_XTYPES_EK_COMPLETE));
+    EXPECT_EQ(hex("80 F1 0100 00 F1 c73b470caafdb605b296425893c0"), identifier(to, VOX_XTYPES_EK_MINIMAL));
+}
+
+TEST_F(TypeObjectTest, BundleRoundTripsAndConvertsBack)
+{
+    DDS_TypeCode *color = enumTc("Color", {{"RED", 0}, {"GREEN", 7}});
+    DDS_TypeCode *inner = structTc("Inner", {{"c", color}, {"name", stringTc(32)}});
+    DDS_TypeCode *u = unionTc("U", &DDS_g_tc_long, {{"a", 1}, {"b", 2}}, &DDS_g_tc_double);
+    DDS_TypeCode *outer = structTc("Outer", {{"id", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
+                                             {"items", sequenceTc(8, inner)},
+                                             {"choice", u, DDS_TYPECODE_MEMBER_OPTIONAL},
+                                             {"again", inner}},
+                                   DDS_MUTABLE_EXTENSIBILITY);
+    VOXCdrTypeObject *to = object(outer);
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    ASSERT_NE(nullptr, factory);
+    VOXCdrTypeObject *back = read(factory, bundle(to));
+    ASSERT_NE(nullptr, back);
+    EXPECT_TRUE(VOXCdrTypeObject_equals(to, back));
+    EXPECT_EQ(bundle(to), bundle(back));
+
+    VOXCdrTypeCode *converted = nullptr;
+    VOXCdrTypeObjectConversionProperty property{0};
+    ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(back, &converted, &property));
+    EXPECT_STREQ("Outer", VOXCdrTypeCode_get_name(converted));
+    int32_t ext = -1;
+    EXPECT_TRUE(VOXCdrTypeCode_get_extensibility_kind(converted, &ext));
+    EXPECT_EQ(2, ext);
+    EXPECT_EQ(4u, VOXCdrTypeCode_get_member_count(converted));
+    VOXBoolean key = VOX_FALSE;
+    EXPECT_TRUE(VOXCdrTypeCode_is_member_key(converted, 0, &key));
+    EXPECT_TRUE(key);
+    uint8_t flags = 9;
+    EXPECT_TRUE(VOXCdrTypeCode_get_member_flags(converted, 2, &flags));
+    EXPECT_EQ(VOX_CDR_MEMBER_FLAG_OPTIONAL, flags);
+    // The TypeCode made from the TypeObject describes the same type again.
+    VOXCdrTypeObject *again = object(converted);
+    EXPECT_TRUE(VOXCdrTypeObject_equals(to, again));
+    VOXCdrTypeCode_delete_stream(converted);
+
+    VOXCdrTypeObject *copy = VOXCdrTypeObjectFactory_copyTypeObject(factory, to, VOX_TRUE);
+    EXPECT_TRUE(VOXCdrTypeObject_equals(copy, to));
+    EXPECT_TRUE(VOXCdrTypeObjectFactory_deleteTypeObject(factory, copy));
+    EXPECT_FALSE(VOXCdrTypeObjectFactory_deleteTypeObject(factory, to));  // not the factory's
+    VOXCdrTypeObjectFactory_delete(factory);  // releases `back`
+}
+
+TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
+{
+    DDS_TypeCode *inner = structTc("Inner", {{"a", &DDS_g_tc_long}});
+    VOXCdrTypeObject *to = object(structTc("Outer", {{"in", inner}, {"s", stringTc(5)}}));
+    Bytes good = bundle(to);
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    // Every truncation fails.
+    for (size_t n = 0; n < good.size(); ++n) {
+        EXPECT_EQ(nullptr, read(factory, Bytes(good.begin(), good.begin() + static_cast<long>(n)))) << n;
+    }
+    // A changed name changes that TypeObject's hash: the references to it no longer resolve.
+    Bytes renamed = good;
+    const std::string name = "Inner";
+    auto at = std::search(renamed.begin(), renamed.end(), name.begin(), name.end());
+    ASSERT_NE(renamed.end(), at);
+    *at = 'X';
+    EXPECT_EQ(nullptr, read(factory, renamed));
+    VOXCdrTypeObjectFactory_delete(factory);
+}
+
+// Two TypeObjects that differ only in bytes the reader skips (here a literal sequence declared
+// empty but followed by data) are one type: the bundle reads as one and writes back cleanly.
+TEST_F(TypeObjectTest, TypesDifferingOnlyInSkippedBytesAreMerged)
+{
+    Bytes input = hex(
+            "c0000000f2ceb4cda09a9c0704427aab72f14000ac0000000200000050000000"
+            "f24000000e0000002000000006000000436f6c6f720000003400000000000000"
+            "0000c40000000000400000000400000052454400000000001400000007000000"
+            "0000000006000000475245454e00000050000000f24000000e00000020000000"
+            "06000000436f6c6f7200000034000000000000000000c4000000000040000000"
+            "040000005245440000000000f2fffffffefff5ff010000000000000002003000"
+            "0061000000");
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    VOXCdrTypeObject *to = read(factory, input);
+    ASSERT_NE(nullptr, to);
+    VOXCdrTypeObject *back = read(factory, bundle(to));
+    EXPECT_NE(nullptr, back);
+    EXPECT_TRUE(VOXCdrTypeObject_equals(to, back));
+    VOXCdrTypeObjectFactory_delete(factory);
+}
+
+TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefused)
+{
+    DDS_ExceptionCode_t ex = 0;
+    // A recursive struct: Node { sequence<Node> children; }, linked by hand and unlinked after.
+    DDS_TypeCode *self = structTc("Node", {{"children", &DDS_g_tc_long}});
+    DDS_TypeCode *children = sequenceTc(0x7FFFFFFF, &DDS_g_tc_long);
+    children->_typeCode = self;
+    self->_members[0]._typeCode = children;
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, self));
+    self->_members[0]._typeCode = &DDS_g_tc_long;
+    children->_typeCode = &DDS_g_tc_long;
+    DDS_TypeCode *sparse = keep(DDS_TypeCodeFactory_create_sparse_tc(factory_, "Sp", DDS_VM_NONE, nullptr, &ex));
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, sparse));
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, nullptr));
+}
+
+TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
+{
+    const DDS_TypeCode *l = &DDS_g_tc_long;
+    const DDS_TypeCode *s = &DDS_g_tc_short;
+    auto appendable = [&](const char *n, std::vector<M> m) { return structTc(n, std::move(m)); };
+    DDS_TypeCode *ab = appendable("T", {{"a", l, 2, 1}, {"b", l, 2, 2}});
+    DDS_TypeCode *a = appendable("T", {{"a", l, 2, 1}});
+    DDS_TypeCode *b = appendable("T", {{"b", l, 2, 2}});
+    DDS_TypeCode *aShort = appendable("T", {{"a", s, 2, 1}});
+    DDS_TypeCode *aKey = appendable("T", {{"a", l, 1, 1}});
+    DDS_TypeCode *renamed = appendable("T", {{"z", l, 2, 1}});
+    DDS_TypeCode *moved = appendable("T", {{"a", l, 2, 5}});
+    DDS_TypeCode *finalA = structTc("T", {{"a", l, 2, 1}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *finalAb = structTc("T", {{"a", l, 2, 1}, {"b", l, 2, 2}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *mutBa = structTc("T", {{"b", l, 2, 2}, {"a", l, 2, 1}}, DDS_MUTABLE_EXTENSIBILITY);
+    DDS_TypeCode *mutAb = structTc("T", {{"a", l, 2, 1}, {"b", l, 2, 2}}, DDS_MUTABLE_EXTENSIBILITY);
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *alias = keep(DDS_TypeCodeFactory_create_alias_tc(factory_, "AliasT", ab, DDS_BOOLEAN_FALSE, &ex));
+    DDS_TypeCode *color = enumTc("Color", {{"RED", 0}, {"GREEN", 7}});
+    DDS_TypeCode *colorMore = enumTc("Color", {{"RED", 0}, {"GREEN", 7}, {"BLUE", 9}});
+    DDS_TypeCode *colorBad = enumTc("Color", {{"RED", 0}, {"GREEN", 8}});
+    DDS_TypeCode *seq5 = appendable("Q", {{"v", sequenceTc(5, l), 2, 1}});
+    DDS_TypeCode *seq10 = appendable("Q", {{"v", sequenceTc(10, l), 2, 1}});
+    DDS_TypeCode *u1 = unionTc("U", l, {{"x", 1}, {"y", 2}}, l);
+    DDS_TypeCode *u2 = unionTc("U", l, {{"x", 1}}, l);
+    DDS_TypeCode *uShortDisc = unionTc("U", s, {{"x", 1}}, l);
+
+    VOXCdrTypeObjectAssignabilityProperty defaults;
+    VOXCdrTypeObjectAssignabilityProperty_getDefault(&defaults);
+    VOXCdrTypeObjectAssignabilityProperty strict = defaults;
+    strict.ignoreSequenceBounds = 0;
+    strict.preventTypeWidening = 1;
+    struct Case {
+        const char *what;
+        const DDS_TypeCode *reader;
+        const DDS_TypeCode *writer;
+        const VOXCdrTypeObjectAssignabilityProperty *property;
+        bool expected;
+    } cases[] = {
+        {"the same type", ab, ab, &defaults, true},
+        {"appendable reader with an extra member", ab, a, &defaults, true},
+        {"appendable writer with an extra member", a, ab, &defaults, true},
+        {"appendable members in other positions", ab, b, &defaults, false},
+        {"member type changed", a, aShort, &defaults, false},
+        {"key on one side only", a, aKey, &defaults, false},
+        {"member renamed", a, renamed, &defaults, false},
+        {"same name under another id", a, moved, &defaults, false},
+        {"final with other member count", finalA, finalAb, &defaults, false},
+        {"final against appendable", finalA, a, &defaults, false},
+        {"mutable in any order", mutBa, mutAb, &defaults, true},
+        {"alias resolved", alias, ab, &defaults, true},
+        {"enum with the same literals", color, color, &defaults, true},
+        {"enum with more literals", colorMore, color, &defaults, true},
+        {"enum literal with another value", color, colorBad, &defaults, false},
+        {"longer writer sequence, bounds ignored", seq5, seq10, &defaults, true},
+        {"longer writer sequence, bounds checked", seq5, seq10, &strict, false},
+        {"shorter writer sequence, bounds checked", seq10, seq5, &strict, true},
+        {"widening prevented", ab, a, &strict, false},
+        {"union with fewer members", u1, u2, &defaults, true},
+        {"union discriminators differ", u1, uShortDisc, &defaults, false},
+        {"struct against union", a, u1, &defaults, false},
+    };
+    for (const Case &c : cases) {
+        VOXCdrTypeObject *reader = object(c.reader);
+        VOXCdrTypeObject *writer = object(c.writer);
+        EXPECT_EQ(c.expected, VOXCdrTypeObject_is_assignable_w_property(reader, writer, c.property) != 0) << c.what;
+    }
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable(object(ab), object(a)));
+    EXPECT_FALSE(VOXCdrTypeObject_equals(object(ab), object(a)));
+    EXPECT_TRUE(VOXCdrTypeObject_equals(object(ab), object(appendable("T", {{"a", l, 2, 1}, {"b", l, 2, 2}}))));
+}
+
+}  // namespace
