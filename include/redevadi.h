@@ -33,6 +33,7 @@
 #include "infrastructure/dds_c_qos_allocation.h"
 #include "infrastructure/dds_c_qos_delivery.h"
 #include "infrastructure/dds_c_qos_timing.h"
+#include "infrastructure/dds_c_qos_data.h"
 #include "infrastructure/dds_c_property.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
