@@ -7,6 +7,7 @@
 
 #include "dave/dave_qos.h"
 #include "infrastructure/qos_policy_impl.hpp"
+#include "infrastructure/property_secret.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
@@ -659,3 +660,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicy_finalize_presentation_policy(struct DAVES
 }
 
 }  // extern "C"
+
+bool redevadi::qos::isSecretPropertyName(const char *name)
+{
+    return name != nullptr && isSecretName(name);
+}
