@@ -34,6 +34,7 @@
 #include "infrastructure/dds_c_qos_delivery.h"
 #include "infrastructure/dds_c_qos_timing.h"
 #include "infrastructure/dds_c_qos_data.h"
+#include "infrastructure/dds_c_qos_thread.h"
 #include "infrastructure/dds_c_property.h"
 #include "infrastructure/dds_c_data_tag.h"
 #include "xml/dds_c_xml_helper.h"
