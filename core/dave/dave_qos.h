@@ -142,6 +142,18 @@ struct DAVETypeSupportQosPolicy {
     int32_t cdrPaddingKind;  /* 0 zero, 1 not set, 2 auto */
 };
 
+/* The participant's discovery endpoints (participant announcements, endpoint announcements,
+ * liveliness messages) serialize with the padding kind of the participant's type support. */
+struct DAVESpdpBaseProperty {
+    int32_t cdrPaddingKind;
+};
+struct DAVESedpProperty {
+    int32_t cdrPaddingKind;
+};
+struct DAVELivelinessProperty {
+    int32_t cdrPaddingKind;
+};
+
 struct DAVEWriterDataLifecycleQosPolicy {
     int32_t autodisposeUnregisteredInstances;
     struct VOXNtpTime autopurgeUnregisteredInstancesDelay;

@@ -146,6 +146,82 @@ DDSCDllExport DDS_Boolean DDS_PropertyQosPolicyHelper_lookup_pointer_property(st
 DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_remove_property(struct DDS_PropertyQosPolicy *policy,
                                                                            const char *name);
 
+/* ---- List additions: prefixes, core buffers, views and saving ------------------------------------ */
+
+/* Copies a property whose name begins with prefix (letter case ignored when ignore_case is set)
+ * into dst with the prefix cut from the name; value and propagate are copied. NULL for a NULL
+ * prefix, a name that does not begin with it or no memory. */
+DDSCDllExport struct DDS_Property_t *DDS_PropertySeq_copy_property_without_prefix(struct DDS_Property_t *dst,
+                                                                                  const struct DDS_Property_t *src,
+                                                                                  const char *prefix,
+                                                                                  DDS_Boolean ignore_case);
+/* Lays a core property list of `count` elements (names and values NULL) and `string_space` bytes of
+ * string space over one new block, into which the core can write properties. Release it with
+ * DDS_PropertySeq_finalize_presentation_qosI. */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertySeq_setup_presentation_qosI(struct DAVESequenceProperty *core,
+                                                                       DDS_UnsignedLong count,
+                                                                       DDS_UnsignedLong string_space);
+DDSCDllExport DDS_ReturnCode_t DDS_PropertySeq_finalize_presentation_qosI(struct DAVESequenceProperty *core);
+/* Makes the list a view of the core list's elements (nothing copied). The view is dropped by
+ * initializing the list again, never by finalizing it. */
+DDSCDllExport void DDS_PropertySeq_from_presentation_sequence_no_copy(struct DDS_PropertySeq *self,
+                                                                      const struct DAVESequenceProperty *core);
+/* The element `outer` holding, unless the list is empty or equal to base, the element `inner` with
+ * one "element" (name, value) per entry; secret values are written as "[redacted]". */
+DDSCDllExport void DDS_PropertySeq_save(const struct DDS_PropertySeq *self, const struct DDS_PropertySeq *base,
+                                        struct VOXXMLSaveContext *context, const char *outer, const char *inner);
+
+/* ---- Policy additions --------------------------------------------------------------------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicy_setup_presentation_policyI(struct DAVESequenceProperty *core,
+                                                                                DDS_UnsignedLong count,
+                                                                                DDS_UnsignedLong string_space);
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicy_finalize_presentation_policyI(struct DAVESequenceProperty *core);
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicy_finalize_presentation_policy(struct DAVESequenceProperty *core);
+
+/* Collecting by prefix. get_properties: the properties whose names begin with prefix, whole;
+ * append_properties: the same appended to what out holds (out grows as needed). */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties(struct DDS_PropertyQosPolicy *policy,
+                                                                          struct DDS_PropertySeq *out,
+                                                                          const char *prefix);
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_append_properties(struct DDS_PropertyQosPolicy *policy,
+                                                                             struct DDS_PropertySeq *out,
+                                                                             const char *prefix);
+/* The properties whose names begin with prefix and "." with that part cut, followed by one more
+ * element named "prefix" whose value is the prefix with its final ".". */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
+        struct DDS_PropertyQosPolicy *policy, struct DDS_PropertySeq *out, const char *prefix,
+        DDS_Boolean ignore_case);
+/* The common body: `function` names the public operation in messages. */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_PropertyQosPolicy *policy,
+                                                                           struct DDS_PropertySeq *out,
+                                                                           const char *prefix, const char *function,
+                                                                           DDS_Boolean keep_prefix,
+                                                                           DDS_Boolean ignore_case,
+                                                                           DDS_Boolean append);
+/* The properties whose names begin with prefix, with the prefix and the one separator after it cut,
+ * into out_policy (which is emptied first). */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(
+        struct DDS_PropertyQosPolicy *policy, struct DDS_PropertyQosPolicy *out_policy, const char *prefix);
+struct VOXWorker;
+/* The properties of a security plug-in: those under its prefix (without it, letter case ignored)
+ * and then every "dds.sec." property whole. */
+DDSCDllExport DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_getTrustPluginsProperties(
+        struct DDS_PropertyQosPolicy *policy, struct DDS_PropertySeq *out, const char *prefix,
+        struct VOXWorker *worker);
+
+/* Name classification of the property-name validation. ignored: the name contains
+ * "openssl_engine."; private: the name is an entry of one of the tables (arrays ended by an empty
+ * text; the second may be NULL); prefix omitted: one of the prefixes occurs in the name, letter
+ * case ignored. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isPropertyIgnored(const char *name);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isPropertyPrivate(const char *name, const char *const *first,
+                                                                  const char *const *second);
+struct DDS_StringSeq;
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isPrefixOmitted(const char *name,
+                                                                const struct DDS_StringSeq *omitted_prefixes);
+
 DDS_EXTERN_C_END
+
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "dave/dave_qos.h"
 #include "infrastructure/qos_policy_impl.hpp"
+#include "infrastructure/property_secret.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
@@ -506,3 +507,161 @@ DDS_ReturnCode_t DDS_PropertyQosPolicy_from_presentation_qos_policy(struct DDS_P
 }
 
 }  // extern "C"
+
+// ---- List additions: prefixes, core buffers, views and saving --------------------------------------
+
+namespace {
+
+// TRUE when name begins with prefix (letter case ignored when ignore_case is set).
+bool beginsWith(const char *name, const char *prefix, bool ignore_case)
+{
+    const std::size_t length = std::strlen(prefix);
+    return ignore_case ? ZIZOString_inCompare(name, prefix, length) == 0 : std::strncmp(name, prefix, length) == 0;
+}
+
+// Sets *target to text, writing over the string already there when it is long enough.
+bool assignString(char **target, const char *text)
+{
+    const std::size_t length = std::strlen(text);
+    if (*target != nullptr && std::strlen(*target) >= length) {
+        std::memcpy(*target, text, length + 1);
+        return true;
+    }
+    char *copy = DDS_String_dup(text);
+    if (copy == nullptr) {
+        return false;
+    }
+    DDS_String_free(*target);
+    *target = copy;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+struct DDS_Property_t *DDS_PropertySeq_copy_property_without_prefix(struct DDS_Property_t *dst,
+                                                                    const struct DDS_Property_t *src,
+                                                                    const char *prefix, DDS_Boolean ignore_case)
+{
+    if (prefix == nullptr || src->name == nullptr || src->value == nullptr ||
+        !beginsWith(src->name, prefix, ignore_case != 0)) {
+        return nullptr;
+    }
+    if (!assignString(&dst->name, src->name + std::strlen(prefix))) {
+        return nullptr;
+    }
+    if (!assignString(&dst->value, src->value)) {
+        DDS_String_free(dst->name);
+        dst->name = nullptr;
+        return nullptr;
+    }
+    dst->propagate = src->propagate;
+    return dst;
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_setup_presentation_qosI(struct DAVESequenceProperty *core, DDS_UnsignedLong count,
+                                                         DDS_UnsignedLong string_space)
+{
+    constexpr const char *function = "DDS_PropertySeq_setup_presentation_qosI";
+    // 64-bit arithmetic: no count and space of 32 bits each can overflow the block size.
+    const uint64_t size = static_cast<uint64_t>(count) * sizeof(DAVEProperty) + string_space;
+    unsigned char *block = nullptr;
+    if (size > 0x7FFFFFFFu || !VOXOsapiHeap_allocateBufferAligned(&block, static_cast<int32_t>(size), 8) ||
+        block == nullptr) {
+        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DAVESequenceProperty_initializeFromBuffer(core, count, string_space, block)) {
+        VOXOsapiHeap_freeBufferAligned(block);
+        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        return DDS_RETCODE_ERROR;
+    }
+    for (DDS_UnsignedLong i = 0; i < count; ++i) {
+        core->elements[i].name = nullptr;
+        core->elements[i].value = nullptr;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_PropertySeq_finalize_presentation_qosI(struct DAVESequenceProperty *core)
+{
+    core->maximum = 0;
+    core->length = 0;
+    core->stringMaximum = 0;
+    core->stringLength = 0;
+    core->stringBuffer = nullptr;
+    if (core->elements != nullptr) {
+        VOXOsapiHeap_freeBufferAligned(reinterpret_cast<unsigned char *>(core->elements));
+    }
+    core->elements = nullptr;
+    return DDS_RETCODE_OK;
+}
+
+void DDS_PropertySeq_from_presentation_sequence_no_copy(struct DDS_PropertySeq *self,
+                                                        const struct DAVESequenceProperty *core)
+{
+    // The core element has the layout of a property: two string pointers and a flag whose low
+    // byte is the propagate flag.
+    static_assert(sizeof(DAVEProperty) == sizeof(DDS_Property_t), "core and API properties have one layout");
+    static_assert(offsetof(DAVEProperty, value) == offsetof(DDS_Property_t, value), "same layout");
+    if (self == nullptr) {
+        return;
+    }
+    DDS_PropertySeq_initialize(self);
+    if (core == nullptr || core->elements == nullptr) {
+        return;
+    }
+    (void) DDS_PropertySeq_loan_contiguous(self, reinterpret_cast<DDS_Property_t *>(core->elements),
+                                           static_cast<DDS_Long>(core->length), static_cast<DDS_Long>(core->maximum));
+}
+
+void DDS_PropertySeq_save(const struct DDS_PropertySeq *self, const struct DDS_PropertySeq *base,
+                          struct VOXXMLSaveContext *context, const char *outer, const char *inner)
+{
+    if (saveFailed(context) || self == nullptr) {
+        return;
+    }
+    auto *list = const_cast<DDS_PropertySeq *>(self);
+    const DDS_Long length = DDS_PropertySeq_get_length(list);
+    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_OPEN_BLOCK, context);
+    if (length > 0 && (base == nullptr || !DDS_PropertySeq_equals(self, base))) {
+        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_OPEN_BLOCK, context);
+        for (DDS_Long i = 0; i < length; ++i) {
+            const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
+            if (p->name == nullptr || p->value == nullptr) {
+                continue;
+            }
+            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_OPEN_BLOCK, context);
+            DDS_XMLHelper_save_string("name", p->name, nullptr, DDS_BOOLEAN_FALSE, context);
+            DDS_XMLHelper_save_string("value", isSecretName(p->name) ? "[redacted]" : p->value, nullptr,
+                                      DDS_BOOLEAN_FALSE, context);
+            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
+        }
+        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_CLOSE_BLOCK, context);
+    }
+    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_CLOSE_BLOCK, context);
+}
+
+DDS_ReturnCode_t DDS_PropertyQosPolicy_setup_presentation_policyI(struct DAVESequenceProperty *core,
+                                                                  DDS_UnsignedLong count, DDS_UnsignedLong string_space)
+{
+    return DDS_PropertySeq_setup_presentation_qosI(core, count, string_space);
+}
+
+DDS_ReturnCode_t DDS_PropertyQosPolicy_finalize_presentation_policyI(struct DAVESequenceProperty *core)
+{
+    return DDS_PropertySeq_finalize_presentation_qosI(core);
+}
+
+DDS_ReturnCode_t DDS_PropertyQosPolicy_finalize_presentation_policy(struct DAVESequenceProperty *core)
+{
+    return DDS_PropertySeq_finalize_presentation_qosI(core);
+}
+
+}  // extern "C"
+
+bool redevadi::qos::isSecretPropertyName(const char *name)
+{
+    return name != nullptr && isSecretName(name);
+}
