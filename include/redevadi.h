@@ -40,6 +40,8 @@
 #include "infrastructure/dds_c_qos_logging.h"
 #include "infrastructure/dds_c_qos_protocol.h"
 #include "infrastructure/dds_c_qos_availability.h"
+#include "infrastructure/dds_c_qos_resource_limits_endpoint.h"
+#include "infrastructure/dds_c_qos_entity_name.h"
 #include "infrastructure/dds_c_property_validation.h"
 #include "infrastructure/dds_c_qos_transport.h"
 #include "infrastructure/dds_c_qos_discovery.h"

@@ -100,4 +100,58 @@ struct DAVEAvailabilityQosPolicy {
     char *strings;
 };
 
+/* Tables and limits of one reader. Growth records: initial and maximum from the reader's policy,
+ * the increment prepared by the caller. Booleans 32-bit words, delays NTP times. */
+struct DAVEReaderResourceLimitsQosPolicy {
+    int32_t maxSamplesPerRemoteWriter;
+    struct DAVEGrowthProperty remoteWriterAllocation;
+    struct DAVEGrowthProperty infoAllocation;
+    struct DAVEGrowthProperty remoteWritersPerInstanceAllocation;
+    struct DAVEGrowthProperty outstandingReadAllocation;
+    int32_t maxSamplesPerRead;
+    int32_t disableFragmentationSupport;
+    struct DAVEGrowthProperty fragmentedSampleAllocation;
+    int32_t maxFragmentedSamplesPerRemoteWriter;
+    int32_t maxFragmentsPerSample;
+    int32_t dynamicallyAllocateFragmentedSamples;
+    int32_t maxTotalInstances; /* 0 automatic, -2 automatic length, -1 unlimited */
+    struct DAVEGrowthProperty remoteVirtualWriterAllocation;
+    struct DAVEGrowthProperty remoteVirtualWritersPerInstanceAllocation;
+    int32_t maxQueryConditionFilters;
+    int32_t maxRemoteWritersPerSample;
+    int32_t maxAppAckResponseLength;
+    int32_t keepMinimumStateForInstances;
+    struct DAVEGrowthProperty topicQueryAllocation;
+    struct DAVEGrowthProperty attachedSegmentAllocation;
+    int32_t aliveInstanceRemoval;     /* 0 none, 1 empty, 2 fully processed, 3 any */
+    int32_t disposedInstanceRemoval;
+    int32_t noWritersInstanceRemoval;
+    struct VOXNtpTime autopurgeRemoteNotAliveWriterDelay;
+    struct VOXNtpTime autopurgeRemoteVirtualWriterDelay;
+};
+
+/* Instance-replacement kinds of a writer: 0 unregistered, 1 alive, 2 disposed, 3 alive then
+ * disposed, 4 disposed then alive, 5 alive or disposed. */
+#define DAVE_INSTANCE_REPLACEMENT_KIND_COUNT 6
+
+/* Tables and limits of one writer. */
+struct DAVEWriterResourceLimitsQosPolicy {
+    int32_t initialConcurrentBlockingThreads;
+    int32_t maxConcurrentBlockingThreads;
+    int32_t maxRemoteReaderFilters;
+    int32_t initialBatches;
+    int32_t maxBatches;
+    int32_t cookieMaxLength;
+    int32_t instanceReplacementKind;
+    int32_t replaceEmptyInstances;
+    int32_t autoregisterInstances;
+    int32_t initialVirtualWriters;
+    int32_t maxVirtualWriters;
+    int32_t maxRemoteReaders;
+    int32_t maxAppAckRemoteReaders;
+    int32_t initialActiveTopicQueries;
+    int32_t maxActiveTopicQueries;
+    struct DAVEGrowthProperty loanedSampleAllocation;
+};
+
 #endif

@@ -13,6 +13,7 @@
 
 struct DAVESequenceProperty;
 struct DDS_PropertyQosPolicy;
+struct DDS_ProductVersion_t;
 
 /* Validation actions ("dds.participant.property_validation_action"). */
 #define DDS_PROPERTY_VALIDATION_ACTION_WARNING (-1)
@@ -83,6 +84,13 @@ DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validate_plugin_property_suffixe
 DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_getPluginCreateFunction(char *out,
                                                                         const struct DDS_PropertyQosPolicy *policy,
                                                                         const char *prefix);
+/* The oldest product version the transports must stay compatible with: 6.0.0.0, or the value of
+ * "dds.transport.minimum_compatibility_version" when it parses (else an error message). With
+ * shared_memory_check, a version below 7.2.0.0 while shared memory uses robust mutexes is reported
+ * as not supported; the version is returned as read and the caller decides. */
+DDSCDllExport void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(
+        const struct DDS_PropertyQosPolicy *policy, struct DDS_ProductVersion_t *version,
+        DDS_Boolean shared_memory_check);
 DDSCDllExport DDS_Long DDS_PropertyQosPolicyHelper_get_property_mutability(const char *name,
                                                                           const struct DDS_PropertyQosPolicy *policy);
 DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_PropertyQosPolicy *new_policy,

@@ -9,8 +9,10 @@
 
 #include "dave/dave_property_table.h"
 #include "dave/dave_qos.h"
+#include "infrastructure/dds_c_product_version.h"
 #include "infrastructure/dds_c_property.h"
 #include "infrastructure/dds_log.h"
+#include "osapi/osapi_shared_memory.h"
 #include "zizo/zizo_name_search.h"
 #include "zizo/zizo_string.h"
 
@@ -745,6 +747,39 @@ DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_Proper
 {
     return DDS_PropertyValidation_is_mutability_consistent(CoreView(new_policy).get(), CoreView(current_policy).get(),
                                                            enabled);
+}
+
+void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct DDS_PropertyQosPolicy *policy,
+                                                                  struct DDS_ProductVersion_t *version,
+                                                                  DDS_Boolean shared_memory_check)
+{
+    constexpr const char *function = "DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion";
+    constexpr const char *key = "dds.transport.minimum_compatibility_version";
+    if (version == nullptr) {
+        PV_LOG(function, DDS_LOG_BAD_PARAMETER_s, "version");
+        return;
+    }
+    *version = DDS_ProductVersion_t {6, 0, 0, 0};
+    if (policy == nullptr) {
+        return;
+    }
+    const DDS_Property_t *property =
+            DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(policy), key);
+    if (property == nullptr) {
+        return;
+    }
+    if (!DDS_ProductVersion_from_string(version, property->value)) {
+        PV_LOG(function, VOX_LOG_PARSER_FAILURE_ss, key, property->value != nullptr ? property->value : "(null)");
+        return;
+    }
+    const DDS_ProductVersion_t sharedMemoryMinimum {7, 2, 0, 0};
+    if (shared_memory_check && VOXOsapiSharedMemorySemMutex_useRobustMutex() &&
+        DDS_ProductVersion_compare(version, &sharedMemoryMinimum) < 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "Transport property '%s' is not supported for SHMEM with a value smaller than "
+                                 "%d.%d.%d.%d. The value will be ignored.",
+                                 key, 7, 2, 0, 0);
+    }
 }
 
 }  // extern "C"

@@ -7,9 +7,11 @@
 #include "dave/dave_property_table.h"
 #include "dave/dave_qos.h"
 #include "infrastructure/dds_c_property.h"
+#include "infrastructure/dds_c_product_version.h"
 #include "infrastructure/dds_c_property_validation.h"
 #include "infrastructure/dds_log.h"
 #include "test_support.h"
+#include "osapi/osapi_shared_memory.h"
 #include "zizo/zizo_name_search.h"
 
 namespace {
@@ -367,3 +369,43 @@ TEST_F(PropertyValidation, PolicyChecks)
 }
 
 }  // namespace
+
+TEST_F(PropertyValidation, TransportMinimumCompatibilityVersion)
+{
+    auto read = [](const DDS_PropertyQosPolicy *policy, DDS_Boolean check, testsupport::LogCapture &log) {
+        DDS_ProductVersion_t version {1, 1, 1, 1};
+        log.clear();
+        DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(policy, &version, check);
+        return version;
+    };
+    testsupport::LogCapture log;
+    Policy none {};
+    DDS_ProductVersion_t version = read(&none.policy, DDS_BOOLEAN_TRUE, log);
+    EXPECT_EQ(version.major, 6);
+    EXPECT_EQ(version.minor + version.release + version.revision, 0);
+    EXPECT_EQ(log.count(), 0u);
+
+    Policy newer {{"dds.transport.minimum_compatibility_version", "7.3.1.0"}};
+    version = read(&newer.policy, DDS_BOOLEAN_TRUE, log);
+    EXPECT_EQ(version.major, 7);
+    EXPECT_EQ(version.minor, 3);
+    EXPECT_EQ(version.release, 1);
+    EXPECT_EQ(log.count(), 0u);
+
+    Policy bad {{"dds.transport.minimum_compatibility_version", "seven"}};
+    version = read(&bad.policy, DDS_BOOLEAN_FALSE, log);
+    EXPECT_EQ(version.major, 6);
+    EXPECT_TRUE(log.contains("dds.transport.minimum_compatibility_version seven"));
+
+    // Older than shared memory with robust mutexes supports: reported, returned as read.
+    Policy older {{"dds.transport.minimum_compatibility_version", "7.1.0.0"}};
+    version = read(&older.policy, DDS_BOOLEAN_FALSE, log);
+    EXPECT_EQ(log.count(), 0u);
+    version = read(&older.policy, DDS_BOOLEAN_TRUE, log);
+    EXPECT_EQ(version.major, 7);
+    EXPECT_EQ(version.minor, 1);
+    if (VOXOsapiSharedMemorySemMutex_useRobustMutex()) {
+        EXPECT_TRUE(log.contains("Transport property 'dds.transport.minimum_compatibility_version' is not supported "
+                                 "for SHMEM with a value smaller than 7.2.0.0. The value will be ignored."));
+    }
+}
