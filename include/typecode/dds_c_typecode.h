@@ -220,9 +220,22 @@ DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_length_reference(DDS_TypeCode *self
 DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_array_dimension_reference(
         DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
 
+/* Annotations of struct and value types (getStruct...) or struct, union and value types and
+ * their members (getAggregation...); a TypeCode or member without annotations gives exception 3. */
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getStructAnnotations(const DDS_TypeCode *self,
+                                                                         DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationAnnotations(const DDS_TypeCode *self,
+                                                                              DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationMemberAnnotations(
+        const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+/* The member with that mutable member id, through the member index; -1 for a TypeCode without one. */
+DDSCDllExport DDS_Long DDS_TypeCode_find_member_by_mutable_id(const DDS_TypeCode *self, DDS_Long id);
+
 /* Internal setters used while building. */
 DDSCDllExport void DDS_TypeCode_set_extensibility_kindI(
         DDS_TypeCode *self, DDS_ExtensibilityKind kind, DDS_ExceptionCode_t *ex);
+/* No checks: the TypeCode must be an in-memory record. */
+DDSCDllExport void DDS_TypeCode_set_is_copyableI(DDS_TypeCode *self, DDS_Boolean copyable);
 DDSCDllExport void DDS_TypeCode_copyAnnotationFlags(
         DDS_TypeCode *self, const DDS_TypeCode *source, DDS_ExceptionCode_t *ex);
 
