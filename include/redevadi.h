@@ -21,6 +21,7 @@
 #include "subscription/dds_c_sampleinfo.h"
 #include "infrastructure/dds_c_product_version.h"
 #include "infrastructure/dds_c_config_params.h"
+#include "infrastructure/dds_c_network_capture_params.h"
 #include "infrastructure/dds_c_virtual_writer_info.h"
 #include "infrastructure/dds_c_discovery_info.h"
 #include "infrastructure/dds_c_content_filter_property.h"
