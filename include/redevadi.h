@@ -45,6 +45,8 @@
 #include "infrastructure/dds_c_property_validation.h"
 #include "infrastructure/dds_c_qos_transport.h"
 #include "infrastructure/dds_c_qos_discovery.h"
+#include "infrastructure/dds_c_qos_participant_limits.h"
+#include "infrastructure/dds_c_qos_participant_threads.h"
 #include "infrastructure/dds_c_data_tag.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
