@@ -10,6 +10,7 @@
 
 #include "osapi/osapi_types.h"
 #include "osapi/osapi_thread.h"
+#include "dave/dave_qos_discovery_limits.h"
 
 /* ---- Policy ids and incompatible-policy counts ------------------------------------------------ */
 
@@ -146,12 +147,15 @@ struct DAVETypeSupportQosPolicy {
  * liveliness messages) serialize with the padding kind of the participant's type support. */
 struct DAVESpdpBaseProperty {
     int32_t cdrPaddingKind;
+    struct DAVESpdpBaseLimits limits;
 };
 struct DAVESedpProperty {
     int32_t cdrPaddingKind;
+    struct DAVESedpLimits limits;
 };
 struct DAVELivelinessProperty {
     int32_t cdrPaddingKind;
+    struct DAVELivelinessLimits limits;
 };
 
 struct DAVEWriterDataLifecycleQosPolicy {
