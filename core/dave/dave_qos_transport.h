@@ -53,6 +53,29 @@ struct DAVETransportEncapsulationQosPolicy {
     struct DAVETransportEncapsulationProperty *properties;
 };
 
+/* One channel of a data writer as discovery announces it: its locators and the filter expression
+ * that selects its samples. */
+struct DAVELocatorFilterProperty {
+    struct DAVELocatorQosPolicy locators;
+    int32_t expressionMaximum; /* room for the expression, in characters */
+    int32_t expressionLength;  /* length of the expression with its terminator */
+    char *expression;
+    int32_t priority;
+};
+
+/* A writer's channels with the name of the filter class of their expressions. `buffer` (an
+ * aligned heap buffer of `bufferSize` bytes, or NULL) is memory the record owns; the elements and,
+ * for a record set up to be filled from discovery, the name and expressions live in it. */
+struct DAVELocatorFilterQosProperty {
+    int32_t maximum;
+    int32_t length;
+    struct DAVELocatorFilterProperty *elements;
+    char *filterName;
+    int32_t bufferSize;
+    int32_t elementAreaSize;
+    void *buffer;
+};
+
 VOX_EXTERN_C_BEGIN
 
 /* A property for no transport with no id. */
