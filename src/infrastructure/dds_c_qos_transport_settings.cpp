@@ -52,6 +52,15 @@ int32_t boundedCapacity(DDS_Long capacity)
     return std::clamp<DDS_Long>(capacity, 0, DAVE_LOCATOR_LIST_MAX);
 }
 
+// The kind as the 32-bit word it is: a record filled by an application may hold any value, which
+// the C++ enumeration type cannot represent.
+DDS_Long kindOf(const DDS_TransportMulticastQosPolicy &policy)
+{
+    DDS_Long kind;
+    std::memcpy(&kind, &policy.kind, sizeof(kind));
+    return kind;
+}
+
 int64_t userUnicastPort(const DDS_RtpsWellKnownPorts_t &ports, DDS_Long domain_id, DDS_Long participant_index)
 {
     return DDS_RtpsWellKnownPorts_get_user_unicast_port(&ports, domain_id, participant_index);
@@ -505,7 +514,7 @@ struct DDS_TransportMulticastQosPolicy *DDS_TransportMulticastQosPolicy_copy(
     if (DDS_TransportMulticastSettingsSeq_copy(&self->value, &from->value) == nullptr) {
         return nullptr;
     }
-    self->kind = from->kind;
+    std::memcpy(&self->kind, &from->kind, sizeof(self->kind));
     return self;
 }
 
@@ -513,7 +522,7 @@ DDS_Boolean DDS_TransportMulticastQosPolicy_is_consistentI(struct DDS_TransportM
 {
     constexpr const char *function = "DDS_TransportMulticastQosPolicy_is_consistentI";
     const DDS_Long length = DDS_TransportMulticastSettingsSeq_get_length(&self->value);
-    if (self->kind == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS && length > 0) {
+    if (kindOf(*self) == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS && length > 0) {
         QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s,
                 "kind ==  DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS but value has elements");
         return DDS_BOOLEAN_FALSE;
@@ -538,7 +547,7 @@ DDS_Boolean DDS_TransportMulticastQosPolicy_is_consistentI(struct DDS_TransportM
 DDS_Boolean DDS_TransportMulticastQosPolicy_is_equalI(const struct DDS_TransportMulticastQosPolicy *left,
                                                       const struct DDS_TransportMulticastQosPolicy *right)
 {
-    if (left->kind != right->kind) {
+    if (kindOf(*left) != kindOf(*right)) {
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_TransportMulticastSettingsSeq_is_equalI(&left->value, &right->value,
@@ -565,12 +574,8 @@ void DDS_TransportMulticastQosPolicy_save(const char *name, const struct DDS_Tra
     };
     DDS_XMLHelper_save_tag(name, DDS_XML_TAG_OPEN_BLOCK, context);
     DDS_TransportMulticastSettingsSeq_save("value", &self->value, base != nullptr ? &base->value : nullptr, context);
-    DDS_Long kind;
-    std::memcpy(&kind, &self->kind, sizeof(kind));
-    DDS_Long baseKind = 0;
-    if (base != nullptr) {
-        std::memcpy(&baseKind, &base->kind, sizeof(baseKind));
-    }
+    const DDS_Long kind = kindOf(*self);
+    const DDS_Long baseKind = base != nullptr ? kindOf(*base) : 0;
     if (!saveEnum("DDS_TransportMulticastQosPolicy_save", name, "kind", kKindTexts, kind,
                   base != nullptr ? &baseKind : nullptr, context)) {
         return;
@@ -586,7 +591,7 @@ DDS_ReturnCode_t DDS_TransportMulticastQosPolicy_to_locators(const struct DDS_Tr
                                                              struct VOXNetioConfigurator *configurator,
                                                              struct ZIZOWorker *worker)
 {
-    if (self->kind == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS) {
+    if (kindOf(*self) == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS) {
         locators->count = -1;
         return DDS_RETCODE_OK;
     }
