@@ -27,6 +27,17 @@ struct AliasListOut {
     }
 };
 
+// NULL arguments: logged, DDS_RETCODE_BAD_PARAMETER.
+bool argumentsMissing(const char *function, const void *self, const void *locators, const void *ports)
+{
+    const char *missing = self == nullptr ? "self" : locators == nullptr ? "locators" : ports == nullptr ? "ports" : nullptr;
+    if (missing != nullptr) {
+        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        return true;
+    }
+    return false;
+}
+
 #define DISCOVERY_WARN_TEXT(FUNCTION, TEMPLATE, FORMAT, ...) \
     DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, FORMAT, \
                            ##__VA_ARGS__)
@@ -43,6 +54,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(
     constexpr const char *function = "DDS_DiscoveryQosPolicy_to_unicast_locators";
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
     const AliasListOut copyOut {aliases, alias_list_out};
+    if (argumentsMissing(function, self, locators, ports)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (participant_index < 0) {
         QOS_LOG(function, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_ERROR;
@@ -79,6 +93,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
     constexpr const char *function = "DDS_DiscoveryQosPolicy_to_multicast_locators";
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
     const AliasListOut copyOut {aliases, alias_list_out};
+    if (argumentsMissing(function, self, locators, ports)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     locators->count = 0;
     const DDS_ReturnCode_t joined =
             DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &self->enabled_transports);

@@ -61,6 +61,17 @@ DDS_Long kindOf(const DDS_TransportMulticastQosPolicy &policy)
     return kind;
 }
 
+// NULL arguments of the locator resolutions: logged, DDS_RETCODE_BAD_PARAMETER.
+bool argumentsMissing(const char *function, const void *self, const void *locators, const void *ports)
+{
+    const char *missing = self == nullptr ? "self" : locators == nullptr ? "locators" : ports == nullptr ? "ports" : nullptr;
+    if (missing != nullptr) {
+        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        return true;
+    }
+    return false;
+}
+
 int64_t userUnicastPort(const DDS_RtpsWellKnownPorts_t &ports, DDS_Long domain_id, DDS_Long participant_index)
 {
     return DDS_RtpsWellKnownPorts_get_user_unicast_port(&ports, domain_id, participant_index);
@@ -258,6 +269,9 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         struct ZIZOWorker *worker)
 {
     constexpr const char *function = "DDS_TransportUnicastQosPolicy_to_default_locators";
+    if (argumentsMissing(function, self, locators, ports)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (participant_index < 0) {
         QOS_LOG(function, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_ERROR;
@@ -451,6 +465,13 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_locators(
         const char *enabled_aliases, struct VOXNetioConfigurator *configurator, DDS_Boolean caller_flag,
         struct ZIZOWorker *worker, const char *function)
 {
+    if (argumentsMissing(function != nullptr ? function : "DDS_TransportMulticastSettingsSeq_to_locators", self,
+                         locators, ports)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (function == nullptr) {
+        function = "DDS_TransportMulticastSettingsSeq_to_locators";
+    }
     const int32_t limit = boundedCapacity(capacity);
     const char *enabled = enabled_aliases != nullptr ? enabled_aliases : "";
     locators->count = 0;
@@ -591,6 +612,9 @@ DDS_ReturnCode_t DDS_TransportMulticastQosPolicy_to_locators(const struct DDS_Tr
                                                              struct VOXNetioConfigurator *configurator,
                                                              struct ZIZOWorker *worker)
 {
+    if (argumentsMissing("DDS_TransportMulticastQosPolicy_to_locators", self, locators, ports)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (kindOf(*self) == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS) {
         locators->count = -1;
         return DDS_RETCODE_OK;

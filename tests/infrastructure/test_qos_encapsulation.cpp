@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dave/dave_qos_transport.h"
+#include "osapi/osapi_heap.h"
 #include "infrastructure/dds_c_qos_encapsulation.h"
 #include "test_qos_support.h"
 #include "transport_fixture.h"
@@ -142,6 +143,17 @@ TEST_F(Encapsulation, CopyEqualsAndSave)
             "sequence length", "length");
     DDS_TransportEncapsulationQosPolicy_finalize(&copy);
     DDS_TransportEncapsulationQosPolicy_finalize(&empty);
+}
+
+TEST_F(Encapsulation, CopyWithoutMemoryFails)
+{
+    add({"builtin.udpv4"}, {1, 7});
+    DDS_TransportEncapsulationQosPolicy copy;
+    DDS_TransportEncapsulationQosPolicy_initialize(&copy);
+    VOXOsapiHeap_injectFailures(0, 1000);
+    EXPECT_EQ(DDS_TransportEncapsulationQosPolicy_copy(&copy, &policy_), nullptr);
+    VOXOsapiHeap_injectFailures(0, 0);
+    DDS_TransportEncapsulationQosPolicy_finalize(&copy);
 }
 
 TEST_F(Encapsulation, CoreConversion)

@@ -5,6 +5,7 @@
 
 #include "infrastructure/dds_c_qos_multicast_mapping.h"
 #include "infrastructure/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
 #include "test_qos_support.h"
 
@@ -157,6 +158,21 @@ TEST_F(MulticastMapping, ConsistencyChecksTextsAndLoadsNothing)
                 qostest::check([&] { return DDS_TransportMulticastMappingQosPolicy_is_consistentI(&policy_); }),
                 c.expected, c.message, c.message);
     }
+}
+
+TEST_F(MulticastMapping, CopyWithoutMemoryFails)
+{
+    add("239.255.0.1", "a*", "libmapping.so", "map");
+    DDS_TransportMulticastMapping_t entry;
+    DDS_TransportMulticastMapping_t_initialize(&entry);
+    VOXOsapiHeap_injectFailures(0, 1000);
+    EXPECT_FALSE(DDS_TransportMulticastMapping_t_copy(&entry, DDS_TransportMulticastMappingSeq_get_reference(&policy_.value, 0)));
+    DDS_TransportMulticastMappingQosPolicy copy;
+    DDS_TransportMulticastMappingQosPolicy_initialize(&copy);
+    EXPECT_EQ(DDS_TransportMulticastMappingQosPolicy_copy(&copy, &policy_), nullptr);
+    VOXOsapiHeap_injectFailures(0, 0);
+    DDS_TransportMulticastMapping_t_finalize(&entry);
+    DDS_TransportMulticastMappingQosPolicy_finalize(&copy);
 }
 
 TEST_F(MulticastMapping, CopyEqualsAndSave)

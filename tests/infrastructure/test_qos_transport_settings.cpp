@@ -311,6 +311,21 @@ TEST_F(TransportSettings, MulticastLocators)
     EXPECT_EQ(list_.count, -1);
 }
 
+TEST_F(TransportSettings, NullArgumentsAreRefused)
+{
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_TransportUnicastQosPolicy_to_default_locators(&unicast_, nullptr, 16, 0, 0, &ports_, "",
+                                                                configurator_, 0, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TransportMulticastQosPolicy_to_locators(&multicast_, &list_, 16, 0, nullptr, "", configurator_,
+                                                          nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TransportMulticastSettingsSeq_to_locators(nullptr, &list_, 16, 0, &ports_, "", configurator_, 0,
+                                                            nullptr, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(log.lines().size(), 3u);
+}
+
 TEST_F(TransportSettings, MulticastAliasTooLongFails)
 {
     const std::string longAlias(128, 'a');
