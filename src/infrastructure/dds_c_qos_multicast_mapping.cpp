@@ -328,6 +328,10 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
         struct DDS_TransportMulticastSettings_t *settings)
 {
     constexpr const char *function = "DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings";
+    if (self == nullptr || settings == nullptr) {
+        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "settings");
+        return DDS_RETCODE_ERROR;
+    }
     const DDS_TransportMulticastMapping_t *match = nullptr;
     const DDS_Long length = DDS_TransportMulticastMappingSeq_get_length(mutableSeq(&self->value));
     for (DDS_Long i = 0; i < length && topic_name != nullptr; ++i) {
