@@ -163,6 +163,18 @@ TEST_F(QosMonitoring, CopyRoundTripAndEveryMemberCounts)
     EXPECT_TRUE(DDS_MonitoringQosPolicy_equals(&target.policy, &defaults.policy));
     EXPECT_EQ(target.policy.application_name, nullptr);
 
+    // Finalize frees and clears every text.
+    Monitoring finalized;
+    fillEverything(finalized);
+    DDS_MonitoringQosPolicy_finalize(&finalized.policy);
+    EXPECT_EQ(finalized.policy.application_name, nullptr);
+    EXPECT_EQ(finalized.distribution().dedicated_participant.participant_qos_profile_name, nullptr);
+    EXPECT_EQ(finalized.distribution().publisher_qos_profile_name, nullptr);
+    EXPECT_EQ(finalized.distribution().event_settings.datawriter_qos_profile_name, nullptr);
+    EXPECT_EQ(finalized.distribution().periodic_settings.datawriter_qos_profile_name, nullptr);
+    EXPECT_EQ(finalized.distribution().logging_settings.datawriter_qos_profile_name, nullptr);
+    DDS_MonitoringQosPolicy_initialize(&finalized.policy);
+
     // One change in any member makes the policies differ.
     using Change = std::function<void(Monitoring &)>;
     const std::vector<std::pair<const char *, Change>> changes = {
