@@ -39,6 +39,7 @@
 #include "infrastructure/dds_c_qos_thread.h"
 #include "infrastructure/dds_c_property.h"
 #include "infrastructure/dds_c_qos_logging.h"
+#include "infrastructure/dds_c_qos_monitoring.h"
 #include "infrastructure/dds_c_qos_protocol.h"
 #include "infrastructure/dds_c_qos_availability.h"
 #include "infrastructure/dds_c_qos_resource_limits_endpoint.h"
