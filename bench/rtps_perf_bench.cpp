@@ -216,68 +216,87 @@ std::vector<uint8_t> makePayload(std::size_t size)
     return payload;
 }
 
-class Waiter : public ReaderListener {
+
+/* Ping side: like ddsperf, each pong that arrives sends the next ping from the receive thread,
+ * so a round trip has no extra thread hop; the benchmark thread waits for the whole run. */
+class Pinger : public ReaderListener {
 public:
+    Pinger(std::size_t size, uint64_t rounds) : payload_(makePayload(size)), rounds_(rounds) { rtt_.reserve(rounds); }
+    void start()
+    {
+        sentAt_ = std::chrono::steady_clock::now();
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
+    }
     void onSample(const Sample &) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++received_;
-        cv_.notify_one();
+        const auto now = std::chrono::steady_clock::now();
+        rtt_.push_back(std::chrono::duration<double, std::micro>(now - sentAt_).count());
+        if (rtt_.size() >= rounds_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+            cv_.notify_all();
+            return;
+        }
+        sentAt_ = std::chrono::steady_clock::now();
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
     }
-    bool waitFor(uint64_t n, std::chrono::milliseconds timeout)
+    bool wait(std::chrono::milliseconds timeout)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return received_ >= n; });
+        return cv_.wait_for(lock, timeout, [&] { return done_; });
     }
+    std::vector<double> &rtt() { return rtt_; }
+    std::shared_ptr<Writer> writer;
 
 private:
+    std::vector<uint8_t> payload_;
+    uint64_t rounds_;
+    std::vector<double> rtt_;
+    std::chrono::steady_clock::time_point sentAt_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    uint64_t received_ = 0;
+    bool done_ = false;
 };
 
 void BM_PingPong(benchmark::State &state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool keepAll = state.range(1) != 0;
+    constexpr uint64_t kRounds = 20000;
     const int32_t domain = benchDomain();
     Child child([&](int fromParent, int) { pongRole(domain, keepAll, fromParent); });
     auto participant = Participant::create(loopbackConfig(domain));
     MatchWaiter matched;
     WriterConfig wc = writerFor("ping", keepAll);
     wc.matchListener = &matched;
-    Waiter waiter;
+    Pinger pinger(size, kRounds);
     MatchWaiter readerMatched;
     ReaderConfig rc = readerFor("pong");
     rc.matchListener = &readerMatched;
-    auto reader = participant->createReader(rc, &waiter);
-    auto writer = participant->createWriter(wc);
+    pinger.writer = participant->createWriter(wc);
+    auto reader = participant->createReader(rc, &pinger);
     if (!matched.wait(20s) || !readerMatched.wait(20s)) {
         state.SkipWithError("no pong process");
         return;
     }
     std::this_thread::sleep_for(300ms);
-    const auto payload = makePayload(size);
-    std::vector<double> rtt;
-    rtt.reserve(static_cast<std::size_t>(state.max_iterations));
-    uint64_t sent = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
-        if (!waiter.waitFor(++sent, 5s)) {
+        pinger.start();
+        if (!pinger.wait(120s)) {
             state.SkipWithError("pong lost");
             break;
         }
-        rtt.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
+    auto &rtt = pinger.rtt();
     if (!rtt.empty()) {
         std::sort(rtt.begin(), rtt.end());
+        state.counters["round_trips"] = static_cast<double>(rtt.size());
         state.counters["rtt_median_us"] = rtt[rtt.size() / 2];
         state.counters["rtt_p90_us"] = rtt[rtt.size() * 9 / 10];
         state.counters["rtt_p99_us"] = rtt[rtt.size() * 99 / 100];
     }
-    writer.reset();
     reader.reset();
+    pinger.writer.reset();
 }
 
 void BM_Throughput(benchmark::State &state)
@@ -318,7 +337,7 @@ void BM_Throughput(benchmark::State &state)
 // Arguments: payload size, history (0 keep-last 1, 1 keep-all).
 BENCHMARK(BM_PingPong)
     ->ArgsProduct({{16, 1024, 65536}, {0, 1}})
-    ->Iterations(5000)
+    ->Iterations(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_Throughput)

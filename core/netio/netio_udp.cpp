@@ -3,14 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -25,10 +23,8 @@ namespace {
 
 constexpr std::size_t kUdpv4MessageSizeMax = 65507;
 constexpr std::size_t kUdpv6MessageSizeMax = 65487;
-/* A receive wait returns at least this often, so a lost wake-up can never keep a thread alive. */
-constexpr int kReceivePollMs = 200;
-/* Datagrams read in one go before the stop flag is looked at again. */
-constexpr int kReceiveBurst = 64;
+/* A blocked receive returns at least this often, so that a thread always sees its stop flag. */
+constexpr int kReceiveTimeoutMs = 200;
 
 struct Interface {
     std::string name;
@@ -189,9 +185,8 @@ class UdpTransport;
 class UdpReceiveResource final : public ReceiveResource {
 public:
     UdpReceiveResource(Fd fd, Locator locator, ReceiveListener *listener, std::size_t bufferSize,
-                       UdpTransport *owner, Fd wake)
-        : fd_(std::move(fd)), wake_(std::move(wake)), locator_(locator), listener_(listener),
-          bufferSize_(bufferSize), owner_(owner)
+                       UdpTransport *owner)
+        : fd_(std::move(fd)), locator_(locator), listener_(listener), bufferSize_(bufferSize), owner_(owner)
     {
     }
     ~UdpReceiveResource() override { stop(); }
@@ -210,8 +205,10 @@ private:
     void stop()
     {
         stop_.store(true, std::memory_order_release);
-        uint64_t one = 1;
-        (void) !::write(wake_.get(), &one, sizeof(one));
+        /* Wakes the blocked receive at once: on Linux this works on an unconnected datagram
+         * socket too (the call itself reports ENOTCONN). The receive timeout bounds the wait
+         * should it not. */
+        (void) ::shutdown(fd_.get(), SHUT_RDWR);
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -219,7 +216,6 @@ private:
     void run();
 
     Fd fd_;
-    Fd wake_;
     Locator locator_;
     ReceiveListener *listener_;
     std::size_t bufferSize_;
@@ -303,7 +299,7 @@ public:
             return nullptr;
         }
         const bool multicast = isMulticastAddress(locator.address);
-        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (fd.get() < 0) {
             logSocketFailure("socket", locator);
             return nullptr;
@@ -330,14 +326,10 @@ public:
         if (multicast && !joinGroup(fd.get(), locator)) {
             return nullptr;
         }
-        Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (wake.get() < 0) {
-            logSocketFailure("eventfd", locator);
-            return nullptr;
-        }
+        timeval timeout{0, kReceiveTimeoutMs * 1000};
+        (void) setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
-                                                             property_.messageSizeMax + 1, this,
-                                                             std::move(wake));
+                                                             property_.messageSizeMax + 1, this);
         resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
         return resource;
     }
@@ -476,32 +468,24 @@ private:
 void UdpReceiveResource::run()
 {
     std::vector<uint8_t> buffer(bufferSize_);
-    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     while (!stop_.load(std::memory_order_acquire)) {
-        int ready = ::poll(fds, 2, kReceivePollMs);
-        if (ready <= 0 || (fds[0].revents & (POLLIN | POLLERR)) == 0) {
+        sockaddr_storage from;
+        iovec iov{buffer.data(), buffer.size()};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof(from);
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        const ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
+        if (n <= 0 || stop_.load(std::memory_order_acquire)) {
+            continue;  // timeout, interruption, or the socket was shut down to stop us
+        }
+        const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 || static_cast<std::size_t>(n) >= bufferSize_;
+        owner_->countReceived(static_cast<std::size_t>(n), truncated);
+        if (truncated) {
             continue;
         }
-        for (int i = 0; i < kReceiveBurst && !stop_.load(std::memory_order_acquire); ++i) {
-            sockaddr_storage from;
-            iovec iov{buffer.data(), buffer.size()};
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof(from);
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
-            if (n < 0) {
-                break;  // EAGAIN: drained; other errors: wait again
-            }
-            const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 ||
-                                   static_cast<std::size_t>(n) >= bufferSize_;
-            owner_->countReceived(static_cast<std::size_t>(n), truncated);
-            if (truncated) {
-                continue;
-            }
-            listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
-        }
+        listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
     }
 }
 

@@ -360,6 +360,12 @@ void MessageBuilder::reset()
     buffer_.resize(kHeaderSize);
 }
 
+void MessageBuilder::restart(const GuidPrefix &source)
+{
+    buffer_.resize(kHeaderSize);
+    std::memcpy(buffer_.data() + 8, source.data(), source.size());
+}
+
 std::size_t MessageBuilder::begin(uint8_t id, uint8_t flags)
 {
     const std::size_t start = buffer_.size();

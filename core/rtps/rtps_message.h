@@ -183,6 +183,8 @@ public:
 
     /* Drops every submessage, keeps the header. */
     void reset();
+    /* Drops every submessage and puts another source in the header (reuse of one builder). */
+    void restart(const GuidPrefix &source);
     const std::vector<uint8_t> &bytes() const { return buffer_; }
     std::size_t size() const { return buffer_.size(); }
     bool empty() const { return buffer_.size() == kHeaderSize; }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -97,7 +98,7 @@ public:
         }
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         Change change;
-        std::vector<netio::Locator> destinations;
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
         bool piggyback = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
@@ -144,9 +145,7 @@ public:
                 }
             }
             removeAcknowledged(false);
-            for (const auto &[guid, proxy] : proxies_) {
-                destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
-            }
+            destinations = destinations_;
             if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
@@ -158,8 +157,8 @@ public:
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
-        if (!destinations.empty()) {
-            sendChange(change, unique(std::move(destinations)), nullptr, nullptr, piggyback, first, last, hbCount);
+        if (destinations != nullptr && !destinations->empty()) {
+            sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
         }
         return WriteResult::Ok;
     }
@@ -172,6 +171,7 @@ public:
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
                 existing->second.locators = unique(locators);  // already matched: keep its state
+                refreshDestinations();
                 return;
             }
             ReaderProxy proxy;
@@ -180,6 +180,7 @@ public:
             proxy.firstRelevant = config_.transientLocal ? 1 : nextSn_;
             proxy.acked = config_.transientLocal ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
+            refreshDestinations();
             if (config_.transientLocal && !proxy.reliable) {
                 for (const auto &[sn, change] : history_) {
                     history.push_back(change);
@@ -201,6 +202,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(reader);
+        refreshDestinations();
         removeAcknowledged(false);
         cv_.notify_all();
     }
@@ -334,6 +336,17 @@ public:
     }
 
 private:
+    /* The union of the matched readers' locators, rebuilt when the readers change so that a
+     * write only takes a reference to it. */
+    void refreshDestinations()
+    {
+        std::vector<netio::Locator> all;
+        for (const auto &[guid, proxy] : proxies_) {
+            all.insert(all.end(), proxy.locators.begin(), proxy.locators.end());
+        }
+        destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
+    }
+
     bool hasReliableProxy() const
     {
         for (const auto &[guid, proxy] : proxies_) {
@@ -431,8 +444,27 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        const auto qos = encodeInlineQos(change.hasKey ? &change.key : nullptr, status != 0 ? &status : nullptr);
+        /* Inline QoS: key hash (20 octets), status info (8), sentinel (4). */
+        uint8_t qos[32];
+        std::size_t qosSize = 0;
         const bool withQos = change.hasKey || status != 0;
+        if (withQos) {
+            if (change.hasKey) {
+                const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
+                std::memcpy(qos, head, 4);
+                std::memcpy(qos + 4, change.key.data(), 16);
+                qosSize = 20;
+            }
+            if (status != 0) {
+                const uint8_t info[8] = {static_cast<uint8_t>(kPidStatusInfo), 0, 4, 0, 0, 0, 0,
+                                         static_cast<uint8_t>(status)};
+                std::memcpy(qos + qosSize, info, 8);
+                qosSize += 8;
+            }
+            const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
+            std::memcpy(qos + qosSize, sentinel, 4);
+            qosSize += 4;
+        }
         const bool keyOnly = change.kind != ChangeKind::Alive;
         const EntityId reader = kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
@@ -441,11 +473,13 @@ private:
             }
             b.infoTimestamp(change.timestamp);
         };
+        /* One builder per thread, reused: no allocation per message once it has grown. */
+        thread_local MessageBuilder b(GuidPrefix{});
         if (payload.size() <= maxPayload_ && fragments == nullptr) {
-            MessageBuilder b(guid_.prefix);
+            b.restart(guid_.prefix);
             begin(b);
-            b.data(reader, guid_.entityId, change.sn, withQos ? qos.data() : nullptr, withQos ? qos.size() : 0,
-                   payload.data(), payload.size(), keyOnly);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
+                   payload.size(), keyOnly);
             if (heartbeat) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }
@@ -463,11 +497,11 @@ private:
             }
             const std::size_t offset = std::size_t{n - 1} * fragmentSize;
             const std::size_t length = std::min(fragmentSize, payload.size() - offset);
-            MessageBuilder b(guid_.prefix);
+            b.restart(guid_.prefix);
             begin(b);
             b.dataFrag(reader, guid_.entityId, change.sn, n, 1, static_cast<uint16_t>(fragmentSize),
-                       static_cast<uint32_t>(payload.size()), withQos ? qos.data() : nullptr,
-                       withQos ? qos.size() : 0, payload.data() + offset, length, keyOnly);
+                       static_cast<uint32_t>(payload.size()), withQos ? qos : nullptr, qosSize,
+                       payload.data() + offset, length, keyOnly);
             if (heartbeat && n == total) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }
@@ -490,6 +524,7 @@ private:
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     SequenceNumber nextSn_ = 1;
     std::map<Guid, ReaderProxy> proxies_;
+    std::shared_ptr<const std::vector<netio::Locator>> destinations_;
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
