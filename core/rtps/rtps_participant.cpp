@@ -368,6 +368,20 @@ public:
         return reader;
     }
 
+    void assertLiveliness()
+    {
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+        }
+        for (const auto &w : writers) {
+            w->participantAsserted();
+        }
+    }
+
     void deleteWriter(const EntityId &id)
     {
         if (sedp_ != nullptr) {
@@ -692,6 +706,7 @@ private:
             return;
         }
         bool isNew = false;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = remotes_.find(data.guid.prefix);
@@ -705,6 +720,13 @@ private:
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
             }
+            for (const auto &[id, reader] : readers_) {
+                readersAlive.push_back(reader);
+            }
+        }
+        /* The announcement asserts the liveliness of the participant's automatic writers. */
+        for (const auto &reader : readersAlive) {
+            reader->participantAlive(data.guid.prefix);
         }
         if (isNew) {
             if (sedp_ != nullptr) {
@@ -720,6 +742,23 @@ private:
 
     void checkLeases()
     {
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+            for (const auto &[id, r] : readers_) {
+                readers.push_back(r);
+            }
+        }
+        for (const auto &w : writers) {
+            w->checkLiveliness();
+        }
+        for (const auto &r : readers) {
+            r->checkLiveliness();
+        }
         std::vector<Guid> expired;
         const auto now = Clock::now();
         {
@@ -788,6 +827,7 @@ std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, Re
     return impl_->createReader(config, listener);
 }
 void Participant::deleteWriter(const EntityId &entityId) { impl_->deleteWriter(entityId); }
+void Participant::assertLiveliness() { impl_->assertLiveliness(); }
 void Participant::deleteReader(const EntityId &entityId) { impl_->deleteReader(entityId); }
 
 std::vector<netio::Transport *> Participant::transports() const

@@ -95,6 +95,8 @@ public:
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
     void deleteWriter(const EntityId &entityId);
+    /* Asserts the liveliness of the writers with manual-by-participant liveliness. */
+    void assertLiveliness();
     void deleteReader(const EntityId &entityId);
 
     class Impl;

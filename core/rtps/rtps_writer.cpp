@@ -57,6 +57,7 @@ class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_t
 public:
     WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
     {
+        lastAsserted_ = Clock::now();
         guid_ = Guid{host.hostPrefix(), config.entityId};
         std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
         if (config_.fragmentSize != 0) {
@@ -157,6 +158,7 @@ public:
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
+        markAsserted();
         if (destinations != nullptr && !destinations->empty()) {
             sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
         }
@@ -223,6 +225,57 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return stats_;
+    }
+
+    void assertLiveliness() override
+    {
+        markAsserted();
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        SequenceNumber first;
+        SequenceNumber last;
+        uint32_t count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            destinations = destinations_;
+            last = nextSn_ - 1;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            count = ++heartbeatCount_;
+        }
+        if (destinations == nullptr || destinations->empty()) {
+            return;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
+        host_.sendMessage(*destinations, b.bytes().data(), b.size());
+    }
+
+    void participantAsserted() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::ManualByParticipant) {
+            markAsserted();
+        }
+    }
+
+    void checkLiveliness() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::Automatic ||
+            config_.qos.livelinessLease == disc::kDurationInfinite) {
+            return;
+        }
+        const auto lease = std::chrono::nanoseconds(
+            int64_t{config_.qos.livelinessLease.seconds} * 1000000000 +
+            static_cast<int64_t>((uint64_t{config_.qos.livelinessLease.fraction} * 1000000000u) >> 32));
+        bool lost = false;
+        {
+            std::lock_guard<std::mutex> lock(livelinessMutex_);
+            if (!livelinessLost_ && Clock::now() - lastAsserted_ > lease) {
+                livelinessLost_ = true;
+                lost = true;
+            }
+        }
+        if (lost && config_.matchListener != nullptr) {
+            config_.matchListener->onLivelinessLost();
+        }
     }
 
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
@@ -336,6 +389,13 @@ public:
     }
 
 private:
+    void markAsserted()
+    {
+        std::lock_guard<std::mutex> lock(livelinessMutex_);
+        lastAsserted_ = Clock::now();
+        livelinessLost_ = false;
+    }
+
     /* The union of the matched readers' locators, rebuilt when the readers change so that a
      * write only takes a reference to it. */
     void refreshDestinations()
@@ -528,6 +588,9 @@ private:
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
+    std::mutex livelinessMutex_;
+    Clock::time_point lastAsserted_;
+    bool livelinessLost_ = false;
 };
 
 }  // namespace
