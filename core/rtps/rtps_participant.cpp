@@ -821,6 +821,12 @@ std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return im
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
 
+void Participant::injectDatagram(const uint8_t *data, std::size_t size)
+{
+    const netio::Locator none;
+    impl_->onDatagram(data, size, none, none);
+}
+
 std::shared_ptr<Writer> Participant::createWriter(const WriterConfig &config) { return impl_->createWriter(config); }
 std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, ReaderListener *listener)
 {

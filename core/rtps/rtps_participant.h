@@ -85,6 +85,9 @@ public:
     ParseStatistics receiveStatistics() const;
     /* Sends the announcement now (besides the periodic ones). */
     void announce();
+    /* Hands a datagram to the receive path as if it had arrived on a transport (fuzzing and
+     * tests). */
+    void injectDatagram(const uint8_t *data, std::size_t size);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 
