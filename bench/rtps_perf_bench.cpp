@@ -303,12 +303,17 @@ void BM_Throughput(benchmark::State &state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool keepAll = state.range(1) != 0;
+    const bool packed = state.range(2) != 0;
     const int32_t domain = benchDomain();
     Child child([&](int fromParent, int toParent) { sinkRole(domain, fromParent, toParent); });
     auto participant = Participant::create(loopbackConfig(domain));
     MatchWaiter matched;
     WriterConfig wc = writerFor("data", keepAll);
     wc.matchListener = &matched;
+    if (packed) {
+        wc.packWindow = std::chrono::microseconds(50);
+        wc.packBytes = 60000;
+    }
     auto writer = participant->createWriter(wc);
     if (!matched.wait(20s)) {
         state.SkipWithError("no subscriber process");
@@ -340,15 +345,17 @@ BENCHMARK(BM_PingPong)
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+// Arguments: payload size, history (0 keep-last 1, 1 keep-all), packing of close writes (0 off,
+// the default of a writer; 1 on).
 BENCHMARK(BM_Throughput)
-    ->Args({16, 0})->Args({16, 1})->Iterations(200000)
+    ->ArgsProduct({{16}, {0, 1}, {0, 1}})->Iterations(400000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Throughput)
-    ->Args({1024, 0})->Args({1024, 1})->Iterations(100000)
+    ->ArgsProduct({{1024}, {0, 1}, {0, 1}})->Iterations(200000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Throughput)
-    ->Args({65536, 0})->Args({65536, 1})->Iterations(10000)
+    ->ArgsProduct({{65536}, {0, 1}, {0}})->Iterations(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

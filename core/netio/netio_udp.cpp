@@ -342,11 +342,11 @@ public:
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
     {
         if (!canSendTo(destination) || count > 64) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
         if (shouldDrop()) {
-            addStat(&TransportStatistics::datagramsDropped, 1);
+            counters_.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
         iovec iov[64];
@@ -357,7 +357,7 @@ public:
             total += buffers[i].size;
         }
         if (total > property_.messageSizeMax) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
         sockaddr_storage ss;
@@ -372,31 +372,36 @@ public:
             sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR && ++attempts < 8);
         if (sent < 0) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.datagramsSent += 1;
-        stats_.bytesSent += static_cast<uint64_t>(sent);
+        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
+        counters_.bytesSent.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
         return true;
     }
 
     TransportStatistics statistics() const override
     {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        return stats_;
+        TransportStatistics stats;
+        stats.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
+        stats.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
+        stats.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
+        stats.datagramsDropped = counters_.datagramsDropped.load(std::memory_order_relaxed);
+        stats.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
+        stats.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
+        stats.datagramsTruncated = counters_.datagramsTruncated.load(std::memory_order_relaxed);
+        return stats;
     }
 
     void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
 
     void countReceived(std::size_t bytes, bool truncated)
     {
-        std::lock_guard<std::mutex> lock(statsMutex_);
         if (truncated) {
-            stats_.datagramsTruncated += 1;
+            counters_.datagramsTruncated.fetch_add(1, std::memory_order_relaxed);
         } else {
-            stats_.datagramsReceived += 1;
-            stats_.bytesReceived += bytes;
+            counters_.datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+            counters_.bytesReceived.fetch_add(bytes, std::memory_order_relaxed);
         }
     }
 
@@ -437,7 +442,7 @@ private:
         if (permille == 0) {
             return false;
         }
-        std::lock_guard<std::mutex> lock(statsMutex_);
+        std::lock_guard<std::mutex> lock(dropMutex_);
         /* xorshift32: a reproducible sequence for a given seed. */
         uint32_t x = dropState_;
         x ^= x << 13;
@@ -447,20 +452,23 @@ private:
         return x % 1000u < permille;
     }
 
-    void addStat(uint64_t TransportStatistics::*member, uint64_t n)
-    {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.*member += n;
-    }
-
     int family_;
     UdpTransportProperty property_;
     std::vector<Interface> interfaces_;
     Interface multicastInterface_;
     bool hasMulticastInterface_ = false;
     Fd sendFd_;
-    mutable std::mutex statsMutex_;
-    TransportStatistics stats_;
+    /* Counters are updated by every sending thread and the receive threads: kept lock-free. */
+    struct Counters {
+        std::atomic<uint64_t> datagramsSent{0};
+        std::atomic<uint64_t> bytesSent{0};
+        std::atomic<uint64_t> sendFailures{0};
+        std::atomic<uint64_t> datagramsDropped{0};
+        std::atomic<uint64_t> datagramsReceived{0};
+        std::atomic<uint64_t> bytesReceived{0};
+        std::atomic<uint64_t> datagramsTruncated{0};
+    } counters_;
+    std::mutex dropMutex_;
     uint32_t dropState_;
     std::atomic<unsigned> dropPermille_;
 };

@@ -68,6 +68,13 @@ struct WriterConfig {
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
+    /* Packing of writes that follow each other closely: a write less than this after the
+     * previous one joins a pending message, sent when it reaches packBytes, when a write comes
+     * after a longer pause, or packDelay after it was started. 0 (the default) sends every
+     * write at once in its own message. */
+    std::chrono::microseconds packWindow{0};
+    std::size_t packBytes = 16384;
+    std::chrono::microseconds packDelay{100};
     /* With a topic name the writer is announced by endpoint discovery and matched with remote
      * readers of the same topic and type; its reliability, durability and history policies
      * follow the fields above, the others come from qos. */

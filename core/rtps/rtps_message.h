@@ -76,8 +76,9 @@ struct DataSubmessage {
     bool hasData = false;                // payload is the serialized data
     bool hasKey = false;                 // payload is the serialized key
     bool nonStandardPayload = false;
-    const uint8_t *payload = nullptr;    // encapsulation header included; may end in padding
-    std::size_t payloadSize = 0;
+    const uint8_t *payload = nullptr;    // encapsulation header included
+    std::size_t payloadSize = 0;         // without the padding its encapsulation options count
+    bool paddingRemoved = false;         // such padding was there and is left out
 };
 
 struct DataFragSubmessage {

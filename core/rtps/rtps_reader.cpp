@@ -170,22 +170,42 @@ public:
         sample.sourceTimestamp = ctx.timestamp;
         if (m.payload != nullptr) {
             sample.payload.assign(m.payload, m.payload + m.payloadSize);
+            if (m.paddingRemoved) {
+                sample.payload[3] = static_cast<uint8_t>(sample.payload[3] & ~3u);  // no padding left
+            }
         }
         std::lock_guard<std::mutex> delivery(deliveryMutex_);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
+        bool direct = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
             if (it == proxies_.end()) {
                 return;
             }
-            revived = heard(it->second, true);
-            accept(it->second, std::move(sample), &ready, &lost);
+            WriterProxy &proxy = it->second;
+            revived = heard(proxy, true);
+            /* The common case: the next change in order, nothing waiting behind it. */
+            if (proxy.reliable && proxy.synced && sample.sn == proxy.next && proxy.pending.empty()) {
+                proxy.next += 1;
+                if (!proxy.reassemblies.empty()) {
+                    dropReassembliesBefore(proxy);
+                }
+                direct = true;
+            } else {
+                accept(proxy, std::move(sample), &ready, &lost);
+            }
         }
         if (revived) {
             reportLiveliness(writer, true);
+        }
+        if (direct) {
+            if (listener_ != nullptr) {
+                listener_->onSample(sample);
+            }
+            return;
         }
         deliver(writer, ready, lost);
     }

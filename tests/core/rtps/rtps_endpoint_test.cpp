@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "netio/netio_udp.h"
@@ -154,6 +155,47 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     EXPECT_EQ(0u, collector.lost());
     EXPECT_GT(writer->statistics().repairsSent, 0u);
     p.dropPermille(0);
+}
+
+TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
+{
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.keepAll = true;
+    wc.maxSamples = 512;
+    wc.heartbeatPeriod = 20ms;
+    wc.packWindow = std::chrono::microseconds(200);
+    wc.packBytes = 4096;
+    auto writer = p.a->createWriter(wc);
+    Collector collector;
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    p.dropPermille(100);
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i, 8 + i % 100);
+        const KeyHash key = keyFor(i % 7);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
+    }
+    ASSERT_TRUE(collector.waitFor(kCount, 60s));
+    const auto samples = collector.samples();
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, samples[i].sn);
+        ASSERT_EQ(payloadFor(i + 1, 8 + (i + 1) % 100), samples[i].payload);
+    }
+    /* Fewer datagrams than samples went out: writes were packed. */
+    EXPECT_LT(p.a->transports()[0]->statistics().datagramsSent + p.a->transports()[0]->statistics().datagramsDropped,
+              kCount);
+    /* A single write after a pause still goes out at once (no waiting for the pack delay). */
+    p.dropPermille(0);
+    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    std::this_thread::sleep_for(5ms);
+    const auto payload = payloadFor(kCount + 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(collector.waitFor(kCount + 1, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
