@@ -229,3 +229,27 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     a.reset();
     EXPECT_TRUE(readerMatches.waitUnmatched(writerGuid, 10s));
 }
+
+TEST(EndpointDiscovery, WorksOverUdpv6)
+{
+    ParticipantConfig config = discoveringConfig();
+    config.udpv4 = false;
+    config.udpv6 = true;
+    config.udpv6Property.interfaceAllowList = {"::1"};
+    config.initialPeers = {"::1"};
+    auto a = Participant::create(config);
+    if (a == nullptr) {
+        GTEST_SKIP() << "no IPv6 loopback on this host";
+    }
+    auto b = Participant::create(config);
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(netio::kLocatorKindUdpv6, a->metatrafficUnicastLocators().at(0).kind);
+    Matches readerMatches;
+    Collector collector;
+    auto writer = a->createWriter(writerOn("Hexagon", "ShapeType", nullptr));
+    auto reader = b->createReader(readerOn("Hexagon", "ShapeType", &readerMatches), &collector);
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
+    ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(collector.waitFor(1, 10s));
+}
