@@ -489,7 +489,11 @@ private:
                 return;
             }
             const Guid writer{ctx.sourcePrefix, writerId};
-            const auto list = impl_.readerList_.load();
+            std::shared_ptr<const ReaderList> list;
+            {
+                std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
+                list = impl_.readerList_;
+            }
             for (const auto &reader : *list) {
                 if ((readerId == kEntityIdUnknown || reader->guid().entityId == readerId) && reader->matches(writer)) {
                     f(*reader);
@@ -737,7 +741,8 @@ private:
         for (const auto &[id, reader] : readers_) {
             list->push_back(reader);
         }
-        readerList_.store(std::move(list));
+        std::lock_guard<std::mutex> lock(readerListMutex_);
+        readerList_ = std::move(list);
     }
 
     void checkLeases()
@@ -805,7 +810,8 @@ private:
     /* The readers as one immutable list, replaced when a reader comes or goes, so that the
      * receive path finds them without the table lock. */
     using ReaderList = std::vector<std::shared_ptr<ReaderEndpoint>>;
-    std::atomic<std::shared_ptr<const ReaderList>> readerList_{std::make_shared<const ReaderList>()};
+    std::mutex readerListMutex_;  // held only to copy or replace the pointer
+    std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
 };
 
 Participant::Participant(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -245,10 +245,13 @@ TEST(EndpointDiscovery, WorksOverUdpv6)
     ASSERT_NE(nullptr, b);
     ASSERT_EQ(netio::kLocatorKindUdpv6, a->metatrafficUnicastLocators().at(0).kind);
     Matches readerMatches;
+    Matches writerMatches;
     Collector collector;
-    auto writer = a->createWriter(writerOn("Hexagon", "ShapeType", nullptr));
+    auto writer = a->createWriter(writerOn("Hexagon", "ShapeType", &writerMatches));
     auto reader = b->createReader(readerOn("Hexagon", "ShapeType", &readerMatches), &collector);
     ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    /* A volatile writer sends only to the readers it has matched when it writes. */
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
     const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
     ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
     ASSERT_TRUE(collector.waitFor(1, 10s));
