@@ -164,11 +164,11 @@ public:
 
 void pongRole(int32_t domain, bool keepAll, int fromParent)
 {
+    Echo echo;
     auto participant = Participant::create(loopbackConfig(domain));
     if (participant == nullptr) {
         return;
     }
-    Echo echo;
     echo.writer = participant->createWriter(writerFor("pong", keepAll));
     auto reader = participant->createReader(readerFor("ping"), &echo);
     uint8_t b;
@@ -192,11 +192,11 @@ public:
 /* Subscriber: counts; on 'C' reports the counts. */
 void sinkRole(int32_t domain, int fromParent, int toParent)
 {
+    Counter counter;
     auto participant = Participant::create(loopbackConfig(domain));
     if (participant == nullptr) {
         return;
     }
-    Counter counter;
     auto reader = participant->createReader(readerFor("data"), &counter);
     uint8_t b;
     while (read(fromParent, &b, 1) > 0) {
@@ -265,12 +265,12 @@ void BM_PingPong(benchmark::State &state)
     constexpr uint64_t kRounds = 20000;
     const int32_t domain = benchDomain();
     Child child([&](int fromParent, int) { pongRole(domain, keepAll, fromParent); });
-    auto participant = Participant::create(loopbackConfig(domain));
     MatchWaiter matched;
-    WriterConfig wc = writerFor("ping", keepAll);
-    wc.matchListener = &matched;
     Pinger pinger(size, kRounds);
     MatchWaiter readerMatched;
+    auto participant = Participant::create(loopbackConfig(domain));
+    WriterConfig wc = writerFor("ping", keepAll);
+    wc.matchListener = &matched;
     ReaderConfig rc = readerFor("pong");
     rc.matchListener = &readerMatched;
     pinger.writer = participant->createWriter(wc);
@@ -306,8 +306,8 @@ void BM_Throughput(benchmark::State &state)
     const bool packed = state.range(2) != 0;
     const int32_t domain = benchDomain();
     Child child([&](int fromParent, int toParent) { sinkRole(domain, fromParent, toParent); });
-    auto participant = Participant::create(loopbackConfig(domain));
     MatchWaiter matched;
+    auto participant = Participant::create(loopbackConfig(domain));
     WriterConfig wc = writerFor("data", keepAll);
     wc.matchListener = &matched;
     if (packed) {

@@ -94,7 +94,9 @@ public:
     /* Creates a writer or reader of this participant. An entity id of 0 gets the next user entity
      * id (keyed kinds). NULL when the id is in use. The participant keeps the endpoint until
      * deleteWriter/deleteReader; callers must release their references before the participant
-     * is destroyed. */
+     * is destroyed. The listeners given (reader and match listeners, like the participant's own)
+     * are called until the endpoint is deleted or the participant destroyed: they must outlive
+     * that. */
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
     void deleteWriter(const EntityId &entityId);

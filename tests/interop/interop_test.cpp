@@ -273,6 +273,9 @@ protected:
     }
 
     std::string path_;
+    /* Declared before the participant, so that they outlive it. */
+    MatchWaiter matched_;
+    Collector collector_;
     std::unique_ptr<Participant> participant_;
 };
 
@@ -281,7 +284,7 @@ TEST_P(Interop, EngineWritesPeerReads)
     const Scenario s = std::get<1>(GetParam());
     Peer peer(path_.c_str(), peerArgs(false, s));
     ASSERT_TRUE(peer.started());
-    MatchWaiter matched;
+    MatchWaiter &matched = matched_;
     WriterConfig wc;
     wc.topicName = kTopic;
     wc.typeName = kType;
@@ -315,7 +318,7 @@ TEST_P(Interop, EngineWritesPeerReads)
 TEST_P(Interop, PeerWritesEngineReads)
 {
     const Scenario s = std::get<1>(GetParam());
-    Collector collector;
+    Collector &collector = collector_;
     ReaderConfig rc;
     rc.topicName = kTopic;
     rc.typeName = kType;

@@ -20,7 +20,7 @@ namespace {
 
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 150);
+    return 10 + static_cast<int32_t>(getpid() % 160);
 }
 
 ParticipantConfig isolatedConfig()
@@ -120,6 +120,7 @@ const Time kNow{1000, 0};
 
 TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     ASSERT_NE(nullptr, p.b);
@@ -128,7 +129,6 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     wc.maxSamples = 256;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     ASSERT_NE(nullptr, writer);
     ASSERT_NE(nullptr, reader);
@@ -159,6 +159,7 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
 
 TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
@@ -168,7 +169,6 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     wc.packWindow = std::chrono::microseconds(200);
     wc.packBytes = 4096;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     p.dropPermille(100);
@@ -200,13 +200,13 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
 
 TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
     wc.keepAll = true;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     p.dropPermille(50);
@@ -226,12 +226,12 @@ TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
 
 TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
     wc.reliable = false;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     ReaderConfig rc;
     rc.reliable = false;
     auto reader = p.b->createReader(rc, &collector);
@@ -257,6 +257,7 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
 
 TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
@@ -273,7 +274,6 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
                       writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s));
         }
     }
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     ASSERT_TRUE(collector.waitFor(5, 10s));
@@ -289,6 +289,7 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
 
 TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
@@ -298,7 +299,6 @@ TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
         const auto payload = payloadFor(i);
         writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
     }
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     for (uint32_t i = 6; i <= 8; ++i) {
@@ -341,10 +341,10 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
 
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     auto writer = p.a->createWriter(WriterConfig{});
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     const KeyHash key = keyFor(42);

@@ -20,10 +20,10 @@ namespace {
 ParticipantConfig loopbackConfig(bool discover)
 {
     ParticipantConfig config;
-    config.domainId = 10 + static_cast<int32_t>(getpid() % 150);
+    config.domainId = 10 + static_cast<int32_t>(getpid() % 160);
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.multicast = false;
-    config.initialPeers = {"127.0.0.1"};
+    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
     config.announcementPeriod = discover ? 100ms : 1h;
     config.leaseCheckPeriod = 20ms;
     return config;
@@ -91,12 +91,12 @@ const uint8_t kPayload[] = {0, 1, 0, 0, 1, 0, 0, 0};
 
 TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
 {
+    Events writerEvents;
+    Events readerEvents;
     auto a = Participant::create(loopbackConfig(false));
     auto b = Participant::create(loopbackConfig(false));
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    Events writerEvents;
-    Events readerEvents;
     WriterConfig wc;
     wc.heartbeatPeriod = 20ms;
     wc.qos.liveliness = disc::LivelinessKind::ManualByTopic;
@@ -125,11 +125,11 @@ TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
 
 TEST(Liveliness, AutomaticFollowsTheParticipantAnnouncements)
 {
+    Events readerEvents;
     auto a = Participant::create(loopbackConfig(true));
     auto b = Participant::create(loopbackConfig(true));
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    Events readerEvents;
     WriterConfig wc;
     wc.topicName = "Alive";
     wc.typeName = "AliveType";

@@ -26,7 +26,7 @@ namespace {
  * do not see each other. */
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 150);
+    return 10 + static_cast<int32_t>(getpid() % 160);
 }
 
 ParticipantConfig loopbackConfig()
@@ -35,7 +35,7 @@ ParticipantConfig loopbackConfig()
     config.domainId = testDomain();
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.multicast = false;
-    config.initialPeers = {"127.0.0.1"};
+    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
     config.announcementPeriod = 200ms;
     config.leaseCheckPeriod = 50ms;
     return config;
@@ -271,14 +271,14 @@ TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
  * leaves the process (the drop hook takes every outgoing datagram). */
 TEST(Participant, ReceivePathSurvivesRandomCorruption)
 {
+    struct Sink : ReaderListener {
+        void onSample(const Sample &) override {}
+    } sink;
     ParticipantConfig config = loopbackConfig();
     config.udpv4Property.dropPermille = 1000;
     config.initialPeers.clear();
     auto p = Participant::create(config);
     ASSERT_NE(nullptr, p);
-    struct Sink : ReaderListener {
-        void onSample(const Sample &) override {}
-    } sink;
     const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     WriterConfig wc;
     wc.entityId = EntityId{0x00000102};
