@@ -4,6 +4,8 @@
  * Line formats:
  *   template printers  "<function>:<template text>"            e.g. "DDS_LongSeq_set_maximum:ERROR: Bad parameter: self\n"
  *                      "<function>:<template head><free text>"
+ *                      both preceded by "[<activity context>] " while the thread has one, e.g.
+ *                      "[CREATE DP] DDS_DomainParticipantFactory_create_participant:ERROR: ..."
  *   plain printers     "<formatted text>" unchanged (callers put the function name in the format
  *                      when they want it; print operations emit pieces of a line this way).
  * A text longer than the buffer is cut and ends with "..." (and the line feed the format asked for).
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "osapi/osapi_context.h"
 
 extern "C" {
 VOXDllVariable uint32_t DDSLog_g_instrumentationMask = VOX_LOG_BIT_FATAL_ERROR | VOX_LOG_BIT_EXCEPTION;
@@ -131,8 +135,19 @@ void deliver(int level, int moduleId, int messageId, const char *text, size_t le
     }
 }
 
+// Head of a template line: the thread's activity context in brackets, when it has one, and
+// the function name.
 void startLine(LineBuffer &line, const char *function)
 {
+    const VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
+    if (context != nullptr && context->depth > 0) {
+        char text[VOX_LOG_CONTEXT_MAX];
+        if (VOXOsapiActivityContext_toString(context, text, sizeof(text)) > 0) {
+            line.append("[");
+            line.append(text);
+            line.append("] ");
+        }
+    }
     if (function != nullptr && function[0] != '\0') {
         line.append(function);
         line.append(":");

@@ -32,6 +32,8 @@ struct VOXLogMessageTemplate {
 /* Size of the buffer one line is formatted into (terminator included); longer texts are cut and
  * end with "...". */
 #define VOX_LOG_LINE_MAX 2048
+/* Longest activity-context text put at the head of a template line. */
+#define VOX_LOG_CONTEXT_MAX 512
 
 /* Receives every printed line: (ignored, level bit, module id, message id, facility, text). */
 typedef int (*VOXLogOnMessageMethod)(void *ignored, int level, int moduleId, int messageId,

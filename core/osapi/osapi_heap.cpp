@@ -14,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "osapi/osapi_log.h"
 
@@ -38,6 +37,105 @@ BlockHeader *headerOf(void *block)
     return reinterpret_cast<BlockHeader *>(static_cast<unsigned char *>(block) - sizeof(BlockHeader));
 }
 
+// Set of live pointers: open addressing with linear probing; 0 marks an empty slot and 1 a
+// removed one. It grows, dropping removed marks, before more than half of its slots are taken.
+class PointerSet {
+public:
+    PointerSet() = default;
+    PointerSet(const PointerSet &) = delete;
+    PointerSet &operator=(const PointerSet &) = delete;
+    ~PointerSet() { std::free(slots_); }
+
+    // False only when the table cannot grow.
+    bool insert(uintptr_t p)
+    {
+        if ((used_ + 1) * 2 > capacity_ && !rehash()) {
+            return false;
+        }
+        for (size_t i = start(p);; i = (i + 1) & (capacity_ - 1)) {
+            if (slots_[i] == kEmpty || slots_[i] == kRemoved) {
+                used_ += slots_[i] == kEmpty ? 1 : 0;
+                slots_[i] = p;
+                ++live_;
+                return true;
+            }
+        }
+    }
+
+    bool contains(uintptr_t p) const { return find(p) != kNotFound; }
+
+    bool erase(uintptr_t p)
+    {
+        const size_t i = find(p);
+        if (i == kNotFound) {
+            return false;
+        }
+        slots_[i] = kRemoved;
+        --live_;
+        return true;
+    }
+
+private:
+    static constexpr uintptr_t kEmpty = 0;
+    static constexpr uintptr_t kRemoved = 1;
+    static constexpr size_t kNotFound = SIZE_MAX;
+
+    size_t start(uintptr_t p) const
+    {
+        return static_cast<size_t>(((p >> 4) * 0xFF51AFD7ED558CCDull) >> shift_) & (capacity_ - 1);
+    }
+
+    size_t find(uintptr_t p) const
+    {
+        if (capacity_ == 0) {
+            return kNotFound;
+        }
+        // Bounded: the table always keeps empty slots.
+        for (size_t i = start(p);; i = (i + 1) & (capacity_ - 1)) {
+            if (slots_[i] == p) {
+                return i;
+            }
+            if (slots_[i] == kEmpty) {
+                return kNotFound;
+            }
+        }
+    }
+
+    bool rehash()
+    {
+        size_t capacity = 64;
+        int bits = 6;
+        while (capacity < (live_ + 1) * 4) {
+            capacity *= 2;
+            ++bits;
+        }
+        auto *slots = static_cast<uintptr_t *>(std::calloc(capacity, sizeof(uintptr_t)));
+        if (slots == nullptr) {
+            return false;
+        }
+        uintptr_t *old = slots_;
+        const size_t oldCapacity = capacity_;
+        slots_ = slots;
+        capacity_ = capacity;
+        shift_ = 64 - bits;
+        used_ = 0;
+        live_ = 0;
+        for (size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i] != kEmpty && old[i] != kRemoved) {
+                insert(old[i]);
+            }
+        }
+        std::free(old);
+        return true;
+    }
+
+    uintptr_t *slots_ = nullptr;
+    size_t capacity_ = 0;
+    int shift_ = 58;
+    size_t used_ = 0;  // live and removed slots
+    size_t live_ = 0;
+};
+
 // Registry of live user pointers, split in shards to keep threads from queueing on one lock.
 class Registry {
 public:
@@ -45,7 +143,7 @@ public:
 
     struct Shard {
         std::mutex mutex;
-        std::unordered_set<const void *> live;
+        PointerSet live;
     };
 
     Shard &shardOf(const void *p)
@@ -72,14 +170,17 @@ class TagCounters {
 public:
     void add(uint32_t tag, long delta)
     {
-        total_.fetch_add(delta, std::memory_order_relaxed);
         slotFor(tag).fetch_add(delta, std::memory_order_relaxed);
     }
 
     size_t get(uint32_t tag)
     {
         if (tag == 0) {
-            return static_cast<size_t>(total_.load(std::memory_order_relaxed));
+            long total = overflow_.load(std::memory_order_relaxed);
+            for (const auto &count : counts_) {
+                total += count.load(std::memory_order_relaxed);
+            }
+            return static_cast<size_t>(total);
         }
         for (size_t i = 0; i < kSlots; ++i) {
             const uint32_t t = tags_[i].load(std::memory_order_acquire);
@@ -117,7 +218,6 @@ private:
     std::atomic<uint32_t> tags_[kSlots] = {};
     std::atomic<long> counts_[kSlots] = {};
     std::atomic<long> overflow_{0};
-    std::atomic<long> total_{0};
 };
 
 TagCounters g_counters;
@@ -212,12 +312,12 @@ void *allocateBlock(size_t size, size_t alignment, int kind, uint32_t tag)
     h->reserved = 0;
 
     Registry::Shard &shard = registry().shardOf(block);
-    try {
+    {
         std::lock_guard<std::mutex> lock(shard.mutex);
-        shard.live.insert(block);
-    } catch (...) {
-        std::free(base);
-        return nullptr;
+        if (!shard.live.insert(reinterpret_cast<uintptr_t>(block))) {
+            std::free(base);
+            return nullptr;
+        }
     }
     g_counters.add(tag, 1);
     return block;
@@ -235,8 +335,7 @@ bool takeBlock(void *block, uint32_t tag, const char *operationName, BlockHeader
 {
     Registry::Shard &shard = registry().shardOf(block);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    auto it = shard.live.find(block);
-    if (it == shard.live.end()) {
+    if (!shard.live.contains(reinterpret_cast<uintptr_t>(block))) {
         reportUnknown(operationName, block);
         return false;
     }
@@ -247,7 +346,7 @@ bool takeBlock(void *block, uint32_t tag, const char *operationName, BlockHeader
     }
     *out = *h;
     if (unregister) {
-        shard.live.erase(it);
+        shard.live.erase(reinterpret_cast<uintptr_t>(block));
     }
     return true;
 }
@@ -282,10 +381,7 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
         return 0;
     }
     if (!resize || *ptr == nullptr) {
-        if (!resize && *ptr != nullptr) {
-            // An allocation into a pointer that still holds something would lose that block.
-            return 0;
-        }
+        // A plain allocation does not look at what *ptr held before (callers pass NULL).
         void *block = allocateBlock(size, align, kind, tag);
         *ptr = block;
         return block != nullptr;

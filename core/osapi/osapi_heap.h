@@ -22,15 +22,21 @@
 
 VOX_EXTERN_C_BEGIN
 
-/* Allocates (resize 0: *ptr must be NULL; *ptr receives the block or NULL) or resizes (resize 1:
- * contents kept up to the smaller size; on failure the old block stays in *ptr). alignment -1 means
- * the natural alignment (16 bytes). A request of 0 bytes gives a valid block. New memory is
- * zero-filled. Returns non-zero on success. */
+/* Allocates (resize 0: *ptr, normally NULL, is not read and receives the block or NULL) or
+ * resizes (resize 1: a NULL *ptr allocates; else the block, which must carry `tag`, is replaced by
+ * one of the new size with the contents kept up to the smaller size; on failure the old block
+ * stays in *ptr). alignment -1 (or 0) means the natural alignment (16 bytes); other values must be
+ * powers of two up to 1 MiB. A request of 0 bytes gives a valid block. New memory is zero-filled.
+ * Returns non-zero on success. A resize of a block that is not live or carries another tag is
+ * refused like such a free (logged, counted). */
 VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
         void **ptr, size_t size, int alignment, int resize, int kind,
         const char *operationName, uint32_t tag, const char *typeName);
 
-/* Frees a block (NULL is accepted and ignored). The tag must be the allocation's. */
+/* Frees a block (NULL is accepted and ignored). The tag must be the allocation's: a block with
+ * another tag, or a pointer that is not a live block (freed already, never allocated here), is
+ * left alone, logged with VOX_OSAPI_MEMORY_LOG_* at error level (VOXOsapiLog masks) and counted in
+ * VOXOsapiHeap_getErrorCount. */
 VOXDllExport void VOXOsapiHeap_freeMemoryInternal(
         void *block, int kind, const char *operationName, uint32_t tag, int unused);
 

@@ -6,19 +6,45 @@
 
 VOX_EXTERN_C_BEGIN
 
-/* Bounded copies and appends: capacity counts the terminator; NULL when the result does not fit
- * (the destination is then left terminated and unchanged for strcat). */
+/* Bounded copies and appends: capacity counts the terminator; dst is returned on success, NULL
+ * when an argument is NULL or the result does not fit (the destination is then unchanged). */
 VOXDllExport char *VOXOsapiUtility_strcpy(char *dst, size_t capacity, const char *src);
 VOXDllExport char *VOXOsapiUtility_strncpy(char *dst, size_t capacity, const char *src, size_t n);
 VOXDllExport char *VOXOsapiUtility_strcat(char *dst, size_t capacity, const char *src);
+/* C snprintf: the text is cut to size-1 characters and terminated; returns the length of the
+ * whole text (so a result >= size means it was cut), negative on error or NULL format. */
 VOXDllExport int VOXOsapiUtility_snprintf(char *buffer, size_t size, const char *format, ...);
 
-/* Fills `buffer` (at most size-1 characters and a terminator) with the value of the environment
- * variable `name`, else, when fileName is given, with the contents of that file, its lines joined
- * by `separator` (blank lines and lines starting with '#' or `secondSeparator`... see the source).
- * NULL when neither gives a value. */
+/* Like strncat: appends at most n characters of src; NULL (destination unchanged) when they do
+ * not fit. */
+VOXDllExport char *VOXOsapiUtility_strncat(char *dst, size_t capacity, const char *src, size_t n);
+
+/* Reads a setting into `buffer` (at most size-1 characters and a terminator; never more):
+ * - from the environment variable `name` when it is set (an empty value is a value); a value that
+ *   does not fit gives NULL;
+ * - else, when fileName is given, from that file: each line is trimmed of blanks, empty lines and
+ *   lines starting with '#' are skipped, `secondSeparator` (when not 0) inside a line is read as
+ *   `separator`, and the lines are joined with `separator` (with separator 0 only the first line
+ *   is read). Entries that no longer fit are dropped whole and the drop is logged; a file
+ *   without any entry gives no value.
+ * Returns buffer, or NULL when neither gives a value (or an argument is NULL / size is 0). */
 VOXDllExport char *VOXOsapi_envVarOrFileGet(char *buffer, size_t size, const char *name,
                                             const char *fileName, char separator, char secondSeparator);
+
+/* Removes leading and trailing blanks (space, tab, CR, LF, VT, FF) in place; returns text
+ * (NULL for NULL). */
+VOXDllExport char *VOXOsapiUtility_strTrim(char *text);
+
+/* Whole-text number conversions. Blanks around the number are allowed, anything else is not.
+ * TRUE with *out set on success. FALSE otherwise, with errno EINVAL (not a number, NULL argument,
+ * bad base) or ERANGE (out of range; *out then holds the nearest limit). Integers are decimal
+ * (strtoull: base 10 or 16, "0x" allowed in base 16); unsigned conversions refuse a minus sign.
+ * strtod accepts what C strtod does, including "inf" and "nan", which the caller can detect. */
+VOXDllExport VOXBoolean VOXOsapiUtility_strtol(const char *text, int32_t *out);
+VOXDllExport VOXBoolean VOXOsapiUtility_strtoul(const char *text, uint32_t *out);
+VOXDllExport VOXBoolean VOXOsapiUtility_strtoll(const char *text, int64_t *out);
+VOXDllExport VOXBoolean VOXOsapiUtility_strtoull(const char *text, uint64_t *out, int base);
+VOXDllExport VOXBoolean VOXOsapiUtility_strtod(const char *text, double *out);
 
 /* UTF-8 and UTF-16 helpers. */
 /* Length (> 0) of the valid UTF-8 sequence that starts at text, else 0 (-1 when text is NULL). */

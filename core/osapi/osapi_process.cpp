@@ -1,0 +1,104 @@
+/* Process and host identity. */
+#include "osapi/osapi_process.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<uint32_t> g_processId{0};
+std::atomic<uint32_t> g_hostId{0};
+
+uint32_t firstInterfaceAddress()
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return 0;
+    }
+    uint32_t found = 0;
+    for (ifaddrs *i = list; i != nullptr && found == 0; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0 ||
+            (i->ifa_flags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        sockaddr_in address{};
+        std::memcpy(&address, i->ifa_addr, sizeof(address));
+        found = ntohl(address.sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+uint32_t hostNameHash()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) {
+        return 0x7F000001u;
+    }
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char *p = name; *p != '\0'; ++p) {
+        hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    }
+    return hash != 0 ? hash : 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXDllExport uint32_t VOXOsapiProcess_getId(void)
+{
+    uint32_t id = g_processId.load(std::memory_order_acquire);
+    if (id == 0) {
+        id = static_cast<uint32_t>(getpid());
+        g_processId.store(id, std::memory_order_release);
+    }
+    return id;
+}
+
+VOXDllExport void VOXOsapiProcess_resetId(void)
+{
+    g_processId.store(0, std::memory_order_release);
+}
+
+VOXDllExport uint32_t VOXOsapiHost_getId(void)
+{
+    uint32_t id = g_hostId.load(std::memory_order_acquire);
+    if (id != 0) {
+        return id;
+    }
+    id = firstInterfaceAddress();
+    if (id == 0) {
+        id = static_cast<uint32_t>(gethostid());
+    }
+    if (id == 0) {
+        id = hostNameHash();
+    }
+    uint32_t expected = 0;
+    g_hostId.compare_exchange_strong(expected, id, std::memory_order_acq_rel);
+    return g_hostId.load(std::memory_order_acquire);
+}
+
+VOXDllExport int VOXOsapiHost_getHostName(char *buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0) {
+        return -1;
+    }
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    const size_t n = std::strlen(name) < size - 1 ? std::strlen(name) : size - 1;
+    std::memcpy(buffer, name, n);
+    buffer[n] = '\0';
+    return 0;
+}
+
+}  // extern "C"

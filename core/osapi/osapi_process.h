@@ -1,0 +1,22 @@
+/* Identity of the process and of the host. */
+#ifndef daduvoriraz_osapi_process_h
+#define daduvoriraz_osapi_process_h
+
+#include "osapi/osapi_types.h"
+
+VOX_EXTERN_C_BEGIN
+
+/* The process id, read once and cached; _resetId makes the next call read it again (after a
+ * fork, or when the process globals are torn down). */
+VOXDllExport uint32_t VOXOsapiProcess_getId(void);
+VOXDllExport void VOXOsapiProcess_resetId(void);
+
+/* 32-bit host id: the first IPv4 address of an interface that is up and not loopback (host byte
+ * order), else the system's host id, else a hash of the host name. Stable within a run. */
+VOXDllExport uint32_t VOXOsapiHost_getId(void);
+/* Writes the host name (terminated, cut to size-1). 0 on success, -1 on failure. */
+VOXDllExport int VOXOsapiHost_getHostName(char *buffer, size_t size);
+
+VOX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,155 @@
+// Activity-context stacks, their rendering, and the per-thread context support.
+#include <string>
+#include <thread>
+
+#include "log/log_templates.h"
+#include "osapi/osapi_context.h"
+#include "osapi/osapi_thread.h"
+#include "test_support.h"
+
+namespace {
+
+const VOXLogMessageTemplate kEntityTemplate = {1, "GUID %g KIND %s TOPIC %s DOMAIN %d"};
+const VOXLogMessageTemplate kCreate = {2, "CREATE %s\n"};
+const VOXLogMessageTemplate kCount = {3, "COUNT %u of %x 100%%"};
+
+VOXOsapiActivityContextEntry activity(const VOXLogMessageTemplate *tmpl, const char *argument)
+{
+    VOXOsapiActivityContextEntry entry{};
+    entry.kind = VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ACTIVITY;
+    entry.contextTemplate = tmpl;
+    EXPECT_TRUE(VOXOsapiActivityContext_getParamList(entry.params, nullptr, tmpl, argument));
+    return entry;
+}
+
+TEST(ActivityContext, EntriesRenderOutermostFirst)
+{
+    const uint32_t guid[4] = {0x01020304, 0xA, 0xB, 0xC1};
+    VOXOsapiActivityContextEntry writer{};
+    writer.kind = VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ENTITY;
+    writer.contextTemplate = &kEntityTemplate;
+    int count = 0;
+    ASSERT_TRUE(VOXOsapiActivityContext_getParamList(writer.params, &count, &kEntityTemplate, guid, "DW", "Square", 7));
+    EXPECT_EQ(4, count);
+    const VOXOsapiActivityContextEntry create = activity(&kCreate, "DP");
+    VOXOsapiActivityContextEntry counted{};
+    counted.contextTemplate = &kCount;
+    void *const shared[5] = {reinterpret_cast<void *>(uintptr_t{3}), reinterpret_cast<void *>(uintptr_t{255})};
+    counted.paramList = shared;  // parameters kept by the caller
+
+    VOXOsapiActivityContext context = VOX_OSAPI_ACTIVITY_CONTEXT_INITIALIZER;
+    VOXOsapiActivityContext_pushPair(&context, &writer, &create);
+    VOXOsapiActivityContext_push(&context, &counted);
+    char text[256];
+    ASSERT_GT(VOXOsapiActivityContext_toString(&context, text, sizeof(text)), 0);
+    EXPECT_STREQ("GUID 01020304.0000000a.0000000b.000000c1 KIND DW TOPIC Square DOMAIN 7|CREATE DP|COUNT 3 of ff 100%",
+                 text);
+    char small[10];
+    EXPECT_EQ(9, VOXOsapiActivityContext_toString(&context, small, sizeof(small)));
+    EXPECT_STREQ("GUID 0102", small);
+    VOXOsapiActivityContext_pop(&context, 3);
+    EXPECT_EQ(0, VOXOsapiActivityContext_toString(&context, text, sizeof(text)));
+    EXPECT_EQ(-1, VOXOsapiActivityContext_toString(nullptr, text, sizeof(text)));
+}
+
+TEST(ActivityContext, DepthCountsPastTheCapacityAndNeverGoesNegative)
+{
+    VOXOsapiActivityContext context;
+    VOXOsapiActivityContext_initialize(&context);
+    const VOXOsapiActivityContextEntry create = activity(&kCreate, "X");
+    for (int i = 0; i < VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY - 1; ++i) {
+        VOXOsapiActivityContext_push(&context, &create);
+    }
+    const VOXOsapiActivityContextEntry last = activity(&kCreate, "LAST");
+    VOXOsapiActivityContext_pushPair(&context, &last, &last);  // one slot left: neither is written
+    EXPECT_EQ(static_cast<uint32_t>(VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY + 1), VOXOsapiActivityContext_getDepth(&context));
+    VOXOsapiActivityContext_push(&context, &last);  // full: counted only
+    char text[512];
+    VOXOsapiActivityContext_toString(&context, text, sizeof(text));
+    EXPECT_EQ(std::string::npos, std::string(text).find("LAST"));
+    VOXOsapiActivityContext_pop(&context, 3);
+    EXPECT_EQ(static_cast<uint32_t>(VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY - 1), VOXOsapiActivityContext_getDepth(&context));
+    VOXOsapiActivityContext_pop(&context, 1000);
+    EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(&context));
+    VOXOsapiActivityContext_pop(&context, 1);
+    EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(&context));
+}
+
+TEST(ActivityContext, ParameterListsRefuseWhatTheyCannotHold)
+{
+    void *params[VOX_OSAPI_ACTIVITY_CONTEXT_PARAM_MAX];
+    const VOXLogMessageTemplate six = {9, "%s %s %s %s %s %s"};
+    EXPECT_FALSE(VOXOsapiActivityContext_getParamList(params, nullptr, &six, "a", "b", "c", "d", "e", "f"));
+    const VOXLogMessageTemplate unknown = {9, "%f"};
+    EXPECT_FALSE(VOXOsapiActivityContext_getParamList(params, nullptr, &unknown, 1.0));
+    EXPECT_FALSE(VOXOsapiActivityContext_getParamList(params, nullptr, nullptr));
+}
+
+class ContextSupportTest : public testsupport::HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        factory_ = VOXOsapiThread_createTssFactory(nullptr);
+        ASSERT_TRUE(VOXOsapiContextSupport_enable(factory_));
+    }
+    void TearDown() override
+    {
+        VOXOsapiContextSupport_disable();
+        EXPECT_EQ(-1, VOXOsapiContextSupport_getTssKey());
+        VOXOsapiThread_deleteTssFactory(factory_);
+        HeapCheckedTest::TearDown();
+    }
+    VOXOsapiTssFactory *factory_ = nullptr;
+};
+
+TEST_F(ContextSupportTest, EachThreadHasItsOwnContext)
+{
+    EXPECT_TRUE(VOXOsapiThread_isTssKeyValid(VOXOsapiContextSupport_getTssKey()));
+    VOXOsapiActivityContext *mine = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, mine);
+    EXPECT_EQ(mine, VOXOsapiActivityContext_getCurrent());
+    EXPECT_EQ(mine, VOXOsapiThread_getTss(VOXOsapiContextSupport_getTssKey()));
+    VOXOsapiActivityContext *theirs = nullptr;
+    std::thread([&] { theirs = VOXOsapiActivityContext_getCurrent(); }).join();  // released at its exit
+    EXPECT_NE(nullptr, theirs);
+    EXPECT_NE(mine, theirs);
+
+    ASSERT_TRUE(VOXOsapiContextSupport_enable(factory_));  // nested
+    VOXOsapiContextSupport_disable();
+    EXPECT_EQ(mine, VOXOsapiActivityContext_getCurrent());
+
+    VOXOsapiContextSupport_finalizeContextTss();
+    EXPECT_EQ(nullptr, VOXOsapiThread_getTss(VOXOsapiContextSupport_getTssKey()));
+}
+
+TEST_F(ContextSupportTest, TemplateLogLinesCarryTheContext)
+{
+    testsupport::LogCapture capture;
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, context);
+    const VOXOsapiActivityContextEntry create = activity(&kCreate, "DP");
+    VOXOsapiActivityContext_push(context, &create);
+    VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, __FILE__, __LINE__, "fn",
+                                  &VOX_LOG_ANY_s, "inside");
+    VOXLogParamString_printWithParams(0, 0, 0, __FILE__, __LINE__, "fn", "plain\n");
+    VOXOsapiActivityContext_pop(context, 1);
+    VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, __FILE__, __LINE__, "fn",
+                                  &VOX_LOG_ANY_s, "outside");
+    const auto lines = capture.lines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("[CREATE DP] fn:inside\n", lines[0].text);
+    EXPECT_EQ("plain\n", lines[1].text);  // plain prints stay unchanged
+    EXPECT_EQ("fn:outside\n", lines[2].text);
+}
+
+TEST(ContextSupport, DisabledSupportHasNoContexts)
+{
+    EXPECT_EQ(-1, VOXOsapiContextSupport_getTssKey());
+    EXPECT_EQ(nullptr, VOXOsapiActivityContext_getCurrent());
+    EXPECT_FALSE(VOXOsapiContextSupport_enable(nullptr));
+    VOXOsapiContextSupport_disable();  // unmatched: harmless
+    VOXOsapiContextSupport_finalizeContextTss();
+}
+
+}  // namespace
