@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "rtps/rtps_bytes.h"
@@ -92,10 +93,13 @@ void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint3
 
 void addOctets(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<uint8_t> &octets)
 {
-    ValueWriter v(little);
-    v.w().u32(static_cast<uint32_t>(octets.size()));
-    v.w().bytes(octets.data(), octets.size());
-    v.addTo(list, pid);
+    std::vector<uint8_t> value(4 + octets.size());
+    const uint32_t n = static_cast<uint32_t>(octets.size());
+    for (int i = 0; i < 4; ++i) {
+        value[static_cast<std::size_t>(i)] = static_cast<uint8_t>(little ? n >> (8 * i) : n >> (24 - 8 * i));
+    }
+    std::copy(octets.begin(), octets.end(), value.begin() + 4);
+    list.add(pid, value.data(), value.size());
 }
 
 /* ---- decoding helpers: each reads one parameter's value, false when it does not fit. */

@@ -232,8 +232,11 @@ private:
             });
         } else {
             auto reader = local.reader;
-            actions->push_back([reader, remoteGuid, locators, reliable] {
+            const LivelinessKind liveliness = w.qos.liveliness;
+            const Duration lease = w.qos.livelinessLease;
+            actions->push_back([reader, remoteGuid, locators, reliable, liveliness, lease] {
                 reader->matchWriter(remoteGuid, locators, reliable);
+                reader->setWriterLiveliness(remoteGuid, liveliness, lease);
             });
         }
         if (isNew && listener != nullptr) {

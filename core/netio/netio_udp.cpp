@@ -3,14 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -25,10 +23,8 @@ namespace {
 
 constexpr std::size_t kUdpv4MessageSizeMax = 65507;
 constexpr std::size_t kUdpv6MessageSizeMax = 65487;
-/* A receive wait returns at least this often, so a lost wake-up can never keep a thread alive. */
-constexpr int kReceivePollMs = 200;
-/* Datagrams read in one go before the stop flag is looked at again. */
-constexpr int kReceiveBurst = 64;
+/* A blocked receive returns at least this often, so that a thread always sees its stop flag. */
+constexpr int kReceiveTimeoutMs = 200;
 
 struct Interface {
     std::string name;
@@ -189,9 +185,8 @@ class UdpTransport;
 class UdpReceiveResource final : public ReceiveResource {
 public:
     UdpReceiveResource(Fd fd, Locator locator, ReceiveListener *listener, std::size_t bufferSize,
-                       UdpTransport *owner, Fd wake)
-        : fd_(std::move(fd)), wake_(std::move(wake)), locator_(locator), listener_(listener),
-          bufferSize_(bufferSize), owner_(owner)
+                       UdpTransport *owner)
+        : fd_(std::move(fd)), locator_(locator), listener_(listener), bufferSize_(bufferSize), owner_(owner)
     {
     }
     ~UdpReceiveResource() override { stop(); }
@@ -210,8 +205,10 @@ private:
     void stop()
     {
         stop_.store(true, std::memory_order_release);
-        uint64_t one = 1;
-        (void) !::write(wake_.get(), &one, sizeof(one));
+        /* Wakes the blocked receive at once: on Linux this works on an unconnected datagram
+         * socket too (the call itself reports ENOTCONN). The receive timeout bounds the wait
+         * should it not. */
+        (void) ::shutdown(fd_.get(), SHUT_RDWR);
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -219,7 +216,6 @@ private:
     void run();
 
     Fd fd_;
-    Fd wake_;
     Locator locator_;
     ReceiveListener *listener_;
     std::size_t bufferSize_;
@@ -303,7 +299,7 @@ public:
             return nullptr;
         }
         const bool multicast = isMulticastAddress(locator.address);
-        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (fd.get() < 0) {
             logSocketFailure("socket", locator);
             return nullptr;
@@ -330,14 +326,10 @@ public:
         if (multicast && !joinGroup(fd.get(), locator)) {
             return nullptr;
         }
-        Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (wake.get() < 0) {
-            logSocketFailure("eventfd", locator);
-            return nullptr;
-        }
+        timeval timeout{0, kReceiveTimeoutMs * 1000};
+        (void) setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
-                                                             property_.messageSizeMax + 1, this,
-                                                             std::move(wake));
+                                                             property_.messageSizeMax + 1, this);
         resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
         return resource;
     }
@@ -350,11 +342,11 @@ public:
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
     {
         if (!canSendTo(destination) || count > 64) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
         if (shouldDrop()) {
-            addStat(&TransportStatistics::datagramsDropped, 1);
+            counters_.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
         iovec iov[64];
@@ -365,7 +357,7 @@ public:
             total += buffers[i].size;
         }
         if (total > property_.messageSizeMax) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
         sockaddr_storage ss;
@@ -380,31 +372,36 @@ public:
             sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR && ++attempts < 8);
         if (sent < 0) {
-            addStat(&TransportStatistics::sendFailures, 1);
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.datagramsSent += 1;
-        stats_.bytesSent += static_cast<uint64_t>(sent);
+        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
+        counters_.bytesSent.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
         return true;
     }
 
     TransportStatistics statistics() const override
     {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        return stats_;
+        TransportStatistics stats;
+        stats.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
+        stats.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
+        stats.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
+        stats.datagramsDropped = counters_.datagramsDropped.load(std::memory_order_relaxed);
+        stats.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
+        stats.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
+        stats.datagramsTruncated = counters_.datagramsTruncated.load(std::memory_order_relaxed);
+        return stats;
     }
 
     void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
 
     void countReceived(std::size_t bytes, bool truncated)
     {
-        std::lock_guard<std::mutex> lock(statsMutex_);
         if (truncated) {
-            stats_.datagramsTruncated += 1;
+            counters_.datagramsTruncated.fetch_add(1, std::memory_order_relaxed);
         } else {
-            stats_.datagramsReceived += 1;
-            stats_.bytesReceived += bytes;
+            counters_.datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+            counters_.bytesReceived.fetch_add(bytes, std::memory_order_relaxed);
         }
     }
 
@@ -445,7 +442,7 @@ private:
         if (permille == 0) {
             return false;
         }
-        std::lock_guard<std::mutex> lock(statsMutex_);
+        std::lock_guard<std::mutex> lock(dropMutex_);
         /* xorshift32: a reproducible sequence for a given seed. */
         uint32_t x = dropState_;
         x ^= x << 13;
@@ -455,20 +452,23 @@ private:
         return x % 1000u < permille;
     }
 
-    void addStat(uint64_t TransportStatistics::*member, uint64_t n)
-    {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.*member += n;
-    }
-
     int family_;
     UdpTransportProperty property_;
     std::vector<Interface> interfaces_;
     Interface multicastInterface_;
     bool hasMulticastInterface_ = false;
     Fd sendFd_;
-    mutable std::mutex statsMutex_;
-    TransportStatistics stats_;
+    /* Counters are updated by every sending thread and the receive threads: kept lock-free. */
+    struct Counters {
+        std::atomic<uint64_t> datagramsSent{0};
+        std::atomic<uint64_t> bytesSent{0};
+        std::atomic<uint64_t> sendFailures{0};
+        std::atomic<uint64_t> datagramsDropped{0};
+        std::atomic<uint64_t> datagramsReceived{0};
+        std::atomic<uint64_t> bytesReceived{0};
+        std::atomic<uint64_t> datagramsTruncated{0};
+    } counters_;
+    std::mutex dropMutex_;
     uint32_t dropState_;
     std::atomic<unsigned> dropPermille_;
 };
@@ -476,32 +476,24 @@ private:
 void UdpReceiveResource::run()
 {
     std::vector<uint8_t> buffer(bufferSize_);
-    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     while (!stop_.load(std::memory_order_acquire)) {
-        int ready = ::poll(fds, 2, kReceivePollMs);
-        if (ready <= 0 || (fds[0].revents & (POLLIN | POLLERR)) == 0) {
+        sockaddr_storage from;
+        iovec iov{buffer.data(), buffer.size()};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof(from);
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        const ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
+        if (n <= 0 || stop_.load(std::memory_order_acquire)) {
+            continue;  // timeout, interruption, or the socket was shut down to stop us
+        }
+        const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 || static_cast<std::size_t>(n) >= bufferSize_;
+        owner_->countReceived(static_cast<std::size_t>(n), truncated);
+        if (truncated) {
             continue;
         }
-        for (int i = 0; i < kReceiveBurst && !stop_.load(std::memory_order_acquire); ++i) {
-            sockaddr_storage from;
-            iovec iov{buffer.data(), buffer.size()};
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof(from);
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
-            if (n < 0) {
-                break;  // EAGAIN: drained; other errors: wait again
-            }
-            const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 ||
-                                   static_cast<std::size_t>(n) >= bufferSize_;
-            owner_->countReceived(static_cast<std::size_t>(n), truncated);
-            if (truncated) {
-                continue;
-            }
-            listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
-        }
+        listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
     }
 }
 

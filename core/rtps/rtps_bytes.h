@@ -134,6 +134,9 @@ public:
 
     void bytes(const void *data, std::size_t n)
     {
+        if (n == 0) {
+            return;
+        }
         const auto *p = static_cast<const uint8_t *>(data);
         out_->insert(out_->end(), p, p + n);
     }

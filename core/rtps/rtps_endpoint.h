@@ -47,6 +47,8 @@ public:
     virtual void onUnmatched(const Guid & /*remote*/) {}
     /* A remote endpoint on the same topic whose QoS does not fit (disc::IncompatiblePolicy bits). */
     virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
+    /* A writer with manual liveliness did not assert it within its lease. */
+    virtual void onLivelinessLost() {}
 };
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
@@ -66,6 +68,13 @@ struct WriterConfig {
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
+    /* Packing of writes that follow each other closely: a write less than this after the
+     * previous one joins a pending message, sent when it reaches packBytes, when a write comes
+     * after a longer pause, or packDelay after it was started. 0 (the default) sends every
+     * write at once in its own message. */
+    std::chrono::microseconds packWindow{0};
+    std::size_t packBytes = 16384;
+    std::chrono::microseconds packDelay{100};
     /* With a topic name the writer is announced by endpoint discovery and matched with remote
      * readers of the same topic and type; its reliability, durability and history policies
      * follow the fields above, the others come from qos. */
@@ -94,6 +103,9 @@ public:
     virtual void onSample(const Sample &sample) = 0;
     /* Changes a reliable reader will never get (they left the writer's history). */
     virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
+    /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran
+     * out). Called on a receive or the event thread. */
+    virtual void onLivelinessChanged(const Guid & /*writer*/, bool /*alive*/) {}
 };
 
 struct ReaderConfig {
@@ -136,6 +148,8 @@ public:
     /* True once every reliable matched reader acknowledged every change (bounded by timeout). */
     virtual bool waitForAcknowledgments(std::chrono::milliseconds timeout) = 0;
     virtual WriterStatistics statistics() const = 0;
+    /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
+    virtual void assertLiveliness() = 0;
 };
 
 class VOXDllExport Reader {
@@ -145,6 +159,8 @@ public:
     virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
+    /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
+    virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) = 0;
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */
@@ -152,6 +168,10 @@ class WriterEndpoint : public Writer {
 public:
     virtual void onAckNack(const Guid &reader, const AckNackSubmessage &m) = 0;
     virtual void onNackFrag(const Guid &reader, const NackFragSubmessage &m) = 0;
+    /* Called periodically by the participant: reports a manual liveliness that ran out. */
+    virtual void checkLiveliness() = 0;
+    /* The participant asserted liveliness for its manual-by-participant writers. */
+    virtual void participantAsserted() = 0;
 };
 
 class ReaderEndpoint : public Reader {
@@ -162,6 +182,10 @@ public:
     virtual void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) = 0;
     virtual void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) = 0;
     virtual void onGap(const ReceiveContext &ctx, const GapSubmessage &m) = 0;
+    /* A participant announced itself: its writers with automatic liveliness are alive. */
+    virtual void participantAlive(const GuidPrefix &prefix) = 0;
+    /* Called periodically by the participant: reports writers whose lease ran out. */
+    virtual void checkLiveliness() = 0;
 };
 
 std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);

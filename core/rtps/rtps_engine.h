@@ -50,27 +50,37 @@
  *   a reader's deliveries are serialized by a delivery mutex taken without the endpoint lock, so
  *   samples reach the listener in order. Event callbacks take the same locks as the receive path.
  *
- * Interface for the presentation layer (C++ inside the core; names are the engine's own)
- *   Participant::create(ParticipantConfig)        domain id, index (-1: first free), GUID prefix,
- *                                                 well-known ports, transports and their
- *                                                 properties, initial peers, lease duration,
- *                                                 announcement period.
- *   Participant::createWriter(WriterConfig, WriterListener *)
+ * Interface for the presentation layer (C++ inside the core; rtps_participant.h, rtps_endpoint.h)
+ *   Participant::create(ParticipantConfig, ParticipantListener *)
+ *                                                 domain id, index (-1: first free), GUID prefix,
+ *                                                 well-known ports, UDPv4/UDPv6 and their
+ *                                                 properties, multicast, initial peers, lease,
+ *                                                 announcement period, endpoint discovery on/off.
+ *   Participant::createWriter(WriterConfig)       entity id (0: next user id), reliability,
  *   Participant::createReader(ReaderConfig, ReaderListener *)
- *                                                 topic and type names, key flag, QoS (reliability,
- *                                                 durability, history, resource limits, deadline,
- *                                                 liveliness, ownership, partitions, destination
- *                                                 order, presentation), entity id.
- *   Writer::write(payload, keyHash, kind, sourceTimestamp, maxBlockingTime)
- *                                                 kind: alive, disposed, unregistered; returns the
- *                                                 sequence number or timeout/out-of-resources.
- *   Writer::waitForAcknowledgments(timeout)
- *   ReaderListener::onData(Sample)                payload, key hash, kind, source timestamp,
- *                                                 writer GUID, sequence number.
- *   Writer/ReaderListener::onMatched / onUnmatched / onIncompatibleQos / onLivelinessChanged
- *   Participant::addPeer / removePeer(locator, index range)
- *   Participant::remoteParticipants() etc.        discovered data for the builtin topics.
- *   Errors are returned as core return codes; nothing throws across the interface.
+ *                                                 keep-last depth / keep-all and sample limit,
+ *                                                 transient-local, heartbeat period, fragment
+ *                                                 size, packing of close writes, and with a topic
+ *                                                 and type name the QoS (disc::EndpointQos) that
+ *                                                 endpoint discovery announces and matches, plus
+ *                                                 a MatchListener (matched, unmatched,
+ *                                                 incompatible QoS, liveliness lost).
+ *   Writer::write(payload, size, keyHash, kind, sourceTimestamp, maxBlocking)
+ *                                                 kind: alive, disposed, unregistered (or both);
+ *                                                 blocks while a keep-all history is full.
+ *   Writer::waitForAcknowledgments(timeout), Writer::assertLiveliness()
+ *   ReaderListener::onSample(Sample)              payload, key hash, kind, source timestamp,
+ *                                                 writer GUID, sequence number; onSamplesLost,
+ *                                                 onLivelinessChanged.
+ *   Participant::remoteParticipants() / remoteEndpoints()
+ *                                                 what discovery learned (builtin topics).
+ *   Participant::deleteWriter / deleteReader, assertLiveliness, injectDatagram (fuzzing).
+ *   Results are plain codes (WriteResult) and booleans; nothing throws across the interface.
+ *
+ * Not yet here: the shared-memory transport (it implements netio::Transport), IPv6 multicast
+ * discovery, the participant-message liveliness channel, and assignability checks on XTypes type
+ * information (it is carried and kept as received; endpoints match by type name). Engine objects
+ * use C++ allocation; the core heap is for the presentation layer's records.
  *
  * Bad input
  *   Every datagram is parsed with bounds-checked readers. A malformed message or submessage is

@@ -98,6 +98,14 @@ bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Submessa
         }
         m.payload = r.current();
         m.payloadSize = r.remaining();
+        /* Padding counted in the encapsulation options is not part of the data. */
+        if (!m.nonStandardPayload && m.payloadSize >= 4) {
+            const std::size_t pad = m.payload[3] & 3u;
+            if (pad != 0 && m.payloadSize - 4 >= pad) {
+                m.payloadSize -= pad;
+                m.paddingRemoved = true;
+            }
+        }
     }
     visitor.onData(ctx, m);
     return true;
@@ -360,6 +368,12 @@ void MessageBuilder::reset()
     buffer_.resize(kHeaderSize);
 }
 
+void MessageBuilder::restart(const GuidPrefix &source)
+{
+    buffer_.resize(kHeaderSize);
+    std::memcpy(buffer_.data() + 8, source.data(), source.size());
+}
+
 std::size_t MessageBuilder::begin(uint8_t id, uint8_t flags)
 {
     const std::size_t start = buffer_.size();
@@ -448,7 +462,14 @@ void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber s
         w.bytes(inlineQos, inlineQosSize);
     }
     if ((flags & (kFlagDataData | kFlagDataKey)) != 0) {
+        const std::size_t at = buffer_.size();
         w.bytes(payload, payloadSize);
+        /* The submessage ends on a 4-octet boundary: the padding after an unaligned payload is
+         * counted in the low bits of its encapsulation options, so the reader can drop it. */
+        const std::size_t pad = (4 - payloadSize % 4) % 4;
+        if (pad != 0 && payloadSize >= 4 && (buffer_[at + 3] & 3) == 0) {
+            buffer_[at + 3] = static_cast<uint8_t>(buffer_[at + 3] | pad);
+        }
     }
     end(start);
 }

@@ -76,8 +76,9 @@ struct DataSubmessage {
     bool hasData = false;                // payload is the serialized data
     bool hasKey = false;                 // payload is the serialized key
     bool nonStandardPayload = false;
-    const uint8_t *payload = nullptr;    // encapsulation header included; may end in padding
-    std::size_t payloadSize = 0;
+    const uint8_t *payload = nullptr;    // encapsulation header included
+    std::size_t payloadSize = 0;         // without the padding its encapsulation options count
+    bool paddingRemoved = false;         // such padding was there and is left out
 };
 
 struct DataFragSubmessage {
@@ -183,6 +184,8 @@ public:
 
     /* Drops every submessage, keeps the header. */
     void reset();
+    /* Drops every submessage and puts another source in the header (reuse of one builder). */
+    void restart(const GuidPrefix &source);
     const std::vector<uint8_t> &bytes() const { return buffer_; }
     std::size_t size() const { return buffer_.size(); }
     bool empty() const { return buffer_.size() == kHeaderSize; }

@@ -149,6 +149,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             writers_.clear();
             readers_.clear();
+            publishReaders();
         }
         event_.reset();
         transports_.clear();
@@ -212,12 +213,11 @@ public:
         Dispatcher dispatcher(*this);
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local);
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.messages += local.messages;
-        stats_.badHeaders += local.badHeaders;
-        stats_.submessages += local.submessages;
-        stats_.invalidSubmessages += local.invalidSubmessages;
-        stats_.unknownSubmessages += local.unknownSubmessages;
+        counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
+        counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
+        counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);
+        counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
+        counters_.unknownSubmessages.fetch_add(local.unknownSubmessages, std::memory_order_relaxed);
     }
 
     /* Sends the announcement to every destination, or only to `to` when given. */
@@ -263,8 +263,13 @@ public:
 
     ParseStatistics statistics() const
     {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        return stats_;
+        ParseStatistics stats;
+        stats.messages = counters_.messages.load(std::memory_order_relaxed);
+        stats.badHeaders = counters_.badHeaders.load(std::memory_order_relaxed);
+        stats.submessages = counters_.submessages.load(std::memory_order_relaxed);
+        stats.invalidSubmessages = counters_.invalidSubmessages.load(std::memory_order_relaxed);
+        stats.unknownSubmessages = counters_.unknownSubmessages.load(std::memory_order_relaxed);
+        return stats;
     }
 
     const GuidPrefix &hostPrefix() const override { return prefix_; }
@@ -365,7 +370,22 @@ public:
         }
         auto reader = rtps::createReader(*this, config, listener);
         readers_.emplace(config.entityId, reader);
+        publishReaders();
         return reader;
+    }
+
+    void assertLiveliness()
+    {
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+        }
+        for (const auto &w : writers) {
+            w->participantAsserted();
+        }
     }
 
     void deleteWriter(const EntityId &id)
@@ -393,6 +413,7 @@ public:
         if (it != readers_.end()) {
             doomed = std::move(it->second);
             readers_.erase(it);
+            publishReaders();
         }
     }
 
@@ -423,33 +444,23 @@ private:
                 impl_.handleSpdp(ctx, m);
                 return;
             }
-            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
-                reader->onData(ctx, m);
-            }
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
         }
         void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
         {
-            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
-                reader->onDataFrag(ctx, m);
-            }
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onDataFrag(ctx, m); });
         }
         void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
         {
-            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
-                reader->onHeartbeat(ctx, m);
-            }
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeat(ctx, m); });
         }
         void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
         {
-            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
-                reader->onHeartbeatFrag(ctx, m);
-            }
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeatFrag(ctx, m); });
         }
         void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
         {
-            for (const auto &reader : readersFor(ctx, m.readerId, m.writerId)) {
-                reader->onGap(ctx, m);
-            }
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onGap(ctx, m); });
         }
         void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
         {
@@ -469,28 +480,25 @@ private:
         {
             return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
         }
-        std::vector<std::shared_ptr<ReaderEndpoint>> readersFor(const ReceiveContext &ctx, EntityId readerId,
-                                                                EntityId writerId)
+        /* Calls f for each local reader the submessage is for: the one named, or every reader
+         * matched with the writer. */
+        template <typename F>
+        void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId writerId, F &&f)
         {
-            std::vector<std::shared_ptr<ReaderEndpoint>> result;
             if (!forUs(ctx)) {
-                return result;
+                return;
             }
             const Guid writer{ctx.sourcePrefix, writerId};
-            std::lock_guard<std::mutex> lock(impl_.mutex_);
-            if (readerId != kEntityIdUnknown) {
-                auto it = impl_.readers_.find(readerId);
-                if (it != impl_.readers_.end() && it->second->matches(writer)) {
-                    result.push_back(it->second);
-                }
-                return result;
+            std::shared_ptr<const ReaderList> list;
+            {
+                std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
+                list = impl_.readerList_;
             }
-            for (const auto &[id, reader] : impl_.readers_) {
-                if (reader->matches(writer)) {
-                    result.push_back(reader);
+            for (const auto &reader : *list) {
+                if ((readerId == kEntityIdUnknown || reader->guid().entityId == readerId) && reader->matches(writer)) {
+                    f(*reader);
                 }
             }
-            return result;
         }
         std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
         {
@@ -692,6 +700,7 @@ private:
             return;
         }
         bool isNew = false;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = remotes_.find(data.guid.prefix);
@@ -705,6 +714,13 @@ private:
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
             }
+            for (const auto &[id, reader] : readers_) {
+                readersAlive.push_back(reader);
+            }
+        }
+        /* The announcement asserts the liveliness of the participant's automatic writers. */
+        for (const auto &reader : readersAlive) {
+            reader->participantAlive(data.guid.prefix);
         }
         if (isNew) {
             if (sedp_ != nullptr) {
@@ -718,8 +734,36 @@ private:
         }
     }
 
+    /* Under the table lock. */
+    void publishReaders()
+    {
+        auto list = std::make_shared<ReaderList>();
+        for (const auto &[id, reader] : readers_) {
+            list->push_back(reader);
+        }
+        std::lock_guard<std::mutex> lock(readerListMutex_);
+        readerList_ = std::move(list);
+    }
+
     void checkLeases()
     {
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+            for (const auto &[id, r] : readers_) {
+                readers.push_back(r);
+            }
+        }
+        for (const auto &w : writers) {
+            w->checkLiveliness();
+        }
+        for (const auto &r : readers) {
+            r->checkLiveliness();
+        }
         std::vector<Guid> expired;
         const auto now = Clock::now();
         {
@@ -755,8 +799,19 @@ private:
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
     std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;
     uint32_t entityKey_ = 0;
-    mutable std::mutex statsMutex_;
-    ParseStatistics stats_;
+    /* Receive counters, updated by every receive thread. */
+    struct Counters {
+        std::atomic<uint64_t> messages{0};
+        std::atomic<uint64_t> badHeaders{0};
+        std::atomic<uint64_t> submessages{0};
+        std::atomic<uint64_t> invalidSubmessages{0};
+        std::atomic<uint64_t> unknownSubmessages{0};
+    } counters_;
+    /* The readers as one immutable list, replaced when a reader comes or goes, so that the
+     * receive path finds them without the table lock. */
+    using ReaderList = std::vector<std::shared_ptr<ReaderEndpoint>>;
+    std::mutex readerListMutex_;  // held only to copy or replace the pointer
+    std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
 };
 
 Participant::Participant(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -782,12 +837,19 @@ std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return im
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
 
+void Participant::injectDatagram(const uint8_t *data, std::size_t size)
+{
+    const netio::Locator none;
+    impl_->onDatagram(data, size, none, none);
+}
+
 std::shared_ptr<Writer> Participant::createWriter(const WriterConfig &config) { return impl_->createWriter(config); }
 std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, ReaderListener *listener)
 {
     return impl_->createReader(config, listener);
 }
 void Participant::deleteWriter(const EntityId &entityId) { impl_->deleteWriter(entityId); }
+void Participant::assertLiveliness() { impl_->assertLiveliness(); }
 void Participant::deleteReader(const EntityId &entityId) { impl_->deleteReader(entityId); }
 
 std::vector<netio::Transport *> Participant::transports() const

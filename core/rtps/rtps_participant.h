@@ -85,16 +85,23 @@ public:
     ParseStatistics receiveStatistics() const;
     /* Sends the announcement now (besides the periodic ones). */
     void announce();
+    /* Hands a datagram to the receive path as if it had arrived on a transport (fuzzing and
+     * tests). */
+    void injectDatagram(const uint8_t *data, std::size_t size);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 
     /* Creates a writer or reader of this participant. An entity id of 0 gets the next user entity
      * id (keyed kinds). NULL when the id is in use. The participant keeps the endpoint until
      * deleteWriter/deleteReader; callers must release their references before the participant
-     * is destroyed. */
+     * is destroyed. The listeners given (reader and match listeners, like the participant's own)
+     * are called until the endpoint is deleted or the participant destroyed: they must outlive
+     * that. */
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
     void deleteWriter(const EntityId &entityId);
+    /* Asserts the liveliness of the writers with manual-by-participant liveliness. */
+    void assertLiveliness();
     void deleteReader(const EntityId &entityId);
 
     class Impl;

@@ -41,6 +41,11 @@ struct WriterProxy {
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
     uint32_t nackFragCount = 0;
+    /* Liveliness the writer offers, and what we heard of it. */
+    disc::LivelinessKind liveliness = disc::LivelinessKind::Automatic;
+    std::chrono::nanoseconds lease = std::chrono::nanoseconds::max();
+    std::chrono::steady_clock::time_point lastHeard{};
+    bool alive = false;
 };
 
 ChangeKind kindOf(const InlineQos &qos)
@@ -104,6 +109,54 @@ public:
         return proxies_.count(writer) != 0;
     }
 
+    void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return;
+        }
+        it->second.liveliness = kind;
+        it->second.lease = lease == disc::kDurationInfinite
+                               ? std::chrono::nanoseconds::max()
+                               : std::chrono::nanoseconds(int64_t{lease.seconds} * 1000000000 +
+                                                          static_cast<int64_t>((uint64_t{lease.fraction} * 1000000000u) >> 32));
+    }
+
+    void participantAlive(const GuidPrefix &prefix) override
+    {
+        std::vector<Guid> revived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::Automatic && heard(proxy, true)) {
+                    revived.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : revived) {
+            reportLiveliness(guid, true);
+        }
+    }
+
+    void checkLiveliness() override
+    {
+        std::vector<Guid> lost;
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (proxy.alive && proxy.lease != std::chrono::nanoseconds::max() && now - proxy.lastHeard > proxy.lease) {
+                    proxy.alive = false;
+                    lost.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : lost) {
+            reportLiveliness(guid, false);
+        }
+    }
+
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
@@ -117,17 +170,42 @@ public:
         sample.sourceTimestamp = ctx.timestamp;
         if (m.payload != nullptr) {
             sample.payload.assign(m.payload, m.payload + m.payloadSize);
+            if (m.paddingRemoved) {
+                sample.payload[3] = static_cast<uint8_t>(sample.payload[3] & ~3u);  // no padding left
+            }
         }
         std::lock_guard<std::mutex> delivery(deliveryMutex_);
         std::vector<Sample> ready;
         uint64_t lost = 0;
+        bool revived = false;
+        bool direct = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
             if (it == proxies_.end()) {
                 return;
             }
-            accept(it->second, std::move(sample), &ready, &lost);
+            WriterProxy &proxy = it->second;
+            revived = heard(proxy, true);
+            /* The common case: the next change in order, nothing waiting behind it. */
+            if (proxy.reliable && proxy.synced && sample.sn == proxy.next && proxy.pending.empty()) {
+                proxy.next += 1;
+                if (!proxy.reassemblies.empty()) {
+                    dropReassembliesBefore(proxy);
+                }
+                direct = true;
+            } else {
+                accept(proxy, std::move(sample), &ready, &lost);
+            }
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        if (direct) {
+            if (listener_ != nullptr) {
+                listener_->onSample(sample);
+            }
+            return;
         }
         deliver(writer, ready, lost);
     }
@@ -141,6 +219,7 @@ public:
         std::lock_guard<std::mutex> delivery(deliveryMutex_);
         std::vector<Sample> ready;
         uint64_t lost = 0;
+        bool revived = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
@@ -148,6 +227,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            revived = heard(proxy, true);
             if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
@@ -206,6 +286,9 @@ public:
                 accept(proxy, std::move(sample), &ready, &lost);
             }
         }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
         deliver(writer, ready, lost);
     }
 
@@ -217,44 +300,49 @@ public:
         uint64_t lost = 0;
         std::vector<uint8_t> reply;
         std::vector<netio::Locator> destinations;
+        bool revived = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
-            if (it == proxies_.end() || !it->second.reliable) {
+            if (it == proxies_.end()) {
                 return;
             }
             WriterProxy &proxy = it->second;
-            if (proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount) {
-                return;
-            }
-            proxy.heartbeatSeen = true;
-            proxy.lastHeartbeatCount = m.count;
-            if (m.firstSn > proxy.next) {
-                /* Changes before firstSn left the writer's history. Before we were in sync they
-                 * simply predate us; after, those we did not get are lost. */
-                uint64_t accounted = 0;
-                for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first < m.firstSn;) {
-                    if (p->first >= proxy.next) {
-                        accounted += 1;
-                        if (!p->second.irrelevant) {
-                            ready.push_back(std::move(p->second.sample));
+            /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
+            revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic);
+            if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
+                proxy.heartbeatSeen = true;
+                proxy.lastHeartbeatCount = m.count;
+                if (m.firstSn > proxy.next) {
+                    /* Changes before firstSn left the writer's history. Before we were in sync
+                     * they simply predate us; after, those we did not get are lost. */
+                    uint64_t accounted = 0;
+                    for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first < m.firstSn;) {
+                        if (p->first >= proxy.next) {
+                            accounted += 1;
+                            if (!p->second.irrelevant) {
+                                ready.push_back(std::move(p->second.sample));
+                            }
                         }
+                        p = proxy.pending.erase(p);
                     }
-                    p = proxy.pending.erase(p);
+                    if (proxy.synced) {
+                        lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
+                    }
+                    proxy.next = m.firstSn;
+                    dropReassembliesBefore(proxy);
                 }
-                if (proxy.synced) {
-                    lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
-                }
-                proxy.next = m.firstSn;
-                dropReassembliesBefore(proxy);
+                proxy.synced = true;
+                drain(proxy, &ready);
+                reply = ackNack(writer, proxy, m.lastSn, m.final);
+                destinations = proxy.locators;
             }
-            proxy.synced = true;
-            drain(proxy, &ready);
-            reply = ackNack(writer, proxy, m.lastSn, m.final);
-            destinations = proxy.locators;
         }
         if (!reply.empty()) {
             host_.sendMessage(destinations, reply.data(), reply.size());
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
         }
         deliver(writer, ready, lost);
     }
@@ -295,6 +383,7 @@ public:
         std::lock_guard<std::mutex> delivery(deliveryMutex_);
         std::vector<Sample> ready;
         uint64_t lost = 0;
+        bool revived = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
@@ -302,6 +391,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic);
             const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
@@ -325,10 +415,36 @@ public:
             proxy.synced = true;
             drain(proxy, &ready);
         }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
         deliver(writer, ready, lost);
     }
 
 private:
+    /* Under the lock: notes that the writer was heard; true when that makes it alive again.
+     * `asserts`: whether what was heard counts for the writer's liveliness kind. */
+    bool heard(WriterProxy &proxy, bool asserts)
+    {
+        if (!asserts) {
+            return false;
+        }
+        proxy.lastHeard = std::chrono::steady_clock::now();
+        if (proxy.alive) {
+            return false;
+        }
+        proxy.alive = true;
+        return true;
+    }
+
+    /* Reports outside the lock (the delivery mutex is held, so reports stay in order). */
+    void reportLiveliness(const Guid &writer, bool alive)
+    {
+        if (listener_ != nullptr) {
+            listener_->onLivelinessChanged(writer, alive);
+        }
+    }
+
     void markIrrelevant(WriterProxy &proxy, SequenceNumber sn)
     {
         if (proxy.pending.size() >= config_.maxPendingSamples && proxy.pending.count(sn) == 0) {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,7 +32,13 @@ struct Change {
     ChangeKind kind = ChangeKind::Alive;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
+    /* When a repair of it last went out: requests that cross that repair are not answered. */
+    Clock::time_point repairedAt{};
 };
+
+/* A repair is not sent again within this time (the request that asks for it again most likely
+ * crossed the repair on the way). */
+constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
 
 struct ReaderProxy {
     std::vector<netio::Locator> locators;
@@ -56,6 +64,7 @@ class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_t
 public:
     WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
     {
+        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         guid_ = Guid{host.hostPrefix(), config.entityId};
         std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
         if (config_.fragmentSize != 0) {
@@ -66,10 +75,28 @@ public:
 
     void start()
     {
-        if (!config_.reliable) {
+        if (!config_.reliable && config_.packWindow.count() == 0) {
             return;
         }
         std::weak_ptr<WriterImpl> weak = shared_from_this();
+        if (config_.packWindow.count() > 0) {
+            /* Idle until a packed message is started, which moves it to that time + packDelay. */
+            packEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+                if (auto self = weak.lock()) {
+                    /* Never wait for a writing thread (it may be blocked on a full history): when
+                     * it is busy, look again shortly. */
+                    std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
+                    if (!sendLock.owns_lock()) {
+                        return Clock::now() + self->config_.packDelay;
+                    }
+                    self->flushPacked();
+                }
+                return Clock::now() + std::chrono::hours(24);
+            });
+        }
+        if (!config_.reliable) {
+            return;
+        }
         heartbeatEvent_ = host_.events().schedule(Clock::now() + config_.heartbeatPeriod, [weak]() {
             auto self = weak.lock();
             if (self == nullptr) {
@@ -85,6 +112,10 @@ public:
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
         }
+        if (packEvent_ != 0) {
+            host_.events().cancel(packEvent_);
+            flushPacked();
+        }
     }
 
     Guid guid() const override { return guid_; }
@@ -97,7 +128,7 @@ public:
         }
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         Change change;
-        std::vector<netio::Locator> destinations;
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
         bool piggyback = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
@@ -107,6 +138,9 @@ public:
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                 if (config_.keepAll) {
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
+                    lock.unlock();
+                    flushPacked();  // what waits to be packed must go out to be acknowledged
+                    lock.lock();
                     host_.events().reschedule(heartbeatEvent_, Clock::now());
                     const auto deadline = Clock::now() + maxBlocking;
                     while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
@@ -144,9 +178,7 @@ public:
                 }
             }
             removeAcknowledged(false);
-            for (const auto &[guid, proxy] : proxies_) {
-                destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
-            }
+            destinations = destinations_;
             if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
@@ -158,8 +190,13 @@ public:
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
-        if (!destinations.empty()) {
-            sendChange(change, unique(std::move(destinations)), nullptr, nullptr, piggyback, first, last, hbCount);
+        markAsserted();
+        if (destinations != nullptr && !destinations->empty()) {
+            if (!pack(change, destinations, piggyback, first, last, hbCount)) {
+                sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+            }
+        } else if (packEvent_ != 0) {
+            flushPacked();
         }
         return WriteResult::Ok;
     }
@@ -172,6 +209,7 @@ public:
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
                 existing->second.locators = unique(locators);  // already matched: keep its state
+                refreshDestinations();
                 return;
             }
             ReaderProxy proxy;
@@ -180,6 +218,7 @@ public:
             proxy.firstRelevant = config_.transientLocal ? 1 : nextSn_;
             proxy.acked = config_.transientLocal ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
+            refreshDestinations();
             if (config_.transientLocal && !proxy.reliable) {
                 for (const auto &[sn, change] : history_) {
                     history.push_back(change);
@@ -201,6 +240,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(reader);
+        refreshDestinations();
         removeAcknowledged(false);
         cv_.notify_all();
     }
@@ -220,7 +260,55 @@ public:
     WriterStatistics statistics() const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return stats_;
+        WriterStatistics stats = stats_;
+        stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+        stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        return stats;
+    }
+
+    void assertLiveliness() override
+    {
+        markAsserted();
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        SequenceNumber first;
+        SequenceNumber last;
+        uint32_t count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            destinations = destinations_;
+            last = nextSn_ - 1;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            count = ++heartbeatCount_;
+        }
+        if (destinations == nullptr || destinations->empty()) {
+            return;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
+        host_.sendMessage(*destinations, b.bytes().data(), b.size());
+    }
+
+    void participantAsserted() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::ManualByParticipant) {
+            markAsserted();
+        }
+    }
+
+    void checkLiveliness() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::Automatic ||
+            config_.qos.livelinessLease == disc::kDurationInfinite) {
+            return;
+        }
+        const auto lease = std::chrono::nanoseconds(
+            int64_t{config_.qos.livelinessLease.seconds} * 1000000000 +
+            static_cast<int64_t>((uint64_t{config_.qos.livelinessLease.fraction} * 1000000000u) >> 32));
+        const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
+        const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
+        if (lost && config_.matchListener != nullptr) {
+            config_.matchListener->onLivelinessLost();
+        }
     }
 
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
@@ -269,7 +357,8 @@ public:
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
-                } else {
+                } else if (Clock::now() - change->second.repairedAt >= kRepairSuppression) {
+                    change->second.repairedAt = Clock::now();
                     repairs.push_back(change->second);
                 }
             }
@@ -295,9 +384,27 @@ public:
             b.gap(readerGuid.entityId, guid_.entityId, from, list);
         }
         host_.sendMessage(destinations, b.bytes().data(), b.size());
-        for (std::size_t i = 0; i < repairs.size(); ++i) {
-            const bool lastRepair = i + 1 == repairs.size();
-            sendChange(repairs[i], destinations, &readerGuid.prefix, nullptr, lastRepair, first, last, hbCount);
+        /* Repairs that fit in a message go out together, followed by a heartbeat; larger ones
+         * on their own (fragmented). */
+        MessageBuilder packed(guid_.prefix);
+        packed.infoDestination(readerGuid.prefix);
+        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        for (const auto &repair : repairs) {
+            const std::size_t need = repair.payload->size() + kMessageOverhead;
+            if (need > maxPayload_) {
+                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
+                continue;
+            }
+            if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                packed.reset();
+                packed.infoDestination(readerGuid.prefix);
+            }
+            appendData(packed, repair);
+        }
+        if (!repairs.empty()) {
+            packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
         }
         if (repairs.empty()) {
             MessageBuilder hb(guid_.prefix);
@@ -334,6 +441,68 @@ public:
     }
 
 private:
+    /* Under sendMutex_: adds the change to the pending packed message when writes come close
+     * together; false when it is to be sent on its own (after what is pending). */
+    bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
+              bool heartbeat, SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+    {
+        if (packEvent_ == 0) {
+            return false;
+        }
+        const auto now = Clock::now();
+        const bool close = now - lastWrite_ < config_.packWindow;
+        lastWrite_ = now;
+        const std::size_t need = change.payload->size() + kMessageOverhead;
+        if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
+            (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
+            flushPacked();
+        }
+        if (!close || need > maxPayload_) {
+            return false;
+        }
+        const bool starting = packed_ == nullptr || packed_->empty();
+        if (packed_ == nullptr) {
+            packed_ = std::make_unique<MessageBuilder>(guid_.prefix);
+        }
+        packedDestinations_ = destinations;
+        appendData(*packed_, change);
+        if (heartbeat) {
+            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+        }
+        dataSent_.fetch_add(1, std::memory_order_relaxed);
+        if (starting) {
+            host_.events().reschedule(packEvent_, now + config_.packDelay);
+        }
+        return true;
+    }
+
+    /* Under sendMutex_ (or when nothing else can write): sends the pending packed message. */
+    void flushPacked()
+    {
+        if (packed_ == nullptr || packed_->empty() || packedDestinations_ == nullptr) {
+            return;
+        }
+        host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
+        packed_->reset();
+    }
+
+    void markAsserted()
+    {
+        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        livelinessLost_.store(false, std::memory_order_relaxed);
+    }
+
+    /* The union of the matched readers' locators, rebuilt when the readers change so that a
+     * write only takes a reference to it. */
+    void refreshDestinations()
+    {
+        std::vector<netio::Locator> all;
+        for (const auto &[guid, proxy] : proxies_) {
+            all.insert(all.end(), proxy.locators.begin(), proxy.locators.end());
+        }
+        destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
+    }
+
     bool hasReliableProxy() const
     {
         for (const auto &[guid, proxy] : proxies_) {
@@ -393,6 +562,14 @@ private:
 
     void periodicHeartbeat()
     {
+        if (packEvent_ != 0) {
+            /* Announce only what went out: send what waits to be packed first (unless a writing
+             * thread is busy with it). */
+            std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+            if (sendLock.owns_lock()) {
+                flushPacked();
+            }
+        }
         std::vector<netio::Locator> destinations;
         SequenceNumber first;
         SequenceNumber last;
@@ -417,13 +594,19 @@ private:
         host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
     }
 
-    /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
-     * optionally addressed to one participant and followed by a HEARTBEAT. */
-    void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
-                    const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
-                    uint32_t hbCount)
+    /* INFO_TS and DATA of one change that fits in a message. */
+    void appendData(MessageBuilder &b, const Change &change)
     {
-        const std::vector<uint8_t> &payload = *change.payload;
+        uint8_t qos[32];
+        const std::size_t qosSize = inlineQos(change, qos);
+        b.infoTimestamp(change.timestamp);
+        b.data(kEntityIdUnknown, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
+               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
+    }
+
+    /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
+    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[32])
+    {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoDisposed;
@@ -431,8 +614,37 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        const auto qos = encodeInlineQos(change.hasKey ? &change.key : nullptr, status != 0 ? &status : nullptr);
-        const bool withQos = change.hasKey || status != 0;
+        if (!change.hasKey && status == 0) {
+            return 0;
+        }
+        std::size_t size = 0;
+        if (change.hasKey) {
+            const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
+            std::memcpy(qos, head, 4);
+            std::memcpy(qos + 4, change.key.data(), 16);
+            size = 20;
+        }
+        if (status != 0) {
+            const uint8_t info[8] = {static_cast<uint8_t>(kPidStatusInfo), 0, 4, 0, 0, 0, 0,
+                                     static_cast<uint8_t>(status)};
+            std::memcpy(qos + size, info, 8);
+            size += 8;
+        }
+        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
+        std::memcpy(qos + size, sentinel, 4);
+        return size + 4;
+    }
+
+    /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
+     * optionally addressed to one participant and followed by a HEARTBEAT. */
+    void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
+                    const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
+                    uint32_t hbCount)
+    {
+        const std::vector<uint8_t> &payload = *change.payload;
+        uint8_t qos[32];
+        const std::size_t qosSize = inlineQos(change, qos);
+        const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
         const EntityId reader = kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
@@ -441,17 +653,18 @@ private:
             }
             b.infoTimestamp(change.timestamp);
         };
+        /* One builder per thread, reused: no allocation per message once it has grown. */
+        thread_local MessageBuilder b(GuidPrefix{});
         if (payload.size() <= maxPayload_ && fragments == nullptr) {
-            MessageBuilder b(guid_.prefix);
+            b.restart(guid_.prefix);
             begin(b);
-            b.data(reader, guid_.entityId, change.sn, withQos ? qos.data() : nullptr, withQos ? qos.size() : 0,
-                   payload.data(), payload.size(), keyOnly);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
+                   payload.size(), keyOnly);
             if (heartbeat) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
-            std::lock_guard<std::mutex> lock(mutex_);
-            stats_.dataSent += 1;
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
         const std::size_t fragmentSize = maxPayload_;
@@ -463,19 +676,18 @@ private:
             }
             const std::size_t offset = std::size_t{n - 1} * fragmentSize;
             const std::size_t length = std::min(fragmentSize, payload.size() - offset);
-            MessageBuilder b(guid_.prefix);
+            b.restart(guid_.prefix);
             begin(b);
             b.dataFrag(reader, guid_.entityId, change.sn, n, 1, static_cast<uint16_t>(fragmentSize),
-                       static_cast<uint32_t>(payload.size()), withQos ? qos.data() : nullptr,
-                       withQos ? qos.size() : 0, payload.data() + offset, length, keyOnly);
+                       static_cast<uint32_t>(payload.size()), withQos ? qos : nullptr, qosSize,
+                       payload.data() + offset, length, keyOnly);
             if (heartbeat && n == total) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             ++sent;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        stats_.fragmentsSent += sent;
+        fragmentsSent_.fetch_add(sent, std::memory_order_relaxed);
     }
 
     EndpointHost &host_;
@@ -490,9 +702,20 @@ private:
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     SequenceNumber nextSn_ = 1;
     std::map<Guid, ReaderProxy> proxies_;
+    std::shared_ptr<const std::vector<netio::Locator>> destinations_;
+    /* Packing (under sendMutex_). */
+    uint64_t packEvent_ = 0;
+    std::unique_ptr<MessageBuilder> packed_;
+    std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
+    Clock::time_point lastWrite_{};
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
+    /* Touched by every write: kept lock-free. */
+    std::atomic<uint64_t> dataSent_{0};
+    std::atomic<uint64_t> fragmentsSent_{0};
+    std::atomic<Clock::rep> lastAsserted_{0};
+    std::atomic<bool> livelinessLost_{false};
 };
 
 }  // namespace

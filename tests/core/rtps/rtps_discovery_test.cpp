@@ -18,7 +18,7 @@ namespace {
 
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 150);
+    return 10 + static_cast<int32_t>(getpid() % 160);
 }
 
 ParticipantConfig discoveringConfig()
@@ -27,7 +27,7 @@ ParticipantConfig discoveringConfig()
     config.domainId = testDomain();
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.multicast = false;
-    config.initialPeers = {"127.0.0.1"};
+    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
     config.announcementPeriod = 200ms;
     return config;
 }
@@ -138,13 +138,13 @@ const Time kNow{1000, 0};
 
 TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
 {
+    Matches writerMatches;
+    Collector collector;
+    Matches readerMatches;
     auto a = Participant::create(discoveringConfig());
     auto b = Participant::create(discoveringConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    Matches writerMatches;
-    Matches readerMatches;
-    Collector collector;
     auto writer = a->createWriter(writerOn("Square", "ShapeType", &writerMatches));
     auto reader = b->createReader(readerOn("Square", "ShapeType", &readerMatches), &collector);
     ASSERT_NE(nullptr, writer);
@@ -183,13 +183,13 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
 
 TEST(EndpointDiscovery, IncompatibleQosIsReportedAndNothingMatches)
 {
+    Matches writerMatches;
+    Matches otherTypeMatches;
+    Matches readerMatches;
     auto a = Participant::create(discoveringConfig());
     auto b = Participant::create(discoveringConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    Matches writerMatches;
-    Matches readerMatches;
-    Matches otherTypeMatches;
     WriterConfig wc = writerOn("Circle", "ShapeType", &writerMatches);
     wc.reliable = false;
     auto writer = a->createWriter(wc);
@@ -207,11 +207,12 @@ TEST(EndpointDiscovery, IncompatibleQosIsReportedAndNothingMatches)
 
 TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
 {
+    Matches readerMatches;
+    Collector collector;
     auto a = Participant::create(discoveringConfig());
     auto b = Participant::create(discoveringConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    Matches readerMatches;
     WriterConfig wc = writerOn("Triangle", "ShapeType", nullptr);
     wc.transientLocal = true;
     auto writer = a->createWriter(wc);
@@ -220,7 +221,6 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     /* A late reader that asks for transient-local data gets the sample written before it. */
     ReaderConfig rc = readerOn("Triangle", "ShapeType", &readerMatches);
     rc.qos.durability = disc::DurabilityKind::TransientLocal;
-    Collector collector;
     auto reader = b->createReader(rc, &collector);
     ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
     ASSERT_TRUE(collector.waitFor(1, 10s));
@@ -228,4 +228,31 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     writer.reset();
     a.reset();
     EXPECT_TRUE(readerMatches.waitUnmatched(writerGuid, 10s));
+}
+
+TEST(EndpointDiscovery, WorksOverUdpv6)
+{
+    ParticipantConfig config = discoveringConfig();
+    config.udpv4 = false;
+    config.udpv6 = true;
+    config.udpv6Property.interfaceAllowList = {"::1"};
+    config.initialPeers = {"9@::1"};
+    Matches readerMatches;
+    Collector collector;
+    Matches writerMatches;
+    auto a = Participant::create(config);
+    if (a == nullptr) {
+        GTEST_SKIP() << "no IPv6 loopback on this host";
+    }
+    auto b = Participant::create(config);
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(netio::kLocatorKindUdpv6, a->metatrafficUnicastLocators().at(0).kind);
+    auto writer = a->createWriter(writerOn("Hexagon", "ShapeType", &writerMatches));
+    auto reader = b->createReader(readerOn("Hexagon", "ShapeType", &readerMatches), &collector);
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    /* A volatile writer sends only to the readers it has matched when it writes. */
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
+    const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
+    ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(collector.waitFor(1, 10s));
 }

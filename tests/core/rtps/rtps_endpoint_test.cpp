@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "netio/netio_udp.h"
@@ -19,7 +20,7 @@ namespace {
 
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 150);
+    return 10 + static_cast<int32_t>(getpid() % 160);
 }
 
 ParticipantConfig isolatedConfig()
@@ -119,6 +120,7 @@ const Time kNow{1000, 0};
 
 TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     ASSERT_NE(nullptr, p.b);
@@ -127,7 +129,6 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     wc.maxSamples = 256;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     ASSERT_NE(nullptr, writer);
     ASSERT_NE(nullptr, reader);
@@ -156,15 +157,56 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     p.dropPermille(0);
 }
 
+TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
+{
+    Collector collector;
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.keepAll = true;
+    wc.maxSamples = 512;
+    wc.heartbeatPeriod = 20ms;
+    wc.packWindow = std::chrono::microseconds(200);
+    wc.packBytes = 4096;
+    auto writer = p.a->createWriter(wc);
+    auto reader = p.b->createReader(ReaderConfig{}, &collector);
+    p.match(*writer, *reader, true);
+    p.dropPermille(100);
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i, 8 + i % 100);
+        const KeyHash key = keyFor(i % 7);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
+    }
+    ASSERT_TRUE(collector.waitFor(kCount, 60s));
+    const auto samples = collector.samples();
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, samples[i].sn);
+        ASSERT_EQ(payloadFor(i + 1, 8 + (i + 1) % 100), samples[i].payload);
+    }
+    /* Fewer datagrams than samples went out: writes were packed. */
+    EXPECT_LT(p.a->transports()[0]->statistics().datagramsSent + p.a->transports()[0]->statistics().datagramsDropped,
+              kCount);
+    /* A single write after a pause still goes out at once (no waiting for the pack delay). */
+    p.dropPermille(0);
+    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    std::this_thread::sleep_for(5ms);
+    const auto payload = payloadFor(kCount + 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(collector.waitFor(kCount + 1, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
 TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
     wc.keepAll = true;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     p.dropPermille(50);
@@ -184,12 +226,12 @@ TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
 
 TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
     wc.reliable = false;
     auto writer = p.a->createWriter(wc);
-    Collector collector;
     ReaderConfig rc;
     rc.reliable = false;
     auto reader = p.b->createReader(rc, &collector);
@@ -215,6 +257,7 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
 
 TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
@@ -231,7 +274,6 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
                       writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s));
         }
     }
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     ASSERT_TRUE(collector.waitFor(5, 10s));
@@ -247,6 +289,7 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
 
 TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
@@ -256,7 +299,6 @@ TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
         const auto payload = payloadFor(i);
         writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
     }
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     for (uint32_t i = 6; i <= 8; ++i) {
@@ -299,10 +341,10 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
 
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
+    Collector collector;
     Pair p;
     ASSERT_NE(nullptr, p.a);
     auto writer = p.a->createWriter(WriterConfig{});
-    Collector collector;
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
     const KeyHash key = keyFor(42);

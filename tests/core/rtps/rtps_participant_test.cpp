@@ -26,7 +26,7 @@ namespace {
  * do not see each other. */
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 150);
+    return 10 + static_cast<int32_t>(getpid() % 160);
 }
 
 ParticipantConfig loopbackConfig()
@@ -35,7 +35,7 @@ ParticipantConfig loopbackConfig()
     config.domainId = testDomain();
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.multicast = false;
-    config.initialPeers = {"127.0.0.1"};
+    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
     config.announcementPeriod = 200ms;
     config.leaseCheckPeriod = 50ms;
     return config;
@@ -264,4 +264,68 @@ TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
     if (skipped) {
         GTEST_SKIP() << "network namespaces are not available";
     }
+}
+
+/* Random corruptions of messages from a matched remote writer and reader go through the whole
+ * receive path (dispatch, reliable reader and writer, discovery decoding) without harm; nothing
+ * leaves the process (the drop hook takes every outgoing datagram). */
+TEST(Participant, ReceivePathSurvivesRandomCorruption)
+{
+    struct Sink : ReaderListener {
+        void onSample(const Sample &) override {}
+    } sink;
+    ParticipantConfig config = loopbackConfig();
+    config.udpv4Property.dropPermille = 1000;
+    config.initialPeers.clear();
+    auto p = Participant::create(config);
+    ASSERT_NE(nullptr, p);
+    const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    WriterConfig wc;
+    wc.entityId = EntityId{0x00000102};
+    wc.transientLocal = true;
+    auto writer = p->createWriter(wc);
+    ReaderConfig rc;
+    rc.entityId = EntityId{0x00000107};
+    rc.maxPendingSamples = 64;
+    rc.maxReassemblies = 4;
+    auto reader = p->createReader(rc, &sink);
+    const std::vector<netio::Locator> loopback = {netio::makeUdpv4Locator(0x7F000001u, 9)};
+    writer->matchReader(Guid{remote, EntityId{0x00000107}}, loopback, true);
+    reader->matchWriter(Guid{remote, EntityId{0x00000102}}, loopback, true);
+    const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+    for (int i = 0; i < 3; ++i) {
+        writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+    }
+    MessageBuilder b(remote);
+    const KeyHash key{};
+    const auto qos = encodeInlineQos(&key, nullptr);
+    b.data(EntityId{0x00000107}, EntityId{0x00000102}, 2, qos.data(), qos.size(), payload, sizeof(payload), false);
+    b.dataFrag(EntityId{0x00000107}, EntityId{0x00000102}, 3, 1, 1, 4, 8, nullptr, 0, payload, 4, false);
+    b.heartbeat(EntityId{0x00000107}, EntityId{0x00000102}, 1, 5, 1, false, false);
+    SequenceNumberSet set;
+    set.base = 1;
+    set.add(2);
+    b.ackNack(EntityId{0x00000107}, EntityId{0x00000102}, set, 1, false);
+    b.gap(EntityId{0x00000107}, EntityId{0x00000102}, 1, set);
+    const std::vector<uint8_t> original = b.bytes();
+    uint32_t state = 2463534242u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<uint8_t> bytes = original;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        }
+        if (next() % 4 == 0) {
+            bytes.resize(next() % bytes.size());
+        }
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+        p->injectDatagram(exact.data(), exact.size());
+    }
+    EXPECT_GT(p->receiveStatistics().invalidSubmessages, 0u);
 }

@@ -31,7 +31,7 @@ ParticipantConfig loopbackConfig(int32_t domain)
     config.udpv4Property.receiveSocketBufferSize = 8 << 20;
     config.udpv4Property.sendSocketBufferSize = 4 << 20;
     config.multicast = false;
-    config.initialPeers = {"127.0.0.1"};
+    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
     config.announcementPeriod = 200ms;
     return config;
 }
@@ -211,16 +211,16 @@ constexpr auto kWait = 240s;
 
 TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 150);
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
     constexpr uint32_t kCount = 100000;
     constexpr uint32_t kKeys = 16;
     Child child = forkChild([&](int fromParent, int toParent) {
+        Checker checker(kKeys);
         auto participant = Participant::create(loopbackConfig(domain));
         if (participant == nullptr) {
             return 2;
         }
         netio::setUdpDropPermille(participant->transports()[0], 100);
-        Checker checker(kKeys);
         ReaderConfig rc;
         rc.topicName = "Counter";
         rc.typeName = "CounterType";
@@ -233,10 +233,10 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
     });
     ASSERT_GT(child.pid, 0);
 
+    MatchWaiter matched;
     auto participant = Participant::create(loopbackConfig(domain));
     ASSERT_NE(nullptr, participant);
     netio::setUdpDropPermille(participant->transports()[0], 100);
-    MatchWaiter matched;
     WriterConfig wc;
     wc.topicName = "Counter";
     wc.typeName = "CounterType";
@@ -261,17 +261,17 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
 
 TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 150);
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
     constexpr uint32_t kInstances = 20;
     Child child = forkChild([&](int fromParent, int toParent) {
         if (readByte(fromParent, kWait) != 'W') {  // the writer has written its history
             return 3;
         }
+        Collector collector;
         auto participant = Participant::create(loopbackConfig(domain));
         if (participant == nullptr) {
             return 2;
         }
-        Collector collector;
         ReaderConfig rc;
         rc.topicName = "State";
         rc.typeName = "StateType";

@@ -1,0 +1,361 @@
+// Ping-pong latency and one-way throughput of the RTPS engine between two processes on
+// loopback, at 16 B, 1 KiB and 64 KiB, reliable, with keep-last 1 and keep-all histories; the
+// same setups as Cyclone DDS's ddsperf ping/pong and pub/sub (scripts/bench_compare.sh runs both
+// side by side). A forked child plays pong or subscriber; it sets up its participant after the
+// fork.
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+int32_t benchDomain()
+{
+    return 160 + static_cast<int32_t>(getpid() % 60);
+}
+
+ParticipantConfig loopbackConfig(int32_t domain)
+{
+    ParticipantConfig config;
+    config.domainId = domain;
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.udpv4Property.receiveSocketBufferSize = 8 << 20;
+    config.udpv4Property.sendSocketBufferSize = 8 << 20;
+    config.multicast = false;
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 200ms;
+    return config;
+}
+
+WriterConfig writerFor(const char *topic, bool keepAll)
+{
+    WriterConfig wc;
+    wc.topicName = topic;
+    wc.typeName = "Payload";
+    wc.keepAll = keepAll;
+    wc.depth = 1;
+    wc.maxSamples = keepAll ? 256 : -1;
+    wc.heartbeatPeriod = 10ms;
+    return wc;
+}
+
+ReaderConfig readerFor(const char *topic)
+{
+    ReaderConfig rc;
+    rc.topicName = topic;
+    rc.typeName = "Payload";
+    return rc;
+}
+
+class MatchWaiter : public MatchListener {
+public:
+    void onMatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        matched_ = true;
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return matched_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool matched_ = false;
+};
+
+bool readAll(int fd, void *data, std::size_t size, std::chrono::milliseconds timeout)
+{
+    auto *p = static_cast<uint8_t *>(data);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd pfd{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        const ssize_t n = read(fd, p, size);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/* A child process running one role until the parent closes its pipe. */
+class Child {
+public:
+    template <typename Role>
+    explicit Child(Role role)
+    {
+        int down[2];
+        int up[2];
+        if (pipe(down) != 0 || pipe(up) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            role(down[0], up[1]);
+            _exit(0);
+        }
+        close(down[0]);
+        close(up[1]);
+        toChild_ = down[1];
+        fromChild_ = up[0];
+    }
+    ~Child()
+    {
+        close(toChild_);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) != pid_; ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        close(fromChild_);
+    }
+    int toChild() const { return toChild_; }
+    int fromChild() const { return fromChild_; }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
+
+/* Pong: echoes every ping sample. */
+class Echo : public ReaderListener {
+public:
+    void onSample(const Sample &s) override
+    {
+        if (writer != nullptr) {
+            writer->write(s.payload.data(), s.payload.size(), nullptr, ChangeKind::Alive, s.sourceTimestamp, 1s);
+        }
+    }
+    std::shared_ptr<Writer> writer;
+};
+
+void pongRole(int32_t domain, bool keepAll, int fromParent)
+{
+    Echo echo;
+    auto participant = Participant::create(loopbackConfig(domain));
+    if (participant == nullptr) {
+        return;
+    }
+    echo.writer = participant->createWriter(writerFor("pong", keepAll));
+    auto reader = participant->createReader(readerFor("ping"), &echo);
+    uint8_t b;
+    while (read(fromParent, &b, 1) > 0) {
+    }
+    reader.reset();
+    echo.writer.reset();
+}
+
+class Counter : public ReaderListener {
+public:
+    void onSample(const Sample &s) override
+    {
+        samples.fetch_add(1, std::memory_order_relaxed);
+        bytes.fetch_add(s.payload.size(), std::memory_order_relaxed);
+    }
+    std::atomic<uint64_t> samples{0};
+    std::atomic<uint64_t> bytes{0};
+};
+
+/* Subscriber: counts; on 'C' reports the counts. */
+void sinkRole(int32_t domain, int fromParent, int toParent)
+{
+    Counter counter;
+    auto participant = Participant::create(loopbackConfig(domain));
+    if (participant == nullptr) {
+        return;
+    }
+    auto reader = participant->createReader(readerFor("data"), &counter);
+    uint8_t b;
+    while (read(fromParent, &b, 1) > 0) {
+        const uint64_t counts[2] = {counter.samples.load(), counter.bytes.load()};
+        (void) !write(toParent, counts, sizeof(counts));
+    }
+    reader.reset();
+}
+
+std::vector<uint8_t> makePayload(std::size_t size)
+{
+    std::vector<uint8_t> payload(std::max<std::size_t>(size, 4), 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    payload[2] = 0;
+    payload[3] = 0;
+    return payload;
+}
+
+
+/* Ping side: like ddsperf, each pong that arrives sends the next ping from the receive thread,
+ * so a round trip has no extra thread hop; the benchmark thread waits for the whole run. */
+class Pinger : public ReaderListener {
+public:
+    Pinger(std::size_t size, uint64_t rounds) : payload_(makePayload(size)), rounds_(rounds) { rtt_.reserve(rounds); }
+    void start()
+    {
+        sentAt_ = std::chrono::steady_clock::now();
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
+    }
+    void onSample(const Sample &) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        rtt_.push_back(std::chrono::duration<double, std::micro>(now - sentAt_).count());
+        if (rtt_.size() >= rounds_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+            cv_.notify_all();
+            return;
+        }
+        sentAt_ = std::chrono::steady_clock::now();
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
+    }
+    bool wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return done_; });
+    }
+    std::vector<double> &rtt() { return rtt_; }
+    std::shared_ptr<Writer> writer;
+
+private:
+    std::vector<uint8_t> payload_;
+    uint64_t rounds_;
+    std::vector<double> rtt_;
+    std::chrono::steady_clock::time_point sentAt_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+void BM_PingPong(benchmark::State &state)
+{
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool keepAll = state.range(1) != 0;
+    constexpr uint64_t kRounds = 20000;
+    const int32_t domain = benchDomain();
+    Child child([&](int fromParent, int) { pongRole(domain, keepAll, fromParent); });
+    MatchWaiter matched;
+    Pinger pinger(size, kRounds);
+    MatchWaiter readerMatched;
+    auto participant = Participant::create(loopbackConfig(domain));
+    WriterConfig wc = writerFor("ping", keepAll);
+    wc.matchListener = &matched;
+    ReaderConfig rc = readerFor("pong");
+    rc.matchListener = &readerMatched;
+    pinger.writer = participant->createWriter(wc);
+    auto reader = participant->createReader(rc, &pinger);
+    if (!matched.wait(20s) || !readerMatched.wait(20s)) {
+        state.SkipWithError("no pong process");
+        return;
+    }
+    std::this_thread::sleep_for(300ms);
+    for (auto _ : state) {
+        pinger.start();
+        if (!pinger.wait(120s)) {
+            state.SkipWithError("pong lost");
+            break;
+        }
+    }
+    auto &rtt = pinger.rtt();
+    if (!rtt.empty()) {
+        std::sort(rtt.begin(), rtt.end());
+        state.counters["round_trips"] = static_cast<double>(rtt.size());
+        state.counters["rtt_median_us"] = rtt[rtt.size() / 2];
+        state.counters["rtt_p90_us"] = rtt[rtt.size() * 9 / 10];
+        state.counters["rtt_p99_us"] = rtt[rtt.size() * 99 / 100];
+    }
+    reader.reset();
+    pinger.writer.reset();
+}
+
+void BM_Throughput(benchmark::State &state)
+{
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool keepAll = state.range(1) != 0;
+    const bool packed = state.range(2) != 0;
+    const int32_t domain = benchDomain();
+    Child child([&](int fromParent, int toParent) { sinkRole(domain, fromParent, toParent); });
+    MatchWaiter matched;
+    auto participant = Participant::create(loopbackConfig(domain));
+    WriterConfig wc = writerFor("data", keepAll);
+    wc.matchListener = &matched;
+    if (packed) {
+        wc.packWindow = std::chrono::microseconds(50);
+        wc.packBytes = 60000;
+    }
+    auto writer = participant->createWriter(wc);
+    if (!matched.wait(20s)) {
+        state.SkipWithError("no subscriber process");
+        return;
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto payload = makePayload(size);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 10s);
+    }
+    writer->waitForAcknowledgments(10s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    uint64_t counts[2] = {0, 0};
+    const uint8_t ask = 'C';
+    if (write(child.toChild(), &ask, 1) == 1 && readAll(child.fromChild(), counts, sizeof(counts), 5s)) {
+        state.counters["recv_samples_per_s"] = static_cast<double>(counts[0]) / seconds;
+        state.counters["recv_MB_per_s"] = static_cast<double>(counts[1]) / seconds / 1e6;
+        state.counters["recv_fraction"] = static_cast<double>(counts[0]) / static_cast<double>(state.iterations());
+    }
+    writer.reset();
+}
+
+}  // namespace
+
+// Arguments: payload size, history (0 keep-last 1, 1 keep-all).
+BENCHMARK(BM_PingPong)
+    ->ArgsProduct({{16, 1024, 65536}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+// Arguments: payload size, history (0 keep-last 1, 1 keep-all), packing of close writes (0 off,
+// the default of a writer; 1 on).
+BENCHMARK(BM_Throughput)
+    ->ArgsProduct({{16}, {0, 1}, {0, 1}})->Iterations(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Throughput)
+    ->ArgsProduct({{1024}, {0, 1}, {0, 1}})->Iterations(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Throughput)
+    ->ArgsProduct({{65536}, {0, 1}, {0}})->Iterations(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

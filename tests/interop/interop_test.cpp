@@ -1,0 +1,389 @@
+/* The engine against other DDS implementations, run as black-box peer programs (tests/interop/
+ * peers). Each test moves this process into a network namespace of its own with a loopback
+ * interface that can multicast, so discovery traffic never leaves it; the peer inherits it. */
+#include <gtest/gtest.h>
+
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtps/rtps_participant.h"
+
+extern char **environ;
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kTopic = "interop_topic";
+constexpr const char *kType = "interop::Message";
+constexpr int kTimeoutSeconds = 60;
+
+bool enterPrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0) {
+        return false;
+    }
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    close(fd);
+    return ok;
+}
+
+/* struct { @key long id; string msg; } as plain little-endian CDR. */
+std::vector<uint8_t> serialize(int32_t id, const std::string &msg)
+{
+    std::vector<uint8_t> out = {0x00, 0x01, 0x00, 0x00};
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    u32(static_cast<uint32_t>(id));
+    u32(static_cast<uint32_t>(msg.size() + 1));
+    out.insert(out.end(), msg.begin(), msg.end());
+    out.push_back(0);
+    while (out.size() % 4 != 0) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+/* Reads plain or XCDR2 (with or without a delimiter header) encodings in either endianness. */
+bool deserialize(const std::vector<uint8_t> &in, int32_t *id, std::string *msg)
+{
+    if (in.size() < 12) {
+        return false;
+    }
+    const uint16_t kind = static_cast<uint16_t>((in[0] << 8) | in[1]);
+    const bool little = (kind & 1) != 0;
+    std::size_t pos = 4;
+    if (kind == 0x0008 || kind == 0x0009) {
+        pos += 4;  // delimiter header
+    } else if (kind > 0x0007 || kind == 0x0002 || kind == 0x0003) {
+        return false;
+    }
+    auto u32 = [&](uint32_t *v) {
+        if (pos + 4 > in.size()) {
+            return false;
+        }
+        const uint8_t *p = in.data() + pos;
+        *v = little ? (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24))
+                    : ((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        pos += 4;
+        return true;
+    };
+    uint32_t raw = 0;
+    uint32_t length = 0;
+    if (!u32(&raw) || !u32(&length) || length == 0 || pos + length > in.size() || in[pos + length - 1] != 0) {
+        return false;
+    }
+    *id = static_cast<int32_t>(raw);
+    msg->assign(reinterpret_cast<const char *>(in.data() + pos), length - 1);
+    return true;
+}
+
+KeyHash keyOf(int32_t id)
+{
+    KeyHash key{};
+    const uint32_t v = static_cast<uint32_t>(id);
+    key[0] = static_cast<uint8_t>(v >> 24);
+    key[1] = static_cast<uint8_t>(v >> 16);
+    key[2] = static_cast<uint8_t>(v >> 8);
+    key[3] = static_cast<uint8_t>(v);
+    return key;
+}
+
+std::string textFor(int id, int size)
+{
+    std::string text(static_cast<std::size_t>(size), ' ');
+    for (int i = 0; i < size; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
+    }
+    return text;
+}
+
+class Peer {
+public:
+    Peer(const char *path, const std::vector<std::string> &args)
+    {
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path));
+        for (const auto &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~Peer() { finish(1s); }
+    bool started() const { return pid_ > 0; }
+    /* The exit code, or -1 when the peer had to be killed. */
+    int finish(std::chrono::milliseconds timeout)
+    {
+        if (pid_ <= 0) {
+            return code_;
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return code_;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        code_ = -1;
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+class Collector : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sample.kind != ChangeKind::Alive) {
+            return;
+        }
+        int32_t id = 0;
+        std::string msg;
+        if (!deserialize(sample.payload, &id, &msg)) {
+            ++bad_;
+            return;
+        }
+        ids_.push_back(id);
+        messages_.push_back(std::move(msg));
+        cv_.notify_all();
+    }
+    bool waitFor(std::size_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return ids_.size() >= n; });
+    }
+    std::vector<int32_t> ids()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ids_;
+    }
+    std::vector<std::string> messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+    int bad()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bad_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<int32_t> ids_;
+    std::vector<std::string> messages_;
+    int bad_ = 0;
+};
+
+class MatchWaiter : public MatchListener {
+public:
+    void onMatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        matched_ = true;
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return matched_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool matched_ = false;
+};
+
+struct Scenario {
+    bool reliable;
+    int count;
+    int size;
+};
+
+class Interop : public ::testing::TestWithParam<std::tuple<std::string, Scenario>> {
+protected:
+    void SetUp() override
+    {
+        path_ = std::get<0>(GetParam());
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        /* Cyclone DDS: also look for participants on the loopback address by unicast. */
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.udpv4Property.receiveSocketBufferSize = 8 << 20;
+        config.initialPeers = {"127.0.0.1"};
+        config.announcementPeriod = 500ms;
+        participant_ = Participant::create(config);
+        ASSERT_NE(nullptr, participant_);
+    }
+    void TearDown() override { participant_.reset(); }
+
+    std::vector<std::string> peerArgs(bool publish, const Scenario &s) const
+    {
+        return {publish ? "pub" : "sub", s.reliable ? "reliable" : "besteffort", std::to_string(s.count),
+                std::to_string(s.size), "0", std::to_string(kTimeoutSeconds)};
+    }
+
+    std::string path_;
+    /* Declared before the participant, so that they outlive it. */
+    MatchWaiter matched_;
+    Collector collector_;
+    std::unique_ptr<Participant> participant_;
+};
+
+TEST_P(Interop, EngineWritesPeerReads)
+{
+    const Scenario s = std::get<1>(GetParam());
+    Peer peer(path_.c_str(), peerArgs(false, s));
+    ASSERT_TRUE(peer.started());
+    MatchWaiter &matched = matched_;
+    WriterConfig wc;
+    wc.topicName = kTopic;
+    wc.typeName = kType;
+    wc.reliable = s.reliable;
+    wc.keepAll = s.reliable;
+    wc.maxSamples = s.reliable ? 64 : -1;
+    wc.heartbeatPeriod = 50ms;
+    wc.matchListener = &matched;
+    auto writer = participant_->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(matched.wait(std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+    for (int id = 1; id <= s.count; ++id) {
+        const auto payload = serialize(id, textFor(id, s.size));
+        const KeyHash key = keyOf(id);
+        ASSERT_EQ(WriteResult::Ok,
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
+        if (!s.reliable) {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    if (s.reliable) {
+        EXPECT_TRUE(writer->waitForAcknowledgments(std::chrono::seconds(kTimeoutSeconds)));
+    } else {
+        std::this_thread::sleep_for(500ms);
+        participant_->deleteWriter(writer->guid().entityId);  // tells the peer the writer left
+    }
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+}
+
+TEST_P(Interop, PeerWritesEngineReads)
+{
+    const Scenario s = std::get<1>(GetParam());
+    Collector &collector = collector_;
+    ReaderConfig rc;
+    rc.topicName = kTopic;
+    rc.typeName = kType;
+    rc.reliable = s.reliable;
+    auto reader = participant_->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+    Peer peer(path_.c_str(), peerArgs(true, s));
+    ASSERT_TRUE(peer.started());
+    const bool all = collector.waitFor(static_cast<std::size_t>(s.count), std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+    EXPECT_EQ(0, collector.bad());
+    const auto ids = collector.ids();
+    const auto messages = collector.messages();
+    if (s.reliable) {
+        EXPECT_TRUE(all);
+        ASSERT_EQ(static_cast<std::size_t>(s.count), ids.size());
+    } else {
+        EXPECT_FALSE(ids.empty());
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (s.reliable) {
+            ASSERT_EQ(static_cast<int32_t>(i + 1), ids[i]);
+        } else if (i > 0) {
+            ASSERT_LT(ids[i - 1], ids[i]);
+        }
+        ASSERT_EQ(textFor(ids[i], s.size), messages[i]);
+    }
+}
+
+std::vector<std::string> peers()
+{
+    std::vector<std::string> result;
+#ifdef REDEVADI_CYCLONE_PEER
+    result.push_back(REDEVADI_CYCLONE_PEER);
+#else
+    result.push_back("");
+#endif
+#ifdef REDEVADI_FASTDDS_PEER
+    result.push_back(REDEVADI_FASTDDS_PEER);
+#else
+    result.push_back("");
+#endif
+    return result;
+}
+
+std::string peerName(const std::string &path)
+{
+    if (path.find("cyclone") != std::string::npos) {
+        return "Cyclone";
+    }
+    if (path.find("fastdds") != std::string::npos) {
+        return "FastDds";
+    }
+    return "Missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Interop,
+    ::testing::Combine(::testing::ValuesIn(peers()),
+                       ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
+                                         Scenario{true, 4, 256 * 1024})),
+    [](const ::testing::TestParamInfo<Interop::ParamType> &info) {
+        const Scenario s = std::get<1>(info.param);
+        return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
+               std::to_string(s.size) + "B_" + std::to_string(info.index);
+    });
+
+}  // namespace

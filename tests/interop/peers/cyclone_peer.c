@@ -1,0 +1,132 @@
+/* Interoperability peer on Cyclone DDS (its public C API only). See peer_common.h. */
+#include <dds/dds.h>
+
+#include "interop_msg.h"
+#include "peer_common.h"
+
+#define TOPIC_NAME "interop_topic"
+
+static dds_qos_t *make_qos(const struct peer_args *a)
+{
+    dds_qos_t *qos = dds_create_qos();
+    if (a->reliable) {
+        dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+        dds_qset_history(qos, DDS_HISTORY_KEEP_ALL, 0);
+    } else {
+        dds_qset_reliability(qos, DDS_RELIABILITY_BEST_EFFORT, 0);
+        dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1000);
+    }
+    return qos;
+}
+
+static int publish(dds_entity_t pp, dds_entity_t topic, const struct peer_args *a)
+{
+    dds_qos_t *qos = make_qos(a);
+    dds_entity_t wr = dds_create_writer(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (wr < 0) {
+        return 2;
+    }
+    dds_time_t deadline = dds_time() + DDS_SECS(a->timeout);
+    dds_publication_matched_status_t st;
+    do {
+        dds_get_publication_matched_status(wr, &st);
+        if (st.current_count > 0) {
+            break;
+        }
+        dds_sleepfor(DDS_MSECS(20));
+    } while (dds_time() < deadline);
+    if (st.current_count == 0) {
+        return 3;
+    }
+    dds_sleepfor(DDS_MSECS(200)); /* let the reader's side see the match too */
+    char *text = malloc((size_t) a->size + 1);
+    for (int id = 1; id <= a->count; ++id) {
+        interop_Message m;
+        peer_fill(text, id, a->size);
+        m.id = id;
+        m.msg = text;
+        if (dds_write(wr, &m) < 0) {
+            free(text);
+            return 4;
+        }
+        if (!a->reliable) {
+            dds_sleepfor(DDS_MSECS(2));
+        }
+    }
+    free(text);
+    if (a->reliable && dds_wait_for_acks(wr, DDS_SECS(a->timeout)) < 0) {
+        return 5;
+    }
+    dds_sleepfor(DDS_MSECS(500));
+    return 0;
+}
+
+static int subscribe(dds_entity_t pp, dds_entity_t topic, const struct peer_args *a)
+{
+    dds_qos_t *qos = make_qos(a);
+    dds_entity_t rd = dds_create_reader(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (rd < 0) {
+        return 2;
+    }
+    dds_time_t deadline = dds_time() + DDS_SECS(a->timeout);
+    int received = 0;
+    int bad = 0;
+    while (dds_time() < deadline && received < a->count) {
+        void *samples[64] = {NULL};
+        dds_sample_info_t infos[64];
+        int n = dds_take(rd, samples, infos, 64, 64);
+        if (n <= 0) {
+            dds_sleepfor(DDS_MSECS(5));
+            if (!a->reliable && received > 0) {
+                dds_publication_matched_status_t unused;
+                (void) unused;
+            }
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!infos[i].valid_data) {
+                continue;
+            }
+            const interop_Message *m = samples[i];
+            if (m->id < 1 || m->id > a->count || !peer_check(m->msg, m->id, a->size) ||
+                (a->reliable && m->id != received + 1)) {
+                bad++;
+            }
+            received++;
+        }
+        dds_return_loan(rd, samples, n);
+        if (!a->reliable && received > 0) {
+            dds_subscription_matched_status_t st;
+            dds_get_subscription_matched_status(rd, &st);
+            if (st.current_count == 0) {
+                break; /* the writer left */
+            }
+        }
+    }
+    printf("cyclone peer received %d samples, %d invalid\n", received, bad);
+    if (bad != 0) {
+        return 6;
+    }
+    return (a->reliable ? received == a->count : received > 0) ? 0 : 7;
+}
+
+int main(int argc, char **argv)
+{
+    struct peer_args a;
+    if (!peer_parse(argc, argv, &a)) {
+        return 1;
+    }
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) a.domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    if (topic < 0) {
+        return 2;
+    }
+    int rc = a.publish ? publish(pp, topic, &a) : subscribe(pp, topic, &a);
+    dds_delete(pp);
+    return rc;
+}

@@ -1,0 +1,220 @@
+// Interoperability peer on Fast DDS (its public C++ API only). See peer_common.h.
+#include <fastcdr/Cdr.h>
+#include <fastcdr/FastBuffer.h>
+#include <fastdds/dds/domain/DomainParticipant.hpp>
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
+#include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/SampleInfo.hpp>
+#include <fastdds/dds/subscriber/Subscriber.hpp>
+#include <fastdds/dds/topic/TopicDataType.hpp>
+#include <fastdds/dds/topic/TypeSupport.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "peer_common.h"
+
+using namespace eprosima::fastdds::dds;
+using eprosima::fastrtps::rtps::InstanceHandle_t;
+using eprosima::fastrtps::rtps::SerializedPayload_t;
+
+namespace {
+
+struct Msg {
+    int32_t id = 0;
+    std::string msg;
+};
+
+// struct interop::Message { @key long id; string msg; } in plain CDR.
+class MsgType : public TopicDataType {
+public:
+    explicit MsgType(uint32_t maxSize)
+    {
+        setName("interop::Message");
+        m_typeSize = maxSize + 16;
+        m_isGetKeyDefined = true;
+    }
+    bool serialize(void *data, SerializedPayload_t *payload) override
+    {
+        auto *m = static_cast<Msg *>(data);
+        eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->max_size);
+        eprosima::fastcdr::Cdr ser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, eprosima::fastcdr::Cdr::DDS_CDR);
+        payload->encapsulation = ser.endianness() == eprosima::fastcdr::Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
+        try {
+            ser.serialize_encapsulation();
+            ser.serialize(m->id);
+            ser.serialize(m->msg);
+        } catch (...) {
+            return false;
+        }
+        payload->length = static_cast<uint32_t>(ser.getSerializedDataLength());
+        return true;
+    }
+    bool deserialize(SerializedPayload_t *payload, void *data) override
+    {
+        auto *m = static_cast<Msg *>(data);
+        eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->length);
+        eprosima::fastcdr::Cdr deser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, eprosima::fastcdr::Cdr::DDS_CDR);
+        try {
+            deser.read_encapsulation();
+            deser.deserialize(m->id);
+            deser.deserialize(m->msg);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    std::function<uint32_t()> getSerializedSizeProvider(void *data) override
+    {
+        return [data]() -> uint32_t {
+            return static_cast<uint32_t>(4 + 4 + 4 + static_cast<Msg *>(data)->msg.size() + 1 + 3);
+        };
+    }
+    void *createData() override { return new Msg(); }
+    void deleteData(void *data) override { delete static_cast<Msg *>(data); }
+    bool getKey(void *data, InstanceHandle_t *handle, bool) override
+    {
+        // The key hash of a key that fits in 16 octets: its big-endian serialization, zero padded.
+        const uint32_t id = static_cast<uint32_t>(static_cast<Msg *>(data)->id);
+        std::memset(handle->value, 0, 16);
+        handle->value[0] = static_cast<uint8_t>(id >> 24);
+        handle->value[1] = static_cast<uint8_t>(id >> 16);
+        handle->value[2] = static_cast<uint8_t>(id >> 8);
+        handle->value[3] = static_cast<uint8_t>(id);
+        return true;
+    }
+};
+
+template <typename Qos>
+void setReliability(Qos &qos, bool reliable)
+{
+    // Every sample is an instance of its own (the key is its id): lift the instance limit.
+    qos.resource_limits().max_samples = 5000;
+    qos.resource_limits().max_instances = 5000;
+    qos.resource_limits().max_samples_per_instance = 1;  // one sample per id
+    qos.history().depth = 1;
+    if (reliable) {
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+    } else {
+        qos.reliability().kind = BEST_EFFORT_RELIABILITY_QOS;
+        qos.history().kind = KEEP_LAST_HISTORY_QOS;
+    }
+}
+
+int publish(DomainParticipant *pp, Topic *topic, const peer_args &a)
+{
+    Publisher *pub = pp->create_publisher(PUBLISHER_QOS_DEFAULT);
+    DataWriterQos qos = DATAWRITER_QOS_DEFAULT;
+    setReliability(qos, a.reliable != 0);
+    qos.publish_mode().kind = ASYNCHRONOUS_PUBLISH_MODE;
+    DataWriter *wr = pub->create_datawriter(topic, qos);
+    if (wr == nullptr) {
+        return 2;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.timeout);
+    PublicationMatchedStatus st;
+    while (std::chrono::steady_clock::now() < deadline) {
+        wr->get_publication_matched_status(st);
+        if (st.current_count > 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (st.current_count == 0) {
+        return 3;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string text(static_cast<size_t>(a.size) + 1, '\0');
+    for (int id = 1; id <= a.count; ++id) {
+        Msg m;
+        peer_fill(&text[0], id, a.size);
+        m.id = id;
+        m.msg.assign(text.c_str(), static_cast<size_t>(a.size));
+        if (!wr->write(&m)) {
+            return 4;
+        }
+        if (!a.reliable) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (a.reliable) {
+        eprosima::fastrtps::Duration_t wait(a.timeout, 0);
+        if (wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+            return 5;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return 0;
+}
+
+int subscribe(DomainParticipant *pp, Topic *topic, const peer_args &a)
+{
+    Subscriber *sub = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+    setReliability(qos, a.reliable != 0);
+    DataReader *rd = sub->create_datareader(topic, qos);
+    if (rd == nullptr) {
+        return 2;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.timeout);
+    int received = 0;
+    int bad = 0;
+    bool matched = false;
+    while (std::chrono::steady_clock::now() < deadline && received < a.count) {
+        Msg m;
+        SampleInfo info;
+        if (rd->take_next_sample(&m, &info) == ReturnCode_t::RETCODE_OK) {
+            if (!info.valid_data) {
+                continue;
+            }
+            if (m.id < 1 || m.id > a.count || !peer_check(m.msg.c_str(), m.id, a.size) ||
+                (a.reliable && m.id != received + 1)) {
+                bad++;
+            }
+            received++;
+            continue;
+        }
+        SubscriptionMatchedStatus st;
+        rd->get_subscription_matched_status(st);
+        matched = matched || st.current_count > 0;
+        if (!a.reliable && received > 0 && matched && st.current_count == 0) {
+            break;  // the writer left
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::printf("fastdds peer received %d samples, %d invalid\n", received, bad);
+    if (bad != 0) {
+        return 6;
+    }
+    return (a.reliable ? received == a.count : received > 0) ? 0 : 7;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    peer_args a;
+    if (!peer_parse(argc, argv, &a)) {
+        return 1;
+    }
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(a.domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new MsgType(static_cast<uint32_t>(a.size)));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    if (topic == nullptr) {
+        return 2;
+    }
+    const int rc = a.publish ? publish(pp, topic, a) : subscribe(pp, topic, a);
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}

@@ -1,0 +1,62 @@
+/* Command line and sample contents shared by the interoperability peers.
+ *
+ *   <peer> pub|sub reliable|besteffort <count> <size> <domain> <timeout seconds>
+ *
+ * A publisher waits for a matched reader, writes <count> samples with id 1..count and a message
+ * of <size> characters, waits for acknowledgments (reliable) and exits 0. A subscriber takes
+ * samples until it has <count> valid ones (reliable) or, best effort, at least one and no invalid
+ * one by the time the publisher stops, and exits 0; anything else exits non-zero. */
+#ifndef interop_peer_common_h
+#define interop_peer_common_h
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct peer_args {
+    int publish;
+    int reliable;
+    int count;
+    int size;
+    int domain;
+    int timeout;
+};
+
+static int peer_parse(int argc, char **argv, struct peer_args *a)
+{
+    if (argc != 7) {
+        fprintf(stderr, "usage: %s pub|sub reliable|besteffort count size domain timeout\n", argv[0]);
+        return 0;
+    }
+    a->publish = strcmp(argv[1], "pub") == 0;
+    a->reliable = strcmp(argv[2], "reliable") == 0;
+    a->count = atoi(argv[3]);
+    a->size = atoi(argv[4]);
+    a->domain = atoi(argv[5]);
+    a->timeout = atoi(argv[6]);
+    return a->count > 0 && a->size >= 0 && a->timeout > 0;
+}
+
+/* The message of sample id: size characters 'a' + (id + i) % 26. */
+static void peer_fill(char *text, int id, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        text[i] = (char) ('a' + (id + i) % 26);
+    }
+    text[size] = '\0';
+}
+
+static int peer_check(const char *text, int id, int size)
+{
+    if ((int) strlen(text) != size) {
+        return 0;
+    }
+    for (int i = 0; i < size; ++i) {
+        if (text[i] != (char) ('a' + (id + i) % 26)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+#endif
