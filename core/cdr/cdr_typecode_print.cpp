@@ -15,6 +15,9 @@ using TC = VOXCdrTypeCode;
 // Nesting of anonymous types (sequences, arrays) accepted in one type expression.
 constexpr int kMaxDepth = 64;
 constexpr const char *kUnit = "    ";
+// Deepest indentation level rendered; a larger one is refused rather than building gigabytes of
+// blanks.
+constexpr int32_t kMaxIndent = 4096;
 
 bool kindOf(const TC *tc, uint32_t *kind)
 {
@@ -379,7 +382,8 @@ extern "C" {
 VOXBoolean VOXCdrTypeCodePrint_to_string_w_format(const struct VOXCdrTypeCode *tc, char *buffer, uint32_t *size,
                                                   const struct VOXCdrTypeCodePrintFormat *format)
 {
-    if (tc == nullptr || size == nullptr || format == nullptr || format->indent < 0) {
+    if (tc == nullptr || size == nullptr || format == nullptr || format->indent < 0 ||
+        format->indent > kMaxIndent) {
         return VOX_FALSE;
     }
     std::string text;

@@ -21,8 +21,8 @@ VOX_EXTERN_C_BEGIN
  * - buffer NULL: stores the required size in *size, TRUE;
  * - *size large enough: writes the text and its NUL, leaves *size unchanged, TRUE;
  * - *size too small: stores the required size in *size, FALSE (nothing written).
- * FALSE without touching *size when tc, size or format is NULL, the indent is negative or tc cannot
- * be read. Types the printed type refers to appear by name. */
+ * FALSE without touching *size when tc, size or format is NULL, the indent is negative or above
+ * 4096, or tc cannot be read. Types the printed type refers to appear by name. */
 VOXDllExport VOXBoolean VOXCdrTypeCodePrint_to_string_w_format(
         const struct VOXCdrTypeCode *tc, char *buffer, uint32_t *size, const struct VOXCdrTypeCodePrintFormat *format);
 

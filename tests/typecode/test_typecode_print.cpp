@@ -275,6 +275,11 @@ TEST_F(PrintTest, PrintingToTheLog)
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
         EXPECT_TRUE(log.contains("format"));
         DDS_TypeCode_print_IDL(nullptr, 0, nullptr);  // no exception code to set
+        // An absurd indentation is refused by the printer instead of rendering gigabytes of blanks.
+        log.clear();
+        DDS_TypeCode_print_IDL(tc, 2147483647, &ex);
+        EXPECT_EQ(DDS_EXCEPTION_SYSTEM, ex);
+        EXPECT_TRUE(log.contains("TypeCode to string"));
     }
 }
 
