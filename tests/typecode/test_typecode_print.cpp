@@ -211,6 +211,27 @@ TEST_F(PrintTest, CompleteModeRendersEachDependencyOnceBeforeItsUsers)
     EXPECT_NE(std::string::npos, derivedText.find("valuetype Derived : Inner {\n")) << derivedText;
 }
 
+// struct Node { sequence<Node> children; }: the main type is seen from the start, so it is
+// rendered once although it is its own dependency.
+TEST_F(PrintTest, CompleteModeRendersARecursiveTypeOnce)
+{
+    DDS_ExceptionCode_t ex = -1;
+    DDS_TypeCode *node = DDS_TypeCodeFactory_create_struct_tc(factory_, "Node", nullptr, &ex);
+    DDS_TypeCode *children = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
+    children->_length = 0x7FFFFFFF;
+    children->_typeCode = node;
+    ASSERT_EQ(0, DDS_TypeCode_add_member_exI(node, DDS_String_dup("children"), DDS_TYPECODE_MEMBER_ID_AUTO, children, 2,
+                                             DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE, &ex));
+    EXPECT_EQ("struct Node {\n"
+              "    sequence<Node> children;\n"
+              "};",
+              render(node, DDS_TypeCodePrintFormat{0, 0, 0, 1}));
+    // Its sizes: no maximum; at least an empty sequence (DHEADER and length in XCDR2).
+    EXPECT_EQ(0x7FFFFBFFu, DDS_TypeCode_get_cdr_serialized_sample_max_sizeI(node, 0, 7, 0));
+    EXPECT_EQ(4u + 4u + 4u, DDS_TypeCode_get_cdr_serialized_sample_min_sizeI(node, 0, 7, 0));
+    DDS_TypeCodeFactory_delete_tc(factory_, node, &ex);
+}
+
 TEST_F(PrintTest, UnionsRenderAnEnumDiscriminatorFirst)
 {
     DDS_ExceptionCode_t ex = 0;
