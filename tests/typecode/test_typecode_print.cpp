@@ -6,11 +6,18 @@
 #include "redevadi.h"
 #include "test_support.h"
 #include "cdr/cdr_typecode.h"
+#include "interpreter/dds_c_program_hooks.h"
 
 namespace {
 
 class PrintTest : public testsupport::HeapCheckedTest {
 protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        // Other tests of this program replace the factory's program hooks: use the interpreter's.
+        DDS_TypeCodeFactory_set_program_hooksI(factory_, DDS_Interpreter_get_program_hooksI());
+    }
     void TearDown() override
     {
         for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
