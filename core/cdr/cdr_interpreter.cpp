@@ -195,8 +195,11 @@ bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth = 0)
     if (tc->_memberCount == 0) {
         return true;
     }
+    // Without sample access information (programs for the size kinds alone) offsets are 0: only
+    // walks over the type code run then, never one over a sample.
     const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
-    if (sai == nullptr || sai->memberAccessInfos == nullptr || tc->_members == nullptr) {
+    const VOXXCdrMemberAccessInfo *access = sai != nullptr ? sai->memberAccessInfos : nullptr;
+    if (tc->_members == nullptr) {
         return false;
     }
     for (uint32_t i = 0; i < tc->_memberCount; ++i) {
@@ -207,7 +210,7 @@ bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth = 0)
         if (m->_annotations.serialize == 0) {
             continue;  // a member marked not to be serialized
         }
-        out.push_back(MemberRef {tc, i, m, sai->memberAccessInfos[i].offset});
+        out.push_back(MemberRef {tc, i, m, access != nullptr ? access[i].offset : 0u});
     }
     return true;
 }
@@ -254,11 +257,21 @@ bool selectMembers(const TC *tc, bool keyOnly, std::vector<MemberRef> &out)
 
 /* Programs check: every type reachable from the top-level one must be walkable. */
 
-bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth);
+// Program kinds that walk the type code alone and never touch a sample.
+constexpr uint32_t kSizeOnlyKinds = VOX_XCDR_PROGRAM_GET_MAX_SIZE | VOX_XCDR_PROGRAM_GET_MIN_SIZE;
 
-bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth)
+// Whether programs of these kinds run over samples (and so need the sample access information).
+bool needsSamples(uint32_t programKindMask)
 {
-    if (tc->_memberCount > 0 && (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
+    return programKindMask == 0 || (programKindMask & ~kSizeOnlyKinds) != 0;
+}
+
+bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples);
+
+bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples)
+{
+    if (samples && tc->_memberCount > 0 &&
+        (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
         VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sample access information of an aggregate type");
         return false;
     }
@@ -268,14 +281,14 @@ bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth)
         return false;
     }
     for (const MemberRef &ref : members) {
-        if (!checkType(ref.member->_typeCode, visiting, depth + 1)) {
+        if (!checkType(ref.member->_typeCode, visiting, depth + 1, samples)) {
             return false;
         }
     }
     return true;
 }
 
-bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth)
+bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples)
 {
     if (tc == nullptr || depth > kMaxDepth) {
         VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "type nesting");
@@ -295,20 +308,22 @@ bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth)
     if (cdrKindOf(kind) >= 0 || kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
         ok = true;
     } else if (kind == VOX_CDR_TK_ALIAS) {
-        ok = checkType(tc->_typeCode, visiting, depth + 1);
+        ok = checkType(tc->_typeCode, visiting, depth + 1, samples);
     } else if (isAggregate(kind)) {
-        ok = checkAggregate(tc, visiting, depth);
+        ok = checkAggregate(tc, visiting, depth, samples);
+    } else if (kind == VOX_CDR_TK_SEQUENCE && !samples) {
+        ok = checkType(tc->_typeCode, visiting, depth + 1, samples);
     } else if (kind == VOX_CDR_TK_SEQUENCE) {
         const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
         if (sai == nullptr || sai->getMemberValuePointer == nullptr || sai->setMemberElementCount == nullptr) {
             VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sequence member callbacks");
             ok = false;
         } else {
-            ok = checkType(tc->_typeCode, visiting, depth + 1) && sampleSize(tc->_typeCode) != 0;
+            ok = checkType(tc->_typeCode, visiting, depth + 1, samples) && sampleSize(tc->_typeCode) != 0;
         }
     } else if (kind == VOX_CDR_TK_ARRAY) {
-        ok = VOXXCdrTypeCode_getArrayElementCount(tc) != 0 && checkType(tc->_typeCode, visiting, depth + 1) &&
-             sampleSize(tc) != 0;
+        ok = VOXXCdrTypeCode_getArrayElementCount(tc) != 0 && checkType(tc->_typeCode, visiting, depth + 1, samples) &&
+             (!samples || sampleSize(tc) != 0);
         if (!ok) {
             VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "array dimensions");
         }
@@ -1415,7 +1430,9 @@ void MaxSizer::aggregate(const TC *tc, int depth)
                 known = savedKnown;
                 add(data);
             }
-            unknown();  // an optional member may be missing
+            if (optional) {
+                unknown();  // an optional member may be missing
+            }
             continue;
         }
         if (!optional) {
@@ -1447,9 +1464,131 @@ void MaxSizer::aggregate(const TC *tc, int depth)
     }
 }
 
+/* Minimum size: the size of the smallest sample (empty strings and sequences, absent optional
+ * members), measured with the same position rules as a serialization. */
+
+struct MinSizer {
+    SizeWriter w;
+
+    bool value(const TC *tc, int depth);
+    bool aggregate(const TC *tc, int depth);
+};
+
+bool MinSizer::value(const TC *tc, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return false;
+    }
+    uint32_t kind = kindOf(tc);
+    int cdrKind = cdrKindOf(kind);
+    if (cdrKind >= 0) {
+        return w.primitive(cdrKind, nullptr);
+    }
+    switch (kind) {
+    case VOX_CDR_TK_STRING:
+        return w.string("", 1);
+    case VOX_CDR_TK_WSTRING:
+        return w.wstring(nullptr, 1);
+    case VOX_CDR_TK_STRUCT:
+    case VOX_CDR_TK_VALUE:
+        return aggregate(tc, depth);
+    case VOX_CDR_TK_SEQUENCE: {
+        const TC *element = resolve(tc->_typeCode);
+        if (element == nullptr) {
+            return false;
+        }
+        SizeWriter::DToken token {};
+        if (w.version() == 2 && cdrKindOf(kindOf(element)) < 0 && !w.dheaderBegin(token)) {
+            return false;
+        }
+        return w.u32(0);
+    }
+    case VOX_CDR_TK_ARRAY: {
+        const TC *element = resolve(tc->_typeCode);
+        uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
+        if (element == nullptr || count == 0) {
+            return false;
+        }
+        int elementKind = cdrKindOf(kindOf(element));
+        if (elementKind >= 0) {
+            return w.primitiveArray(nullptr, count, elementKind);
+        }
+        SizeWriter::DToken token {};
+        if (w.version() == 2 && !w.dheaderBegin(token)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!value(element, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MinSizer::aggregate(const TC *tc, int depth)
+{
+    std::vector<MemberRef> members;
+    if (!selectMembers(tc, false, members)) {
+        return false;
+    }
+    Extensibility ext = extensibilityOf(tc);
+    SizeWriter::DToken token {};
+    if (w.version() == 2 && ext != Extensibility::Final && !w.dheaderBegin(token)) {
+        return false;
+    }
+    for (const MemberRef &ref : members) {
+        bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+        auto id = static_cast<uint32_t>(ref.member->_id);
+        if (ext == Extensibility::Mutable) {
+            if (optional) {
+                continue;  // absent: nothing is written
+            }
+            if (w.version() == 2) {
+                SizeWriter::EToken member {};
+                if (!w.emheaderBegin(member, id, false) || !value(ref.member->_typeCode, depth + 1)) {
+                    return false;
+                }
+                continue;
+            }
+            SizeWriter::PToken parameter {};
+            if (!w.parameterBegin(parameter, id, false) || !value(ref.member->_typeCode, depth + 1) ||
+                !w.parameterEnd(parameter)) {
+                return false;
+            }
+            continue;
+        }
+        if (!optional) {
+            if (!value(ref.member->_typeCode, depth + 1)) {
+                return false;
+            }
+        } else if (w.version() == 2) {
+            if (!w.flag(false)) {
+                return false;
+            }
+        } else {
+            SizeWriter::PToken parameter {};
+            if (!w.parameterBegin(parameter, id, false) || !w.parameterEnd(parameter)) {
+                return false;
+            }
+        }
+    }
+    return ext != Extensibility::Mutable || w.version() != 1 || w.listEnd();
+}
+
 bool validPrograms(const VOXXCdrInterpreterPrograms *programs)
 {
     return programs != nullptr && programs->initialized != 0 && programs->typeCode != nullptr;
+}
+
+// Programs checked for operations over samples (not made for the size kinds alone).
+bool validSamplePrograms(const VOXXCdrInterpreterPrograms *programs)
+{
+    return validPrograms(programs) && needsSamples(programs->programKindMask);
 }
 
 VOXXCdrProgramContext defaultContext()
@@ -1462,7 +1601,7 @@ VOXXCdrProgramContext defaultContext()
 bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sample, VOXCdrStream *stream,
                    VOXXCdrProgramContext *context, bool keyOnly)
 {
-    if (!validPrograms(programs) || sample == nullptr || stream == nullptr) {
+    if (!validSamplePrograms(programs) || sample == nullptr || stream == nullptr) {
         return false;
     }
     VOXXCdrProgramContext local = defaultContext();
@@ -1474,7 +1613,7 @@ bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sampl
 bool deserializeWith(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
                      VOXXCdrProgramContext *context, bool keyOnly)
 {
-    if (!validPrograms(programs) || stream == nullptr) {
+    if (!validSamplePrograms(programs) || stream == nullptr) {
         return false;
     }
     VOXXCdrProgramContext local = defaultContext();
@@ -1574,7 +1713,7 @@ VOXBoolean VOXXCdrInterpreterPrograms_initialize(struct VOXXCdrInterpreterProgra
         return VOX_FALSE;
     }
     std::vector<const TC *> visiting;
-    if (!checkType(typeCode, visiting, 0)) {
+    if (!checkType(typeCode, visiting, 0, needsSamples(programKindMask))) {
         VOXXCdrLog_exception(VOX_LOG_INIT_FAILURE_s, "interpreter programs");
         return VOX_FALSE;
     }
@@ -1613,7 +1752,16 @@ VOXBoolean VOXXCdrInterpreterPrograms_assertPrograms(struct VOXXCdrInterpreterPr
         return VOX_FALSE;
     }
     // Every program kind is served by the same checked description: extending records the kinds.
-    self->programKindMask |= programKindMask;
+    // Programs made for sizes alone were not checked for sample access: check before extending.
+    uint32_t kinds = self->programKindMask | programKindMask;
+    if (!needsSamples(self->programKindMask) && needsSamples(kinds)) {
+        std::vector<const TC *> visiting;
+        if (!checkType(self->typeCode, visiting, 0, true)) {
+            VOXXCdrLog_exception(VOX_LOG_INIT_FAILURE_s, "interpreter programs");
+            return VOX_FALSE;
+        }
+    }
+    self->programKindMask = kinds;
     return VOX_TRUE;
 }
 
@@ -1664,7 +1812,7 @@ VOXBoolean VOXXCdrInterpreter_skip(const struct VOXXCdrInterpreterPrograms *prog
 uint32_t VOXXCdrInterpreter_getSerializedSampleSize(const struct VOXXCdrInterpreterPrograms *programs,
                                                    const void *sample, int version, uint32_t currentAlignment)
 {
-    if (!validPrograms(programs) || sample == nullptr || (version != 1 && version != 2)) {
+    if (!validSamplePrograms(programs) || sample == nullptr || (version != 1 && version != 2)) {
         return 0;
     }
     VOXXCdrProgramContext context = defaultContext();
@@ -1703,7 +1851,7 @@ uint32_t VOXXCdrInterpreter_getSerializedSampleMaxSize(const struct VOXXCdrInter
 VOXBoolean VOXXCdrInterpreter_computeKeyHash(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
                                              uint16_t encapsulationId, uint8_t keyHash[16])
 {
-    if (!validPrograms(programs) || sample == nullptr || keyHash == nullptr) {
+    if (!validSamplePrograms(programs) || sample == nullptr || keyHash == nullptr) {
         return VOX_FALSE;
     }
     std::memset(keyHash, 0, 16);
@@ -1749,6 +1897,19 @@ VOXBoolean VOXXCdrInterpreter_computeKeyHash(const struct VOXXCdrInterpreterProg
         VOXOsapiHeap_freeBufferNotAligned(block);
     }
     return ok ? VOX_TRUE : VOX_FALSE;
+}
+
+uint32_t VOXXCdrInterpreter_getSerializedSampleMinSize(const struct VOXXCdrInterpreterPrograms *programs, int version,
+                                                      uint32_t currentAlignment)
+{
+    if (!validPrograms(programs) || (version != 1 && version != 2)) {
+        return 0;
+    }
+    MinSizer sizer {SizeWriter(version, currentAlignment)};
+    if (!sizer.value(programs->typeCode, 0) || sizer.w.position() - currentAlignment > 0xFFFFFFFFull) {
+        return 0;
+    }
+    return static_cast<uint32_t>(sizer.w.position() - currentAlignment);
 }
 
 }  // extern "C"

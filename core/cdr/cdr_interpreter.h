@@ -109,7 +109,8 @@ struct VOXXCdrInterpreterProgramsGenProperty {
 #define VOX_XCDR_PROGRAM_SKIP               0x04
 #define VOX_XCDR_PROGRAM_GET_SIZE           0x08
 #define VOX_XCDR_PROGRAM_GET_MAX_SIZE       0x10
-#define VOX_XCDR_PROGRAM_SERIALIZE_KEY      0x20
+#define VOX_XCDR_PROGRAM_GET_MIN_SIZE       0x20
+#define VOX_XCDR_PROGRAM_SERIALIZE_KEY      0x40   /* key programs, both directions */
 #define VOX_XCDR_PROGRAM_DESERIALIZE_KEY    0x40
 #define VOX_XCDR_PROGRAM_INITIALIZE         0x80
 #define VOX_XCDR_PROGRAM_FINALIZE           0x100
@@ -159,7 +160,8 @@ VOXDllExport int VOXXCdrInterpreterProgramsGenProperty_compare(
 
 /* Checks a type code and makes its programs (the record is cleared first). FALSE, logged, when
  * the type code describes something the interpreter cannot handle: a struct or union without
- * sample access information, a sequence of non-primitive elements without member callbacks,
+ * sample access information (not required when the kinds are only the size kinds GET_MAX_SIZE and
+ * GET_MIN_SIZE; such programs serve only the size computations until extended to other kinds), a sequence of non-primitive elements without member callbacks,
  * a kind it does not know, a recursion deeper than it walks. */
 VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_initialize(
         struct VOXXCdrInterpreterPrograms *self, struct VOXCdrTypeCode *typeCode,
@@ -208,6 +210,10 @@ VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleSize(
 VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleMaxSize(
         const struct VOXXCdrInterpreterPrograms *programs, VOXBoolean *overflow, int version,
         uint32_t currentAlignment, VOXBoolean keyOnly);
+/* Size of the smallest sample (empty strings and sequences, absent optional members) at
+ * `currentAlignment` in XCDR `version` (1 or 2); 0 when the type cannot be measured. */
+VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleMinSize(
+        const struct VOXXCdrInterpreterPrograms *programs, int version, uint32_t currentAlignment);
 
 /* Key hash of a sample (XTypes 1.3 7.6.8, DDSI-RTPS 2.5 9.6.4.8): the key members serialized
  * big-endian in XCDR2 when `encapsulationId` is an XCDR2 id (6 to 11), else in XCDR1, zero-padded to

@@ -211,4 +211,21 @@ uint32_t DAVETypePlugin_interpretedGetSerializedKeyMaxSizeForKeyhash(DAVETypePlu
     return maxSize(endpointData, overflow, VOX_FALSE, isXcdr2(encapsulationId) ? 2 : 1, currentAlignment, keyOnly);
 }
 
+uint32_t DAVETypePlugin_interpretedGetSerializedSampleMinSize(DAVETypePluginDefaultEndpointData *endpointData,
+                                                              VOXBoolean includeEncapsulation, uint16_t encapsulationId,
+                                                              uint32_t currentAlignment)
+{
+    const VOXXCdrInterpreterPrograms *programs = programsOf(endpointData);
+    if (programs == nullptr || !isKnown(encapsulationId)) {
+        return 0;
+    }
+    uint32_t size = VOXXCdrInterpreter_getSerializedSampleMinSize(programs, isXcdr2(encapsulationId) ? 2 : 1,
+                                                                  includeEncapsulation ? 0 : currentAlignment);
+    if (size == 0) {
+        return 0;
+    }
+    uint64_t total = static_cast<uint64_t>(size) + (includeEncapsulation ? VOX_CDR_ENCAPSULATION_HEADER_SIZE : 0);
+    return total > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(total);
+}
+
 }  // extern "C"

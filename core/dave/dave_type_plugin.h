@@ -64,6 +64,11 @@ VOXDllExport uint32_t DAVETypePlugin_interpretedGetSerializedSampleMaxSize(
 VOXDllExport uint32_t DAVETypePlugin_interpretedGetSerializedKeyMaxSize(
         struct DAVETypePluginDefaultEndpointData *endpointData, VOXBoolean *overflow, VOXBoolean includeEncapsulation,
         uint16_t encapsulationId, uint32_t currentAlignment);
+/* Size of the smallest sample (empty strings and sequences, absent optional members), header
+ * included when asked; 0 on failure. */
+VOXDllExport uint32_t DAVETypePlugin_interpretedGetSerializedSampleMinSize(
+        struct DAVETypePluginDefaultEndpointData *endpointData, VOXBoolean includeEncapsulation,
+        uint16_t encapsulationId, uint32_t currentAlignment);
 /* Key bound in the key-hash encoding: XCDR2 for XCDR2 ids (6 to 11), else XCDR1. */
 VOXDllExport uint32_t DAVETypePlugin_interpretedGetSerializedKeyMaxSizeForKeyhash(
         struct DAVETypePluginDefaultEndpointData *endpointData, VOXBoolean *overflow, uint16_t encapsulationId,

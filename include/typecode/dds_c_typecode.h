@@ -10,6 +10,8 @@
 #include "infrastructure/dds_c_basic_types.h"
 #include "infrastructure/dds_c_primitive_sequences.h"
 #include "cdr/cdr_typecode_record.h"
+#include "cdr/cdr_typecode_print.h"
+#include "infrastructure/dds_c_data_representation_id.h"
 
 typedef enum DDS_TCKind {
     DDS_TK_NULL = 0,
@@ -89,6 +91,7 @@ typedef struct VOXXCdrAnnotationValue DDS_AnnotationParameterValue;
 typedef struct VOXCdrTypeCodeNode DDS_TypeCodeNode;
 
 struct DDS_TypeCodeIndex;
+struct ZIZOInlineList;
 
 /* A TypeCode with a member index (kind word flag DDS_TYPECODE_INDEXED_FLAG). */
 struct DDS_IndexedTypeCode {
@@ -351,6 +354,73 @@ DDSCDllExport void DDS_TypeCodeIndex_delete(struct DDS_TypeCodeIndex *self);
 DDSCDllExport DDS_Long DDS_TypeCodeIndex_find_by_name(const struct DDS_TypeCodeIndex *self, const char *name);
 DDSCDllExport DDS_Long DDS_TypeCodeIndex_find_by_id(const struct DDS_TypeCodeIndex *self, DDS_Long id);
 DDSCDllExport DDS_Long DDS_TypeCodeIndex_find_by_mutable_id(const struct DDS_TypeCodeIndex *self, DDS_Long id);
+
+/* ---- Text output -------------------------------------------------------------------------------- */
+
+/* Print format: indentation level of the text, two printer settings (0 unless documented), and
+ * complete_type: exactly 1 also renders, once each and before their users, every struct, union,
+ * enum, alias and value type the printed type depends on. */
+typedef struct VOXCdrTypeCodePrintFormat DDS_TypeCodePrintFormat;
+
+/* IDL text of self into str (str NULL: the required size, terminating NUL included, is stored in
+ * *str_size). A buffer too small fails with DDS_EXCEPTION_BAD_PARAMETER; in plain mode *str_size
+ * then holds the required size. With a buffer, complete mode stores the bytes written. */
+DDSCDllExport void DDS_TypeCode_to_string(
+        const DDS_TypeCode *self, char *str, DDS_UnsignedLong *str_size, DDS_ExceptionCode_t *ex);
+DDSCDllExport void DDS_TypeCode_to_string_w_format(
+        const DDS_TypeCode *self, char *str, DDS_UnsignedLong *str_size, const DDS_TypeCodePrintFormat *format,
+        DDS_ExceptionCode_t *ex);
+/* The recursive worker of complete mode (internal): *cursor is the write position (NULL during a
+ * size query, when the sizes are added to *remaining); `seen` holds the types already rendered. */
+DDSCDllExport void DDS_TypeCode_to_string_w_format_complete(
+        const DDS_TypeCode *self, struct ZIZOInlineList *seen, char **cursor, DDS_UnsignedLong *remaining,
+        const DDS_TypeCodePrintFormat *format, DDS_ExceptionCode_t *ex);
+/* Prints the IDL text of self to the log output. */
+DDSCDllExport void DDS_TypeCode_print_IDL(const DDS_TypeCode *self, DDS_Long indent, DDS_ExceptionCode_t *ex);
+DDSCDllExport void DDS_TypeCode_print(
+        const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format, DDS_ExceptionCode_t *ex);
+
+/* ---- Serialized sample sizes --------------------------------------------------------------------- */
+
+/* Program kinds of the size computations. */
+#define DDS_TYPECODE_PROGRAM_MAX_SIZE 0x10
+#define DDS_TYPECODE_PROGRAM_MIN_SIZE 0x20
+/* A maximum that cannot be bounded (unbounded strings or sequences). */
+#define DDS_TYPECODE_UNBOUNDED_SERIALIZED_SIZE 0x7FFFFBFFu
+
+struct DDS_TypeCodeFactoryTypeCodeProgramsData;
+
+/* Sizes in bytes of a sample (or its key) serialized with the encapsulation `encapsulation_id`
+ * starting at stream position `current_alignment`; 0 on failure. `programs` may be NULL or a
+ * program-list entry the caller holds. Primitive types give their fixed size; other non-aggregated
+ * types are measured as the only member of a final struct. */
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
+        const DDS_TypeCode *self, DDS_UnsignedLong program_kind, DDS_Boolean key, DDS_Boolean include_encapsulation,
+        DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment,
+        struct DDS_TypeCodeFactoryTypeCodeProgramsData *programs);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_max_sizeI(
+        const DDS_TypeCode *self, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
+        DDS_UnsignedLong current_alignment);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_min_sizeI(
+        const DDS_TypeCode *self, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
+        DDS_UnsignedLong current_alignment);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_max_size_all_representationI(
+        const DDS_TypeCode *self, DDS_Boolean include_encapsulation);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_min_size_all_representation(
+        const DDS_TypeCode *self, DDS_Boolean include_encapsulation);
+/* Checked forms for an aggregated type and a data representation id (XCDR, XCDR2 or AUTO), with the
+ * encapsulation header counted (internal form first). */
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(
+        const DDS_TypeCode *self, DDS_DataRepresentationId_t representation_id, DDS_UnsignedLong program_kind,
+        DDS_Boolean key, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_cdr_serialized_sample_max_size(
+        const DDS_TypeCode *self, DDS_DataRepresentationId_t representation_id, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_max_size(
+        const DDS_TypeCode *self, DDS_DataRepresentationId_t representation_id, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_cdr_serialized_sample_min_size(
+        const DDS_TypeCode *self, DDS_DataRepresentationId_t representation_id, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_UnsignedLong DDS_TypeCode_cdr_serialized_sample_key_max_size(
+        const DDS_TypeCode *self, DDS_DataRepresentationId_t representation_id, DDS_ExceptionCode_t *ex);
 
 DDS_EXTERN_C_END
 

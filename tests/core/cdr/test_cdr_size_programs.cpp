@@ -1,0 +1,148 @@
+// Minimum sizes and programs made for the size kinds alone (type codes without sample access
+// information, as the API library's size queries build them).
+#include <cstddef>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "cdr/cdr_interpreter.h"
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
+#include "test_support.h"
+
+namespace {
+
+struct Sample {
+    int32_t id;
+    int32_t *opt;
+    char *name;
+};
+
+VOXCdrTypeCode primitive(uint32_t kind)
+{
+    VOXCdrTypeCode tc {};
+    tc._kind = kind;
+    tc._defaultIndex = -1;
+    VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kind);
+    return tc;
+}
+
+VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode *type, uint8_t flags)
+{
+    VOXCdrTypeCodeMember m {};
+    m._name = const_cast<char *>(name);
+    m._id = id;
+    m._bits = -1;
+    m._typeCode = type;
+    m._memberFlags = flags;
+    m._visibility = 1;
+    m._representationCount = 1;
+    VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
+    return m;
+}
+
+class SizePrograms : public testsupport::HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        longTc = primitive(VOX_CDR_TK_LONG);
+        stringTc = primitive(VOX_CDR_TK_STRING);
+        stringTc._length = 0x7FFFFFFF;
+        members[0] = member("id", 1, &longTc, VOX_CDR_MEMBER_FLAG_KEY);
+        members[1] = member("opt", 2, &longTc, VOX_CDR_MEMBER_FLAG_OPTIONAL);
+        members[2] = member("name", 3, &stringTc, VOX_CDR_MEMBER_FLAG_REQUIRED);
+        access[0].offset = offsetof(Sample, id);
+        access[1].offset = offsetof(Sample, opt);
+        access[2].offset = offsetof(Sample, name);
+        sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        sai.typeSize = sizeof(Sample);
+        sai.memberAccessInfos = access;
+        type = primitive(VOX_CDR_TK_STRUCT);
+        type._name = const_cast<char *>("Sample");
+        type._memberCount = 3;
+        type._members = members;
+        VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
+    }
+    void TearDown() override
+    {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+        HeapCheckedTest::TearDown();
+    }
+
+    VOXCdrTypeCode longTc {};
+    VOXCdrTypeCode stringTc {};
+    VOXCdrTypeCodeMember members[3] {};
+    VOXXCdrMemberAccessInfo access[3] {};
+    VOXXCdrSampleAccessInfo sai {};
+    VOXCdrTypeCode type {};
+    VOXXCdrInterpreterProgramsGenProperty property {};
+    VOXXCdrInterpreterPrograms programs {};
+};
+
+constexpr uint32_t kSizeKinds = VOX_XCDR_PROGRAM_GET_MAX_SIZE | VOX_XCDR_PROGRAM_GET_MIN_SIZE;
+
+// The minimum is the exact size of the smallest sample: optional member absent, empty string.
+TEST_F(SizePrograms, MinimumIsTheSizeOfTheSmallestSample)
+{
+    type._sampleAccessInfo = &sai;
+    char empty[] = "";
+    Sample smallest {0, nullptr, empty};
+    for (uint32_t flags : {VOX_CDR_TYPECODE_FLAG_FINAL, 0u, VOX_CDR_TYPECODE_FLAG_MUTABLE}) {
+        type._kind = VOX_CDR_TK_STRUCT | flags;
+        ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, VOX_XCDR_PROGRAM_ALL));
+        for (int version : {1, 2}) {
+            for (uint32_t alignment : {0u, 1u, 6u}) {
+                EXPECT_EQ(VOXXCdrInterpreter_getSerializedSampleSize(&programs, &smallest, version, alignment),
+                          VOXXCdrInterpreter_getSerializedSampleMinSize(&programs, version, alignment))
+                        << flags << " v" << version << " @" << alignment;
+            }
+        }
+    }
+    // By hand, final XCDR2: id 4, presence flag 1, padding 3, length 4 and the NUL.
+    type._kind = VOX_CDR_TK_STRUCT | VOX_CDR_TYPECODE_FLAG_FINAL;
+    ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, VOX_XCDR_PROGRAM_ALL));
+    EXPECT_EQ(13u, VOXXCdrInterpreter_getSerializedSampleMinSize(&programs, 2, 0));
+    EXPECT_EQ(0u, VOXXCdrInterpreter_getSerializedSampleMinSize(&programs, 3, 0));
+    EXPECT_EQ(0u, VOXXCdrInterpreter_getSerializedSampleMinSize(nullptr, 2, 0));
+}
+
+TEST_F(SizePrograms, SizeOnlyProgramsNeedNoSampleAccessButServeNoSample)
+{
+    type._kind = VOX_CDR_TK_STRUCT | VOX_CDR_TYPECODE_FLAG_FINAL;
+    {
+        testsupport::LogCapture quiet;
+        EXPECT_FALSE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, VOX_XCDR_PROGRAM_ALL));
+    }
+    ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs, &type, &property, kSizeKinds));
+    EXPECT_EQ(13u, VOXXCdrInterpreter_getSerializedSampleMinSize(&programs, 2, 0));
+    VOXBoolean overflow = VOX_FALSE;
+    VOXXCdrInterpreter_getSerializedSampleMaxSize(&programs, &overflow, 2, 0, VOX_FALSE);
+    EXPECT_TRUE(overflow);  // unbounded string
+    EXPECT_EQ(4u, VOXXCdrInterpreter_getSerializedSampleMaxSize(&programs, &overflow, 1, 0, VOX_TRUE));  // key: id
+    EXPECT_FALSE(overflow);
+
+    // Operations over samples refuse them instead of reading members at unknown offsets.
+    char empty[] = "";
+    Sample sample {1, nullptr, empty};
+    char buffer[64] = {0};
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, buffer, sizeof buffer);
+    VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    EXPECT_FALSE(VOXXCdrInterpreter_serialize(&programs, &sample, &stream, nullptr));
+    EXPECT_EQ(0u, VOXXCdrInterpreter_getSerializedSampleSize(&programs, &sample, 2, 0));
+    uint8_t hash[16];
+    EXPECT_FALSE(VOXXCdrInterpreter_computeKeyHash(&programs, &sample, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, hash));
+
+    // Extending them to sample kinds checks the type again.
+    {
+        testsupport::LogCapture quiet;
+        EXPECT_FALSE(VOXXCdrInterpreterPrograms_assertPrograms(&programs, VOX_XCDR_PROGRAM_SERIALIZE));
+    }
+    type._sampleAccessInfo = &sai;
+    EXPECT_TRUE(VOXXCdrInterpreterPrograms_assertPrograms(&programs, VOX_XCDR_PROGRAM_SERIALIZE));
+    EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs, &sample, &stream, nullptr));
+}
+
+}  // namespace
