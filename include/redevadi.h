@@ -53,6 +53,7 @@
 #include "infrastructure/dds_c_qos_async.h"
 #include "infrastructure/dds_c_qos_participant_limits.h"
 #include "infrastructure/dds_c_qos_participant_threads.h"
+#include "infrastructure/dds_c_qos_user_object.h"
 #include "infrastructure/dds_c_qos_transport_settings.h"
 #include "infrastructure/dds_c_qos_discovery_locators.h"
 #include "infrastructure/dds_c_qos_encapsulation.h"
