@@ -48,6 +48,7 @@
 #include "infrastructure/dds_c_qos_compression.h"
 #include "infrastructure/dds_c_qos_representation.h"
 #include "infrastructure/dds_c_qos_publish_mode.h"
+#include "infrastructure/dds_c_qos_async.h"
 #include "infrastructure/dds_c_data_tag.h"
 #include "xml/dds_c_xml_helper.h"
 #include "typecode/dds_c_typecode.h"
