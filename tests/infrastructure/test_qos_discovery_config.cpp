@@ -4,13 +4,24 @@
 #include <string>
 
 #include "dave/dave_qos.h"
+#include "dave/dave_qos_entity.h"
 #include "infrastructure/dds_c_qos_discovery_config.h"
 #include "infrastructure/dds_log.h"
+#include "string/dds_c_string.h"
 #include "test_qos_support.h"
 
 namespace {
 
 class QosDiscoveryConfig : public testsupport::HeapCheckedTest {};
+
+constexpr DDS_Duration_t kInfinite = DDS_DURATION_INFINITE_INITIALIZER;
+
+// Warnings are logged for the life of the object.
+struct WarningsOn {
+    uint32_t saved = DDSLog_g_instrumentationMask;
+    WarningsOn() { DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN; }
+    ~WarningsOn() { DDSLog_g_instrumentationMask = saved; }
+};
 
 using Limits = DDS_BuiltinTopicReaderResourceLimits_t;
 
@@ -169,6 +180,265 @@ TEST_F(QosDiscoveryConfig, DnsTrackerPollingPeriod)
                              "year] or DDS_DURATION_INFINITE",
                              std::to_string(c.period.sec) + "," + std::to_string(c.period.nanosec));
     }
+}
+
+// A policy initialized and set to its defaults, finalized at the end of the scope.
+struct Policy {
+    DDS_DiscoveryConfigQosPolicy value {};
+    Policy()
+    {
+        DDS_DiscoveryConfigQosPolicy_initialize(&value);
+        DDS_DiscoveryConfigQosPolicy_get_default(&value);
+    }
+    ~Policy() { DDS_DiscoveryConfigQosPolicy_finalize(&value); }
+    Policy(const Policy &) = delete;
+    Policy &operator=(const Policy &) = delete;
+};
+
+// Properties of a test, owned by the test.
+struct Properties {
+    DDS_PropertyQosPolicy value {};
+    Properties(std::initializer_list<std::pair<const char *, const char *>> entries)
+    {
+        for (const auto &[name, text] : entries) {
+            EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&value, name, text, DDS_BOOLEAN_FALSE),
+                      DDS_RETCODE_OK);
+        }
+    }
+    ~Properties() { DDS_PropertySeq_finalize(&value.value); }
+    Properties(const Properties &) = delete;
+    Properties &operator=(const Properties &) = delete;
+};
+
+TEST_F(QosDiscoveryConfig, DefaultsAreConsistentAndInitializeDiffersOnlyInStateWriterRetries)
+{
+    Policy defaults;
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_is_consistent(&defaults.value, nullptr, nullptr));
+    const DDS_DiscoveryConfigQosPolicy &d = defaults.value;
+    EXPECT_EQ(d.participant_liveliness_lease_duration.sec, 100);
+    EXPECT_EQ(d.participant_announcement_period.sec, -1);
+    EXPECT_EQ(d.min_initial_participant_announcement_period.nanosec, 10000000u);
+    EXPECT_EQ(d.builtin_discovery_plugins, 3);
+    EXPECT_EQ(d.enabled_builtin_channels, 3);
+    EXPECT_EQ(d.participant_state_writer.max_heartbeat_retries, -1);
+    EXPECT_EQ(d.secure_volatile_writer.fast_heartbeat_period.nanosec, 250000000u);
+    EXPECT_EQ(d.participant_message_writer.max_bytes_per_nack_response, 9216);
+    EXPECT_EQ(d.publication_writer.max_bytes_per_nack_response, 131072);
+    EXPECT_EQ(d.service_request_reader.heartbeat_suppression_duration.nanosec, 62500000u);
+    EXPECT_EQ(d.participant_proxy_reader_fragmentation_resource_limits.max_fragmented_samples_per_remote_writer, 256);
+    EXPECT_STREQ(d.publication_writer_publish_mode.flow_controller_name, DDS_DEFAULT_FLOW_CONTROLLER_NAME);
+
+    DDS_DiscoveryConfigQosPolicy initialized {};
+    DDS_DiscoveryConfigQosPolicy_initialize(&initialized);
+    EXPECT_EQ(initialized.participant_state_writer.max_heartbeat_retries, 10);
+    EXPECT_FALSE(DDS_DiscoveryConfigQosPolicy_equals(&initialized, &d));
+    initialized.participant_state_writer.max_heartbeat_retries = -1;
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(&initialized, &d));
+    DDS_DiscoveryConfigQosPolicy_finalize(&initialized);
+
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(nullptr, nullptr));
+    EXPECT_FALSE(DDS_DiscoveryConfigQosPolicy_equals(&d, nullptr));
+}
+
+TEST_F(QosDiscoveryConfig, CopyDeepCopiesOwnedMembersAndEqualsSeesEveryMember)
+{
+    Policy source;
+    source.value.publication_writer_publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+    DDS_PublishModeQosPolicy_free_name(&source.value.publication_writer_publish_mode);
+    source.value.publication_writer_publish_mode.flow_controller_name = DDS_String_dup("fast");
+    source.value.participant_proxy_reader.receive_window_size = 77;
+    source.value.participant_configuration_reader_resource_limits.max_samples = 128;
+    source.value.asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_TRUE;
+
+    Policy copy;
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_copy(&copy.value, &source.value), &copy.value);
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(&copy.value, &source.value));
+    EXPECT_NE(copy.value.publication_writer_publish_mode.flow_controller_name,
+              source.value.publication_writer_publish_mode.flow_controller_name);
+
+    // One change in each kind of member breaks equality.
+    const std::function<void(DDS_DiscoveryConfigQosPolicy &)> changes[] = {
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.dns_tracker_polling_period.nanosec = 1; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.participant_state_writer_push_on_write = DDS_BOOLEAN_FALSE; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.secure_volatile_reader.nack_period.sec = 9; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.participant_message_writer.high_watermark = 2; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.participant_reader_resource_limits.initial_infos = 3; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.service_request_writer_data_lifecycle.autodispose_unregistered_instances = 1; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.subscription_writer_latency_budget.duration.sec = 1; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.secure_volatile_writer_publish_mode.priority = 4; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.asynchronous_publisher.disable_topic_query_publication = 1; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.participant_proxy_reader_fragmentation_resource_limits.max_fragments_per_sample = 3; },
+        [](DDS_DiscoveryConfigQosPolicy &p) { p.remote_participant_purge_kind = DDS_NO_REMOTE_PARTICIPANT_PURGE; },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        Policy changed;
+        DDS_DiscoveryConfigQosPolicy_copy(&changed.value, &source.value);
+        changes[i](changed.value);
+        EXPECT_FALSE(DDS_DiscoveryConfigQosPolicy_equals(&changed.value, &source.value)) << "change " << i;
+    }
+}
+
+using Config = DDS_DiscoveryConfigQosPolicy;
+
+// The result of a check and whether one of its lines holds `message`.
+void expectConfigCheck(const std::function<void(Config &)> &change, DDS_PropertyQosPolicy *properties, bool expected,
+                       const std::string &message, const std::string &what)
+{
+    Policy policy;
+    change(policy.value);
+    const qostest::Checked checked = qostest::check(
+            [&] { return DDS_DiscoveryConfigQosPolicy_is_consistent(&policy.value, nullptr, properties) != 0; });
+    EXPECT_EQ(checked.result, expected) << what;
+    bool found = message.empty();
+    std::string all;
+    for (const auto &line : checked.lines) {
+        found = found || line.text.find(message) != std::string::npos;
+        all += line.text;
+    }
+    EXPECT_TRUE(found) << what << ": expected '" << message << "' in '" << all << "'";
+    if (expected && message.empty()) {
+        EXPECT_TRUE(checked.lines.empty()) << what << ": " << all;
+    }
+}
+
+TEST_F(QosDiscoveryConfig, Consistency)
+{
+    const WarningsOn warnings;
+    struct Case {
+        const char *what;
+        std::function<void(Config &)> change;
+        bool expected;
+        const char *message;
+    } cases[] = {
+        {"lease zero", [](Config &c) { c.participant_liveliness_lease_duration = {0, 0}; }, false,
+         "{00000000,00000000} is not a valid value for participant_liveliness_lease_duration. The valid range is "
+         "[1 nanosec, 1 year]."},
+        {"assert above a year", [](Config &c) { c.participant_liveliness_assert_period = {31536000, 1}; }, false,
+         "{01e13380,00000001} is not a valid value for participant_liveliness_assert_period"},
+        {"announcement period without SPDP2", [](Config &c) { c.participant_announcement_period = {5, 0}; }, false,
+         "participant_announcement_period should only be set when using SPDP2."},
+        {"announcement period with SDP2",
+         [](Config &c) {
+             c.participant_announcement_period = {5, 0};
+             c.builtin_discovery_plugins = DDS_DISCOVERYCONFIG_BUILTIN_SDP2;
+         },
+         true, ""},
+        {"announcement period zero with SDP2",
+         [](Config &c) {
+             c.participant_announcement_period = {0, 0};
+             c.builtin_discovery_plugins = DDS_DISCOVERYCONFIG_BUILTIN_SDP2;
+         },
+         false, "for participant_announcement_period. The valid range"},
+        {"purge kind 2", [](Config &c) { c.remote_participant_purge_kind = static_cast<DDS_RemoteParticipantPurgeKind>(2); },
+         false, "2 is not a valid value for remote_participant_purge_kind. Valid values are 0"},
+        {"loss detection infinite", [](Config &c) { c.max_liveliness_loss_detection_period = kInfinite; }, false,
+         "max_liveliness_loss_detection_period. The valid range is [1 nanosec, 1 year]."},
+        {"assert equals lease", [](Config &c) { c.participant_liveliness_assert_period = {100, 0}; }, false,
+         "{00000064,00000000} is not a valid value for participant_liveliness_assert_period with value of "
+         "{00000064,00000000} for participant_liveliness_lease_duration"},
+        {"initial announcements 0 warns", [](Config &c) { c.initial_participant_announcements = 0; }, true,
+         "At least 1 initial participant announcement is always sent."},
+        {"initial announcements -1", [](Config &c) { c.initial_participant_announcements = -1; }, false,
+         "-1 is not a valid value for initial_participant_announcements. The valid range is [1, 1000000]."},
+        {"initial announcements 1000001", [](Config &c) { c.initial_participant_announcements = 1000001; }, false,
+         "1000001 is not a valid value for initial_participant_announcements"},
+        {"new announcements 0", [](Config &c) { c.new_remote_participant_announcements = 0; }, true, ""},
+        {"new announcements -1", [](Config &c) { c.new_remote_participant_announcements = -1; }, false,
+         "-1 is not a valid value for new_remote_participant_announcements"},
+        {"min equals max announcement period",
+         [](Config &c) { c.min_initial_participant_announcement_period = {1, 0}; }, true, ""},
+        {"min above max announcement period",
+         [](Config &c) { c.min_initial_participant_announcement_period = {1, 1}; }, false,
+         "min_initial_participant_announcement_period must be < max_initial_participant_announcement_period."},
+        {"participant reader limits", [](Config &c) { c.participant_reader_resource_limits.max_samples_per_read = 0; },
+         false, "participant_reader_resource_limits"},
+        {"publication reader", [](Config &c) { c.publication_reader.nack_period = {0, 0}; }, false,
+         "publication_reader"},
+        {"subscription writer", [](Config &c) { c.subscription_writer.high_watermark = 0; }, false,
+         "subscription_writer"},
+        {"SPDP with SPDP2", [](Config &c) { c.builtin_discovery_plugins = 0x11; }, false,
+         "SPDP and SPDP2 cannot both be enabled."},
+        {"DPSE with SEDP", [](Config &c) { c.builtin_discovery_plugins = 0xA; }, false,
+         "SEDP (Simple Endpoint Discovery Protocol) cannot be enabled along with DPSE"},
+        {"DPSE with SPDP", [](Config &c) { c.builtin_discovery_plugins = 0x9; }, true, ""},
+        {"channels 1", [](Config &c) { c.enabled_builtin_channels = 1; }, false,
+         "enabled_builtin_channels value of 1 is not valid. Valid values are 0, 3, and 4294967295."},
+        {"channels all", [](Config &c) { c.enabled_builtin_channels = -1; }, true, ""},
+        {"channels none with reachability lease infinite", [](Config &c) { c.enabled_builtin_channels = 0; }, true,
+         ""},
+        {"channels none with finite reachability lease",
+         [](Config &c) {
+             c.enabled_builtin_channels = 0;
+             c.locator_reachability_lease_duration = {10, 0};
+         },
+         false, "non-infinite locator_reachability_lease_duration but discovery_config.enabled_builtin_channels"},
+        {"publish mode priority while synchronous", [](Config &c) { c.subscription_writer_publish_mode.priority = 3; },
+         false, "subscription_writer_publish_mode"},
+        {"default domain period with 0xffffffff nanoseconds",
+         [](Config &c) { c.default_domain_announcement_period = {5, 0xFFFFFFFFu}; }, true, ""},
+        {"default domain period zero", [](Config &c) { c.default_domain_announcement_period = {0, 0}; }, false,
+         "for default_domain_announcement_period. The valid range is [1 nanosec, 1 year] or INFINITE."},
+        {"best-effort participant message reader unchecked",
+         [](Config &c) { c.participant_message_reader.nack_period = {0, 0}; }, true, ""},
+        {"reliable participant message reader checked",
+         [](Config &c) {
+             c.participant_message_reader.nack_period = {0, 0};
+             c.participant_message_reader_reliability_kind = DDS_RELIABLE_RELIABILITY_QOS;
+         },
+         false, "participant_message_reader"},
+        {"reachability lease 0xffffffff nanoseconds",
+         [](Config &c) { c.locator_reachability_lease_duration = {7, 0xFFFFFFFFu}; }, true, ""},
+        {"reachability change detection zero",
+         [](Config &c) { c.locator_reachability_change_detection_period = {0, 0}; }, false,
+         "locator_reachability_change_detection_period"},
+        {"secure volatile writer", [](Config &c) { c.secure_volatile_writer.heartbeat_period = kInfinite; }, false,
+         "secure_volatile_writer"},
+        {"threshold -1", [](Config &c) { c.endpoint_type_object_lb_serialization_threshold = -1; }, true, ""},
+        {"threshold -2", [](Config &c) { c.endpoint_type_object_lb_serialization_threshold = -2; }, false,
+         "-2 is not a valid value for endpoint_type_object_lb_serialization_threshold. The valid range is [-1, "
+         "2147483647]."},
+        {"dns period half a second", [](Config &c) { c.dns_tracker_polling_period = {0, 500000000}; }, false,
+         "dns_tracker_polling_period"},
+        {"participant configuration limits",
+         [](Config &c) { c.participant_configuration_reader_resource_limits.initial_samples = 0; }, false,
+         "participant_configuration_reader_resource_limits"},
+        {"participant proxy reader", [](Config &c) { c.participant_proxy_reader.receive_window_size = 0; }, false,
+         "participant_proxy_reader"},
+        {"unexamined members",
+         [](Config &c) {
+             c.endpoint_plugin_redundancy_level = -77;
+             c.participant_proxy_reader_fragmentation_resource_limits.max_fragmented_samples = -9;
+             c.publication_writer_latency_budget.duration = {-3, 0};
+         },
+         true, ""},
+    };
+    for (const Case &c : cases) {
+        expectConfigCheck(c.change, nullptr, c.expected, c.message, c.what);
+    }
+}
+
+TEST_F(QosDiscoveryConfig, DpseAgainstEndpointProperties)
+{
+    const WarningsOn warnings;
+    {
+        Properties both({{"dds.discovery.endpoint.load_plugins", "x"}});
+        expectConfigCheck([](Config &c) { c.builtin_discovery_plugins = 0x9; }, &both.value, false,
+                          "through both the QoS policy builtin_discovery_plugins mask and the property", "load");
+    }
+    Properties overridden({{"dds.discovery.endpoint.zazevizevure.library", "mine"},
+                           {"dds.discovery.endpoint.zazevizevure.create_function", "make"}});
+    Policy policy;
+    policy.value.builtin_discovery_plugins = 0xA;
+    const qostest::Checked checked = qostest::check([&] {
+        return DDS_DiscoveryConfigQosPolicy_is_consistent(&policy.value, nullptr, &overridden.value) != 0;
+    });
+    EXPECT_FALSE(checked.result);
+    ASSERT_EQ(checked.lines.size(), 4u);
+    EXPECT_EQ(checked.lines[0].level, VOX_LOG_BIT_WARN);
+    EXPECT_NE(checked.lines[0].text.find("voxlbedisc"), std::string::npos);
+    EXPECT_NE(checked.lines[1].text.find("DDS_ZAZEvizevurePlugin_create"), std::string::npos);
+    EXPECT_NE(checked.lines[2].text.find("cannot be enabled along with DPSE"), std::string::npos);
+    EXPECT_NE(checked.lines[3].text.find("builtin_discovery_plugins"), std::string::npos);
 }
 
 }  // namespace
