@@ -2,6 +2,8 @@
 // core conversions and back, and the XML saves against a base.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_entity.h"
@@ -439,6 +441,334 @@ TEST_F(QosDiscoveryConfig, DpseAgainstEndpointProperties)
     EXPECT_NE(checked.lines[1].text.find("DDS_ZAZEvizevurePlugin_create"), std::string::npos);
     EXPECT_NE(checked.lines[2].text.find("cannot be enabled along with DPSE"), std::string::npos);
     EXPECT_NE(checked.lines[3].text.find("builtin_discovery_plugins"), std::string::npos);
+}
+
+// ---- Conversions -----------------------------------------------------------------------------------
+
+// The NTP fraction of a duration of `nanoseconds`.
+uint32_t fromNtpNanoseconds(DDS_UnsignedLong nanoseconds)
+{
+    const DDS_Duration_t d {0, nanoseconds};
+    VOXNtpTime ntp {};
+    DDS_Duration_to_ntp_time(&d, &ntp);
+    return ntp.frac;
+}
+
+struct SpdpBaseCase {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> properties;
+    int expected;
+    const char *message;  // one of the logged lines
+};
+
+TEST_F(QosDiscoveryConfig, SpdpBasePropertyOverrides)
+{
+    const SpdpBaseCase cases[] = {
+        {"no properties", {}, 0, ""},
+        {"on enable 0", {{"dds.participant.discovery_config.initial_participant_announcements_on_enable", "0"}}, 0,
+         ""},
+        {"on enable negative",
+         {{"dds.participant.discovery_config.initial_participant_announcements_on_enable", "-1"}}, 1,
+         "Invalid: dds.participant.discovery_config.initial_participant_announcements_on_enable"},
+        {"on enable not a number",
+         {{"dds.participant.discovery_config.initial_participant_announcements_on_enable", "many"}}, 1,
+         "pres participant announcement channel property"},
+        {"fragmentation not a boolean", {{"dds.participant.discovery_config.enable_fragmentation", "maybe"}}, 1,
+         "Invalid: dds.participant.discovery_config.enable_fragmentation"},
+        {"purge expiration not a number",
+         {{"dds.domain_participant.test.expiration_time_for_purging_no_writers_instances.sec", "soon"}}, 1,
+         "Failed to get: dds.domain_participant.test.expiration_time_for_purging_no_writers_instances.sec"},
+        {"send on discovery always refused",
+         {{"dds.participant.inter_participant_data_writer.protocol.send_participant_announcement_on_discovery",
+           "1"}},
+         1, "Use QoS policy DiscoveryConfigQosPolicy::new_remote_participant_announcements instead."},
+        {"broadcast 2",
+         {{"dds.participant.inter_participant_data_writer.protocol.broadcast_participant_announcement_on_discovery",
+           "2"}},
+         1, "Invalid: dds.participant.inter_participant_data_writer.protocol.broadcast_participant_announcement"},
+        {"broadcast 1",
+         {{"dds.participant.inter_participant_data_writer.protocol.broadcast_participant_announcement_on_discovery",
+           "1"}},
+         0, ""},
+    };
+    for (const SpdpBaseCase &c : cases) {
+        Policy policy;
+        DDS_PropertyQosPolicy properties {};
+        for (const auto &[name, text] : c.properties) {
+            ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&properties, name, text, DDS_BOOLEAN_FALSE),
+                      DDS_RETCODE_OK);
+        }
+        DAVESpdpBaseProperty core {};
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(&policy.value, &core, &properties), c.expected)
+                << c.what;
+        EXPECT_EQ(log.lines().empty(), c.expected == 0) << c.what << ": " << log.joined();
+        if (*c.message != '\0') {
+            EXPECT_TRUE(log.contains(c.message)) << c.what << ": " << log.joined();
+        }
+        DDS_PropertySeq_finalize(&properties.value);
+    }
+}
+
+TEST_F(QosDiscoveryConfig, SpdpBasePropertyValues)
+{
+    Policy policy;
+    policy.value.participant_announcement_period = {5, 0};
+    policy.value.default_domain_announcement_period = kInfinite;
+    policy.value.participant_reader_resource_limits.initial_fragmented_samples = 9;
+    DAVESpdpBaseProperty core {};
+    core.participantReaderFragmentation.fragmentedSampleAllocation.initial = 55;
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(&policy.value, &core, nullptr), 0);
+    EXPECT_EQ(core.initialParticipantAnnouncements, 5);
+    EXPECT_EQ(core.newRemoteParticipantAnnouncements, 2);
+    EXPECT_EQ(core.participantAnnouncementsOnEnable, 5);
+    EXPECT_EQ(core.announcementPeriod.sec, 30);  // not SPDP2: the assert period
+    EXPECT_EQ(core.maxInitialAnnouncementPeriod.sec, 1);
+    EXPECT_EQ(core.defaultDomainAnnouncementPeriod.sec, 0);
+    EXPECT_EQ(core.defaultDomainAnnouncementPeriod.frac, 0u);
+    EXPECT_EQ(core.leaseDuration.sec, 100);
+    EXPECT_EQ(core.participantReaderFragmentation.fragmentedSampleAllocation.initial, 55);  // no key: untouched
+
+    policy.value.builtin_discovery_plugins = DDS_DISCOVERYCONFIG_BUILTIN_SDP2;
+    Properties properties({{"dds.participant.discovery_config.initial_participant_announcements_on_enable", "0"},
+                           {"dds.participant.discovery_config.enable_fragmentation", "true"},
+                           {"dds.domain_participant.test.expiration_time_for_purging_no_writers_instances.sec",
+                            "8589934592"}});
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(&policy.value, &core, &properties.value), 0);
+    EXPECT_EQ(core.participantAnnouncementsOnEnable, 0);
+    EXPECT_EQ(core.initialParticipantAnnouncements, 5);
+    EXPECT_EQ(core.announcementPeriod.sec, 5);
+    EXPECT_EQ(core.participantReaderFragmentation.fragmentedSampleAllocation.initial, 9);
+    EXPECT_EQ(core.purgeNoWritersInstancesExpirationSec, 8589934592LL);
+
+    Properties disable({{"dds.participant.discovery_config.enable_fragmentation", "false"}});
+    DAVESpdpBaseProperty disabled {};
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(&policy.value, &disabled, &disable.value), 0);
+    EXPECT_EQ(disabled.participantReaderFragmentation.disableFragmentationSupport, 1);
+    EXPECT_EQ(disabled.participantReaderFragmentation.fragmentedSampleAllocation.initial, 0);
+}
+
+TEST_F(QosDiscoveryConfig, BuiltinEndpointProperties)
+{
+    Policy policy;
+    DDS_DiscoveryConfigQosPolicy &p = policy.value;
+    p.sedp_rely_on_spdp_only = DDS_BOOLEAN_TRUE;
+    p.publication_reader.receive_window_size = 31;
+    p.subscription_reader_resource_limits.max_fragmented_samples = 12;
+    p.publication_writer.heartbeats_per_max_samples = 17;
+    p.publication_writer_push_on_write = DDS_BOOLEAN_FALSE;
+    p.subscription_writer_latency_budget.duration = {2, 0};
+    p.subscription_writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_TRUE;
+    p.asynchronous_publisher.disable_asynchronous_write = DDS_BOOLEAN_TRUE;
+    p.endpoint_type_object_lb_serialization_threshold = 4096;
+
+    DAVESedpProperty sedp {};
+    sedp.publicationWriter.reliableWriter.pushOnWrite = 1;
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_sedp_property(&p, &sedp, nullptr, nullptr), 0);
+    EXPECT_EQ(sedp.relyOnSpdpOnly, 1);
+    EXPECT_EQ(sedp.publicationReader.reliableReader.receiveWindowSize, 31);
+    EXPECT_EQ(sedp.subscriptionReader.fragmentation.fragmentedSampleAllocation.maximal, 12);
+    EXPECT_EQ(sedp.publicationWriter.reliableWriter.heartbeatsPerMaxSamples, 17);
+    EXPECT_EQ(sedp.publicationWriter.reliableWriter.pushOnWrite, 1);  // push-on-write is not transferred
+    EXPECT_EQ(sedp.subscriptionWriter.latencyBudget.sec, 2);
+    EXPECT_EQ(sedp.subscriptionWriter.dataLifecycle.autodisposeUnregisteredInstances, 1);
+    EXPECT_EQ(sedp.publicationWriter.flowController, nullptr);
+    EXPECT_EQ(sedp.asynchronousPublisher.disableAsynchronousWrite, 1);
+    EXPECT_EQ(sedp.typeObjectLbSerializationThreshold, 4096);
+
+    p.participant_state_writer_latency_budget.duration = {0, 5};
+    p.participant_proxy_reader.samples_per_app_ack = 6;
+    p.participant_proxy_reader_fragmentation_resource_limits.initial_fragmented_samples = 3;
+    DAVESpdpProperty spdp {};
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp_property(&p, &spdp, nullptr, nullptr), 0);
+    EXPECT_EQ(spdp.participantStateWriter.latencyBudget.frac, fromNtpNanoseconds(5));
+    EXPECT_EQ(spdp.participantStateWriter.reliableWriter.maxHeartbeatRetries, -1);
+    EXPECT_EQ(spdp.participantProxyReader.reliableReader.samplesPerAppAck, 6);
+    EXPECT_EQ(spdp.participantProxyReader.fragmentation.fragmentedSampleAllocation.initial, 3);
+
+    p.participant_configuration_reader_resource_limits.max_fragments_per_sample = 8;
+    p.participant_configuration_writer_data_lifecycle.autopurge_disposed_instances_delay = {4, 0};
+    DAVESpdp2Property spdp2 {};
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_spdp2_property(&p, &spdp2, nullptr, nullptr), 0);
+    EXPECT_EQ(spdp2.participantConfigurationReader.fragmentation.maxFragmentsPerSample, 8);
+    EXPECT_EQ(spdp2.participantConfigurationWriter.dataLifecycle.autopurgeDisposedInstancesDelay.sec, 4);
+    EXPECT_EQ(spdp2.participantConfigurationWriter.reliableWriter.maxBytesPerNackResponse, 131072);
+
+    DAVELivelinessProperty liveliness {};
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_liveliness_property(&p, &liveliness), 0);
+    EXPECT_EQ(liveliness.reliableReader, 0);
+    EXPECT_EQ(liveliness.participantMessageWriter.maxBytesPerNackResponse, 9216);
+    p.participant_message_reader_reliability_kind = DDS_RELIABLE_RELIABILITY_QOS;
+    ASSERT_EQ(DDS_DiscoveryConfigQosPolicy_to_liveliness_property(&p, &liveliness), 0);
+    EXPECT_EQ(liveliness.reliableReader, 1);
+}
+
+TEST_F(QosDiscoveryConfig, ServiceAndParticipantPropertiesRoundTrip)
+{
+    Policy policy;
+    policy.value.max_liveliness_loss_detection_period = {12, 500000000};
+    policy.value.participant_liveliness_lease_duration = {45, 0};
+    policy.value.remote_participant_purge_kind = DDS_NO_REMOTE_PARTICIPANT_PURGE;
+    policy.value.enabled_builtin_channels = DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_ALL;
+
+    DAVEParticipantServiceProperty service {};
+    DDS_DiscoveryConfigQosPolicy_to_service_property(&policy.value, &service);
+    DAVEParticipantProperty participant {};
+    DDS_DiscoveryConfigQosPolicy_to_participant_property(&policy.value, &participant);
+    EXPECT_EQ(participant.purgeByLiveliness, 0);
+    EXPECT_EQ(participant.enabledBuiltinChannels, -1);
+
+    Policy back;
+    DDS_DiscoveryConfigQosPolicy_from_service_property(&back.value, &service);
+    DDS_DiscoveryConfigQosPolicy_from_participant_property(&back.value, &participant);
+    EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(&back.value, &policy.value));
+
+    participant.purgeByLiveliness = 1;
+    DDS_DiscoveryConfigQosPolicy_from_participant_property(&back.value, &participant);
+    EXPECT_EQ(back.value.remote_participant_purge_kind, DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE);
+}
+
+// ---- XML save ---------------------------------------------------------------------------------------
+
+std::string saveConfig(const DDS_DiscoveryConfigQosPolicy &policy, const DDS_DiscoveryConfigQosPolicy *base,
+                       bool printPrivate, bool *failed = nullptr)
+{
+    // The whole element is larger than the shared helper's buffer.
+    std::vector<char> buffer(1 << 17);
+    VOXXMLSaveContext context {};
+    EXPECT_TRUE(VOXXMLSaveContext_initialize(&context, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    DDS_DiscoveryConfigQosPolicy_save(&policy, base, printPrivate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, &context);
+    if (failed != nullptr) {
+        *failed = context.error != 0;
+    }
+    std::string text = buffer.data();
+    VOXXMLSaveContext_finalize(&context);
+    return text;
+}
+
+std::size_t occurrences(const std::string &text, const std::string &needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(QosDiscoveryConfig, SaveDefaultWithoutBase)
+{
+    Policy policy;
+    bool failed = true;
+    const std::string text = saveConfig(policy.value, nullptr, false, &failed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(text.find("<!--"), std::string::npos) << text;
+    EXPECT_NE(text.find("<discovery_config>"), std::string::npos);
+    EXPECT_NE(text.find("</discovery_config>"), std::string::npos);
+    EXPECT_NE(text.find("<remote_participant_purge_kind>LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE<"),
+              std::string::npos);
+    EXPECT_NE(text.find("<builtin_discovery_plugins>DDS_DISCOVERYCONFIG_BUILTIN_SDP</builtin_discovery_plugins>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<participant_message_reader_reliability_kind>BEST_EFFORT_RELIABILITY_QOS<"),
+              std::string::npos);
+    EXPECT_NE(text.find("<enabled_builtin_channels>DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL<"), std::string::npos);
+    EXPECT_NE(text.find("<participant_configuration_writer_publish_mode>"), std::string::npos);
+    EXPECT_EQ(text.find("sedp_rely_on_spdp_only"), std::string::npos);
+    EXPECT_EQ(text.find("endpoint_plugin_redundancy_level"), std::string::npos);
+    EXPECT_EQ(text.find("participant_proxy_reader"), std::string::npos);
+}
+
+TEST_F(QosDiscoveryConfig, SavePrivateMembersInComments)
+{
+    Policy policy;
+    const std::string text = saveConfig(policy.value, nullptr, true);
+    const char *commented[] = {
+        "endpoint_plugin_redundancy_level",         "sedp_rely_on_spdp_only",
+        "publication_writer_latency_budget",        "publication_writer_push_on_write",
+        "subscription_writer_latency_budget",       "subscription_writer_push_on_write",
+        "participant_state_writer",                 "participant_state_writer_latency_budget",
+        "participant_state_writer_push_on_write",   "participant_state_writer_publish_mode",
+        "participant_proxy_reader_fragmentation_resource_limits",
+    };
+    for (const char *name : commented) {
+        const std::size_t at = text.find(std::string("<") + name + ">");
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t open = text.rfind("<!--", at);
+        const std::size_t close = text.rfind("-->", at);
+        EXPECT_TRUE(open != std::string::npos && (close == std::string::npos || close < open)) << name;
+    }
+    EXPECT_EQ(occurrences(text, "<!--"), occurrences(text, "-->"));
+    // The reader protocol's save comments each member of a commented reader.
+    const std::size_t reader = text.find("<participant_proxy_reader>");
+    ASSERT_NE(reader, std::string::npos);
+    EXPECT_LT(text.find("<!--", reader), text.find("<min_heartbeat_response_delay>", reader));
+}
+
+TEST_F(QosDiscoveryConfig, SaveAgainstBase)
+{
+    Policy base;
+    EXPECT_EQ(saveConfig(base.value, &base.value, true), "");
+
+    Policy policy;
+    policy.value.initial_participant_announcements = 9;
+    policy.value.sedp_rely_on_spdp_only = DDS_BOOLEAN_TRUE;  // differs from the default: written in a comment
+    policy.value.participant_proxy_reader_fragmentation_resource_limits.max_fragmented_samples = 2048;
+    const std::string text = saveConfig(policy.value, &base.value, false);
+    EXPECT_NE(text.find("<initial_participant_announcements>9<"), std::string::npos) << text;
+    EXPECT_NE(text.find("<enabled_builtin_channels>"), std::string::npos);  // always written
+    EXPECT_EQ(text.find("new_remote_participant_announcements"), std::string::npos);
+    EXPECT_EQ(text.find("builtin_discovery_plugins"), std::string::npos);
+    EXPECT_EQ(text.find("publication_writer>"), std::string::npos);
+    EXPECT_NE(text.find("<sedp_rely_on_spdp_only>true<"), std::string::npos);
+    EXPECT_NE(text.find("<max_fragmented_samples>2048<"), std::string::npos);
+    EXPECT_EQ(text.find("<initial_fragmented_samples>"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "<!--"), 2u);
+}
+
+TEST_F(QosDiscoveryConfig, SavePluginMasksAsNamesTheReaderCombines)
+{
+    struct Case {
+        DDS_Long mask;
+        const char *text;
+    } cases[] = {
+        {0x3, ">DDS_DISCOVERYCONFIG_BUILTIN_SDP<"},
+        {0x12, ">DDS_DISCOVERYCONFIG_BUILTIN_SEDP|DDS_DISCOVERYCONFIG_BUILTIN_SPDP2<"},
+        {0x1, ">DDS_DISCOVERYCONFIG_BUILTIN_SPDP<"},
+        {0x9, ">DDS_DISCOVERYCONFIG_BUILTIN_SPDP|DPSE<"},
+        {0x7, ">DDS_DISCOVERYCONFIG_BUILTIN_SDP|DDS_DISCOVERYCONFIG_BUILTIN_EDS<"},
+        {0x0, ">DDS_DISCOVERYCONFIG_BUILTIN_PLUGIN_MASK_NONE<"},
+    };
+    for (const Case &c : cases) {
+        Policy policy;
+        policy.value.builtin_discovery_plugins = c.mask;
+        EXPECT_NE(saveConfig(policy.value, nullptr, false).find(c.text), std::string::npos) << c.mask;
+    }
+}
+
+TEST_F(QosDiscoveryConfig, SaveRefusesUnknownEnumerations)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Config &)> change;
+        const char *field;
+    } cases[] = {
+        {"purge kind", [](Config &c) { c.remote_participant_purge_kind = static_cast<DDS_RemoteParticipantPurgeKind>(5); },
+         "remote_participant_purge_kind"},
+        {"reliability kind",
+         [](Config &c) { c.participant_message_reader_reliability_kind = static_cast<DDS_ReliabilityQosPolicyKind>(7); },
+         "participant_message_reader_reliability_kind"},
+        {"channels", [](Config &c) { c.enabled_builtin_channels = 1; }, "enabled_builtin_channels"},
+    };
+    for (const Case &c : cases) {
+        Policy policy;
+        c.change(policy.value);
+        testsupport::LogCapture log;
+        bool failed = false;
+        const std::string text = saveConfig(policy.value, nullptr, false, &failed);
+        EXPECT_TRUE(failed) << c.what;
+        EXPECT_EQ(text.find("</discovery_config>"), std::string::npos) << c.what;
+        EXPECT_TRUE(log.contains(std::string("found inconsistent entity discovery_config, field ") + c.field))
+                << c.what << ": " << log.joined();
+    }
 }
 
 }  // namespace
