@@ -173,7 +173,8 @@ DDSCDllExport void DDS_DiscoveryConfigQosPolicy_finalize(struct DDS_DiscoveryCon
 /* Finalizes, then the defaults, with an unlimited heartbeat-retry count for the participant-state
  * writer. */
 DDSCDllExport void DDS_DiscoveryConfigQosPolicy_get_default(struct DDS_DiscoveryConfigQosPolicy *self);
-/* Every member; a flow-controller name or thread CPU list that cannot be copied goes unreported. */
+/* Every member; a flow-controller name or thread CPU list that cannot be copied goes unreported.
+ * NULL (logged) for a NULL argument. */
 DDSCDllExport struct DDS_DiscoveryConfigQosPolicy *DDS_DiscoveryConfigQosPolicy_copy(
         struct DDS_DiscoveryConfigQosPolicy *dst, const struct DDS_DiscoveryConfigQosPolicy *src);
 DDSCDllExport DDS_Boolean DDS_DiscoveryConfigQosPolicy_equals(const struct DDS_DiscoveryConfigQosPolicy *a,

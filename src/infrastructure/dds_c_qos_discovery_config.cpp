@@ -421,6 +421,10 @@ const Member kFragmentationMembers[] = {
 struct DDS_DiscoveryConfigQosPolicy *DDS_DiscoveryConfigQosPolicy_copy(struct DDS_DiscoveryConfigQosPolicy *dst,
                                                                        const struct DDS_DiscoveryConfigQosPolicy *src)
 {
+    if (dst == nullptr || src == nullptr) {
+        QOS_LOG("DDS_DiscoveryConfigQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "dst" : "src");
+        return nullptr;
+    }
     // Everything but the owned members by assignment, then those through their own copies.
     DDS_PublishModeQosPolicy modes[std::size(kPublishModes)];
     for (std::size_t i = 0; i < std::size(kPublishModes); ++i) {

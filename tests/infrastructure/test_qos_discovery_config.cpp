@@ -257,6 +257,11 @@ TEST_F(QosDiscoveryConfig, CopyDeepCopiesOwnedMembersAndEqualsSeesEveryMember)
     EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(&copy.value, &source.value));
     EXPECT_NE(copy.value.publication_writer_publish_mode.flow_controller_name,
               source.value.publication_writer_publish_mode.flow_controller_name);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DiscoveryConfigQosPolicy_copy(&copy.value, nullptr), nullptr);
+        EXPECT_TRUE(log.contains("Bad parameter: src"));
+    }
 
     // One change in each kind of member breaks equality.
     const std::function<void(DDS_DiscoveryConfigQosPolicy &)> changes[] = {
