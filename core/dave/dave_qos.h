@@ -10,6 +10,7 @@
 
 #include "osapi/osapi_types.h"
 #include "osapi/osapi_thread.h"
+#include "dave/dave_qos_discovery_limits.h"
 
 /* ---- Policy ids and incompatible-policy counts ------------------------------------------------ */
 
@@ -141,7 +142,6 @@ struct DAVETypeSupportQosPolicy {
     void *pluginData;
     int32_t cdrPaddingKind;  /* 0 zero, 1 not set, 2 auto */
 };
-
 
 struct DAVEWriterDataLifecycleQosPolicy {
     int32_t autodisposeUnregisteredInstances;
@@ -309,6 +309,7 @@ struct DAVEBuiltinWriterProperty {
  * limits, liveliness periods, and the announcement and DNS-tracking periods. */
 struct DAVESpdpBaseProperty {
     int32_t cdrPaddingKind;
+    struct DAVESpdpBaseLimits limits;
     int32_t initialParticipantAnnouncements;
     int32_t newRemoteParticipantAnnouncements;
     int32_t participantAnnouncementsOnEnable;
@@ -324,12 +325,6 @@ struct DAVESpdpBaseProperty {
     struct VOXNtpTime dnsTrackerPollingPeriod;
 };
 
-/* Participant-state writer and participant-proxy reader of participant discovery. */
-struct DAVESpdpProperty {
-    struct DAVEBuiltinWriterProperty participantStateWriter;
-    struct DAVEBuiltinReaderProperty participantProxyReader;
-};
-
 /* Participant-configuration writer and reader of the second participant discovery. */
 struct DAVESpdp2Property {
     struct DAVEBuiltinWriterProperty participantConfigurationWriter;
@@ -340,6 +335,7 @@ struct DAVESpdp2Property {
  * publisher's asynchronous publishing and the TypeObject serialization threshold. */
 struct DAVESedpProperty {
     int32_t cdrPaddingKind;
+    struct DAVESedpLimits limits;
     int32_t relyOnSpdpOnly;
     struct DAVEBuiltinReaderProperty publicationReader;
     struct DAVEBuiltinReaderProperty subscriptionReader;
@@ -352,14 +348,10 @@ struct DAVESedpProperty {
 /* Participant liveliness messages. */
 struct DAVELivelinessProperty {
     int32_t cdrPaddingKind;
+    struct DAVELivelinessLimits limits;
     struct DAVESrWriterProperty participantMessageWriter;
     struct DAVESrReaderProperty participantMessageReader;
     int32_t reliableReader;
-};
-
-/* The participant's service: how soon a lost remote participant is noticed. */
-struct DAVEParticipantServiceProperty {
-    struct VOXNtpTime livelinessLossDetectionPeriod;
 };
 
 VOX_EXTERN_C_BEGIN

@@ -3,6 +3,7 @@
 #define daduvoriraz_dave_qos_participant_h
 
 #include "osapi/osapi_types.h"
+#include "dave/dave_qos_participant_limits.h"
 
 /* How the participant's GUID prefix is chosen and whether RTPS messages carry a CRC. A zero id
  * word is chosen automatically by `autoIdKind` (0 from an IP address, 1 from a MAC address, 2 from
@@ -14,6 +15,7 @@ struct DAVEParticipantFacadeProperty {
     uint32_t instanceId;
     int32_t computeCrc;
     int32_t checkCrc;
+    struct DAVEParticipantFacadeThreads threads;
 };
 
 #endif

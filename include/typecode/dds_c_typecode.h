@@ -220,9 +220,22 @@ DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_length_reference(DDS_TypeCode *self
 DDSCDllExport DDS_UnsignedLong *DDS_TypeCode_array_dimension_reference(
         DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
 
+/* Annotations of struct and value types (getStruct...) or struct, union and value types and
+ * their members (getAggregation...); a TypeCode or member without annotations gives exception 3. */
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getStructAnnotations(const DDS_TypeCode *self,
+                                                                         DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationAnnotations(const DDS_TypeCode *self,
+                                                                              DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationMemberAnnotations(
+        const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+/* The member with that mutable member id, through the member index; -1 for a TypeCode without one. */
+DDSCDllExport DDS_Long DDS_TypeCode_find_member_by_mutable_id(const DDS_TypeCode *self, DDS_Long id);
+
 /* Internal setters used while building. */
 DDSCDllExport void DDS_TypeCode_set_extensibility_kindI(
         DDS_TypeCode *self, DDS_ExtensibilityKind kind, DDS_ExceptionCode_t *ex);
+/* No checks: the TypeCode must be an in-memory record. */
+DDSCDllExport void DDS_TypeCode_set_is_copyableI(DDS_TypeCode *self, DDS_Boolean copyable);
 DDSCDllExport void DDS_TypeCode_copyAnnotationFlags(
         DDS_TypeCode *self, const DDS_TypeCode *source, DDS_ExceptionCode_t *ex);
 
@@ -258,6 +271,79 @@ DDSCDllExport DDS_Long DDS_TypeCode_add_representation(
 DDSCDllExport DDS_Long DDS_TypeCode_add_representation_ex(
         DDS_TypeCode *self, const char *memberName, DDS_Long id, const DDS_TypeCode *type, DDS_Boolean isPointer,
         DDS_Short bits, DDS_ExceptionCode_t *ex);
+
+/* Analysis of whole types, annotation values and internal setters.
+ *
+ * Returned annotation values and strings point into the TypeCode and live as long as it does. */
+struct VOXXCdrSampleAccessInfo;
+struct VOXXCdrTypePlugin;
+
+/* Struct, alias, value and sparse types with key members; a NULL TypeCode gives exception 5. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_keyed(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* Whether a sample (its key members only, with key_only) has no serialized size bound: strings and
+ * sequences bounded at or above the interpreter's unbounded size, and recursive types. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_unbounded(const DDS_TypeCode *self, DDS_Boolean key_only,
+                                                    DDS_ExceptionCode_t *ex);
+/* The same below `parent`, the chain of types on the path walked so far. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_unbounded_w_node(const DDS_TypeCode *self, DDS_Boolean key_only,
+                                                           const DDS_TypeCodeNode *parent, DDS_ExceptionCode_t *ex);
+/* First non-alias type of an alias chain; any other kind gives NULL with exception 6. */
+DDSCDllExport DDS_TypeCode *DDS_TypeCode_resolve_alias(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* The TypeCode itself, or for an alias the first non-alias type of its chain; NULL on failure. */
+DDSCDllExport DDS_TypeCode *DDS_TypeCode_get_content_no_alias(const DDS_TypeCode *self);
+DDSCDllExport DDS_TCKind DDS_TypeCode_resolve_alias_kind(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* Kind of a member's type (through aliases with resolve_alias). */
+DDSCDllExport DDS_TCKind DDS_TypeCode_member_kind(const DDS_TypeCode *self, DDS_UnsignedLong index,
+                                                  DDS_Boolean resolve_alias, DDS_ExceptionCode_t *ex);
+/* Every member id of `other` (and its bases) exists in self; collections compare their elements. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_subset_of(const DDS_TypeCode *self, const DDS_TypeCode *other,
+                                                    DDS_ExceptionCode_t *ex);
+/* No member type is more extensible than its non-mutable container, at any depth. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_member_extensibility_consistent(const DDS_TypeCode *self);
+DDSCDllExport DDS_Boolean DDS_TypeCode_has_optional_members(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_default_value(const DDS_TypeCode *self,
+                                                                             DDS_ExceptionCode_t *ex);
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_min_value(const DDS_TypeCode *self,
+                                                                         DDS_ExceptionCode_t *ex);
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_max_value(const DDS_TypeCode *self,
+                                                                         DDS_ExceptionCode_t *ex);
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_member_default_value(
+        const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_member_min_value(
+        const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+DDSCDllExport const DDS_AnnotationParameterValue *DDS_TypeCode_member_max_value(
+        const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex);
+/* Kinds that accept "min"/"max" and "default" annotations (aliases are not resolved). */
+DDSCDllExport DDS_Boolean DDS_TypeCode_isRangeAnnotationSupported(const DDS_TypeCode *self);
+DDSCDllExport DDS_Boolean DDS_TypeCode_isDefaultAnnotationSupported(const DDS_TypeCode *self);
+
+/* Resource annotations of struct and value types. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_resource(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_root_resource(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport const char *DDS_TypeCode_resource_class(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport const char *DDS_TypeCode_resource_owner(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* Observability annotations of struct, union and value types and of their members; the
+ * distribution kinds are 2 when not observable. */
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_observable_group(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Long DDS_TypeCode_observable_group_distribution_kind(const DDS_TypeCode *self,
+                                                                       DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_member_observable(const DDS_TypeCode *self, DDS_UnsignedLong index,
+                                                            DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Long DDS_TypeCode_member_observable_distribution_kind(const DDS_TypeCode *self,
+                                                                        DDS_UnsignedLong index,
+                                                                        DDS_ExceptionCode_t *ex);
+DDSCDllExport DDS_Boolean DDS_TypeCode_is_member_non_serialized(const DDS_TypeCode *self, DDS_UnsignedLong index,
+                                                                DDS_ExceptionCode_t *ex);
+
+/* Internal setters used by constructors, copies and type support; no checks. */
+DDSCDllExport void DDS_TypeCode_set_sample_access_infoI(DDS_TypeCode *self, struct VOXXCdrSampleAccessInfo *info);
+DDSCDllExport void DDS_TypeCode_set_type_pluginI(DDS_TypeCode *self, struct VOXXCdrTypePlugin *plugin);
+/* The sample-access information of sequences. */
+DDSCDllExport void DDS_TypeCode_set_sequence_saiI(DDS_TypeCode *self);
+/* info becomes the sample-access information, its value callback the one of arrays held through a
+ * pointer. */
+DDSCDllExport void DDS_TypeCode_set_external_array_saiI(DDS_TypeCode *self, struct VOXXCdrSampleAccessInfo *info);
 
 /* Member index of an indexed TypeCode. */
 DDSCDllExport struct DDS_TypeCodeIndex *DDS_TypeCodeIndex_new(const DDS_TypeCode *tc);

@@ -74,6 +74,19 @@ struct DDS_TypeCodeFactoryProgramHooks {
 
 DDS_EXTERN_C_BEGIN
 
+/* Orders of the two lists: creator id, hash flag bit 0, hash length, hash octets, optimization
+ * level; top-level type code and type code (by address), compliance mask, generation property.
+ * Negative, 0 or positive. */
+DDSCDllExport int DDS_TypeCodeFactoryTypeCodeData_compare(const struct DDS_TypeCodeFactoryTypeCodeData *left,
+                                                          const struct DDS_TypeCodeFactoryTypeCodeData *right);
+DDSCDllExport int DDS_TypeCodeFactoryTypeCodeProgramsData_compare(
+        const struct DDS_TypeCodeFactoryTypeCodeProgramsData *left,
+        const struct DDS_TypeCodeFactoryTypeCodeProgramsData *right);
+/* Calls the destroy callback on the entry's type code and clears the entry (count 0). */
+DDSCDllExport void DDS_TypeCodeFactoryTypeCodeData_finalize(struct DDS_TypeCodeFactoryTypeCodeData *self);
+/* Finalizes the programs and returns them to their initial state (count 0, default generation
+ * property); the compliance mask stays. */
+DDSCDllExport void DDS_TypeCodeFactoryTypeCodeProgramsData_finalize(struct DDS_TypeCodeFactoryTypeCodeProgramsData *self);
 DDSCDllExport void DDS_TypeCodeProgramsGenProperty_get_default(struct DDS_TypeCodeProgramsGenProperty *property);
 /* Installs the interpreter's hooks (copied); NULL removes them. Until hooks are installed every
  * program assert fails. */

@@ -10,6 +10,7 @@
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_semaphore.h"
 #include "osapi/osapi_utility.h"
+#include "typecode/dds_c_typecode_factory.h"
 
 namespace {
 
@@ -51,10 +52,14 @@ DDS_CallbackInfo *callbackInfoOf(DDS_DomainParticipantGlobals *self, ZIZOWorker 
     return static_cast<DDS_CallbackInfo *>(ZIZOWorker_getObject(worker, description));
 }
 
-/* Destroys what exists, each field cleared before its object goes; refCount back to 0. */
-void teardown(DDS_DomainParticipantGlobals *self)
+/* Destroys what exists, each field cleared before its object goes; refCount back to 0. The
+ * TypeCode factory singleton goes first when the release asks for it (it holds a reference). */
+void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
 {
     self->refCount = 0;
+    if (withTypeCodeFactory) {
+        DDS_TypeCodeFactory_finalize_instance_from_globals();
+    }
     ZIZOWorkerFactory *workerFactory = loadShared(self->workerFactory);
     if (self->monotonicClock != nullptr) {
         VOXClock *clock = self->monotonicClock;
@@ -145,7 +150,7 @@ DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParti
     } else {
         result = build(self);
         if (result != DDS_RETCODE_OK) {
-            teardown(self);
+            teardown(self, false);
         }
     }
     if (useGlobalLock && !VOXOsapi_global_unlock()) {
@@ -165,14 +170,34 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
         GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
         return 1;
     }
-    /* The type-code factory holds no reference yet: only the counted holders decide. */
-    if (!fromTypeCodeFactory && self->refCount > 0) {
-        --self->refCount;
-        if (self->refCount == 0) {
-            teardown(self);
+    if (VOX_TypeCodeFactory_GlobalLock_lock() != 0) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        if (useGlobalLock && !VOXOsapi_global_unlock()) {
+            GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
         }
+        return 1;
+    }
+    /* The TypeCode factory singleton, once it exists, holds one reference that goes only together
+     * with the last other holder's. */
+    const bool typeCodeFactoryHolds = DDS_TypeCodeFactoryHelper_is_factory_initialized() != DDS_BOOLEAN_FALSE;
+    bool destroy = false;
+    if (!fromTypeCodeFactory) {
+        if (self->refCount > 0) {
+            --self->refCount;
+            destroy = self->refCount == 0 || (self->refCount == 1 && typeCodeFactoryHolds);
+        }
+    } else if (typeCodeFactoryHolds && self->refCount == 1) {
+        --self->refCount;
+        destroy = true;
+    }
+    if (destroy) {
+        teardown(self, true);
     }
     int result = 0;
+    if (VOX_TypeCodeFactory_GlobalLock_unlock() != 0) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        result = 1;
+    }
     if (useGlobalLock && !VOXOsapi_global_unlock()) {
         GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
         result = 1;

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "infrastructure/dds_c_qos_allocation.h"
 
 #include "dave/dave_qos.h"
@@ -99,7 +100,15 @@ void DDS_AllocationSettings_to_zizo_growth_property(const struct DDS_AllocationS
         growth->increment = -1;
         return;
     }
-    auto scale = [multiplier](DDS_Long count) { return count < 0 ? count : count * multiplier; };
+    // Scaled in 64 bits and capped at the largest count: a large but consistent count times a
+    // large multiplier must not wrap to a small or negative size.
+    auto scale = [multiplier](DDS_Long count) -> DDS_Long {
+        if (count < 0) {
+            return count;
+        }
+        const int64_t scaled = static_cast<int64_t>(count) * multiplier;
+        return scaled > INT32_MAX ? INT32_MAX : static_cast<DDS_Long>(scaled);
+    };
     growth->initial = scale(self->initial_count);
     growth->maximal = scale(self->max_count);
     growth->increment = scale(self->incremental_count);

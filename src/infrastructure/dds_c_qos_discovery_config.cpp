@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "dave/dave_qos.h"
-#include "dave/dave_qos_entity.h"
 #include "dave/dave_qos_extension.h"
+#include "dave/dave_qos_participant_limits.h"
 #include "infrastructure/dds_c_qos_discovery_config_impl.hpp"
 #include "infrastructure/qos_policy_impl.hpp"
 #include "zizo/zizo_string.h"
@@ -954,24 +954,4 @@ void DDS_DiscoveryConfigQosPolicy_from_service_property(struct DDS_DiscoveryConf
                                                         const struct DAVEParticipantServiceProperty *property)
 {
     self->max_liveliness_loss_detection_period = fromNtp(property->livelinessLossDetectionPeriod);
-}
-
-void DDS_DiscoveryConfigQosPolicy_to_participant_property(const struct DDS_DiscoveryConfigQosPolicy *self,
-                                                          struct DAVEParticipantProperty *property)
-{
-    property->leaseDuration = toNtp(self->participant_liveliness_lease_duration);
-    property->purgeByLiveliness =
-            self->remote_participant_purge_kind == DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE ? 1 : 0;
-    property->livelinessLossDetectionPeriod = toNtp(self->max_liveliness_loss_detection_period);
-    property->enabledBuiltinChannels = self->enabled_builtin_channels;
-}
-
-void DDS_DiscoveryConfigQosPolicy_from_participant_property(struct DDS_DiscoveryConfigQosPolicy *self,
-                                                            const struct DAVEParticipantProperty *property)
-{
-    self->participant_liveliness_lease_duration = fromNtp(property->leaseDuration);
-    self->remote_participant_purge_kind = property->purgeByLiveliness == 0 ? DDS_NO_REMOTE_PARTICIPANT_PURGE
-                                                                            : DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE;
-    self->max_liveliness_loss_detection_period = fromNtp(property->livelinessLossDetectionPeriod);
-    self->enabled_builtin_channels = property->enabledBuiltinChannels;
 }

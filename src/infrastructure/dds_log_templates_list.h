@@ -12,7 +12,9 @@
     X(DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, 0x020F0004, \
       "A property is immutable and cannot be modified: some properties can't be changed after %s creation, some not after enablement\n") \
     X(DDS_LOG_DELETE_FAILURE_s, 0x020F0004, "ERROR: Failed to delete %s\n") \
+    X(DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 0x020F0004, " Could not resize sequence to length = %u with max = %u. \n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
+    X(DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0x020F0005, "ERROR: error getting sequence reference %d\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
     X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0006, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
@@ -45,8 +47,7 @@
     X(DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, 0x020F080A, "too many (> %d) multicast transport locators, ignoring some; multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, 0x020F080D, "locator \"%s\" specifies out of range max participant index, limiting to legal range [0,%d]\n") \
     X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n") \
-    X(DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 0x020F0004, " Could not resize sequence to length = %u with max = %u. \n") \
-    X(DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0x020F0005, "ERROR: error getting sequence reference %d\n") \
+    X(DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, 0x020F0810, "exceeded encapsulation sequence capacity of %d; ignoring the rest\n") \
     X(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, 0x020F0C00, \
       "INTERNAL ERROR: recursive callback detected, previous status kind: %d current status kind: %d\n") \
     X(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK, 0x020F0C01, "ERROR: Callback does not allow recursive operation\n") \

@@ -2,6 +2,7 @@
  * constructors. */
 #include <cstring>
 
+#include "domain/dds_c_domain_participant_globals.h"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
@@ -37,9 +38,9 @@ DDSCDllVariable int DDS_TypeCodeFactory_g_initialized = 0;
 
 namespace {
 
-DDS_TypeCodeFactory g_instance{};
-DDS_TypeCodeFactory g_statelessInstance{};
-VOXOsapiGlobalLock g_lock = VOX_OSAPI_GLOBAL_LOCK_INITIALIZER;
+DDS_TypeCodeFactory DDS_TypeCodeFactory_g_instance{};
+DDS_TypeCodeFactory DDS_TypeCodeFactory_g_stateless_instance{};
+VOXOsapiGlobalLock VOX_TypeCodeFactory_g_lock = VOX_OSAPI_GLOBAL_LOCK_INITIALIZER;
 
 DDS_TypeCode *badParameter(const char *function, const char *what, DDS_ExceptionCode_t *ex)
 {
@@ -228,12 +229,12 @@ extern "C" {
 
 int VOX_TypeCodeFactory_GlobalLock_lock(void)
 {
-    return VOXOsapi_globalLock(&g_lock);
+    return VOXOsapi_globalLock(&VOX_TypeCodeFactory_g_lock);
 }
 
 int VOX_TypeCodeFactory_GlobalLock_unlock(void)
 {
-    return VOXOsapi_globalUnlock(&g_lock);
+    return VOXOsapi_globalUnlock(&VOX_TypeCodeFactory_g_lock);
 }
 
 DDS_Boolean DDS_TypeCodeFactoryHelper_is_factory_initialized(void)
@@ -245,33 +246,52 @@ DDS_Boolean DDS_TypeCodeFactoryHelper_is_factory_initialized(void)
 DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
 {
     if (__atomic_load_n(&DDS_TypeCodeFactory_g_initialized, __ATOMIC_ACQUIRE) != 0) {
-        return &g_instance;
+        return &DDS_TypeCodeFactory_g_instance;
+    }
+    // The reference on the process globals is counted under the process global lock like every
+    // other holder's; taking it before this factory's own lock keeps the process lock order.
+    if (!VOXOsapi_global_lock()) {
+        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
     }
     if (VOX_TypeCodeFactory_GlobalLock_lock() != 0) {
         DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_TAKE_FAILURE);
+        if (!VOXOsapi_global_unlock()) {
+            DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
+        }
         return nullptr;
     }
     DDS_TypeCodeFactory *result = nullptr;
     if (DDS_TypeCodeFactory_g_initialized != 0) {
-        result = &g_instance;
+        result = &DDS_TypeCodeFactory_g_instance;
     } else {
         static const char *const function = "DDS_TypeCodeFactory_initialize_instance";
-        g_instance = DDS_TypeCodeFactory{};
-        g_instance._mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
-        if (g_instance._mutex == nullptr) {
+        DDS_TypeCodeFactory_g_instance = DDS_TypeCodeFactory{};
+        DDS_TypeCodeFactory_g_instance._mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+        if (DDS_TypeCodeFactory_g_instance._mutex == nullptr) {
             DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "mutex");
             DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
-        } else if ((g_instance._tcList = DDS_TypeCodeFactory_create_global_listsI()) == nullptr) {
+        } else if ((DDS_TypeCodeFactory_g_instance._tcList = DDS_TypeCodeFactory_create_global_listsI()) == nullptr) {
             DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "global lists");
             DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
-            VOXOsapiSemaphore_delete(g_instance._mutex);
-            g_instance._mutex = nullptr;
+            VOXOsapiSemaphore_delete(DDS_TypeCodeFactory_g_instance._mutex);
+            DDS_TypeCodeFactory_g_instance._mutex = nullptr;
         } else {
             __atomic_store_n(&DDS_TypeCodeFactory_g_initialized, 1, __ATOMIC_RELEASE);
-            result = &g_instance;
+            // The factory stays initialized when the globals cannot be had: a later call returns it.
+            if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(),
+                                                        DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+                DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_CREATION_FAILURE_s,
+                                 "participant globals");
+            } else {
+                result = &DDS_TypeCodeFactory_g_instance;
+            }
         }
     }
     if (VOX_TypeCodeFactory_GlobalLock_unlock() != 0) {
+        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+    if (!VOXOsapi_global_unlock()) {
         DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
     }
     return result;
@@ -279,7 +299,7 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
 
 DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_stateless_instance(void)
 {
-    return &g_statelessInstance;
+    return &DDS_TypeCodeFactory_g_stateless_instance;
 }
 
 void DDS_TypeCodeFactory_finalize_instance_from_globals(void)
@@ -288,22 +308,22 @@ void DDS_TypeCodeFactory_finalize_instance_from_globals(void)
         return;
     }
     // Shared entries still listed are finalized (their destroy callbacks use the factory).
-    DDS_TypeCodeFactory_finalize_global_listsI(&g_instance);
-    VOXOsapiSemaphore_delete(g_instance._mutex);
-    g_instance._mutex = nullptr;
+    DDS_TypeCodeFactory_finalize_global_listsI(&DDS_TypeCodeFactory_g_instance);
+    VOXOsapiSemaphore_delete(DDS_TypeCodeFactory_g_instance._mutex);
+    DDS_TypeCodeFactory_g_instance._mutex = nullptr;
     __atomic_store_n(&DDS_TypeCodeFactory_g_initialized, 0, __ATOMIC_RELEASE);
 }
 
 DDS_ReturnCode_t DDS_TypeCodeFactory_finalize_instance(void)
 {
-    // Until the process globals exist, the TypeCode factory is their only holder: tear it down
-    // under its global lock.
-    if (VOX_TypeCodeFactory_GlobalLock_lock() != 0) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_finalize_instance", VOX_LOG_MUTEX_TAKE_FAILURE);
+    // The process globals finalize this singleton with themselves when it holds their last
+    // reference; while another holder (the participant factory) remains nothing changes.
+    if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_TRUE,
+                                               DDS_BOOLEAN_TRUE) != 0) {
+        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_finalize_instance", VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "participant globals");
         return DDS_RETCODE_ERROR;
     }
-    DDS_TypeCodeFactory_finalize_instance_from_globals();
-    VOX_TypeCodeFactory_GlobalLock_unlock();
     return DDS_RETCODE_OK;
 }
 

@@ -22,36 +22,11 @@ namespace {
 using TcEntry = DDS_TypeCodeFactoryTypeCodeData;
 using ProgEntry = DDS_TypeCodeFactoryTypeCodeProgramsData;
 
-int compareTc(const TcEntry *a, const TcEntry *b)
-{
-    if (a->creator_id != b->creator_id) return a->creator_id < b->creator_id ? -1 : 1;
-    if ((a->hash_flag & 1) != (b->hash_flag & 1)) return (a->hash_flag & 1) < (b->hash_flag & 1) ? -1 : 1;
-    if (a->hash_length != b->hash_length) return a->hash_length < b->hash_length ? -1 : 1;
-    if (a->hash_length != 0) {
-        int c = std::memcmp(a->hash, b->hash, a->hash_length > 16 ? 16 : a->hash_length);
-        if (c != 0) return c;
-    }
-    if (a->optimization_level != b->optimization_level) return a->optimization_level < b->optimization_level ? -1 : 1;
-    return 0;
-}
-
-int comparePrograms(const ProgEntry *a, const ProgEntry *b)
-{
-    std::less<const void *> less;
-    const void *x = a->programs.top_level_type_code, *y = b->programs.top_level_type_code;
-    if (x != y) return less(x, y) ? -1 : 1;
-    x = a->programs.type_code;
-    y = b->programs.type_code;
-    if (x != y) return less(x, y) ? -1 : 1;
-    if (a->compliance_mask != b->compliance_mask) return a->compliance_mask < b->compliance_mask ? -1 : 1;
-    return std::memcmp(&a->programs.gen_property, &b->programs.gen_property, sizeof a->programs.gen_property);
-}
-
 struct TcLess {
-    bool operator()(const TcEntry *a, const TcEntry *b) const { return compareTc(a, b) < 0; }
+    bool operator()(const TcEntry *a, const TcEntry *b) const { return DDS_TypeCodeFactoryTypeCodeData_compare(a, b) < 0; }
 };
 struct ProgLess {
-    bool operator()(const ProgEntry *a, const ProgEntry *b) const { return comparePrograms(a, b) < 0; }
+    bool operator()(const ProgEntry *a, const ProgEntry *b) const { return DDS_TypeCodeFactoryTypeCodeProgramsData_compare(a, b) < 0; }
 };
 
 struct Lists {
@@ -126,21 +101,13 @@ DDS_UnsignedLong complianceMask(const Lists &lists)
     return lists.hooksSet && lists.hooks.compliance_mask != nullptr ? lists.hooks.compliance_mask() : 0;
 }
 
-void finalizeProgramEntry(Lists &lists, ProgEntry *e)
-{
-    if (lists.hooksSet && lists.hooks.finalize != nullptr) {
-        lists.hooks.finalize(&e->programs);
-    }
-    e->ref_count = 0;
-}
-
 void dropProgram(Lists &lists, std::set<ProgEntry *, ProgLess>::iterator it, const char *action)
 {
     ProgEntry *e = *it;
     traceProgram(e, action);
     lists.programs.erase(it);
     lists.programCount.fetch_sub(1, std::memory_order_relaxed);
-    finalizeProgramEntry(lists, e);
+    DDS_TypeCodeFactoryTypeCodeProgramsData_finalize(e);
     VOXOsapiHeap_freeStructure(e);
 }
 
@@ -163,18 +130,14 @@ void finalizeGroup(Lists &lists, const DDS_TypeCode *top, const DDS_TypeCodeProg
     }
 }
 
+// Removing a TypeCode entry also removes the programs made for its type code.
 void finalizeTcEntry(Lists &lists, TcEntry *e)
 {
     traceTc(e, "finalizing");
     if (e->type_code != nullptr) {
         finalizeGroup(lists, e->type_code, nullptr);
-        if (e->destroy != nullptr) {
-            e->destroy(e->type_code);
-        }
-        e->type_code = nullptr;
     }
-    e->ref_count = 0;
-    e->destroy = nullptr;
+    DDS_TypeCodeFactoryTypeCodeData_finalize(e);
 }
 
 ProgEntry *assertPrograms(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
@@ -240,6 +203,60 @@ ProgEntry *assertPrograms(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
 }  // namespace
 
 extern "C" {
+
+int DDS_TypeCodeFactoryTypeCodeData_compare(const DDS_TypeCodeFactoryTypeCodeData *a,
+                                            const DDS_TypeCodeFactoryTypeCodeData *b)
+{
+    if (a->creator_id != b->creator_id) return a->creator_id < b->creator_id ? -1 : 1;
+    if ((a->hash_flag & 1) != (b->hash_flag & 1)) return (a->hash_flag & 1) < (b->hash_flag & 1) ? -1 : 1;
+    if (a->hash_length != b->hash_length) return a->hash_length < b->hash_length ? -1 : 1;
+    if (a->hash_length != 0) {
+        int c = std::memcmp(a->hash, b->hash, a->hash_length > 16 ? 16 : a->hash_length);
+        if (c != 0) return c;
+    }
+    if (a->optimization_level != b->optimization_level) return a->optimization_level < b->optimization_level ? -1 : 1;
+    return 0;
+}
+
+int DDS_TypeCodeFactoryTypeCodeProgramsData_compare(const DDS_TypeCodeFactoryTypeCodeProgramsData *a,
+                                                    const DDS_TypeCodeFactoryTypeCodeProgramsData *b)
+{
+    std::less<const void *> less;
+    const void *x = a->programs.top_level_type_code, *y = b->programs.top_level_type_code;
+    if (x != y) return less(x, y) ? -1 : 1;
+    x = a->programs.type_code;
+    y = b->programs.type_code;
+    if (x != y) return less(x, y) ? -1 : 1;
+    // Compared by value rather than by wrapping difference, so masks far apart keep a total order.
+    if (a->compliance_mask != b->compliance_mask) return a->compliance_mask < b->compliance_mask ? -1 : 1;
+    return std::memcmp(&a->programs.gen_property, &b->programs.gen_property, sizeof a->programs.gen_property);
+}
+
+void DDS_TypeCodeFactoryTypeCodeData_finalize(DDS_TypeCodeFactoryTypeCodeData *self)
+{
+    if (self->type_code != nullptr) {
+        if (self->destroy != nullptr) {
+            self->destroy(self->type_code);
+        }
+        self->type_code = nullptr;
+    }
+    self->ref_count = 0;
+    self->destroy = nullptr;
+}
+
+void DDS_TypeCodeFactoryTypeCodeProgramsData_finalize(DDS_TypeCodeFactoryTypeCodeProgramsData *self)
+{
+    // The interpreter's hooks live with the singleton's lists; entries exist only while it does.
+    Lists *lists = DDS_TypeCodeFactoryHelper_is_factory_initialized() ? listsOf(DDS_TypeCodeFactory_get_instance())
+                                                                       : nullptr;
+    if (lists != nullptr && lists->hooksSet && lists->hooks.finalize != nullptr) {
+        lists->hooks.finalize(&self->programs);
+    }
+    self->ref_count = 0;
+    self->programs = DDS_TypeCodeFactoryPrograms{};
+    DDS_TypeCodeProgramsGenProperty_get_default(&self->programs.gen_property);
+}
+
 
 void DDS_TypeCodeProgramsGenProperty_get_default(DDS_TypeCodeProgramsGenProperty *property)
 {

@@ -805,6 +805,58 @@ const DDS_AnnotationParameterValue *DDS_TypeCode_max_annotation(const DDS_TypeCo
     return a != nullptr ? &a->maxValue : nullptr;
 }
 
+/* Annotations of aggregated types for the resource and observability queries: the same refusals
+ * as the other queries, and a TypeCode without annotations gives a bad-parameter code. */
+DDS_TypeCodeAnnotations *DDS_TypeCode_getStructAnnotations(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex)
+{
+    Query q{self, ex, "DDS_TypeCode_getStructAnnotations"};
+    if (!q.start({DDS_TK_STRUCT, DDS_TK_VALUE})) {
+        return nullptr;
+    }
+    DDS_TypeCodeAnnotations *a = VOXCdrTypeCode_get_annotations(self);
+    setEx(ex, a == nullptr ? DDS_EXCEPTION_BAD_PARAMETER : DDS_EXCEPTION_NONE);
+    return a;
+}
+
+DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationAnnotations(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex)
+{
+    Query q{self, ex, "DDS_TypeCode_getAggregationAnnotations"};
+    if (!q.start({DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_VALUE})) {
+        return nullptr;
+    }
+    DDS_TypeCodeAnnotations *a = VOXCdrTypeCode_get_annotations(self);
+    setEx(ex, a == nullptr ? DDS_EXCEPTION_BAD_PARAMETER : DDS_EXCEPTION_NONE);
+    return a;
+}
+
+DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationMemberAnnotations(const DDS_TypeCode *self,
+                                                                     DDS_UnsignedLong index, DDS_ExceptionCode_t *ex)
+{
+    Query q{self, ex, "DDS_TypeCode_getAggregationMemberAnnotations"};
+    if (!q.start({DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_VALUE})) {
+        return nullptr;
+    }
+    DDS_TypeCodeAnnotations *a = DDS_TypeCode_member_annotations(self, index, ex);
+    if (a == nullptr && (ex == nullptr || *ex == DDS_EXCEPTION_NONE)) {
+        setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+    }
+    return a;
+}
+
+DDS_Long DDS_TypeCode_find_member_by_mutable_id(const DDS_TypeCode *self, DDS_Long id)
+{
+    const DDS_IndexedTypeCode *indexed = indexedOf(self);
+    if (indexed == nullptr || indexed->_index == nullptr) {
+        return -1;
+    }
+    return DDS_TypeCodeIndex_find_by_mutable_id(indexed->_index, id);
+}
+
+void DDS_TypeCode_set_is_copyableI(DDS_TypeCode *self, DDS_Boolean copyable)
+{
+    self->_isCopyable = copyable ? 1 : 0;
+}
+
 void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityKind kind, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);

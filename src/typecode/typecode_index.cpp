@@ -9,20 +9,23 @@ using namespace redevadi::typecode;
 
 namespace {
 
-int nameCompare(const void *a, const void *b)
+// Sort orders of the three entry tables (qsort comparators).
+int DDS_TypeIndexNameEntry_compare(const void *a, const void *b)
 {
     return std::strcmp(static_cast<const DDS_TypeIndexNameEntry *>(a)->name,
                        static_cast<const DDS_TypeIndexNameEntry *>(b)->name);
 }
 
-int idCompare(const void *a, const void *b)
+int DDS_TypeIndexIdEntry_compare(const void *a, const void *b)
 {
     DDS_Long x = static_cast<const DDS_TypeIndexIdEntry *>(a)->id;
     DDS_Long y = static_cast<const DDS_TypeIndexIdEntry *>(b)->id;
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 
-int mutableIdCompare(const void *a, const void *b)
+// The sign of the difference of the ids, computed without overflow so that ids far apart (one of
+// them negative) still sort in numeric order.
+int DDS_TypeIndexMutableIdEntry_compare(const void *a, const void *b)
 {
     DDS_Long x = static_cast<const DDS_TypeIndexMutableIdEntry *>(a)->id;
     DDS_Long y = static_cast<const DDS_TypeIndexMutableIdEntry *>(b)->id;
@@ -128,13 +131,13 @@ DDS_TypeCodeIndex *DDS_TypeCodeIndex_new(const DDS_TypeCode *tc)
         return nullptr;
     }
     if (n > 0) {
-        std::qsort(index->nameEntries, n, sizeof *index->nameEntries, nameCompare);
+        std::qsort(index->nameEntries, n, sizeof *index->nameEntries, DDS_TypeIndexNameEntry_compare);
     }
     if (idCount > 0) {
-        std::qsort(index->idEntries, idCount, sizeof *index->idEntries, idCompare);
+        std::qsort(index->idEntries, idCount, sizeof *index->idEntries, DDS_TypeIndexIdEntry_compare);
     }
     if (index->mutableIdEntryCount > 0) {
-        std::qsort(index->mutableIdEntries, n, sizeof *index->mutableIdEntries, mutableIdCompare);
+        std::qsort(index->mutableIdEntries, n, sizeof *index->mutableIdEntries, DDS_TypeIndexMutableIdEntry_compare);
     }
     return index;
 }

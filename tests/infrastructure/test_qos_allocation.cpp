@@ -50,6 +50,13 @@ TEST_F(QosAllocation, GrowthPropertyConversions)
     EXPECT_EQ(growth.maximal, -1);
     EXPECT_EQ(growth.increment, -1);
 
+    // Large but consistent counts times a large multiplier stop at the largest count, never wrap.
+    const DDS_AllocationSettings_t large = {1000000, 1000000, 1000000};
+    DDS_AllocationSettings_to_zizo_growth_property(&large, &growth, 5 * 1000000);
+    EXPECT_EQ(growth.initial, INT32_MAX);
+    EXPECT_EQ(growth.maximal, INT32_MAX);
+    EXPECT_EQ(growth.increment, INT32_MAX);
+
     const DAVEGrowthProperty core = {7, -1, 3};
     DDS_AllocationSettings_t back {};
     DDS_AllocationSettings_from_zizo_growth_property(&back, &core, 2);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dave/dave_qos.h"
-#include "dave/dave_qos_entity.h"
+#include "dave/dave_qos_participant_limits.h"
 #include "infrastructure/dds_c_qos_discovery_config.h"
 #include "infrastructure/dds_log.h"
 #include "string/dds_c_string.h"
@@ -608,29 +608,16 @@ TEST_F(QosDiscoveryConfig, BuiltinEndpointProperties)
     EXPECT_EQ(liveliness.reliableReader, 1);
 }
 
-TEST_F(QosDiscoveryConfig, ServiceAndParticipantPropertiesRoundTrip)
+TEST_F(QosDiscoveryConfig, ServicePropertyRoundTrip)
 {
     Policy policy;
     policy.value.max_liveliness_loss_detection_period = {12, 500000000};
-    policy.value.participant_liveliness_lease_duration = {45, 0};
-    policy.value.remote_participant_purge_kind = DDS_NO_REMOTE_PARTICIPANT_PURGE;
-    policy.value.enabled_builtin_channels = DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_ALL;
-
     DAVEParticipantServiceProperty service {};
     DDS_DiscoveryConfigQosPolicy_to_service_property(&policy.value, &service);
-    DAVEParticipantProperty participant {};
-    DDS_DiscoveryConfigQosPolicy_to_participant_property(&policy.value, &participant);
-    EXPECT_EQ(participant.purgeByLiveliness, 0);
-    EXPECT_EQ(participant.enabledBuiltinChannels, -1);
-
+    EXPECT_EQ(service.livelinessLossDetectionPeriod.sec, 12);
     Policy back;
     DDS_DiscoveryConfigQosPolicy_from_service_property(&back.value, &service);
-    DDS_DiscoveryConfigQosPolicy_from_participant_property(&back.value, &participant);
     EXPECT_TRUE(DDS_DiscoveryConfigQosPolicy_equals(&back.value, &policy.value));
-
-    participant.purgeByLiveliness = 1;
-    DDS_DiscoveryConfigQosPolicy_from_participant_property(&back.value, &participant);
-    EXPECT_EQ(back.value.remote_participant_purge_kind, DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE);
 }
 
 // ---- XML save ---------------------------------------------------------------------------------------

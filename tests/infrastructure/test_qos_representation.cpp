@@ -378,3 +378,22 @@ TEST_F(QosRepresentation, MatchTypesWithoutTypeObjectsComparesNames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QosRepresentation, Printing)
+{
+    setIds(policy_, {kAuto, kXcdr2});
+    testsupport::LogCapture log;
+    DDS_DataRepresentationIdSeq_print(&policy_.value);
+    EXPECT_EQ(log.joined().find("-1:2:"), 0u) << log.joined();
+    log.clear();
+    DDS_TypeConsistencyEnforcementQosPolicy p;
+    DDS_TypeConsistencyEnforcementQosPolicy_get_default(&p);
+    DDS_TypeConsistencyEnforcementQosPolicy_print(&p, "type_consistency", 0);
+    EXPECT_TRUE(log.contains("type_consistency")) << log.joined();
+    EXPECT_EQ(log.count("DDS_Boolean"), 6u) << log.joined();
+    EXPECT_EQ(log.count("DDS_TypeConsistencyKind"), 1u) << log.joined();
+}
+
+}  // namespace
