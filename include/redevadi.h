@@ -47,6 +47,7 @@
 #include "infrastructure/dds_c_property_validation.h"
 #include "infrastructure/dds_c_qos_transport.h"
 #include "infrastructure/dds_c_qos_discovery.h"
+#include "infrastructure/dds_c_qos_discovery_config.h"
 #include "infrastructure/dds_c_qos_compression.h"
 #include "infrastructure/dds_c_qos_representation.h"
 #include "infrastructure/dds_c_qos_publish_mode.h"

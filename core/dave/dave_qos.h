@@ -143,21 +143,6 @@ struct DAVETypeSupportQosPolicy {
     int32_t cdrPaddingKind;  /* 0 zero, 1 not set, 2 auto */
 };
 
-/* The participant's discovery endpoints (participant announcements, endpoint announcements,
- * liveliness messages) serialize with the padding kind of the participant's type support. */
-struct DAVESpdpBaseProperty {
-    int32_t cdrPaddingKind;
-    struct DAVESpdpBaseLimits limits;
-};
-struct DAVESedpProperty {
-    int32_t cdrPaddingKind;
-    struct DAVESedpLimits limits;
-};
-struct DAVELivelinessProperty {
-    int32_t cdrPaddingKind;
-    struct DAVELivelinessLimits limits;
-};
-
 struct DAVEWriterDataLifecycleQosPolicy {
     int32_t autodisposeUnregisteredInstances;
     struct VOXNtpTime autopurgeUnregisteredInstancesDelay;
@@ -235,6 +220,138 @@ struct DAVECompressionSettings {
     uint32_t compressionIds;
     uint32_t writerCompressionLevel;
     int32_t writerCompressionThreshold;
+};
+
+/* ---- Reliability protocol of one reader and one writer ------------------------------------------ */
+
+/* How a reliable reader answers heartbeats and acknowledges. */
+struct DAVESrReaderProperty {
+    struct VOXNtpTime minHeartbeatResponseDelay;
+    struct VOXNtpTime maxHeartbeatResponseDelay;
+    struct VOXNtpTime nackPeriod;
+    struct VOXNtpTime heartbeatSuppressionDuration;
+    int32_t receiveWindowSize;
+    struct VOXNtpTime roundTripTime;
+    struct VOXNtpTime appAckPeriod;
+    struct VOXNtpTime minAppAckResponseKeepDuration;
+    int32_t samplesPerAppAck;
+};
+
+/* How a reliable writer sends heartbeats, repairs and paces its send window. */
+struct DAVESrWriterProperty {
+    int32_t lowWatermark;
+    int32_t highWatermark;
+    struct VOXNtpTime heartbeatPeriod;
+    struct VOXNtpTime fastHeartbeatPeriod;
+    struct VOXNtpTime lateJoinerHeartbeatPeriod;
+    struct VOXNtpTime virtualHeartbeatPeriod;
+    int32_t samplesPerVirtualHeartbeat;
+    int32_t maxHeartbeatRetries;
+    struct VOXNtpTime minNackResponseDelay;
+    struct VOXNtpTime maxNackResponseDelay;
+    struct VOXNtpTime nackSuppressionDuration;
+    int32_t heartbeatsPerMaxSamples;
+    int32_t maxBytesPerNackResponse;
+    int32_t pushOnWrite;
+    int32_t inactivateNonprogressingReaders;
+    struct VOXNtpTime disablePositiveAcksMinSampleKeepDuration;
+    struct VOXNtpTime disablePositiveAcksMaxSampleKeepDuration;
+    struct VOXNtpTime disablePositiveAcksSampleMinSeparation;
+    int32_t disablePositiveAcksEnableAdaptiveSampleKeepDuration;
+    int32_t disablePositiveAcksEnableSpinWait;
+    int32_t disablePositiveAcksIncreaseSampleKeepDurationFactor;
+    int32_t disablePositiveAcksDecreaseSampleKeepDurationFactor;
+    int32_t minSendWindowSize;
+    int32_t maxSendWindowSize;
+    struct VOXNtpTime sendWindowUpdatePeriod;
+    int32_t sendWindowIncreaseFactor;
+    int32_t sendWindowDecreaseFactor;
+    int32_t multicastResendThreshold;
+    int32_t enableMulticastPeriodicHeartbeat;
+    int32_t propagateAppAckWithNoResponse;
+    int32_t disableRepairPiggybackHeartbeat;
+};
+
+/* ---- Discovery and the participant's builtin channels --------------------------------------------- */
+
+/* Fragmented-sample limits of a reader: the growth record holds the initial and the most
+ * fragmented samples (its increment is the presentation layer's). */
+struct DAVEPsReaderFragmentationResourceLimits {
+    int32_t disableFragmentationSupport;
+    struct DAVEGrowthProperty fragmentedSampleAllocation;
+    int32_t maxFragmentedSamplesPerRemoteWriter;
+    int32_t maxFragmentsPerSample;
+    int32_t dynamicallyAllocateFragmentedSamples;
+};
+
+/* A builtin reader: its reliability protocol and its fragmentation limits. */
+struct DAVEBuiltinReaderProperty {
+    struct DAVESrReaderProperty reliableReader;
+    struct DAVEPsReaderFragmentationResourceLimits fragmentation;
+};
+
+/* A builtin writer: its reliability protocol, latency budget, data lifecycle, and the flow
+ * controller it publishes through (NULL: synchronous) with its publication priority. */
+struct DAVEFlowController;
+struct DAVEBuiltinWriterProperty {
+    struct DAVESrWriterProperty reliableWriter;
+    struct VOXNtpTime latencyBudget;
+    struct DAVEWriterDataLifecycleQosPolicy dataLifecycle;
+    struct DAVEFlowController *flowController;
+    int32_t publicationPriority;
+};
+
+/* The participant's discovery endpoints (participant announcements, endpoint announcements,
+ * liveliness messages) serialize with the padding kind of the participant's type support
+ * (cdrPaddingKind of the three records below).
+ *
+ * Participant announcements: how many and how often, the participant reader's fragmentation
+ * limits, liveliness periods, and the announcement and DNS-tracking periods. */
+struct DAVESpdpBaseProperty {
+    int32_t cdrPaddingKind;
+    struct DAVESpdpBaseLimits limits;
+    int32_t initialParticipantAnnouncements;
+    int32_t newRemoteParticipantAnnouncements;
+    int32_t participantAnnouncementsOnEnable;
+    struct VOXNtpTime announcementPeriod;
+    struct VOXNtpTime minInitialAnnouncementPeriod;
+    struct VOXNtpTime maxInitialAnnouncementPeriod;
+    struct DAVEPsReaderFragmentationResourceLimits participantReaderFragmentation;
+    struct VOXNtpTime defaultDomainAnnouncementPeriod;  /* zero: none */
+    int64_t purgeNoWritersInstancesExpirationSec;
+    struct VOXNtpTime livelinessAssertPeriod;
+    struct VOXNtpTime leaseDuration;
+    int32_t broadcastAnnouncementOnDiscovery;
+    struct VOXNtpTime dnsTrackerPollingPeriod;
+};
+
+/* Participant-configuration writer and reader of the second participant discovery. */
+struct DAVESpdp2Property {
+    struct DAVEBuiltinWriterProperty participantConfigurationWriter;
+    struct DAVEBuiltinReaderProperty participantConfigurationReader;
+};
+
+/* Endpoint discovery: the publication and subscription readers and writers, the builtin
+ * publisher's asynchronous publishing and the TypeObject serialization threshold. */
+struct DAVESedpProperty {
+    int32_t cdrPaddingKind;
+    struct DAVESedpLimits limits;
+    int32_t relyOnSpdpOnly;
+    struct DAVEBuiltinReaderProperty publicationReader;
+    struct DAVEBuiltinReaderProperty subscriptionReader;
+    struct DAVEBuiltinWriterProperty publicationWriter;
+    struct DAVEBuiltinWriterProperty subscriptionWriter;
+    struct DAVEAsynchronousPublisherQosPolicy asynchronousPublisher;
+    int32_t typeObjectLbSerializationThreshold;
+};
+
+/* Participant liveliness messages. */
+struct DAVELivelinessProperty {
+    int32_t cdrPaddingKind;
+    struct DAVELivelinessLimits limits;
+    struct DAVESrWriterProperty participantMessageWriter;
+    struct DAVESrReaderProperty participantMessageReader;
+    int32_t reliableReader;
 };
 
 VOX_EXTERN_C_BEGIN

@@ -11,53 +11,7 @@
 /* Endpoint flag of a protocol property: the endpoint keeps no per-reader or per-writer state. */
 #define DAVE_ENDPOINT_FLAG_STATELESS 0x2
 
-/* How a reliable reader answers heartbeats and acknowledges. */
-struct DAVESrReaderProperty {
-    struct VOXNtpTime minHeartbeatResponseDelay;
-    struct VOXNtpTime maxHeartbeatResponseDelay;
-    struct VOXNtpTime nackPeriod;
-    struct VOXNtpTime heartbeatSuppressionDuration;
-    int32_t receiveWindowSize;
-    struct VOXNtpTime roundTripTime;
-    struct VOXNtpTime appAckPeriod;
-    struct VOXNtpTime minAppAckResponseKeepDuration;
-    int32_t samplesPerAppAck;
-};
-
-/* How a reliable writer sends heartbeats, repairs and paces its send window. */
-struct DAVESrWriterProperty {
-    int32_t lowWatermark;
-    int32_t highWatermark;
-    struct VOXNtpTime heartbeatPeriod;
-    struct VOXNtpTime fastHeartbeatPeriod;
-    struct VOXNtpTime lateJoinerHeartbeatPeriod;
-    struct VOXNtpTime virtualHeartbeatPeriod;
-    int32_t samplesPerVirtualHeartbeat;
-    int32_t maxHeartbeatRetries;
-    struct VOXNtpTime minNackResponseDelay;
-    struct VOXNtpTime maxNackResponseDelay;
-    struct VOXNtpTime nackSuppressionDuration;
-    int32_t heartbeatsPerMaxSamples;
-    int32_t maxBytesPerNackResponse;
-    int32_t pushOnWrite;
-    int32_t inactivateNonprogressingReaders;
-    struct VOXNtpTime disablePositiveAcksMinSampleKeepDuration;
-    struct VOXNtpTime disablePositiveAcksMaxSampleKeepDuration;
-    struct VOXNtpTime disablePositiveAcksSampleMinSeparation;
-    int32_t disablePositiveAcksEnableAdaptiveSampleKeepDuration;
-    int32_t disablePositiveAcksEnableSpinWait;
-    int32_t disablePositiveAcksIncreaseSampleKeepDurationFactor;
-    int32_t disablePositiveAcksDecreaseSampleKeepDurationFactor;
-    int32_t minSendWindowSize;
-    int32_t maxSendWindowSize;
-    struct VOXNtpTime sendWindowUpdatePeriod;
-    int32_t sendWindowIncreaseFactor;
-    int32_t sendWindowDecreaseFactor;
-    int32_t multicastResendThreshold;
-    int32_t enableMulticastPeriodicHeartbeat;
-    int32_t propagateAppAckWithNoResponse;
-    int32_t disableRepairPiggybackHeartbeat;
-};
+/* DAVESrReaderProperty and DAVESrWriterProperty: dave_qos.h. */
 
 struct DAVEReaderProtocolProperty {
     struct DAVEGuid virtualGuid;

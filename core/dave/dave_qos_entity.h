@@ -24,6 +24,12 @@ struct DAVEServiceQosPolicy {
 struct DAVEParticipantProperty {
     char *participantName;
     char *participantRoleName;
+    /* Liveliness of remote participants: lease duration, whether a participant whose lease
+     * expires is purged (0 or 1), how soon a loss is noticed; the enabled builtin channels. */
+    struct VOXNtpTime leaseDuration;
+    int32_t purgeByLiveliness;
+    struct VOXNtpTime livelinessLossDetectionPeriod;
+    int32_t enabledBuiltinChannels;
 };
 
 /* The names an endpoint announces (leading fields of its property). */

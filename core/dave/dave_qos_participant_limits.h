@@ -130,12 +130,17 @@ struct DAVEParticipantServiceProperty {
     int32_t queryConditionUserObjectAlignment;
     int32_t indexConditionUserObjectSize;
     int32_t indexConditionUserObjectAlignment;
+    /* How soon a lost remote participant is noticed. */
+    struct VOXNtpTime livelinessLossDetectionPeriod;
 };
 
 /* Participant discovery: the announcement reader and writer. */
 struct DAVESpdpProperty {
     struct DAVEBuiltinReaderLimits reader;
     struct DAVEBuiltinWriterLimits writer;
+    /* The participant-state writer and the participant-proxy reader (second participant discovery). */
+    struct DAVEBuiltinWriterProperty participantStateWriter;
+    struct DAVEBuiltinReaderProperty participantProxyReader;
 };
 
 /* The discovery plug-in manager: its plug-in information and its tables of remote participants,

@@ -94,7 +94,8 @@ TEST_F(QosEntityName, FromCoreGrowsASmallPolicyBuffer)
 TEST_F(QosEntityName, FromProperties)
 {
     Names target("old");
-    DAVEParticipantProperty participant {const_cast<char *>("participant one"), nullptr};
+    DAVEParticipantProperty participant {};
+    participant.participantName = const_cast<char *>("participant one");
     DDS_EntityNameQosPolicy_from_participant_property(&target.policy, &participant);
     EXPECT_STREQ(target.policy.name, "participant one");
     EXPECT_EQ(target.policy.role_name, nullptr);
