@@ -4,6 +4,7 @@
 #define daduvoriraz_dave_qos_entity_h
 
 #include "osapi/osapi_types.h"
+#include "dave/dave_qos_participant_limits.h"
 
 /* Longest entity name or role name, in characters. */
 #define DAVE_ENTITY_NAME_MAX_LENGTH 255
@@ -20,17 +21,8 @@ struct DAVEServiceQosPolicy {
     int32_t kind;
 };
 
-/* The names a participant announces (leading fields of its property). */
-struct DAVEParticipantProperty {
-    char *participantName;
-    char *participantRoleName;
-    /* Liveliness of remote participants: lease duration, whether a participant whose lease
-     * expires is purged (0 or 1), how soon a loss is noticed; the enabled builtin channels. */
-    struct VOXNtpTime leaseDuration;
-    int32_t purgeByLiveliness;
-    struct VOXNtpTime livelinessLossDetectionPeriod;
-    int32_t enabledBuiltinChannels;
-};
+/* The participant property is one record, in dave/dave_qos_participant_limits.h (its names and
+ * liveliness fields come first). */
 
 /* The names an endpoint announces (leading fields of its property). */
 struct DAVEEndpointProperty {

@@ -32,6 +32,16 @@ struct DAVEUserObjectProperty {
 
 /* The participant's own tables and the lengths it accepts. */
 struct DAVEParticipantProperty {
+    /* Names the participant announces. */
+    char *participantName;
+    char *participantRoleName;
+    /* Liveliness of remote participants: lease duration, whether a participant whose lease
+     * expires is purged (0 or 1), how soon a loss is noticed; the enabled builtin channels. */
+    struct VOXNtpTime leaseDuration;
+    int32_t purgeByLiveliness;
+    struct VOXNtpTime livelinessLossDetectionPeriod;
+    int32_t enabledBuiltinChannels;
+    /* Resource limits. */
     struct DAVEGrowthProperty outstandingSampleGrowth;
     struct DAVEGrowthProperty outstandingSamplePerMatchGrowth;
     struct DAVEGrowthProperty matchGrowth;
