@@ -1,8 +1,9 @@
 /* Fast buffer pool: blocks of equally sized buffers, a stack of the free ones and one lent flag
  * per buffer.
  *
- * A block is one aligned heap buffer: a small header (link to the next block, index of its first
- * buffer, buffer count) padded to the buffers' alignment, then its buffers at a fixed stride.
+ * A block is one aligned heap buffer: a small header (index of its first buffer, buffer count)
+ * padded to the buffers' alignment, then its buffers at a fixed stride. The blocks are kept in a
+ * table sorted by address, so that finding the block of a buffer is a binary search.
  * Buffers never move, so a lent buffer stays valid until it is returned or the pool is deleted.
  * The free stack and the lent flags are heap arrays indexed by the buffer's number in the pool;
  * the flags let a return of a foreign pointer or a second return be refused instead of corrupting
@@ -24,7 +25,6 @@ constexpr int32_t kMaximumAlignment = 1 << 20;
 constexpr int32_t kNaturalAlignment = 16;
 
 struct Block {
-    Block *next;
     int32_t firstIndex;
     int32_t count;
 };
@@ -52,7 +52,9 @@ struct ZIZOFastBufferPool {
     void *finalizeParam = nullptr;
     ZIZOFastBufferPoolGrowthProperty growth {};
     char *typeName = nullptr;
-    Block *blocks = nullptr;
+    Block **blocks = nullptr;       // sorted by address
+    int32_t blockCount = 0;
+    int32_t blockCapacity = 0;
     void **freeStack = nullptr;   // capacity: total
     int32_t freeCount = 0;
     unsigned char *lent = nullptr;  // one flag per buffer, by number
@@ -67,16 +69,21 @@ struct ZIZOFastBufferPool {
     // Number of a buffer of this pool, or -1.
     int32_t numberOf(const void *buffer) const
     {
-        const auto *p = static_cast<const unsigned char *>(buffer);
-        for (Block *block = blocks; block != nullptr; block = block->next) {
-            const unsigned char *first = bufferAt(block, 0);
-            const unsigned char *end = first + static_cast<size_t>(block->count) * stride;
-            if (p >= first && p < end) {
-                const size_t offset = static_cast<size_t>(p - first);
-                return offset % stride == 0 ? block->firstIndex + static_cast<int32_t>(offset / stride) : -1;
-            }
+        const auto address = reinterpret_cast<uintptr_t>(buffer);
+        Block **end = blocks + blockCount;
+        Block **after = std::upper_bound(blocks, end, address, [](uintptr_t value, const Block *block) {
+            return value < reinterpret_cast<uintptr_t>(block);
+        });
+        if (after == blocks) {
+            return -1;
         }
-        return -1;
+        Block *block = *(after - 1);
+        const auto first = reinterpret_cast<uintptr_t>(bufferAt(block, 0));
+        if (address < first || address - first >= static_cast<size_t>(block->count) * stride) {
+            return -1;
+        }
+        const uintptr_t offset = address - first;
+        return offset % stride == 0 ? block->firstIndex + static_cast<int32_t>(offset / stride) : -1;
     }
 
     // Makes room for `count` more buffers in the free stack and the lent flags.
@@ -91,6 +98,20 @@ struct ZIZOFastBufferPool {
         }
         std::memset(lent + capacity, 0, static_cast<size_t>(count - capacity));
         capacity = count;
+        return true;
+    }
+
+    // Makes room for one more entry in the block table.
+    bool reserveBlockSlot()
+    {
+        if (blockCount < blockCapacity) {
+            return true;
+        }
+        const int32_t wanted = blockCapacity == 0 ? 4 : blockCapacity * 2;
+        if (!VOXOsapiHeap_reallocateArray(&blocks, wanted, Block *)) {
+            return false;
+        }
+        blockCapacity = wanted;
         return true;
     }
 
@@ -109,7 +130,7 @@ struct ZIZOFastBufferPool {
     {
         if (count > std::numeric_limits<int32_t>::max() - total ||
             static_cast<size_t>(count) > (std::numeric_limits<size_t>::max() - headerSize) / stride ||
-            !reserveArrays(total + count)) {
+            !reserveArrays(total + count) || !reserveBlockSlot()) {
             ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
             return false;
         }
@@ -120,7 +141,6 @@ struct ZIZOFastBufferPool {
             return false;
         }
         auto *block = static_cast<Block *>(memory);
-        block->next = nullptr;
         block->firstIndex = total;
         block->count = count;
         if (initializeFunction != nullptr) {
@@ -133,8 +153,12 @@ struct ZIZOFastBufferPool {
                 }
             }
         }
-        block->next = blocks;
-        blocks = block;
+        Block **place = std::upper_bound(blocks, blocks + blockCount, block, [](const Block *a, const Block *b) {
+            return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+        });
+        std::memmove(place + 1, place, static_cast<size_t>(blocks + blockCount - place) * sizeof(Block *));
+        *place = block;
+        ++blockCount;
         // Pushed last to first so that the lowest address is lent first.
         for (int32_t i = count - 1; i >= 0; --i) {
             freeStack[freeCount++] = bufferAt(block, i);
@@ -262,13 +286,11 @@ void ZIZOFastBufferPool_delete(struct ZIZOFastBufferPool *self)
     if (self == nullptr) {
         return;
     }
-    Block *block = self->blocks;
-    while (block != nullptr) {
-        Block *next = block->next;
-        self->finalizeBuffers(block, block->count);
-        VOXOsapiHeap_freeBufferAligned(block);
-        block = next;
+    for (int32_t i = 0; i < self->blockCount; ++i) {
+        self->finalizeBuffers(self->blocks[i], self->blocks[i]->count);
+        VOXOsapiHeap_freeBufferAligned(self->blocks[i]);
     }
+    VOXOsapiHeap_freeArray(self->blocks);
     VOXOsapiHeap_freeArray(self->freeStack);
     VOXOsapiHeap_freeArray(self->lent);
     VOXOsapiHeap_freeString(self->typeName);

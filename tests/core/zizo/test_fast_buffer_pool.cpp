@@ -68,6 +68,7 @@ TEST_F(FastBufferPoolTest, GrowsToTheMaximumThenGivesNull)
         {{1, 1, 0, {}}, 1},
         {{2, -1, 0, {}}, 2},   // no increment: never grows
         {{0, 0, -1, {}}, 0},
+        {{0, 40, 1, {}}, 40},  // one block per buffer
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.growth.initial * 100 + c.growth.maximal);
@@ -81,6 +82,15 @@ TEST_F(FastBufferPoolTest, GrowsToTheMaximumThenGivesNull)
             ASSERT_NE(nullptr, buffer);
             EXPECT_TRUE(got.insert(buffer).second);
             std::memset(static_cast<char *>(buffer) + 3, 0x5A, 21);  // the whole buffer is usable
+        }
+        EXPECT_EQ(nullptr, ZIZOFastBufferPool_getBufferWithSize(pool, -1));
+        EXPECT_EQ(c.expectedCount, counters.initialized);
+        // Every buffer is taken back, whichever block holds it, and lent again without growth.
+        for (void *buffer : got) {
+            ZIZOFastBufferPool_returnBuffer(pool, buffer);
+        }
+        for (int i = 0; i < c.expectedCount; ++i) {
+            EXPECT_EQ(1u, got.count(ZIZOFastBufferPool_getBufferWithSize(pool, -1)));
         }
         EXPECT_EQ(nullptr, ZIZOFastBufferPool_getBufferWithSize(pool, -1));
         EXPECT_EQ(c.expectedCount, counters.initialized);
