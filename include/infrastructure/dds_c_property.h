@@ -224,4 +224,21 @@ DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isPrefixOmitted(const char *name
 DDS_EXTERN_C_END
 
 
+/* ---- Lists lent by a core buffer pool ------------------------------------------------------------ */
+
+struct ZIZOFastBufferPool;
+DDS_EXTERN_C_BEGIN
+/* Loans the list one buffer of the pool (holding max_count elements, which must fit in the pool's
+ * buffer size) and copies the core list's strings into it. FALSE when the pool has no buffer, the
+ * loan fails (the buffer goes back to the pool) or the copy fails (the loan stays; give it back
+ * with DDS_PropertySeq_return_loan_to_pool). */
+DDSCDllExport DDS_Boolean DDS_PropertySeq_from_presentation_sequence_loan_from_pool(
+        struct DDS_PropertySeq *self, const struct DAVESequenceProperty *core, struct ZIZOFastBufferPool *pool,
+        DDS_Long max_count);
+/* Frees the strings of a pool-lent list, unloans its buffer and gives the buffer back to the pool.
+ * A list without a contiguous buffer, or one that owns its buffer, is left alone. */
+DDSCDllExport void DDS_PropertySeq_return_loan_to_pool(struct DDS_PropertySeq *self,
+                                                       struct ZIZOFastBufferPool *pool);
+DDS_EXTERN_C_END
+
 #endif
