@@ -7,7 +7,7 @@
 
 #include "dave/dave_qos.h"
 #include "infrastructure/dds_c_property.h"
-#include "infrastructure/property_secret.hpp"
+#include "infrastructure/name_value_list_impl.hpp"
 #include "infrastructure/qos_policy_impl.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
@@ -15,43 +15,15 @@
 
 using namespace redevadi::qos;
 
-#define SEQ_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
-extern "C" {
-
-void DDS_TagSeq_finalize_element(struct DDS_Tag *self)
-{
-    DDS_String_free(self->name);
-    self->name = nullptr;
-    DDS_String_free(self->value);
-    self->value = nullptr;
-}
-
-DDS_Boolean DDS_TagSeq_copy_element(struct DDS_Tag *self, const struct DDS_Tag *from)
-{
-    constexpr const char *function = "DDS_TagSeq_copy_element";
-    char *DDS_Tag::*const strings[] = {&DDS_Tag::name, &DDS_Tag::value};
-    const char *const names[] = {"from->name", "from->value"};
-    for (int i = 0; i < 2; ++i) {
-        const char *source = from->*strings[i];
-        if (source == nullptr) {
-            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, names[i]);
-            DDS_TagSeq_finalize_element(self);
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (DDS_String_replace(&(self->*strings[i]), source) == nullptr) {
-            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source));
-            DDS_TagSeq_finalize_element(self);
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-}  // extern "C"
-
 namespace {
+
+struct TagListTraits {
+    using Seq = DDS_TagSeq;
+    using Element = DDS_Tag;
+    static constexpr bool kPropagate = false;
+    REDEVADI_NAME_VALUE_LIST_FUNCTIONS(DDS_TagSeq)
+};
+using TagList = redevadi::namevalue::NameValueList<TagListTraits>;
 
 // Two NULL strings are equal, a NULL string differs from any text.
 bool nullableEqual(const char *left, const char *right)
@@ -65,58 +37,21 @@ DDS_Boolean tagEquals(const DDS_Tag *left, const DDS_Tag *right)
                                                                                               : DDS_BOOLEAN_FALSE;
 }
 
-DDS_ReturnCode_t addOrAssert(DDS_TagSeq *self, DDS_Tag **element, const char *name, const char *value, bool add,
-                             const char *function)
+}  // namespace
+
+extern "C" {
+
+void DDS_TagSeq_finalize_element(struct DDS_Tag *self)
 {
-    if (element != nullptr) {
-        *element = nullptr;
-    }
-    if (name == nullptr || value == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, name == nullptr ? "name" : "value");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_Tag *found = DDS_TagSeq_lookup_element(self, name);
-    if (found != nullptr) {
-        if (add) {
-            SEQ_LOG(function, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, name);
-            return DDS_RETCODE_PRECONDITION_NOT_MET;
-        }
-        if (DDS_String_replace(&found->value, value) == nullptr) {
-            SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        if (element != nullptr) {
-            *element = found;
-        }
-        return DDS_RETCODE_OK;
-    }
-    const DDS_Long n = DDS_TagSeq_get_length(self);
-    if (!DDS_TagSeq_ensure_length(self, n + 1, n + 10)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_Tag *slot = DDS_TagSeq_get_reference(self, n);
-    if (slot == nullptr) {
-        SEQ_LOG(function, DDS_LOG_GET_FAILURE_s, "reference");
-        (void) DDS_TagSeq_set_length(self, n);
-        return DDS_RETCODE_ERROR;
-    }
-    const char *failed = DDS_String_replace(&slot->name, name) == nullptr    ? "name"
-                         : DDS_String_replace(&slot->value, value) == nullptr ? "value"
-                                                                               : nullptr;
-    if (failed != nullptr) {
-        SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, failed);
-        DDS_TagSeq_finalize_element(slot);
-        (void) DDS_TagSeq_set_length(self, n);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    if (element != nullptr) {
-        *element = slot;
-    }
-    return DDS_RETCODE_OK;
+    TagList::finalizeElement(self);
 }
 
-}  // namespace
+DDS_Boolean DDS_TagSeq_copy_element(struct DDS_Tag *self, const struct DDS_Tag *from)
+{
+    return TagList::copyElement(self, from, "DDS_TagSeq_copy_element");
+}
+
+}  // extern "C"
 
 DDS_SEQUENCE_DEFINE_NAME_VALUE(DDS_TagSeq, DDS_Tag)
 DDS_SEQUENCE_DEFINE_EQUALS(DDS_TagSeq, tagEquals)
@@ -125,175 +60,45 @@ extern "C" {
 
 DDS_Long DDS_TagSeq_lookup_element_index(struct DDS_TagSeq *self, const char *name, struct DDS_Tag **element)
 {
-    if (name == nullptr) {
-        SEQ_LOG("DDS_TagSeq_lookup_element_index", DDS_LOG_BAD_PARAMETER_s, "name");
-        return -1;
-    }
-    if (element != nullptr) {
-        *element = nullptr;
-    }
-    const DDS_Long length = DDS_TagSeq_get_length(self);
-    for (DDS_Long i = 0; i < length; ++i) {
-        DDS_Tag *candidate = DDS_TagSeq_get_reference(self, i);
-        if (candidate->name == nullptr) {
-            return -1;
-        }
-        if (std::strcmp(candidate->name, name) == 0) {
-            if (element != nullptr) {
-                *element = candidate;
-            }
-            return i;
-        }
-    }
-    return -1;
+    return TagList::lookupIndex(self, name, element, "DDS_TagSeq_lookup_element_index");
 }
 
 struct DDS_Tag *DDS_TagSeq_lookup_element(struct DDS_TagSeq *self, const char *name)
 {
-    if (name == nullptr) {
-        SEQ_LOG("DDS_TagSeq_lookup_element", DDS_LOG_BAD_PARAMETER_s, "name");
-        return nullptr;
-    }
-    DDS_Tag *element = nullptr;
-    (void) DDS_TagSeq_lookup_element_index(self, name, &element);
-    return element;
+    return TagList::lookup(self, name, "DDS_TagSeq_lookup_element");
 }
 
 DDS_ReturnCode_t DDS_TagSeq_add_element(struct DDS_TagSeq *self, struct DDS_Tag **element, const char *name,
                                         const char *value)
 {
-    return addOrAssert(self, element, name, value, true, "DDS_TagSeq_add_element");
+    return TagList::addOrAssert(self, element, name, value, true, "DDS_TagSeq_add_element");
 }
 
 DDS_ReturnCode_t DDS_TagSeq_assert_element(struct DDS_TagSeq *self, struct DDS_Tag **element, const char *name,
                                            const char *value)
 {
-    return addOrAssert(self, element, name, value, false, "DDS_TagSeq_assert_element");
+    return TagList::addOrAssert(self, element, name, value, false, "DDS_TagSeq_assert_element");
 }
 
 DDS_ReturnCode_t DDS_TagSeq_remove_element(struct DDS_TagSeq *self, const char *name)
 {
-    constexpr const char *function = "DDS_TagSeq_remove_element";
-    if (name == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const DDS_Long length = DDS_TagSeq_get_length(self);
-    DDS_Long index = -1;
-    for (DDS_Long i = 0; i < length && index < 0; ++i) {
-        const DDS_Tag *candidate = DDS_TagSeq_get_reference(self, i);
-        if (candidate->name != nullptr && std::strcmp(candidate->name, name) == 0) {
-            index = i;
-        }
-    }
-    if (index < 0) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    DDS_Tag *elements = DDS_TagSeq_get_reference(self, 0);
-    DDS_TagSeq_finalize_element(&elements[index]);
-    for (DDS_Long i = index; i + 1 < length; ++i) {
-        elements[i] = elements[i + 1];
-    }
-    elements[length - 1] = DDS_Tag {};
-    if (!DDS_TagSeq_set_length(self, length - 1)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return TagList::remove(self, name, "DDS_TagSeq_remove_element");
 }
 
 DDS_ReturnCode_t DDS_TagSeq_to_presentation_sequence(struct DDS_TagSeq *self, struct DAVESequenceProperty *core)
 {
-    const DDS_Long length = DDS_TagSeq_get_length(self);
-    const DDS_Long maximum = DDS_TagSeq_get_maximum(self);
-    *core = DAVESequenceProperty {};
-    if (length == 0) {
-        return DDS_RETCODE_OK;
-    }
-    DAVEProperty *elements = nullptr;
-    if (!VOXOsapiHeap_allocateArray(&elements, maximum, struct DAVEProperty) || elements == nullptr) {
-        SEQ_LOG("DDS_TagSeq_to_presentation_sequence", VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) maximum,
-                (int) sizeof(DAVEProperty));
-        return DDS_RETCODE_ERROR;
-    }
-    core->maximum = static_cast<uint32_t>(maximum);
-    core->length = static_cast<uint32_t>(length);
-    core->elements = elements;
-    for (DDS_Long i = 0; i < length; ++i) {
-        const DDS_Tag *source = DDS_TagSeq_get_reference(self, i);
-        elements[i] = {source->name, source->value, 0};
-    }
-    return DDS_RETCODE_OK;
+    return TagList::toCore(self, core, "DDS_TagSeq_to_presentation_sequence");
 }
 
 DDS_ReturnCode_t DDS_TagSeq_from_presentation_sequence(struct DDS_TagSeq *self, const struct DAVESequenceProperty *core)
 {
-    constexpr const char *function = "DDS_TagSeq_from_presentation_sequence";
-    const auto length = static_cast<DDS_Long>(core->length);
-    if (length == 0) {
-        if (!DDS_TagSeq_set_length(self, 0)) {
-            SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length to 0");
-            return DDS_RETCODE_ERROR;
-        }
-        return DDS_RETCODE_OK;
-    }
-    if (length < 0 || core->elements == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_TagSeq_has_ownership(self)) {
-        if (!DDS_TagSeq_ensure_length(self, length, std::max(length, static_cast<DDS_Long>(core->maximum)))) {
-            SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
-            return DDS_RETCODE_ERROR;
-        }
-    } else if (DDS_TagSeq_get_maximum(self) < length) {
-        SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
-        return DDS_RETCODE_ERROR;
-    } else if (!DDS_TagSeq_set_length(self, length)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length of destination");
-        return DDS_RETCODE_ERROR;
-    }
-    for (DDS_Long i = 0; i < length; ++i) {
-        DDS_Tag *destination = DDS_TagSeq_get_reference(self, i);
-        const DAVEProperty &source = core->elements[i];
-        if (source.name == nullptr || source.value == nullptr) {
-            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, source.name == nullptr ? "from->name" : "from->value");
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        if (DDS_String_replace(&destination->name, source.name) == nullptr ||
-            DDS_String_replace(&destination->value, source.value) == nullptr) {
-            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source.value));
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-    }
-    return DDS_RETCODE_OK;
+    return TagList::fromCore(self, core, "DDS_TagSeq_from_presentation_sequence");
 }
 
 void DDS_TagSeq_save(const struct DDS_TagSeq *self, const struct DDS_TagSeq *base, struct VOXXMLSaveContext *context,
                      const char *outer, const char *inner)
 {
-    if (saveFailed(context) || self == nullptr) {
-        return;
-    }
-    auto *list = const_cast<DDS_TagSeq *>(self);
-    const DDS_Long length = DDS_TagSeq_get_length(list);
-    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_OPEN_BLOCK, context);
-    if (length > 0 && (base == nullptr || !DDS_TagSeq_equals(self, base))) {
-        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_OPEN_BLOCK, context);
-        for (DDS_Long i = 0; i < length; ++i) {
-            const DDS_Tag *tag = DDS_TagSeq_get_reference(list, i);
-            if (tag->name == nullptr || tag->value == nullptr) {
-                continue;
-            }
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_OPEN_BLOCK, context);
-            DDS_XMLHelper_save_string("name", tag->name, nullptr, DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_string("value", isSecretPropertyName(tag->name) ? "[redacted]" : tag->value, nullptr,
-                                      DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
-        }
-        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_CLOSE_BLOCK, context);
-    }
-    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_CLOSE_BLOCK, context);
+    TagList::save(self, base, context, outer, inner);
 }
 
 // ---- Data-tag policy ----------------------------------------------------------------------------

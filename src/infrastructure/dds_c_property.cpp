@@ -6,8 +6,9 @@
 #include <string>
 
 #include "dave/dave_qos.h"
-#include "infrastructure/qos_policy_impl.hpp"
+#include "infrastructure/name_value_list_impl.hpp"
 #include "infrastructure/property_secret.hpp"
+#include "infrastructure/qos_policy_impl.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
@@ -15,39 +16,28 @@
 
 using namespace redevadi::qos;
 
-#define SEQ_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
+namespace {
+
+struct PropertyListTraits {
+    using Seq = DDS_PropertySeq;
+    using Element = DDS_Property_t;
+    static constexpr bool kPropagate = true;
+    REDEVADI_NAME_VALUE_LIST_FUNCTIONS(DDS_PropertySeq)
+};
+using PropertyList = redevadi::namevalue::NameValueList<PropertyListTraits>;
+
+}  // namespace
 
 extern "C" {
 
 void DDS_PropertySeq_finalize_element(struct DDS_Property_t *self)
 {
-    DDS_String_free(self->name);
-    self->name = nullptr;
-    DDS_String_free(self->value);
-    self->value = nullptr;
+    PropertyList::finalizeElement(self);
 }
 
 DDS_Boolean DDS_PropertySeq_copy_element(struct DDS_Property_t *self, const struct DDS_Property_t *from)
 {
-    constexpr const char *function = "DDS_PropertySeq_copy_element";
-    char *DDS_Property_t::*const strings[] = {&DDS_Property_t::name, &DDS_Property_t::value};
-    const char *const names[] = {"from->name", "from->value"};
-    for (int i = 0; i < 2; ++i) {
-        const char *source = from->*strings[i];
-        if (source == nullptr) {
-            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, names[i]);
-            DDS_PropertySeq_finalize_element(self);
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (DDS_String_replace(&(self->*strings[i]), source) == nullptr) {
-            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source));
-            DDS_PropertySeq_finalize_element(self);
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    self->propagate = from->propagate;
-    return DDS_BOOLEAN_TRUE;
+    return PropertyList::copyElement(self, from, "DDS_PropertySeq_copy_element");
 }
 
 }  // extern "C"
@@ -104,62 +94,6 @@ bool isSecretName(const char *name)
     return false;
 }
 
-using Seq = DDS_PropertySeq;
-
-DDS_ReturnCode_t addOrAssert(Seq *self, DDS_Property_t **element, const char *name, const char *value, bool add,
-                             const char *function)
-{
-    if (element != nullptr) {
-        *element = nullptr;
-    }
-    if (name == nullptr || value == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, name == nullptr ? "name" : "value");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_Property_t *found = DDS_PropertySeq_lookup_element(self, name);
-    if (found != nullptr) {
-        if (add) {
-            SEQ_LOG(function, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, name);
-            return DDS_RETCODE_PRECONDITION_NOT_MET;
-        }
-        if (DDS_String_replace(&found->value, value) == nullptr) {
-            SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        if (element != nullptr) {
-            *element = found;
-        }
-        return DDS_RETCODE_OK;
-    }
-    const DDS_Long n = DDS_PropertySeq_get_length(self);
-    if (!DDS_PropertySeq_ensure_length(self, n + 1, n + 10)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_Property_t *slot = DDS_PropertySeq_get_reference(self, n);
-    if (slot == nullptr) {
-        SEQ_LOG(function, DDS_LOG_GET_FAILURE_s, "reference");
-        (void) DDS_PropertySeq_set_length(self, n);
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_String_replace(&slot->name, name) == nullptr) {
-        SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "name");
-        DDS_PropertySeq_finalize_element(slot);
-        (void) DDS_PropertySeq_set_length(self, n);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    if (DDS_String_replace(&slot->value, value) == nullptr) {
-        SEQ_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
-        DDS_PropertySeq_finalize_element(slot);
-        (void) DDS_PropertySeq_set_length(self, n);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    if (element != nullptr) {
-        *element = slot;
-    }
-    return DDS_RETCODE_OK;
-}
-
 }  // namespace
 
 DDS_SEQUENCE_DEFINE_NAME_VALUE(DDS_PropertySeq, DDS_Property_t)
@@ -170,83 +104,29 @@ extern "C" {
 DDS_Long DDS_PropertySeq_lookup_element_index(struct DDS_PropertySeq *self, const char *name,
                                               struct DDS_Property_t **element)
 {
-    if (name == nullptr) {
-        SEQ_LOG("DDS_PropertySeq_lookup_element_index", DDS_LOG_BAD_PARAMETER_s, "name");
-        return -1;
-    }
-    if (element != nullptr) {
-        *element = nullptr;
-    }
-    const DDS_Long length = DDS_PropertySeq_get_length(self);
-    for (DDS_Long i = 0; i < length; ++i) {
-        DDS_Property_t *candidate = DDS_PropertySeq_get_reference(self, i);
-        if (candidate->name == nullptr) {
-            return -1;
-        }
-        if (std::strcmp(candidate->name, name) == 0) {
-            if (element != nullptr) {
-                *element = candidate;
-            }
-            return i;
-        }
-    }
-    return -1;
+    return PropertyList::lookupIndex(self, name, element, "DDS_PropertySeq_lookup_element_index");
 }
 
 struct DDS_Property_t *DDS_PropertySeq_lookup_element(struct DDS_PropertySeq *self, const char *name)
 {
-    DDS_Property_t *element = nullptr;
-    if (name == nullptr) {
-        SEQ_LOG("DDS_PropertySeq_lookup_element", DDS_LOG_BAD_PARAMETER_s, "name");
-        return nullptr;
-    }
-    (void) DDS_PropertySeq_lookup_element_index(self, name, &element);
-    return element;
+    return PropertyList::lookup(self, name, "DDS_PropertySeq_lookup_element");
 }
 
 DDS_ReturnCode_t DDS_PropertySeq_add_element(struct DDS_PropertySeq *self, struct DDS_Property_t **element,
                                              const char *name, const char *value)
 {
-    return addOrAssert(self, element, name, value, true, "DDS_PropertySeq_add_element");
+    return PropertyList::addOrAssert(self, element, name, value, true, "DDS_PropertySeq_add_element");
 }
 
 DDS_ReturnCode_t DDS_PropertySeq_assert_element(struct DDS_PropertySeq *self, struct DDS_Property_t **element,
                                                 const char *name, const char *value)
 {
-    return addOrAssert(self, element, name, value, false, "DDS_PropertySeq_assert_element");
+    return PropertyList::addOrAssert(self, element, name, value, false, "DDS_PropertySeq_assert_element");
 }
 
 DDS_ReturnCode_t DDS_PropertySeq_remove_element(struct DDS_PropertySeq *self, const char *name)
 {
-    constexpr const char *function = "DDS_PropertySeq_remove_element";
-    if (name == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const DDS_Long length = DDS_PropertySeq_get_length(self);
-    DDS_Long index = -1;
-    for (DDS_Long i = 0; i < length && index < 0; ++i) {
-        const DDS_Property_t *candidate = DDS_PropertySeq_get_reference(self, i);
-        if (candidate->name != nullptr && std::strcmp(candidate->name, name) == 0) {
-            index = i;
-        }
-    }
-    if (index < 0) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    DDS_Property_t *elements = DDS_PropertySeq_get_reference(self, 0);
-    DDS_PropertySeq_finalize_element(&elements[index]);
-    for (DDS_Long i = index; i + 1 < length; ++i) {
-        elements[i] = elements[i + 1];
-    }
-    elements[length - 1].name = nullptr;
-    elements[length - 1].value = nullptr;
-    elements[length - 1].propagate = DDS_BOOLEAN_FALSE;
-    if (!DDS_PropertySeq_set_length(self, length - 1)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return PropertyList::remove(self, name, "DDS_PropertySeq_remove_element");
 }
 
 DDS_Boolean DDS_PropertySeq_equalsWithParams(const struct DDS_PropertySeq *left, const struct DDS_PropertySeq *right,
@@ -282,78 +162,13 @@ DDS_Boolean DDS_PropertySeq_equalsWithParams(const struct DDS_PropertySeq *left,
 DDS_ReturnCode_t DDS_PropertySeq_to_presentation_sequence(struct DDS_PropertySeq *self,
                                                           struct DAVESequenceProperty *core)
 {
-    constexpr const char *function = "DDS_PropertySeq_to_presentation_sequence";
-    const DDS_Long length = DDS_PropertySeq_get_length(self);
-    const DDS_Long maximum = DDS_PropertySeq_get_maximum(self);
-    *core = DAVESequenceProperty {};
-    if (length == 0) {
-        return DDS_RETCODE_OK;
-    }
-    DAVEProperty *elements = nullptr;
-    if (!VOXOsapiHeap_allocateArray(&elements, maximum, struct DAVEProperty) || elements == nullptr) {
-        SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) maximum, (int) sizeof(DAVEProperty));
-        return DDS_RETCODE_ERROR;
-    }
-    core->maximum = static_cast<uint32_t>(maximum);
-    core->length = static_cast<uint32_t>(length);
-    core->elements = elements;
-    for (DDS_Long i = 0; i < length; ++i) {
-        const DDS_Property_t *source = DDS_PropertySeq_get_reference(self, i);
-        elements[i].name = source->name;
-        elements[i].value = source->value;
-        elements[i].propagate = source->propagate;
-    }
-    return DDS_RETCODE_OK;
+    return PropertyList::toCore(self, core, "DDS_PropertySeq_to_presentation_sequence");
 }
 
 DDS_ReturnCode_t DDS_PropertySeq_from_presentation_sequence(struct DDS_PropertySeq *self,
                                                             const struct DAVESequenceProperty *core)
 {
-    constexpr const char *function = "DDS_PropertySeq_from_presentation_sequence";
-    const auto length = static_cast<DDS_Long>(core->length);
-    if (core->elements != nullptr && core->elements == reinterpret_cast<DAVEProperty *>(
-                                                               DDS_PropertySeq_get_contiguous_bufferI(self))) {
-        return DDS_RETCODE_OK;  // a view of this very list
-    }
-    if (length == 0) {
-        if (!DDS_PropertySeq_set_length(self, 0)) {
-            SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length to 0");
-            return DDS_RETCODE_ERROR;
-        }
-        return DDS_RETCODE_OK;
-    }
-    if (length < 0 || core->elements == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_PropertySeq_has_ownership(self)) {
-        const DDS_Long maximum = std::max(length, static_cast<DDS_Long>(core->maximum));
-        if (!DDS_PropertySeq_ensure_length(self, length, maximum)) {
-            SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
-            return DDS_RETCODE_ERROR;
-        }
-    } else if (DDS_PropertySeq_get_maximum(self) < length) {
-        SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
-        return DDS_RETCODE_ERROR;
-    } else if (!DDS_PropertySeq_set_length(self, length)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "length of destination");
-        return DDS_RETCODE_ERROR;
-    }
-    for (DDS_Long i = 0; i < length; ++i) {
-        DDS_Property_t *destination = DDS_PropertySeq_get_reference(self, i);
-        const DAVEProperty &source = core->elements[i];
-        if (source.name == nullptr || source.value == nullptr) {
-            SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, source.name == nullptr ? "from->name" : "from->value");
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        if (DDS_String_replace(&destination->name, source.name) == nullptr ||
-            DDS_String_replace(&destination->value, source.value) == nullptr) {
-            SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, (int) std::strlen(source.value));
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        destination->propagate = static_cast<DDS_Boolean>(source.propagate & 0xFF);
-    }
-    return DDS_RETCODE_OK;
+    return PropertyList::fromCore(self, core, "DDS_PropertySeq_from_presentation_sequence");
 }
 
 // ---- Property policy ----------------------------------------------------------------------------
@@ -477,19 +292,7 @@ void DDS_PropertyQosPolicy_save(const struct DDS_PropertyQosPolicy *self, const 
     const DDS_Long length = DDS_PropertySeq_get_length(list);
     DDS_XMLHelper_save_tag("property", DDS_XML_TAG_OPEN_BLOCK, context);
     if (length > 0) {
-        DDS_XMLHelper_save_tag("value", DDS_XML_TAG_OPEN_BLOCK, context);
-        for (DDS_Long i = 0; i < length; ++i) {
-            const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
-            if (p->name == nullptr || p->value == nullptr) {
-                continue;
-            }
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_OPEN_BLOCK, context);
-            DDS_XMLHelper_save_string("name", p->name, nullptr, DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_string("value", isSecretName(p->name) ? "[redacted]" : p->value, nullptr,
-                                      DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
-        }
-        DDS_XMLHelper_save_tag("value", DDS_XML_TAG_CLOSE_BLOCK, context);
+        PropertyList::saveElements(list, length, "value", context);
     }
     DDS_XMLHelper_save_tag("property", DDS_XML_TAG_CLOSE_BLOCK, context);
 }
@@ -619,28 +422,7 @@ void DDS_PropertySeq_from_presentation_sequence_no_copy(struct DDS_PropertySeq *
 void DDS_PropertySeq_save(const struct DDS_PropertySeq *self, const struct DDS_PropertySeq *base,
                           struct VOXXMLSaveContext *context, const char *outer, const char *inner)
 {
-    if (saveFailed(context) || self == nullptr) {
-        return;
-    }
-    auto *list = const_cast<DDS_PropertySeq *>(self);
-    const DDS_Long length = DDS_PropertySeq_get_length(list);
-    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_OPEN_BLOCK, context);
-    if (length > 0 && (base == nullptr || !DDS_PropertySeq_equals(self, base))) {
-        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_OPEN_BLOCK, context);
-        for (DDS_Long i = 0; i < length; ++i) {
-            const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
-            if (p->name == nullptr || p->value == nullptr) {
-                continue;
-            }
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_OPEN_BLOCK, context);
-            DDS_XMLHelper_save_string("name", p->name, nullptr, DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_string("value", isSecretName(p->name) ? "[redacted]" : p->value, nullptr,
-                                      DDS_BOOLEAN_FALSE, context);
-            DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
-        }
-        DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_CLOSE_BLOCK, context);
-    }
-    DDS_XMLHelper_save_tag(outer, DDS_XML_TAG_CLOSE_BLOCK, context);
+    PropertyList::save(self, base, context, outer, inner);
 }
 
 DDS_ReturnCode_t DDS_PropertyQosPolicy_setup_presentation_policyI(struct DAVESequenceProperty *core,

@@ -4,46 +4,23 @@
 
 #include "dave/dave_qos_transport.h"
 #include "infrastructure/filter_name.hpp"
+#include "infrastructure/locator_filter_record_impl.hpp"
 #include "infrastructure/qos_policy_impl.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
 
 using namespace redevadi::qos;
+using namespace redevadi::locatorfilter;
 
 namespace {
 
 constexpr std::size_t kFilterNameArea = 256;
 
-DDS_Boolean truth(bool value) { return value ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE; }
-
 DDS_LocatorFilterSeq emptySequence() { return DDS_LocatorFilterSeq DDS_SEQUENCE_INITIALIZER; }
-
-bool stringsEqual(const char *left, const char *right)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right;
-    }
-    return std::strcmp(left, right) == 0;
-}
 
 #define FILTER_WARN(FUNCTION, TEXT) QOS_WARN(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
 #define FILTER_ERROR(FUNCTION, TEXT) QOS_LOG(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
-
-// Releases the memory a core record owns and clears it.
-void clearRecord(DAVELocatorFilterQosProperty *record)
-{
-    if (record->buffer != nullptr) {
-        VOXOsapiHeap_freeBufferAligned(record->buffer);
-    }
-    record->buffer = nullptr;
-    record->filterName = nullptr;
-    record->elements = nullptr;
-    record->maximum = 0;
-    record->length = 0;
-    record->bufferSize = 0;
-    record->elementAreaSize = 0;
-}
 
 }  // namespace
 
@@ -68,21 +45,8 @@ DDS_Boolean DDS_LocatorFilter_t_finalize(struct DDS_LocatorFilter_t *self)
 
 DDS_Boolean DDS_LocatorFilter_t_copy(struct DDS_LocatorFilter_t *self, const struct DDS_LocatorFilter_t *from)
 {
-    if (from->filter_expression == nullptr) {
-        DDS_String_free(self->filter_expression);
-        self->filter_expression = nullptr;
-    } else if (self->filter_expression != from->filter_expression) {
-        const std::size_t length = std::strlen(from->filter_expression);
-        if (self->filter_expression != nullptr && std::strlen(self->filter_expression) >= length) {
-            std::memcpy(self->filter_expression, from->filter_expression, length + 1);
-        } else {
-            char *copy = DDS_String_dup(from->filter_expression);
-            if (copy == nullptr) {
-                return DDS_BOOLEAN_FALSE;
-            }
-            DDS_String_free(self->filter_expression);
-            self->filter_expression = copy;
-        }
+    if (!copyExpression(&self->filter_expression, from->filter_expression)) {
+        return DDS_BOOLEAN_FALSE;
     }
     return truth(DDS_LocatorSeq_copy(&self->locators, &from->locators) != nullptr);
 }
@@ -90,7 +54,7 @@ DDS_Boolean DDS_LocatorFilter_t_copy(struct DDS_LocatorFilter_t *self, const str
 DDS_Boolean DDS_LocatorFilter_t_equals(const struct DDS_LocatorFilter_t *left, const struct DDS_LocatorFilter_t *right)
 {
     return truth(DDS_LocatorSeq_equals(&left->locators, &right->locators) &&
-                 stringsEqual(left->filter_expression, right->filter_expression));
+                 textsEqual(left->filter_expression, right->filter_expression));
 }
 
 }  // extern "C"
@@ -128,12 +92,7 @@ void DDS_LocatorFilterQosPolicy_finalize(struct DDS_LocatorFilterQosPolicy *self
         return;
     }
     redevadi::filtername::release(&self->filter_name);
-    DDS_LocatorFilterSeq &filters = self->locator_filters;
-    if (filters._sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && filters._owned) {
-        DDS_LocatorFilterSeq_finalize(&filters);
-    } else {
-        filters = emptySequence();  // a loaned buffer is dropped, not freed
-    }
+    releaseList<DDS_LocatorFilterSeq_finalize>(self->locator_filters);
 }
 
 struct DDS_LocatorFilterQosPolicy *DDS_LocatorFilterQosPolicy_copy(struct DDS_LocatorFilterQosPolicy *self,
@@ -182,19 +141,10 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_
     if (length == 0) {
         return DDS_RETCODE_OK;
     }
-    const DDS_Long maximum = DDS_LocatorFilterSeq_get_maximum(filters);
-    const std::size_t size = static_cast<std::size_t>(maximum) * sizeof(DAVELocatorFilterProperty);
-    if (!VOXOsapiHeap_allocateBufferAligned(&dst->buffer, size, 8) || dst->buffer == nullptr) {
-        dst->buffer = nullptr;
+    if (!allocateRecord(dst, DDS_LocatorFilterSeq_get_maximum(filters), length, policy->filter_name)) {
         FILTER_ERROR(function, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
-    dst->maximum = maximum;
-    dst->length = length;
-    dst->elements = static_cast<DAVELocatorFilterProperty *>(dst->buffer);
-    dst->bufferSize = static_cast<int32_t>(size);
-    dst->elementAreaSize = static_cast<int32_t>(size);
-    dst->filterName = policy->filter_name;
     for (DDS_Long i = 0; i < length; ++i) {
         DDS_LocatorFilter_t *filter = DDS_LocatorFilterSeq_get_reference(filters, i);
         DAVELocatorFilterProperty &element = dst->elements[i];
@@ -207,9 +157,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_
             FILTER_ERROR(function, "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        element.expression = filter->filter_expression;
-        element.expressionLength = static_cast<int32_t>(std::strlen(filter->filter_expression) + 1);
-        element.expressionMaximum = element.expressionLength;
+        setExpression(element, filter->filter_expression);
     }
     return DDS_RETCODE_OK;
 }

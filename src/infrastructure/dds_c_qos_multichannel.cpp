@@ -4,12 +4,14 @@
 
 #include "dave/dave_qos_transport.h"
 #include "infrastructure/filter_name.hpp"
+#include "infrastructure/locator_filter_record_impl.hpp"
 #include "infrastructure/qos_policy_impl.hpp"
 #include "infrastructure/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "string/dds_c_string.h"
 
 using namespace redevadi::qos;
+using namespace redevadi::locatorfilter;
 
 namespace {
 
@@ -17,17 +19,7 @@ constexpr std::size_t kFilterNameLengthMax = 255;
 constexpr DDS_Long kPriorityUndefined = 0;
 constexpr DDS_Long kPriorityAutomatic = -1;
 
-DDS_Boolean truth(bool value) { return value ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE; }
-
 DDS_ChannelSettingsSeq emptySequence() { return DDS_ChannelSettingsSeq DDS_SEQUENCE_INITIALIZER; }
-
-bool stringsEqual(const char *left, const char *right)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right;
-    }
-    return std::strcmp(left, right) == 0;
-}
 
 DDS_ChannelSettingsSeq *mutableSeq(const DDS_ChannelSettingsSeq *seq) { return const_cast<DDS_ChannelSettingsSeq *>(seq); }
 
@@ -64,21 +56,8 @@ DDS_Boolean DDS_ChannelSettings_t_finalize(struct DDS_ChannelSettings_t *self)
 
 DDS_Boolean DDS_ChannelSettings_t_copy(struct DDS_ChannelSettings_t *self, const struct DDS_ChannelSettings_t *from)
 {
-    if (from->filter_expression == nullptr) {
-        DDS_String_free(self->filter_expression);
-        self->filter_expression = nullptr;
-    } else if (self->filter_expression != from->filter_expression) {
-        const std::size_t length = std::strlen(from->filter_expression);
-        if (self->filter_expression != nullptr && std::strlen(self->filter_expression) >= length) {
-            std::memcpy(self->filter_expression, from->filter_expression, length + 1);
-        } else {
-            char *copy = DDS_String_dup(from->filter_expression);
-            if (copy == nullptr) {
-                return DDS_BOOLEAN_FALSE;
-            }
-            DDS_String_free(self->filter_expression);
-            self->filter_expression = copy;
-        }
+    if (!copyExpression(&self->filter_expression, from->filter_expression)) {
+        return DDS_BOOLEAN_FALSE;
     }
     if (DDS_TransportMulticastSettingsSeq_copy(&self->multicast_settings, &from->multicast_settings) == nullptr) {
         return DDS_BOOLEAN_FALSE;
@@ -96,7 +75,7 @@ DDS_Boolean DDS_ChannelSettings_t_equals(const struct DDS_ChannelSettings_t *lef
     return truth(DDS_TransportMulticastSettingsSeq_is_equalI(&left->multicast_settings, &right->multicast_settings,
                                                              "DDS_ChannelSettings_t_equals", DDS_BOOLEAN_FALSE) &&
                  left->priority == right->priority &&
-                 stringsEqual(left->filter_expression, right->filter_expression));
+                 textsEqual(left->filter_expression, right->filter_expression));
 }
 
 }  // extern "C"
@@ -161,12 +140,7 @@ void DDS_MultiChannelQosPolicy_finalize(struct DDS_MultiChannelQosPolicy *self)
         return;
     }
     redevadi::filtername::release(&self->filter_name);
-    DDS_ChannelSettingsSeq &channels = self->channels;
-    if (channels._sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && channels._owned) {
-        DDS_ChannelSettingsSeq_finalize(&channels);
-    } else {
-        channels = emptySequence();  // a loaned buffer is dropped, not freed
-    }
+    releaseList<DDS_ChannelSettingsSeq_finalize>(self->channels);
 }
 
 struct DDS_MultiChannelQosPolicy *DDS_MultiChannelQosPolicy_copy(struct DDS_MultiChannelQosPolicy *self,
@@ -267,33 +241,16 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
 {
     constexpr const char *function = "DDS_ChannelSettingsSeq_to_presentation_sequence";
     // Memory a previous conversion left in the record is released, not dropped.
-    if (dst->buffer != nullptr) {
-        VOXOsapiHeap_freeBufferAligned(dst->buffer);
-    }
-    dst->buffer = nullptr;
-    dst->elements = nullptr;
-    dst->filterName = nullptr;
-    dst->maximum = 0;
-    dst->length = 0;
-    dst->bufferSize = 0;
-    dst->elementAreaSize = 0;
+    clearRecord(dst);
     const DDS_Long length = DDS_ChannelSettingsSeq_get_length(mutableSeq(&policy->channels));
     if (length == 0) {
         return DDS_RETCODE_OK;
     }
-    const DDS_Long maximum = DDS_ChannelSettingsSeq_get_maximum(mutableSeq(&policy->channels));
-    const std::size_t size = static_cast<std::size_t>(maximum) * sizeof(DAVELocatorFilterProperty);
-    if (!VOXOsapiHeap_allocateBufferAligned(&dst->buffer, size, 8) || dst->buffer == nullptr) {
-        dst->buffer = nullptr;
+    if (!allocateRecord(dst, DDS_ChannelSettingsSeq_get_maximum(mutableSeq(&policy->channels)), length,
+                        policy->filter_name)) {
         CHANNEL_ERROR(function, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
-    dst->maximum = maximum;
-    dst->length = length;
-    dst->elements = static_cast<DAVELocatorFilterProperty *>(dst->buffer);
-    dst->bufferSize = static_cast<int32_t>(size);
-    dst->elementAreaSize = static_cast<int32_t>(size);
-    dst->filterName = policy->filter_name;
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(mutableSeq(&policy->channels), i);
         DAVELocatorFilterProperty &element = dst->elements[i];
@@ -308,9 +265,7 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
             CHANNEL_ERROR(function, "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        element.expression = channel->filter_expression;
-        element.expressionLength = static_cast<int32_t>(std::strlen(channel->filter_expression) + 1);
-        element.expressionMaximum = element.expressionLength;
+        setExpression(element, channel->filter_expression);
         element.priority = channel->priority;
     }
     return DDS_RETCODE_OK;
