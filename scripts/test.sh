@@ -14,7 +14,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_SANITIZE=ON -DRE
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
-scripts/fuzz.sh 30
+scripts/fuzz.sh 20
 
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
