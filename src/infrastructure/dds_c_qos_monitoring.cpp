@@ -63,6 +63,27 @@ void freeText(char **text)
     *text = nullptr;
 }
 
+// The members that the event, periodic and logging distribution settings share: the data writer's
+// QoS profile name and the thread that publishes.
+template <typename Settings>
+void finalizeWriterMembers(Settings *self)
+{
+    freeText(&self->datawriter_qos_profile_name);
+    DDS_ThreadSettings_t_finalize(&self->thread);
+}
+
+template <typename Settings>
+bool copyWriterMembers(const char *function, Settings *self, const Settings *from)
+{
+    if (DDS_ThreadSettings_t_copy(&self->thread, &from->thread) == nullptr) {
+        return copyFailed(function, "thread");
+    }
+    if (!copyText(&self->datawriter_qos_profile_name, from->datawriter_qos_profile_name)) {
+        return copyFailed(function, "datawriter_qos_profile_name");
+    }
+    return true;
+}
+
 DDS_Boolean truth(bool value) { return value ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE; }
 
 // The equals convention: two NULLs are equal, one NULL is not, otherwise the members.
@@ -192,8 +213,7 @@ void DDS_MonitoringEventDistributionSettings_finalize(struct DDS_MonitoringEvent
     if (self == nullptr) {
         return;
     }
-    freeText(&self->datawriter_qos_profile_name);
-    DDS_ThreadSettings_t_finalize(&self->thread);
+    finalizeWriterMembers(self);
 }
 
 struct DDS_MonitoringEventDistributionSettings *DDS_MonitoringEventDistributionSettings_copy(
@@ -209,12 +229,7 @@ struct DDS_MonitoringEventDistributionSettings *DDS_MonitoringEventDistributionS
     }
     self->concurrency_level = from->concurrency_level;
     self->publication_period = from->publication_period;
-    if (DDS_ThreadSettings_t_copy(&self->thread, &from->thread) == nullptr) {
-        copyFailed(function, "thread");
-        return nullptr;
-    }
-    if (!copyText(&self->datawriter_qos_profile_name, from->datawriter_qos_profile_name)) {
-        copyFailed(function, "datawriter_qos_profile_name");
+    if (!copyWriterMembers(function, self, from)) {
         return nullptr;
     }
     return self;
@@ -248,8 +263,7 @@ void DDS_MonitoringPeriodicDistributionSettings_finalize(struct DDS_MonitoringPe
     if (self == nullptr) {
         return;
     }
-    freeText(&self->datawriter_qos_profile_name);
-    DDS_ThreadSettings_t_finalize(&self->thread);
+    finalizeWriterMembers(self);
 }
 
 struct DDS_MonitoringPeriodicDistributionSettings *DDS_MonitoringPeriodicDistributionSettings_copy(
@@ -264,12 +278,7 @@ struct DDS_MonitoringPeriodicDistributionSettings *DDS_MonitoringPeriodicDistrib
         return self;
     }
     self->polling_period = from->polling_period;
-    if (DDS_ThreadSettings_t_copy(&self->thread, &from->thread) == nullptr) {
-        copyFailed(function, "thread");
-        return nullptr;
-    }
-    if (!copyText(&self->datawriter_qos_profile_name, from->datawriter_qos_profile_name)) {
-        copyFailed(function, "datawriter_qos_profile_name");
+    if (!copyWriterMembers(function, self, from)) {
         return nullptr;
     }
     return self;
@@ -305,8 +314,7 @@ void DDS_MonitoringLoggingDistributionSettings_finalize(struct DDS_MonitoringLog
     if (self == nullptr) {
         return;
     }
-    freeText(&self->datawriter_qos_profile_name);
-    DDS_ThreadSettings_t_finalize(&self->thread);
+    finalizeWriterMembers(self);
 }
 
 struct DDS_MonitoringLoggingDistributionSettings *DDS_MonitoringLoggingDistributionSettings_copy(
@@ -323,12 +331,7 @@ struct DDS_MonitoringLoggingDistributionSettings *DDS_MonitoringLoggingDistribut
     self->concurrency_level = from->concurrency_level;
     self->max_historical_logs = from->max_historical_logs;
     self->publication_period = from->publication_period;
-    if (DDS_ThreadSettings_t_copy(&self->thread, &from->thread) == nullptr) {
-        copyFailed(function, "thread");
-        return nullptr;
-    }
-    if (!copyText(&self->datawriter_qos_profile_name, from->datawriter_qos_profile_name)) {
-        copyFailed(function, "datawriter_qos_profile_name");
+    if (!copyWriterMembers(function, self, from)) {
         return nullptr;
     }
     return self;

@@ -11,40 +11,16 @@
 #include "cdr/cdr_typecode.h"
 #include "osapi/osapi_hash.h"
 #include "osapi/osapi_heap.h"
+#include "cdr_typecode_fixture.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::HeapCheckedTest;
 
-struct Sample {
-    int32_t id;
-    int32_t *opt;   // optional: NULL when absent
-    char *name;
-};
-
-VOXCdrTypeCode primitive(uint32_t kind)
-{
-    VOXCdrTypeCode tc {};
-    tc._kind = kind;
-    tc._defaultIndex = -1;
-    VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kind);
-    return tc;
-}
-
-VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode *type, uint8_t flags)
-{
-    VOXCdrTypeCodeMember m {};
-    m._name = const_cast<char *>(name);
-    m._id = id;
-    m._bits = -1;
-    m._typeCode = type;
-    m._memberFlags = flags;
-    m._visibility = 1;
-    m._representationCount = 1;
-    VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
-    return m;
-}
+using cdrfixture::Sample;
+using cdrfixture::member;
+using cdrfixture::primitive;
 
 class Interpreter : public HeapCheckedTest {
 protected:

@@ -8,38 +8,14 @@
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
+#include "cdr_typecode_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-struct Sample {
-    int32_t id;
-    int32_t *opt;
-    char *name;
-};
-
-VOXCdrTypeCode primitive(uint32_t kind)
-{
-    VOXCdrTypeCode tc {};
-    tc._kind = kind;
-    tc._defaultIndex = -1;
-    VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kind);
-    return tc;
-}
-
-VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode *type, uint8_t flags)
-{
-    VOXCdrTypeCodeMember m {};
-    m._name = const_cast<char *>(name);
-    m._id = id;
-    m._bits = -1;
-    m._typeCode = type;
-    m._memberFlags = flags;
-    m._visibility = 1;
-    m._representationCount = 1;
-    VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
-    return m;
-}
+using cdrfixture::Sample;
+using cdrfixture::member;
+using cdrfixture::primitive;
 
 class SizePrograms : public testsupport::HeapCheckedTest {
 protected:
