@@ -101,7 +101,7 @@ DDS_UnsignedLong complianceMask(const Lists &lists)
     return lists.hooksSet && lists.hooks.compliance_mask != nullptr ? lists.hooks.compliance_mask() : 0;
 }
 
-void dropProgram(Lists &lists, std::set<ProgEntry *, ProgLess>::iterator it, const char *action)
+void DDS_TypeCodeFactory_remove_programs_from_list(Lists &lists, std::set<ProgEntry *, ProgLess>::iterator it, const char *action)
 {
     ProgEntry *e = *it;
     traceProgram(e, action);
@@ -112,7 +112,7 @@ void dropProgram(Lists &lists, std::set<ProgEntry *, ProgLess>::iterator it, con
 }
 
 // Removes the entries of T's group (those with the generation property when one is given).
-void finalizeGroup(Lists &lists, const DDS_TypeCode *top, const DDS_TypeCodeProgramsGenProperty *property)
+void DDS_TypeCodeFactory_finalize_programs_group(Lists &lists, const DDS_TypeCode *top, const DDS_TypeCodeProgramsGenProperty *property)
 {
     ProgEntry probe{};
     probe.programs.top_level_type_code = top;
@@ -124,7 +124,7 @@ void finalizeGroup(Lists &lists, const DDS_TypeCode *top, const DDS_TypeCodeProg
         traceProgram(*it, "group removal tl match");
         if (property == nullptr ||
             std::memcmp(&(*it)->programs.gen_property, property, sizeof *property) == 0) {
-            dropProgram(lists, it, "group removal FINALIZATION");
+            DDS_TypeCodeFactory_remove_programs_from_list(lists, it, "group removal FINALIZATION");
         }
         it = next;
     }
@@ -135,12 +135,22 @@ void finalizeTcEntry(Lists &lists, TcEntry *e)
 {
     traceTc(e, "finalizing");
     if (e->type_code != nullptr) {
-        finalizeGroup(lists, e->type_code, nullptr);
+        DDS_TypeCodeFactory_finalize_programs_group(lists, e->type_code, nullptr);
     }
     DDS_TypeCodeFactoryTypeCodeData_finalize(e);
 }
 
-ProgEntry *assertPrograms(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
+// Takes one TypeCode entry out of its list, finalizes it and returns it to the heap.
+void DDS_TypeCodeFactory_remove_type_code_from_list(Lists &lists, std::set<TcEntry *, TcLess>::iterator it)
+{
+    TcEntry *e = *it;
+    lists.typeCodes.erase(it);
+    lists.typeCodeCount.fetch_sub(1, std::memory_order_relaxed);
+    finalizeTcEntry(lists, e);
+    VOXOsapiHeap_freeStructure(e);
+}
+
+ProgEntry *DDS_TypeCodeFactory_assert_programs_w_parameters(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
                           const DDS_TypeCodeProgramsGenProperty *property, DDS_UnsignedLong kinds, ProgEntry *bound,
                           bool held, const char *function)
 {
@@ -194,7 +204,7 @@ ProgEntry *assertPrograms(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
     if (!lists->hooksSet || !lists->hooks.initialize(&e->programs, bound != nullptr ? &bound->programs : nullptr, kinds)) {
         DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "resultPrograms");
         DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "assert_programs");
-        dropProgram(*lists, lists->programs.find(e), "removing");
+        DDS_TypeCodeFactory_remove_programs_from_list(*lists, lists->programs.find(e), "removing");
         return nullptr;
     }
     return e;
@@ -392,10 +402,7 @@ void DDS_TypeCodeFactory_remove_tc_from_global_list(DDS_TypeCodeFactory *self, D
     --e->ref_count;
     traceTc(e, "removing");
     if (e->ref_count <= 0) {
-        lists->typeCodes.erase(found);
-        lists->typeCodeCount.fetch_sub(1, std::memory_order_relaxed);
-        finalizeTcEntry(*lists, e);
-        VOXOsapiHeap_freeStructure(e);
+        DDS_TypeCodeFactory_remove_type_code_from_list(*lists, found);
     }
 }
 
@@ -415,7 +422,7 @@ DDS_TypeCodeFactoryTypeCodeProgramsData *DDS_TypeCodeFactory_assert_programs_in_
         DDS_TypeCodeFactory *self, const DDS_TypeCode *typeCode, const DDS_TypeCodeProgramsGenProperty *property,
         DDS_UnsignedLong kinds, DDS_Boolean lockHeld)
 {
-    return assertPrograms(self, typeCode, property, kinds, nullptr, lockHeld != 0,
+    return DDS_TypeCodeFactory_assert_programs_w_parameters(self, typeCode, property, kinds, nullptr, lockHeld != 0,
                           "DDS_TypeCodeFactory_assert_programs_in_global_list");
 }
 
@@ -434,7 +441,7 @@ DDS_TypeCodeFactoryTypeCodeProgramsData *DDS_TypeCodeFactory_assert_bound_progra
         DDS_TYPECODE_LOG("DDS_TypeCodeFactory_assert_bound_programs_in_global_list", DDS_LOG_BAD_PARAMETER_s, "bound");
         return nullptr;
     }
-    return assertPrograms(self, typeCode, nullptr, 0, bound, lockHeld != 0,
+    return DDS_TypeCodeFactory_assert_programs_w_parameters(self, typeCode, nullptr, 0, bound, lockHeld != 0,
                           "DDS_TypeCodeFactory_assert_bound_programs_in_global_list");
 }
 
@@ -471,9 +478,9 @@ void DDS_TypeCodeFactory_remove_programs_from_global_list_w_lock(DDS_TypeCodeFac
     }
     if (e->programs.top_level_type_code == e->programs.type_code) {
         DDS_TypeCodeProgramsGenProperty property = e->programs.gen_property;
-        finalizeGroup(*lists, e->programs.type_code, &property);
+        DDS_TypeCodeFactory_finalize_programs_group(*lists, e->programs.type_code, &property);
     } else {
-        dropProgram(*lists, found, "finalizing");
+        DDS_TypeCodeFactory_remove_programs_from_list(*lists, found, "finalizing");
     }
 }
 
@@ -512,7 +519,7 @@ void DDS_TypeCodeFactory_finalize_type_code_programs_from_global_list(DDS_TypeCo
     }
     Guard guard(self, false, "DDS_TypeCodeFactory_finalize_type_code_programs_from_global_list");
     if (guard.ok()) {
-        finalizeGroup(*lists, typeCode, nullptr);
+        DDS_TypeCodeFactory_finalize_programs_group(*lists, typeCode, nullptr);
     }
 }
 
@@ -523,13 +530,10 @@ void DDS_TypeCodeFactory_finalize_global_listsI(DDS_TypeCodeFactory *self)
         return;
     }
     while (!lists->programs.empty()) {
-        dropProgram(*lists, lists->programs.begin(), "finalizing");
+        DDS_TypeCodeFactory_remove_programs_from_list(*lists, lists->programs.begin(), "finalizing");
     }
     while (!lists->typeCodes.empty()) {
-        TcEntry *e = *lists->typeCodes.begin();
-        lists->typeCodes.erase(lists->typeCodes.begin());
-        finalizeTcEntry(*lists, e);
-        VOXOsapiHeap_freeStructure(e);
+        DDS_TypeCodeFactory_remove_type_code_from_list(*lists, lists->typeCodes.begin());
     }
     VOXCdrTypeObjectFactory_delete(lists->typeObjects);
     delete lists;
