@@ -169,7 +169,9 @@ VOXDllExport int VOXXCdrInterpreterProgramsGenProperty_compare(
  * the type code describes something the interpreter cannot handle: a struct or union without
  * sample access information (not required when the kinds are only the size kinds GET_MAX_SIZE and
  * GET_MIN_SIZE; such programs serve only the size computations until extended to other kinds), a sequence of non-primitive elements without member callbacks,
- * a kind it does not know, a recursion deeper than it walks. */
+ * a union whose discriminator is not a boolean, character, octet, integer or enumeration type, whose
+ * default index names no member or with a member of id 0 (the discriminator's id in a mutable
+ * union), a kind it does not know, a recursion deeper than it walks. */
 VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_initialize(
         struct VOXXCdrInterpreterPrograms *self, struct VOXCdrTypeCode *typeCode,
         const struct VOXXCdrInterpreterProgramsGenProperty *genProperty, uint32_t programKindMask);
