@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "cdr/cdr_interpreter_log.h"
@@ -255,6 +256,144 @@ bool selectMembers(const TC *tc, bool keyOnly, std::vector<MemberRef> &out)
     return true;
 }
 
+/* Unions. A union sample holds the discriminator and then each member in a slot of its own
+ * (branches never overlap): the union's sample access information has one member entry more than
+ * the union has members, entry 0 for the discriminator and entry i + 1 for member i. The
+ * discriminator selects the member that lists its value among its case labels, else the default
+ * member, else nothing (then only the discriminator is serialized). */
+
+bool isDiscriminatorKind(uint32_t kind)
+{
+    switch (kind) {
+    case VOX_CDR_TK_BOOLEAN: case VOX_CDR_TK_CHAR: case VOX_CDR_TK_OCTET: case VOX_CDR_TK_WCHAR:
+    case VOX_CDR_TK_SHORT: case VOX_CDR_TK_USHORT: case VOX_CDR_TK_LONG: case VOX_CDR_TK_ULONG:
+    case VOX_CDR_TK_ENUM: case VOX_CDR_TK_LONGLONG: case VOX_CDR_TK_ULONGLONG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the walkers need of a union: its discriminator type and where the discriminator lies.
+struct UnionShape {
+    const TC *discriminator = nullptr;  // resolved
+    uint32_t kind = 0;                  // TCKind of the discriminator
+    int cdrKind = -1;
+    uint32_t width = 0;                 // in memory and on the wire
+    uint32_t offset = 0;                // of the discriminator in the union's record
+};
+
+bool unionShape(const TC *tc, UnionShape &u)
+{
+    u.discriminator = resolve(tc->_typeCode);
+    if (u.discriminator == nullptr || !isDiscriminatorKind(kindOf(u.discriminator))) {
+        return false;
+    }
+    u.kind = kindOf(u.discriminator);
+    u.cdrKind = cdrKindOf(u.kind);
+    u.width = cdrSize(u.cdrKind);
+    const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+    u.offset = sai != nullptr && sai->memberAccessInfos != nullptr ? sai->memberAccessInfos[0].offset : 0u;
+    return u.width >= 1 && u.width <= 8;
+}
+
+// The discriminator's bits, zero-extended (a boolean as 0 or 1).
+uint64_t discriminatorBits(const UnionShape &u, const void *p)
+{
+    uint64_t bits = 0;
+    const auto *bytes = static_cast<const unsigned char *>(p);
+    switch (u.width) {
+    case 1: bits = bytes[0]; break;
+    case 2: { uint16_t v; std::memcpy(&v, p, 2); bits = v; break; }
+    case 4: { uint32_t v; std::memcpy(&v, p, 4); bits = v; break; }
+    default: std::memcpy(&bits, p, 8); break;
+    }
+    if (u.kind == VOX_CDR_TK_BOOLEAN) {
+        bits = bits != 0 ? 1u : 0u;
+    }
+    return bits;
+}
+
+uint64_t widthMask(uint32_t width)
+{
+    return width >= 8 ? ~0ull : (1ull << (8 * width)) - 1u;
+}
+
+// Case labels are 32-bit: a label names the discriminator value of the same bits in the
+// discriminator's width (sign-extended for 64-bit discriminators).
+bool labelMatches(int32_t label, uint64_t bits, uint32_t width)
+{
+    uint64_t mask = widthMask(width);
+    return (static_cast<uint64_t>(static_cast<int64_t>(label)) & mask) == (bits & mask);
+}
+
+int32_t labelAt(const Member &m, uint32_t index)
+{
+    return m._labelCount < 2 ? m._label : m._labels[index];
+}
+
+bool hasDefaultMember(const TC *tc)
+{
+    return tc->_defaultIndex >= 0 && static_cast<uint32_t>(tc->_defaultIndex) < tc->_memberCount;
+}
+
+// Index of the member a discriminator value selects, -1 for none.
+int32_t selectedMember(const TC *tc, const UnionShape &u, uint64_t bits)
+{
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const Member &m = tc->_members[i];
+        for (uint32_t l = 0; l < m._labelCount; ++l) {
+            if (labelMatches(labelAt(m, l), bits, u.width)) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    return hasDefaultMember(tc) ? tc->_defaultIndex : -1;
+}
+
+// Whether every discriminator value selects a member (a default member, or labels covering every
+// value of a boolean, 8- or 16-bit discriminator, or every enumerator of an enumeration).
+bool alwaysSelects(const TC *tc, const UnionShape &u)
+{
+    if (hasDefaultMember(tc)) {
+        return true;
+    }
+    std::vector<uint64_t> labels;
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const Member &m = tc->_members[i];
+        for (uint32_t l = 0; l < m._labelCount; ++l) {
+            labels.push_back(static_cast<uint64_t>(static_cast<int64_t>(labelAt(m, l))) & widthMask(u.width));
+        }
+    }
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    auto has = [&](uint64_t v) { return std::binary_search(labels.begin(), labels.end(), v & widthMask(u.width)); };
+    switch (u.kind) {
+    case VOX_CDR_TK_BOOLEAN:
+        return has(0) && has(1);
+    case VOX_CDR_TK_ENUM:
+        if (u.discriminator->_memberCount == 0 || u.discriminator->_members == nullptr) {
+            return false;
+        }
+        for (uint32_t i = 0; i < u.discriminator->_memberCount; ++i) {
+            if (!has(static_cast<uint64_t>(static_cast<int64_t>(u.discriminator->_members[i]._ordinal)))) {
+                return false;
+            }
+        }
+        return true;
+    default:
+        return u.width <= 2 && labels.size() == (1u << (8 * u.width));
+    }
+}
+
+// Member i of a union as a member reference (its offset from entry i + 1).
+MemberRef unionMember(const TC *tc, uint32_t index)
+{
+    const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+    const VOXXCdrMemberAccessInfo *access = sai != nullptr ? sai->memberAccessInfos : nullptr;
+    return MemberRef {tc, index, &tc->_members[index], access != nullptr ? access[index + 1].offset : 0u};
+}
+
 /* Programs check: every type reachable from the top-level one must be walkable. */
 
 // Program kinds that walk the type code alone and never touch a sample.
@@ -288,6 +427,37 @@ bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth, 
     return true;
 }
 
+bool checkUnion(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples)
+{
+    UnionShape u;
+    if (!unionShape(tc, u)) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "union discriminator type");
+        return false;
+    }
+    // The discriminator's offset is needed even by a union without members.
+    if (samples && (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sample access information of a union type");
+        return false;
+    }
+    if ((tc->_memberCount > 0 && tc->_members == nullptr) ||
+        (tc->_defaultIndex != -1 && !hasDefaultMember(tc))) {
+        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of a union type");
+        return false;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const Member &m = tc->_members[i];
+        if (m._typeCode == nullptr || (m._labelCount >= 2 && m._labels == nullptr) ||
+            static_cast<uint32_t>(m._id) == 0) {
+            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of a union type");
+            return false;
+        }
+        if (!checkType(m._typeCode, visiting, depth + 1, samples)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples)
 {
     if (tc == nullptr || depth > kMaxDepth) {
@@ -311,6 +481,8 @@ bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool 
         ok = checkType(tc->_typeCode, visiting, depth + 1, samples);
     } else if (isAggregate(kind)) {
         ok = checkAggregate(tc, visiting, depth, samples);
+    } else if (kind == VOX_CDR_TK_UNION) {
+        ok = checkUnion(tc, visiting, depth, samples);
     } else if (kind == VOX_CDR_TK_SEQUENCE && !samples) {
         ok = checkType(tc->_typeCode, visiting, depth + 1, samples);
     } else if (kind == VOX_CDR_TK_SEQUENCE) {
@@ -586,8 +758,11 @@ struct Serializer {
     bool value(const TC *tc, const void *v, int depth);
     bool sequence(const TC *seq, void *owner, const MemberRef *ref, int depth);
     bool aggregate(const TC *tc, const void *v, int depth);
+    bool unionValue(const TC *tc, const void *v, int depth);
     bool member(const MemberRef &ref, const void *owner, Extensibility ext, int depth);
     bool memberValue(const MemberRef &ref, const void *owner, int depth);
+    template <typename F>
+    bool mutableMember(uint32_t id, bool mustUnderstand, F body);
 };
 
 template <typename W>
@@ -610,6 +785,8 @@ bool Serializer<W>::value(const TC *tc, const void *v, int depth)
     case VOX_CDR_TK_STRUCT:
     case VOX_CDR_TK_VALUE:
         return aggregate(tc, v, depth);
+    case VOX_CDR_TK_UNION:
+        return unionValue(tc, v, depth);
     case VOX_CDR_TK_SEQUENCE:
         return sequence(tc, const_cast<void *>(v), nullptr, depth);
     case VOX_CDR_TK_ARRAY: {
@@ -749,6 +926,56 @@ bool Serializer<W>::aggregate(const TC *tc, const void *v, int depth)
     return !dheader || w.dheaderEnd(token);
 }
 
+// One member of a mutable type: in an EMHEADER (XCDR2) or a parameter (XCDR1).
+template <typename W>
+template <typename F>
+bool Serializer<W>::mutableMember(uint32_t id, bool mustUnderstand, F body)
+{
+    if (w.version() == 2) {
+        typename W::EToken token {};
+        return w.emheaderBegin(token, id, mustUnderstand) && body() && w.emheaderEnd(token);
+    }
+    typename W::PToken token {};
+    return w.parameterBegin(token, id, mustUnderstand) && body() && w.parameterEnd(token);
+}
+
+// A union: the discriminator, then the member it selects (none: the discriminator alone). An
+// appendable or mutable union has a DHEADER in XCDR2; a mutable one writes the discriminator as
+// member 0 (must understand: the rest cannot be read without it) and the selected member under its
+// own id, and in XCDR1 ends its parameter list.
+template <typename W>
+bool Serializer<W>::unionValue(const TC *tc, const void *v, int depth)
+{
+    UnionShape u;
+    if (!unionShape(tc, u)) {
+        return false;
+    }
+    const void *discriminator = static_cast<const char *>(v) + u.offset;
+    int32_t selected = selectedMember(tc, u, discriminatorBits(u, discriminator));
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    bool dheader = w.version() == 2 && ext != Extensibility::Final;
+    typename W::DToken token {};
+    if (dheader && !w.dheaderBegin(token)) {
+        return false;
+    }
+    auto writeDiscriminator = [&] { return w.primitive(u.cdrKind, discriminator); };
+    if (ext == Extensibility::Mutable ? !mutableMember(0, true, writeDiscriminator) : !writeDiscriminator()) {
+        return false;
+    }
+    if (selected >= 0) {
+        MemberRef ref = unionMember(tc, static_cast<uint32_t>(selected));
+        auto writeMember = [&] { return memberValue(ref, v, depth + 1); };
+        if (ext == Extensibility::Mutable ? !mutableMember(static_cast<uint32_t>(ref.member->_id), false, writeMember)
+                                          : !writeMember()) {
+            return false;
+        }
+    }
+    if (ext == Extensibility::Mutable && w.version() == 1 && !w.listEnd()) {
+        return false;
+    }
+    return !dheader || w.dheaderEnd(token);
+}
+
 /* Deserialization and skipping. A NULL value skips. */
 
 struct Bounds {
@@ -779,6 +1006,9 @@ struct Deserializer {
     bool value(const TC *tc, void *v, int depth);
     bool sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth);
     bool aggregate(const TC *tc, void *v, int depth);
+    bool unionValue(const TC *tc, void *v, int depth);
+    bool discriminator(const TC *tc, const UnionShape &u, void *v, int32_t *selected);
+    void releaseBranch(const TC *tc, uint32_t index, void *owner);
     bool member(const MemberRef &ref, void *owner, bool skip, int depth);
     bool memberValue(const MemberRef &ref, void *owner, bool skip, int depth);
     bool string(const TC *tc, void *v);
@@ -855,6 +1085,8 @@ bool Deserializer::value(const TC *tc, void *v, int depth)
     case VOX_CDR_TK_STRUCT:
     case VOX_CDR_TK_VALUE:
         return aggregate(tc, v, depth);
+    case VOX_CDR_TK_UNION:
+        return unionValue(tc, v, depth);
     case VOX_CDR_TK_SEQUENCE:
         return sequence(tc, v, nullptr, v == nullptr, depth);
     case VOX_CDR_TK_ARRAY: {
@@ -996,6 +1228,39 @@ void *Deserializer::optionalStorage(const MemberRef &ref, void *owner)
 
 void finalizeValue(const TC *tc, void *v, int depth);
 
+// Releases what one member of a record owns.
+void finalizeMember(const MemberRef &ref, void *v, int depth)
+{
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type == nullptr) {
+        return;
+    }
+    uint32_t kind = kindOf(type);
+    char *slot = static_cast<char *>(v) + ref.offset;
+    if (kind == VOX_CDR_TK_SEQUENCE) {
+        if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->finalizeMember != nullptr) {
+            void *holder = nullptr;
+            uint32_t offset = 0;
+            const Member *member = nullptr;
+            if (sequenceHolder(v, &ref, &holder, &offset, &member)) {
+                type->_sampleAccessInfo->finalizeMember(holder, offset, member);
+            }
+        }
+        return;
+    }
+    bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING || !(optional || ref.member->_isPointer)) {
+        finalizeValue(type, slot, depth + 1);
+        return;
+    }
+    void *block = *reinterpret_cast<void **>(slot);
+    if (block != nullptr) {
+        finalizeValue(type, block, depth + 1);
+        VOXOsapiHeap_freeBufferNotAligned(block);
+        *reinterpret_cast<void **>(slot) = nullptr;
+    }
+}
+
 void finalizeMembers(const TC *tc, void *v, int depth)
 {
     std::vector<MemberRef> members;
@@ -1003,34 +1268,18 @@ void finalizeMembers(const TC *tc, void *v, int depth)
         return;
     }
     for (const MemberRef &ref : members) {
-        const TC *type = resolve(ref.member->_typeCode);
-        if (type == nullptr) {
-            continue;
-        }
-        uint32_t kind = kindOf(type);
-        char *slot = static_cast<char *>(v) + ref.offset;
-        if (kind == VOX_CDR_TK_SEQUENCE) {
-            if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->finalizeMember != nullptr) {
-                void *holder = nullptr;
-                uint32_t offset = 0;
-                const Member *member = nullptr;
-                if (sequenceHolder(v, &ref, &holder, &offset, &member)) {
-                    type->_sampleAccessInfo->finalizeMember(holder, offset, member);
-                }
-            }
-            continue;
-        }
-        bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
-        if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING || !(optional || ref.member->_isPointer)) {
-            finalizeValue(type, slot, depth + 1);
-            continue;
-        }
-        void *block = *reinterpret_cast<void **>(slot);
-        if (block != nullptr) {
-            finalizeValue(type, block, depth + 1);
-            VOXOsapiHeap_freeBufferNotAligned(block);
-            *reinterpret_cast<void **>(slot) = nullptr;
-        }
+        finalizeMember(ref, v, depth);
+    }
+}
+
+// Every branch of a union has a slot of its own: each is released.
+void finalizeUnion(const TC *tc, void *v, int depth)
+{
+    if (depth > kMaxDepth || tc->_members == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        finalizeMember(unionMember(tc, i), v, depth);
     }
 }
 
@@ -1061,6 +1310,8 @@ void finalizeValue(const TC *tc, void *v, int depth)
         *slot = nullptr;
     } else if (isAggregate(kind)) {
         finalizeMembers(tc, v, depth);
+    } else if (kind == VOX_CDR_TK_UNION) {
+        finalizeUnion(tc, v, depth);
     } else if (kind == VOX_CDR_TK_ARRAY) {
         const TC *element = resolve(tc->_typeCode);
         uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
@@ -1162,6 +1413,148 @@ bool Deserializer::member(const MemberRef &ref, void *owner, bool skip, int dept
         }
     }
     return VOXCdrStream_moveToNextParameterHeader(s, &state, length) != 0;
+}
+
+// Drops the content of a branch that is no longer selected.
+void Deserializer::releaseBranch(const TC *tc, uint32_t index, void *owner)
+{
+    MemberRef ref = unionMember(tc, index);
+    const TC *type = resolve(ref.member->_typeCode);
+    if (type == nullptr) {
+        return;
+    }
+    bool indirect = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer;
+    if (indirect || kindOf(type) == VOX_CDR_TK_SEQUENCE) {
+        releaseOptional(ref, owner);
+    } else {
+        finalizeValue(type, static_cast<char *>(owner) + ref.offset, 0);
+    }
+}
+
+// Reads a union's discriminator and reports the member it selects. Into a sample: stores it, and
+// when the selection changes releases the branch the old value selected, so that an unknown value
+// leaves the discriminator alone with nothing selected.
+bool Deserializer::discriminator(const TC *tc, const UnionShape &u, void *v, int32_t *selected)
+{
+    uint64_t storage = 0;
+    if (!VOXCdrStream_deserializePrimitiveArray(s, &storage, 1, u.cdrKind)) {
+        return false;
+    }
+    *selected = selectedMember(tc, u, discriminatorBits(u, &storage));
+    if (v != nullptr) {
+        char *slot = static_cast<char *>(v) + u.offset;
+        int32_t previous = selectedMember(tc, u, discriminatorBits(u, slot));
+        std::memcpy(slot, &storage, u.width);
+        if (previous >= 0 && previous != *selected) {
+            releaseBranch(tc, static_cast<uint32_t>(previous), v);
+        }
+    }
+    return true;
+}
+
+// A union (see the serializer). In a mutable union the discriminator must come first; a member
+// other than the selected one is skipped unless it must be understood; a second discriminator or
+// selected member is malformed.
+bool Deserializer::unionValue(const TC *tc, void *v, int depth)
+{
+    UnionShape u;
+    if (!unionShape(tc, u)) {
+        return false;
+    }
+    bool skip = v == nullptr;
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    const char *end = nullptr;
+    if (version() == 2 && ext != Extensibility::Final && !readDHeader(&end)) {
+        return false;
+    }
+    if (end != nullptr && skip) {
+        return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+    }
+    int32_t selected = -1;
+    if (ext != Extensibility::Mutable) {
+        Bounds *body = nullptr;
+        alignas(Bounds) unsigned char storage[sizeof(Bounds)];
+        if (end != nullptr) {
+            body = new (storage) Bounds(s, end);
+            if (!body->active) {
+                body->~Bounds();
+                return false;
+            }
+        }
+        bool ok = discriminator(tc, u, v, &selected) &&
+                  (selected < 0 || memberValue(unionMember(tc, static_cast<uint32_t>(selected)), v, skip, depth + 1));
+        if (body != nullptr) {
+            body->~Bounds();
+            // A longer body (a newer version of the type) is skipped past.
+            if (ok) {
+                s->_currentPosition = const_cast<char *>(end);
+            }
+        }
+        return ok;
+    }
+    bool haveDiscriminator = false;
+    bool haveMember = false;
+    // One member: id, must-understand flag and the stream bounded to the member's data.
+    auto onMember = [&](uint32_t id, bool mustUnderstand) {
+        if (id == 0) {
+            if (haveDiscriminator) {
+                return false;
+            }
+            haveDiscriminator = true;
+            return discriminator(tc, u, v, &selected);
+        }
+        if (haveDiscriminator && !haveMember && selected >= 0 &&
+            static_cast<uint32_t>(tc->_members[selected]._id) == id) {
+            haveMember = true;
+            return memberValue(unionMember(tc, static_cast<uint32_t>(selected)), v, skip, depth + 1);
+        }
+        return !mustUnderstand;
+    };
+    if (version() == 2) {
+        Bounds body(s, end);
+        if (!body.active) {
+            return false;
+        }
+        while (VOXCdrStream_getRemainder(s) > 0) {
+            uint32_t id = 0;
+            uint32_t length = 0;
+            VOXBoolean mustUnderstand = VOX_FALSE;
+            if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
+                return false;
+            }
+            const char *memberEnd = s->_currentPosition + length;
+            {
+                Bounds bounds(s, memberEnd);
+                if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
+                    return false;
+                }
+            }
+            s->_currentPosition = const_cast<char *>(memberEnd);
+        }
+        return haveDiscriminator;
+    }
+    for (;;) {
+        uint32_t id = 0;
+        uint32_t length = 0;
+        VOXCdrStreamParameterState state {};
+        VOXBoolean mustUnderstand = VOX_FALSE;
+        if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
+            return false;
+        }
+        if (id == VOX_CDR_PID_LIST_END) {
+            s->_relativeBuffer = state._savedOrigin;
+            return haveDiscriminator;
+        }
+        if (id != VOX_CDR_PID_IGNORE) {
+            Bounds bounds(s, state._dataStart + length);
+            if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
+                return false;
+            }
+        }
+        if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
+            return false;
+        }
+    }
 }
 
 const MemberRef *findMember(const std::vector<MemberRef> &members, uint32_t id)
@@ -1305,7 +1698,10 @@ struct MaxSizer {
     void unknown() { known = false; }
     void value(const TC *tc, int depth);
     void aggregate(const TC *tc, int depth);
+    void unionValue(const TC *tc, int depth);
     void memberValue(const MemberRef &ref, int depth);
+    template <typename F>
+    void mutableMember(int32_t id, F body);
 };
 
 void MaxSizer::value(const TC *tc, int depth)
@@ -1339,6 +1735,9 @@ void MaxSizer::value(const TC *tc, int depth)
     case VOX_CDR_TK_STRUCT:
     case VOX_CDR_TK_VALUE:
         aggregate(tc, depth);
+        return;
+    case VOX_CDR_TK_UNION:
+        unionValue(tc, depth);
         return;
     case VOX_CDR_TK_SEQUENCE: {
         const TC *element = resolve(tc->_typeCode);
@@ -1464,6 +1863,77 @@ void MaxSizer::aggregate(const TC *tc, int depth)
     }
 }
 
+// One member of a mutable type, its header included (XCDR1 parameter data is aligned from its start).
+template <typename F>
+void MaxSizer::mutableMember(int32_t id, F body)
+{
+    align(4);
+    add(version == 2 ? 8 : (id > 0x3F00 ? 12 : 4));
+    if (version == 2) {
+        body();
+        return;
+    }
+    uint64_t savedPos = pos;
+    bool savedKnown = known;
+    pos = 0;
+    known = true;
+    body();
+    align(4);
+    uint64_t data = pos;
+    pos = savedPos;
+    known = savedKnown;
+    add(data);
+}
+
+// The discriminator and the largest branch.
+void MaxSizer::unionValue(const TC *tc, int depth)
+{
+    UnionShape u;
+    if (!unionShape(tc, u)) {
+        overflow = true;
+        return;
+    }
+    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    if (version == 2 && ext != Extensibility::Final) {
+        align(4);
+        add(4);
+    }
+    auto discriminator = [&] { value(u.discriminator, depth + 1); };
+    if (ext == Extensibility::Mutable) {
+        mutableMember(0, discriminator);
+    } else {
+        discriminator();
+    }
+    uint64_t start = pos;
+    bool startKnown = known;
+    uint64_t largest = start;
+    bool sameEnd = true;
+    bool first = alwaysSelects(tc, u);  // else "nothing selected" ends at the start
+    for (uint32_t i = 0; i < tc->_memberCount && !overflow; ++i) {
+        pos = start;
+        known = startKnown;
+        MemberRef ref = unionMember(tc, i);
+        auto branch = [&] { memberValue(ref, depth + 1); };
+        if (ext == Extensibility::Mutable) {
+            mutableMember(ref.member->_id, branch);
+        } else {
+            branch();
+        }
+        sameEnd = sameEnd && known && (first || pos == largest);
+        first = false;
+        largest = std::max(largest, pos);
+    }
+    pos = largest;
+    known = startKnown && sameEnd;
+    if (pos > VOX_XCDR_UNBOUNDED_SIZE) {
+        overflow = true;
+    }
+    if (ext == Extensibility::Mutable && version == 1) {
+        align(4);
+        add(4);
+    }
+}
+
 /* Minimum size: the size of the smallest sample (empty strings and sequences, absent optional
  * members), measured with the same position rules as a serialization. */
 
@@ -1472,7 +1942,54 @@ struct MinSizer {
 
     bool value(const TC *tc, int depth);
     bool aggregate(const TC *tc, int depth);
+    bool unionValue(const TC *tc, int depth);
+    template <typename F>
+    bool mutableMember(uint32_t id, F body);
 };
+
+template <typename F>
+bool MinSizer::mutableMember(uint32_t id, F body)
+{
+    if (w.version() == 2) {
+        SizeWriter::EToken token {};
+        return w.emheaderBegin(token, id, false) && body();
+    }
+    SizeWriter::PToken token {};
+    return w.parameterBegin(token, id, false) && body() && w.parameterEnd(token);
+}
+
+// The discriminator and the smallest branch (or none when some value selects nothing).
+bool MinSizer::unionValue(const TC *tc, int depth)
+{
+    UnionShape u;
+    if (!unionShape(tc, u)) {
+        return false;
+    }
+    Extensibility ext = extensibilityOf(tc);
+    SizeWriter::DToken token {};
+    if (w.version() == 2 && ext != Extensibility::Final && !w.dheaderBegin(token)) {
+        return false;
+    }
+    auto discriminator = [&] { return value(u.discriminator, depth + 1); };
+    if (ext == Extensibility::Mutable ? !mutableMember(0, discriminator) : !discriminator()) {
+        return false;
+    }
+    SizeWriter start = w;
+    SizeWriter smallest = w;
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        w = start;
+        MemberRef ref = unionMember(tc, i);
+        auto branch = [&] { return value(ref.member->_typeCode, depth + 1); };
+        if (ext == Extensibility::Mutable ? !mutableMember(static_cast<uint32_t>(ref.member->_id), branch) : !branch()) {
+            return false;
+        }
+        if (i == 0 || w.position() < smallest.position()) {
+            smallest = w;
+        }
+    }
+    w = tc->_memberCount == 0 || !alwaysSelects(tc, u) ? start : smallest;
+    return ext != Extensibility::Mutable || w.version() != 1 || w.listEnd();
+}
 
 bool MinSizer::value(const TC *tc, int depth)
 {
@@ -1493,6 +2010,8 @@ bool MinSizer::value(const TC *tc, int depth)
     case VOX_CDR_TK_STRUCT:
     case VOX_CDR_TK_VALUE:
         return aggregate(tc, depth);
+    case VOX_CDR_TK_UNION:
+        return unionValue(tc, depth);
     case VOX_CDR_TK_SEQUENCE: {
         const TC *element = resolve(tc->_typeCode);
         if (element == nullptr) {

@@ -8,6 +8,13 @@
  * and wide strings uint16_t * slots holding core-heap texts; the interpreter allocates and resizes
  * them while deserializing.
  *
+ * A union's record holds its discriminator and, each in a slot of its own, its members: the union's
+ * member access information has one entry more than the union has members, entry 0 for the
+ * discriminator and entry i + 1 for member i. The discriminator selects the member that lists its
+ * value among its case labels, else the default member, else none (only the discriminator is then
+ * serialized). Reading a discriminator that selects another member releases the content of the
+ * member selected before; finalizing a union releases every member.
+ *
  * Programs (VOXXCdrInterpreterPrograms) are the interpreter's checked description of a type: made
  * once per type code and generation property (the API library keeps them in its shared program
  * list), then handed to every operation. They begin with the members that list reads. */
@@ -162,7 +169,9 @@ VOXDllExport int VOXXCdrInterpreterProgramsGenProperty_compare(
  * the type code describes something the interpreter cannot handle: a struct or union without
  * sample access information (not required when the kinds are only the size kinds GET_MAX_SIZE and
  * GET_MIN_SIZE; such programs serve only the size computations until extended to other kinds), a sequence of non-primitive elements without member callbacks,
- * a kind it does not know, a recursion deeper than it walks. */
+ * a union whose discriminator is not a boolean, character, octet, integer or enumeration type, whose
+ * default index names no member or with a member of id 0 (the discriminator's id in a mutable
+ * union), a kind it does not know, a recursion deeper than it walks. */
 VOXDllExport VOXBoolean VOXXCdrInterpreterPrograms_initialize(
         struct VOXXCdrInterpreterPrograms *self, struct VOXCdrTypeCode *typeCode,
         const struct VOXXCdrInterpreterProgramsGenProperty *genProperty, uint32_t programKindMask);

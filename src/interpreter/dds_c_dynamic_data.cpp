@@ -2,8 +2,9 @@
  * encoding, and the walker that renders it in a print format.
  *
  * The walker reads the encoding with the type code (XCDR1 and XCDR2; final, appendable and mutable
- * types; optional members) and calls the format at each step. Members of a mutable type print in
- * the order they were sent. */
+ * types; optional members; unions) and calls the format at each step. Members of a mutable type
+ * print in the order they were sent. A union prints its discriminator when the format's
+ * discriminator mode asks for it, then the member the discriminator selects. */
 #include "interpreter/dds_c_dynamic_data.h"
 
 #include <cinttypes>
@@ -117,6 +118,9 @@ private:
 
     bool value(const DDS_TypeCode *tc, int depth);
     bool members(const DDS_TypeCode *tc, DDS_Long level, int depth);
+    bool unionBody(const DDS_TypeCode *tc, DDS_Long level, int depth);
+    bool discriminatorBits(const DDS_TypeCode *discriminator, uint64_t *bits);
+    bool printsDiscriminator(const DDS_TypeCode *tc, int32_t selected) const;
     bool member(const DDS_TypeCodeMember &m, DDS_Long level, bool *printed, int depth);
     bool elements(const DDS_TypeCode *tc, DDS_Long level, int depth);
     bool element(const DDS_TypeCode *element, DDS_UnsignedLong index, DDS_Long level, int depth);
@@ -135,12 +139,13 @@ bool Printer::sample(const DDS_TypeCode *type)
         return false;
     }
     uint32_t kind = kindOf(tc);
-    if (isAggregate(kind)) {
+    if (isAggregate(kind) || kind == DDS_TK_UNION) {
         const char *name = type->_name != nullptr ? type->_name : "";
         if (f_.encloseTopLevel) {
             f_.printTopLevelBeginning(&f_, c_, name, f_.topLevelIndent);
         }
-        if (!members(tc, f_.initialIndent, 0)) {
+        bool ok = kind == DDS_TK_UNION ? unionBody(tc, f_.initialIndent, 0) : members(tc, f_.initialIndent, 0);
+        if (!ok) {
             return false;
         }
         if (f_.encloseTopLevel) {
@@ -353,9 +358,10 @@ bool Printer::member(const DDS_TypeCodeMember &m, DDS_Long level, bool *printed,
         lit(f_.itemSeparator);
     }
     *printed = true;
-    if (isAggregate(kind)) {
+    if (isAggregate(kind) || kind == DDS_TK_UNION) {
         f_.printComplexTypeBeginning(&f_, c_, m._name, level);
-        if (!members(type, level + 1, depth + 1)) {
+        bool ok = kind == DDS_TK_UNION ? unionBody(type, level + 1, depth + 1) : members(type, level + 1, depth + 1);
+        if (!ok) {
             return false;
         }
         f_.printComplexTypeEnding(&f_, c_, m._name, level);
@@ -515,12 +521,187 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
     return ok;
 }
 
+// Width in bytes of a discriminator kind; 0 for a kind that cannot discriminate a union.
+uint32_t discriminatorWidth(uint32_t kind)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
+    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
+    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: return 4;
+    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
+    default: return 0;
+    }
+}
+
+// The member a discriminator selects (as the interpreter chooses it: a case label with the same
+// bits in the discriminator's width, else the default member), -1 for none.
+int32_t selectedMember(const DDS_TypeCode *tc, uint32_t width, uint64_t bits)
+{
+    uint64_t mask = width >= 8 ? ~0ull : (1ull << (8 * width)) - 1u;
+    for (uint32_t i = 0; i < tc->_memberCount && tc->_members != nullptr; ++i) {
+        const DDS_TypeCodeMember &m = tc->_members[i];
+        for (uint32_t l = 0; l < m._labelCount; ++l) {
+            int32_t label = m._labelCount < 2 ? m._label : (m._labels != nullptr ? m._labels[l] : 0);
+            if ((static_cast<uint64_t>(static_cast<int64_t>(label)) & mask) == (bits & mask)) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    bool hasDefault = tc->_defaultIndex >= 0 && static_cast<uint32_t>(tc->_defaultIndex) < tc->_memberCount;
+    return hasDefault ? tc->_defaultIndex : -1;
+}
+
+bool Printer::discriminatorBits(const DDS_TypeCode *discriminator, uint64_t *bits)
+{
+    uint32_t kind = kindOf(discriminator);
+    bool ok = false;
+    switch (discriminatorWidth(kind)) {
+    case 1: { uint8_t v = 0; ok = VOXCdrStream_deserializeOctet(s_, &v) != 0; *bits = v; break; }
+    case 2: { uint16_t v = 0; ok = VOXCdrStream_deserializeUnsignedShort(s_, &v) != 0; *bits = v; break; }
+    case 4: { uint32_t v = 0; ok = VOXCdrStream_deserializeUnsignedLong(s_, &v) != 0; *bits = v; break; }
+    case 8: { uint64_t v = 0; ok = VOXCdrStream_deserializeUnsignedLongLong(s_, &v) != 0; *bits = v; break; }
+    default: return false;
+    }
+    if (kind == DDS_TK_BOOLEAN) {
+        *bits = *bits != 0 ? 1u : 0u;
+    }
+    return ok;
+}
+
+// Mode 0 prints the discriminator only when the selected member does not tell it: the default
+// member, a member with several labels, or no member at all.
+bool Printer::printsDiscriminator(const DDS_TypeCode *tc, int32_t selected) const
+{
+    if (f_.discriminatorPrintMode == 1) {
+        return true;
+    }
+    if (f_.discriminatorPrintMode == 2) {
+        return false;
+    }
+    return selected < 0 || selected == tc->_defaultIndex || tc->_members[selected]._labelCount != 1;
+}
+
+// A union: the discriminator (when the format asks for it), then the selected member.
+bool Printer::unionBody(const DDS_TypeCode *tc, DDS_Long level, int depth)
+{
+    const DDS_TypeCode *discriminator = resolve(tc->_typeCode);
+    if (discriminator == nullptr || depth > kMaxDepth || discriminatorWidth(kindOf(discriminator)) == 0) {
+        return false;
+    }
+    uint32_t width = discriminatorWidth(kindOf(discriminator));
+    bool mutableType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0;
+    bool finalType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_FINAL) != 0;
+    const char *end = nullptr;
+    if (version() == 2 && !finalType && !readDHeader(&end)) {
+        return false;
+    }
+    bool printed = false;
+    bool haveDiscriminator = false;
+    bool haveMember = false;
+    int32_t selected = -1;
+    auto readDiscriminator = [&]() {
+        if (haveDiscriminator) {
+            return false;
+        }
+        haveDiscriminator = true;
+        char *start = s_->_currentPosition;
+        uint64_t bits = 0;
+        if (!discriminatorBits(discriminator, &bits)) {
+            return false;
+        }
+        selected = selectedMember(tc, width, bits);
+        if (!printsDiscriminator(tc, selected)) {
+            return true;
+        }
+        // Read again, this time printing it.
+        s_->_currentPosition = start;
+        f_.printUnionDiscriminatorBeginning(&f_, c_, level);
+        if (!value(tc->_typeCode, depth + 1)) {
+            return false;
+        }
+        f_.printUnionDiscriminatorEnding(&f_, c_, level);
+        printed = true;
+        return true;
+    };
+    auto readMember = [&]() {
+        haveMember = true;
+        return member(tc->_members[selected], level, &printed, depth);
+    };
+    auto onMember = [&](uint32_t id, bool mustUnderstand) {
+        if (id == 0) {
+            return readDiscriminator();
+        }
+        if (haveDiscriminator && !haveMember && selected >= 0 &&
+            static_cast<uint32_t>(tc->_members[selected]._id) == id) {
+            return readMember();
+        }
+        return !mustUnderstand;
+    };
+    if (!mutableType) {
+        Bounds body(s_, end != nullptr ? end : s_->_buffer + s_->_bufferLength);
+        if (!body.active || !readDiscriminator() || (selected >= 0 && !readMember())) {
+            return false;
+        }
+        if (end != nullptr) {
+            s_->_currentPosition = const_cast<char *>(end);
+        }
+        return true;
+    }
+    if (version() == 2) {
+        Bounds body(s_, end);
+        if (!body.active) {
+            return false;
+        }
+        while (VOXCdrStream_getRemainder(s_) > 0) {
+            uint32_t id = 0;
+            uint32_t length = 0;
+            VOXBoolean mu = VOX_FALSE;
+            if (!VOXXCdrStream_deserializeEMHeader(s_, &id, &mu, &length)) {
+                return false;
+            }
+            const char *memberEnd = s_->_currentPosition + length;
+            {
+                Bounds bounds(s_, memberEnd);
+                if (!bounds.active || !onMember(id, mu != 0)) {
+                    return false;
+                }
+            }
+            s_->_currentPosition = const_cast<char *>(memberEnd);
+        }
+        return haveDiscriminator;
+    }
+    for (;;) {
+        uint32_t id = 0;
+        uint32_t length = 0;
+        VOXCdrStreamParameterState state {};
+        VOXBoolean mu = VOX_FALSE;
+        if (!VOXCdrStream_deserializeParameterHeader(s_, &id, &length, &state, &mu)) {
+            return false;
+        }
+        if (id == VOX_CDR_PID_LIST_END) {
+            s_->_relativeBuffer = state._savedOrigin;
+            return haveDiscriminator;
+        }
+        if (id != VOX_CDR_PID_IGNORE) {
+            Bounds bounds(s_, state._dataStart + length);
+            if (!bounds.active || !onMember(id, mu != 0)) {
+                return false;
+            }
+        }
+        if (!VOXCdrStream_moveToNextParameterHeader(s_, &state, length)) {
+            return false;
+        }
+    }
+}
+
 bool Printer::element(const DDS_TypeCode *elementType, DDS_UnsignedLong index, DDS_Long level, int depth)
 {
     uint32_t kind = kindOf(elementType);
-    if (isAggregate(kind)) {
+    if (isAggregate(kind) || kind == DDS_TK_UNION) {
         f_.printComplexItemBeginning(&f_, c_, index, level);
-        if (!members(elementType, level + 1, depth + 1)) {
+        bool ok = kind == DDS_TK_UNION ? unionBody(elementType, level + 1, depth + 1)
+                                       : members(elementType, level + 1, depth + 1);
+        if (!ok) {
             return false;
         }
         f_.printComplexItemEnding(&f_, c_, index, level);

@@ -299,18 +299,18 @@ TEST_F(SizesTest, CheckedFormsRefuseWrongKindsAndRepresentations)
         EXPECT_EQ(0u, DDS_TypeCode_cdr_serialized_sample_max_size(od, DDS_AUTO_DATA_REPRESENTATION, &ex));
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
     }
-    // A type the interpreter cannot measure (a union) fails with BAD_TYPECODE.
+    // A union is measured too: encapsulation header, DHEADER, the discriminator alone (other values
+    // select nothing) or with its long member.
     DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc(factory_, "U", &DDS_g_tc_long, -1, nullptr, &ex));
     DDS_LongSeq labels = DDS_SEQUENCE_INITIALIZER;
     DDS_Long one = 1;
     DDS_LongSeq_from_array(&labels, &one, 1);
     DDS_TypeCode_add_member_to_union(u, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &labels, &DDS_g_tc_long, 0, &ex);
     DDS_LongSeq_finalize(&labels);
-    {
-        testsupport::LogCapture log;
-        EXPECT_EQ(0u, DDS_TypeCode_cdr_serialized_sample_min_size(u, DDS_XCDR2_DATA_REPRESENTATION, &ex));
-        EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
-    }
+    EXPECT_EQ(12u, DDS_TypeCode_cdr_serialized_sample_min_size(u, DDS_XCDR2_DATA_REPRESENTATION, &ex));
+    EXPECT_EQ(0, ex);
+    EXPECT_EQ(16u, DDS_TypeCode_cdr_serialized_sample_max_size(u, DDS_XCDR2_DATA_REPRESENTATION, &ex));
+    EXPECT_EQ(0, ex);
 }
 
 }  // namespace
