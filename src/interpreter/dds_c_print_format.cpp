@@ -89,14 +89,14 @@ void nothingNameIndexLevel(const Format *, Context *, const char *, DDS_Unsigned
 void nothingIndexLevel(const Format *, Context *, DDS_UnsignedLong, DDS_Long) {}
 void nothingLevel(const Format *, Context *, DDS_Long) {}
 
-void defaultPrintIndent(const Format *f, Context *c, DDS_Long count)
+void DDS_PrintFormatDefault_printIndent(const Format *f, Context *c, DDS_Long count)
 {
     for (DDS_Long i = 0; i < count; ++i) {
         out(c, "%s", f->indentUnit);
     }
 }
 
-void defaultComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatDefault_printComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     if (name != nullptr) {
         indent(f, c, level);
@@ -104,18 +104,19 @@ void defaultComplexTypeBeginning(const Format *f, Context *c, const char *name, 
     }
 }
 
-void defaultPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatDefault_printPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "%s: ", name);
 }
 
-void defaultPrimitiveTypeEnding(const Format *f, Context *c, const char *, DDS_Long)
+void DDS_PrintFormatDefault_printPrimitiveTypeEnding(const Format *f, Context *c, const char *, DDS_Long)
 {
     out(c, "%s", f->newline);
 }
 
-void defaultComplexItemWithNameBeginning(const Format *f, Context *c, const char *name, DDS_UnsignedLong index,
+void DDS_PrintFormatDefault_printComplexItemWithNameBeginning(const Format *f, Context *c, const char *name,
+                                                              DDS_UnsignedLong index,
                                          DDS_Long level)
 {
     indent(f, c, level);
@@ -126,34 +127,36 @@ void defaultComplexItemWithNameBeginning(const Format *f, Context *c, const char
     }
 }
 
-void defaultComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatDefault_printComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index,
+                                                      DDS_Long level)
 {
     f->printComplexItemWithNameBeginning(f, c, nullptr, index, level);
 }
 
-void defaultPrimitiveItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatDefault_printPrimitiveItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index,
+                                                        DDS_Long level)
 {
     indent(f, c, level);
     out(c, "[%u]: ", static_cast<unsigned>(index));
 }
 
-void defaultNewlineIndexLevel(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long)
+void DDS_PrintFormatDefault_printPrimitiveItemEnding(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long)
 {
     out(c, "%s", f->newline);
 }
 
-void defaultUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
+void DDS_PrintFormatDefault_printUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "_d: ");
 }
 
-void defaultNewlineLevel(const Format *f, Context *c, DDS_Long)
+void DDS_PrintFormatDefault_printUnionDiscriminatorEnding(const Format *f, Context *c, DDS_Long)
 {
     out(c, "%s", f->newline);
 }
 
-void defaultPrintEscapedChar(const Format *, Context *c, char value)
+void DDS_PrintFormatDefault_printEscapedChar(const Format *, Context *c, char value)
 {
     auto byte = static_cast<unsigned char>(value);
     switch (byte) {
@@ -173,12 +176,12 @@ void defaultPrintEscapedChar(const Format *, Context *c, char value)
     }
 }
 
-void defaultPrintEscapedString(const Format *, Context *c, const char *value)
+void DDS_PrintFormatDefault_printEscapedString(const Format *, Context *c, const char *value)
 {
     out(c, "%s", value);
 }
 
-void defaultPrintEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
+void DDS_PrintFormatDefault_printEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
 {
     if (value > 127) {
         out(c, "\\u%.4hX", static_cast<unsigned short>(value));
@@ -187,7 +190,8 @@ void defaultPrintEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
     }
 }
 
-void defaultPrintEscapedWString(const Format *f, Context *c, const DDS_Wchar *value, DDS_UnsignedLong length)
+void DDS_PrintFormatDefault_printEscapedWString(const Format *f, Context *c, const DDS_Wchar *value,
+                                                DDS_UnsignedLong length)
 {
     for (DDS_UnsignedLong i = 0; i < length; ++i) {
         f->printEscapedWChar(f, c, value[i]);
@@ -196,88 +200,90 @@ void defaultPrintEscapedWString(const Format *f, Context *c, const DDS_Wchar *va
 
 /* XML callbacks. */
 
-void xmlTopLevelBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatXML_printTopLevelBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "<%s>%s", name, f->newline);
 }
 
-void xmlTopLevelEnding(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatXML_printTopLevelEnding(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "</%s>%s", name, f->newline);
 }
 
-void xmlComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatXML_printComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     if (name != nullptr) {
-        xmlTopLevelBeginning(f, c, name, level);
+        DDS_PrintFormatXML_printTopLevelBeginning(f, c, name, level);
     }
 }
 
-void xmlComplexTypeEnding(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatXML_printComplexTypeEnding(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     if (name != nullptr) {
-        xmlTopLevelEnding(f, c, name, level);
+        DDS_PrintFormatXML_printTopLevelEnding(f, c, name, level);
     }
 }
 
-void xmlPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatXML_printPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "<%s>", name);
 }
 
-void xmlPrimitiveTypeEnding(const Format *f, Context *c, const char *name, DDS_Long)
+void DDS_PrintFormatXML_printPrimitiveTypeEnding(const Format *f, Context *c, const char *name, DDS_Long)
 {
     out(c, "</%s>%s", name, f->newline);
 }
 
-void xmlComplexItemWithNameBeginning(const Format *f, Context *c, const char *name, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatXML_printComplexItemWithNameBeginning(const Format *f, Context *c, const char *name,
+                                                          DDS_UnsignedLong, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "<%s>%s", name, f->newline);
 }
 
-void xmlComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatXML_printComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
 {
     f->printComplexItemWithNameBeginning(f, c, "item", index, level);
 }
 
-void xmlComplexItemWithNameEnding(const Format *f, Context *c, const char *name, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatXML_printComplexItemWithNameEnding(const Format *f, Context *c, const char *name,
+                                                       DDS_UnsignedLong, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "</%s>%s", name, f->newline);
 }
 
-void xmlComplexItemEnding(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatXML_printComplexItemEnding(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
 {
     f->printComplexItemWithNameEnding(f, c, "item", index, level);
 }
 
-void xmlPrimitiveItemBeginning(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatXML_printPrimitiveItemBeginning(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "<item>");
 }
 
-void xmlPrimitiveItemEnding(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long)
+void DDS_PrintFormatXML_printPrimitiveItemEnding(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long)
 {
     out(c, "</item>%s", f->newline);
 }
 
-void xmlUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
+void DDS_PrintFormatXML_printUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
 {
     indent(f, c, level);
     out(c, "<d>");
 }
 
-void xmlUnionDiscriminatorEnding(const Format *f, Context *c, DDS_Long)
+void DDS_PrintFormatXML_printUnionDiscriminatorEnding(const Format *f, Context *c, DDS_Long)
 {
     out(c, "</d>%s", f->newline);
 }
 
-void xmlPrintEscapedChar(const Format *, Context *c, char value)
+void DDS_PrintFormatXML_printEscapedChar(const Format *, Context *c, char value)
 {
     auto byte = static_cast<unsigned char>(value);
     switch (byte) {
@@ -323,14 +329,14 @@ void escapeUtf8(const Format *f, Context *c, const char *value, PrintCodePoint p
     }
 }
 
-void xmlPrintEscapedString(const Format *f, Context *c, const char *value)
+void DDS_PrintFormatXML_printEscapedString(const Format *f, Context *c, const char *value)
 {
     escapeUtf8(
             f, c, value, [c](uint32_t cp) { out(c, "&#x%.4X;", static_cast<unsigned>(cp)); },
             [c] { out(c, "&#xFFFD;"); });
 }
 
-void xmlPrintEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
+void DDS_PrintFormatXML_printEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
 {
     if (value > 127) {
         out(c, "&#x%.4hX;", static_cast<unsigned short>(value));
@@ -339,7 +345,8 @@ void xmlPrintEscapedWChar(const Format *f, Context *c, DDS_Wchar value)
     }
 }
 
-void xmlPrintEscapedWString(const Format *f, Context *c, const DDS_Wchar *value, DDS_UnsignedLong length)
+void DDS_PrintFormatXML_printEscapedWString(const Format *f, Context *c, const DDS_Wchar *value,
+                                            DDS_UnsignedLong length)
 {
     for (DDS_UnsignedLong i = 0; i < length; ++i) {
         f->printEscapedWChar(f, c, value[i]);
@@ -348,17 +355,17 @@ void xmlPrintEscapedWString(const Format *f, Context *c, const DDS_Wchar *value,
 
 /* JSON callbacks. */
 
-void jsonTopLevelBeginning(const Format *, Context *c, const char *, DDS_Long)
+void DDS_PrintFormatJSON_printTopLevelBeginning(const Format *, Context *c, const char *, DDS_Long)
 {
     out(c, "{");
 }
 
-void jsonTopLevelEnding(const Format *f, Context *c, const char *, DDS_Long)
+void DDS_PrintFormatJSON_printTopLevelEnding(const Format *f, Context *c, const char *, DDS_Long)
 {
     out(c, "%s}%s", f->newline, f->newline);
 }
 
-void jsonTopLevelArrayBeginning(const Format *, Context *c, const char *name, DDS_Long)
+void DDS_PrintFormatJSON_printTopLevelArrayBeginning(const Format *, Context *c, const char *name, DDS_Long)
 {
     if (name != nullptr) {
         out(c, "\"%s\":", name);
@@ -366,83 +373,85 @@ void jsonTopLevelArrayBeginning(const Format *, Context *c, const char *name, DD
     out(c, "[");
 }
 
-void jsonTopLevelArrayEnding(const Format *f, Context *c, const char *, DDS_Long)
+void DDS_PrintFormatJSON_printTopLevelArrayEnding(const Format *f, Context *c, const char *, DDS_Long)
 {
     out(c, "%s]%s", f->newline, f->newline);
 }
 
-void jsonComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "\"%s\":{", name);
 }
 
-void jsonComplexTypeEnding(const Format *f, Context *c, const char *, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexTypeEnding(const Format *f, Context *c, const char *, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "}");
 }
 
-void jsonPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
+void DDS_PrintFormatJSON_printPrimitiveTypeBeginning(const Format *f, Context *c, const char *name, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "\"%s\":", name);
 }
 
-void jsonArrayEnding(const Format *, Context *c, const char *, DDS_Long)
+void DDS_PrintFormatJSON_printArrayEnding(const Format *, Context *c, const char *, DDS_Long)
 {
     out(c, "]");
 }
 
-void jsonComplexItemWithNameBeginning(const Format *f, Context *c, const char *, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexItemWithNameBeginning(const Format *f, Context *c, const char *,
+                                                           DDS_UnsignedLong, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "{");
 }
 
-void jsonComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexItemBeginning(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
 {
     f->printComplexItemWithNameBeginning(f, c, nullptr, index, level);
 }
 
-void jsonComplexItemWithNameEnding(const Format *f, Context *c, const char *, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexItemWithNameEnding(const Format *f, Context *c, const char *, DDS_UnsignedLong,
+                                                        DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "}");
 }
 
-void jsonComplexItemEnding(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
+void DDS_PrintFormatJSON_printComplexItemEnding(const Format *f, Context *c, DDS_UnsignedLong index, DDS_Long level)
 {
     f->printComplexItemWithNameEnding(f, c, nullptr, index, level);
 }
 
-void jsonArrayItemBeginning(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatJSON_printArrayItemBeginning(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "[%s", f->newline);
 }
 
-void jsonArrayItemEnding(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
+void DDS_PrintFormatJSON_printArrayItemEnding(const Format *f, Context *c, DDS_UnsignedLong, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "]");
 }
 
-void jsonUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
+void DDS_PrintFormatJSON_printUnionDiscriminatorBeginning(const Format *f, Context *c, DDS_Long level)
 {
     out(c, "%s", f->newline);
     indent(f, c, level);
     out(c, "\"$discriminator\":");
 }
 
-void jsonPrintEscapedString(const Format *f, Context *c, const char *value)
+void DDS_PrintFormatJSON_printEscapedString(const Format *f, Context *c, const char *value)
 {
     escapeUtf8(
             f, c, value,
@@ -487,29 +496,29 @@ Format defaultFormat()
     f.printTopLevelEnding = nothingNameLevel;
     f.printTopLevelArrayBeginning = nothingNameLevel;
     f.printTopLevelArrayEnding = nothingNameLevel;
-    f.printComplexTypeBeginning = defaultComplexTypeBeginning;
+    f.printComplexTypeBeginning = DDS_PrintFormatDefault_printComplexTypeBeginning;
     f.printComplexTypeEnding = nothingNameLevel;
-    f.printPrimitiveTypeBeginning = defaultPrimitiveTypeBeginning;
-    f.printPrimitiveTypeEnding = defaultPrimitiveTypeEnding;
-    f.printArrayBeginning = defaultComplexTypeBeginning;
+    f.printPrimitiveTypeBeginning = DDS_PrintFormatDefault_printPrimitiveTypeBeginning;
+    f.printPrimitiveTypeEnding = DDS_PrintFormatDefault_printPrimitiveTypeEnding;
+    f.printArrayBeginning = DDS_PrintFormatDefault_printComplexTypeBeginning;
     f.printArrayEnding = nothingNameLevel;
-    f.printComplexItemWithNameBeginning = defaultComplexItemWithNameBeginning;
-    f.printComplexItemBeginning = defaultComplexItemBeginning;
+    f.printComplexItemWithNameBeginning = DDS_PrintFormatDefault_printComplexItemWithNameBeginning;
+    f.printComplexItemBeginning = DDS_PrintFormatDefault_printComplexItemBeginning;
     f.printComplexItemWithNameEnding = nothingNameIndexLevel;
     f.printComplexItemEnding = nothingIndexLevel;
-    f.printPrimitiveItemBeginning = defaultPrimitiveItemBeginning;
-    f.printPrimitiveItemEnding = defaultNewlineIndexLevel;
-    f.printArrayItemBeginning = defaultComplexItemBeginning;
+    f.printPrimitiveItemBeginning = DDS_PrintFormatDefault_printPrimitiveItemBeginning;
+    f.printPrimitiveItemEnding = DDS_PrintFormatDefault_printPrimitiveItemEnding;
+    f.printArrayItemBeginning = DDS_PrintFormatDefault_printComplexItemBeginning;
     f.printArrayItemEnding = nothingIndexLevel;
-    f.printUnionDiscriminatorBeginning = defaultUnionDiscriminatorBeginning;
-    f.printUnionDiscriminatorEnding = defaultNewlineLevel;
-    f.printUnsetOptionalMemberBeginning = defaultPrimitiveTypeBeginning;
-    f.printUnsetOptionalMemberEnding = defaultPrimitiveTypeEnding;
-    f.printIndent = defaultPrintIndent;
-    f.printEscapedChar = defaultPrintEscapedChar;
-    f.printEscapedString = defaultPrintEscapedString;
-    f.printEscapedWChar = defaultPrintEscapedWChar;
-    f.printEscapedWString = defaultPrintEscapedWString;
+    f.printUnionDiscriminatorBeginning = DDS_PrintFormatDefault_printUnionDiscriminatorBeginning;
+    f.printUnionDiscriminatorEnding = DDS_PrintFormatDefault_printUnionDiscriminatorEnding;
+    f.printUnsetOptionalMemberBeginning = DDS_PrintFormatDefault_printPrimitiveTypeBeginning;
+    f.printUnsetOptionalMemberEnding = DDS_PrintFormatDefault_printPrimitiveTypeEnding;
+    f.printIndent = DDS_PrintFormatDefault_printIndent;
+    f.printEscapedChar = DDS_PrintFormatDefault_printEscapedChar;
+    f.printEscapedString = DDS_PrintFormatDefault_printEscapedString;
+    f.printEscapedWChar = DDS_PrintFormatDefault_printEscapedWChar;
+    f.printEscapedWString = DDS_PrintFormatDefault_printEscapedWString;
     f.longDoubleBeginning = "<";
     f.longDoubleEnding = ">";
     f.charBeginning = "'";
@@ -530,32 +539,32 @@ Format defaultFormat()
 Format xmlFormat()
 {
     Format f = defaultFormat();
-    f.printTopLevelBeginning = xmlTopLevelBeginning;
-    f.printTopLevelEnding = xmlTopLevelEnding;
-    f.printTopLevelArrayBeginning = xmlTopLevelBeginning;
-    f.printTopLevelArrayEnding = xmlTopLevelEnding;
-    f.printComplexTypeBeginning = xmlComplexTypeBeginning;
-    f.printComplexTypeEnding = xmlComplexTypeEnding;
-    f.printPrimitiveTypeBeginning = xmlPrimitiveTypeBeginning;
-    f.printPrimitiveTypeEnding = xmlPrimitiveTypeEnding;
-    f.printArrayBeginning = xmlComplexTypeBeginning;
-    f.printArrayEnding = xmlComplexTypeEnding;
-    f.printComplexItemWithNameBeginning = xmlComplexItemWithNameBeginning;
-    f.printComplexItemBeginning = xmlComplexItemBeginning;
-    f.printComplexItemWithNameEnding = xmlComplexItemWithNameEnding;
-    f.printComplexItemEnding = xmlComplexItemEnding;
-    f.printPrimitiveItemBeginning = xmlPrimitiveItemBeginning;
-    f.printPrimitiveItemEnding = xmlPrimitiveItemEnding;
-    f.printArrayItemBeginning = xmlComplexItemBeginning;
-    f.printArrayItemEnding = xmlComplexItemEnding;
-    f.printUnionDiscriminatorBeginning = xmlUnionDiscriminatorBeginning;
-    f.printUnionDiscriminatorEnding = xmlUnionDiscriminatorEnding;
+    f.printTopLevelBeginning = DDS_PrintFormatXML_printTopLevelBeginning;
+    f.printTopLevelEnding = DDS_PrintFormatXML_printTopLevelEnding;
+    f.printTopLevelArrayBeginning = DDS_PrintFormatXML_printTopLevelBeginning;
+    f.printTopLevelArrayEnding = DDS_PrintFormatXML_printTopLevelEnding;
+    f.printComplexTypeBeginning = DDS_PrintFormatXML_printComplexTypeBeginning;
+    f.printComplexTypeEnding = DDS_PrintFormatXML_printComplexTypeEnding;
+    f.printPrimitiveTypeBeginning = DDS_PrintFormatXML_printPrimitiveTypeBeginning;
+    f.printPrimitiveTypeEnding = DDS_PrintFormatXML_printPrimitiveTypeEnding;
+    f.printArrayBeginning = DDS_PrintFormatXML_printComplexTypeBeginning;
+    f.printArrayEnding = DDS_PrintFormatXML_printComplexTypeEnding;
+    f.printComplexItemWithNameBeginning = DDS_PrintFormatXML_printComplexItemWithNameBeginning;
+    f.printComplexItemBeginning = DDS_PrintFormatXML_printComplexItemBeginning;
+    f.printComplexItemWithNameEnding = DDS_PrintFormatXML_printComplexItemWithNameEnding;
+    f.printComplexItemEnding = DDS_PrintFormatXML_printComplexItemEnding;
+    f.printPrimitiveItemBeginning = DDS_PrintFormatXML_printPrimitiveItemBeginning;
+    f.printPrimitiveItemEnding = DDS_PrintFormatXML_printPrimitiveItemEnding;
+    f.printArrayItemBeginning = DDS_PrintFormatXML_printComplexItemBeginning;
+    f.printArrayItemEnding = DDS_PrintFormatXML_printComplexItemEnding;
+    f.printUnionDiscriminatorBeginning = DDS_PrintFormatXML_printUnionDiscriminatorBeginning;
+    f.printUnionDiscriminatorEnding = DDS_PrintFormatXML_printUnionDiscriminatorEnding;
     f.printUnsetOptionalMemberBeginning = nothingNameLevel;
     f.printUnsetOptionalMemberEnding = nothingNameLevel;
-    f.printEscapedChar = xmlPrintEscapedChar;
-    f.printEscapedString = xmlPrintEscapedString;
-    f.printEscapedWChar = xmlPrintEscapedWChar;
-    f.printEscapedWString = xmlPrintEscapedWString;
+    f.printEscapedChar = DDS_PrintFormatXML_printEscapedChar;
+    f.printEscapedString = DDS_PrintFormatXML_printEscapedString;
+    f.printEscapedWChar = DDS_PrintFormatXML_printEscapedWChar;
+    f.printEscapedWString = DDS_PrintFormatXML_printEscapedWString;
     f.longDoubleBeginning = "0x";
     f.longDoubleEnding = "";
     f.charBeginning = "";
@@ -571,29 +580,29 @@ Format xmlFormat()
 Format jsonFormat()
 {
     Format f = defaultFormat();
-    f.printTopLevelBeginning = jsonTopLevelBeginning;
-    f.printTopLevelEnding = jsonTopLevelEnding;
-    f.printTopLevelArrayBeginning = jsonTopLevelArrayBeginning;
-    f.printTopLevelArrayEnding = jsonTopLevelArrayEnding;
-    f.printComplexTypeBeginning = jsonComplexTypeBeginning;
-    f.printComplexTypeEnding = jsonComplexTypeEnding;
-    f.printPrimitiveTypeBeginning = jsonPrimitiveTypeBeginning;
+    f.printTopLevelBeginning = DDS_PrintFormatJSON_printTopLevelBeginning;
+    f.printTopLevelEnding = DDS_PrintFormatJSON_printTopLevelEnding;
+    f.printTopLevelArrayBeginning = DDS_PrintFormatJSON_printTopLevelArrayBeginning;
+    f.printTopLevelArrayEnding = DDS_PrintFormatJSON_printTopLevelArrayEnding;
+    f.printComplexTypeBeginning = DDS_PrintFormatJSON_printComplexTypeBeginning;
+    f.printComplexTypeEnding = DDS_PrintFormatJSON_printComplexTypeEnding;
+    f.printPrimitiveTypeBeginning = DDS_PrintFormatJSON_printPrimitiveTypeBeginning;
     f.printPrimitiveTypeEnding = nothingNameLevel;
     f.printArrayBeginning = DDS_PrintFormatJSON_printArrayBeginning;
-    f.printArrayEnding = jsonArrayEnding;
-    f.printComplexItemWithNameBeginning = jsonComplexItemWithNameBeginning;
-    f.printComplexItemBeginning = jsonComplexItemBeginning;
-    f.printComplexItemWithNameEnding = jsonComplexItemWithNameEnding;
-    f.printComplexItemEnding = jsonComplexItemEnding;
+    f.printArrayEnding = DDS_PrintFormatJSON_printArrayEnding;
+    f.printComplexItemWithNameBeginning = DDS_PrintFormatJSON_printComplexItemWithNameBeginning;
+    f.printComplexItemBeginning = DDS_PrintFormatJSON_printComplexItemBeginning;
+    f.printComplexItemWithNameEnding = DDS_PrintFormatJSON_printComplexItemWithNameEnding;
+    f.printComplexItemEnding = DDS_PrintFormatJSON_printComplexItemEnding;
     f.printPrimitiveItemBeginning = nothingIndexLevel;
     f.printPrimitiveItemEnding = nothingIndexLevel;
-    f.printArrayItemBeginning = jsonArrayItemBeginning;
-    f.printArrayItemEnding = jsonArrayItemEnding;
-    f.printUnionDiscriminatorBeginning = jsonUnionDiscriminatorBeginning;
+    f.printArrayItemBeginning = DDS_PrintFormatJSON_printArrayItemBeginning;
+    f.printArrayItemEnding = DDS_PrintFormatJSON_printArrayItemEnding;
+    f.printUnionDiscriminatorBeginning = DDS_PrintFormatJSON_printUnionDiscriminatorBeginning;
     f.printUnionDiscriminatorEnding = nothingLevel;
     f.printUnsetOptionalMemberBeginning = nothingNameLevel;
     f.printUnsetOptionalMemberEnding = nothingNameLevel;
-    f.printEscapedString = jsonPrintEscapedString;
+    f.printEscapedString = DDS_PrintFormatJSON_printEscapedString;
     f.longDoubleBeginning = "\"0x";
     f.longDoubleEnding = "\"";
     f.charBeginning = "\"";
