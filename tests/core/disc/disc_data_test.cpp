@@ -55,8 +55,12 @@ EndpointData richWriter()
     d.qos.history = HistoryKind::KeepAll;
     d.qos.historyDepth = 1;
     d.unicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7411));
-    d.dataRepresentations = {0, 2};
-    d.typeInformation = {1, 2, 3, 4, 5, 6, 7, 8};
+    d.qos.dataRepresentations = {0, 2};
+    d.hasTypeInformation = true;
+    d.typeInformation.minimal.typeIdWithSize = {hex("F1 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e"), 52};
+    d.typeInformation.minimal.dependentTypeIdCount = 1;
+    d.typeInformation.minimal.dependentTypeIds = {{hex("F1 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e"), 30}};
+    d.typeInformation.complete.typeIdWithSize = {hex("F2 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e"), 90};
     return d;
 }
 
@@ -263,8 +267,11 @@ TEST(QosMatching, PartitionsAndNames)
     r.qos.partitions = {"Bee"};
     uint32_t incompatible = 0;
     EXPECT_TRUE(endpointsMatch(w, r, &incompatible));
+    /* Without type information on a side, the type names decide. */
+    r.hasTypeInformation = false;
     r.typeName = "Other";
     EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
+    EXPECT_EQ(0u, incompatible);
     r.typeName = w.typeName;
     r.qos.ownership = OwnershipKind::Shared;
     EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
