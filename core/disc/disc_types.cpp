@@ -335,6 +335,9 @@ bool decodeTypeInformation(const uint8_t *value, std::size_t size, bool little, 
     bool haveMinimal = false;
     while (body.ok() && body.remaining() > 0) {
         body.align(4);
+        if (body.ok() && body.remaining() == 0) {
+            break;  // padding after the last member
+        }
         const uint32_t header = body.u32();
         if (!body.ok()) {
             return false;

@@ -96,6 +96,14 @@ TEST(TypeInformationCodec, AcceptsOtherValidMemberForms)
     TypeInformation info;
     ASSERT_TRUE(decodeTypeInformation(bytes.data(), bytes.size(), true, &info));
     EXPECT_EQ(hex("f1 22 9c 19 5e 51 20 ca fc 64 d7 08 86 bb c3"), info.minimal.typeIdWithSize.typeId);
+    /* A one-octet member last, with the padding after it counted in the DHEADER. */
+    Bytes padded = bytes;
+    padded[0] = 0x3c;
+    const Bytes tail = hex("44 00 00 00 01 00 00 00");
+    padded.insert(padded.end(), tail.begin(), tail.end());
+    TypeInformation same;
+    ASSERT_TRUE(decodeTypeInformation(padded.data(), padded.size(), true, &same));
+    EXPECT_EQ(info, same);
     EXPECT_EQ(2, info.minimal.dependentTypeIdCount);
     EXPECT_TRUE(info.complete.typeIdWithSize.typeId.empty());
 }
