@@ -1,9 +1,10 @@
 // libFuzzer target for the receive path: every datagram goes through the message parser, and
 // every view the parser hands out is read whole (inline QoS, payloads, parameter-list payloads
-// of discovery data) so that any view outside the input shows up under AddressSanitizer.
+// of discovery data, and the discovery decoders) so that any view outside the input shows up under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 
+#include "disc/disc_data.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
 
@@ -33,6 +34,11 @@ struct Visitor : vox::rtps::SubmessageVisitor {
             while (reader.next(&p)) {
                 touch(p.value, p.length);
             }
+            /* And through the discovery decoders (type information included). */
+            vox::disc::EndpointData endpoint;
+            (void)vox::disc::decodeEndpointData(m.payload, m.payloadSize, &endpoint);
+            vox::disc::ParticipantData participant;
+            (void)vox::disc::decodeParticipantData(m.payload, m.payloadSize, &participant);
         }
     }
     void onDataFrag(const vox::rtps::ReceiveContext &, const vox::rtps::DataFragSubmessage &m) override

@@ -102,6 +102,21 @@ void addOctets(ParameterListWriter &list, bool little, uint16_t pid, const std::
     list.add(pid, value.data(), value.size());
 }
 
+/* The type-consistency policy of a subscription: the kind, then the five flags of the XTypes
+ * record (ignore_enum_literal_names is not announced). */
+void addTypeConsistency(ParameterListWriter &list, bool little, const TypeConsistency &c)
+{
+    ValueWriter v(little);
+    v.w().u16(static_cast<uint16_t>(c.kind));
+    v.w().u8(c.ignoreSequenceBounds ? 1 : 0);
+    v.w().u8(c.ignoreStringBounds ? 1 : 0);
+    v.w().u8(c.ignoreMemberNames ? 1 : 0);
+    v.w().u8(c.preventTypeWidening ? 1 : 0);
+    v.w().u8(c.forceTypeValidation ? 1 : 0);
+    v.w().zeros(1);
+    v.addTo(list, rtps::kPidTypeConsistency);
+}
+
 /* ---- decoding helpers: each reads one parameter's value, false when it does not fit. */
 
 bool readString(ByteReader &r, std::string *out)
@@ -143,6 +158,31 @@ bool readOctets(ByteReader &r, std::vector<uint8_t> *out)
     const uint8_t *p = r.bytes(length);
     out->assign(p, p + length);
     return true;
+}
+
+bool readTypeConsistency(ByteReader &r, TypeConsistency *c)
+{
+    const uint16_t kind = r.u16();
+    TypeConsistency value;
+    value.kind = static_cast<TypeConsistencyKind>(kind);
+    value.ignoreSequenceBounds = r.u8() != 0;
+    value.ignoreStringBounds = r.u8() != 0;
+    value.ignoreMemberNames = r.u8() != 0;
+    value.preventTypeWidening = r.u8() != 0;
+    value.forceTypeValidation = r.u8() != 0;
+    if (!r.ok() || kind > 1) {
+        return false;
+    }
+    *c = value;
+    return true;
+}
+
+const TypeInformation *informationOf(const EndpointData &data)
+{
+    if (data.localType != nullptr) {
+        return &data.localType->information();
+    }
+    return data.hasTypeInformation ? &data.typeInformation : nullptr;
 }
 
 bool appendLocator(ByteReader &r, std::vector<netio::Locator> *list)
@@ -389,16 +429,23 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.isWriter() && data.expectsInlineQos) {
         list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
     }
-    if (!data.dataRepresentations.empty()) {
+    if (!q.dataRepresentations.empty()) {
         ValueWriter v(little);
-        v.w().u32(static_cast<uint32_t>(data.dataRepresentations.size()));
-        for (int16_t id : data.dataRepresentations) {
+        v.w().u32(static_cast<uint32_t>(q.dataRepresentations.size()));
+        for (int16_t id : q.dataRepresentations) {
             v.w().u16(static_cast<uint16_t>(id));
         }
         v.addTo(list, rtps::kPidDataRepresentation);
     }
-    if (!data.typeInformation.empty()) {
-        list.add(rtps::kPidTypeInformation, data.typeInformation.data(), data.typeInformation.size());
+    if (!data.isWriter() && !(q.typeConsistency == TypeConsistency{})) {
+        addTypeConsistency(list, little, q.typeConsistency);
+    }
+    const TypeInformation *info = informationOf(data);
+    if (info != nullptr) {
+        const auto value = encodeTypeInformation(*info, little);
+        if (!value.empty()) {
+            list.add(rtps::kPidTypeInformation, value.data(), value.size());
+        }
     }
     list.finish();
     return out;
@@ -528,14 +575,23 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
         case rtps::kPidDataRepresentation: {
             const uint32_t count = r.u32();
             ok = r.ok() && count <= kMaxDataRepresentations;
+            q.dataRepresentations.clear();
             for (uint32_t i = 0; ok && i < count; ++i) {
-                d.dataRepresentations.push_back(static_cast<int16_t>(r.u16()));
+                q.dataRepresentations.push_back(static_cast<int16_t>(r.u16()));
                 ok = r.ok();
             }
             break;
         }
+        case rtps::kPidTypeConsistency:
+            ok = readTypeConsistency(r, &q.typeConsistency);
+            break;
         case rtps::kPidTypeInformation:
-            d.typeInformation.assign(p.value, p.value + p.length);
+            /* Optional for matching: a value we cannot read is dropped, and the endpoint matches
+             * as one without type information. */
+            d.hasTypeInformation = decodeTypeInformation(p.value, p.length, little, &d.typeInformation);
+            if (!d.hasTypeInformation) {
+                d.typeInformation = TypeInformation{};
+            }
             break;
         default:
             ok = !unknownMustUnderstand(p.id);
@@ -559,9 +615,26 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
     return true;
 }
 
+int16_t offeredDataRepresentation(const std::vector<int16_t> &writer)
+{
+    return writer.empty() ? kDataRepresentationXcdr : writer.front();
+}
+
+bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::vector<int16_t> &reader)
+{
+    const int16_t offered = offeredDataRepresentation(writer);
+    if (reader.empty()) {
+        return offered == kDataRepresentationXcdr;
+    }
+    return std::find(reader.begin(), reader.end(), offered) != reader.end();
+}
+
 uint32_t incompatiblePolicies(const EndpointQos &w, const EndpointQos &r)
 {
     uint32_t result = 0;
+    if (!dataRepresentationAccepted(w.dataRepresentations, r.dataRepresentations)) {
+        result |= kIncompatibleDataRepresentation;
+    }
     if (static_cast<uint32_t>(w.reliability) < static_cast<uint32_t>(r.reliability)) {
         result |= kIncompatibleReliability;
     }
@@ -634,11 +707,19 @@ bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint
     if (incompatible != nullptr) {
         *incompatible = 0;
     }
-    if (writer.topicName != reader.topicName || writer.typeName != reader.typeName ||
-        !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
+    if (writer.topicName != reader.topicName || !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
         return false;
     }
-    const uint32_t policies = incompatiblePolicies(writer.qos, reader.qos);
+    const TypeView writerType{&writer.typeName, informationOf(writer), writer.localType};
+    const TypeView readerType{&reader.typeName, informationOf(reader), reader.localType};
+    const TypeMatch types = matchTypes(writerType, readerType, reader.qos.typeConsistency);
+    if (types == TypeMatch::NameMismatch) {
+        return false;
+    }
+    uint32_t policies = incompatiblePolicies(writer.qos, reader.qos);
+    if (types == TypeMatch::Incompatible) {
+        policies |= kIncompatibleTypeConsistency;
+    }
     if (incompatible != nullptr) {
         *incompatible = policies;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "disc/disc_types.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_types.h"
@@ -36,6 +37,11 @@ enum class DestinationOrderKind : uint32_t { ByReception = 0, BySource = 1 };
 enum class PresentationScope : uint32_t { Instance = 0, Topic = 1, Group = 2 };
 enum class HistoryKind : uint32_t { KeepLast = 0, KeepAll = 1 };
 
+/* Data representation ids. */
+constexpr int16_t kDataRepresentationXcdr = 0;
+constexpr int16_t kDataRepresentationXml = 1;
+constexpr int16_t kDataRepresentationXcdr2 = 2;
+
 struct EndpointQos {
     DurabilityKind durability = DurabilityKind::Volatile;
     Duration deadline = kDurationInfinite;
@@ -54,6 +60,11 @@ struct EndpointQos {
     HistoryKind history = HistoryKind::KeepLast;
     int32_t historyDepth = 1;
     Duration lifespan = kDurationInfinite;
+    /* A writer offers the first (its encoding), a reader accepts any of them; empty stands for
+     * XCDR only, as an absent announcement does. */
+    std::vector<int16_t> dataRepresentations;
+    /* How strictly a reader's type must agree with a writer's (readers only). */
+    TypeConsistency typeConsistency;
 
     bool operator==(const EndpointQos &) const = default;
 };
@@ -98,10 +109,11 @@ struct EndpointData {
     std::vector<netio::Locator> unicast;
     std::vector<netio::Locator> multicast;
     bool expectsInlineQos = false;
-    /* XTypes type information, kept as received. */
-    std::vector<uint8_t> typeInformation;
-    /* Data representations the endpoint offers or accepts (empty: XCDR1 only). */
-    std::vector<int16_t> dataRepresentations;
+    /* XTypes type information, announced or received (absent when it was malformed). */
+    bool hasTypeInformation = false;
+    TypeInformation typeInformation;
+    /* A local endpoint's own type (never received); its information is what is announced. */
+    std::shared_ptr<const LocalType> localType;
 
     bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
     bool operator==(const EndpointData &) const = default;
@@ -128,9 +140,18 @@ enum IncompatiblePolicy : uint32_t {
     kIncompatibleOwnership = 1u << 5,
     kIncompatibleDestinationOrder = 1u << 6,
     kIncompatiblePresentation = 1u << 7,
+    /* The reader does not accept the representation the writer offers. */
+    kIncompatibleDataRepresentation = 1u << 8,
+    /* The types are known to disagree under the reader's type-consistency settings. */
+    kIncompatibleTypeConsistency = 1u << 9,
 };
 
-/* The requested-versus-offered rules: 0 when the writer's offer satisfies the reader's request,
+/* The representation a writer offers: the first of its list, XCDR for an empty list. */
+VOXDllExport int16_t offeredDataRepresentation(const std::vector<int16_t> &writer);
+/* Whether a reader's list (empty: XCDR only) holds the writer's offer. */
+VOXDllExport bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::vector<int16_t> &reader);
+
+/* The requested-versus-offered rules (data representation included): 0 when the writer's offer satisfies the reader's request,
  * else the set of policies that do not. */
 VOXDllExport uint32_t incompatiblePolicies(const EndpointQos &writer, const EndpointQos &reader);
 
@@ -138,8 +159,9 @@ VOXDllExport uint32_t incompatiblePolicies(const EndpointQos &writer, const Endp
  * the other, where either may hold shell wildcards ('*', '?', '[...]'). */
 VOXDllExport bool partitionsMatch(const std::vector<std::string> &a, const std::vector<std::string> &b);
 
-/* Whether a writer and a reader communicate: same topic and type name, matching partitions and
- * compatible QoS (incompatibilities in *incompatible, when given). */
+/* Whether a writer and a reader communicate: same topic, matching types (disc_types.h), matching
+ * partitions and compatible QoS (incompatibilities, an incompatible type included, in
+ * *incompatible, when given). */
 VOXDllExport bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint32_t *incompatible);
 
 }  // namespace vox::disc

@@ -77,10 +77,13 @@ struct WriterConfig {
     std::chrono::microseconds packDelay{100};
     /* With a topic name the writer is announced by endpoint discovery and matched with remote
      * readers of the same topic and type; its reliability, durability and history policies
-     * follow the fields above, the others come from qos. */
+     * follow the fields above, the others come from qos (its data representations: the first is
+     * the one offered). */
     std::string topicName;
     std::string typeName;
     disc::EndpointQos qos;
+    /* The type, when known: its type information is announced and used in matching. */
+    std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
 };
 
@@ -117,10 +120,12 @@ struct ReaderConfig {
     std::size_t maxReassemblies = 64;
     /* Largest sample accepted in fragments. */
     std::size_t maxSampleSize = 64u << 20;
-    /* As for WriterConfig; durability and history of the request come from qos. */
+    /* As for WriterConfig; durability, history, the accepted data representations and the
+     * type-consistency settings of the request come from qos. */
     std::string topicName;
     std::string typeName;
     disc::EndpointQos qos;
+    std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
 };
 

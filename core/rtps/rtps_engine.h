@@ -13,7 +13,8 @@
  *   event/  the event thread (event_thread.h): timed callbacks.
  *   rtps/   wire types (rtps_types.h), the bounds-checked message codec (rtps_message.h),
  *           parameter lists (rtps_param.h), the participant, writers, readers and reliability.
- *   disc/   SPDP and SEDP on top of builtin rtps writers and readers, QoS matching.
+ *   disc/   SPDP and SEDP on top of builtin rtps writers and readers, QoS matching, type
+ *           information (disc_types.h) and type matching.
  *
  * Objects
  *   Participant    one per domain participant: GUID prefix, domain id, participant index, the
@@ -77,16 +78,32 @@
  *   Participant::deleteWriter / deleteReader, assertLiveliness, injectDatagram (fuzzing).
  *   Results are plain codes (WriteResult) and booleans; nothing throws across the interface.
  *
+ * Matching (disc::endpointsMatch, run by SEDP under the participant table lock)
+ *   Same topic and matching partitions, then the type and the QoS:
+ *   - Data representation: a writer offers the first id of qos.dataRepresentations, a reader
+ *     accepts any id of its list; an empty list (or an absent announcement) is XCDR only. A
+ *     reader that does not accept the offer is incompatible (kIncompatibleDataRepresentation).
+ *   - Type: WriterConfig/ReaderConfig::type (disc::LocalType, made from a TypeObject) gives the
+ *     endpoint's TypeInformation, announced as the type-information parameter; while it exists
+ *     its type is known to matching in this process by its minimal identifier. Equal minimal
+ *     identifiers match whatever the type names; different ones are decided by assignability
+ *     when both TypeObjects are known here (under the reader's qos.typeConsistency), and by the
+ *     type names otherwise (unless the reader forces type validation). A decided mismatch is
+ *     reported as kIncompatibleTypeConsistency; see disc_types.h.
+ *   - Readers announce their type-consistency settings when they differ from the defaults.
+ *   Remote TypeObjects are not fetched (there is no type lookup service).
+ *
  * Not yet here: the shared-memory transport (it implements netio::Transport), IPv6 multicast
- * discovery, the participant-message liveliness channel, and assignability checks on XTypes type
- * information (it is carried and kept as received; endpoints match by type name). Engine objects
- * use C++ allocation; the core heap is for the presentation layer's records.
+ * discovery, the participant-message liveliness channel, and the type lookup service. Engine
+ * objects use C++ allocation; the core heap is for the presentation layer's records.
  *
  * Bad input
  *   Every datagram is parsed with bounds-checked readers. A malformed message or submessage is
  *   dropped, counted in the participant's receive statistics and logged at the remote-status
  *   level; lengths are never trusted for allocation beyond the datagram and configured limits
- *   (fragment reassembly is bounded by the reader's resource limits).
+ *   (fragment reassembly is bounded by the reader's resource limits). In endpoint records a
+ *   malformed QoS value (data representations and type consistency included) refuses the record;
+ *   malformed type information is dropped and the endpoint matches as one without it.
  */
 #ifndef daduvoriraz_rtps_engine_h
 #define daduvoriraz_rtps_engine_h

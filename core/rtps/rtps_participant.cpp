@@ -317,6 +317,7 @@ public:
             }
             data.qos.history = config.keepAll ? disc::HistoryKind::KeepAll : disc::HistoryKind::KeepLast;
             data.qos.historyDepth = config.depth;
+            data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalWriter(writer, data, config.matchListener);
         }
@@ -334,6 +335,7 @@ public:
             data.typeName = config.typeName;
             data.qos = config.qos;
             data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
+            data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalReader(reader, data, config.matchListener);
         }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "cdr/cdr_typeobject.h"
+#include "redevadi.h"
 #include "rtps/rtps_participant.h"
 
 extern char **environ;
@@ -240,7 +242,54 @@ struct Scenario {
     bool reliable;
     int count;
     int size;
+    /* The engine's endpoints carry the type information of the peers' type and accept both
+     * representations. */
+    bool typed = false;
 };
+
+/* interop::Message as the peers' IDL declares it (final, the IDL compilers' default). */
+std::shared_ptr<const disc::LocalType> messageType()
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc =
+        DDS_TypeCodeFactory_create_struct_tc_ex(factory, kType, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
+    std::shared_ptr<const disc::LocalType> type;
+    if (tc != nullptr && text != nullptr &&
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
+        DDS_TypeCode_add_member(tc, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
+        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
+        type = disc::LocalType::create(to);
+        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
+    }
+    if (tc != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
+    }
+    if (text != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(factory, text, &ex);
+    }
+    return type;
+}
+
+/* When the peer announces type information for its endpoint, the engine's type has the same
+ * identifiers (so the peer needs no type lookup to match). The Cyclone DDS peer announces it. */
+void expectPeerTypeAgrees(const Participant &participant, const disc::LocalType &type, const std::string &peer)
+{
+    int announced = 0;
+    for (const auto &remote : participant.remoteEndpoints()) {
+        if (remote.topicName == kTopic && remote.hasTypeInformation) {
+            ++announced;
+            EXPECT_EQ(type.information().minimal.typeIdWithSize.typeId,
+                      remote.typeInformation.minimal.typeIdWithSize.typeId);
+            EXPECT_EQ(type.information().complete.typeIdWithSize.typeId,
+                      remote.typeInformation.complete.typeIdWithSize.typeId);
+        }
+    }
+    if (peer.find("cyclone") != std::string::npos) {
+        EXPECT_LT(0, announced);
+    }
+}
 
 class Interop : public ::testing::TestWithParam<std::tuple<std::string, Scenario>> {
 protected:
@@ -293,9 +342,16 @@ TEST_P(Interop, EngineWritesPeerReads)
     wc.maxSamples = s.reliable ? 64 : -1;
     wc.heartbeatPeriod = 50ms;
     wc.matchListener = &matched;
+    if (s.typed) {
+        wc.type = messageType();
+        ASSERT_NE(nullptr, wc.type);
+    }
     auto writer = participant_->createWriter(wc);
     ASSERT_NE(nullptr, writer);
     ASSERT_TRUE(matched.wait(std::chrono::seconds(kTimeoutSeconds)));
+    if (s.typed) {
+        expectPeerTypeAgrees(*participant_, *wc.type, path_);
+    }
     std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, textFor(id, s.size));
@@ -323,10 +379,20 @@ TEST_P(Interop, PeerWritesEngineReads)
     rc.topicName = kTopic;
     rc.typeName = kType;
     rc.reliable = s.reliable;
+    if (s.typed) {
+        rc.type = messageType();
+        ASSERT_NE(nullptr, rc.type);
+        rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+        rc.matchListener = &matched_;
+    }
     auto reader = participant_->createReader(rc, &collector);
     ASSERT_NE(nullptr, reader);
     Peer peer(path_.c_str(), peerArgs(true, s));
     ASSERT_TRUE(peer.started());
+    if (s.typed) {
+        ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
+        expectPeerTypeAgrees(*participant_, *rc.type, path_);
+    }
     const bool all = collector.waitFor(static_cast<std::size_t>(s.count), std::chrono::seconds(kTimeoutSeconds));
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
     EXPECT_EQ(0, collector.bad());
@@ -379,11 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, Interop,
     ::testing::Combine(::testing::ValuesIn(peers()),
                        ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
-                                         Scenario{true, 4, 256 * 1024})),
+                                         Scenario{true, 4, 256 * 1024}, Scenario{true, 20, 32, true})),
     [](const ::testing::TestParamInfo<Interop::ParamType> &info) {
         const Scenario s = std::get<1>(info.param);
         return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
-               std::to_string(s.size) + "B_" + std::to_string(info.index);
+               std::to_string(s.size) + "B_" + (s.typed ? "Typed_" : "") + std::to_string(info.index);
     });
 
 }  // namespace

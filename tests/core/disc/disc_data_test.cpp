@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,8 +56,12 @@ EndpointData richWriter()
     d.qos.history = HistoryKind::KeepAll;
     d.qos.historyDepth = 1;
     d.unicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7411));
-    d.dataRepresentations = {0, 2};
-    d.typeInformation = {1, 2, 3, 4, 5, 6, 7, 8};
+    d.qos.dataRepresentations = {0, 2};
+    d.hasTypeInformation = true;
+    d.typeInformation.minimal.typeIdWithSize = {hex("F1 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e"), 52};
+    d.typeInformation.minimal.dependentTypeIdCount = 1;
+    d.typeInformation.minimal.dependentTypeIds = {{hex("F1 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e"), 30}};
+    d.typeInformation.complete.typeIdWithSize = {hex("F2 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e"), 90};
     return d;
 }
 
@@ -174,6 +179,82 @@ TEST(DiscoveryData, MalformedRecordsAreRefused)
     EXPECT_FALSE(decodeParticipantData(nullptr, 10, &p));
 }
 
+TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
+{
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 07";
+    /* Bytes as a peer sends them: representations {XCDR, XCDR2}, type consistency allow coercion
+     * with both bounds ignored, and type information with a minimal and a complete identifier. */
+    const std::string representation = "73 00 08 00 02 00 00 00 00 00 02 00";
+    const std::string consistency = "74 00 08 00 01 00 01 01 00 00 00 00";
+    const std::string information =
+        "75 00 64 00 60 00 00 00 01 10 00 40 28 00 00 00 24 00 00 00 14 00 00 00 f1 22 9c 19 5e 51 20 ca"
+        " fc 64 d7 08 86 bb c3 00 38 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 02 10 00 40 28 00 00 00"
+        " 24 00 00 00 14 00 00 00 f2 5c cc 04 3c 65 dc 74 87 51 58 6a f3 89 2b 00 5e 00 00 00 00 00 00 00"
+        " 04 00 00 00 00 00 00 00";
+    const auto bytes = hex("00 03 00 00  " + guid + "  " + representation + "  " + consistency + "  " + information +
+                           "  01 00 00 00");
+    EndpointData d;
+    ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &d));
+    EXPECT_EQ((std::vector<int16_t>{kDataRepresentationXcdr, kDataRepresentationXcdr2}), d.qos.dataRepresentations);
+    EXPECT_EQ(TypeConsistency{}, d.qos.typeConsistency);
+    ASSERT_TRUE(d.hasTypeInformation);
+    EXPECT_EQ(hex("f1 22 9c 19 5e 51 20 ca fc 64 d7 08 86 bb c3"), d.typeInformation.minimal.typeIdWithSize.typeId);
+    EXPECT_EQ(56u, d.typeInformation.minimal.typeIdWithSize.typeObjectSerializedSize);
+    EXPECT_EQ(94u, d.typeInformation.complete.typeIdWithSize.typeObjectSerializedSize);
+    /* Encoding it again gives the same parameters (the policy defaults are not announced). */
+    d.qos.typeConsistency.preventTypeWidening = true;
+    const auto again = encodeEndpointData(d);
+    const auto expectInformation = hex(information);
+    EXPECT_NE(again.end(), std::search(again.begin(), again.end(), expectInformation.begin(), expectInformation.end()));
+    const auto expectConsistency = hex("74 00 08 00 01 00 01 01 00 01 00 00");
+    EXPECT_NE(again.end(), std::search(again.begin(), again.end(), expectConsistency.begin(), expectConsistency.end()));
+    EndpointData back;
+    ASSERT_TRUE(decodeEndpointData(again.data(), again.size(), &back));
+    EXPECT_EQ(d, back);
+
+    struct Case {
+        const char *name;
+        std::string parameter;
+        bool accepted;
+    };
+    const Case cases[] = {
+        /* The representation list and the type-consistency policy are QoS: a bad value refuses
+         * the record, as for any other policy. */
+        {"representations cut short", "73 00 08 00 03 00 00 00 00 00 02 00", false},
+        {"representation count huge", "73 00 04 00 ff ff ff 7f", false},
+        {"representation list empty", "73 00 04 00 00 00 00 00", true},
+        {"type consistency kind 2", "74 00 08 00 02 00 01 01 00 00 00 00", false},
+        {"type consistency cut short", "74 00 04 00 01 00 01 01", false},
+        /* Type information only refines matching: a value we cannot read is dropped. */
+        {"type information empty", "75 00 00 00", true},
+        {"type information lying header", "75 00 04 00 ff ff ff ff", true},
+        {"type information garbled", "75 00 0c 00 08 00 00 00 01 10 00 40 ff ff ff ff", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = hex("00 03 00 00  " + guid + "  " + c.parameter + "  01 00 00 00");
+        EndpointData e;
+        EXPECT_EQ(c.accepted, decodeEndpointData(record.data(), record.size(), &e));
+        EXPECT_FALSE(e.hasTypeInformation);
+    }
+    /* Every truncation of the type information leaves the record readable, without it. */
+    const auto full = hex(information);
+    for (std::size_t length = 4; length < full.size(); length += 4) {
+        auto cut = full;
+        cut.resize(length);
+        const uint16_t value = static_cast<uint16_t>(length - 4);
+        cut[2] = static_cast<uint8_t>(value);
+        cut[3] = static_cast<uint8_t>(value >> 8);
+        auto record = hex("00 03 00 00  " + guid);
+        record.insert(record.end(), cut.begin(), cut.end());
+        const auto sentinel = hex("01 00 00 00");
+        record.insert(record.end(), sentinel.begin(), sentinel.end());
+        EndpointData e;
+        ASSERT_TRUE(decodeEndpointData(record.data(), record.size(), &e)) << length;
+        EXPECT_FALSE(e.hasTypeInformation) << length;
+    }
+}
+
 TEST(DiscoveryData, LocatorListsAreBounded)
 {
     ParticipantData p = minimalParticipant();
@@ -220,6 +301,23 @@ TEST(QosMatching, RequestedVersusOffered)
          [](EndpointQos &r) { r.presentationScope = PresentationScope::Group; }, kIncompatiblePresentation},
         {"coherent access", [](EndpointQos &w) { w.presentationScope = PresentationScope::Topic; },
          [](EndpointQos &r) { r.coherentAccess = true; }, kIncompatiblePresentation},
+        {"XCDR2 writer, default reader", [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr2}; },
+         [](EndpointQos &) {}, kIncompatibleDataRepresentation},
+        {"XCDR2 writer, reader accepting both",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr2, kDataRepresentationXcdr}; },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr, kDataRepresentationXcdr2}; }, 0},
+        {"writer offers only its first", [](EndpointQos &w) {
+             w.dataRepresentations = {kDataRepresentationXcdr2, kDataRepresentationXcdr};
+         },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr}; }, kIncompatibleDataRepresentation},
+        {"default writer, XCDR2-only reader", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr2}; }, kIncompatibleDataRepresentation},
+        {"explicit XCDR writer, default reader",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr}; }, [](EndpointQos &) {}, 0},
+        {"XML writer, reader accepting XCDR and XCDR2",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXml}; },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr, kDataRepresentationXcdr2}; },
+         kIncompatibleDataRepresentation},
         {"several at once", [](EndpointQos &) {},
          [](EndpointQos &r) {
              r.reliability = ReliabilityKind::Reliable;
@@ -263,8 +361,11 @@ TEST(QosMatching, PartitionsAndNames)
     r.qos.partitions = {"Bee"};
     uint32_t incompatible = 0;
     EXPECT_TRUE(endpointsMatch(w, r, &incompatible));
+    /* Without type information on a side, the type names decide. */
+    r.hasTypeInformation = false;
     r.typeName = "Other";
     EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
+    EXPECT_EQ(0u, incompatible);
     r.typeName = w.typeName;
     r.qos.ownership = OwnershipKind::Shared;
     EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
