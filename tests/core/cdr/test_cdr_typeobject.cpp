@@ -275,6 +275,143 @@ TEST_F(TypeObjectTest, BundleRoundTripsAndConvertsBack)
     VOXCdrTypeObjectFactory_delete(factory);  // releases `back`
 }
 
+// A minimum or maximum of the TypeCode, set as the XML type definitions set it.
+void setLimit(VOXXCdrAnnotationValue *value, int32_t kind, VOXXCdrAnnotationValueSlot slot)
+{
+    ASSERT_TRUE(VOXXCdrAnnotationValue_set(value, kind, &slot));
+}
+VOXXCdrAnnotationValueSlot slotOf(int64_t v)
+{
+    VOXXCdrAnnotationValueSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    slot.longlongValue = v;
+    return slot;
+}
+
+// struct A (appendable) { @key long k; @optional @min(-5) @max(5) short s; }: the member flags and
+// the builtin member annotations of the complete form, laid out by hand.
+TEST_F(TypeObjectTest, AnnotatedStructMatchesHandEncodedCompleteForm)
+{
+    DDS_TypeCode *plain = structTc("A", {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
+                                         {"s", &DDS_g_tc_short, DDS_TYPECODE_MEMBER_OPTIONAL}});
+    DDS_TypeCode *annotated = structTc("A", {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
+                                             {"s", &DDS_g_tc_short, DDS_TYPECODE_MEMBER_OPTIONAL}});
+    VOXXCdrAnnotationValueSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    slot.shortValue = -5;
+    setLimit(&annotated->_members[1]._annotations.minValue, VOX_CDR_TK_SHORT, slot);
+    slot.shortValue = 5;
+    setLimit(&annotated->_members[1]._annotations.maxValue, VOX_CDR_TK_SHORT, slot);
+    VOXCdrTypeObject *to = object(annotated);
+    // header {TK_NONE base, "A"} | member k {id 0, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND | IS_KEY,
+    // TK_INT32, "k", no annotations} | member s {id 1, TRY_CONSTRUCT1 | IS_OPTIONAL, TK_INT16, "s",
+    // ann_builtin present: DHEADER 11, unit absent, min present {TK_INT16, -5}, max present
+    // {TK_INT16, 5}, hash_id absent; ann_custom absent}.
+    EXPECT_EQ(hex("54000000 F2510200 0A000000 00000000 02000000 41000000 3C000000 02000000"
+                  "10000000 00000000 31000400 02000000 6B000000 20000000 01000000 09000300"
+                  "02000000 73000100 0B000000 00010300 FBFF0103 05000000"),
+              typeObject(to, VOX_XTYPES_EK_COMPLETE));
+    // The minimal form has no annotations: the same type without limits has the same minimal
+    // identifier, another complete one.
+    VOXCdrTypeObject *bare = object(plain);
+    EXPECT_EQ(identifier(bare, VOX_XTYPES_EK_MINIMAL), identifier(to, VOX_XTYPES_EK_MINIMAL));
+    EXPECT_NE(identifier(bare, VOX_XTYPES_EK_COMPLETE), identifier(to, VOX_XTYPES_EK_COMPLETE));
+    EXPECT_FALSE(VOXCdrTypeObject_equals(bare, to));
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable(bare, to));
+}
+
+// TypeCode -> TypeObject -> bytes -> TypeObject -> TypeCode gives the TypeCode again, flags and
+// limits included, for every kind of limit value and every place that carries one.
+TEST_F(TypeObjectTest, AnnotatedTypesRoundTripToEqualTypeCodes)
+{
+    DDS_ExceptionCode_t ex = 0;
+    struct Limit {
+        int32_t kind;
+        VOXXCdrAnnotationValueSlot min;
+        VOXXCdrAnnotationValueSlot max;
+    };
+    VOXXCdrAnnotationValueSlot text{}, wide{};
+    static char lo[] = "a", hi[] = "zz";
+    static uint16_t wlo[] = {0x3B1, 0}, whi[] = {0x3C9, 0x3C9, 0};
+    VOXXCdrAnnotationValueSlot dlo{}, dhi{}, flo{}, fhi{}, ldlo{}, ldhi{};
+    dlo.doubleValue = -0.5;
+    dhi.doubleValue = 1e300;
+    flo.floatValue = 0.25f;
+    fhi.floatValue = 3.5f;
+    ldlo.doubleValue = -2.0;
+    ldhi.doubleValue = 4e-310;  // subnormal as a double
+    const Limit limits[] = {
+        {VOX_CDR_TK_OCTET, slotOf(1), slotOf(200)},
+        {VOX_CDR_TK_SHORT, slotOf(-300), slotOf(300)},
+        {VOX_CDR_TK_USHORT, slotOf(7), slotOf(65535)},
+        {VOX_CDR_TK_LONG, slotOf(-100000), slotOf(100000)},
+        {VOX_CDR_TK_ULONG, slotOf(1), slotOf(0xFFFFFFFF)},
+        {VOX_CDR_TK_LONGLONG, slotOf(INT64_MIN), slotOf(INT64_MAX)},
+        {VOX_CDR_TK_ULONGLONG, slotOf(0), slotOf(-1)},
+        {VOX_CDR_TK_FLOAT, flo, fhi},
+        {VOX_CDR_TK_DOUBLE, dlo, dhi},
+        {VOX_CDR_TK_LONGDOUBLE, ldlo, ldhi},
+        {VOX_CDR_TK_CHAR, slotOf('a'), slotOf('z')},
+        {VOX_CDR_TK_WCHAR, slotOf(0x3B1), slotOf(0x3C9)},
+        {VOX_CDR_TK_BOOLEAN, slotOf(0), slotOf(1)},
+    };
+    const DDS_TypeCode *typeOf[] = {&DDS_g_tc_octet, &DDS_g_tc_short, &DDS_g_tc_ushort, &DDS_g_tc_long,
+                                    &DDS_g_tc_ulong, &DDS_g_tc_longlong, &DDS_g_tc_ulonglong, &DDS_g_tc_float,
+                                    &DDS_g_tc_double, &DDS_g_tc_longdouble, &DDS_g_tc_char, &DDS_g_tc_wchar,
+                                    &DDS_g_tc_boolean};
+    std::vector<M> members;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        names.push_back("m" + std::to_string(i));
+    }
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        members.push_back({names[i].c_str(), typeOf[i]});
+    }
+    text.stringValue = lo;
+    wide.wstringValue = wlo;
+    members.push_back({"text", stringTc(10)});
+    members.push_back({"wide", stringTc(10, true)});
+    members.push_back({"ptr", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_OPTIONAL});
+    DDS_TypeCode *annotated = structTc("Limits", members, DDS_MUTABLE_EXTENSIBILITY);
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        setLimit(&annotated->_members[i]._annotations.minValue, limits[i].kind, limits[i].min);
+        setLimit(&annotated->_members[i]._annotations.maxValue, limits[i].kind, limits[i].max);
+    }
+    size_t at = std::size(limits);
+    setLimit(&annotated->_members[at]._annotations.minValue, VOX_CDR_TK_STRING, text);
+    text.stringValue = hi;
+    setLimit(&annotated->_members[at]._annotations.maxValue, VOX_CDR_TK_STRING, text);
+    setLimit(&annotated->_members[at + 1]._annotations.minValue, VOX_CDR_TK_WSTRING, wide);
+    wide.wstringValue = whi;
+    setLimit(&annotated->_members[at + 1]._annotations.maxValue, VOX_CDR_TK_WSTRING, wide);
+    annotated->_members[at + 2]._isPointer = 1;
+    // An alias with its own limits, used by a union member with limits of its own.
+    DDS_TypeCode *percent = keep(DDS_TypeCodeFactory_create_alias_tc(factory_, "Percent", &DDS_g_tc_long,
+                                                                     DDS_BOOLEAN_FALSE, &ex));
+    setLimit(&percent->_annotations.minValue, VOX_CDR_TK_LONG, slotOf(0));
+    setLimit(&percent->_annotations.maxValue, VOX_CDR_TK_LONG, slotOf(100));
+    DDS_TypeCode *u = unionTc("U", &DDS_g_tc_long, {{"p", 1}, {"q", 2}}, percent, DDS_FINAL_EXTENSIBILITY);
+    setLimit(&u->_members[1]._annotations.maxValue, VOX_CDR_TK_LONG, slotOf(50));
+    DDS_TypeCode *outer = structTc("Outer", {{"limits", annotated, DDS_TYPECODE_MEMBER_KEY}, {"u", u}});
+
+    for (DDS_TypeCode *tc : {annotated, u, outer}) {
+        VOXCdrTypeObject *to = object(tc);
+        VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+        VOXCdrTypeObject *back = read(factory, bundle(to));
+        ASSERT_NE(nullptr, back);
+        EXPECT_TRUE(VOXCdrTypeObject_equals(to, back));
+        EXPECT_EQ(bundle(to), bundle(back));
+        VOXCdrTypeCode *converted = nullptr;
+        VOXCdrTypeObjectConversionProperty property{0};
+        ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(back, &converted, &property));
+        VOXBoolean equal = VOX_FALSE;
+        EXPECT_TRUE(VOXCdrTypeCode_equal(tc, converted, &equal));
+        EXPECT_TRUE(equal) << VOXCdrTypeCode_get_name(tc);
+        VOXCdrTypeCode_delete_stream(converted);
+        VOXCdrTypeObjectFactory_delete(factory);
+    }
+}
+
 TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
 {
     DDS_TypeCode *inner = structTc("Inner", {{"a", &DDS_g_tc_long}});
