@@ -311,12 +311,16 @@ public:
     bool ti(const VOXCdrTypeCode *tc, Ti *out, int depth)
     {
         uint32_t kind = 0;
-        if (depth > kMaxDepth || !readKind(tc, &kind)) {
-            return false;
+        if (depth > kMaxDepth) {
+            return refuse(tc, "nested deeper than 64 levels");
+        }
+        if (!readKind(tc, &kind)) {
+            return refuse(tc, "the TypeCode cannot be read");
         }
         for (const VOXCdrTypeCode *on : path_) {
             if (on == tc) {
-                return false;  // recursive type
+                // Describing it needs a strongly connected component, which is not built.
+                return refuse(tc, "recursive type (it refers to itself through its members)");
             }
         }
         uint8_t primitive = primitiveOf(kind);
@@ -330,7 +334,24 @@ public:
         return ok;
     }
 
+    void refuseOnce(const VOXCdrTypeCode *tc, const char *reason) { refuse(tc, reason); }
+
 private:
+    // Logs why the type has no TypeObject, once (for the innermost type at fault).
+    bool refuse(const VOXCdrTypeCode *tc, const char *reason)
+    {
+        if (!refused_) {
+            refused_ = true;
+            const char *name = tc != nullptr ? VOXCdrTypeCode_get_name(tc) : nullptr;
+            if (name == nullptr) {
+                name = path_.empty() ? nullptr : VOXCdrTypeCode_get_name(path_.back());
+            }
+            VOXCdrTypeObjectLog_exception(VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, name != nullptr ? name : "(unnamed)",
+                                          reason);
+        }
+        return false;
+    }
+
     bool constructed(const VOXCdrTypeCode *tc, uint32_t kind, Ti *out, int depth)
     {
         uint32_t length = 0;
@@ -381,8 +402,13 @@ private:
             out->ref = add(std::move(t));
             return true;
         }
+        case VOX_CDR_TK_SPARSE:
+            return refuse(tc, "sparse value types have no TypeObject form");
+        case VOX_CDR_TK_RAW:
+        case VOX_CDR_TK_RAW_KEYED:
+            return refuse(tc, "raw-bytes types have no TypeObject form");
         default:
-            return false;  // sparse types and raw bytes have no TypeObject
+            return refuse(tc, "unknown type kind");
         }
     }
 
@@ -494,6 +520,7 @@ private:
     Bundle &bundle_;
     std::vector<const VOXCdrTypeCode *> path_;
     AnnotationReader annotations_;
+    bool refused_ = false;
 };
 
 /* ---- Temporary in-memory TypeCodes ---------------------------------------------------------- */
@@ -716,7 +743,12 @@ private:
 bool buildFromTypeCode(const VOXCdrTypeCode *tc, Bundle &bundle)
 {
     Builder builder(bundle);
-    return builder.ti(tc, &bundle.root, 0) && computeHashes(bundle);
+    if (!builder.ti(tc, &bundle.root, 0)) {
+        // Failures without a message of their own: an accessor refused the TypeCode.
+        builder.refuseOnce(tc, "the TypeCode is inconsistent or cannot be read");
+        return false;
+    }
+    return computeHashes(bundle);
 }
 
 VOXCdrTypeCode *convertToTypeCode(const Bundle &bundle)

@@ -453,19 +453,41 @@ TEST_F(TypeObjectTest, TypesDifferingOnlyInSkippedBytesAreMerged)
     VOXCdrTypeObjectFactory_delete(factory);
 }
 
-TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefused)
+TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefusedWithTheirReason)
 {
     DDS_ExceptionCode_t ex = 0;
+    testsupport::LogCapture log;
     // A recursive struct: Node { sequence<Node> children; }, linked by hand and unlinked after.
     DDS_TypeCode *self = structTc("Node", {{"children", &DDS_g_tc_long}});
     DDS_TypeCode *children = sequenceTc(0x7FFFFFFF, &DDS_g_tc_long);
     children->_typeCode = self;
     self->_members[0]._typeCode = children;
     EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, self));
+    // Inside another type too (linked by hand as well): the walk stops at the cycle.
+    DDS_TypeCode *holder = structTc("Holder", {{"n", &DDS_g_tc_long}});
+    holder->_members[0]._typeCode = self;
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, holder));
+    holder->_members[0]._typeCode = &DDS_g_tc_long;
+    EXPECT_EQ(2u, log.count("ERROR: No type object for type Node: recursive type"));
     self->_members[0]._typeCode = &DDS_g_tc_long;
     children->_typeCode = &DDS_g_tc_long;
+
     DDS_TypeCode *sparse = keep(DDS_TypeCodeFactory_create_sparse_tc(factory_, "Sp", DDS_VM_NONE, nullptr, &ex));
-    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, sparse));
+    DDS_TypeCode *raw = keep(DDS_TypeCodeFactory_create_raw_bytes_tc(factory_, 64, DDS_BOOLEAN_TRUE, &ex));
+    struct Case {
+        const DDS_TypeCode *tc;
+        const char *message;
+    } cases[] = {
+        {sparse, "ERROR: No type object for type Sp: sparse value types have no TypeObject form"},
+        {structTc("WithSparse", {{"sp", sparse}}), "ERROR: No type object for type Sp: sparse value types"},
+        {raw, "raw-bytes types have no TypeObject form"},
+        {sequenceTc(4, raw), "raw-bytes types have no TypeObject form"},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, c.tc)) << c.message;
+        EXPECT_EQ(1u, log.count(c.message)) << log.joined();
+    }
     EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, nullptr));
 }
 
