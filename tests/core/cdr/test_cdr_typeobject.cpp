@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cdr/cdr_md5.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject.h"
@@ -410,6 +411,72 @@ TEST_F(TypeObjectTest, AnnotatedTypesRoundTripToEqualTypeCodes)
         VOXCdrTypeCode_delete_stream(converted);
         VOXCdrTypeObjectFactory_delete(factory);
     }
+}
+
+// Another writer's TypeObject with a unit and a hash id (which no TypeCode holds): they stay in the
+// bundle, so that it writes back byte for byte with the same hash; the limit reaches the TypeCode.
+TEST_F(TypeObjectTest, ForeignBuiltinAnnotationsAreKept)
+{
+    // struct B (final) { @unit("m") @max(9) @hashid("h") long x; }
+    Bytes object = hex("53000000 F2510100 0A000000 00000000 02000000 42000000 3B000000 01000000"
+                       "33000000 00000000 01000400 02000000 78000100 1E000000 01000000 02000000"
+                       "6D000001 04000000 09000000 01000000 02000000 680000");
+    uint8_t digest[16];
+    // A bundle of the one TypeObject, its root identifier the TypeObject's own hash.
+    auto bundleOf = [&digest](const Bytes &typeObject) {
+        VOXCdrMD5Context md5;
+        VOXCdrMD5_init(&md5);
+        VOXCdrMD5_append(&md5, typeObject.data(), static_cast<uint32_t>(typeObject.size()));
+        VOXCdrMD5_finish(&md5, digest);
+        Bytes out = hex("6F000000 F2");
+        out.insert(out.end(), digest, digest + 14);
+        Bytes tail = hex("00 5B000000 01000000");
+        out.insert(out.end(), tail.begin(), tail.end());
+        out.insert(out.end(), typeObject.begin(), typeObject.end());
+        return out;
+    };
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    // Malformed annotations (the hash made to match, so that the annotations themselves are judged).
+    struct Damage {
+        const char *what;
+        size_t at;
+        uint8_t value;
+    } damages[] = {
+        {"presence flag of the unit not 0 or 1", 56, 2},
+        {"unit of length 0", 60, 0},
+        {"unit without its terminating zero", 65, 'm'},
+        {"limit read as a string without its terminating zero", 68, VOX_XTYPES_TK_STRING8},
+        {"limit read as a wide string of an odd length", 68, VOX_XTYPES_TK_STRING16},
+        {"annotations longer than the member", 52, 0x40},
+        {"hash id longer than the annotations", 80, 9},
+    };
+    for (const Damage &d : damages) {
+        Bytes damaged = object;
+        damaged[d.at] = d.value;
+        EXPECT_EQ(nullptr, read(factory, bundleOf(damaged))) << d.what;
+    }
+    // A limit of a kind no TypeCode holds (the extended value) is dropped, not refused.
+    Bytes extended = object;
+    extended[68] = 0x7F;  // discriminator of the extended value, then its DHEADER of 0 (pad + value)
+    std::fill(extended.begin() + 69, extended.begin() + 76, 0);
+    EXPECT_NE(nullptr, read(factory, bundleOf(extended)));
+    Bytes input = bundleOf(object);
+    VOXCdrTypeObject *to = read(factory, input);
+    ASSERT_NE(nullptr, to);
+    EXPECT_EQ(input, bundle(to));
+    Bytes complete = Bytes{0xF2};
+    complete.insert(complete.end(), digest, digest + 14);
+    EXPECT_EQ(complete, identifier(to, VOX_XTYPES_EK_COMPLETE));
+    VOXCdrTypeCode *converted = nullptr;
+    VOXCdrTypeObjectConversionProperty property{1};
+    ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(to, &converted, &property));
+    DDS_TypeCode *expected = structTc("B", {{"x", &DDS_g_tc_long}}, DDS_FINAL_EXTENSIBILITY);
+    setLimit(&expected->_members[0]._annotations.maxValue, VOX_CDR_TK_LONG, slotOf(9));
+    VOXBoolean equal = VOX_FALSE;
+    EXPECT_TRUE(VOXCdrTypeCode_equal(expected, converted, &equal));
+    EXPECT_TRUE(equal);
+    VOXCdrTypeCode_delete_stream(converted);
+    VOXCdrTypeObjectFactory_delete(factory);
 }
 
 TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
