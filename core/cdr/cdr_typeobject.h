@@ -28,7 +28,10 @@
  *    annotations have no place in the standard TypeObject and are not carried; custom annotations
  *    and verbatim text are written absent and skipped when read.
  *  - Recursive types (which need strongly connected components) cannot be described: building a
- *    TypeObject of such a type fails.
+ *    TypeObject of such a type fails, and so do sparse and raw-bytes types (no TypeObject form) and
+ *    types nested deeper than 64 levels; each failure logs VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss
+ *    with the type's name and the reason. A bundle whose references form a cycle, or that uses a
+ *    strongly connected component identifier, is refused when read.
  *
  * Serialized form of a VOXCdrTypeObject (what VOXCdrTypeObject_serialize writes and
  * VOXCdrTypeObjectFactory_deserializeTypeObject reads), XCDR2 little-endian without header, as an
