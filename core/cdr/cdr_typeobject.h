@@ -19,9 +19,19 @@
  *    unions); 0 for aliases, enumerations and collections. Enumerations have a bit bound of 32.
  *  - Bounds: an unbounded string or sequence (a TypeCode bound of 0 or 0x7FFFFFFF and more) has
  *    bound 0; bounds below 256 use the SMALL identifiers.
- *  - Annotations (custom and builtin) are not carried: written absent, skipped when read.
+ *  - Builtin member annotations (complete form): the minimum and maximum values of a member's
+ *    TypeCode annotations, and those of an alias (in its alias body), as AppliedBuiltinMemberAnnotations
+ *    min and max; converted back into the TypeCode's annotations (a long double limit passes as the
+ *    double the TypeCode holds, an 8-bit integer limit becomes an octet). Units and hash ids read
+ *    from another writer's TypeObject are kept in the bundle; the TypeCode has no place for them.
+ *    The TypeCode's default value, data representation, non-serialized, observable and resource
+ *    annotations have no place in the standard TypeObject and are not carried; custom annotations
+ *    and verbatim text are written absent and skipped when read.
  *  - Recursive types (which need strongly connected components) cannot be described: building a
- *    TypeObject of such a type fails.
+ *    TypeObject of such a type fails, and so do sparse and raw-bytes types (no TypeObject form) and
+ *    types nested deeper than 64 levels; each failure logs VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss
+ *    with the type's name and the reason. A bundle whose references form a cycle, or that uses a
+ *    strongly connected component identifier, is refused when read.
  *
  * Serialized form of a VOXCdrTypeObject (what VOXCdrTypeObject_serialize writes and
  * VOXCdrTypeObjectFactory_deserializeTypeObject reads), XCDR2 little-endian without header, as an
@@ -56,6 +66,8 @@ struct VOXCdrStream;
 #define VOX_XTYPES_TK_UINT8       0x0D
 #define VOX_XTYPES_TK_CHAR8       0x10
 #define VOX_XTYPES_TK_CHAR16      0x11
+#define VOX_XTYPES_TK_STRING8     0x20
+#define VOX_XTYPES_TK_STRING16    0x21
 #define VOX_XTYPES_TK_ALIAS       0x30
 #define VOX_XTYPES_TK_ENUM        0x40
 #define VOX_XTYPES_TK_STRUCTURE   0x51

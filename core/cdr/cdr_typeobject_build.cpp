@@ -1,6 +1,7 @@
 /* TypeObjects from TypeCodes and TypeCodes from TypeObjects: see cdr_typeobject.h. TypeCodes are
  * read through the accessors of cdr_typecode.h, so both forms work; the TypeCodes made from a
  * TypeObject are built as temporary in-memory records and handed out in serialized form. */
+#include <algorithm>
 #include <cstring>
 
 #include "cdr/cdr_typecode.h"
@@ -82,6 +83,227 @@ uint16_t extensibilityFlags(const VOXCdrTypeCode *tc, bool *ok)
     return ext == 0 ? VOX_XTYPES_IS_FINAL : ext == 2 ? VOX_XTYPES_IS_MUTABLE : VOX_XTYPES_IS_APPENDABLE;
 }
 
+/* ---- Annotation values ------------------------------------------------------------------------ */
+
+// A double as IEEE 754 binary128 (little-endian), exactly: a long double annotation value is held
+// as a double in the TypeCode.
+void doubleToBinary128(double d, uint8_t out[16])
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, 8);
+    uint64_t sign = bits >> 63;
+    int64_t exponent = static_cast<int64_t>((bits >> 52) & 0x7FF);
+    uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    uint64_t high = 0;  // sign, 15-bit exponent, top 48 fraction bits
+    uint64_t low = 0;   // lower 64 fraction bits
+    if (exponent == 0x7FF) {
+        high = (uint64_t(0x7FFF) << 48) | (fraction >> 4);
+        low = fraction << 60;
+    } else if (exponent != 0 || fraction != 0) {
+        if (exponent == 0) {  // subnormal double: normalize
+            exponent = 1;
+            while ((fraction & (uint64_t(1) << 52)) == 0) {
+                fraction <<= 1;
+                --exponent;
+            }
+            fraction &= (uint64_t(1) << 52) - 1;
+        }
+        high = (static_cast<uint64_t>(exponent - 1023 + 16383) << 48) | (fraction >> 4);
+        low = fraction << 60;
+    }
+    high |= sign << 63;
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<uint8_t>(low >> (8 * i));
+        out[8 + i] = static_cast<uint8_t>(high >> (8 * i));
+    }
+}
+
+// The nearest double (truncated fraction; out-of-range exponents saturate to zero or infinity).
+double binary128ToDouble(const uint8_t in[16])
+{
+    uint64_t low = 0, high = 0;
+    for (int i = 0; i < 8; ++i) {
+        low |= uint64_t(in[i]) << (8 * i);
+        high |= uint64_t(in[8 + i]) << (8 * i);
+    }
+    uint64_t sign = high >> 63;
+    int64_t exponent = static_cast<int64_t>((high >> 48) & 0x7FFF);
+    uint64_t fraction = ((high & ((uint64_t(1) << 48) - 1)) << 4) | (low >> 60);
+    uint64_t bits = 0;
+    if (exponent == 0x7FFF) {
+        bits = (uint64_t(0x7FF) << 52) | fraction | (fraction == 0 && low != 0 ? 1 : 0);
+    } else if (exponent != 0) {
+        int64_t e = exponent - 16383 + 1023;
+        if (e >= 0x7FF) {
+            bits = uint64_t(0x7FF) << 52;
+        } else if (e > 0) {
+            bits = (static_cast<uint64_t>(e) << 52) | fraction;
+        } else if (e > -52) {
+            bits = (fraction | (uint64_t(1) << 52)) >> (1 - e);  // a subnormal double
+        }
+    }
+    bits |= sign << 63;
+    double d = 0;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+// A TypeCode annotation value as an AnnotationParameterValue; absent for no value (and for a
+// string too long for the parameter's bound of 128).
+AnnotationValue annotationOf(const VOXXCdrAnnotationValue &v)
+{
+    AnnotationValue out;
+    auto put = [&out](uint8_t kind, const void *value, size_t size) {
+        out.kind = kind;
+        out.bytes.resize(size);
+        std::memcpy(out.bytes.data(), value, size);  // the host is little-endian, as the encoding
+    };
+    const VOXXCdrAnnotationValueSlot &x = v.value;
+    switch (v.kind) {
+    case VOX_CDR_TK_BOOLEAN: put(VOX_XTYPES_TK_BOOLEAN, &x.booleanValue, 1); break;
+    case VOX_CDR_TK_OCTET: put(VOX_XTYPES_TK_BYTE, &x.octetValue, 1); break;
+    case VOX_CDR_TK_CHAR: put(VOX_XTYPES_TK_CHAR8, &x.charValue, 1); break;
+    case VOX_CDR_TK_SHORT: put(VOX_XTYPES_TK_INT16, &x.shortValue, 2); break;
+    case VOX_CDR_TK_USHORT: put(VOX_XTYPES_TK_UINT16, &x.ushortValue, 2); break;
+    case VOX_CDR_TK_WCHAR: put(VOX_XTYPES_TK_CHAR16, &x.wcharValue, 2); break;
+    case VOX_CDR_TK_LONG: put(VOX_XTYPES_TK_INT32, &x.longValue, 4); break;
+    case VOX_CDR_TK_ULONG: put(VOX_XTYPES_TK_UINT32, &x.ulongValue, 4); break;
+    case VOX_CDR_TK_FLOAT: put(VOX_XTYPES_TK_FLOAT32, &x.floatValue, 4); break;
+    case VOX_CDR_TK_ENUM: put(VOX_XTYPES_TK_ENUM, &x.enumValue, 4); break;
+    case VOX_CDR_TK_LONGLONG: put(VOX_XTYPES_TK_INT64, &x.longlongValue, 8); break;
+    case VOX_CDR_TK_ULONGLONG: put(VOX_XTYPES_TK_UINT64, &x.ulonglongValue, 8); break;
+    case VOX_CDR_TK_DOUBLE: put(VOX_XTYPES_TK_FLOAT64, &x.doubleValue, 8); break;
+    case VOX_CDR_TK_LONGDOUBLE: {
+        uint8_t wide[16];
+        doubleToBinary128(x.doubleValue, wide);
+        put(VOX_XTYPES_TK_FLOAT128, wide, 16);
+        break;
+    }
+    case VOX_CDR_TK_STRING: {
+        size_t n = x.stringValue != nullptr ? std::strlen(x.stringValue) : 0;
+        if (n <= 128) {
+            put(VOX_XTYPES_TK_STRING8, x.stringValue != nullptr ? x.stringValue : "", n);
+        }
+        break;
+    }
+    case VOX_CDR_TK_WSTRING: {
+        size_t n = 0;
+        while (x.wstringValue != nullptr && x.wstringValue[n] != 0) ++n;
+        if (n <= 128) {
+            static const uint16_t empty = 0;
+            put(VOX_XTYPES_TK_STRING16, x.wstringValue != nullptr ? x.wstringValue : &empty, 2 * n);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+// Stores an AnnotationParameterValue into a TypeCode annotation value (an 8-bit integer becomes an
+// octet); FALSE on no memory.
+bool storeAnnotation(const AnnotationValue &a, VOXXCdrAnnotationValue *v)
+{
+    if (!a.present()) {
+        return true;
+    }
+    VOXXCdrAnnotationValueSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    int32_t kind = VOX_CDR_TK_NULL;
+    std::string text;
+    std::vector<uint16_t> wide;
+    switch (a.kind) {
+    case VOX_XTYPES_TK_BOOLEAN: kind = VOX_CDR_TK_BOOLEAN; break;
+    case VOX_XTYPES_TK_BYTE: case VOX_XTYPES_TK_INT8: case VOX_XTYPES_TK_UINT8: kind = VOX_CDR_TK_OCTET; break;
+    case VOX_XTYPES_TK_CHAR8: kind = VOX_CDR_TK_CHAR; break;
+    case VOX_XTYPES_TK_INT16: kind = VOX_CDR_TK_SHORT; break;
+    case VOX_XTYPES_TK_UINT16: kind = VOX_CDR_TK_USHORT; break;
+    case VOX_XTYPES_TK_CHAR16: kind = VOX_CDR_TK_WCHAR; break;
+    case VOX_XTYPES_TK_INT32: kind = VOX_CDR_TK_LONG; break;
+    case VOX_XTYPES_TK_UINT32: kind = VOX_CDR_TK_ULONG; break;
+    case VOX_XTYPES_TK_FLOAT32: kind = VOX_CDR_TK_FLOAT; break;
+    case VOX_XTYPES_TK_ENUM: kind = VOX_CDR_TK_ENUM; break;
+    case VOX_XTYPES_TK_INT64: kind = VOX_CDR_TK_LONGLONG; break;
+    case VOX_XTYPES_TK_UINT64: kind = VOX_CDR_TK_ULONGLONG; break;
+    case VOX_XTYPES_TK_FLOAT64: kind = VOX_CDR_TK_DOUBLE; break;
+    case VOX_XTYPES_TK_FLOAT128: kind = VOX_CDR_TK_LONGDOUBLE; break;
+    case VOX_XTYPES_TK_STRING8: kind = VOX_CDR_TK_STRING; break;
+    case VOX_XTYPES_TK_STRING16: kind = VOX_CDR_TK_WSTRING; break;
+    default: return true;
+    }
+    if (kind == VOX_CDR_TK_LONGDOUBLE) {
+        slot.doubleValue = binary128ToDouble(a.bytes.data());
+    } else if (kind == VOX_CDR_TK_STRING) {
+        text.assign(a.bytes.begin(), a.bytes.end());
+        slot.stringValue = text.data();
+    } else if (kind == VOX_CDR_TK_WSTRING) {
+        wide.resize(a.bytes.size() / 2 + 1, 0);
+        std::memcpy(wide.data(), a.bytes.data(), a.bytes.size());
+        slot.wstringValue = wide.data();
+    } else {
+        std::memcpy(&slot, a.bytes.data(), std::min(a.bytes.size(), sizeof slot));
+    }
+    return VOXXCdrAnnotationValue_set(v, kind, &slot) != 0;
+}
+
+// The minimum and maximum of a TypeCode's annotations as builtin member annotations.
+BuiltinMemberAnnotations builtinOf(const VOXXCdrTypeCodeAnnotations &a)
+{
+    BuiltinMemberAnnotations out;
+    out.min = annotationOf(a.minValue);
+    out.max = annotationOf(a.maxValue);
+    return out;
+}
+
+// Annotations of a TypeCode (member < 0) or of one of its members, read from either form.
+class AnnotationReader {
+public:
+    AnnotationReader()
+    {
+        std::memset(&scratch_, 0, sizeof scratch_);
+        VOXXCdrTypeCodeAnnotations_initialize(&scratch_._annotations, 0);
+    }
+    ~AnnotationReader()
+    {
+        VOXXCdrTypeCodeAnnotations_finalize(&scratch_._annotations);
+        for (VOXCdrTypeCodeMember &m : members_) {
+            VOXXCdrTypeCodeAnnotations_finalize(&m._annotations);
+        }
+    }
+    AnnotationReader(const AnnotationReader &) = delete;
+    AnnotationReader &operator=(const AnnotationReader &) = delete;
+
+    bool read(const VOXCdrTypeCode *tc, int32_t member, BuiltinMemberAnnotations *out)
+    {
+        if (member < 0) {
+            if (!VOXCdrTypeCode_copyAnnotations(&scratch_, tc)) {
+                return false;
+            }
+            *out = builtinOf(scratch_._annotations);
+            return true;
+        }
+        auto index = static_cast<size_t>(member);
+        while (members_.size() <= index) {
+            VOXCdrTypeCodeMember m;
+            std::memset(&m, 0, sizeof m);
+            VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, 0);
+            members_.push_back(m);
+        }
+        scratch_._members = members_.data();
+        scratch_._memberCount = static_cast<uint32_t>(members_.size());
+        if (!VOXCdrTypeCode_copyMemberAnnotations(&scratch_, tc, static_cast<uint32_t>(member))) {
+            return false;
+        }
+        *out = builtinOf(members_[index]._annotations);
+        return true;
+    }
+
+private:
+    VOXCdrTypeCode scratch_;
+    std::vector<VOXCdrTypeCodeMember> members_;
+};
+
 class Builder {
 public:
     explicit Builder(Bundle &bundle) : bundle_(bundle) {}
@@ -89,12 +311,16 @@ public:
     bool ti(const VOXCdrTypeCode *tc, Ti *out, int depth)
     {
         uint32_t kind = 0;
-        if (depth > kMaxDepth || !readKind(tc, &kind)) {
-            return false;
+        if (depth > kMaxDepth) {
+            return refuse(tc, "nested deeper than 64 levels");
+        }
+        if (!readKind(tc, &kind)) {
+            return refuse(tc, "the TypeCode cannot be read");
         }
         for (const VOXCdrTypeCode *on : path_) {
             if (on == tc) {
-                return false;  // recursive type
+                // Describing it needs a strongly connected component, which is not built.
+                return refuse(tc, "recursive type (it refers to itself through its members)");
             }
         }
         uint8_t primitive = primitiveOf(kind);
@@ -108,7 +334,24 @@ public:
         return ok;
     }
 
+    void refuseOnce(const VOXCdrTypeCode *tc, const char *reason) { refuse(tc, reason); }
+
 private:
+    // Logs why the type has no TypeObject, once (for the innermost type at fault).
+    bool refuse(const VOXCdrTypeCode *tc, const char *reason)
+    {
+        if (!refused_) {
+            refused_ = true;
+            const char *name = tc != nullptr ? VOXCdrTypeCode_get_name(tc) : nullptr;
+            if (name == nullptr) {
+                name = path_.empty() ? nullptr : VOXCdrTypeCode_get_name(path_.back());
+            }
+            VOXCdrTypeObjectLog_exception(VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, name != nullptr ? name : "(unnamed)",
+                                          reason);
+        }
+        return false;
+    }
+
     bool constructed(const VOXCdrTypeCode *tc, uint32_t kind, Ti *out, int depth)
     {
         uint32_t length = 0;
@@ -159,8 +402,13 @@ private:
             out->ref = add(std::move(t));
             return true;
         }
+        case VOX_CDR_TK_SPARSE:
+            return refuse(tc, "sparse value types have no TypeObject form");
+        case VOX_CDR_TK_RAW:
+        case VOX_CDR_TK_RAW_KEYED:
+            return refuse(tc, "raw-bytes types have no TypeObject form");
         default:
-            return false;  // sparse types and raw bytes have no TypeObject
+            return refuse(tc, "unknown type kind");
         }
     }
 
@@ -173,7 +421,8 @@ private:
         switch (kind) {
         case VOX_CDR_TK_ALIAS:
             t->kind = VOX_XTYPES_TK_ALIAS;
-            return ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
+            return annotations_.read(tc, -1, &t->relatedAnnotations) &&
+                   ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
         case VOX_CDR_TK_ENUM:
             t->kind = VOX_XTYPES_TK_ENUM;
             if (!VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
@@ -225,6 +474,7 @@ private:
             uint32_t labels = 0;
             if (name == nullptr || !VOXCdrTypeCode_get_representation_id(tc, i, 0, &id) ||
                 !VOXCdrTypeCode_get_member_flags(tc, i, &flags) || !VOXCdrTypeCode_is_member_pointer(tc, i, &pointer) ||
+                !annotations_.read(tc, static_cast<int32_t>(i), &m.annotations) ||
                 !ti(VOXCdrTypeCode_get_member_typeFunc(tc, i), &m.type, depth + 1)) {
                 return false;
             }
@@ -269,6 +519,8 @@ private:
 
     Bundle &bundle_;
     std::vector<const VOXCdrTypeCode *> path_;
+    AnnotationReader annotations_;
+    bool refused_ = false;
 };
 
 /* ---- Temporary in-memory TypeCodes ---------------------------------------------------------- */
@@ -409,7 +661,9 @@ private:
             flags = 0;
         }
         VOXCdrTypeCode *tc = make(kind | flags);
-        if (tc == nullptr || !dupName(&tc->_name, t.name)) {
+        if (tc == nullptr || !dupName(&tc->_name, t.name) ||
+            (kind == VOX_CDR_TK_ALIAS && (!storeAnnotation(t.relatedAnnotations.min, &tc->_annotations.minValue) ||
+                                          !storeAnnotation(t.relatedAnnotations.max, &tc->_annotations.maxValue)))) {
             freeRecord(tc);
             return nullptr;
         }
@@ -458,8 +712,13 @@ private:
         }
         m->_id = static_cast<int32_t>(src.id);
         m->_representationCount = 1;
+        if (!storeAnnotation(src.annotations.min, &m->_annotations.minValue) ||
+            !storeAnnotation(src.annotations.max, &m->_annotations.maxValue)) {
+            return false;
+        }
         m->_isPointer = (src.flags & VOX_XTYPES_IS_EXTERNAL) != 0;
         if (t.kind == VOX_XTYPES_TK_UNION) {
+            m->_memberFlags = 0;  // what the TypeCode factory stores for every union member
             if ((src.flags & VOX_XTYPES_IS_DEFAULT) != 0) {
                 tc->_defaultIndex = index;
             }
@@ -484,7 +743,12 @@ private:
 bool buildFromTypeCode(const VOXCdrTypeCode *tc, Bundle &bundle)
 {
     Builder builder(bundle);
-    return builder.ti(tc, &bundle.root, 0) && computeHashes(bundle);
+    if (!builder.ti(tc, &bundle.root, 0)) {
+        // Failures without a message of their own: an accessor refused the TypeCode.
+        builder.refuseOnce(tc, "the TypeCode is inconsistent or cannot be read");
+        return false;
+    }
+    return computeHashes(bundle);
 }
 
 VOXCdrTypeCode *convertToTypeCode(const Bundle &bundle)

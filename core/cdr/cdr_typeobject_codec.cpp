@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMaxTiDepth = 64;
 constexpr uint32_t kMaxNameLength = 256;  // MemberName and QualifiedTypeName bounds
+constexpr uint32_t kMaxAnnotationString = 128;  // string<128> and wstring<128> annotation values
 
 bool isPrimitiveKind(uint8_t k)
 {
@@ -29,6 +30,71 @@ void writeHeaderOfCollection(Writer &w, const Bundle &bundle, const Ti &ti, uint
     w.u16(ti.elementFlags);
 }
 
+// Octets of the payload of a primitive AnnotationParameterValue; 0 for the other kinds.
+uint32_t annotationValueSize(uint8_t kind)
+{
+    switch (kind) {
+    case VOX_XTYPES_TK_BOOLEAN: case VOX_XTYPES_TK_BYTE: case VOX_XTYPES_TK_INT8: case VOX_XTYPES_TK_UINT8:
+    case VOX_XTYPES_TK_CHAR8:
+        return 1;
+    case VOX_XTYPES_TK_INT16: case VOX_XTYPES_TK_UINT16: case VOX_XTYPES_TK_CHAR16:
+        return 2;
+    case VOX_XTYPES_TK_INT32: case VOX_XTYPES_TK_UINT32: case VOX_XTYPES_TK_FLOAT32: case VOX_XTYPES_TK_ENUM:
+        return 4;
+    case VOX_XTYPES_TK_INT64: case VOX_XTYPES_TK_UINT64: case VOX_XTYPES_TK_FLOAT64:
+        return 8;
+    case VOX_XTYPES_TK_FLOAT128:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// AnnotationParameterValue: a final union, the discriminator octet then the value (XCDR2 aligns
+// nothing beyond 4). A string is written as IDL string, a wide string with its length in octets.
+void writeAnnotationValue(Writer &w, const AnnotationValue &v)
+{
+    w.u8(v.kind);
+    uint32_t size = annotationValueSize(v.kind);
+    if (size > 0) {
+        w.align(size < 4 ? size : 4);
+        w.raw(v.bytes.data(), size);
+    } else if (v.kind == VOX_XTYPES_TK_STRING8) {
+        w.u32(static_cast<uint32_t>(v.bytes.size() + 1));
+        w.raw(v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
+        w.u8(0);
+    } else if (v.kind == VOX_XTYPES_TK_STRING16) {
+        w.u32(static_cast<uint32_t>(v.bytes.size()));
+        w.raw(v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
+    }
+}
+
+// The optional AppliedBuiltinMemberAnnotations (an appendable structure of optional members).
+void writeBuiltinMemberAnnotations(Writer &w, const BuiltinMemberAnnotations &a)
+{
+    if (!a.present()) {
+        w.u8(0);
+        return;
+    }
+    w.u8(1);
+    uint32_t at = w.beginDelimited();
+    w.u8(a.hasUnit ? 1 : 0);
+    if (a.hasUnit) {
+        w.string(a.unit);
+    }
+    for (const AnnotationValue *v : {&a.min, &a.max}) {
+        w.u8(v->present() ? 1 : 0);
+        if (v->present()) {
+            writeAnnotationValue(w, *v);
+        }
+    }
+    w.u8(a.hasHashId ? 1 : 0);
+    if (a.hasHashId) {
+        w.string(a.hashId);
+    }
+    w.endDelimited(at);
+}
+
 void writeTypeDetail(Writer &w, const std::string &name)
 {
     w.u8(0);  // ann_builtin absent
@@ -40,8 +106,8 @@ void writeMemberDetail(Writer &w, const Member &m, uint8_t form)
 {
     if (form == VOX_XTYPES_EK_COMPLETE) {
         w.string(m.name);
-        w.u8(0);
-        w.u8(0);
+        writeBuiltinMemberAnnotations(w, m.annotations);
+        w.u8(0);  // ann_custom absent
     } else {
         w.raw(m.nameHash, 4);
     }
@@ -191,7 +257,13 @@ void writeTypeObject(Writer &w, const Bundle &bundle, size_t index, uint8_t form
         w.u16(t.relatedFlags);
         writeTi(w, bundle, t.related, form);
         if (complete) {
-            w.u8(0);
+            // A discriminator carries builtin type annotations (none known here), an alias body
+            // builtin member annotations.
+            if (t.kind == VOX_XTYPES_TK_ALIAS) {
+                writeBuiltinMemberAnnotations(w, t.relatedAnnotations);
+            } else {
+                w.u8(0);
+            }
             w.u8(0);
         }
         w.endDelimited(at);
@@ -224,7 +296,7 @@ void writeTypeObject(Writer &w, const Bundle &bundle, size_t index, uint8_t form
         w.u16(t.relatedFlags);
         writeTi(w, bundle, t.related, form);
         if (complete) {
-            w.u8(0);
+            writeBuiltinMemberAnnotations(w, t.relatedAnnotations);
             w.u8(0);
         }
         w.endDelimited(at);
@@ -492,7 +564,74 @@ struct Decoder {
 
     bool memberDetail(Member *m)
     {
-        return r.string(&m->name) && r.skipOptionalDelimited() && r.skipOptionalDelimited();
+        return r.string(&m->name) && builtinMemberAnnotations(&m->annotations) && r.skipOptionalDelimited();
+    }
+
+    bool annotationValue(AnnotationValue *v)
+    {
+        if (!r.u8(&v->kind)) {
+            return false;
+        }
+        uint32_t size = annotationValueSize(v->kind);
+        if (size > 0) {
+            v->bytes.resize(size);
+            return r.align(size < 4 ? size : 4) && r.raw(v->bytes.data(), size);
+        }
+        uint32_t n = 0;
+        if (v->kind == VOX_XTYPES_TK_STRING8) {
+            // string<128>: length with the terminating zero, which must be the only zero.
+            if (!r.u32(&n) || n == 0 || n > kMaxAnnotationString + 1 || n > r.end() - r.pos()) {
+                return r.fail();
+            }
+            v->bytes.resize(n);
+            if (!r.raw(v->bytes.data(), n) || v->bytes[n - 1] != 0 ||
+                std::memchr(v->bytes.data(), 0, n - 1) != nullptr) {
+                return r.fail();
+            }
+            v->bytes.pop_back();
+            return true;
+        }
+        if (v->kind == VOX_XTYPES_TK_STRING16) {
+            // wstring<128>: length in octets, UTF-16 code units.
+            if (!r.u32(&n) || n % 2 != 0 || n > 2 * kMaxAnnotationString || n > r.end() - r.pos()) {
+                return r.fail();
+            }
+            v->bytes.resize(n);
+            return r.raw(v->bytes.data(), n);
+        }
+        // Any other discriminator selects the extended value, an appendable structure: skipped,
+        // and the value is dropped.
+        v->kind = VOX_XTYPES_TK_NONE;
+        return r.skipDelimited();
+    }
+
+    bool optionalString(bool *present, std::string *s)
+    {
+        return r.flag(present) && (!*present || r.string(s));
+    }
+
+    bool builtinMemberAnnotations(BuiltinMemberAnnotations *a)
+    {
+        bool present = false;
+        uint32_t savedEnd = 0, bodyEnd = 0;
+        if (!r.flag(&present) || !present) {
+            return r.ok();
+        }
+        if (!r.openDelimited(&savedEnd, &bodyEnd) || !optionalString(&a->hasUnit, &a->unit)) {
+            return false;
+        }
+        for (AnnotationValue *v : {&a->min, &a->max}) {
+            bool has = false;
+            if (!r.flag(&has) || (has && !annotationValue(v))) {
+                return false;
+            }
+        }
+        // A writer of an older revision may end the structure early: the missing fields are absent.
+        if (r.pos() < r.end() && !optionalString(&a->hasHashId, &a->hashId)) {
+            return false;
+        }
+        r.closeDelimited(savedEnd, bodyEnd);
+        return r.ok();
     }
 
     bool typeObject(Type *t)
@@ -515,7 +654,13 @@ struct Decoder {
             if (!r.openDelimited(&savedEnd, &bodyEnd) || !r.u16(&t->relatedFlags) || !ti(&t->related, 0)) {
                 return false;
             }
-            r.closeDelimited(savedEnd, bodyEnd);  // builtin and custom annotations skipped
+            // The alias body's builtin member annotations are kept, a discriminator's builtin type
+            // annotations (verbatim text) skipped; custom annotations are skipped.
+            if (t->kind == VOX_XTYPES_TK_ALIAS ? !builtinMemberAnnotations(&t->relatedAnnotations)
+                                               : !r.skipOptionalDelimited()) {
+                return false;
+            }
+            r.closeDelimited(savedEnd, bodyEnd);
             break;
         case VOX_XTYPES_TK_ENUM:
             if (!r.u16(&t->bitBound) || t->bitBound == 0 || t->bitBound > 32 || !typeDetail(&t->name)) {
@@ -539,7 +684,8 @@ struct Decoder {
                 if (!typeDetail(&t->name)) return false;
             }
             r.closeDelimited(savedEnd, bodyEnd);
-            if (!r.openDelimited(&savedEnd, &bodyEnd) || !r.u16(&t->relatedFlags) || !ti(&t->related, 0)) {
+            if (!r.openDelimited(&savedEnd, &bodyEnd) || !r.u16(&t->relatedFlags) || !ti(&t->related, 0) ||
+                !builtinMemberAnnotations(&t->relatedAnnotations)) {
                 return false;
             }
             r.closeDelimited(savedEnd, bodyEnd);

@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "cdr/cdr_interpreter_log.h"
 #include "cdr/cdr_typeobject.h"
+
+/* Submodule bit of the TypeObject engine in the CDR module's log gate. */
+#define VOX_CDR_SUBMODULE_MASK_TYPEOBJECT 0x0004
+
+#define VOXCdrTypeObjectLog_exception(TEMPLATE, ...) \
+    do { \
+        if ((VOXCdrLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0 && \
+            (VOXCdrLog_g_submoduleMask & VOX_CDR_SUBMODULE_MASK_TYPEOBJECT) != 0) { \
+            VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_CDR, __FILE__, __LINE__, \
+                                          __func__, &(TEMPLATE), ##__VA_ARGS__); \
+        } \
+    } while (0)
 
 namespace vox::xtypes {
 
@@ -27,6 +40,30 @@ struct Ti {
     bool operator==(const Ti &) const = default;
 };
 
+// An AnnotationParameterValue: the XTypes kind of the value (TK_NONE: absent) and its payload in
+// little-endian order (primitives: the value's octets; TK_STRING8: the characters without the
+// terminating zero; TK_STRING16: the UTF-16 code units).
+struct AnnotationValue {
+    uint8_t kind = VOX_XTYPES_TK_NONE;
+    std::vector<uint8_t> bytes;
+
+    bool present() const { return kind != VOX_XTYPES_TK_NONE; }
+    bool operator==(const AnnotationValue &) const = default;
+};
+
+// AppliedBuiltinMemberAnnotations (absent when every field is).
+struct BuiltinMemberAnnotations {
+    bool hasUnit = false;
+    std::string unit;
+    AnnotationValue min;
+    AnnotationValue max;
+    bool hasHashId = false;
+    std::string hashId;
+
+    bool present() const { return hasUnit || min.present() || max.present() || hasHashId; }
+    bool operator==(const BuiltinMemberAnnotations &) const = default;
+};
+
 struct Member {
     uint32_t id = 0;
     uint16_t flags = 0;
@@ -35,6 +72,7 @@ struct Member {
     std::vector<int32_t> labels;         // union members
     int32_t value = 0;                   // enumerators
     uint8_t nameHash[4] = {0, 0, 0, 0};  // from the name (or read, for minimal-only data)
+    BuiltinMemberAnnotations annotations;  // struct and union members (complete form only)
 
     bool operator==(const Member &) const = default;
 };
@@ -46,6 +84,7 @@ struct Type {
     Ti related;                          // struct base (TK_NONE: none), union discriminator, alias target,
                                          // collection element
     uint16_t relatedFlags = 0;           // discriminator, alias body or element flags
+    BuiltinMemberAnnotations relatedAnnotations;  // alias body and collection element
     uint16_t bitBound = 32;              // enumerations
     uint32_t bound = 0;                  // sequences
     std::vector<uint32_t> dims;          // arrays

@@ -24,6 +24,7 @@
     X(VOX_CDR_LOG_SKIP_FAILURE_s, 0x02070004, "ERROR: Skip failure: %s\n") \
     X(VOX_CDR_LOG_TYPE_OBJECT_NOT_ASSIGNABLE_ss, 0x02070005, "ERROR: Type object not assignable: %s %s\n") \
     X(VOX_CDR_LOG_UNASSIGNABLE_SAMPLE_OF_TYPE_s, 0x02070006, "Unassignable sample of type: %s\n") \
+    X(VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, 0x02070007, "ERROR: No type object for type %s: %s\n") \
     X(VOX_CLOCK_LOG_GET_SPIN_PER_MICROSECOND_FAILURE, 0x02030001, "ERROR: Get spin per microsecond failure\n") \
     X(VOX_LOG_ADD_FAILURE_s, 0x02000001, "ERROR: Add failure: %s\n") \
     X(VOX_LOG_ANY_FAILURE_s, 0x02000002, "ERROR: Failure: %s\n") \

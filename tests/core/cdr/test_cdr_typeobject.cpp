@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cdr/cdr_md5.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject.h"
@@ -275,6 +276,209 @@ TEST_F(TypeObjectTest, BundleRoundTripsAndConvertsBack)
     VOXCdrTypeObjectFactory_delete(factory);  // releases `back`
 }
 
+// A minimum or maximum of the TypeCode, set as the XML type definitions set it.
+void setLimit(VOXXCdrAnnotationValue *value, int32_t kind, VOXXCdrAnnotationValueSlot slot)
+{
+    ASSERT_TRUE(VOXXCdrAnnotationValue_set(value, kind, &slot));
+}
+VOXXCdrAnnotationValueSlot slotOf(int64_t v)
+{
+    VOXXCdrAnnotationValueSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    slot.longlongValue = v;
+    return slot;
+}
+
+// struct A (appendable) { @key long k; @optional @min(-5) @max(5) short s; }: the member flags and
+// the builtin member annotations of the complete form, laid out by hand.
+TEST_F(TypeObjectTest, AnnotatedStructMatchesHandEncodedCompleteForm)
+{
+    DDS_TypeCode *plain = structTc("A", {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
+                                         {"s", &DDS_g_tc_short, DDS_TYPECODE_MEMBER_OPTIONAL}});
+    DDS_TypeCode *annotated = structTc("A", {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
+                                             {"s", &DDS_g_tc_short, DDS_TYPECODE_MEMBER_OPTIONAL}});
+    VOXXCdrAnnotationValueSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    slot.shortValue = -5;
+    setLimit(&annotated->_members[1]._annotations.minValue, VOX_CDR_TK_SHORT, slot);
+    slot.shortValue = 5;
+    setLimit(&annotated->_members[1]._annotations.maxValue, VOX_CDR_TK_SHORT, slot);
+    VOXCdrTypeObject *to = object(annotated);
+    // header {TK_NONE base, "A"} | member k {id 0, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND | IS_KEY,
+    // TK_INT32, "k", no annotations} | member s {id 1, TRY_CONSTRUCT1 | IS_OPTIONAL, TK_INT16, "s",
+    // ann_builtin present: DHEADER 11, unit absent, min present {TK_INT16, -5}, max present
+    // {TK_INT16, 5}, hash_id absent; ann_custom absent}.
+    EXPECT_EQ(hex("54000000 F2510200 0A000000 00000000 02000000 41000000 3C000000 02000000"
+                  "10000000 00000000 31000400 02000000 6B000000 20000000 01000000 09000300"
+                  "02000000 73000100 0B000000 00010300 FBFF0103 05000000"),
+              typeObject(to, VOX_XTYPES_EK_COMPLETE));
+    // The minimal form has no annotations: the same type without limits has the same minimal
+    // identifier, another complete one.
+    VOXCdrTypeObject *bare = object(plain);
+    EXPECT_EQ(identifier(bare, VOX_XTYPES_EK_MINIMAL), identifier(to, VOX_XTYPES_EK_MINIMAL));
+    EXPECT_NE(identifier(bare, VOX_XTYPES_EK_COMPLETE), identifier(to, VOX_XTYPES_EK_COMPLETE));
+    EXPECT_FALSE(VOXCdrTypeObject_equals(bare, to));
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable(bare, to));
+}
+
+// TypeCode -> TypeObject -> bytes -> TypeObject -> TypeCode gives the TypeCode again, flags and
+// limits included, for every kind of limit value and every place that carries one.
+TEST_F(TypeObjectTest, AnnotatedTypesRoundTripToEqualTypeCodes)
+{
+    DDS_ExceptionCode_t ex = 0;
+    struct Limit {
+        int32_t kind;
+        VOXXCdrAnnotationValueSlot min;
+        VOXXCdrAnnotationValueSlot max;
+    };
+    VOXXCdrAnnotationValueSlot text{}, wide{};
+    static char lo[] = "a", hi[] = "zz";
+    static uint16_t wlo[] = {0x3B1, 0}, whi[] = {0x3C9, 0x3C9, 0};
+    VOXXCdrAnnotationValueSlot dlo{}, dhi{}, flo{}, fhi{}, ldlo{}, ldhi{};
+    dlo.doubleValue = -0.5;
+    dhi.doubleValue = 1e300;
+    flo.floatValue = 0.25f;
+    fhi.floatValue = 3.5f;
+    ldlo.doubleValue = -2.0;
+    ldhi.doubleValue = 4e-310;  // subnormal as a double
+    const Limit limits[] = {
+        {VOX_CDR_TK_OCTET, slotOf(1), slotOf(200)},
+        {VOX_CDR_TK_SHORT, slotOf(-300), slotOf(300)},
+        {VOX_CDR_TK_USHORT, slotOf(7), slotOf(65535)},
+        {VOX_CDR_TK_LONG, slotOf(-100000), slotOf(100000)},
+        {VOX_CDR_TK_ULONG, slotOf(1), slotOf(0xFFFFFFFF)},
+        {VOX_CDR_TK_LONGLONG, slotOf(INT64_MIN), slotOf(INT64_MAX)},
+        {VOX_CDR_TK_ULONGLONG, slotOf(0), slotOf(-1)},
+        {VOX_CDR_TK_FLOAT, flo, fhi},
+        {VOX_CDR_TK_DOUBLE, dlo, dhi},
+        {VOX_CDR_TK_LONGDOUBLE, ldlo, ldhi},
+        {VOX_CDR_TK_CHAR, slotOf('a'), slotOf('z')},
+        {VOX_CDR_TK_WCHAR, slotOf(0x3B1), slotOf(0x3C9)},
+        {VOX_CDR_TK_BOOLEAN, slotOf(0), slotOf(1)},
+    };
+    const DDS_TypeCode *typeOf[] = {&DDS_g_tc_octet, &DDS_g_tc_short, &DDS_g_tc_ushort, &DDS_g_tc_long,
+                                    &DDS_g_tc_ulong, &DDS_g_tc_longlong, &DDS_g_tc_ulonglong, &DDS_g_tc_float,
+                                    &DDS_g_tc_double, &DDS_g_tc_longdouble, &DDS_g_tc_char, &DDS_g_tc_wchar,
+                                    &DDS_g_tc_boolean};
+    std::vector<M> members;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        names.push_back("m" + std::to_string(i));
+    }
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        members.push_back({names[i].c_str(), typeOf[i]});
+    }
+    text.stringValue = lo;
+    wide.wstringValue = wlo;
+    members.push_back({"text", stringTc(10)});
+    members.push_back({"wide", stringTc(10, true)});
+    members.push_back({"ptr", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_OPTIONAL});
+    DDS_TypeCode *annotated = structTc("Limits", members, DDS_MUTABLE_EXTENSIBILITY);
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        setLimit(&annotated->_members[i]._annotations.minValue, limits[i].kind, limits[i].min);
+        setLimit(&annotated->_members[i]._annotations.maxValue, limits[i].kind, limits[i].max);
+    }
+    size_t at = std::size(limits);
+    setLimit(&annotated->_members[at]._annotations.minValue, VOX_CDR_TK_STRING, text);
+    text.stringValue = hi;
+    setLimit(&annotated->_members[at]._annotations.maxValue, VOX_CDR_TK_STRING, text);
+    setLimit(&annotated->_members[at + 1]._annotations.minValue, VOX_CDR_TK_WSTRING, wide);
+    wide.wstringValue = whi;
+    setLimit(&annotated->_members[at + 1]._annotations.maxValue, VOX_CDR_TK_WSTRING, wide);
+    annotated->_members[at + 2]._isPointer = 1;
+    // An alias with its own limits, used by a union member with limits of its own.
+    DDS_TypeCode *percent = keep(DDS_TypeCodeFactory_create_alias_tc(factory_, "Percent", &DDS_g_tc_long,
+                                                                     DDS_BOOLEAN_FALSE, &ex));
+    setLimit(&percent->_annotations.minValue, VOX_CDR_TK_LONG, slotOf(0));
+    setLimit(&percent->_annotations.maxValue, VOX_CDR_TK_LONG, slotOf(100));
+    DDS_TypeCode *u = unionTc("U", &DDS_g_tc_long, {{"p", 1}, {"q", 2}}, percent, DDS_FINAL_EXTENSIBILITY);
+    setLimit(&u->_members[1]._annotations.maxValue, VOX_CDR_TK_LONG, slotOf(50));
+    DDS_TypeCode *outer = structTc("Outer", {{"limits", annotated, DDS_TYPECODE_MEMBER_KEY}, {"u", u}});
+
+    for (DDS_TypeCode *tc : {annotated, u, outer}) {
+        VOXCdrTypeObject *to = object(tc);
+        VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+        VOXCdrTypeObject *back = read(factory, bundle(to));
+        ASSERT_NE(nullptr, back);
+        EXPECT_TRUE(VOXCdrTypeObject_equals(to, back));
+        EXPECT_EQ(bundle(to), bundle(back));
+        VOXCdrTypeCode *converted = nullptr;
+        VOXCdrTypeObjectConversionProperty property{0};
+        ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(back, &converted, &property));
+        VOXBoolean equal = VOX_FALSE;
+        EXPECT_TRUE(VOXCdrTypeCode_equal(tc, converted, &equal));
+        EXPECT_TRUE(equal) << VOXCdrTypeCode_get_name(tc);
+        VOXCdrTypeCode_delete_stream(converted);
+        VOXCdrTypeObjectFactory_delete(factory);
+    }
+}
+
+// Another writer's TypeObject with a unit and a hash id (which no TypeCode holds): they stay in the
+// bundle, so that it writes back byte for byte with the same hash; the limit reaches the TypeCode.
+TEST_F(TypeObjectTest, ForeignBuiltinAnnotationsAreKept)
+{
+    // struct B (final) { @unit("m") @max(9) @hashid("h") long x; }
+    Bytes object = hex("53000000 F2510100 0A000000 00000000 02000000 42000000 3B000000 01000000"
+                       "33000000 00000000 01000400 02000000 78000100 1E000000 01000000 02000000"
+                       "6D000001 04000000 09000000 01000000 02000000 680000");
+    uint8_t digest[16];
+    // A bundle of the one TypeObject, its root identifier the TypeObject's own hash.
+    auto bundleOf = [&digest](const Bytes &typeObject) {
+        VOXCdrMD5Context md5;
+        VOXCdrMD5_init(&md5);
+        VOXCdrMD5_append(&md5, typeObject.data(), static_cast<uint32_t>(typeObject.size()));
+        VOXCdrMD5_finish(&md5, digest);
+        Bytes out = hex("6F000000 F2");
+        out.insert(out.end(), digest, digest + 14);
+        Bytes tail = hex("00 5B000000 01000000");
+        out.insert(out.end(), tail.begin(), tail.end());
+        out.insert(out.end(), typeObject.begin(), typeObject.end());
+        return out;
+    };
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    // Malformed annotations (the hash made to match, so that the annotations themselves are judged).
+    struct Damage {
+        const char *what;
+        size_t at;
+        uint8_t value;
+    } damages[] = {
+        {"presence flag of the unit not 0 or 1", 56, 2},
+        {"unit of length 0", 60, 0},
+        {"unit without its terminating zero", 65, 'm'},
+        {"limit read as a string without its terminating zero", 68, VOX_XTYPES_TK_STRING8},
+        {"limit read as a wide string of an odd length", 68, VOX_XTYPES_TK_STRING16},
+        {"annotations longer than the member", 52, 0x40},
+        {"hash id longer than the annotations", 80, 9},
+    };
+    for (const Damage &d : damages) {
+        Bytes damaged = object;
+        damaged[d.at] = d.value;
+        EXPECT_EQ(nullptr, read(factory, bundleOf(damaged))) << d.what;
+    }
+    // A limit of a kind no TypeCode holds (the extended value) is dropped, not refused.
+    Bytes extended = object;
+    extended[68] = 0x7F;  // discriminator of the extended value, then its DHEADER of 0 (pad + value)
+    std::fill(extended.begin() + 69, extended.begin() + 76, 0);
+    EXPECT_NE(nullptr, read(factory, bundleOf(extended)));
+    Bytes input = bundleOf(object);
+    VOXCdrTypeObject *to = read(factory, input);
+    ASSERT_NE(nullptr, to);
+    EXPECT_EQ(input, bundle(to));
+    Bytes complete = Bytes{0xF2};
+    complete.insert(complete.end(), digest, digest + 14);
+    EXPECT_EQ(complete, identifier(to, VOX_XTYPES_EK_COMPLETE));
+    VOXCdrTypeCode *converted = nullptr;
+    VOXCdrTypeObjectConversionProperty property{1};
+    ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(to, &converted, &property));
+    DDS_TypeCode *expected = structTc("B", {{"x", &DDS_g_tc_long}}, DDS_FINAL_EXTENSIBILITY);
+    setLimit(&expected->_members[0]._annotations.maxValue, VOX_CDR_TK_LONG, slotOf(9));
+    VOXBoolean equal = VOX_FALSE;
+    EXPECT_TRUE(VOXCdrTypeCode_equal(expected, converted, &equal));
+    EXPECT_TRUE(equal);
+    VOXCdrTypeCode_delete_stream(converted);
+    VOXCdrTypeObjectFactory_delete(factory);
+}
+
 TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
 {
     DDS_TypeCode *inner = structTc("Inner", {{"a", &DDS_g_tc_long}});
@@ -316,19 +520,41 @@ TEST_F(TypeObjectTest, TypesDifferingOnlyInSkippedBytesAreMerged)
     VOXCdrTypeObjectFactory_delete(factory);
 }
 
-TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefused)
+TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefusedWithTheirReason)
 {
     DDS_ExceptionCode_t ex = 0;
+    testsupport::LogCapture log;
     // A recursive struct: Node { sequence<Node> children; }, linked by hand and unlinked after.
     DDS_TypeCode *self = structTc("Node", {{"children", &DDS_g_tc_long}});
     DDS_TypeCode *children = sequenceTc(0x7FFFFFFF, &DDS_g_tc_long);
     children->_typeCode = self;
     self->_members[0]._typeCode = children;
     EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, self));
+    // Inside another type too (linked by hand as well): the walk stops at the cycle.
+    DDS_TypeCode *holder = structTc("Holder", {{"n", &DDS_g_tc_long}});
+    holder->_members[0]._typeCode = self;
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, holder));
+    holder->_members[0]._typeCode = &DDS_g_tc_long;
+    EXPECT_EQ(2u, log.count("ERROR: No type object for type Node: recursive type"));
     self->_members[0]._typeCode = &DDS_g_tc_long;
     children->_typeCode = &DDS_g_tc_long;
+
     DDS_TypeCode *sparse = keep(DDS_TypeCodeFactory_create_sparse_tc(factory_, "Sp", DDS_VM_NONE, nullptr, &ex));
-    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, sparse));
+    DDS_TypeCode *raw = keep(DDS_TypeCodeFactory_create_raw_bytes_tc(factory_, 64, DDS_BOOLEAN_TRUE, &ex));
+    struct Case {
+        const DDS_TypeCode *tc;
+        const char *message;
+    } cases[] = {
+        {sparse, "ERROR: No type object for type Sp: sparse value types have no TypeObject form"},
+        {structTc("WithSparse", {{"sp", sparse}}), "ERROR: No type object for type Sp: sparse value types"},
+        {raw, "raw-bytes types have no TypeObject form"},
+        {sequenceTc(4, raw), "raw-bytes types have no TypeObject form"},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, c.tc)) << c.message;
+        EXPECT_EQ(1u, log.count(c.message)) << log.joined();
+    }
     EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, nullptr));
 }
 
