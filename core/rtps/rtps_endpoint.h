@@ -172,6 +172,11 @@ public:
     virtual void checkLiveliness() = 0;
     /* The participant asserted liveliness for its manual-by-participant writers. */
     virtual void participantAsserted() = 0;
+    /* Stops the writer when it is deleted: cancels its timed events (waiting for one that is
+     * running on another thread), waits for match-listener calls in progress on other threads
+     * and refuses later ones. Afterwards the writer no longer uses its participant's event
+     * thread, so that it may be destroyed on any thread at any time; write() then fails. */
+    virtual void close() = 0;
 };
 
 class ReaderEndpoint : public Reader {
@@ -186,6 +191,9 @@ public:
     virtual void participantAlive(const GuidPrefix &prefix) = 0;
     /* Called periodically by the participant: reports writers whose lease ran out. */
     virtual void checkLiveliness() = 0;
+    /* Stops the reader when it is deleted: waits for listener calls in progress on other threads
+     * and drops whatever arrives later, so that the listener is never called after this returns. */
+    virtual void close() = 0;
 };
 
 std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);

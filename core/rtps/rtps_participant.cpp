@@ -143,8 +143,35 @@ public:
         if (!transports_.empty()) {
             sendDispose();
         }
+        /* Quiesce before anything goes: first the receive threads, then every endpoint (its
+         * timed events and listener calls), so that no thread still uses an endpoint, its
+         * listener or the event thread when they are destroyed. An endpoint's last reference
+         * may have been taken by a callback that was running (an event-thread heartbeat); once
+         * closed, the endpoint can be destroyed wherever that reference goes. */
         receivers_.clear();  // stops the receive threads
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+            for (const auto &[id, r] : readers_) {
+                readers.push_back(r);
+            }
+        }
+        for (const auto &w : writers) {
+            w->close();
+        }
+        for (const auto &r : readers) {
+            r->close();
+        }
+        if (event_ != nullptr) {
+            event_->stop();
+        }
         sedp_.reset();
+        writers.clear();
+        readers.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             writers_.clear();
@@ -394,11 +421,17 @@ public:
             sedp_->removeLocal(Guid{prefix_, id});
         }
         std::shared_ptr<WriterEndpoint> doomed;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = writers_.find(id);
-        if (it != writers_.end()) {
-            doomed = std::move(it->second);
-            writers_.erase(it);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = writers_.find(id);
+            if (it != writers_.end()) {
+                doomed = std::move(it->second);
+                writers_.erase(it);
+            }
+        }
+        /* Outside the table lock: closing waits for the event thread, which takes that lock. */
+        if (doomed != nullptr) {
+            doomed->close();
         }
     }
 
@@ -408,12 +441,19 @@ public:
             sedp_->removeLocal(Guid{prefix_, id});
         }
         std::shared_ptr<ReaderEndpoint> doomed;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = readers_.find(id);
-        if (it != readers_.end()) {
-            doomed = std::move(it->second);
-            readers_.erase(it);
-            publishReaders();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = readers_.find(id);
+            if (it != readers_.end()) {
+                doomed = std::move(it->second);
+                readers_.erase(it);
+                publishReaders();
+            }
+        }
+        /* A receive thread may still hold the reader from the list it took: closing waits for
+         * its listener call and stops later ones. */
+        if (doomed != nullptr) {
+            doomed->close();
         }
     }
 
