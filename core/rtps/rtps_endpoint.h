@@ -189,6 +189,9 @@ public:
     virtual void onGap(const ReceiveContext &ctx, const GapSubmessage &m) = 0;
     /* A participant announced itself: its writers with automatic liveliness are alive. */
     virtual void participantAlive(const GuidPrefix &prefix) = 0;
+    /* A participant asserted its liveliness by hand: its writers with manual-by-participant
+     * liveliness are alive. */
+    virtual void participantAsserted(const GuidPrefix &prefix) = 0;
     /* Called periodically by the participant: reports writers whose lease ran out. */
     virtual void checkLiveliness() = 0;
     /* Stops the reader when it is deleted: waits for listener calls in progress on other threads

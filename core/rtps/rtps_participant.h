@@ -43,6 +43,9 @@ struct ParticipantConfig {
     std::string entityName;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
+    /* The participant-message (liveliness) reader asks for reliable delivery; by default it
+     * takes the messages best effort (a lost one is repeated by the next period). */
+    bool participantMessageReaderReliable = false;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */
@@ -100,7 +103,8 @@ public:
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
     void deleteWriter(const EntityId &entityId);
-    /* Asserts the liveliness of the writers with manual-by-participant liveliness. */
+    /* Asserts the liveliness of the writers with manual-by-participant liveliness, here and at
+     * the matched remote readers (a participant message). */
     void assertLiveliness();
     void deleteReader(const EntityId &entityId);
 

@@ -142,6 +142,23 @@ public:
         }
     }
 
+    void participantAsserted(const GuidPrefix &prefix) override
+    {
+        std::vector<Guid> revived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::ManualByParticipant &&
+                    heard(proxy, true)) {
+                    revived.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : revived) {
+            reportLiveliness(guid, true);
+        }
+    }
+
     void checkLiveliness() override
     {
         std::vector<Guid> lost;
