@@ -634,15 +634,20 @@ private:
             return;
         }
         const int64_t port = netio::metatrafficMulticastPort(config_.ports, config_.domainId);
-        netio::Address group{};
-        bool v6 = false;
-        if (!netio::isUdpPort(port) || !netio::parseAddress(config_.multicastAddress.c_str(), &group, &v6) ||
-            !netio::isMulticastAddress(group)) {
-            VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
-                            "multicast address %s\n", config_.multicastAddress.c_str());
+        if (!netio::isUdpPort(port)) {
             return;
         }
         for (const auto &transport : transports_) {
+            /* Each transport takes the group of its own address family. */
+            const bool wantV6 = transport->kind() == netio::kLocatorKindUdpv6;
+            const std::string &text = wantV6 ? config_.multicastAddressV6 : config_.multicastAddress;
+            netio::Address group{};
+            bool v6 = false;
+            if (!netio::parseAddress(text.c_str(), &group, &v6) || !netio::isMulticastAddress(group) || v6 != wantV6) {
+                VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
+                                "multicast address %s\n", text.c_str());
+                continue;
+            }
             netio::Locator locator;
             locator.kind = transport->kind();
             locator.port = static_cast<uint32_t>(port);

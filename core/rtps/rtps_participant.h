@@ -31,9 +31,11 @@ struct ParticipantConfig {
     netio::UdpTransportProperty udpv4Property;
     bool udpv6 = false;
     netio::UdpTransportProperty udpv6Property;
-    /* Listen and announce on the metatraffic multicast address (239.255.0.1 / ff02::...). */
+    /* Listen and announce on the metatraffic multicast address: multicastAddress for UDPv4,
+     * multicastAddressV6 (link scope, joined on every interface of the transport) for UDPv6. */
     bool multicast = true;
     std::string multicastAddress = "239.255.0.1";
+    std::string multicastAddressV6 = "ff02::1";
     /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
     std::vector<std::string> initialPeers;
     disc::Duration leaseDuration{100, 0};
