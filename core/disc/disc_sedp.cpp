@@ -1,7 +1,10 @@
 #include "disc/disc_sedp.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "rtps/rtps_log.h"
 
@@ -96,7 +99,7 @@ public:
     {
         EndpointData data;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             auto it = locals_.find(guid);
             if (it == locals_.end()) {
                 return;
@@ -106,6 +109,13 @@ public:
             for (auto p = pairs_.begin(); p != pairs_.end();) {
                 p = p->first == guid ? pairs_.erase(p) : std::next(p);
             }
+            /* Match-listener calls for it that other threads have started end before this
+             * returns (none starts any more: the local is gone). */
+            const auto self = std::this_thread::get_id();
+            listenerIdle_.wait(lock, [&] {
+                return std::none_of(listenerCalls_.begin(), listenerCalls_.end(),
+                                    [&](const auto &call) { return call.first == guid && call.second != self; });
+            });
         }
         announce(data, rtps::ChangeKind::DisposedUnregistered);
     }
@@ -215,8 +225,8 @@ private:
                 unmatchAction(local, remoteGuid, actions);
             }
             if (incompatible != 0 && listener != nullptr) {
-                actions->push_back([listener, remoteGuid, incompatible] {
-                    listener->onIncompatibleQos(remoteGuid, incompatible);
+                actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid, incompatible] {
+                    callListener(localGuid, [&] { listener->onIncompatibleQos(remoteGuid, incompatible); });
                 });
             }
             return;
@@ -240,7 +250,9 @@ private:
             });
         }
         if (isNew && listener != nullptr) {
-            actions->push_back([listener, remoteGuid] { listener->onMatched(remoteGuid); });
+            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
+                callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
+            });
         }
     }
 
@@ -255,7 +267,9 @@ private:
         }
         if (local.listener != nullptr) {
             auto *listener = local.listener;
-            actions->push_back([listener, remoteGuid] { listener->onUnmatched(remoteGuid); });
+            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
+                callListener(localGuid, [&] { listener->onUnmatched(remoteGuid); });
+            });
         }
     }
 
@@ -336,6 +350,28 @@ private:
         }
     }
 
+    /* Calls a local endpoint's match listener unless the endpoint was removed meanwhile;
+     * removeLocal waits for such calls in progress. */
+    template <typename F>
+    void callListener(const Guid &local, F &&call)
+    {
+        const auto self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (locals_.count(local) == 0) {
+                return;
+            }
+            listenerCalls_.emplace_back(local, self);
+        }
+        call();
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = std::find(listenerCalls_.begin(), listenerCalls_.end(), std::make_pair(local, self));
+        if (it != listenerCalls_.end()) {
+            listenerCalls_.erase(it);
+        }
+        listenerIdle_.notify_all();
+    }
+
     SedpHost &host_;
     Listener publications_;
     Listener subscriptions_;
@@ -348,6 +384,9 @@ private:
     std::map<Guid, EndpointData> remotes_;
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
+    /* Match-listener calls in progress: (local endpoint, calling thread). */
+    std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
+    std::condition_variable listenerIdle_;
 };
 
 EndpointDiscovery::EndpointDiscovery(SedpHost &host) : impl_(std::make_unique<Impl>(host)) {}

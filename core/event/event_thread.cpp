@@ -11,6 +11,11 @@ EventThread::EventThread(std::string name)
 
 EventThread::~EventThread()
 {
+    stop();
+}
+
+void EventThread::stop()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;

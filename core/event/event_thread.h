@@ -28,6 +28,10 @@ public:
     explicit EventThread(std::string name);
     /* Stops the thread; events not yet run are dropped. */
     ~EventThread();
+    /* Stops the thread now (after the callback in progress, if any, has returned) while the
+     * object stays valid for cancel() and reschedule() calls, which then do nothing harmful.
+     * Not from the event thread itself. */
+    void stop();
     EventThread(const EventThread &) = delete;
     EventThread &operator=(const EventThread &) = delete;
 

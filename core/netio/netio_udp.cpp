@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -315,7 +316,10 @@ public:
         setBufferSize(fd.get(), SO_RCVBUF, property_.receiveSocketBufferSize);
         sockaddr_storage ss;
         Address any{};
-        socklen_t len = toSockaddr(family_, multicast ? locator.address : any, locator.port, &ss);
+        /* An IPv6 group of link scope (ff02::...) cannot be bound without naming one interface:
+         * the port is bound on every address, and the group joined on each interface. */
+        const bool bindGroup = multicast && family_ == AF_INET;
+        socklen_t len = toSockaddr(family_, bindGroup ? locator.address : any, locator.port, &ss);
         if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&ss), len) != 0) {
             /* A port in use is the normal outcome of the participant-index search: not an error. */
             VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive",
@@ -417,10 +421,22 @@ private:
             }
             rc = setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq));
         } else {
-            ipv6_mreq mreq{};
-            std::memcpy(&mreq.ipv6mr_multiaddr, locator.address.data(), 16);
-            mreq.ipv6mr_interface = hasMulticastInterface_ ? multicastInterface_.index : 0;
-            rc = setsockopt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &mreq, sizeof(mreq));
+            /* On every interface the transport uses that can take multicast (each once). */
+            std::vector<unsigned> joined;
+            rc = -1;
+            for (const auto &itf : interfaces_) {
+                if ((!itf.multicast && !itf.loopback) ||
+                    std::find(joined.begin(), joined.end(), itf.index) != joined.end()) {
+                    continue;
+                }
+                joined.push_back(itf.index);
+                ipv6_mreq mreq{};
+                std::memcpy(&mreq.ipv6mr_multiaddr, locator.address.data(), 16);
+                mreq.ipv6mr_interface = itf.index;
+                if (setsockopt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &mreq, sizeof(mreq)) == 0) {
+                    rc = 0;
+                }
+            }
         }
         if (rc != 0) {
             logSocketFailure("join multicast group", locator);

@@ -177,6 +177,11 @@ public:
     virtual void checkLiveliness() = 0;
     /* The participant asserted liveliness for its manual-by-participant writers. */
     virtual void participantAsserted() = 0;
+    /* Stops the writer when it is deleted: cancels its timed events (waiting for one that is
+     * running on another thread), waits for match-listener calls in progress on other threads
+     * and refuses later ones. Afterwards the writer no longer uses its participant's event
+     * thread, so that it may be destroyed on any thread at any time; write() then fails. */
+    virtual void close() = 0;
 };
 
 class ReaderEndpoint : public Reader {
@@ -189,8 +194,14 @@ public:
     virtual void onGap(const ReceiveContext &ctx, const GapSubmessage &m) = 0;
     /* A participant announced itself: its writers with automatic liveliness are alive. */
     virtual void participantAlive(const GuidPrefix &prefix) = 0;
+    /* A participant asserted its liveliness by hand: its writers with manual-by-participant
+     * liveliness are alive. */
+    virtual void participantAsserted(const GuidPrefix &prefix) = 0;
     /* Called periodically by the participant: reports writers whose lease ran out. */
     virtual void checkLiveliness() = 0;
+    /* Stops the reader when it is deleted: waits for listener calls in progress on other threads
+     * and drops whatever arrives later, so that the listener is never called after this returns. */
+    virtual void close() = 0;
 };
 
 std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);

@@ -93,8 +93,31 @@
  *   - Readers announce their type-consistency settings when they differ from the defaults.
  *   Remote TypeObjects are not fetched (there is no type lookup service).
  *
- * Not yet here: the shared-memory transport (it implements netio::Transport), IPv6 multicast
- * discovery, the participant-message liveliness channel, and the type lookup service. Engine
+ * Teardown
+ *   Deleting a writer or reader closes it (WriterEndpoint/ReaderEndpoint::close): its timed
+ *   events are cancelled (waiting for one that runs), listener calls in progress on other
+ *   threads are waited for (rtps_gate.h) and no later one starts; endpoint discovery likewise
+ *   waits for match-listener calls of a removed endpoint. A closed endpoint no longer uses its
+ *   participant, so a receive or event thread that still holds a reference may drop the last
+ *   one at any time. The participant stops its receive threads, closes every endpoint, then
+ *   stops its event thread before anything is destroyed.
+ *
+ * Liveliness
+ *   The builtin participant-message writer (reliable, transient-local, last message of each
+ *   kind) and reader (best effort unless configured reliable) are announced in the builtin
+ *   endpoint set. An automatic update goes out a few times per shortest finite lease of the
+ *   local automatic writers; assertLiveliness sends a manual update. A received update renews
+ *   the sender's participant lease and the liveliness of its automatic (resp. manual-by-
+ *   participant) writers at every local reader; the announcements also assert automatic ones.
+ *
+ * IPv6 multicast
+ *   A UDPv6 transport takes the group multicastAddressV6 (ff02::1 by default, link scope): the
+ *   port is bound on the unspecified address and the group joined on every interface of the
+ *   transport that can take multicast; announcements leave on the transport's multicast
+ *   interface only.
+ *
+ * Not yet here: the shared-memory transport (it implements netio::Transport), sending IPv6
+ * multicast announcements on more than one interface, and the type lookup service. Engine
  * objects use C++ allocation; the core heap is for the presentation layer's records.
  *
  * Bad input

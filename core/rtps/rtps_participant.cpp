@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -20,6 +21,16 @@ namespace {
 
 /* A peer cannot make a participant keep more remote participants than this. */
 constexpr std::size_t kMaxRemoteParticipants = 1024;
+
+/* Kinds of participant messages (liveliness updates). */
+using ParticipantMessageKind = std::array<uint8_t, 4>;
+constexpr ParticipantMessageKind kAutomaticLivelinessUpdate{0, 0, 0, 1};
+constexpr ParticipantMessageKind kManualLivelinessUpdate{0, 0, 0, 2};
+/* Sent this many times per shortest automatic lease. */
+constexpr int kAutomaticUpdatesPerLease = 3;
+constexpr auto kAutomaticUpdateMinimumPeriod = std::chrono::milliseconds(10);
+/* How often the periodic message looks again when no writer needs it. */
+constexpr auto kAutomaticUpdateIdlePeriod = std::chrono::seconds(1);
 
 std::atomic<uint32_t> g_prefixCounter{0};
 
@@ -139,12 +150,40 @@ public:
         if (event_ != nullptr) {
             event_->cancel(announceEvent_);
             event_->cancel(leaseEvent_);
+            event_->cancel(livelinessEvent_);
         }
         if (!transports_.empty()) {
             sendDispose();
         }
+        /* Quiesce before anything goes: first the receive threads, then every endpoint (its
+         * timed events and listener calls), so that no thread still uses an endpoint, its
+         * listener or the event thread when they are destroyed. An endpoint's last reference
+         * may have been taken by a callback that was running (an event-thread heartbeat); once
+         * closed, the endpoint can be destroyed wherever that reference goes. */
         receivers_.clear();  // stops the receive threads
+        std::vector<std::shared_ptr<WriterEndpoint>> writers;
+        std::vector<std::shared_ptr<ReaderEndpoint>> readers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, w] : writers_) {
+                writers.push_back(w);
+            }
+            for (const auto &[id, r] : readers_) {
+                readers.push_back(r);
+            }
+        }
+        for (const auto &w : writers) {
+            w->close();
+        }
+        for (const auto &r : readers) {
+            r->close();
+        }
+        if (event_ != nullptr) {
+            event_->stop();
+        }
         sedp_.reset();
+        writers.clear();
+        readers.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             writers_.clear();
@@ -184,6 +223,9 @@ public:
             }
         }
         event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
+        if (!startParticipantMessages()) {
+            return false;
+        }
         if (config_.endpointDiscovery) {
             sedp_ = std::make_unique<disc::EndpointDiscovery>(*this);
             if (!sedp_->start()) {
@@ -199,6 +241,7 @@ public:
             checkLeases();
             return Clock::now() + config_.leaseCheckPeriod;
         });
+        livelinessEvent_ = event_->schedule(Clock::now(), [this] { return assertAutomaticLiveliness(); });
         ready_.store(true, std::memory_order_release);
         return true;
     }
@@ -358,6 +401,13 @@ public:
         }
         auto writer = rtps::createWriter(*this, config);
         writers_.emplace(config.entityId, writer);
+        const auto &qos = config.qos;
+        if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != disc::kDurationInfinite) {
+            writerLiveliness_[config.entityId] = std::make_pair(qos.liveliness, qos.livelinessLease);
+            if (qos.liveliness == disc::LivelinessKind::Automatic && event_ != nullptr && livelinessEvent_ != 0) {
+                event_->reschedule(livelinessEvent_, Clock::now());  // the period may shrink
+            }
+        }
         return writer;
     }
 
@@ -388,6 +438,7 @@ public:
         for (const auto &w : writers) {
             w->participantAsserted();
         }
+        sendParticipantMessage(kManualLivelinessUpdate);
     }
 
     void deleteWriter(const EntityId &id)
@@ -396,11 +447,18 @@ public:
             sedp_->removeLocal(Guid{prefix_, id});
         }
         std::shared_ptr<WriterEndpoint> doomed;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = writers_.find(id);
-        if (it != writers_.end()) {
-            doomed = std::move(it->second);
-            writers_.erase(it);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = writers_.find(id);
+            if (it != writers_.end()) {
+                doomed = std::move(it->second);
+                writers_.erase(it);
+            }
+            writerLiveliness_.erase(id);
+        }
+        /* Outside the table lock: closing waits for the event thread, which takes that lock. */
+        if (doomed != nullptr) {
+            doomed->close();
         }
     }
 
@@ -410,12 +468,19 @@ public:
             sedp_->removeLocal(Guid{prefix_, id});
         }
         std::shared_ptr<ReaderEndpoint> doomed;
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = readers_.find(id);
-        if (it != readers_.end()) {
-            doomed = std::move(it->second);
-            readers_.erase(it);
-            publishReaders();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = readers_.find(id);
+            if (it != readers_.end()) {
+                doomed = std::move(it->second);
+                readers_.erase(it);
+                publishReaders();
+            }
+        }
+        /* A receive thread may still hold the reader from the list it took: closing waits for
+         * its listener call and stops later ones. */
+        if (doomed != nullptr) {
+            doomed->close();
         }
     }
 
@@ -571,15 +636,20 @@ private:
             return;
         }
         const int64_t port = netio::metatrafficMulticastPort(config_.ports, config_.domainId);
-        netio::Address group{};
-        bool v6 = false;
-        if (!netio::isUdpPort(port) || !netio::parseAddress(config_.multicastAddress.c_str(), &group, &v6) ||
-            !netio::isMulticastAddress(group)) {
-            VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
-                            "multicast address %s\n", config_.multicastAddress.c_str());
+        if (!netio::isUdpPort(port)) {
             return;
         }
         for (const auto &transport : transports_) {
+            /* Each transport takes the group of its own address family. */
+            const bool wantV6 = transport->kind() == netio::kLocatorKindUdpv6;
+            const std::string &text = wantV6 ? config_.multicastAddressV6 : config_.multicastAddress;
+            netio::Address group{};
+            bool v6 = false;
+            if (!netio::parseAddress(text.c_str(), &group, &v6) || !netio::isMulticastAddress(group) || v6 != wantV6) {
+                VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
+                                "multicast address %s\n", text.c_str());
+                continue;
+            }
             netio::Locator locator;
             locator.kind = transport->kind();
             locator.port = static_cast<uint32_t>(port);
@@ -626,7 +696,8 @@ private:
         d.metatrafficMulticast = metaMulticast_;
         d.defaultUnicast = userUnicast_;
         d.leaseDuration = config_.leaseDuration;
-        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader;
         if (sedp_ != nullptr) {
             d.builtinEndpoints |= disc::EndpointDiscovery::builtinEndpoints();
         }
@@ -681,6 +752,9 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 removed = remotes_.erase(prefix) > 0;
             }
+            if (removed) {
+                unmatchParticipantMessages(prefix);
+            }
             if (removed && sedp_ != nullptr) {
                 sedp_->remoteParticipantLost(prefix);
             }
@@ -725,6 +799,7 @@ private:
             reader->participantAlive(data.guid.prefix);
         }
         if (isNew) {
+            matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
             }
@@ -735,6 +810,129 @@ private:
             }
         }
     }
+
+    /* The participant-message channel: a reliable transient-local writer that keeps the last
+     * message of each kind, and a reader of the remote participants' messages. */
+    bool startParticipantMessages()
+    {
+        WriterConfig wc;
+        wc.entityId = kEntityIdParticipantMessageWriter;
+        wc.reliable = true;
+        wc.transientLocal = true;
+        wc.depth = 1;
+        wc.heartbeatPeriod = std::chrono::milliseconds(100);
+        messageWriter_ = std::static_pointer_cast<WriterEndpoint>(createEndpointWriter(wc));
+        ReaderConfig rc;
+        rc.entityId = kEntityIdParticipantMessageReader;
+        rc.reliable = config_.participantMessageReaderReliable;
+        rc.maxPendingSamples = 64;
+        rc.maxReassemblies = 4;
+        rc.maxSampleSize = 64 * 1024;
+        messageReader_ = std::static_pointer_cast<ReaderEndpoint>(createEndpointReader(rc, &messageListener_));
+        return messageWriter_ != nullptr && messageReader_ != nullptr;
+    }
+
+    void matchParticipantMessages(const disc::ParticipantData &data)
+    {
+        const GuidPrefix &p = data.guid.prefix;
+        if ((data.builtinEndpoints & disc::kBuiltinParticipantMessageReader) != 0) {
+            messageWriter_->matchReader(Guid{p, kEntityIdParticipantMessageReader}, data.metatrafficUnicast, true);
+        }
+        if ((data.builtinEndpoints & disc::kBuiltinParticipantMessageWriter) != 0) {
+            messageReader_->matchWriter(Guid{p, kEntityIdParticipantMessageWriter}, data.metatrafficUnicast, true);
+        }
+    }
+
+    void unmatchParticipantMessages(const GuidPrefix &p)
+    {
+        messageWriter_->unmatchReader(Guid{p, kEntityIdParticipantMessageReader});
+        messageReader_->unmatchWriter(Guid{p, kEntityIdParticipantMessageWriter});
+    }
+
+    /* ParticipantMessageData in CDR: the GUID prefix, the kind and an empty sequence of octets;
+     * its key (prefix and kind) is the key hash. */
+    void sendParticipantMessage(const ParticipantMessageKind &kind)
+    {
+        std::vector<uint8_t> payload = {0x00, 0x01, 0x00, 0x00};  // CDR little endian
+        payload.insert(payload.end(), prefix_.begin(), prefix_.end());
+        payload.insert(payload.end(), kind.begin(), kind.end());
+        payload.insert(payload.end(), 4, 0);  // no data
+        KeyHash key{};
+        std::memcpy(key.data(), prefix_.data(), 12);
+        std::memcpy(key.data() + 12, kind.data(), 4);
+        messageWriter_->write(payload.data(), payload.size(), &key, ChangeKind::Alive, wireNow(),
+                              std::chrono::milliseconds(0));
+    }
+
+    /* The periodic message: asserts the writers with automatic liveliness a few times per
+     * shortest lease among them (none is sent while no such writer has a finite lease). */
+    Clock::time_point assertAutomaticLiveliness()
+    {
+        bool any = false;
+        Clock::duration shortest = Clock::duration::max();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &[id, liveliness] : writerLiveliness_) {
+                if (liveliness.first == disc::LivelinessKind::Automatic &&
+                    liveliness.second != disc::kDurationInfinite) {
+                    any = true;
+                    shortest = std::min(shortest, toClock(liveliness.second));
+                }
+            }
+        }
+        if (!any) {
+            return Clock::now() + kAutomaticUpdateIdlePeriod;
+        }
+        sendParticipantMessage(kAutomaticLivelinessUpdate);
+        const Clock::duration period = shortest / kAutomaticUpdatesPerLease;
+        return Clock::now() + std::max<Clock::duration>(period, kAutomaticUpdateMinimumPeriod);
+    }
+
+    /* A remote participant's message: renews its lease and the liveliness of its writers of
+     * the kind the message asserts. A participant speaks only for itself. */
+    void onParticipantMessage(const Sample &sample)
+    {
+        constexpr std::size_t kHead = 4 + 12 + 4;
+        if (sample.kind != ChangeKind::Alive || sample.payload.size() < kHead || sample.payload[0] != 0x00 ||
+            sample.payload[1] > 0x01) {
+            return;
+        }
+        GuidPrefix prefix{};
+        std::memcpy(prefix.data(), sample.payload.data() + 4, 12);
+        ParticipantMessageKind kind{};
+        std::memcpy(kind.data(), sample.payload.data() + 16, 4);
+        if (prefix != sample.writer.prefix || prefix == prefix_) {
+            return;
+        }
+        std::vector<std::shared_ptr<ReaderEndpoint>> readers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = remotes_.find(prefix);
+            if (it == remotes_.end()) {
+                return;
+            }
+            it->second.lastSeen = Clock::now();
+            for (const auto &[id, reader] : readers_) {
+                readers.push_back(reader);
+            }
+        }
+        for (const auto &reader : readers) {
+            if (kind == kAutomaticLivelinessUpdate) {
+                reader->participantAlive(prefix);
+            } else if (kind == kManualLivelinessUpdate) {
+                reader->participantAsserted(prefix);
+            }
+        }
+    }
+
+    class ParticipantMessages : public ReaderListener {
+    public:
+        explicit ParticipantMessages(Impl &impl) : impl_(impl) {}
+        void onSample(const Sample &sample) override { impl_.onParticipantMessage(sample); }
+
+    private:
+        Impl &impl_;
+    };
 
     /* Under the table lock. */
     void publishReaders()
@@ -780,6 +978,7 @@ private:
             }
         }
         for (const auto &guid : expired) {
+            unmatchParticipantMessages(guid.prefix);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantLost(guid.prefix);
             }
@@ -796,6 +995,12 @@ private:
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
     uint64_t leaseEvent_ = 0;
+    uint64_t livelinessEvent_ = 0;
+    ParticipantMessages messageListener_{*this};
+    std::shared_ptr<WriterEndpoint> messageWriter_;
+    std::shared_ptr<ReaderEndpoint> messageReader_;
+    /* Liveliness of the local writers that need more than the announcements. */
+    std::map<EntityId, std::pair<disc::LivelinessKind, disc::Duration>> writerLiveliness_;
     mutable std::mutex mutex_;
     std::map<GuidPrefix, Remote> remotes_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;

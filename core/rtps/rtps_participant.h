@@ -31,9 +31,11 @@ struct ParticipantConfig {
     netio::UdpTransportProperty udpv4Property;
     bool udpv6 = false;
     netio::UdpTransportProperty udpv6Property;
-    /* Listen and announce on the metatraffic multicast address (239.255.0.1 / ff02::...). */
+    /* Listen and announce on the metatraffic multicast address: multicastAddress for UDPv4,
+     * multicastAddressV6 (link scope, joined on every interface of the transport) for UDPv6. */
     bool multicast = true;
     std::string multicastAddress = "239.255.0.1";
+    std::string multicastAddressV6 = "ff02::1";
     /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
     std::vector<std::string> initialPeers;
     disc::Duration leaseDuration{100, 0};
@@ -43,6 +45,9 @@ struct ParticipantConfig {
     std::string entityName;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
+    /* The participant-message (liveliness) reader asks for reliable delivery; by default it
+     * takes the messages best effort (a lost one is repeated by the next period). */
+    bool participantMessageReaderReliable = false;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */
@@ -100,7 +105,8 @@ public:
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener);
     void deleteWriter(const EntityId &entityId);
-    /* Asserts the liveliness of the writers with manual-by-participant liveliness. */
+    /* Asserts the liveliness of the writers with manual-by-participant liveliness, here and at
+     * the matched remote readers (a participant message). */
     void assertLiveliness();
     void deleteReader(const EntityId &entityId);
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_gate.h"
 #include "rtps/rtps_log.h"
 
 namespace vox::rtps {
@@ -73,6 +74,8 @@ public:
 
     Guid guid() const override { return guid_; }
 
+    void close() override { gate_.close(); }
+
     void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
     {
         std::vector<netio::Locator> unique = locators;
@@ -130,6 +133,23 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto &[guid, proxy] : proxies_) {
                 if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::Automatic && heard(proxy, true)) {
+                    revived.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : revived) {
+            reportLiveliness(guid, true);
+        }
+    }
+
+    void participantAsserted(const GuidPrefix &prefix) override
+    {
+        std::vector<Guid> revived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::ManualByParticipant &&
+                    heard(proxy, true)) {
                     revived.push_back(guid);
                 }
             }
@@ -203,7 +223,10 @@ public:
         }
         if (direct) {
             if (listener_ != nullptr) {
-                listener_->onSample(sample);
+                CallGate::Pass pass(gate_);
+                if (pass.open()) {
+                    listener_->onSample(sample);
+                }
             }
             return;
         }
@@ -441,7 +464,10 @@ private:
     void reportLiveliness(const Guid &writer, bool alive)
     {
         if (listener_ != nullptr) {
-            listener_->onLivelinessChanged(writer, alive);
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
+                listener_->onLivelinessChanged(writer, alive);
+            }
         }
     }
 
@@ -557,7 +583,11 @@ private:
 
     void deliver(const Guid &writer, std::vector<Sample> &ready, uint64_t lost)
     {
-        if (listener_ == nullptr) {
+        if (listener_ == nullptr || (ready.empty() && lost == 0)) {
+            return;
+        }
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
             return;
         }
         if (lost > 0) {
@@ -577,6 +607,8 @@ private:
     std::mutex deliveryMutex_;
     mutable std::mutex mutex_;
     std::map<Guid, WriterProxy> proxies_;
+    /* Closed when the reader is deleted: no listener call starts afterwards. */
+    CallGate gate_;
 };
 
 }  // namespace

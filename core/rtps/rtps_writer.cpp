@@ -8,6 +8,7 @@
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_gate.h"
 #include "rtps/rtps_log.h"
 
 namespace vox::rtps {
@@ -109,6 +110,12 @@ public:
 
     ~WriterImpl() override
     {
+        /* A closed writer is done with its participant: the last reference may go on any thread
+         * (a receive or event thread that was using the writer), even while the participant
+         * takes its event thread down. */
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
         }
@@ -118,12 +125,32 @@ public:
         }
     }
 
+    void close() override
+    {
+        if (closed_.exchange(true, std::memory_order_acq_rel)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cv_.notify_all();  // a write waiting for room gives up
+        }
+        if (heartbeatEvent_ != 0) {
+            host_.events().cancel(heartbeatEvent_);
+        }
+        if (packEvent_ != 0) {
+            host_.events().cancel(packEvent_);
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            flushPacked();
+        }
+        gate_.close();
+    }
+
     Guid guid() const override { return guid_; }
 
     WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                       const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
-        if ((payload == nullptr && size > 0) || size > 0xffffffffu) {
+        if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return WriteResult::BadParameter;
         }
         std::lock_guard<std::mutex> sendLock(sendMutex_);
@@ -144,6 +171,9 @@ public:
                     host_.events().reschedule(heartbeatEvent_, Clock::now());
                     const auto deadline = Clock::now() + maxBlocking;
                     while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                        if (closed_.load(std::memory_order_acquire)) {
+                            return WriteResult::BadParameter;
+                        }
                         removeAcknowledged(true);
                         if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
                             break;
@@ -203,6 +233,9 @@ public:
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
     {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
         std::vector<Change> history;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -268,6 +301,9 @@ public:
 
     void assertLiveliness() override
     {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
         markAsserted();
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         SequenceNumber first;
@@ -307,7 +343,10 @@ public:
         const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
         const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
         if (lost && config_.matchListener != nullptr) {
-            config_.matchListener->onLivelinessLost();
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
+                config_.matchListener->onLivelinessLost();
+            }
         }
     }
 
@@ -319,6 +358,9 @@ public:
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stats_.ackNacksReceived += 1;
@@ -418,6 +460,9 @@ public:
     {
         Change change;
         std::vector<netio::Locator> destinations;
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(readerGuid);
@@ -716,6 +761,9 @@ private:
     std::atomic<uint64_t> fragmentsSent_{0};
     std::atomic<Clock::rep> lastAsserted_{0};
     std::atomic<bool> livelinessLost_{false};
+    /* Set by close(); the gate keeps listener calls from outliving it. */
+    std::atomic<bool> closed_{false};
+    CallGate gate_;
 };
 
 }  // namespace

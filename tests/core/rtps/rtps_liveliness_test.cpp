@@ -157,3 +157,74 @@ TEST(Liveliness, AutomaticFollowsTheParticipantAnnouncements)
     ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
     EXPECT_TRUE(alive);
 }
+
+/* The writer's participant announces itself only at start: its participant messages alone keep
+ * an automatic writer alive, and they bring it back after a silence. */
+TEST(Liveliness, ParticipantMessagesKeepAutomaticWritersAlive)
+{
+    Events readerEvents;
+    auto a = Participant::create(loopbackConfig(false));
+    auto b = Participant::create(loopbackConfig(false));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.topicName = "AliveByMessage";
+    wc.typeName = "AliveType";
+    wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    auto writer = a->createWriter(wc);
+    ReaderConfig rc;
+    rc.topicName = "AliveByMessage";
+    rc.typeName = "AliveType";
+    rc.matchListener = &readerEvents;
+    auto reader = b->createReader(rc, &readerEvents);
+    ASSERT_TRUE(readerEvents.waitMatched(10s));
+    ASSERT_EQ(WriteResult::Ok, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    bool alive = false;
+    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    EXPECT_TRUE(alive);
+    std::this_thread::sleep_for(1200ms);  // four leases without data or announcements
+    EXPECT_EQ(1u, readerEvents.changeCount());
+    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 1000));
+    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    EXPECT_FALSE(alive);
+    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 0));
+    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    EXPECT_TRUE(alive);
+}
+
+/* A manual-by-participant writer lives on its participant's assertions: without them it is lost
+ * on both sides; one assertion (a participant message) brings it back at the reader. */
+TEST(Liveliness, ManualByParticipantFollowsTheParticipantsAssertions)
+{
+    Events writerEvents;
+    Events readerEvents;
+    auto a = Participant::create(loopbackConfig(false));
+    auto b = Participant::create(loopbackConfig(false));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.topicName = "AliveByHand";
+    wc.typeName = "AliveType";
+    wc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
+    wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    wc.matchListener = &writerEvents;
+    auto writer = a->createWriter(wc);
+    ReaderConfig rc;
+    rc.topicName = "AliveByHand";
+    rc.typeName = "AliveType";
+    rc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
+    rc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    rc.matchListener = &readerEvents;
+    auto reader = b->createReader(rc, &readerEvents);
+    ASSERT_TRUE(readerEvents.waitMatched(10s));
+    a->assertLiveliness();
+    bool alive = false;
+    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    EXPECT_TRUE(alive);
+    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(writerEvents.waitLost(5s));
+    a->assertLiveliness();
+    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    EXPECT_TRUE(alive);
+}

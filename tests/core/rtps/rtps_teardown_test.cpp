@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+ParticipantConfig isolatedConfig()
+{
+    ParticipantConfig config;
+    config.domainId = 10 + static_cast<int32_t>(getpid() % 160);
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.announcementPeriod = 1h;
+    config.endpointDiscovery = false;
+    return config;
+}
+
+/* A listener whose first call stays busy for a while: deleting the endpoint meanwhile must wait
+ * for that call, and no call may start after the delete returned. */
+class SlowListener : public ReaderListener, public MatchListener {
+public:
+    void onSample(const Sample &) override { call(); }
+    void onLivelinessLost() override { call(); }
+
+    bool waitEntered(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return entered_; });
+    }
+    bool firstCallReturned() const { return returned_.load(); }
+    int calls() const { return calls_.load(); }
+
+private:
+    void call()
+    {
+        const int n = calls_.fetch_add(1) + 1;
+        if (n == 1) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                entered_ = true;
+            }
+            cv_.notify_all();
+            std::this_thread::sleep_for(300ms);
+            returned_.store(true);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool entered_ = false;
+    std::atomic<bool> returned_{false};
+    std::atomic<int> calls_{0};
+};
+
+}  // namespace
+
+TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
+{
+    SlowListener listener;
+    auto a = Participant::create(isolatedConfig());
+    auto b = Participant::create(isolatedConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.reliable = false;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &listener);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), false);
+    const EntityId readerId = reader->guid().entityId;
+    reader.reset();
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        for (int i = 0; i < 2000000 && !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+            if (i % 64 == 0) {
+                std::this_thread::sleep_for(100us);
+            }
+        }
+    });
+    ASSERT_TRUE(listener.waitEntered(5s));
+    b->deleteReader(readerId);
+    EXPECT_TRUE(listener.firstCallReturned());
+    const int callsAtDelete = listener.calls();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(callsAtDelete, listener.calls());
+    stop.store(true);
+    flood.join();
+}
+
+TEST(Teardown, DeletingAWriterWaitsForItsLivelinessListener)
+{
+    SlowListener listener;
+    ParticipantConfig config = isolatedConfig();
+    config.leaseCheckPeriod = 10ms;
+    auto a = Participant::create(config);
+    ASSERT_NE(nullptr, a);
+    WriterConfig wc;
+    wc.qos.liveliness = disc::LivelinessKind::ManualByTopic;
+    wc.qos.livelinessLease = disc::durationFromMilliseconds(20);
+    wc.matchListener = &listener;
+    auto writer = a->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    const EntityId id = writer->guid().entityId;
+    writer.reset();
+    ASSERT_TRUE(listener.waitEntered(5s));
+    a->deleteWriter(id);
+    EXPECT_TRUE(listener.firstCallReturned());
+}
+
+/* Participants go while their writers' heartbeats run every millisecond (a reader that never
+ * answers keeps them going): the event thread may hold the last reference to a writer when the
+ * participant takes its tables down. */
+TEST(Teardown, ParticipantGoesWhileHeartbeatsRun)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    for (int round = 0; round < 40 && std::chrono::steady_clock::now() < end; ++round) {
+        auto p = Participant::create(isolatedConfig());
+        ASSERT_NE(nullptr, p);
+        for (int w = 0; w < 4; ++w) {
+            WriterConfig wc;
+            wc.heartbeatPeriod = 1ms;
+            auto writer = p->createWriter(wc);
+            ASSERT_NE(nullptr, writer);
+            const GuidPrefix silent{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+            writer->matchReader(Guid{silent, EntityId{0x00000107}}, {netio::makeUdpv4Locator(0x7F000001u, 9)}, true);
+            const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
+        p.reset();
+    }
+}
