@@ -366,6 +366,34 @@ TEST_P(RecursiveTest, SizesAndAnalysis)
     EXPECT_EQ(nullptr, VOXCdrTypeCode_create_serialized(tc_));
 }
 
+using MalformedChainTest = testsupport::HeapCheckedTest;
+
+// Chains that loop back onto themselves without an aggregate in between describe no type: the
+// walks that follow such chains stop with an error instead of running forever.
+TEST_F(MalformedChainTest, LoopingChainsEndTheWalk)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *value = DDS_TypeCodeFactory_create_value_tc(factory(), "V", DDS_VM_NONE, nullptr, nullptr, &ex);
+    ASSERT_NE(nullptr, value);
+    value->_typeCode = value;  // its own base
+    EXPECT_FALSE(DDS_TypeCode_is_subset_of(value, value, &ex));
+    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
+
+    DDS_TypeCode *alias = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_ALIAS, DDS_BOOLEAN_FALSE);
+    alias->_name = DDS_String_dup("Loop");
+    alias->_typeCode = alias;  // its own target
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory(), alias, 2, &ex));
+    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
+    EXPECT_EQ(nullptr, DDS_TypeCode_get_content_no_alias(alias));
+
+    // Released once: the reference back to the record itself is not followed.
+    DDS_TypeCodeFactory_delete_tc(factory(), alias, &ex);
+    EXPECT_EQ(0, ex);
+    DDS_TypeCodeFactory_delete_tc(factory(), value, &ex);
+    EXPECT_EQ(0, ex);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RecursiveTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
