@@ -680,6 +680,10 @@ public:
         }
         return bytes(raw, size);
     }
+    // Comparison encodings only: a reference back to a type on the path being written is written
+    // as a marker and its distance up the path, so that recursive types can be compared too.
+    bool backReferences() const { return backReferences_; }
+    void allowBackReferences() { backReferences_ = true; }
     bool patch(uint32_t at, uint32_t value)
     {
         if (base_ != nullptr) {
@@ -708,6 +712,7 @@ private:
     uint32_t pos_;
     bool swap_;
     bool ok_ = true;
+    bool backReferences_ = false;
 };
 
 bool writeValue(Writer &w, const VOXXCdrAnnotationValue &v)
@@ -778,12 +783,27 @@ bool onPath(const Path *path, const VOXCdrTypeCode *tc)
     return false;
 }
 
+// How many levels up the path tc is being written (1 for the enclosing type); 0 when it is not.
+uint32_t pathDistance(const Path *path, const VOXCdrTypeCode *tc)
+{
+    for (uint32_t distance = 1; path != nullptr; path = path->previous, ++distance) {
+        if (path->tc == tc) {
+            return distance;
+        }
+    }
+    return 0;
+}
+
 bool writeType(Writer &w, const VOXCdrTypeCode *tc, const Path *path, int depth);
 
 bool writeOptNested(Writer &w, const VOXCdrTypeCode *tc, const Path *path, int depth)
 {
     if (tc == nullptr) {
         return w.put<uint8_t>(0);
+    }
+    uint32_t distance = w.backReferences() ? pathDistance(path, tc) : 0;
+    if (distance != 0) {
+        return w.put<uint8_t>(2) && w.put<uint32_t>(distance);
     }
     return w.put<uint8_t>(1) && writeType(w, tc, path, depth + 1);
 }
@@ -1100,6 +1120,36 @@ uint32_t encodedSize(const VOXCdrTypeCode *tc, uint32_t start)
         return 0;
     }
     return counter.pos() - start;
+}
+
+// The encoding VOXCdrTypeCode_equal compares (a heap array of *length bytes), or NULL.
+uint8_t *comparisonEncoding(const VOXCdrTypeCode *tc, uint32_t *length)
+{
+    uint8_t *block = nullptr;
+    if (isSerialized(tc)) {
+        *length = static_cast<uint32_t>(VOXCdrTypeCode_get_stream_length(tc));
+        if (*length == 0 || !VOXOsapiHeap_allocateArray(&block, *length, uint8_t)) {
+            return nullptr;
+        }
+        std::memcpy(block, tc, *length);
+        return block;
+    }
+    Writer counter(nullptr, 0, 0, false);
+    counter.allowBackReferences();
+    if (!writeType(counter, tc, nullptr, 0) || counter.pos() == 0) {
+        return nullptr;
+    }
+    *length = counter.pos();
+    if (!VOXOsapiHeap_allocateArray(&block, *length, uint8_t)) {
+        return nullptr;
+    }
+    Writer w(block, *length, 0, false);
+    w.allowBackReferences();
+    if (!writeType(w, tc, nullptr, 0) || w.pos() != *length) {
+        VOXOsapiHeap_freeArray(block);
+        return nullptr;
+    }
+    return block;
 }
 
 }  // namespace
@@ -1803,18 +1853,20 @@ VOXBoolean VOXCdrTypeCode_equal(const VOXCdrTypeCode *left, const VOXCdrTypeCode
         *equal = VOX_TRUE;
         return VOX_TRUE;
     }
-    // Both are compared through their canonical serialized encodings.
-    VOXCdrTypeCode *a = VOXCdrTypeCode_create_serialized(left);
-    VOXCdrTypeCode *b = a != nullptr ? VOXCdrTypeCode_create_serialized(right) : nullptr;
+    // Both are compared through their canonical encodings: the serialized form, with references
+    // back to an enclosing type (recursive types, which have no serialized form) written as their
+    // distance up the path, so that a recursive type equals its copies.
+    uint32_t la = 0;
+    uint32_t lb = 0;
+    uint8_t *a = comparisonEncoding(left, &la);
+    uint8_t *b = a != nullptr ? comparisonEncoding(right, &lb) : nullptr;
     VOXBoolean ok = VOX_FALSE;
     if (a != nullptr && b != nullptr) {
-        int32_t la = VOXCdrTypeCode_get_stream_length(a);
-        int32_t lb = VOXCdrTypeCode_get_stream_length(b);
-        *equal = la == lb && std::memcmp(a, b, static_cast<size_t>(la)) == 0;
+        *equal = la == lb && std::memcmp(a, b, la) == 0;
         ok = VOX_TRUE;
     }
-    VOXCdrTypeCode_delete_stream(a);
-    VOXCdrTypeCode_delete_stream(b);
+    VOXOsapiHeap_freeArray(a);
+    VOXOsapiHeap_freeArray(b);
     return ok;
 }
 

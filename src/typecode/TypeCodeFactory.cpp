@@ -573,7 +573,11 @@ void DDS_TypeCodeFactory_delete_builtin_tcI(DDS_TypeCodeFactory *self, DDS_TypeC
 
 /* ---- Member records -------------------------------------------------------------------------- */
 
-void DDS_TypeCodeMember_finalizeI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *member)
+namespace {
+
+// Releases what a member record holds; types on the node chain (references back to an enclosing
+// type) are left alone.
+void finalizeMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *member, DDS_TypeCodeNode *node)
 {
     if (member == nullptr) {
         return;
@@ -582,7 +586,7 @@ void DDS_TypeCodeMember_finalizeI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMemb
     member->_name = nullptr;
     DDS_TypeCode *type = member->_typeCode;
     if (type != nullptr && !DDS_TypeCodeFactory_is_builtin_typecodeI(type)) {
-        DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
+        DDS_TypeCodeFactory_delete_tc_with_node(factory, type, node, nullptr);
     }
     member->_typeCode = nullptr;
     VOXOsapiHeap_freeArray(member->_labels);
@@ -591,7 +595,7 @@ void DDS_TypeCodeMember_finalizeI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMemb
         for (uint16_t r = 0; r < member->_representationCount; ++r) {
             DDS_TypeCode *repType = member->_representations[r]._typeCode;
             if (repType != nullptr && repType != type && !DDS_TypeCodeFactory_is_builtin_typecodeI(repType)) {
-                DDS_TypeCodeFactory_delete_tc(factory, repType, nullptr);
+                DDS_TypeCodeFactory_delete_tc_with_node(factory, repType, node, nullptr);
             }
         }
         VOXOsapiHeap_freeArray(member->_representations);
@@ -600,14 +604,31 @@ void DDS_TypeCodeMember_finalizeI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMemb
     VOXXCdrTypeCodeAnnotations_finalize(&member->_annotations);
 }
 
-DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination,
-                                     const DDS_TypeCodeMember *source, DDS_ExceptionCode_t *ex)
+DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, DDS_TypeCodeNode *node,
+                            DDS_ExceptionCode_t *ex);
+bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeCode *tcIn, DDS_TypeCodeNode *node,
+                DDS_ExceptionCode_t *ex);
+
+// A referenced TypeCode of a copy: shared when it is a universal reference, else copied.
+DDS_TypeCode *copyReferenced(DDS_TypeCodeFactory *self, DDS_TypeCode *type, DDS_TypeCodeNode *node,
+                             DDS_ExceptionCode_t *ex)
+{
+    if (DDS_TypeCodeFactory_isTypeCodeUniversalReference(type)) {
+        return type;
+    }
+    return cloneWithNode(self, type, node, ex);
+}
+
+// Copies a member of the record under copy at `node`; a member type met further up the walk
+// becomes a reference to its copy under construction.
+bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, const DDS_TypeCodeMember *source,
+                DDS_TypeCodeNode *node, DDS_ExceptionCode_t *ex)
 {
     static const char *const function = "DDS_TypeCodeMember_copyI";
     setEx(ex, DDS_EXCEPTION_NONE);
     if (destination == nullptr || source == nullptr) {
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
-        return DDS_BOOLEAN_FALSE;
+        return false;
     }
     std::memcpy(static_cast<void *>(destination), source, sizeof *destination);
     // Nothing of the source is shared: every owned field starts empty and is filled below.
@@ -620,8 +641,8 @@ DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeM
         if (code != DDS_EXCEPTION_NONE) {
             setEx(ex, code);
         }
-        DDS_TypeCodeMember_finalizeI(factory, destination);
-        return DDS_BOOLEAN_FALSE;
+        withCopiesUnderConstruction(node, [&](DDS_TypeCodeNode *chain) { finalizeMember(factory, destination, chain); });
+        return false;
     };
     if (source->_name != nullptr) {
         destination->_name = DDS_String_dup(source->_name);
@@ -631,15 +652,11 @@ DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeM
         }
     }
     if (source->_typeCode != nullptr) {
-        if (DDS_TypeCodeFactory_isTypeCodeUniversalReference(source->_typeCode)) {
-            destination->_typeCode = source->_typeCode;
-        } else {
-            DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
-            destination->_typeCode = DDS_TypeCodeFactory_clone_tc(factory, source->_typeCode, &local);
-            if (destination->_typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
-                return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
-            }
+        DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
+        destination->_typeCode = copyReferenced(factory, source->_typeCode, node, &local);
+        if (destination->_typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
+            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+            return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
         }
     }
     if (source->_labels != nullptr) {
@@ -667,15 +684,13 @@ DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeM
             }
             if (from._typeCode == source->_typeCode) {
                 to._typeCode = destination->_typeCode;  // entry 0 shares the member's type
-            } else if (DDS_TypeCodeFactory_isTypeCodeUniversalReference(from._typeCode)) {
-                to._typeCode = from._typeCode;
-            } else {
-                DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
-                to._typeCode = DDS_TypeCodeFactory_clone_tc(factory, from._typeCode, &local);
-                if (to._typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
-                    DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
-                    return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
-                }
+                continue;
+            }
+            DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
+            to._typeCode = copyReferenced(factory, from._typeCode, node, &local);
+            if (to._typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
+                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+                return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
             }
         }
     }
@@ -687,10 +702,156 @@ DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeM
         DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "member annotations");
         return fail(DDS_EXCEPTION_BAD_TYPECODE);
     }
-    return DDS_BOOLEAN_TRUE;
+    return true;
+}
+
+}  // namespace
+
+void DDS_TypeCodeMember_finalizeI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *member)
+{
+    finalizeMember(factory, member, nullptr);
+}
+
+DDS_Boolean DDS_TypeCodeMember_copyI(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination,
+                                     const DDS_TypeCodeMember *source, DDS_ExceptionCode_t *ex)
+{
+    return copyMember(factory, destination, source, nullptr, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 /* ---- Plain copies ---------------------------------------------------------------------------- */
+
+namespace {
+
+// Fills result with a deep copy of the in-memory tcIn. node is the copy walk's chain above this
+// record: a TypeCode met again on it (a recursive type) becomes a reference to its copy under
+// construction, so the copy ends and keeps the source's shape. On failure result is finalized in
+// place without following references back to the copies under construction.
+bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeCode *tcIn, DDS_TypeCodeNode *node,
+                DDS_ExceptionCode_t *ex)
+{
+    static const char *const function = "DDS_TypeCodeFactory_copy_tcI";
+    *ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = DDS_TypeCode_kind(tcIn, ex);
+    if (*ex != DDS_EXCEPTION_NONE) {
+        DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "typecode kind");
+        return false;
+    }
+    DDS_TypeCodeFactory_initialize_typecodeI(result, kind, DDS_BOOLEAN_FALSE);
+    DDS_TypeCodeNode here{node, const_cast<DDS_TypeCode *>(tcIn), result};
+    auto abandon = [self, node](DDS_TypeCode *record) {
+        withCopiesUnderConstruction(node, [&](DDS_TypeCodeNode *chain) {
+            DDS_TypeCodeFactory_finalize_tc_with_nodeI(self, record, chain, DDS_BOOLEAN_FALSE, nullptr);
+        });
+        return false;
+    };
+    result->_isPointer = tcIn->_isPointer;
+    result->_defaultIndex = tcIn->_defaultIndex;
+    result->_length = tcIn->_length;
+    result->_dimensionCount = tcIn->_dimensionCount;
+    result->_typeModifier = tcIn->_typeModifier;
+    DDS_TypeCode_copyAnnotationFlags(result, tcIn, ex);
+    if (*ex != DDS_EXCEPTION_NONE) {
+        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
+        return abandon(result);
+    }
+    if (tcIn->_name != nullptr && !copyName(result, tcIn->_name, function, "allocating name", ex)) {
+        return abandon(result);
+    }
+    if (tcIn->_typeCode != nullptr) {
+        if (DDS_TypeCodeFactory_isTypeCodeUniversalReference(tcIn->_typeCode)) {
+            result->_typeCode = tcIn->_typeCode;
+        } else {
+            result->_typeCode = cloneWithNode(self, tcIn->_typeCode, &here, ex);
+            if (result->_typeCode == nullptr || *ex != DDS_EXCEPTION_NONE) {
+                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+                if (*ex == DDS_EXCEPTION_NONE) {
+                    *ex = DDS_EXCEPTION_NO_MEMORY;
+                }
+                return abandon(result);
+            }
+        }
+    }
+    if (tcIn->_dimensions != nullptr && tcIn->_dimensionCount >= 2) {
+        if (!VOXOsapiHeap_allocateArray(&result->_dimensions, tcIn->_dimensionCount, DDS_UnsignedLong)) {
+            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions");
+            *ex = DDS_EXCEPTION_NO_MEMORY;
+            return abandon(result);
+        }
+        std::memcpy(result->_dimensions, tcIn->_dimensions, tcIn->_dimensionCount * sizeof(DDS_UnsignedLong));
+    }
+    if (tcIn->_members != nullptr && tcIn->_memberCount > 0) {
+        // Zero-filled and every record initialized before the first copy, so that finalization
+        // meets only initialized records.
+        if (!VOXOsapiHeap_allocateArray(&result->_members, tcIn->_memberCount, DDS_TypeCodeMember)) {
+            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating members");
+            *ex = DDS_EXCEPTION_NO_MEMORY;
+            return abandon(result);
+        }
+        result->_memberCount = tcIn->_memberCount;
+        for (DDS_UnsignedLong i = 0; i < tcIn->_memberCount; ++i) {
+            DDS_TypeCodeFactory_initialize_memberI(&result->_members[i]);
+        }
+        for (DDS_UnsignedLong i = 0; i < tcIn->_memberCount; ++i) {
+            if (!copyMember(self, &result->_members[i], &tcIn->_members[i], &here, ex)) {
+                DDS_TypeCodeFactory_initialize_memberI(&result->_members[i]);
+                return abandon(result);
+            }
+        }
+    } else {
+        result->_memberCount = 0;
+    }
+    if (!VOXCdrTypeCode_initializeAnnotations(result)) {
+        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
+        *ex = DDS_EXCEPTION_BAD_TYPECODE;
+        return abandon(result);
+    }
+    if (!VOXCdrTypeCode_copyAnnotations(result, tcIn)) {
+        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "typecode annotations");
+        *ex = DDS_EXCEPTION_BAD_TYPECODE;
+        return abandon(result);
+    }
+    return true;
+}
+
+// A plain copy of tc made within the copy walk at node (see copyRecord).
+DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, DDS_TypeCodeNode *node,
+                            DDS_ExceptionCode_t *ex)
+{
+    DDS_TypeCode *visited = nullptr;
+    if (tc != nullptr && !isSerialized(tc) && VOXCdrTypeCode_isResourceVisited(tc, node, &visited) &&
+        visited != nullptr) {
+        setEx(ex, DDS_EXCEPTION_NONE);
+        return visited;
+    }
+    if (node == nullptr || tc == nullptr || isSerialized(tc)) {
+        return DDS_TypeCodeFactory_clone_tc(self, tc, ex);
+    }
+    setEx(ex, DDS_EXCEPTION_NONE);
+    DDS_TypeCode *primitive = DDS_TypeCodeFactory_get_primitive_tc(self, static_cast<DDS_TCKind>(tc->_kind));
+    if (primitive != nullptr) {
+        return primitive;
+    }
+    DDS_TypeCode *copy = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_NULL, DDS_BOOLEAN_FALSE);
+    DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
+    if (copy == nullptr) {
+        local = DDS_EXCEPTION_NO_MEMORY;
+    } else if (!copyRecord(self, copy, tc, node, &local)) {
+        // Already finalized in place: only the record itself is left.
+        VOXOsapiHeap_freeStructure(copy);
+        copy = nullptr;
+        if (local == DDS_EXCEPTION_NONE) {
+            local = DDS_EXCEPTION_BAD_TYPECODE;
+        }
+    }
+    if (copy == nullptr) {
+        setEx(ex, local);
+        DDS_TYPECODE_LOG_TEMPLATE("DDS_TypeCodeFactory_clone_tc", VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
+                                  static_cast<void *>(copy));
+    }
+    return copy;
+}
+
+}  // namespace
 
 DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeCode *tcIn,
                                          DDS_ExceptionCode_t *ex)
@@ -705,79 +866,7 @@ DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode
         badParameter(function, self == nullptr ? "self" : (result == nullptr ? "result" : "tc_in"), ex);
         return DDS_BOOLEAN_FALSE;
     }
-    DDS_TCKind kind = DDS_TypeCode_kind(tcIn, ex);
-    if (*ex != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "typecode kind");
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_TypeCodeFactory_initialize_typecodeI(result, kind, DDS_BOOLEAN_FALSE);
-    result->_isPointer = tcIn->_isPointer;
-    result->_defaultIndex = tcIn->_defaultIndex;
-    result->_length = tcIn->_length;
-    result->_dimensionCount = tcIn->_dimensionCount;
-    result->_typeModifier = tcIn->_typeModifier;
-    DDS_TypeCode_copyAnnotationFlags(result, tcIn, ex);
-    if (*ex != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
-        return abandon(self, result);
-    }
-    if (tcIn->_name != nullptr && !copyName(result, tcIn->_name, function, "allocating name", ex)) {
-        return abandon(self, result);
-    }
-    if (tcIn->_typeCode != nullptr) {
-        if (DDS_TypeCodeFactory_isTypeCodeUniversalReference(tcIn->_typeCode)) {
-            result->_typeCode = tcIn->_typeCode;
-        } else {
-            result->_typeCode = DDS_TypeCodeFactory_clone_tc(self, tcIn->_typeCode, ex);
-            if (result->_typeCode == nullptr || *ex != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
-                if (*ex == DDS_EXCEPTION_NONE) {
-                    *ex = DDS_EXCEPTION_NO_MEMORY;
-                }
-                return abandon(self, result);
-            }
-        }
-    }
-    if (tcIn->_dimensions != nullptr && tcIn->_dimensionCount >= 2) {
-        if (!VOXOsapiHeap_allocateArray(&result->_dimensions, tcIn->_dimensionCount, DDS_UnsignedLong)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions");
-            *ex = DDS_EXCEPTION_NO_MEMORY;
-            return abandon(self, result);
-        }
-        std::memcpy(result->_dimensions, tcIn->_dimensions, tcIn->_dimensionCount * sizeof(DDS_UnsignedLong));
-    }
-    if (tcIn->_members != nullptr && tcIn->_memberCount > 0) {
-        // Zero-filled and every record initialized before the first copy, so that finalization
-        // meets only initialized records.
-        if (!VOXOsapiHeap_allocateArray(&result->_members, tcIn->_memberCount, DDS_TypeCodeMember)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating members");
-            *ex = DDS_EXCEPTION_NO_MEMORY;
-            return abandon(self, result);
-        }
-        result->_memberCount = tcIn->_memberCount;
-        for (DDS_UnsignedLong i = 0; i < tcIn->_memberCount; ++i) {
-            DDS_TypeCodeFactory_initialize_memberI(&result->_members[i]);
-        }
-        for (DDS_UnsignedLong i = 0; i < tcIn->_memberCount; ++i) {
-            if (!DDS_TypeCodeMember_copyI(self, &result->_members[i], &tcIn->_members[i], ex)) {
-                DDS_TypeCodeFactory_initialize_memberI(&result->_members[i]);
-                return abandon(self, result);
-            }
-        }
-    } else {
-        result->_memberCount = 0;
-    }
-    if (!VOXCdrTypeCode_initializeAnnotations(result)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
-        *ex = DDS_EXCEPTION_BAD_TYPECODE;
-        return abandon(self, result);
-    }
-    if (!VOXCdrTypeCode_copyAnnotations(result, tcIn)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "typecode annotations");
-        *ex = DDS_EXCEPTION_BAD_TYPECODE;
-        return abandon(self, result);
-    }
-    return DDS_BOOLEAN_TRUE;
+    return copyRecord(self, result, tcIn, nullptr, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_TypeCode *tcIn, DDS_Boolean allocate,

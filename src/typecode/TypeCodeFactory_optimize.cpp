@@ -11,6 +11,7 @@ using namespace redevadi::typecode;
 namespace {
 
 constexpr const char *kFunction = "DDS_TypeCodeFactory_clone_tc_optimized_with_nodeI";
+constexpr int kMaxAliasChain = 1024;
 
 bool indexedKind(DDS_TCKind kind)
 {
@@ -43,8 +44,12 @@ public:
             if (failed()) {
                 return nullptr;
             }
-            while (flatten_ && kind == DDS_TK_ALIAS) {
-                tc = DDS_TypeCode_content_type(tc, ex_);
+            // Bounded: an alias chain that loops back onto itself describes no type.
+            for (int step = 0; flatten_ && kind == DDS_TK_ALIAS; ++step) {
+                tc = step < kMaxAliasChain ? DDS_TypeCode_content_type(tc, ex_) : nullptr;
+                if (tc == nullptr && !failed()) {
+                    return fail(DDS_EXCEPTION_BAD_TYPECODE, VOX_LOG_ANY_FAILURE_s, "resolving alias");
+                }
                 if (failed() || (kind = DDS_TypeCode_kind(tc, ex_), failed())) {
                     return nullptr;
                 }
@@ -64,8 +69,11 @@ public:
         }
         DDS_TypeCodeNode here{node, const_cast<DDS_TypeCode *>(tc), result};
         if (!fill(result, tc, kind, name, &here)) {
-            // The guard of deletion keeps references back to the record from being followed.
-            DDS_TypeCodeFactory_delete_tc(self_, result, nullptr);
+            // The partial copy may refer back to itself and to the copies under construction
+            // further up: none of those is followed, they are released once by their own level.
+            withCopiesUnderConstruction(node, [&](DDS_TypeCodeNode *chain) {
+                DDS_TypeCodeFactory_delete_tc_with_node(self_, result, chain, nullptr);
+            });
             return nullptr;
         }
         return result;

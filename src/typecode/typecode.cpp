@@ -309,7 +309,14 @@ DDS_UnsignedLong DDS_TypeCode_get_serialized_size(const DDS_TypeCode *self, DDS_
     if (length >= 0) {
         return static_cast<DDS_UnsignedLong>(length);
     }
-    return VOXCdrTypeCode_get_serialized_size(6, self) + 6;
+    // A type without an encoding (a recursive type, which has no tree form) has no size: 0, not
+    // just the 6 octets counted in front of the encoding.
+    uint32_t size = VOXCdrTypeCode_get_serialized_size(6, self);
+    if (size == 0) {
+        setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
+        return 0;
+    }
+    return size + 6;
 }
 
 DDS_Boolean DDS_TypeCode_equal(const DDS_TypeCode *tc1, const DDS_TypeCode *tc2, DDS_ExceptionCode_t *ex)

@@ -218,11 +218,17 @@ bool normalizedKind(const DDS_TypeCode **tc, DDS_TCKind *kind, DDS_ExceptionCode
     return true;
 }
 
-bool isSubset(const DDS_TypeCode *tc, const DDS_TypeCode *other, DDS_ExceptionCode_t &ex)
+// Recursive types end the walk at their first aggregate (members are compared by id only); the
+// depth bound stops a base or element chain that loops back onto itself.
+bool isSubset(const DDS_TypeCode *tc, const DDS_TypeCode *other, DDS_ExceptionCode_t &ex, int depth = 0)
 {
     ex = DDS_EXCEPTION_NONE;
     if (tc == nullptr || other == nullptr) {
         ex = DDS_EXCEPTION_BAD_PARAMETER;
+        return false;
+    }
+    if (depth > kMaxAliasDepth) {
+        ex = DDS_EXCEPTION_BAD_TYPECODE;
         return false;
     }
     DDS_TCKind kind = DDS_TK_NULL;
@@ -241,7 +247,7 @@ bool isSubset(const DDS_TypeCode *tc, const DDS_TypeCode *other, DDS_ExceptionCo
             return false;
         }
         const DDS_TypeCode *otherContent = DDS_TypeCode_content_type(other, &ex);
-        return !failed(ex) && isSubset(content, otherContent, ex);
+        return !failed(ex) && isSubset(content, otherContent, ex, depth + 1);
     }
     case DDS_TK_VALUE:
     case DDS_TK_SPARSE:
@@ -251,7 +257,7 @@ bool isSubset(const DDS_TypeCode *tc, const DDS_TypeCode *other, DDS_ExceptionCo
             if (!concreteBase(other, &base, ex)) {
                 return false;
             }
-            if (base != nullptr && !isSubset(tc, base, ex)) {
+            if (base != nullptr && !isSubset(tc, base, ex, depth + 1)) {
                 return false;
             }
         }

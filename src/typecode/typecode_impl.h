@@ -173,6 +173,27 @@ struct Query {
 // Deletes and rebuilds the member index of an indexed TypeCode after a change of its members.
 void refreshIndex(DDS_TypeCode *tc, const char *function);
 
+// A copy that fails part-way may already refer back to the copies under construction further up
+// its walk (a recursive type). Releasing it must not follow those references: this builds, on the
+// stack, a chain whose nodes hold those copies as their source TypeCodes and hands it to release,
+// which passes it to the factory's release with nodes. copyChain is the copy walk's chain above
+// the failing copy (nodes: source original, result copy).
+template <typename Release>
+void withCopiesUnderConstruction(const DDS_TypeCodeNode *copyChain, Release &&release,
+                                 DDS_TypeCodeNode *releaseChain = nullptr)
+{
+    if (copyChain == nullptr) {
+        release(releaseChain);
+        return;
+    }
+    if (copyChain->result == nullptr) {
+        withCopiesUnderConstruction(copyChain->previous, release, releaseChain);
+        return;
+    }
+    DDS_TypeCodeNode node{releaseChain, copyChain->result, nullptr};
+    withCopiesUnderConstruction(copyChain->previous, release, &node);
+}
+
 }  // namespace redevadi::typecode
 
 #endif
