@@ -997,6 +997,12 @@ struct Bounds {
     Bounds &operator=(const Bounds &) = delete;
 };
 
+void finalizeValue(const TC *tc, void *v, int depth);
+bool ownsMemory(const TC *tc, int depth);
+bool releasedWithSequenceBuffer(const TC *element);
+void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth);
+void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth);
+
 struct Deserializer {
     VOXCdrStream *s;
     bool keyOnly;
@@ -1163,6 +1169,21 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
         return false;
     }
     uint8_t failed = 1;
+    // Resizing the record releases the old elements only where the element type has a plug-in
+    // finalize or is a string; the interpreter releases what other elements own itself, and then
+    // empties the record so that the new elements are built fresh instead of reused half released.
+    if (!releasedWithSequenceBuffer(element) && ownsMemory(element, depth + 1)) {
+        SequenceView old = readSequence(seq, owner, ref, context);
+        if (old.present && !old.discontiguous && old.count > 0) {
+            releaseSequenceElements(seq, owner, ref, depth);
+            seq->_sampleAccessInfo->setMemberElementCount(&failed, holder, 0, offset, const_cast<TC *>(seq), member,
+                                                          VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
+            if (failed) {
+                return false;
+            }
+            failed = 1;
+        }
+    }
     VOXXCdrMemberValue mv = seq->_sampleAccessInfo->setMemberElementCount(
             &failed, holder, count, offset, const_cast<TC *>(seq), member, VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
     if (failed || mv.nil || (count > 0 && mv.value == nullptr)) {
@@ -1226,7 +1247,116 @@ void *Deserializer::optionalStorage(const MemberRef &ref, void *owner)
     return block;
 }
 
-void finalizeValue(const TC *tc, void *v, int depth);
+// Whether a value of the type can own heap memory (texts, sequences, optional or pointer members,
+// or a plug-in finalize), so that releasing it has anything to do.
+bool ownsMemory(const TC *tc, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return tc != nullptr;  // too deep to tell: walk it
+    }
+    const VOXXCdrTypePlugin *plugin = tc->_typePlugin;
+    if (plugin != nullptr && (plugin->finalizeSample != nullptr || plugin->finalizeSampleWithTypeCode != nullptr)) {
+        return true;
+    }
+    uint32_t kind = kindOf(tc);
+    switch (kind) {
+    case VOX_CDR_TK_STRING:
+    case VOX_CDR_TK_WSTRING:
+    case VOX_CDR_TK_SEQUENCE:
+        return true;
+    case VOX_CDR_TK_ARRAY:
+        return ownsMemory(tc->_typeCode, depth + 1);
+    case VOX_CDR_TK_STRUCT:
+    case VOX_CDR_TK_VALUE:
+    case VOX_CDR_TK_UNION: {
+        std::vector<MemberRef> members;
+        if (kind == VOX_CDR_TK_UNION) {
+            for (uint32_t i = 0; tc->_members != nullptr && i < tc->_memberCount; ++i) {
+                members.push_back(unionMember(tc, i));
+            }
+        } else if (!collectMembers(tc, members)) {
+            return true;
+        }
+        for (const MemberRef &ref : members) {
+            if (ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer ||
+                ownsMemory(ref.member->_typeCode, depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether resizing or emptying a sequence record through its callbacks releases what its
+// elements own: they finalize elements through the element type's plug-in, and strings.
+bool releasedWithSequenceBuffer(const TC *element)
+{
+    element = resolve(element);
+    if (element == nullptr) {
+        return false;
+    }
+    const VOXXCdrTypePlugin *plugin = element->_typePlugin;
+    if (plugin != nullptr && (plugin->finalizeSample != nullptr || plugin->finalizeSampleWithTypeCode != nullptr)) {
+        return true;
+    }
+    uint32_t kind = kindOf(element);
+    return kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING;
+}
+
+// Releases what the elements of a sequence own, leaving each empty; the element buffer stays (it
+// is the finalize-member callback's part, which does not visit the elements). The elements of a
+// loaned (discontiguous) buffer belong to the lender and are left alone.
+void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth)
+{
+    const TC *element = resolve(seq->_typeCode);
+    const VOXXCdrSampleAccessInfo *sai = seq->_sampleAccessInfo;
+    if (element == nullptr || depth > kMaxDepth || sai == nullptr || sai->getMemberValuePointer == nullptr ||
+        !ownsMemory(element, depth + 1)) {
+        return;
+    }
+    uint32_t stride = sampleSize(element);
+    SequenceView view = readSequence(seq, owner, ref, nullptr);
+    if (stride == 0 || !view.present || view.discontiguous || view.elements == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < view.count; ++i) {
+        finalizeValue(element, elementAt(view, i, stride), depth + 1);
+    }
+}
+
+// Releases a sequence member: its elements' content, then the record's buffer through the
+// finalize-member callback (which also frees and empties a pointer-held record).
+void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth)
+{
+    const VOXXCdrSampleAccessInfo *sai = seq->_sampleAccessInfo;
+    if (sai == nullptr || sai->finalizeMember == nullptr) {
+        return;
+    }
+    void *holder = nullptr;
+    uint32_t offset = 0;
+    const Member *member = nullptr;
+    if (!sequenceHolder(owner, ref, &holder, &offset, &member)) {
+        return;
+    }
+    releaseSequenceElements(seq, owner, ref, depth);
+    sai->finalizeMember(holder, offset, member);
+}
+
+// Frees the block of an optional or pointer member (its content already released): blocks made
+// through the type's member callbacks (optional and pointer-held arrays) carry the structure tag,
+// those the interpreter made itself are plain unaligned buffers.
+void freeMemberBlock(const TC *type, void *block)
+{
+    if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->getMemberValuePointer != nullptr) {
+        VOXOsapiHeap_freeMemoryInternal(block, 0, "VOXOsapiHeap_freeBufferNotAligned", VOX_OSAPI_HEAP_TAG_STRUCTURE, -1);
+    } else {
+        VOXOsapiHeap_freeBufferNotAligned(block);
+    }
+}
 
 // Releases what one member of a record owns.
 void finalizeMember(const MemberRef &ref, void *v, int depth)
@@ -1238,14 +1368,7 @@ void finalizeMember(const MemberRef &ref, void *v, int depth)
     uint32_t kind = kindOf(type);
     char *slot = static_cast<char *>(v) + ref.offset;
     if (kind == VOX_CDR_TK_SEQUENCE) {
-        if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->finalizeMember != nullptr) {
-            void *holder = nullptr;
-            uint32_t offset = 0;
-            const Member *member = nullptr;
-            if (sequenceHolder(v, &ref, &holder, &offset, &member)) {
-                type->_sampleAccessInfo->finalizeMember(holder, offset, member);
-            }
-        }
+        releaseSequence(type, v, &ref, depth + 1);
         return;
     }
     bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
@@ -1256,7 +1379,7 @@ void finalizeMember(const MemberRef &ref, void *v, int depth)
     void *block = *reinterpret_cast<void **>(slot);
     if (block != nullptr) {
         finalizeValue(type, block, depth + 1);
-        VOXOsapiHeap_freeBufferNotAligned(block);
+        freeMemberBlock(type, block);
         *reinterpret_cast<void **>(slot) = nullptr;
     }
 }
@@ -1321,9 +1444,8 @@ void finalizeValue(const TC *tc, void *v, int depth)
                 finalizeValue(element, static_cast<char *>(v) + static_cast<size_t>(i) * stride, depth + 1);
             }
         }
-    } else if (kind == VOX_CDR_TK_SEQUENCE && tc->_sampleAccessInfo != nullptr &&
-               tc->_sampleAccessInfo->finalizeMember != nullptr) {
-        tc->_sampleAccessInfo->finalizeMember(v, 0, nullptr);
+    } else if (kind == VOX_CDR_TK_SEQUENCE) {
+        releaseSequence(tc, v, nullptr, depth);
     }
 }
 
@@ -1336,9 +1458,7 @@ void Deserializer::releaseOptional(const MemberRef &ref, void *owner)
     char *slot = static_cast<char *>(owner) + ref.offset;
     uint32_t kind = kindOf(type);
     if (kind == VOX_CDR_TK_SEQUENCE) {
-        if (type->_sampleAccessInfo->finalizeMember != nullptr) {
-            type->_sampleAccessInfo->finalizeMember(owner, ref.offset, ref.member);
-        }
+        releaseSequence(type, owner, &ref, 0);
         return;
     }
     if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
@@ -1350,12 +1470,7 @@ void Deserializer::releaseOptional(const MemberRef &ref, void *owner)
         return;
     }
     finalizeValue(type, block, 0);
-    if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->getMemberValuePointer != nullptr) {
-        // Arrays created through the member callbacks live in an unaligned buffer too.
-        VOXOsapiHeap_freeMemoryInternal(block, 0, "VOXOsapiHeap_freeBufferNotAligned", VOX_OSAPI_HEAP_TAG_STRUCTURE, -1);
-    } else {
-        VOXOsapiHeap_freeBufferNotAligned(block);
-    }
+    freeMemberBlock(type, block);
     *reinterpret_cast<void **>(slot) = nullptr;
 }
 

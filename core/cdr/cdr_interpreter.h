@@ -15,6 +15,11 @@
  * serialized). Reading a discriminator that selects another member releases the content of the
  * member selected before; finalizing a union releases every member.
  *
+ * Releasing a sequence member (a finalized value, a switched branch, an unset optional member)
+ * releases what its elements own before the finalize-member callback frees the element buffer.
+ * Reading a sequence of elements that own memory but that the sequence callbacks do not finalize
+ * (no plug-in finalize, not a string) into a sample releases the old elements and builds new ones.
+ *
  * Programs (VOXXCdrInterpreterPrograms) are the interpreter's checked description of a type: made
  * once per type code and generation property (the API library keeps them in its shared program
  * list), then handed to every operation. They begin with the members that list reads. */
