@@ -212,6 +212,16 @@ DDS_ShortSeq *DDS_Sequence_create_or_trim_from_tc(DDS_ShortSeq *sequence, DDS_Un
         }
         created->_absolute_maximum = bound;
         sequence = created;
+    } else if (sequence->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER &&
+               (!sequence->_owned || sequence->_discontiguous_buffer != nullptr)) {
+        // A loaned buffer belongs to the lender: its elements are neither released nor freed here.
+        // The loan is used as it is when the count fits in it; it can never grow.
+        if (sequence->_discontiguous_buffer != nullptr || count > sequence->_maximum) {
+            DDSInterpreterLog_exception(function, VOX_LOG_ANY_FAILURE_s, "size loaned sequence");
+            return nullptr;
+        }
+        sequence->_length = 0;
+        return sequence;
     } else if (sequence->_maximum > 0) {
         // Release every slot up to the maximum: resizing keeps no element.
         finalizeElements(reinterpret_cast<char *>(sequence->_contiguous_buffer), element_tc, sequence->_maximum,

@@ -366,4 +366,47 @@ TEST_F(SequenceRelease, FailedReadsLeaveASampleThatReleasesCompletely)
     }
 }
 
+// A sequence member that lends its buffer keeps the loan: the elements are read into the lender's
+// slots, nothing of the lender's is released or freed, and a sample longer than the loan is
+// refused instead of replacing the loan with a buffer of the reader's own.
+TEST_F(SequenceRelease, ReadsIntoALoanedSequenceUseTheLoanAndNeverGrowIt)
+{
+    use(VOX_CDR_TYPECODE_FLAG_FINAL);
+    const uint16_t enc = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+    Content two(2, false, false), three(3, false, false), other(1, false, false);
+    other.w.d = 2;
+    Bytes twoBytes = serialize(two.w, enc);
+    Bytes threeBytes = serialize(three.w, enc);
+    Bytes otherBytes = serialize(other.w, enc);
+
+    char *loan[2] = {nullptr, nullptr};
+    W sample {};
+    sample.d = 1;
+    auto *strings = reinterpret_cast<DDS_StringSeq *>(&sample.t.strings);
+    ASSERT_TRUE(DDS_StringSeq_initialize(strings));
+    ASSERT_TRUE(DDS_StringSeq_loan_contiguous(strings, loan, 0, 2));
+
+    readAndCompare(twoBytes, enc, &sample);
+    EXPECT_EQ(static_cast<void *>(loan), sample.t.strings._contiguous_buffer);
+    EXPECT_STREQ("alpha", loan[0]);
+    EXPECT_STREQ("beta", loan[1]);
+    readAndCompare(twoBytes, enc, &sample);
+    EXPECT_EQ(static_cast<void *>(loan), sample.t.strings._contiguous_buffer);
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(deserialize(threeBytes, enc, &sample, threeBytes.size()));
+    }
+    EXPECT_EQ(static_cast<void *>(loan), sample.t.strings._contiguous_buffer);
+    EXPECT_EQ(2u, sample.t.strings._maximum);
+
+    // The lender takes its buffer back and frees what it holds; the rest of the sample goes with
+    // the branch switch.
+    ASSERT_TRUE(DDS_StringSeq_unloan(strings));
+    for (char *&text : loan) {
+        VOXOsapiHeap_freeString(text);
+        text = nullptr;
+    }
+    ASSERT_TRUE(deserialize(otherBytes, enc, &sample, otherBytes.size()));
+}
+
 }  // namespace
