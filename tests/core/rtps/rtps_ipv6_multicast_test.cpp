@@ -31,27 +31,29 @@ constexpr int kSamples = 20;
 constexpr auto kStepWait = 10s;
 constexpr auto kMatchWait = 20s;
 
-/* Results of the run; kSkipped: namespaces, veth or the ip tool are not available. */
+/* Results of the run (the writer's exit code, too); kSkipped: namespaces, veth devices or the
+ * ip tool are not available. */
 enum Result : int {
     kPassed = 0,
     kNoPipe,
-    kChildSetupFailed,
-    kParentParticipantFailed,
+    kReaderSetupFailed,
+    kWriterSetupFailed,
+    kWriterParticipantFailed,
     kWrongOwnLocators,
     kNoMatch,
     kWriteFailed,
     kWrongPeerLocators,
-    kChildDidNotReceive,
-    kChildFailed,
+    kReaderDidNotReceive,
+    kReaderFailed,
     kSkipped,
 };
 
 /* The veth ends and their addresses (unique-local, added without duplicate address detection so
  * that they are usable at once rather than "tentative" for a while). */
-constexpr const char *kParentEnd = "rfv0";
-constexpr const char *kChildEnd = "rfv1";
-constexpr const char *kParentAddress = "fd00::1";
-constexpr const char *kChildAddress = "fd00::2";
+constexpr const char *kWriterEnd = "rfv0";
+constexpr const char *kReaderEnd = "rfv1";
+constexpr const char *kWriterAddress = "fd00::1";
+constexpr const char *kReaderAddress = "fd00::2";
 
 ino_t currentNetworkNamespace()
 {
@@ -151,28 +153,28 @@ private:
     bool matched_ = false;
 };
 
-/* The child: moves into a namespace of its own, waits for the parent to give it the other end
- * of the pair, brings that end up and reads. Exit codes: 0 read everything, 1 setup failed,
- * 2 no participant or wrong locators, 3 samples missing. */
-int runChild(int fromParent, int toParent)
+/* The reader process: moves into a namespace of its own, waits until the writer process has
+ * given it its end of the pair, brings that end up and reads. Exit codes: 0 read everything,
+ * 1 setup failed, 2 no participant or wrong locators, 3 samples missing, kSkipped: no namespace. */
+int runReader(int fromParent, int toParent, int toWriter)
 {
     const ino_t before = currentNetworkNamespace();
     if (unshare(CLONE_NEWNET) != 0 || currentNetworkNamespace() == before) {
         writeByte(toParent, 'S');
-        return 1;
+        return kSkipped;
     }
     writeByte(toParent, 'R');
     if (readByte(fromParent, kStepWait) != 'G') {
         return 1;
     }
-    const std::string setup = std::string("ip link set ") + kChildEnd + " up && ip -6 addr add " + kChildAddress +
-                              "/64 dev " + kChildEnd + " nodad";
+    const std::string setup = std::string("ip link set ") + kReaderEnd + " up && ip -6 addr add " + kReaderAddress +
+                              "/64 dev " + kReaderEnd + " nodad";
     if (std::system(setup.c_str()) != 0) {
         return 1;
     }
     Collector collector;
-    auto participant = Participant::create(multicastOnlyV6(kChildEnd));
-    if (participant == nullptr || !allOn(participant->metatrafficUnicastLocators(), kChildAddress)) {
+    auto participant = Participant::create(multicastOnlyV6(kReaderEnd));
+    if (participant == nullptr || !allOn(participant->metatrafficUnicastLocators(), kReaderAddress)) {
         return 2;
     }
     ReaderConfig rc;
@@ -180,17 +182,67 @@ int runChild(int fromParent, int toParent)
     rc.typeName = "RingType";
     auto reader = participant->createReader(rc, &collector);
     const bool ok = reader != nullptr && collector.waitFor(kSamples, kMatchWait + kStepWait);
-    writeByte(toParent, ok ? 'Y' : 'N');
+    writeByte(toWriter, ok ? 'Y' : 'N');
     reader.reset();
     participant.reset();
     return ok ? 0 : 3;
 }
 
-/* Reaps the child within a bounded time, killing it when it does not end. */
-int reap(pid_t pid)
+/* The writer process: moves into a namespace of its own, makes the veth pair with the other end
+ * in the reader's namespace, then writes once matched and waits for the reader's verdict. */
+int runWriter(pid_t reader, int toParent, int fromReader)
+{
+    const ino_t before = currentNetworkNamespace();
+    if (unshare(CLONE_NEWNET) != 0 || currentNetworkNamespace() == before) {
+        writeByte(toParent, 'S');
+        return kSkipped;
+    }
+    const std::string setup = std::string("ip link add ") + kWriterEnd + " type veth peer name " + kReaderEnd +
+                              " netns " + std::to_string(reader) + " >/dev/null 2>&1 && ip link set " + kWriterEnd +
+                              " up && ip -6 addr add " + kWriterAddress + "/64 dev " + kWriterEnd + " nodad";
+    if (std::system(setup.c_str()) != 0) {
+        writeByte(toParent, 'S');  // no veth devices here
+        return kSkipped;
+    }
+    writeByte(toParent, 'R');
+    MatchWaiter matched;
+    auto participant = Participant::create(multicastOnlyV6(kWriterEnd));
+    if (participant == nullptr) {
+        return kWriterParticipantFailed;
+    }
+    if (!allOn(participant->metatrafficUnicastLocators(), kWriterAddress) ||
+        !allOn(participant->defaultUnicastLocators(), kWriterAddress)) {
+        return kWrongOwnLocators;
+    }
+    WriterConfig wc;
+    wc.topicName = "Ring";
+    wc.typeName = "RingType";
+    wc.keepAll = true;  // the reader may match us later than we match it: it gets every sample
+    wc.matchListener = &matched;
+    auto writer = participant->createWriter(wc);
+    if (writer == nullptr || !matched.wait(kMatchWait)) {
+        return kNoMatch;
+    }
+    /* What the peer announced must be reachable over the link: its veth address. */
+    const auto remotes = participant->remoteParticipants();
+    if (remotes.size() != 1 || !allOn(remotes[0].metatrafficUnicast, kReaderAddress) ||
+        !allOn(remotes[0].defaultUnicast, kReaderAddress)) {
+        return kWrongPeerLocators;
+    }
+    for (int i = 1; i <= kSamples; ++i) {
+        const uint8_t payload[] = {0, 1, 0, 0, static_cast<uint8_t>(i), 0, 0, 0};
+        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s) != WriteResult::Ok) {
+            return kWriteFailed;
+        }
+    }
+    return readByte(fromReader, kMatchWait + kStepWait) == 'Y' ? kPassed : kReaderDidNotReceive;
+}
+
+/* Reaps a child within the given time, killing it when it does not end by then. */
+int reap(pid_t pid, std::chrono::milliseconds timeout)
 {
     int status = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (auto waited = 0ms; waited < timeout; waited += 100ms) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return status;
         }
@@ -201,90 +253,91 @@ int reap(pid_t pid)
     return status;
 }
 
-int runWriter(int fromChild)
+int exitCode(int status)
 {
-    MatchWaiter matched;
-    auto participant = Participant::create(multicastOnlyV6(kParentEnd));
-    if (participant == nullptr) {
-        return kParentParticipantFailed;
-    }
-    if (!allOn(participant->metatrafficUnicastLocators(), kParentAddress) ||
-        !allOn(participant->defaultUnicastLocators(), kParentAddress)) {
-        return kWrongOwnLocators;
-    }
-    WriterConfig wc;
-    wc.topicName = "Ring";
-    wc.typeName = "RingType";
-    wc.keepAll = true;
-    wc.matchListener = &matched;
-    auto writer = participant->createWriter(wc);
-    if (writer == nullptr || !matched.wait(kMatchWait)) {
-        return kNoMatch;
-    }
-    /* What the peer announced must be reachable over the link: its veth address. */
-    const auto remotes = participant->remoteParticipants();
-    if (remotes.size() != 1 || !allOn(remotes[0].metatrafficUnicast, kChildAddress) ||
-        !allOn(remotes[0].defaultUnicast, kChildAddress)) {
-        return kWrongPeerLocators;
-    }
-    for (int i = 1; i <= kSamples; ++i) {
-        const uint8_t payload[] = {0, 1, 0, 0, static_cast<uint8_t>(i), 0, 0, 0};
-        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s) != WriteResult::Ok) {
-            return kWriteFailed;
-        }
-    }
-    return readByte(fromChild, kMatchWait + kStepWait) == 'Y' ? kPassed : kChildDidNotReceive;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/* Runs on a thread of its own, so that only it (and what it starts) enters the namespaces. */
-int runInPrivateNetworks()
-{
-    if (unshare(CLONE_NEWNET) != 0 || std::system("ip -V >/dev/null 2>&1") != 0) {
-        return kSkipped;
-    }
-    int down[2];
-    int up[2];
-    if (pipe(down) != 0) {
-        return kNoPipe;
-    }
-    if (pipe(up) != 0) {
-        close(down[0]);
-        close(down[1]);
-        return kNoPipe;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(down[1]);
-        close(up[0]);
-        _exit(runChild(down[0], up[1]));
-    }
-    close(down[0]);
-    close(up[1]);
-    int result = kPassed;
-    const int ready = readByte(up[0], kStepWait);
-    if (ready == 'S') {
-        result = kSkipped;  // the child could not have a namespace of its own
-    } else if (ready != 'R') {
-        result = kChildSetupFailed;
-    } else {
-        const std::string setup = std::string("ip link add ") + kParentEnd + " type veth peer name " + kChildEnd +
-                                  " netns " + std::to_string(pid) + " >/dev/null 2>&1 && ip link set " + kParentEnd +
-                                  " up && ip -6 addr add " + kParentAddress + "/64 dev " + kParentEnd + " nodad";
-        if (std::system(setup.c_str()) != 0) {
-            result = kSkipped;  // no veth devices here
-        } else {
-            writeByte(down[1], 'G');
-            result = runWriter(up[0]);
+struct Pipe {
+    int fd[2] = {-1, -1};
+    ~Pipe() { closeBoth(); }
+    bool open() { return pipe(fd) == 0; }
+    void closeEnd(int i)
+    {
+        if (fd[i] >= 0) {
+            close(fd[i]);
+            fd[i] = -1;
         }
     }
-    close(down[1]);  // a child still waiting for its go ends now
-    const int status = reap(pid);
-    close(up[0]);
-    if (result == kPassed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        result = kChildFailed;
+    void closeBoth()
+    {
+        closeEnd(0);
+        closeEnd(1);
     }
-    if (result != kPassed && result != kSkipped && WIFEXITED(status)) {
-        std::fprintf(stderr, "child exit code %d\n", WEXITSTATUS(status));
+};
+
+/* Both participants run in children forked while this process has one thread (a forked child
+ * of a threaded process may not start threads under the thread sanitizer), and only the
+ * children enter the namespaces: this process stays where it is. */
+int runInPrivateNetworks()
+{
+    if (std::system("ip -V >/dev/null 2>&1") != 0) {
+        return kSkipped;
+    }
+    Pipe toReader;
+    Pipe fromReader;
+    Pipe fromWriter;
+    Pipe verdict;  // reader to writer
+    if (!toReader.open() || !fromReader.open() || !fromWriter.open() || !verdict.open()) {
+        return kNoPipe;
+    }
+    const pid_t reader = fork();
+    if (reader == 0) {
+        toReader.closeEnd(1);
+        fromReader.closeEnd(0);
+        fromWriter.closeBoth();
+        verdict.closeEnd(0);
+        _exit(runReader(toReader.fd[0], fromReader.fd[1], verdict.fd[1]));
+    }
+    int result = kPassed;
+    pid_t writer = -1;
+    const int readerReady = readByte(fromReader.fd[0], kStepWait);
+    if (readerReady == 'S') {
+        result = kSkipped;
+    } else if (readerReady != 'R') {
+        result = kReaderSetupFailed;
+    } else {
+        writer = fork();
+        if (writer == 0) {
+            toReader.closeBoth();
+            fromReader.closeBoth();
+            fromWriter.closeEnd(0);
+            verdict.closeEnd(1);
+            _exit(runWriter(reader, fromWriter.fd[1], verdict.fd[0]));
+        }
+        const int writerReady = readByte(fromWriter.fd[0], kStepWait);
+        if (writerReady == 'S') {
+            result = kSkipped;
+        } else if (writerReady != 'R') {
+            result = kWriterSetupFailed;
+        } else {
+            writeByte(toReader.fd[1], 'G');
+        }
+    }
+    toReader.closeBoth();  // a reader still waiting for its go ends now
+    verdict.closeBoth();
+    if (writer > 0) {
+        const int status = reap(writer, 2 * kMatchWait + 2 * kStepWait);
+        if (result == kPassed) {
+            result = exitCode(status) >= 0 ? exitCode(status) : kWriterSetupFailed;
+        }
+    }
+    const int readerExit = exitCode(reap(reader, kStepWait));
+    if (result == kPassed && readerExit != 0) {
+        result = kReaderFailed;
+    }
+    if (result != kPassed && result != kSkipped) {
+        std::fprintf(stderr, "reader exit code %d\n", readerExit);
     }
     return result;
 }
@@ -293,9 +346,7 @@ int runInPrivateNetworks()
 
 TEST(Ipv6Multicast, TwoProcessesDiscoverEachOtherAndExchangeSamples)
 {
-    int result = -1;
-    std::thread worker([&] { result = runInPrivateNetworks(); });
-    worker.join();
+    const int result = runInPrivateNetworks();
     if (result == kSkipped) {
         GTEST_SKIP() << "network namespaces, veth devices or the ip tool are not available";
     }
