@@ -234,14 +234,31 @@ public:
         if (property_.messageSizeMax == 0) {
             property_.messageSizeMax = family == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
         }
+        if (!property_.multicastInterface.empty()) {
+            chooseMulticastInterface(
+                [&](const Interface &itf) { return matchesAllowList(itf, {property_.multicastInterface}); });
+        } else if (family == AF_INET6) {
+            /* Linux routes no IPv6 multicast over the loopback device: it sends only where
+             * nothing else can (and fails there). */
+            if (!chooseMulticastInterface([](const Interface &itf) { return itf.multicast && !itf.loopback; })) {
+                chooseMulticastInterface([](const Interface &itf) { return itf.loopback; });
+            }
+        } else {
+            chooseMulticastInterface([](const Interface &itf) { return itf.multicast || itf.loopback; });
+        }
+    }
+
+    template <typename Predicate>
+    bool chooseMulticastInterface(Predicate usable)
+    {
         for (const auto &itf : interfaces_) {
-            if (property_.multicastInterface.empty() ? itf.multicast || itf.loopback
-                                                     : matchesAllowList(itf, {property_.multicastInterface})) {
+            if (usable(itf)) {
                 multicastInterface_ = itf;
                 hasMulticastInterface_ = true;
-                break;
+                return true;
             }
         }
+        return false;
     }
 
     bool init()

@@ -20,7 +20,8 @@ struct UdpTransportProperty {
      * loopback only when there is no other. */
     std::vector<std::string> interfaceAllowList;
     /* Interface for sending multicast, by address text or name; empty: the first selected
-     * interface that can multicast. */
+     * interface that can multicast (UDPv6: loopback only when no other interface is selected,
+     * as IPv6 multicast is not routed over it). */
     std::string multicastInterface;
     int multicastTtl = 1;
     bool multicastLoopback = true;

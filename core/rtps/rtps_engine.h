@@ -114,7 +114,11 @@
  *   A UDPv6 transport takes the group multicastAddressV6 (ff02::1 by default, link scope): the
  *   port is bound on the unspecified address and the group joined on every interface of the
  *   transport that can take multicast; announcements leave on the transport's multicast
- *   interface only.
+ *   interface only. Unless one is configured, that is the first interface of the transport
+ *   that can multicast and is not a loopback one: Linux routes no IPv6 multicast over the
+ *   loopback device, which is used only when the transport has no other. Link-local
+ *   addresses are not announced (a locator carries no scope id), so the peers of a link need
+ *   global or unique-local addresses on it for the unicast traffic that follows discovery.
  *
  * Not yet here: the shared-memory transport (it implements netio::Transport), sending IPv6
  * multicast announcements on more than one interface, and the type lookup service. Engine

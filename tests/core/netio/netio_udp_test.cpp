@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -268,5 +269,54 @@ TEST(UdpTransport, MulticastInsidePrivateNetwork)
     worker.join();
     if (skipped) {
         GTEST_SKIP() << "network namespaces are not available";
+    }
+}
+
+TEST(UdpTransport, Udpv6MulticastLeavesOnAnInterfaceThatCarriesIt)
+{
+    /* Linux routes no IPv6 multicast over the loopback device, so a transport that also holds a
+     * link must announce on the link whatever the order of its interfaces. The link is one end of
+     * a veth pair in a namespace of this thread; the group comes back by multicast loopback. */
+    struct Case {
+        std::vector<std::string> allow;
+        std::string multicastInterface;
+    };
+    const Case cases[] = {
+        {{"rfv0"}, ""},
+        {{"lo", "rfv0"}, ""},
+        {{"::1", "fd00::1"}, ""},
+        {{"lo", "rfv0"}, "rfv0"},
+    };
+    bool skipped = false;
+    std::thread worker([&] {
+        if (!enterPrivateNetwork() ||
+            std::system("ip link add rfv0 type veth peer name rfv1 >/dev/null 2>&1 && ip link set rfv1 up && "
+                        "ip link set rfv0 up && ip -6 addr add fd00::1/64 dev rfv0 nodad") != 0) {
+            skipped = true;
+            return;
+        }
+        Locator group;
+        group.kind = kLocatorKindUdpv6;
+        group.port = 7400;
+        ASSERT_TRUE(parseAddress("ff02::1", &group.address, nullptr));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.allow.front() + (c.allow.size() > 1 ? "," + c.allow.back() : std::string()));
+            UdpTransportProperty property;
+            property.interfaceAllowList = c.allow;
+            property.multicastInterface = c.multicastInterface;
+            auto transport = createUdpv6Transport(property);
+            ASSERT_NE(nullptr, transport);
+            Collector collector;
+            auto resource = transport->openReceive(group, &collector);
+            ASSERT_NE(nullptr, resource);
+            const uint8_t bytes[] = {'S', 'P', 'D', 'P'};
+            ConstBuffer buffer{bytes, 4};
+            EXPECT_TRUE(transport->send(group, &buffer, 1));
+            EXPECT_TRUE(collector.waitFor(1, 2s));
+        }
+    });
+    worker.join();
+    if (skipped) {
+        GTEST_SKIP() << "network namespaces, veth devices or the ip tool are not available";
     }
 }
