@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "cdr/cdr_interpreter_log.h"
@@ -1022,7 +1023,63 @@ struct Deserializer {
     bool readDHeader(const char **end);
     void *optionalStorage(const MemberRef &ref, void *owner);
     void releaseOptional(const MemberRef &ref, void *owner);
+    template <typename OnMember>
+    bool mutableMembers(const char *end, OnMember &&onMember);
 };
+
+// Walks the members of a mutable aggregate: in XCDR2 the EMHEADER-framed members up to `end` (the
+// DHEADER's end), in XCDR1 a parameter list up to its end marker. Each member's id and
+// must-understand flag go to `onMember` with the stream bounded to the member's data; a member
+// whose length reaches past its enclosing bounds fails the walk.
+template <typename OnMember>
+bool Deserializer::mutableMembers(const char *end, OnMember &&onMember)
+{
+    if (version() == 2) {
+        Bounds body(s, end);
+        if (!body.active) {
+            return false;
+        }
+        while (VOXCdrStream_getRemainder(s) > 0) {
+            uint32_t id = 0;
+            uint32_t length = 0;
+            VOXBoolean mustUnderstand = VOX_FALSE;
+            if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
+                return false;
+            }
+            const char *memberEnd = s->_currentPosition + length;
+            {
+                Bounds bounds(s, memberEnd);
+                if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
+                    return false;
+                }
+            }
+            s->_currentPosition = const_cast<char *>(memberEnd);
+        }
+        return true;
+    }
+    for (;;) {
+        uint32_t id = 0;
+        uint32_t length = 0;
+        VOXCdrStreamParameterState state {};
+        VOXBoolean mustUnderstand = VOX_FALSE;
+        if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
+            return false;
+        }
+        if (id == VOX_CDR_PID_LIST_END) {
+            s->_relativeBuffer = state._savedOrigin;
+            return true;
+        }
+        if (id != VOX_CDR_PID_IGNORE) {
+            Bounds bounds(s, state._dataStart + length);
+            if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
+                return false;
+            }
+        }
+        if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
+            return false;
+        }
+    }
+}
 
 bool Deserializer::readDHeader(const char **end)
 {
@@ -1587,19 +1644,17 @@ bool Deserializer::unionValue(const TC *tc, void *v, int depth)
     }
     int32_t selected = -1;
     if (ext != Extensibility::Mutable) {
-        Bounds *body = nullptr;
-        alignas(Bounds) unsigned char storage[sizeof(Bounds)];
+        std::optional<Bounds> body;
         if (end != nullptr) {
-            body = new (storage) Bounds(s, end);
+            body.emplace(s, end);
             if (!body->active) {
-                body->~Bounds();
                 return false;
             }
         }
         bool ok = discriminator(tc, u, v, &selected) &&
                   (selected < 0 || memberValue(unionMember(tc, static_cast<uint32_t>(selected)), v, skip, depth + 1));
-        if (body != nullptr) {
-            body->~Bounds();
+        if (body) {
+            body.reset();
             // A longer body (a newer version of the type) is skipped past.
             if (ok) {
                 s->_currentPosition = const_cast<char *>(end);
@@ -1625,51 +1680,7 @@ bool Deserializer::unionValue(const TC *tc, void *v, int depth)
         }
         return !mustUnderstand;
     };
-    if (version() == 2) {
-        Bounds body(s, end);
-        if (!body.active) {
-            return false;
-        }
-        while (VOXCdrStream_getRemainder(s) > 0) {
-            uint32_t id = 0;
-            uint32_t length = 0;
-            VOXBoolean mustUnderstand = VOX_FALSE;
-            if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
-                return false;
-            }
-            const char *memberEnd = s->_currentPosition + length;
-            {
-                Bounds bounds(s, memberEnd);
-                if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
-                    return false;
-                }
-            }
-            s->_currentPosition = const_cast<char *>(memberEnd);
-        }
-        return haveDiscriminator;
-    }
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t length = 0;
-        VOXCdrStreamParameterState state {};
-        VOXBoolean mustUnderstand = VOX_FALSE;
-        if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
-            return false;
-        }
-        if (id == VOX_CDR_PID_LIST_END) {
-            s->_relativeBuffer = state._savedOrigin;
-            return haveDiscriminator;
-        }
-        if (id != VOX_CDR_PID_IGNORE) {
-            Bounds bounds(s, state._dataStart + length);
-            if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
-                return false;
-            }
-        }
-        if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
-            return false;
-        }
-    }
+    return mutableMembers(end, onMember) && haveDiscriminator;
 }
 
 const MemberRef *findMember(const std::vector<MemberRef> &members, uint32_t id)
@@ -1704,59 +1715,13 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
                 releaseOptional(ref, v);
             }
         }
-        if (version() == 2) {
-            Bounds body(s, end);
-            if (!body.active) {
-                return false;
+        return mutableMembers(end, [&](uint32_t id, bool mustUnderstand) {
+            const MemberRef *ref = findMember(members, id);
+            if (ref == nullptr) {
+                return !mustUnderstand;
             }
-            while (VOXCdrStream_getRemainder(s) > 0) {
-                uint32_t id = 0;
-                uint32_t length = 0;
-                VOXBoolean mustUnderstand = VOX_FALSE;
-                if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
-                    return false;
-                }
-                const char *memberEnd = s->_currentPosition + length;
-                const MemberRef *ref = findMember(members, id);
-                if (ref == nullptr && mustUnderstand) {
-                    return false;
-                }
-                if (ref != nullptr) {
-                    Bounds bounds(s, memberEnd);
-                    if (!bounds.active || !memberValue(*ref, v, skip, depth + 1)) {
-                        return false;
-                    }
-                }
-                s->_currentPosition = const_cast<char *>(memberEnd);
-            }
-            return true;
-        }
-        for (;;) {
-            uint32_t id = 0;
-            uint32_t length = 0;
-            VOXCdrStreamParameterState state {};
-            VOXBoolean mustUnderstand = VOX_FALSE;
-            if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
-                return false;
-            }
-            if (id == VOX_CDR_PID_LIST_END) {
-                s->_relativeBuffer = state._savedOrigin;
-                return true;
-            }
-            const MemberRef *ref = id == VOX_CDR_PID_IGNORE ? nullptr : findMember(members, id);
-            if (ref == nullptr && mustUnderstand) {
-                return false;
-            }
-            if (ref != nullptr) {
-                Bounds bounds(s, state._dataStart + length);
-                if (!bounds.active || !memberValue(*ref, v, skip, depth + 1)) {
-                    return false;
-                }
-            }
-            if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
-                return false;
-            }
-        }
+            return memberValue(*ref, v, skip, depth + 1);
+        });
     }
     if (end == nullptr) {
         for (const MemberRef &ref : members) {
