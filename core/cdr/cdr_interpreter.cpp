@@ -16,12 +16,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include "cdr/cdr_interpreter_log.h"
 #include "cdr/cdr_stream.h"
+#include "cdr/cdr_stream_walk.hpp"
 #include "cdr/cdr_typecode.h"
 #include "osapi/osapi_hash.h"
 #include "osapi/osapi_heap.h"
@@ -979,24 +979,7 @@ bool Serializer<W>::unionValue(const TC *tc, const void *v, int depth)
 
 /* Deserialization and skipping. A NULL value skips. */
 
-struct Bounds {
-    VOXCdrStream *s;
-    uint32_t savedLength;
-    bool active = false;
-
-    // Cuts the stream's length to `end` (a position inside the current bounds).
-    Bounds(VOXCdrStream *stream, const char *end) : s(stream), savedLength(stream->_bufferLength)
-    {
-        size_t length = static_cast<size_t>(end - s->_buffer);
-        if (length <= s->_bufferLength) {
-            s->_bufferLength = static_cast<uint32_t>(length);
-            active = true;
-        }
-    }
-    ~Bounds() { s->_bufferLength = savedLength; }
-    Bounds(const Bounds &) = delete;
-    Bounds &operator=(const Bounds &) = delete;
-};
+using Bounds = voxcdr::StreamBounds;
 
 void finalizeValue(const TC *tc, void *v, int depth);
 bool ownsMemory(const TC *tc, int depth);
@@ -1023,63 +1006,7 @@ struct Deserializer {
     bool readDHeader(const char **end);
     void *optionalStorage(const MemberRef &ref, void *owner);
     void releaseOptional(const MemberRef &ref, void *owner);
-    template <typename OnMember>
-    bool mutableMembers(const char *end, OnMember &&onMember);
 };
-
-// Walks the members of a mutable aggregate: in XCDR2 the EMHEADER-framed members up to `end` (the
-// DHEADER's end), in XCDR1 a parameter list up to its end marker. Each member's id and
-// must-understand flag go to `onMember` with the stream bounded to the member's data; a member
-// whose length reaches past its enclosing bounds fails the walk.
-template <typename OnMember>
-bool Deserializer::mutableMembers(const char *end, OnMember &&onMember)
-{
-    if (version() == 2) {
-        Bounds body(s, end);
-        if (!body.active) {
-            return false;
-        }
-        while (VOXCdrStream_getRemainder(s) > 0) {
-            uint32_t id = 0;
-            uint32_t length = 0;
-            VOXBoolean mustUnderstand = VOX_FALSE;
-            if (!VOXXCdrStream_deserializeEMHeader(s, &id, &mustUnderstand, &length)) {
-                return false;
-            }
-            const char *memberEnd = s->_currentPosition + length;
-            {
-                Bounds bounds(s, memberEnd);
-                if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
-                    return false;
-                }
-            }
-            s->_currentPosition = const_cast<char *>(memberEnd);
-        }
-        return true;
-    }
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t length = 0;
-        VOXCdrStreamParameterState state {};
-        VOXBoolean mustUnderstand = VOX_FALSE;
-        if (!VOXCdrStream_deserializeParameterHeader(s, &id, &length, &state, &mustUnderstand)) {
-            return false;
-        }
-        if (id == VOX_CDR_PID_LIST_END) {
-            s->_relativeBuffer = state._savedOrigin;
-            return true;
-        }
-        if (id != VOX_CDR_PID_IGNORE) {
-            Bounds bounds(s, state._dataStart + length);
-            if (!bounds.active || !onMember(id, mustUnderstand != 0)) {
-                return false;
-            }
-        }
-        if (!VOXCdrStream_moveToNextParameterHeader(s, &state, length)) {
-            return false;
-        }
-    }
-}
 
 bool Deserializer::readDHeader(const char **end)
 {
@@ -1680,7 +1607,7 @@ bool Deserializer::unionValue(const TC *tc, void *v, int depth)
         }
         return !mustUnderstand;
     };
-    return mutableMembers(end, onMember) && haveDiscriminator;
+    return voxcdr::walkMutableMembers(s, end, onMember) && haveDiscriminator;
 }
 
 const MemberRef *findMember(const std::vector<MemberRef> &members, uint32_t id)
@@ -1715,7 +1642,7 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
                 releaseOptional(ref, v);
             }
         }
-        return mutableMembers(end, [&](uint32_t id, bool mustUnderstand) {
+        return voxcdr::walkMutableMembers(s, end, [&](uint32_t id, bool mustUnderstand) {
             const MemberRef *ref = findMember(members, id);
             if (ref == nullptr) {
                 return !mustUnderstand;

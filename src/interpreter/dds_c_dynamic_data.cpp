@@ -10,9 +10,10 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <optional>
 
 #include "cdr/cdr_stream.h"
+#include "cdr/cdr_stream_walk.hpp"
 #include "cdr/cdr_typecode.h"
 #include "infrastructure/dds_log.h"
 #include "osapi/osapi_heap.h"
@@ -75,22 +76,7 @@ uint32_t stringMaximum(const DDS_TypeCode *tc)
     return bound == 0 || bound >= 0x7FFFFFFFu ? 0x80000000u : bound + 1u;
 }
 
-struct Bounds {
-    VOXCdrStream *s;
-    uint32_t saved;
-    bool active = false;
-    Bounds(VOXCdrStream *stream, const char *end) : s(stream), saved(stream->_bufferLength)
-    {
-        size_t length = static_cast<size_t>(end - s->_buffer);
-        if (length <= s->_bufferLength) {
-            s->_bufferLength = static_cast<uint32_t>(length);
-            active = true;
-        }
-    }
-    ~Bounds() { s->_bufferLength = saved; }
-    Bounds(const Bounds &) = delete;
-    Bounds &operator=(const Bounds &) = delete;
-};
+using Bounds = voxcdr::StreamBounds;
 
 class Printer {
 public:
@@ -413,66 +399,18 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
         return nullptr;
     };
     if (mutableType) {
-        if (version() == 2) {
-            Bounds body(s_, end);
-            if (!body.active) {
-                return false;
+        return voxcdr::walkMutableMembers(s_, end, [&](uint32_t id, bool mustUnderstand) {
+            const DDS_TypeCodeMember *m = find(id);
+            if (m == nullptr) {
+                return !mustUnderstand;
             }
-            while (VOXCdrStream_getRemainder(s_) > 0) {
-                uint32_t id = 0;
-                uint32_t length = 0;
-                VOXBoolean mu = VOX_FALSE;
-                if (!VOXXCdrStream_deserializeEMHeader(s_, &id, &mu, &length)) {
-                    return false;
-                }
-                const char *memberEnd = s_->_currentPosition + length;
-                const DDS_TypeCodeMember *m = find(id);
-                if (m == nullptr && mu) {
-                    return false;
-                }
-                if (m != nullptr) {
-                    Bounds bounds(s_, memberEnd);
-                    if (!bounds.active || !member(*m, level, &printed, depth)) {
-                        return false;
-                    }
-                }
-                s_->_currentPosition = const_cast<char *>(memberEnd);
-            }
-            return true;
-        }
-        for (;;) {
-            uint32_t id = 0;
-            uint32_t length = 0;
-            VOXCdrStreamParameterState state {};
-            VOXBoolean mu = VOX_FALSE;
-            if (!VOXCdrStream_deserializeParameterHeader(s_, &id, &length, &state, &mu)) {
-                return false;
-            }
-            if (id == VOX_CDR_PID_LIST_END) {
-                s_->_relativeBuffer = state._savedOrigin;
-                return true;
-            }
-            const DDS_TypeCodeMember *m = id == VOX_CDR_PID_IGNORE ? nullptr : find(id);
-            if (m == nullptr && mu) {
-                return false;
-            }
-            if (m != nullptr) {
-                Bounds bounds(s_, state._dataStart + length);
-                if (!bounds.active || !member(*m, level, &printed, depth)) {
-                    return false;
-                }
-            }
-            if (!VOXCdrStream_moveToNextParameterHeader(s_, &state, length)) {
-                return false;
-            }
-        }
+            return member(*m, level, &printed, depth);
+        });
     }
-    Bounds *body = nullptr;
-    alignas(Bounds) unsigned char storage[sizeof(Bounds)];
+    std::optional<Bounds> body;
     if (end != nullptr) {
-        body = new (storage) Bounds(s_, end);
+        body.emplace(s_, end);
         if (!body->active) {
-            body->~Bounds();
             return false;
         }
     }
@@ -512,8 +450,8 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
         }
         ok = ok && VOXCdrStream_moveToNextParameterHeader(s_, &state, length);
     }
-    if (body != nullptr) {
-        body->~Bounds();
+    if (body) {
+        body.reset();
         if (ok) {
             s_->_currentPosition = const_cast<char *>(end);
         }
@@ -647,51 +585,7 @@ bool Printer::unionBody(const DDS_TypeCode *tc, DDS_Long level, int depth)
         }
         return true;
     }
-    if (version() == 2) {
-        Bounds body(s_, end);
-        if (!body.active) {
-            return false;
-        }
-        while (VOXCdrStream_getRemainder(s_) > 0) {
-            uint32_t id = 0;
-            uint32_t length = 0;
-            VOXBoolean mu = VOX_FALSE;
-            if (!VOXXCdrStream_deserializeEMHeader(s_, &id, &mu, &length)) {
-                return false;
-            }
-            const char *memberEnd = s_->_currentPosition + length;
-            {
-                Bounds bounds(s_, memberEnd);
-                if (!bounds.active || !onMember(id, mu != 0)) {
-                    return false;
-                }
-            }
-            s_->_currentPosition = const_cast<char *>(memberEnd);
-        }
-        return haveDiscriminator;
-    }
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t length = 0;
-        VOXCdrStreamParameterState state {};
-        VOXBoolean mu = VOX_FALSE;
-        if (!VOXCdrStream_deserializeParameterHeader(s_, &id, &length, &state, &mu)) {
-            return false;
-        }
-        if (id == VOX_CDR_PID_LIST_END) {
-            s_->_relativeBuffer = state._savedOrigin;
-            return haveDiscriminator;
-        }
-        if (id != VOX_CDR_PID_IGNORE) {
-            Bounds bounds(s_, state._dataStart + length);
-            if (!bounds.active || !onMember(id, mu != 0)) {
-                return false;
-            }
-        }
-        if (!VOXCdrStream_moveToNextParameterHeader(s_, &state, length)) {
-            return false;
-        }
-    }
+    return voxcdr::walkMutableMembers(s_, end, onMember) && haveDiscriminator;
 }
 
 bool Printer::element(const DDS_TypeCode *elementType, DDS_UnsignedLong index, DDS_Long level, int depth)
