@@ -480,22 +480,22 @@ private:
         {
             return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
         }
-        /* Calls f for each local reader the submessage is for: the one named, or every reader
-         * matched with the writer. */
+        /* Calls f for each local reader the submessage is for: the one named, or every reader.
+         * A reader ignores what comes from a writer it is not matched with (each handler looks
+         * the writer up under the reader's lock anyway), so no separate match check is made. The
+         * reader list is taken once per datagram. */
         template <typename F>
-        void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId writerId, F &&f)
+        void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId, F &&f)
         {
             if (!forUs(ctx)) {
                 return;
             }
-            const Guid writer{ctx.sourcePrefix, writerId};
-            std::shared_ptr<const ReaderList> list;
-            {
+            if (list_ == nullptr) {
                 std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
-                list = impl_.readerList_;
+                list_ = impl_.readerList_;
             }
-            for (const auto &reader : *list) {
-                if ((readerId == kEntityIdUnknown || reader->guid().entityId == readerId) && reader->matches(writer)) {
+            for (const auto &reader : *list_) {
+                if (readerId == kEntityIdUnknown || reader->guid().entityId == readerId) {
                     f(*reader);
                 }
             }
@@ -511,6 +511,7 @@ private:
         }
 
         Impl &impl_;
+        std::shared_ptr<const std::vector<std::shared_ptr<ReaderEndpoint>>> list_;
     };
 
     bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,

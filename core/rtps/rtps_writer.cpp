@@ -36,6 +36,10 @@ struct Change {
     Clock::time_point repairedAt{};
 };
 
+/* How soon the event thread tries again to send a pending packed message while a writing thread
+ * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
+constexpr auto kPackRetry = std::chrono::microseconds(20);
+
 /* A repair is not sent again within this time (the request that asks for it again most likely
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
@@ -87,7 +91,7 @@ public:
                      * it is busy, look again shortly. */
                     std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
                     if (!sendLock.owns_lock()) {
-                        return Clock::now() + self->config_.packDelay;
+                        return Clock::now() + std::max<Clock::duration>(self->config_.packDelay, kPackRetry);
                     }
                     self->flushPacked();
                 }
@@ -126,6 +130,9 @@ public:
         if ((payload == nullptr && size > 0) || size > 0xffffffffu) {
             return WriteResult::BadParameter;
         }
+        /* Taken before the send lock: a write that had to wait for another one in progress
+         * counts as part of a burst. */
+        const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
@@ -192,11 +199,18 @@ public:
         }
         markAsserted();
         if (destinations != nullptr && !destinations->empty()) {
-            if (!pack(change, destinations, piggyback, first, last, hbCount)) {
+            if (pack(change, destinations, piggyback, first, last, hbCount, called)) {
+                burstEnd_ = Clock::now();
+            } else {
+                const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                if (packEvent_ != 0) {
+                    noteDirectSend(sendStart, Clock::now());
+                }
             }
         } else if (packEvent_ != 0) {
             flushPacked();
+            burstEnd_ = Clock::now();
         }
         return WriteResult::Ok;
     }
@@ -441,17 +455,19 @@ public:
     }
 
 private:
-    /* Under sendMutex_: adds the change to the pending packed message when writes come close
-     * together; false when it is to be sent on its own (after what is pending). */
+    /* Under sendMutex_: adds the change to the pending packed message when it is part of a
+     * burst, that is when the write was called less than packWindow after the previous write
+     * returned (or while it was still in progress); false when it is to be sent on its own
+     * (after what is pending). The first write after a pause always goes out at once, so an
+     * isolated write or a request/reply exchange is never held back. */
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+              bool heartbeat, SequenceNumber first, SequenceNumber last, uint32_t hbCount, Clock::time_point called)
     {
         if (packEvent_ == 0) {
             return false;
         }
-        const auto now = Clock::now();
-        const bool close = now - lastWrite_ < config_.packWindow;
-        lastWrite_ = now;
+        const auto now = called;
+        const bool close = called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + kMessageOverhead;
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
@@ -474,6 +490,20 @@ private:
             host_.events().reschedule(packEvent_, now + config_.packDelay);
         }
         return true;
+    }
+
+    /* Under sendMutex_, after a write sent its change at once: where the next write has to
+     * start to count as part of a burst. A send on loopback can return late: the woken receiver
+     * may take the sender's processor, answer, and have its answer waiting by the time the
+     * send returns, which would make a request/reply exchange look like a burst. So the
+     * reference is when the send would have returned unhindered: its start plus the quickest
+     * recent send (tracked as a minimum that drifts up slowly, so that it follows larger
+     * samples or a busier machine). */
+    void noteDirectSend(Clock::time_point start, Clock::time_point end)
+    {
+        const Clock::duration took = end - start;
+        sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
+        burstEnd_ = start + sendCost_;
     }
 
     /* Under sendMutex_ (or when nothing else can write): sends the pending packed message. */
@@ -707,7 +737,10 @@ private:
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
-    Clock::time_point lastWrite_{};
+    /* When the previous write returned (or would have, see noteDirectSend); the quickest
+     * recent send of a change on its own. */
+    Clock::time_point burstEnd_{};
+    Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
