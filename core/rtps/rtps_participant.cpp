@@ -482,10 +482,12 @@ private:
         }
         /* Calls f for each local reader the submessage is for: the one named, or every reader.
          * A reader ignores what comes from a writer it is not matched with (each handler looks
-         * the writer up under the reader's lock anyway), so no separate match check is made. The
-         * reader list is taken once per datagram. */
+         * the writer up under the reader's lock anyway), so no separate match check is made;
+         * only builtin readers are matched with builtin writers, and only they are offered what
+         * a builtin writer sends (and the other way round). The reader list is taken once per
+         * datagram. */
         template <typename F>
-        void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId, F &&f)
+        void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId writerId, F &&f)
         {
             if (!forUs(ctx)) {
                 return;
@@ -494,12 +496,15 @@ private:
                 std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
                 list_ = impl_.readerList_;
             }
+            const bool builtinWriter = isBuiltin(writerId);
             for (const auto &reader : *list_) {
-                if (readerId == kEntityIdUnknown || reader->guid().entityId == readerId) {
+                const EntityId id = reader->guid().entityId;
+                if (readerId == kEntityIdUnknown ? isBuiltin(id) == builtinWriter : id == readerId) {
                     f(*reader);
                 }
             }
         }
+        static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
         std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
         {
             if (!forUs(ctx)) {

@@ -137,6 +137,7 @@ public:
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         bool piggyback = false;
+        bool urgent = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -186,6 +187,11 @@ public:
             }
             removeAcknowledged(false);
             destinations = destinations_;
+            /* A keep-all history with a limit that just became half full wants acknowledgments
+             * now, so that they arrive before the writer has to block: a pending packed message
+             * then goes out at once, with a heartbeat. */
+            const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
+            urgent = config_.keepAll && half > 0 && history_.size() == half;
             if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
@@ -199,7 +205,11 @@ public:
         }
         markAsserted();
         if (destinations != nullptr && !destinations->empty()) {
-            if (pack(change, destinations, piggyback, first, last, hbCount, called)) {
+            if (pack(change, destinations, piggyback, called)) {
+                if (urgent && config_.reliable) {
+                    packHeartbeat_ = true;
+                    flushPacked();
+                }
                 burstEnd_ = Clock::now();
             } else {
                 const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
@@ -461,7 +471,7 @@ private:
      * (after what is pending). The first write after a pause always goes out at once, so an
      * isolated write or a request/reply exchange is never held back. */
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, SequenceNumber first, SequenceNumber last, uint32_t hbCount, Clock::time_point called)
+              bool heartbeat, Clock::time_point called)
     {
         if (packEvent_ == 0) {
             return false;
@@ -482,9 +492,9 @@ private:
         }
         packedDestinations_ = destinations;
         appendData(*packed_, change);
-        if (heartbeat) {
-            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
-        }
+        /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
+         * the change that made it due: each would draw its own ACKNACK. */
+        packHeartbeat_ = packHeartbeat_ || heartbeat;
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         if (starting) {
             host_.events().reschedule(packEvent_, now + config_.packDelay);
@@ -511,6 +521,19 @@ private:
     {
         if (packed_ == nullptr || packed_->empty() || packedDestinations_ == nullptr) {
             return;
+        }
+        if (packHeartbeat_) {
+            packHeartbeat_ = false;
+            SequenceNumber first;
+            SequenceNumber last;
+            uint32_t count;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                last = nextSn_ - 1;
+                first = history_.empty() ? nextSn_ : history_.begin()->first;
+                count = ++heartbeatCount_;
+            }
+            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
@@ -737,6 +760,7 @@ private:
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
+    bool packHeartbeat_ = false;
     /* When the previous write returned (or would have, see noteDirectSend); the quickest
      * recent send of a change on its own. */
     Clock::time_point burstEnd_{};
