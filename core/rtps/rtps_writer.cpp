@@ -138,6 +138,7 @@ public:
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         bool piggyback = false;
         bool urgent = false;
+        bool waited = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -145,6 +146,7 @@ public:
             std::unique_lock<std::mutex> lock(mutex_);
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                 if (config_.keepAll) {
+                    waited = true;
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
                     flushPacked();  // what waits to be packed must go out to be acknowledged
@@ -203,14 +205,18 @@ public:
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
-        markAsserted();
+        markAsserted(called);
         if (destinations != nullptr && !destinations->empty()) {
+            const uint64_t flushes = flushes_;
             if (pack(change, destinations, piggyback, called)) {
                 if (urgent && config_.reliable) {
                     packHeartbeat_ = true;
                     flushPacked();
                 }
-                burstEnd_ = Clock::now();
+                /* Appending takes a fraction of a microsecond: its start stands for its end
+                 * (one clock read less per write) unless the write waited for room or a packed
+                 * message was sent on the way. */
+                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
                 const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
@@ -537,11 +543,12 @@ private:
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
+        flushes_ += 1;
     }
 
-    void markAsserted()
+    void markAsserted(Clock::time_point now = Clock::now())
     {
-        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         livelinessLost_.store(false, std::memory_order_relaxed);
     }
 
@@ -761,6 +768,7 @@ private:
     std::unique_ptr<MessageBuilder> packed_;
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
     bool packHeartbeat_ = false;
+    uint64_t flushes_ = 0;
     /* When the previous write returned (or would have, see noteDirectSend); the quickest
      * recent send of a change on its own. */
     Clock::time_point burstEnd_{};
