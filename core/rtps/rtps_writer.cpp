@@ -501,6 +501,7 @@ private:
         /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
          * the change that made it due: each would draw its own ACKNACK. */
         packHeartbeat_ = packHeartbeat_ || heartbeat;
+        packedLast_ = change.sn;
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         if (starting) {
             host_.events().reschedule(packEvent_, now + config_.packDelay);
@@ -534,9 +535,11 @@ private:
             SequenceNumber last;
             uint32_t count;
             {
+                /* Announces what went out: a write that flushes before sending its own change
+                 * at once already holds the next sequence number. */
                 std::lock_guard<std::mutex> lock(mutex_);
-                last = nextSn_ - 1;
-                first = history_.empty() ? nextSn_ : history_.begin()->first;
+                last = packedLast_;
+                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
                 count = ++heartbeatCount_;
             }
             packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
@@ -768,6 +771,7 @@ private:
     std::unique_ptr<MessageBuilder> packed_;
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
     bool packHeartbeat_ = false;
+    SequenceNumber packedLast_ = 0;
     uint64_t flushes_ = 0;
     /* When the previous write returned (or would have, see noteDirectSend); the quickest
      * recent send of a change on its own. */
