@@ -67,7 +67,10 @@
  *                  unchanged); only the tail of a burst waits for one event-thread wake-up, and
  *                  a burst costs one system call per packed datagram instead of one per sample
  *                  (on a 2.6 GHz VM one loopback datagram costs the writer about 5 us, most of it
- *                  in the kernel). packWindow 0 restores one datagram per write.
+ *                  in the kernel). packWindow 0 restores one datagram per write; a larger
+ *                  packBytes (up to the message size) or a packDelay of some tens of
+ *                  microseconds gives fuller datagrams in a burst of larger samples, at the price
+ *                  of larger datagrams on the wire or a longer tail.
  *   receive        the datagram is parsed on the receive thread's stack; the reader list is
  *                  taken once per datagram; a reader looks the writer up once under its lock
  *                  (no separate match check); the next in-order sample (and any newer
