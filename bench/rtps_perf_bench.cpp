@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -105,6 +108,25 @@ bool readAll(int fd, void *data, std::size_t size, std::chrono::milliseconds tim
     return true;
 }
 
+/* With BENCH_CPUS="a,b" in the environment the benchmark process runs on CPU a and its child on
+ * CPU b (scripts/bench_compare.sh pins ddsperf's two processes the same way). */
+void pinTo(int which)
+{
+    const char *cpus = std::getenv("BENCH_CPUS");
+    if (cpus == nullptr) {
+        return;
+    }
+    int a = -1;
+    int b = -1;
+    if (std::sscanf(cpus, "%d,%d", &a, &b) != 2 || a < 0 || b < 0 || a >= CPU_SETSIZE || b >= CPU_SETSIZE) {
+        return;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(which == 0 ? a : b, &set);
+    (void) sched_setaffinity(0, sizeof(set), &set);
+}
+
 /* A child process running one role until the parent closes its pipe. */
 class Child {
 public:
@@ -118,6 +140,7 @@ public:
         }
         pid_ = fork();
         if (pid_ == 0) {
+            pinTo(1);
             close(down[1]);
             close(up[0]);
             role(down[0], up[1]);
@@ -310,9 +333,8 @@ void BM_Throughput(benchmark::State &state)
     auto participant = Participant::create(loopbackConfig(domain));
     WriterConfig wc = writerFor("data", keepAll);
     wc.matchListener = &matched;
-    if (packed) {
-        wc.packWindow = std::chrono::microseconds(50);
-        wc.packBytes = 60000;
+    if (!packed) {
+        wc.packWindow = std::chrono::microseconds(0);  // every write in its own datagram
     }
     auto writer = participant->createWriter(wc);
     if (!matched.wait(20s)) {
@@ -337,6 +359,12 @@ void BM_Throughput(benchmark::State &state)
     writer.reset();
 }
 
+/* Pins the benchmark process (and the participants' threads it starts later) before any run. */
+const bool g_pinned = [] {
+    pinTo(0);
+    return true;
+}();
+
 }  // namespace
 
 // Arguments: payload size, history (0 keep-last 1, 1 keep-all).
@@ -345,8 +373,8 @@ BENCHMARK(BM_PingPong)
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-// Arguments: payload size, history (0 keep-last 1, 1 keep-all), packing of close writes (0 off,
-// the default of a writer; 1 on).
+// Arguments: payload size, history (0 keep-last 1, 1 keep-all), packing of bursts of writes (0 off;
+// 1 on, the default of a writer).
 BENCHMARK(BM_Throughput)
     ->ArgsProduct({{16}, {0, 1}, {0, 1}})->Iterations(400000)
     ->Unit(benchmark::kMillisecond)

@@ -68,13 +68,18 @@ struct WriterConfig {
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
-    /* Packing of writes that follow each other closely: a write less than this after the
-     * previous one joins a pending message, sent when it reaches packBytes, when a write comes
-     * after a longer pause, or packDelay after it was started. 0 (the default) sends every
-     * write at once in its own message. */
-    std::chrono::microseconds packWindow{0};
+    /* Packing of bursts of writes. A write called less than packWindow after the previous
+     * write returned (or while another write was still sending) joins a pending message
+     * instead of going out in its own datagram; the event thread sends the pending message
+     * packDelay after it was started (0: as soon as it runs), or a write sends it when it
+     * reaches packBytes, when a write comes after a pause, or when a keep-all history is full.
+     * A write after a pause is sent at once by the writing thread, so isolated writes and
+     * request/reply exchanges are not delayed; only what a burst adds while the pending
+     * message waits for the event thread shares a datagram. 0 sends every write at once in its
+     * own message. */
+    std::chrono::microseconds packWindow{2};
     std::size_t packBytes = 16384;
-    std::chrono::microseconds packDelay{100};
+    std::chrono::microseconds packDelay{0};
     /* With a topic name the writer is announced by endpoint discovery and matched with remote
      * readers of the same topic and type; its reliability, durability and history policies
      * follow the fields above, the others come from qos (its data representations: the first is

@@ -41,7 +41,43 @@
  *   application    write() runs on the caller's thread: it puts the change in the writer's
  *                  history and sends it to the matched readers at once (no extra hop), and it
  *                  blocks, bounded by the caller's timeout, while a keep-all history is full.
+ *                  Within a burst (see Hot paths) it adds the change to a pending message that
+ *                  the event thread sends.
  *   The engine creates no other thread.
+ *
+ * Hot paths (what one sample costs)
+ *   write          one history record (the payload copied once into a shared buffer that the
+ *                  history and repairs reference), the writer's send and endpoint locks, and one
+ *                  gathered sendmsg per datagram from a per-thread message builder. A HEARTBEAT
+ *                  rides along every 32 writes (besides the periodic one), so acknowledgments
+ *                  keep up without a control datagram per sample; in a packed message it goes
+ *                  once, at the end (each one draws an ACKNACK), and a keep-all history with a
+ *                  limit that becomes half full sends what is packed at once with a HEARTBEAT,
+ *                  so that acknowledgments come back before the writer would block.
+ *   packing        on by default. A write is part of a burst when it is called less than
+ *                  WriterConfig::packWindow (2 us) after the previous write returned, or while
+ *                  another write was still sending; it then joins a pending message of up to
+ *                  packBytes (16 KiB) which the event thread sends as soon as it runs (packDelay
+ *                  0), or which a write sends when it is full or after a pause, or before the
+ *                  writer blocks on a full keep-all history. "Returned" for a write that sent its
+ *                  own datagram means its send's start plus the quickest recent send: on loopback
+ *                  the woken receiver can take the sender's processor and answer before the send
+ *                  returns, which must not make a request/reply exchange look like a burst.
+ *                  Why this default: an isolated write, and every write of a request/reply
+ *                  exchange, still leaves on the caller's thread before write() returns (latency
+ *                  unchanged); only the tail of a burst waits for one event-thread wake-up, and
+ *                  a burst costs one system call per packed datagram instead of one per sample
+ *                  (on a 2.6 GHz VM one loopback datagram costs the writer about 5 us, most of it
+ *                  in the kernel). packWindow 0 restores one datagram per write; a larger
+ *                  packBytes (up to the message size) or a packDelay of some tens of
+ *                  microseconds gives fuller datagrams in a burst of larger samples, at the price
+ *                  of larger datagrams on the wire or a longer tail.
+ *   receive        the datagram is parsed on the receive thread's stack; the reader list is
+ *                  taken once per datagram; a reader looks the writer up once under its lock
+ *                  (no separate match check); the next in-order sample (and any newer
+ *                  best-effort sample) is handed to the listener on the receive thread, from a
+ *                  per-thread sample record whose payload buffer is reused, so no allocation per
+ *                  sample. Out-of-order samples are copied into the reader's pending buffer.
  *
  * Locking (outer to inner; a thread never takes an outer lock while holding an inner one)
  *   1. participant table lock: local endpoint and remote proxy tables, matching.
@@ -61,7 +97,7 @@
  *   Participant::createReader(ReaderConfig, ReaderListener *)
  *                                                 keep-last depth / keep-all and sample limit,
  *                                                 transient-local, heartbeat period, fragment
- *                                                 size, packing of close writes, and with a topic
+ *                                                 size, packing of bursts of writes, and with a topic
  *                                                 and type name the QoS (disc::EndpointQos) that
  *                                                 endpoint discovery announces and matches, plus
  *                                                 a MatchListener (matched, unmatched,

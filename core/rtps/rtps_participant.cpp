@@ -547,26 +547,31 @@ private:
         {
             return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
         }
-        /* Calls f for each local reader the submessage is for: the one named, or every reader
-         * matched with the writer. */
+        /* Calls f for each local reader the submessage is for: the one named, or every reader.
+         * A reader ignores what comes from a writer it is not matched with (each handler looks
+         * the writer up under the reader's lock anyway), so no separate match check is made;
+         * only builtin readers are matched with builtin writers, and only they are offered what
+         * a builtin writer sends (and the other way round). The reader list is taken once per
+         * datagram. */
         template <typename F>
         void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId writerId, F &&f)
         {
             if (!forUs(ctx)) {
                 return;
             }
-            const Guid writer{ctx.sourcePrefix, writerId};
-            std::shared_ptr<const ReaderList> list;
-            {
+            if (list_ == nullptr) {
                 std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
-                list = impl_.readerList_;
+                list_ = impl_.readerList_;
             }
-            for (const auto &reader : *list) {
-                if ((readerId == kEntityIdUnknown || reader->guid().entityId == readerId) && reader->matches(writer)) {
+            const bool builtinWriter = isBuiltin(writerId);
+            for (const auto &reader : *list_) {
+                const EntityId id = reader->guid().entityId;
+                if (readerId == kEntityIdUnknown ? isBuiltin(id) == builtinWriter : id == readerId) {
                     f(*reader);
                 }
             }
         }
+        static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
         std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
         {
             if (!forUs(ctx)) {
@@ -578,6 +583,7 @@ private:
         }
 
         Impl &impl_;
+        std::shared_ptr<const std::vector<std::shared_ptr<ReaderEndpoint>>> list_;
     };
 
     bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,

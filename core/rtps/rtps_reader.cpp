@@ -180,20 +180,6 @@ public:
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        Sample sample;
-        sample.writer = writer;
-        sample.sn = m.writerSn;
-        sample.kind = kindOf(m.qos);
-        sample.hasKeyHash = m.qos.hasKeyHash;
-        sample.keyHash = m.qos.keyHash;
-        sample.haveTimestamp = ctx.haveTimestamp;
-        sample.sourceTimestamp = ctx.timestamp;
-        if (m.payload != nullptr) {
-            sample.payload.assign(m.payload, m.payload + m.payloadSize);
-            if (m.paddingRemoved) {
-                sample.payload[3] = static_cast<uint8_t>(sample.payload[3] & ~3u);  // no padding left
-            }
-        }
         std::lock_guard<std::mutex> delivery(deliveryMutex_);
         std::vector<Sample> ready;
         uint64_t lost = 0;
@@ -203,18 +189,25 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
             if (it == proxies_.end()) {
-                return;
+                return;  // not from a matched writer: nothing is copied
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true);
-            /* The common case: the next change in order, nothing waiting behind it. */
-            if (proxy.reliable && proxy.synced && sample.sn == proxy.next && proxy.pending.empty()) {
+            /* The common cases: the next change in order with nothing waiting behind it, or a
+             * newer change from a best-effort writer. It is handed to the listener straight from
+             * the received datagram, after the lock is released. */
+            if (proxy.reliable && proxy.synced && m.writerSn == proxy.next && proxy.pending.empty()) {
                 proxy.next += 1;
                 if (!proxy.reassemblies.empty()) {
                     dropReassembliesBefore(proxy);
                 }
                 direct = true;
+            } else if (!proxy.reliable && m.writerSn > proxy.lastDelivered) {
+                proxy.lastDelivered = m.writerSn;
+                direct = true;
             } else {
+                Sample sample;
+                fillSample(sample, writer, ctx, m);
                 accept(proxy, std::move(sample), &ready, &lost);
             }
         }
@@ -225,7 +218,20 @@ public:
             if (listener_ != nullptr) {
                 CallGate::Pass pass(gate_);
                 if (pass.open()) {
-                    listener_->onSample(sample);
+                    /* One sample record per receive thread, reused: no allocation per sample once
+                     * its payload buffer has grown (a nested call on the same thread gets its own). */
+                    thread_local Sample reused;
+                    thread_local bool inUse = false;
+                    if (inUse) {
+                        Sample own;
+                        fillSample(own, writer, ctx, m);
+                        listener_->onSample(own);
+                    } else {
+                        inUse = true;
+                        fillSample(reused, writer, ctx, m);
+                        listener_->onSample(reused);
+                        inUse = false;
+                    }
                 }
             }
             return;
@@ -445,6 +451,25 @@ public:
     }
 
 private:
+    static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
+    {
+        sample.writer = writer;
+        sample.sn = m.writerSn;
+        sample.kind = kindOf(m.qos);
+        sample.hasKeyHash = m.qos.hasKeyHash;
+        sample.keyHash = m.qos.keyHash;
+        sample.haveTimestamp = ctx.haveTimestamp;
+        sample.sourceTimestamp = ctx.timestamp;
+        if (m.payload != nullptr) {
+            sample.payload.assign(m.payload, m.payload + m.payloadSize);
+            if (m.paddingRemoved && !sample.payload.empty()) {
+                sample.payload[3] = static_cast<uint8_t>(sample.payload[3] & ~3u);  // no padding left
+            }
+        } else {
+            sample.payload.clear();
+        }
+    }
+
     /* Under the lock: notes that the writer was heard; true when that makes it alive again.
      * `asserts`: whether what was heard counts for the writer's liveliness kind. */
     bool heard(WriterProxy &proxy, bool asserts)

@@ -37,6 +37,10 @@ struct Change {
     Clock::time_point repairedAt{};
 };
 
+/* How soon the event thread tries again to send a pending packed message while a writing thread
+ * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
+constexpr auto kPackRetry = std::chrono::microseconds(20);
+
 /* A repair is not sent again within this time (the request that asks for it again most likely
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
@@ -88,7 +92,7 @@ public:
                      * it is busy, look again shortly. */
                     std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
                     if (!sendLock.owns_lock()) {
-                        return Clock::now() + self->config_.packDelay;
+                        return Clock::now() + std::max<Clock::duration>(self->config_.packDelay, kPackRetry);
                     }
                     self->flushPacked();
                 }
@@ -153,10 +157,15 @@ public:
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return WriteResult::BadParameter;
         }
+        /* Taken before the send lock: a write that had to wait for another one in progress
+         * counts as part of a burst. */
+        const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         bool piggyback = false;
+        bool urgent = false;
+        bool waited = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -164,6 +173,7 @@ public:
             std::unique_lock<std::mutex> lock(mutex_);
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                 if (config_.keepAll) {
+                    waited = true;
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
                     flushPacked();  // what waits to be packed must go out to be acknowledged
@@ -209,6 +219,11 @@ public:
             }
             removeAcknowledged(false);
             destinations = destinations_;
+            /* A keep-all history with a limit that just became half full wants acknowledgments
+             * now, so that they arrive before the writer has to block: a pending packed message
+             * then goes out at once, with a heartbeat. */
+            const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
+            urgent = config_.keepAll && half > 0 && history_.size() == half;
             if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
@@ -220,13 +235,28 @@ public:
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
-        markAsserted();
+        markAsserted(called);
         if (destinations != nullptr && !destinations->empty()) {
-            if (!pack(change, destinations, piggyback, first, last, hbCount)) {
+            const uint64_t flushes = flushes_;
+            if (pack(change, destinations, piggyback, called)) {
+                if (urgent && config_.reliable) {
+                    packHeartbeat_ = true;
+                    flushPacked();
+                }
+                /* Appending takes a fraction of a microsecond: its start stands for its end
+                 * (one clock read less per write) unless the write waited for room or a packed
+                 * message was sent on the way. */
+                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
+            } else {
+                const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                if (packEvent_ != 0) {
+                    noteDirectSend(sendStart, Clock::now());
+                }
             }
         } else if (packEvent_ != 0) {
             flushPacked();
+            burstEnd_ = Clock::now();
         }
         return WriteResult::Ok;
     }
@@ -486,17 +516,19 @@ public:
     }
 
 private:
-    /* Under sendMutex_: adds the change to the pending packed message when writes come close
-     * together; false when it is to be sent on its own (after what is pending). */
+    /* Under sendMutex_: adds the change to the pending packed message when it is part of a
+     * burst, that is when the write was called less than packWindow after the previous write
+     * returned (or while it was still in progress); false when it is to be sent on its own
+     * (after what is pending). The first write after a pause always goes out at once, so an
+     * isolated write or a request/reply exchange is never held back. */
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+              bool heartbeat, Clock::time_point called)
     {
         if (packEvent_ == 0) {
             return false;
         }
-        const auto now = Clock::now();
-        const bool close = now - lastWrite_ < config_.packWindow;
-        lastWrite_ = now;
+        const auto now = called;
+        const bool close = called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + kMessageOverhead;
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
@@ -511,14 +543,29 @@ private:
         }
         packedDestinations_ = destinations;
         appendData(*packed_, change);
-        if (heartbeat) {
-            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
-        }
+        /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
+         * the change that made it due: each would draw its own ACKNACK. */
+        packHeartbeat_ = packHeartbeat_ || heartbeat;
+        packedLast_ = change.sn;
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         if (starting) {
             host_.events().reschedule(packEvent_, now + config_.packDelay);
         }
         return true;
+    }
+
+    /* Under sendMutex_, after a write sent its change at once: where the next write has to
+     * start to count as part of a burst. A send on loopback can return late: the woken receiver
+     * may take the sender's processor, answer, and have its answer waiting by the time the
+     * send returns, which would make a request/reply exchange look like a burst. So the
+     * reference is when the send would have returned unhindered: its start plus the quickest
+     * recent send (tracked as a minimum that drifts up slowly, so that it follows larger
+     * samples or a busier machine). */
+    void noteDirectSend(Clock::time_point start, Clock::time_point end)
+    {
+        const Clock::duration took = end - start;
+        sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
+        burstEnd_ = start + sendCost_;
     }
 
     /* Under sendMutex_ (or when nothing else can write): sends the pending packed message. */
@@ -527,13 +574,29 @@ private:
         if (packed_ == nullptr || packed_->empty() || packedDestinations_ == nullptr) {
             return;
         }
+        if (packHeartbeat_) {
+            packHeartbeat_ = false;
+            SequenceNumber first;
+            SequenceNumber last;
+            uint32_t count;
+            {
+                /* Announces what went out: a write that flushes before sending its own change
+                 * at once already holds the next sequence number. */
+                std::lock_guard<std::mutex> lock(mutex_);
+                last = packedLast_;
+                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+                count = ++heartbeatCount_;
+            }
+            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+        }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
+        flushes_ += 1;
     }
 
-    void markAsserted()
+    void markAsserted(Clock::time_point now = Clock::now())
     {
-        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         livelinessLost_.store(false, std::memory_order_relaxed);
     }
 
@@ -752,7 +815,13 @@ private:
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
-    Clock::time_point lastWrite_{};
+    bool packHeartbeat_ = false;
+    SequenceNumber packedLast_ = 0;
+    uint64_t flushes_ = 0;
+    /* When the previous write returned (or would have, see noteDirectSend); the quickest
+     * recent send of a change on its own. */
+    Clock::time_point burstEnd_{};
+    Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;

@@ -187,15 +187,16 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     /* Fewer datagrams than samples went out: writes were packed. */
     EXPECT_LT(p.a->transports()[0]->statistics().datagramsSent + p.a->transports()[0]->statistics().datagramsDropped,
               kCount);
-    /* A single write after a pause still goes out at once (no waiting for the pack delay). */
+    /* A single write after a pause still goes out at once: the datagram has left when the
+     * write returns (no waiting for the event thread). */
     p.dropPermille(0);
     ASSERT_TRUE(writer->waitForAcknowledgments(30s));
     std::this_thread::sleep_for(5ms);
     const auto payload = payloadFor(kCount + 1);
-    const auto start = std::chrono::steady_clock::now();
+    const auto sentBefore = p.a->transports()[0]->statistics().datagramsSent;
     ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    EXPECT_GT(p.a->transports()[0]->statistics().datagramsSent, sentBefore);
     ASSERT_TRUE(collector.waitFor(kCount + 1, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
@@ -231,6 +232,7 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
     wc.reliable = false;
+    wc.packWindow = std::chrono::microseconds(0);  // one datagram per write, so that some are dropped
     auto writer = p.a->createWriter(wc);
     ReaderConfig rc;
     rc.reliable = false;
