@@ -163,15 +163,7 @@ public:
         receivers_.clear();  // stops the receive threads
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
         std::vector<std::shared_ptr<ReaderEndpoint>> readers;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const auto &[id, w] : writers_) {
-                writers.push_back(w);
-            }
-            for (const auto &[id, r] : readers_) {
-                readers.push_back(r);
-            }
-        }
+        snapshotEndpoints(&writers, &readers);
         for (const auto &w : writers) {
             w->close();
         }
@@ -429,12 +421,7 @@ public:
     void assertLiveliness()
     {
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const auto &[id, w] : writers_) {
-                writers.push_back(w);
-            }
-        }
+        snapshotEndpoints(&writers, nullptr);
         for (const auto &w : writers) {
             w->participantAsserted();
         }
@@ -495,6 +482,24 @@ public:
     std::vector<netio::Locator> metaMulticast_;
 
 private:
+    // Copies the local endpoint tables (either may be NULL), so that the endpoints can be called
+    // without the table lock.
+    void snapshotEndpoints(std::vector<std::shared_ptr<WriterEndpoint>> *writers,
+                           std::vector<std::shared_ptr<ReaderEndpoint>> *readers)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (writers != nullptr) {
+            for (const auto &[id, w] : writers_) {
+                writers->push_back(w);
+            }
+        }
+        if (readers != nullptr) {
+            for (const auto &[id, r] : readers_) {
+                readers->push_back(r);
+            }
+        }
+    }
+
     struct Remote {
         disc::ParticipantData data;
         Clock::time_point lastSeen;
@@ -955,15 +960,7 @@ private:
     {
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
         std::vector<std::shared_ptr<ReaderEndpoint>> readers;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const auto &[id, w] : writers_) {
-                writers.push_back(w);
-            }
-            for (const auto &[id, r] : readers_) {
-                readers.push_back(r);
-            }
-        }
+        snapshotEndpoints(&writers, &readers);
         for (const auto &w : writers) {
             w->checkLiveliness();
         }
