@@ -23,6 +23,7 @@
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_match_waiter.h"
 
 extern char **environ;
 
@@ -218,25 +219,7 @@ private:
     int bad_ = 0;
 };
 
-class MatchWaiter : public MatchListener {
-public:
-    void onMatched(const Guid &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        matched_ = true;
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return matched_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool matched_ = false;
-};
+using testsupport::MatchWaiter;
 
 struct Scenario {
     bool reliable;

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "rtps/rtps_participant.h"
+#include "rtps_match_waiter.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -133,25 +134,7 @@ private:
     int count_ = 0;
 };
 
-class MatchWaiter : public MatchListener {
-public:
-    void onMatched(const Guid &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        matched_ = true;
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return matched_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool matched_ = false;
-};
+using testsupport::MatchWaiter;
 
 /* The reader process: moves into a namespace of its own, waits until the writer process has
  * given it its end of the pair, brings that end up and reads. Exit codes: 0 read everything,

@@ -16,6 +16,7 @@
 
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_match_waiter.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -137,25 +138,7 @@ private:
     std::vector<uint32_t> values_;
 };
 
-class MatchWaiter : public MatchListener {
-public:
-    void onMatched(const Guid &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        matched_ = true;
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return matched_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool matched_ = false;
-};
+using testsupport::MatchWaiter;
 
 struct Child {
     pid_t pid = -1;
