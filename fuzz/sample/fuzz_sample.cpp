@@ -20,6 +20,7 @@
 #include "interpreter/dds_c_interpreter_support.h"
 #include "interpreter/dds_c_print_format.h"
 #include "osapi/osapi_heap.h"
+#include "cdr_typecode_fixture.h"
 
 namespace unions {
 
@@ -65,28 +66,14 @@ struct Types {
     VOXXCdrTypePlugin uPlugin {};
     VOXCdrTypeCode u {}, n {}, f {};
 
-    static VOXCdrTypeCode typeCode(uint32_t kind)
-    {
-        VOXCdrTypeCode tc {};
-        tc._kind = kind;
-        tc._defaultIndex = -1;
-        VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kind);
-        return tc;
-    }
+    static VOXCdrTypeCode typeCode(uint32_t kind) { return cdrfixture::primitive(kind); }
 
+    // A member with one case label (0: none).
     static VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode *type, int32_t label)
     {
-        VOXCdrTypeCodeMember m {};
-        m._name = const_cast<char *>(name);
-        m._id = id;
-        m._bits = -1;
-        m._typeCode = type;
-        m._memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
-        m._visibility = 1;
-        m._representationCount = 1;
+        VOXCdrTypeCodeMember m = cdrfixture::member(name, id, type, VOX_CDR_MEMBER_FLAG_REQUIRED);
         m._labelCount = label != 0 ? 1 : 0;
         m._label = label;
-        VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
         return m;
     }
 
