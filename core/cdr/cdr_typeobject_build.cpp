@@ -1,6 +1,9 @@
 /* TypeObjects from TypeCodes and TypeCodes from TypeObjects: see cdr_typeobject.h. TypeCodes are
- * read through the accessors of cdr_typecode.h, so both forms work; the TypeCodes made from a
- * TypeObject are built as temporary in-memory records and handed out in serialized form. */
+ * read through the accessors of cdr_typecode.h, so both forms work; a hashed type is one bundle
+ * entry per TypeCode record, taken before its members are walked so that references back to it
+ * (recursive types) find it. The TypeCodes made from a TypeObject are built as in-memory records,
+ * each reference back to an enclosing type pointing to that type's record; they are handed out in
+ * serialized form unless they hold such a reference. */
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
