@@ -27,11 +27,21 @@
  *    The TypeCode's default value, data representation, non-serialized, observable and resource
  *    annotations have no place in the standard TypeObject and are not carried; custom annotations
  *    and verbatim text are written absent and skipped when read.
- *  - Recursive types (which need strongly connected components) cannot be described: building a
- *    TypeObject of such a type fails, and so do sparse and raw-bytes types (no TypeObject form) and
- *    types nested deeper than 64 levels; each failure logs VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss
- *    with the type's name and the reason. A bundle whose references form a cycle, or that uses a
- *    strongly connected component identifier, is refused when read.
+ *  - Recursive types: the types that refer to each other in a cycle form a strongly connected
+ *    component (found with Tarjan's algorithm over the references of the types). Each type of a
+ *    component is named by TI_STRONGLY_CONNECTED_COMPONENT { TypeObjectHashId sc_component_id
+ *    (EK_MINIMAL or EK_COMPLETE and the component's hash), long scc_length, long scc_index } in
+ *    the form at hand, inside the component and outside it. The component's types are ordered by
+ *    their fully qualified names (types of the same name keep the order in which the type graph
+ *    reaches them); scc_index is the 0-based position in that order. The component's hash is the
+ *    first 14 octets of the MD5 of the XCDR2 little-endian encoding of the sequence<TypeObject> of
+ *    its types in that order, in which every reference to a type of the same component is its
+ *    component identifier with an all-zero hash. Every cycle has to pass through a member of a
+ *    structure or union: a type that is its own base or alias target, or a collection that holds
+ *    itself, describes no type.
+ *  - Sparse and raw-bytes types (no TypeObject form) and types nested deeper than 64 levels cannot
+ *    be described: building their TypeObject fails and logs VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss
+ *    with the type's name and the reason.
  *
  * Serialized form of a VOXCdrTypeObject (what VOXCdrTypeObject_serialize writes and
  * VOXCdrTypeObjectFactory_deserializeTypeObject reads), XCDR2 little-endian without header, as an
@@ -39,8 +49,12 @@
  *
  *   DHEADER | TypeIdentifier root (complete) | sequence<TypeObject> (complete, dependencies first)
  *
- * A reader recomputes every EquivalenceHash, checks that each hashed reference inside the bundle
- * resolves to one of its TypeObjects and that the references form no cycle. */
+ * The types of a component follow each other in the sequence in the order of scc_index, after
+ * every type they depend on outside the component. A reader recomputes every EquivalenceHash and
+ * every component hash, checks that each hashed reference resolves to one of the bundle's
+ * TypeObjects (a component identifier to the type at its index, with the component's length),
+ * that the components it declares are exactly the cycles of the references, and that every cycle
+ * passes through a member of a structure or union. */
 #ifndef daduvoriraz_cdr_typeobject_h
 #define daduvoriraz_cdr_typeobject_h
 
@@ -82,6 +96,7 @@ struct VOXCdrStream;
 #define VOX_XTYPES_TI_PLAIN_SEQUENCE_LARGE 0x81
 #define VOX_XTYPES_TI_PLAIN_ARRAY_SMALL    0x90
 #define VOX_XTYPES_TI_PLAIN_ARRAY_LARGE    0x91
+#define VOX_XTYPES_TI_STRONGLY_CONNECTED_COMPONENT 0xB0
 #define VOX_XTYPES_EK_MINIMAL     0xF1
 #define VOX_XTYPES_EK_COMPLETE    0xF2
 #define VOX_XTYPES_EK_BOTH        0xF3
@@ -135,7 +150,8 @@ VOXDllExport void VOXCdrTypeObjectAssignabilityProperty_getDefault(
         struct VOXCdrTypeObjectAssignabilityProperty *property);
 
 /* A new heap TypeObject of the TypeCode (either form); NULL when the type cannot be described
- * (NULL, a sparse or raw-bytes type inside, a recursive type, too deep) or on no memory. The
+ * (NULL, a sparse or raw-bytes type inside, a cycle that passes through no member, too deep) or on
+ * no memory. The
  * factory argument is unused (pass NULL). */
 VOXDllExport struct VOXCdrTypeObject *VOXCdrTypeObject_createFromTypeCode(
         struct VOXCdrTypeObjectFactory *factory, const struct VOXCdrTypeCode *tc);
@@ -143,8 +159,11 @@ VOXDllExport struct VOXCdrTypeObject *VOXCdrTypeObject_createFromTypeCode(
  * Tolerates a record already destroyed. */
 VOXDllExport void VOXCdrTypeObject_destroyTypeObject(struct VOXCdrTypeObject *self);
 
-/* A new TypeCode (serialized form, released with VOXCdrTypeCode_delete_stream) describing the
- * TypeObject's type; FALSE when it cannot be made. */
+/* A new TypeCode describing the TypeObject's type; FALSE when it cannot be made. A type without
+ * cycles is handed out in serialized form (VOXCdrTypeCode_delete_stream releases it); a recursive
+ * one, which the serialized form cannot hold, as in-memory records in which each reference back to
+ * an enclosing type points to that type's record (released once, together with everything it
+ * holds, by the TypeCode factory's delete, which handles both forms). */
 VOXDllExport VOXBoolean VOXCdrTypeObject_convertToTypeCode(
         const struct VOXCdrTypeObject *self, struct VOXCdrTypeCode **tc,
         const struct VOXCdrTypeObjectConversionProperty *property);

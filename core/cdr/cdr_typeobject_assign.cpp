@@ -19,9 +19,15 @@
  *    strongly assignable, at least one common label, final ones with the same labels.
  * Strongly assignable: assignable, and either equal or the writer's type is delimited (a primitive,
  * string or enumeration, an appendable or mutable aggregated type, or a collection of delimited
- * elements). */
+ * elements).
+ *
+ * Recursive types: a pair of hashed types already under comparison further up is assumed
+ * assignable, so the walk ends on cycles. Every rule above is a conjunction of the judgements of
+ * the parts: a pair found not assignable makes the whole judgement false, so a pair once found
+ * assignable (possibly under such an assumption) is remembered for the rest of the judgement. */
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "cdr/cdr_typeobject_model.h"
 
@@ -40,7 +46,7 @@ struct Side {
 
 enum class Category { None, Primitive, String8, String16, Sequence, Array, Enum, Struct, Union };
 
-// Resolves aliases (the chain is finite: the bundle's references form no cycle).
+// Resolves aliases (the chain is finite: every cycle of a bundle passes through a member).
 Side resolve(const Bundle &bundle, const Ti &ti)
 {
     Side s{bundle, ti};
@@ -131,6 +137,24 @@ public:
         if (c != categoryOf(other) || c == Category::None) {
             return false;
         }
+        if (self.ti.kind != VOX_XTYPES_EK_COMPLETE || other.ti.kind != VOX_XTYPES_EK_COMPLETE) {
+            return judge(self, other, c, depth);
+        }
+        auto key = std::make_pair(self.ti.ref, other.ti.ref);
+        if (assumed_.count(key) != 0) {
+            return true;
+        }
+        assumed_.emplace(key, true);
+        bool result = judge(self, other, c, depth);
+        if (!result) {
+            assumed_.erase(key);
+        }
+        return result;
+    }
+
+private:
+    bool judge(const Side &self, const Side &other, Category c, int depth)
+    {
         switch (c) {
         case Category::Primitive:
             return self.ti.kind == other.ti.kind;
@@ -157,7 +181,6 @@ public:
         }
     }
 
-private:
     static bool boundFits(uint32_t reader, uint32_t writer)
     {
         return reader == 0 || (writer != 0 && writer <= reader);
@@ -317,6 +340,7 @@ private:
     }
 
     VOXCdrTypeObjectAssignabilityProperty p_;
+    std::map<std::pair<int32_t, int32_t>, bool> assumed_;  // pairs under comparison or found assignable
 };
 
 }  // namespace

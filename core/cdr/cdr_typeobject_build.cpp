@@ -1,8 +1,12 @@
 /* TypeObjects from TypeCodes and TypeCodes from TypeObjects: see cdr_typeobject.h. TypeCodes are
- * read through the accessors of cdr_typecode.h, so both forms work; the TypeCodes made from a
- * TypeObject are built as temporary in-memory records and handed out in serialized form. */
+ * read through the accessors of cdr_typecode.h, so both forms work; a hashed type is one bundle
+ * entry per TypeCode record, taken before its members are walked so that references back to it
+ * (recursive types) find it. The TypeCodes made from a TypeObject are built as in-memory records,
+ * each reference back to an enclosing type pointing to that type's record; they are handed out in
+ * serialized form unless they hold such a reference. */
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject_model.h"
@@ -317,18 +321,25 @@ public:
         if (!readKind(tc, &kind)) {
             return refuse(tc, "the TypeCode cannot be read");
         }
-        for (const VOXCdrTypeCode *on : path_) {
-            if (on == tc) {
-                // Describing it needs a strongly connected component, which is not built.
-                return refuse(tc, "recursive type (it refers to itself through its members)");
-            }
-        }
         uint8_t primitive = primitiveOf(kind);
         if (primitive != VOX_XTYPES_TK_NONE) {
             out->kind = primitive;
             return true;
         }
-        path_.push_back(tc);
+        // A type met before (on the way down: a reference back to it) is the same bundle entry.
+        auto seen = slots_.find(tc);
+        if (seen != slots_.end()) {
+            out->kind = VOX_XTYPES_EK_COMPLETE;
+            out->ref = seen->second;
+            return true;
+        }
+        // A collection met again on the way down without a hashed type in between holds itself.
+        for (size_t i = path_.size(); i-- > 0 && !path_[i].second;) {
+            if (path_[i].first == tc) {
+                return refuse(tc, "recursive type that holds itself without a structure or union in between");
+            }
+        }
+        path_.emplace_back(tc, isHashed(kind));
         bool ok = constructed(tc, kind, out, depth);
         path_.pop_back();
         return ok;
@@ -344,7 +355,7 @@ private:
             refused_ = true;
             const char *name = tc != nullptr ? VOXCdrTypeCode_get_name(tc) : nullptr;
             if (name == nullptr) {
-                name = path_.empty() ? nullptr : VOXCdrTypeCode_get_name(path_.back());
+                name = path_.empty() ? nullptr : VOXCdrTypeCode_get_name(path_.back().first);
             }
             VOXCdrTypeObjectLog_exception(VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, name != nullptr ? name : "(unnamed)",
                                           reason);
@@ -396,10 +407,16 @@ private:
         case VOX_CDR_TK_STRUCT:
         case VOX_CDR_TK_VALUE:
         case VOX_CDR_TK_UNION: {
+            // The entry is taken before the members are walked, so that references back to the type
+            // find it; identical entries are merged once the hashes are known.
+            auto slot = static_cast<int32_t>(bundle_.types.size());
+            bundle_.types.emplace_back();
+            slots_.emplace(tc, slot);
             Type t;
             if (!hashed(tc, kind, &t, depth)) return false;
+            bundle_.types[static_cast<size_t>(slot)] = std::move(t);
             out->kind = VOX_XTYPES_EK_COMPLETE;
-            out->ref = add(std::move(t));
+            out->ref = slot;
             return true;
         }
         case VOX_CDR_TK_SPARSE:
@@ -505,49 +522,48 @@ private:
         return true;
     }
 
-    // The position of the type in the bundle: an identical type already there is shared.
-    int32_t add(Type &&t)
+    static bool isHashed(uint32_t kind)
     {
-        for (size_t i = 0; i < bundle_.types.size(); ++i) {
-            if (bundle_.types[i] == t) {
-                return static_cast<int32_t>(i);
-            }
-        }
-        bundle_.types.push_back(std::move(t));
-        return static_cast<int32_t>(bundle_.types.size() - 1);
+        return kind == VOX_CDR_TK_ALIAS || kind == VOX_CDR_TK_ENUM || kind == VOX_CDR_TK_STRUCT ||
+               kind == VOX_CDR_TK_VALUE || kind == VOX_CDR_TK_UNION;
     }
 
     Bundle &bundle_;
-    std::vector<const VOXCdrTypeCode *> path_;
+    std::vector<std::pair<const VOXCdrTypeCode *, bool>> path_;  // types on the way down, hashed or not
+    std::unordered_map<const VOXCdrTypeCode *, int32_t> slots_;   // hashed types by record
     AnnotationReader annotations_;
     bool refused_ = false;
 };
 
 /* ---- Temporary in-memory TypeCodes ---------------------------------------------------------- */
 
-void freeRecord(VOXCdrTypeCode *tc);
+// Releases a temporary record and what it holds; the records in `keep` (the enclosing records of
+// a recursive type, which references back to them point to) are left alone.
+void freeRecord(VOXCdrTypeCode *tc, std::vector<VOXCdrTypeCode *> &keep);
 
-void freeMember(VOXCdrTypeCodeMember *m)
+void freeMember(VOXCdrTypeCodeMember *m, std::vector<VOXCdrTypeCode *> &keep)
 {
     VOXOsapiHeap_freeString(m->_name);
     VOXOsapiHeap_freeArray(m->_labels);
-    freeRecord(m->_typeCode);
+    freeRecord(m->_typeCode, keep);
     VOXXCdrTypeCodeAnnotations_finalize(&m->_annotations);
 }
 
-void freeRecord(VOXCdrTypeCode *tc)
+void freeRecord(VOXCdrTypeCode *tc, std::vector<VOXCdrTypeCode *> &keep)
 {
-    if (tc == nullptr) {
+    if (tc == nullptr || std::find(keep.begin(), keep.end(), tc) != keep.end()) {
         return;
     }
+    keep.push_back(tc);
     VOXOsapiHeap_freeString(tc->_name);
     VOXOsapiHeap_freeArray(tc->_dimensions);
-    freeRecord(tc->_typeCode);
+    freeRecord(tc->_typeCode, keep);
     for (uint32_t i = 0; tc->_members != nullptr && i < tc->_memberCount; ++i) {
-        freeMember(&tc->_members[i]);
+        freeMember(&tc->_members[i], keep);
     }
     VOXOsapiHeap_freeArray(tc->_members);
     VOXXCdrTypeCodeAnnotations_finalize(&tc->_annotations);
+    keep.pop_back();
     VOXOsapiHeap_freeStructure(tc);
 }
 
@@ -560,9 +576,16 @@ bool dupName(char **slot, const std::string &name)
     return true;
 }
 
+// Records made for one conversion at most: a type used in many places is written out once per
+// use, which a hostile bundle could multiply without end.
+constexpr uint32_t kMaxRecords = 1u << 20;
+
 class Converter {
 public:
     explicit Converter(const Bundle &bundle) : bundle_(bundle) {}
+
+    // Whether a reference back to an enclosing type was made.
+    bool recursive() const { return recursive_; }
 
     // A new record for the identifier (NULL on failure, nothing left allocated).
     VOXCdrTypeCode *record(const Ti &ti, int depth)
@@ -583,12 +606,19 @@ public:
         }
         case VOX_XTYPES_TI_PLAIN_SEQUENCE_SMALL:
         case VOX_XTYPES_TI_PLAIN_SEQUENCE_LARGE:
-            return collection(VOX_CDR_TK_SEQUENCE, ti.bound, {}, ti.element[0], depth);
+            return collection(VOX_CDR_TK_SEQUENCE, ti.bound, {}, ti.element[0], -1, depth);
         case VOX_XTYPES_TI_PLAIN_ARRAY_SMALL:
         case VOX_XTYPES_TI_PLAIN_ARRAY_LARGE:
-            return collection(VOX_CDR_TK_ARRAY, 0, ti.dims, ti.element[0], depth);
+            return collection(VOX_CDR_TK_ARRAY, 0, ti.dims, ti.element[0], -1, depth);
         case VOX_XTYPES_EK_COMPLETE:
-            return hashed(bundle_.types[ti.ref], depth);
+            // A type being converted further up: the reference goes back to its record.
+            for (const auto &[ref, enclosing] : path_) {
+                if (ref == ti.ref) {
+                    recursive_ = true;
+                    return enclosing;
+                }
+            }
+            return hashed(ti.ref, depth);
         default: {
             uint32_t kind = kindOfPrimitive(ti.kind);
             return kind == VOX_CDR_TK_NULL ? nullptr : make(kind);
@@ -596,13 +626,24 @@ public:
         }
     }
 
+    // Releases a record of this conversion that failed (its enclosing records stay).
+    void discard(VOXCdrTypeCode *tc)
+    {
+        std::vector<VOXCdrTypeCode *> keep;
+        for (const auto &entry : path_) {
+            keep.push_back(entry.second);
+        }
+        freeRecord(tc, keep);
+    }
+
 private:
-    static VOXCdrTypeCode *make(uint32_t kindWord)
+    VOXCdrTypeCode *make(uint32_t kindWord)
     {
         VOXCdrTypeCode *tc = nullptr;
-        if (!VOXOsapiHeap_allocateStructure(&tc, VOXCdrTypeCode)) {
+        if (made_ >= kMaxRecords || !VOXOsapiHeap_allocateStructure(&tc, VOXCdrTypeCode)) {
             return nullptr;
         }
+        ++made_;
         std::memset(tc, 0, sizeof *tc);
         tc->_kind = kindWord;
         tc->_defaultIndex = -1;
@@ -611,8 +652,9 @@ private:
         return tc;
     }
 
+    // A sequence or array record; `ref` is the bundle entry it describes (-1: a plain identifier).
     VOXCdrTypeCode *collection(uint32_t kind, uint32_t bound, const std::vector<uint32_t> &dims, const Ti &element,
-                               int depth)
+                               int32_t ref, int depth)
     {
         VOXCdrTypeCode *tc = make(kind);
         if (tc == nullptr) {
@@ -625,27 +667,34 @@ private:
             if (dims.size() == 1) {
                 tc->_length = dims[0];
             } else if (!VOXOsapiHeap_allocateArray(&tc->_dimensions, dims.size(), uint32_t)) {
-                freeRecord(tc);
+                discard(tc);
                 return nullptr;
             } else {
                 std::memcpy(tc->_dimensions, dims.data(), dims.size() * sizeof(uint32_t));
             }
         }
+        if (ref >= 0) {
+            path_.emplace_back(ref, tc);
+        }
         tc->_typeCode = record(element, depth + 1);
+        if (ref >= 0) {
+            path_.pop_back();
+        }
         if (tc->_typeCode == nullptr) {
-            freeRecord(tc);
+            discard(tc);
             return nullptr;
         }
         return tc;
     }
 
-    VOXCdrTypeCode *hashed(const Type &t, int depth)
+    VOXCdrTypeCode *hashed(int32_t ref, int depth)
     {
+        const Type &t = bundle_.types[static_cast<size_t>(ref)];
         if (t.kind == VOX_XTYPES_TK_SEQUENCE) {
-            return collection(VOX_CDR_TK_SEQUENCE, t.bound, {}, t.related, depth);
+            return collection(VOX_CDR_TK_SEQUENCE, t.bound, {}, t.related, ref, depth);
         }
         if (t.kind == VOX_XTYPES_TK_ARRAY) {
-            return collection(VOX_CDR_TK_ARRAY, 0, t.dims, t.related, depth);
+            return collection(VOX_CDR_TK_ARRAY, 0, t.dims, t.related, ref, depth);
         }
         uint32_t kind = t.kind == VOX_XTYPES_TK_ALIAS ? VOX_CDR_TK_ALIAS
                         : t.kind == VOX_XTYPES_TK_ENUM ? VOX_CDR_TK_ENUM
@@ -661,22 +710,35 @@ private:
             flags = 0;
         }
         VOXCdrTypeCode *tc = make(kind | flags);
-        if (tc == nullptr || !dupName(&tc->_name, t.name) ||
+        if (tc == nullptr) {
+            return nullptr;
+        }
+        path_.emplace_back(ref, tc);
+        bool ok = fill(t, tc, kind, depth);
+        path_.pop_back();
+        if (!ok) {
+            discard(tc);
+            return nullptr;
+        }
+        return tc;
+    }
+
+    // The name, annotations, related type and members of a hashed type's record.
+    bool fill(const Type &t, VOXCdrTypeCode *tc, uint32_t kind, int depth)
+    {
+        if (!dupName(&tc->_name, t.name) ||
             (kind == VOX_CDR_TK_ALIAS && (!storeAnnotation(t.relatedAnnotations.min, &tc->_annotations.minValue) ||
                                           !storeAnnotation(t.relatedAnnotations.max, &tc->_annotations.maxValue)))) {
-            freeRecord(tc);
-            return nullptr;
+            return false;
         }
         bool related = kind == VOX_CDR_TK_ALIAS || kind == VOX_CDR_TK_UNION ||
                        (kind == VOX_CDR_TK_STRUCT && t.related.kind != VOX_XTYPES_TK_NONE);
         if (related && (tc->_typeCode = record(t.related, depth + 1)) == nullptr) {
-            freeRecord(tc);
-            return nullptr;
+            return false;
         }
         if (!t.members.empty()) {
             if (!VOXOsapiHeap_allocateArray(&tc->_members, t.members.size(), VOXCdrTypeCodeMember)) {
-                freeRecord(tc);
-                return nullptr;
+                return false;
             }
             std::memset(tc->_members, 0, t.members.size() * sizeof(VOXCdrTypeCodeMember));
             for (size_t i = 0; i < t.members.size(); ++i) {
@@ -687,16 +749,11 @@ private:
                 m->_memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
                 ++tc->_memberCount;
                 if (!member(t, t.members[i], static_cast<int32_t>(i), tc, m, depth)) {
-                    freeRecord(tc);
-                    return nullptr;
+                    return false;
                 }
             }
         }
-        if (kind == VOX_CDR_TK_ENUM && !VOXCdrTypeCode_initializeAnnotations(tc)) {
-            freeRecord(tc);
-            return nullptr;
-        }
-        return tc;
+        return kind != VOX_CDR_TK_ENUM || VOXCdrTypeCode_initializeAnnotations(tc);
     }
 
     bool member(const Type &t, const Member &src, int32_t index, VOXCdrTypeCode *tc, VOXCdrTypeCodeMember *m,
@@ -736,6 +793,9 @@ private:
     }
 
     const Bundle &bundle_;
+    std::vector<std::pair<int32_t, VOXCdrTypeCode *>> path_;  // hashed types being converted
+    uint32_t made_ = 0;
+    bool recursive_ = false;
 };
 
 }  // namespace
@@ -748,6 +808,10 @@ bool buildFromTypeCode(const VOXCdrTypeCode *tc, Bundle &bundle)
         builder.refuseOnce(tc, "the TypeCode is inconsistent or cannot be read");
         return false;
     }
+    if (!cyclesPassThroughMembers(bundle)) {
+        builder.refuseOnce(tc, "recursive type that is its own base or alias target");
+        return false;
+    }
     return computeHashes(bundle);
 }
 
@@ -755,11 +819,11 @@ VOXCdrTypeCode *convertToTypeCode(const Bundle &bundle)
 {
     Converter converter(bundle);
     VOXCdrTypeCode *memory = converter.record(bundle.root, 0);
-    if (memory == nullptr) {
-        return nullptr;
+    if (memory == nullptr || converter.recursive()) {
+        return memory;  // the serialized form cannot hold a reference back
     }
     VOXCdrTypeCode *serialized = VOXCdrTypeCode_create_serialized(memory);
-    freeRecord(memory);
+    converter.discard(memory);
     return serialized;
 }
 

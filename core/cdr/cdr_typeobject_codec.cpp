@@ -184,6 +184,21 @@ bool fullyDescriptive(const Bundle &bundle, const Ti &ti)
 void writeTi(Writer &w, const Bundle &bundle, const Ti &ti, uint8_t form)
 {
     if (ti.kind == VOX_XTYPES_EK_COMPLETE) {
+        int32_t c = bundle.componentOf.empty() ? -1 : bundle.componentOf[ti.ref];
+        if (c >= 0) {
+            // StronglyConnectedComponentId (final): TypeObjectHashId, scc_length, scc_index.
+            const Component &component = bundle.components[c];
+            static const Hash zero{};
+            const Hash &h = w.zeroComponent() == c ? zero
+                            : form == VOX_XTYPES_EK_COMPLETE ? component.complete
+                                                              : component.minimal;
+            w.u8(VOX_XTYPES_TI_STRONGLY_CONNECTED_COMPONENT);
+            w.u8(form);
+            w.raw(h.data(), static_cast<uint32_t>(h.size()));
+            w.u32(component.length);
+            w.u32(static_cast<uint32_t>(ti.ref) - component.first);
+            return;
+        }
         const Hash &h = form == VOX_XTYPES_EK_COMPLETE ? bundle.complete[ti.ref] : bundle.minimal[ti.ref];
         w.u8(form);
         w.raw(h.data(), static_cast<uint32_t>(h.size()));
@@ -332,22 +347,279 @@ void writeTypeObject(Writer &w, const Bundle &bundle, size_t index, uint8_t form
     w.endDelimited(object);
 }
 
-bool computeHashes(Bundle &bundle)
+namespace {
+
+void collectRefs(const Ti &ti, std::vector<int32_t> &out)
 {
-    bundle.complete.assign(bundle.types.size(), Hash{});
-    bundle.minimal.assign(bundle.types.size(), Hash{});
-    for (size_t i = 0; i < bundle.types.size(); ++i) {
-        for (uint8_t form : {uint8_t(VOX_XTYPES_EK_COMPLETE), uint8_t(VOX_XTYPES_EK_MINIMAL)}) {
-            std::vector<uint8_t> bytes = encode([&](Writer &w) { writeTypeObject(w, bundle, i, form); });
-            VOXCdrMD5Context md5;
-            uint8_t digest[16];
-            VOXCdrMD5_init(&md5);
-            VOXCdrMD5_append(&md5, bytes.data(), static_cast<uint32_t>(bytes.size()));
-            VOXCdrMD5_finish(&md5, digest);
-            Hash &h = form == VOX_XTYPES_EK_COMPLETE ? bundle.complete[i] : bundle.minimal[i];
-            std::memcpy(h.data(), digest, h.size());
+    if (ti.kind == VOX_XTYPES_EK_COMPLETE) {
+        out.push_back(ti.ref);
+    }
+    for (const Ti &e : ti.element) {
+        collectRefs(e, out);
+    }
+}
+
+void remap(Ti &ti, const std::vector<int32_t> &newIndex)
+{
+    if (ti.kind == VOX_XTYPES_EK_COMPLETE) {
+        ti.ref = newIndex[ti.ref];
+    }
+    for (Ti &e : ti.element) {
+        remap(e, newIndex);
+    }
+}
+
+void remapType(Type &t, const std::vector<int32_t> &newIndex)
+{
+    remap(t.related, newIndex);
+    for (Member &m : t.members) {
+        remap(m.type, newIndex);
+    }
+}
+
+Hash md5Hash(const std::vector<uint8_t> &bytes)
+{
+    VOXCdrMD5Context md5;
+    uint8_t digest[16];
+    VOXCdrMD5_init(&md5);
+    VOXCdrMD5_append(&md5, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    VOXCdrMD5_finish(&md5, digest);
+    Hash h;
+    std::memcpy(h.data(), digest, h.size());
+    return h;
+}
+
+// Puts the types in the order of their components (dependencies first), a component's types by
+// name, and records the components of two or more types or of a type referring to itself.
+void orderByComponents(Bundle &bundle)
+{
+    std::vector<std::vector<int32_t>> found = stronglyConnected(bundle);
+    std::vector<int32_t> newIndex(bundle.types.size(), -1);
+    std::vector<Type> types;
+    types.reserve(bundle.types.size());
+    bundle.components.clear();
+    bundle.componentOf.clear();
+    for (std::vector<int32_t> &members : found) {
+        bool cyclic = members.size() > 1;
+        if (!cyclic) {
+            std::vector<int32_t> refs = refsOf(bundle.types[members[0]]);
+            cyclic = std::find(refs.begin(), refs.end(), members[0]) != refs.end();
+        }
+        if (cyclic) {
+            // Types of the same name keep the order in which the walk reached them.
+            std::stable_sort(members.begin(), members.end(), [&bundle](int32_t a, int32_t b) {
+                return bundle.types[a].name < bundle.types[b].name;
+            });
+            Component c;
+            c.first = static_cast<uint32_t>(types.size());
+            c.length = static_cast<uint32_t>(members.size());
+            bundle.components.push_back(c);
+        }
+        for (int32_t old : members) {
+            newIndex[old] = static_cast<int32_t>(types.size());
+            types.push_back(std::move(bundle.types[old]));
+            bundle.componentOf.push_back(cyclic ? static_cast<int32_t>(bundle.components.size() - 1) : -1);
         }
     }
+    for (Type &t : types) {
+        remapType(t, newIndex);
+    }
+    remap(bundle.root, newIndex);
+    bundle.types = std::move(types);
+}
+
+void hashAll(Bundle &bundle)
+{
+    const size_t n = bundle.types.size();
+    bundle.complete.assign(n, Hash{});
+    bundle.minimal.assign(n, Hash{});
+    for (size_t i = 0; i < n;) {
+        int32_t c = bundle.componentOf[i];
+        for (uint8_t form : {uint8_t(VOX_XTYPES_EK_COMPLETE), uint8_t(VOX_XTYPES_EK_MINIMAL)}) {
+            Hash h;
+            if (c < 0) {
+                h = md5Hash(encode([&](Writer &w) { writeTypeObject(w, bundle, i, form); }));
+            } else {
+                // The component's TypeObjects as one sequence<TypeObject>, in the order of scc_index,
+                // its own types named with an all-zero hash.
+                const Component &component = bundle.components[c];
+                h = md5Hash(encode([&](Writer &w) {
+                    w.zeroComponent(c);
+                    uint32_t at = w.beginDelimited();
+                    w.u32(component.length);
+                    for (uint32_t k = 0; k < component.length; ++k) {
+                        writeTypeObject(w, bundle, component.first + k, form);
+                    }
+                    w.endDelimited(at);
+                }));
+                (form == VOX_XTYPES_EK_COMPLETE ? bundle.components[c].complete : bundle.components[c].minimal) = h;
+            }
+            size_t last = c < 0 ? i + 1 : bundle.components[c].first + bundle.components[c].length;
+            for (size_t k = i; k < last; ++k) {
+                (form == VOX_XTYPES_EK_COMPLETE ? bundle.complete[k] : bundle.minimal[k]) = h;
+            }
+        }
+        i = c < 0 ? i + 1 : bundle.components[c].first + bundle.components[c].length;
+    }
+}
+
+// Merges the types whose complete identifiers are the same (the first in order is kept); true when
+// any was merged.
+bool mergeIdentical(Bundle &bundle)
+{
+    std::unordered_map<std::string, int32_t> seen;
+    std::vector<int32_t> newIndex(bundle.types.size(), -1);
+    bool merged = false;
+    for (size_t i = 0; i < bundle.types.size(); ++i) {
+        Ti ti;
+        ti.kind = VOX_XTYPES_EK_COMPLETE;
+        ti.ref = static_cast<int32_t>(i);
+        std::vector<uint8_t> id = encode([&](Writer &w) { writeTi(w, bundle, ti, VOX_XTYPES_EK_COMPLETE); });
+        auto [at, added] = seen.emplace(std::string(id.begin(), id.end()), static_cast<int32_t>(i));
+        newIndex[i] = at->second;
+        merged = merged || !added;
+    }
+    if (!merged) {
+        return false;
+    }
+    std::vector<Type> types;
+    std::vector<int32_t> position(bundle.types.size(), -1);
+    for (size_t i = 0; i < bundle.types.size(); ++i) {
+        if (newIndex[i] == static_cast<int32_t>(i)) {
+            position[i] = static_cast<int32_t>(types.size());
+            types.push_back(std::move(bundle.types[i]));
+        }
+    }
+    for (int32_t &to : newIndex) {
+        to = position[to];
+    }
+    for (Type &t : types) {
+        remapType(t, newIndex);
+    }
+    remap(bundle.root, newIndex);
+    bundle.types = std::move(types);
+    return true;
+}
+
+}  // namespace
+
+std::vector<int32_t> refsOf(const Type &t)
+{
+    std::vector<int32_t> refs;
+    collectRefs(t.related, refs);
+    for (const Member &m : t.members) {
+        collectRefs(m.type, refs);
+    }
+    return refs;
+}
+
+std::vector<std::vector<int32_t>> stronglyConnected(const Bundle &bundle)
+{
+    const size_t n = bundle.types.size();
+    std::vector<std::vector<int32_t>> edges(n);
+    for (size_t i = 0; i < n; ++i) {
+        edges[i] = refsOf(bundle.types[i]);
+    }
+    std::vector<std::vector<int32_t>> components;
+    std::vector<int32_t> number(n, -1), low(n, 0);
+    std::vector<char> onStack(n, 0);
+    std::vector<int32_t> stack;
+    std::vector<std::pair<int32_t, size_t>> walk;  // (type, next edge): the explicit call stack
+    int32_t counter = 0;
+    auto enter = [&](int32_t v) {
+        number[v] = low[v] = counter++;
+        stack.push_back(v);
+        onStack[v] = 1;
+        walk.emplace_back(v, 0);
+    };
+    auto start = [&](int32_t s) {
+        if (number[s] >= 0) {
+            return;
+        }
+        enter(s);
+        while (!walk.empty()) {
+            int32_t v = walk.back().first;
+            size_t next = walk.back().second;
+            if (next < edges[v].size()) {
+                walk.back().second = next + 1;
+                int32_t w = edges[v][next];
+                if (number[w] < 0) {
+                    enter(w);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], number[w]);
+                }
+                continue;
+            }
+            if (low[v] == number[v]) {
+                std::vector<int32_t> component;
+                int32_t w = -1;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = 0;
+                    component.push_back(w);
+                } while (w != v);
+                std::reverse(component.begin(), component.end());
+                components.push_back(std::move(component));
+            }
+            walk.pop_back();
+            if (!walk.empty()) {
+                int32_t parent = walk.back().first;
+                low[parent] = std::min(low[parent], low[v]);
+            }
+        }
+    };
+    std::vector<int32_t> rootRefs;
+    collectRefs(bundle.root, rootRefs);
+    for (int32_t r : rootRefs) {
+        start(r);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        start(static_cast<int32_t>(i));
+    }
+    return components;
+}
+
+bool cyclesPassThroughMembers(const Bundle &bundle)
+{
+    // Without the member references every type refers to at most one other (its base, alias
+    // target, discriminator or element): the chains that follow them must all end.
+    const size_t n = bundle.types.size();
+    std::vector<int32_t> next(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<int32_t> refs;
+        collectRefs(bundle.types[i].related, refs);
+        if (!refs.empty()) {
+            next[i] = refs[0];
+        }
+    }
+    std::vector<char> state(n, 0);  // 0 not seen, 1 on the chain being followed, 2 ends
+    std::vector<int32_t> chain;
+    for (size_t s = 0; s < n; ++s) {
+        chain.clear();
+        int32_t v = static_cast<int32_t>(s);
+        while (v >= 0 && state[v] == 0) {
+            state[v] = 1;
+            chain.push_back(v);
+            v = next[v];
+        }
+        if (v >= 0 && state[v] == 1) {
+            return false;
+        }
+        for (int32_t c : chain) {
+            state[c] = 2;
+        }
+    }
+    return true;
+}
+
+bool computeHashes(Bundle &bundle)
+{
+    // Each round that merges types removes at least one: the loop ends.
+    do {
+        orderByComponents(bundle);
+        hashAll(bundle);
+    } while (mergeIdentical(bundle));
     return true;
 }
 
@@ -475,10 +747,20 @@ private:
     bool ok_ = true;
 };
 
+// A component identifier as read: resolved once the bundle's components are known.
+struct SccRef {
+    std::string hash;
+    uint32_t length = 0;
+    uint32_t index = 0;
+    uint32_t hashAt = 0;  // offset of the hash in the bundle's bytes
+};
+
 struct Decoder {
     Reader &r;
-    const std::unordered_map<std::string, int32_t> *byHash;  // original complete hashes; NULL: only
+    const std::unordered_map<std::string, int32_t> *byHash;  // original complete hashes (-1: two
+                                                             // TypeObjects have it); NULL: only
                                                              // skip hashed references
+    std::vector<SccRef> *pending = nullptr;  // component identifiers read (Ti::ref: position here)
 
     bool ti(Ti *out, int depth)
     {
@@ -543,17 +825,39 @@ struct Decoder {
                 return true;
             }
             auto found = byHash->find(h);
-            if (found == byHash->end()) {
+            if (found == byHash->end() || found->second < 0) {
                 return r.fail();
             }
             out->ref = found->second;
+            return true;
+        }
+        case VOX_XTYPES_TI_STRONGLY_CONNECTED_COMPONENT: {
+            // A bundle holds complete TypeObjects: its component identifiers are complete too.
+            SccRef ref;
+            uint8_t kind = 0;
+            ref.hash.assign(VOX_XTYPES_EQUIVALENCE_HASH_LENGTH, '\0');
+            if (!r.u8(&kind) || kind != VOX_XTYPES_EK_COMPLETE) {
+                return r.fail();
+            }
+            ref.hashAt = r.pos();
+            if (!r.raw(reinterpret_cast<uint8_t *>(ref.hash.data()), VOX_XTYPES_EQUIVALENCE_HASH_LENGTH) ||
+                !r.u32(&ref.length) || !r.u32(&ref.index)) {
+                return false;
+            }
+            if (ref.length == 0 || ref.index >= ref.length) {
+                return r.fail();
+            }
+            if (pending != nullptr) {
+                out->ref = static_cast<int32_t>(pending->size());
+                pending->push_back(std::move(ref));
+            }
             return true;
         }
         default:
             if (isPrimitiveKind(out->kind)) {
                 return true;
             }
-            return r.fail();  // minimal hashes, maps, strongly connected components, extensions
+            return r.fail();  // minimal hashes, maps, extensions
         }
     }
 
@@ -729,35 +1033,39 @@ struct Decoder {
     }
 };
 
-void collectRefs(const Ti &ti, std::vector<int32_t> &out)
+// Calls f on every component identifier (kind TI_STRONGLY_CONNECTED_COMPONENT) of the identifier.
+template <typename F>
+void eachScc(Ti &ti, F &&f)
+{
+    if (ti.kind == VOX_XTYPES_TI_STRONGLY_CONNECTED_COMPONENT) {
+        f(ti);
+    }
+    for (Ti &e : ti.element) {
+        eachScc(e, f);
+    }
+}
+
+template <typename F>
+void eachScc(Type &t, F &&f)
+{
+    eachScc(t.related, f);
+    for (Member &m : t.members) {
+        eachScc(m.type, f);
+    }
+}
+
+void collectRefsOf(const Ti &ti, std::vector<int32_t> &out)
 {
     if (ti.kind == VOX_XTYPES_EK_COMPLETE) {
         out.push_back(ti.ref);
     }
     for (const Ti &e : ti.element) {
-        collectRefs(e, out);
+        collectRefsOf(e, out);
     }
 }
 
-std::vector<int32_t> refsOf(const Type &t)
-{
-    std::vector<int32_t> refs;
-    collectRefs(t.related, refs);
-    for (const Member &m : t.members) {
-        collectRefs(m.type, refs);
-    }
-    return refs;
-}
-
-void remap(Ti &ti, const std::vector<int32_t> &newIndex)
-{
-    if (ti.kind == VOX_XTYPES_EK_COMPLETE) {
-        ti.ref = newIndex[ti.ref];
-    }
-    for (Ti &e : ti.element) {
-        remap(e, newIndex);
-    }
-}
+// Offset of the first TypeObject of the bundle's sequence when its DHEADER and length start at 0.
+constexpr uint32_t kSequenceHeader = 8;
 
 }  // namespace
 
@@ -782,30 +1090,31 @@ bool readBundle(const uint8_t *bytes, uint32_t length, Bundle &bundle)
     if (!r.openDelimited(&seqEnd, &seqBodyEnd) || !r.u32(&count) || count > (r.end() - r.pos()) / 8) {
         return false;
     }
-    // First pass: the byte range and original hash of every TypeObject.
+    // First pass: the byte range and original hash of every TypeObject. Two TypeObjects with the
+    // same bytes can only be two types of one component (they differ in where they sit in it).
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     std::unordered_map<std::string, int32_t> byHash;
+    std::vector<uint32_t> twins;
     for (uint32_t i = 0; i < count; ++i) {
         if (!r.align(4)) return false;
         uint32_t start = r.pos();
         if (!r.skipDelimited()) return false;
         ranges.emplace_back(start, r.pos());
-        VOXCdrMD5Context md5;
-        uint8_t digest[16];
-        VOXCdrMD5_init(&md5);
-        VOXCdrMD5_append(&md5, bytes + start, r.pos() - start);
-        VOXCdrMD5_finish(&md5, digest);
-        std::string key(reinterpret_cast<const char *>(digest), VOX_XTYPES_EQUIVALENCE_HASH_LENGTH);
-        if (!byHash.emplace(key, static_cast<int32_t>(i)).second) {
-            return false;  // the same type twice
+        Hash h = md5Hash(std::vector<uint8_t>(bytes + start, bytes + r.pos()));
+        auto [at, added] = byHash.emplace(std::string(h.begin(), h.end()), static_cast<int32_t>(i));
+        if (!added) {
+            twins.push_back(i);
+            twins.push_back(static_cast<uint32_t>(at->second >= 0 ? at->second : static_cast<int32_t>(i)));
+            at->second = -1;
         }
     }
-    // Second pass: decode each TypeObject within its range.
+    // Second pass: decode each TypeObject within its range; component identifiers wait.
     std::vector<Type> types(count);
+    std::vector<std::vector<SccRef>> sccRefs(count);
     for (uint32_t i = 0; i < count; ++i) {
         Reader one(bytes, ranges[i].second);
         one.skip(ranges[i].first);
-        Decoder d{one, &byHash};
+        Decoder d{one, &byHash, &sccRefs[i]};
         uint32_t objectEnd = 0, objectBodyEnd = 0;
         if (!one.openDelimited(&objectEnd, &objectBodyEnd) || !d.typeObject(&types[i])) {
             return false;
@@ -816,55 +1125,138 @@ bool readBundle(const uint8_t *bytes, uint32_t length, Bundle &bundle)
     }
     Reader rootReader(bytes, bodyEnd);
     rootReader.skip(rootAt);
-    Decoder rootDecoder{rootReader, &byHash};
+    std::vector<SccRef> rootRefs;
+    Decoder rootDecoder{rootReader, &byHash, &rootRefs};
     Ti root;
     if (!rootDecoder.ti(&root, 0)) {
         return false;
     }
-    // Order the types dependencies first; a cycle is refused.
-    std::vector<int> state(count, 0);  // 0 new, 1 on the path, 2 placed
-    std::vector<int32_t> order;
-    std::vector<int32_t> newIndex(count, -1);
-    std::vector<std::pair<int32_t, size_t>> stack;
-    for (uint32_t start = 0; start < count; ++start) {
-        if (state[start] != 0) continue;
-        stack.emplace_back(static_cast<int32_t>(start), 0);
-        state[start] = 1;
-        while (!stack.empty()) {
-            auto &[node, next] = stack.back();
-            std::vector<int32_t> refs = refsOf(types[node]);
-            if (next < refs.size()) {
-                int32_t dep = refs[next++];
-                if (state[dep] == 1) return false;
-                if (state[dep] == 0) {
-                    state[dep] = 1;
-                    stack.emplace_back(dep, 0);
+    // Components: a TypeObject naming a component not seen before starts it; the component's
+    // types follow it in the order of scc_index. Its hash is checked over exactly those bytes with
+    // the hashes of its own identifiers zeroed.
+    struct Declared {
+        uint32_t first;
+        uint32_t length;
+    };
+    std::unordered_map<std::string, Declared> components;
+    std::vector<int32_t> declaredOf(count, -1);  // per type: the first type of its component
+    std::vector<uint32_t> declaredLength(count, 0);
+    for (uint32_t i = 0; i < count;) {
+        const SccRef *opening = nullptr;
+        for (const SccRef &ref : sccRefs[i]) {
+            if (components.count(ref.hash) == 0) {
+                if (opening != nullptr && opening->hash != ref.hash) {
+                    return false;  // two components begin at one type
                 }
-                continue;
+                opening = &ref;
             }
-            state[node] = 2;
-            newIndex[node] = static_cast<int32_t>(order.size());
-            order.push_back(node);
-            stack.pop_back();
+        }
+        if (opening == nullptr) {
+            ++i;
+            continue;
+        }
+        const uint32_t n = opening->length;
+        if (n > count - i) {
+            return false;
+        }
+        const std::string hash = opening->hash;
+        components.emplace(hash, Declared{i, n});
+        declaredLength[i] = n;
+        std::vector<uint8_t> sequence(kSequenceHeader);
+        for (uint32_t k = i; k < i + n; ++k) {
+            for (const SccRef &ref : sccRefs[k]) {
+                if (components.count(ref.hash) == 0) {
+                    return false;  // an identifier of a component that is not there yet
+                }
+            }
+            declaredOf[k] = static_cast<int32_t>(i);
+            sequence.resize((sequence.size() + 3) & ~size_t(3), 0);
+            size_t at = sequence.size();
+            sequence.insert(sequence.end(), bytes + ranges[k].first, bytes + ranges[k].second);
+            for (const SccRef &ref : sccRefs[k]) {
+                if (ref.hash == hash) {
+                    std::memset(sequence.data() + at + (ref.hashAt - ranges[k].first), 0,
+                                VOX_XTYPES_EQUIVALENCE_HASH_LENGTH);
+                }
+            }
+        }
+        uint32_t body = static_cast<uint32_t>(sequence.size() - 4);
+        for (int b = 0; b < 4; ++b) {
+            sequence[b] = static_cast<uint8_t>(body >> (8 * b));
+            sequence[4 + b] = static_cast<uint8_t>(n >> (8 * b));
+        }
+        Hash h = md5Hash(sequence);
+        if (std::string(h.begin(), h.end()) != hash) {
+            return false;
+        }
+        i += n;
+    }
+    for (uint32_t t : twins) {
+        if (declaredOf[t] < 0) {
+            return false;  // the same type twice
         }
     }
-    // Types that differed only in what the reader skips (annotations, appended fields) become the
-    // same type: they are merged, so that the bundle writes back without duplicates.
-    bundle.types.clear();
-    for (int32_t old : order) {
-        Type t = std::move(types[old]);
-        remap(t.related, newIndex);
-        for (Member &m : t.members) {
-            remap(m.type, newIndex);
+    // Component identifiers become positions; a hashed identifier may not name a component's type.
+    auto resolve = [&](std::vector<SccRef> &refs, Ti &ti) {
+        bool ok = true;
+        eachScc(ti, [&](Ti &x) {
+            const SccRef &ref = refs[static_cast<size_t>(x.ref)];
+            auto found = components.find(ref.hash);
+            if (found == components.end() || found->second.length != ref.length) {
+                ok = false;
+                return;
+            }
+            x.kind = VOX_XTYPES_EK_COMPLETE;
+            x.ref = static_cast<int32_t>(found->second.first + ref.index);
+        });
+        return ok;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<int32_t> hashed = refsOf(types[i]);
+        for (int32_t target : hashed) {
+            if (declaredOf[target] >= 0) {
+                return false;
+            }
         }
-        auto same = std::find(bundle.types.begin(), bundle.types.end(), t);
-        newIndex[old] = static_cast<int32_t>(same - bundle.types.begin());
-        if (same == bundle.types.end()) {
-            bundle.types.push_back(std::move(t));
+        bool ok = resolve(sccRefs[i], types[i].related);
+        for (Member &m : types[i].members) {
+            ok = ok && resolve(sccRefs[i], m.type);
         }
+        if (!ok) return false;
     }
-    remap(root, newIndex);
+    std::vector<int32_t> rootHashed;
+    collectRefsOf(root, rootHashed);
+    for (int32_t target : rootHashed) {
+        if (declaredOf[target] >= 0) return false;
+    }
+    if (!resolve(rootRefs, root)) {
+        return false;
+    }
+    bundle.types = std::move(types);
     bundle.root = std::move(root);
+    // The declared components must be exactly the cycles of the references, and every cycle must
+    // pass through a member.
+    for (const std::vector<int32_t> &found : stronglyConnected(bundle)) {
+        int32_t declared = declaredOf[found[0]];
+        bool cyclic = found.size() > 1;
+        if (!cyclic) {
+            std::vector<int32_t> refs = refsOf(bundle.types[found[0]]);
+            cyclic = std::find(refs.begin(), refs.end(), found[0]) != refs.end();
+        }
+        if (!cyclic) {
+            if (declared >= 0) return false;
+            continue;
+        }
+        if (declared < 0 || declaredLength[declared] != found.size()) {
+            return false;
+        }
+        for (int32_t member : found) {
+            if (declaredOf[member] != declared) return false;
+        }
+    }
+    if (!cyclesPassThroughMembers(bundle)) {
+        return false;
+    }
     r.closeDelimited(seqEnd, seqBodyEnd);
     return r.ok() && computeHashes(bundle);
 }

@@ -93,14 +93,37 @@ struct Type {
     bool operator==(const Type &) const = default;
 };
 
-struct Bundle {
-    std::vector<Type> types;             // dependencies first
-    Ti root;
-    std::vector<Hash> complete;          // per type, filled by computeHashes
-    std::vector<Hash> minimal;
+// A strongly connected component of two or more types, or of one type that refers to itself: its
+// types are bundle.types[first, first + length), in the order of scc_index.
+struct Component {
+    uint32_t first = 0;
+    uint32_t length = 0;
+    Hash complete{};
+    Hash minimal{};
 };
 
-// Fills the hashes of every type of the bundle (types in dependency order). False on no memory.
+struct Bundle {
+    std::vector<Type> types;             // dependencies first, a component's types together
+    Ti root;
+    std::vector<Hash> complete;          // per type, filled by computeHashes (a component's type:
+    std::vector<Hash> minimal;           // the component's hash)
+    std::vector<int32_t> componentOf;    // per type: its component, -1 when it is in no cycle
+    std::vector<Component> components;
+};
+
+// The hashed references of a type (base, discriminator, alias target or element first, then the
+// members), in the order a walk over the type meets them.
+std::vector<int32_t> refsOf(const Type &t);
+// The strongly connected components of the bundle's reference graph (Tarjan's algorithm, without
+// recursion), dependencies first; the walk starts at the root, then takes the types in order. Each
+// component lists its types in the order the walk reached them.
+std::vector<std::vector<int32_t>> stronglyConnected(const Bundle &bundle);
+// Whether every cycle of the references passes through a member of a structure or union (a type
+// that is its own base or alias target, or a collection type holding itself, describes no type).
+bool cyclesPassThroughMembers(const Bundle &bundle);
+// Orders the types (components dependencies first, a component's types by name), merges types
+// that turn out identical, finds the components and fills every hash. The references must pass
+// cyclesPassThroughMembers. False on no memory.
 bool computeHashes(Bundle &bundle);
 // Whether the identifier is fully descriptive (the same in both forms).
 bool fullyDescriptive(const Bundle &bundle, const Ti &ti);
@@ -112,6 +135,10 @@ public:
         : buffer_(buffer), capacity_(capacity), pos_(origin) {}
     uint32_t pos() const { return pos_; }
     bool ok() const { return ok_; }
+    // References to the types of this component are written with an all-zero hash (while the
+    // component's own hash is computed); -1: none.
+    void zeroComponent(int32_t component) { zeroComponent_ = component; }
+    int32_t zeroComponent() const { return zeroComponent_; }
     void align(uint32_t a);
     void u8(uint8_t v) { raw(&v, 1); }
     void u16(uint16_t v) { align(2); uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; raw(b, 2); }
@@ -133,6 +160,7 @@ private:
     uint32_t pos_;
     uint32_t start_ = pos_;
     bool ok_ = true;
+    int32_t zeroComponent_ = -1;
 };
 
 // Writers of the XTypes structures in one form (EK_MINIMAL or EK_COMPLETE); the hashes of the

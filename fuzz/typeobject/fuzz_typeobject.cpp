@@ -1,6 +1,7 @@
 #include "osapi/osapi_heap.h"
 // libFuzzer target: reading TypeObject bundles. Whatever is read is written again, read back,
-// compared, converted to a TypeCode and judged for assignability against itself.
+// compared, converted to a TypeCode (recursive ones included) and judged for assignability against
+// itself.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject.h"
+#include "redevadi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -46,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 VOXCdrTypeObject_destroyTypeObject(fromTc);  // a second destroy does nothing
                 VOXOsapiHeap_freeStructure(fromTc);
             }
-            VOXCdrTypeCode_delete_stream(tc);
+            // Serialized, or in-memory with references back for a recursive type: the factory's
+            // delete releases either once.
+            DDS_ExceptionCode_t ex = 0;
+            DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), tc, &ex);
         }
     }
     VOXCdrTypeObjectFactory_delete(factory);

@@ -524,20 +524,24 @@ TEST_F(TypeObjectTest, TypesWithoutTypeObjectAreRefusedWithTheirReason)
 {
     DDS_ExceptionCode_t ex = 0;
     testsupport::LogCapture log;
-    // A recursive struct: Node { sequence<Node> children; }, linked by hand and unlinked after.
-    DDS_TypeCode *self = structTc("Node", {{"children", &DDS_g_tc_long}});
-    DDS_TypeCode *children = sequenceTc(0x7FFFFFFF, &DDS_g_tc_long);
-    children->_typeCode = self;
-    self->_members[0]._typeCode = children;
+    // Cycles that pass through no member describe no type (linked by hand, unlinked after): a
+    // struct that is its own base, an alias that is its own target, a sequence holding itself.
+    DDS_TypeCode *self = structTc("Self", {{"x", &DDS_g_tc_long}});
+    self->_typeCode = self;
     EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, self));
-    // Inside another type too (linked by hand as well): the walk stops at the cycle.
-    DDS_TypeCode *holder = structTc("Holder", {{"n", &DDS_g_tc_long}});
-    holder->_members[0]._typeCode = self;
-    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, holder));
-    holder->_members[0]._typeCode = &DDS_g_tc_long;
-    EXPECT_EQ(2u, log.count("ERROR: No type object for type Node: recursive type"));
-    self->_members[0]._typeCode = &DDS_g_tc_long;
-    children->_typeCode = &DDS_g_tc_long;
+    self->_typeCode = nullptr;
+    DDS_TypeCode *loop = keep(DDS_TypeCodeFactory_create_alias_tc(factory_, "Loop", &DDS_g_tc_long, DDS_BOOLEAN_FALSE, &ex));
+    DDS_TypeCode *original = loop->_typeCode;
+    loop->_typeCode = loop;
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, loop));
+    loop->_typeCode = original;
+    EXPECT_EQ(2u, log.count("recursive type that is its own base or alias target")) << log.joined();
+    DDS_TypeCode *seq = sequenceTc(4, &DDS_g_tc_long);
+    seq->_typeCode = seq;
+    EXPECT_EQ(nullptr, VOXCdrTypeObject_createFromTypeCode(nullptr, structTc("Holder", {{"s", seq}})));
+    seq->_typeCode = &DDS_g_tc_long;
+    EXPECT_EQ(1u, log.count("recursive type that holds itself without a structure or union in between"))
+            << log.joined();
 
     DDS_TypeCode *sparse = keep(DDS_TypeCodeFactory_create_sparse_tc(factory_, "Sp", DDS_VM_NONE, nullptr, &ex));
     DDS_TypeCode *raw = keep(DDS_TypeCodeFactory_create_raw_bytes_tc(factory_, 64, DDS_BOOLEAN_TRUE, &ex));

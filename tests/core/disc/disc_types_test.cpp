@@ -262,6 +262,45 @@ TEST_F(TypeMatching, LocalTypesDescribeThemselvesAndAreFoundWhileAlive)
     EXPECT_EQ(nullptr, LocalType::create(nullptr));
 }
 
+/* Recursive types are named by their component identifiers; their dependencies are the other
+ * types of the bundle, those of their own component included. */
+TEST_F(TypeMatching, RecursiveTypesCountTheirComponentAsDependencies)
+{
+    const DDS_TypeCode *l = &DDS_g_tc_long;
+    auto adopt = [](DDS_TypeCode *tc, const char *name, DDS_Long id, DDS_TypeCode *type) {
+        DDS_ExceptionCode_t ex = 0;
+        EXPECT_LE(0, DDS_TypeCode_add_member_exI(tc, DDS_String_dup(name), id, type, DDS_TYPECODE_MEMBER_REQUIRED,
+                                                 DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE, &ex));
+    };
+    auto sequenceOf = [](DDS_TypeCode *element) {
+        DDS_TypeCode *seq = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
+        seq->_length = 0x7FFFFFFF;
+        seq->_typeCode = element;  // a reference back, not owned
+        return seq;
+    };
+    /* struct Node { long id; sequence<Node> children; }: alone in its component. */
+    DDS_TypeCode *node = structTc("Node", {{"id", l, 1}});
+    adopt(node, "children", 2, sequenceOf(node));
+    /* struct A { long id; B b; }; struct B { long id; sequence<A> as; }: one component of two. */
+    DDS_TypeCode *a = structTc("A", {{"id", l, 1}});
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *b = DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "B", DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex);
+    DDS_TypeCode_add_member(b, "id", 1, l, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    adopt(b, "as", 2, sequenceOf(a));
+    adopt(a, "b", 2, b);
+    for (auto [tc, dependencies] : {std::pair<DDS_TypeCode *, int32_t>{node, 0}, {a, 1}}) {
+        auto t = type(tc);
+        ASSERT_NE(nullptr, t);
+        for (const auto *form : {&t->information().minimal, &t->information().complete}) {
+            ASSERT_EQ(24u, form->typeIdWithSize.typeId.size());
+            EXPECT_EQ(VOX_XTYPES_TI_STRONGLY_CONNECTED_COMPONENT, form->typeIdWithSize.typeId[0]);
+            EXPECT_LT(0u, form->typeIdWithSize.typeObjectSerializedSize);
+            EXPECT_EQ(dependencies, form->dependentTypeIdCount);
+        }
+        EXPECT_EQ(t, LocalType::find(t->information().minimal.typeIdWithSize.typeId));
+    }
+}
+
 TEST_F(TypeMatching, RulesUnderEachEnforcementSetting)
 {
     const DDS_TypeCode *l = &DDS_g_tc_long;
