@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_typeobject.h"
@@ -22,14 +24,14 @@ namespace {
 constexpr uint32_t kMustUnderstand = 0x80000000u;
 constexpr uint32_t kIdMask = 0x0fffffffu;
 constexpr uint32_t kLengthCodeNextInt = 4;
-/* Member ids of the mutable structures (sequential from 0). */
-constexpr uint32_t kTypeIdsMember = 0;          // getTypes_In, getTypeDependencies_In
-constexpr uint32_t kContinuationMember = 1;     // getTypeDependencies_In / _Out
-constexpr uint32_t kTypesMember = 0;            // getTypes_Out
-constexpr uint32_t kCompleteToMinimalMember = 1;
-constexpr uint32_t kDependentIdsMember = 0;     // getTypeDependencies_Out
-/* Member id of the result case of the result unions (return code ok). */
-constexpr uint32_t kResultMember = 0;
+/* Member ids of the mutable structures: the hashes of the member names. */
+constexpr uint32_t kTypeIdsMember = 0x0c536065;      // "type_ids": getTypes_In, getTypeDependencies_In
+constexpr uint32_t kContinuationMember = 0x0508e3d2; // "continuation_point"
+constexpr uint32_t kTypesMember = 0x02804ad1;        // "types": getTypes_Out
+constexpr uint32_t kCompleteToMinimalMember = 0x0b8e6577;  // "complete_to_minimal"
+constexpr uint32_t kDependentIdsMember = 0x0ba4dfc9;  // "dependent_typeids": getTypeDependencies_Out
+/* Length code: the member's size is 4 plus its own first word (a DHEADER or an octet count). */
+constexpr uint32_t kLengthCodeFirstWord = 5;
 /* A peer cannot make one reply carry more than this. */
 constexpr std::size_t kMaxTypeObjectsPerReply = 1024;
 
@@ -55,16 +57,14 @@ public:
                 static_cast<uint8_t>(w_.littleEndian() ? size >> (8 * i) : size >> (24 - 8 * i));
         }
     }
-    /* A member of a mutable type: EMHEADER1 with a NEXTINT that gives its size. */
+    /* A member of a mutable type whose value starts with its own length word (a DHEADER or an
+     * octet count): EMHEADER1 with the length code that reuses that word. */
     template <typename F>
     bool member(uint32_t id, bool mustUnderstand, F &&body)
     {
         w_.align(4);
-        w_.u32((mustUnderstand ? kMustUnderstand : 0) | (kLengthCodeNextInt << 28) | (id & kIdMask));
-        const std::size_t at = begin();
-        const bool ok = body();
-        end(at);
-        return ok;
+        w_.u32((mustUnderstand ? kMustUnderstand : 0) | (kLengthCodeFirstWord << 28) | (id & kIdMask));
+        return body();
     }
     bool typeIds(const std::vector<TypeIdentifierBytes> &ids)
     {
@@ -218,8 +218,8 @@ bool openPayload(const uint8_t *payload, std::size_t size, ByteReader *body)
     return true;
 }
 
-/* A mutable union on a long discriminator: DHEADER, the discriminator, then the selected member
- * with its EMHEADER. */
+/* A mutable union on a long discriminator: DHEADER, the discriminator, then the selected
+ * member's value. */
 template <typename F>
 bool readUnion(ByteReader &r, int32_t *discriminator, F &&f)
 {
@@ -228,29 +228,19 @@ bool readUnion(ByteReader &r, int32_t *discriminator, F &&f)
         return false;
     }
     *discriminator = body.i32();
-    bool seen = false;
-    const bool ok = body.ok() && readMembers(body, [&](uint32_t id, bool mustUnderstand, ByteReader &m) {
-        if (seen) {
-            return false;  // a union holds one member
-        }
-        seen = true;
-        return f(id, mustUnderstand, m);
-    });
-    return ok;
+    return body.ok() && f(body);
 }
 
 template <typename F>
-bool writeUnion(Out &o, int32_t discriminator, uint32_t memberId, F &&body)
+bool writeUnion(Out &o, int32_t discriminator, F &&body)
 {
     const std::size_t at = o.begin();
     o.w().i32(discriminator);
-    const bool ok = o.member(memberId, true, body);
+    const bool ok = body();
     o.end(at);
     return ok;
 }
 
-/* Member ids of the call and return unions' cases. */
-uint32_t operationMember(uint32_t operation) { return operation & kIdMask; }
 
 }  // namespace
 
@@ -273,7 +263,7 @@ std::vector<uint8_t> encodeTypeLookupRequest(const TypeLookupRequest &request, b
     const std::string name = request.instanceName.substr(0, kTypeLookupMaxInstanceName);
     o.w().u32(static_cast<uint32_t>(name.size() + 1));
     o.w().bytes(name.c_str(), name.size() + 1);
-    const bool ok = writeUnion(o, static_cast<int32_t>(request.operation), operationMember(request.operation), [&] {
+    const bool ok = writeUnion(o, static_cast<int32_t>(request.operation), [&] {
         const std::size_t at = o.begin();
         bool inner = o.member(kTypeIdsMember, false, [&] { return o.typeIds(request.typeIds); });
         if (request.operation == kTypeLookupGetDependencies) {
@@ -293,13 +283,13 @@ std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool li
     Out o(little);
     o.sampleIdentity(reply.relatedRequestId);
     o.w().i32(reply.remoteException);
-    const bool ok = writeUnion(o, static_cast<int32_t>(reply.operation), operationMember(reply.operation), [&] {
+    const bool ok = writeUnion(o, static_cast<int32_t>(reply.operation), [&] {
         /* The result union: the ok case holds the operation's output structure. */
-        const std::size_t at = o.begin();
-        o.w().i32(reply.returnCode);
-        bool inner = true;
-        if (reply.returnCode == 0) {
-            inner = o.member(kResultMember, true, [&] {
+        return writeUnion(o, reply.returnCode, [&] {
+            if (reply.returnCode != 0) {
+                return true;
+            }
+            {
                 const std::size_t out = o.begin();
                 bool fine = true;
                 if (reply.operation == kTypeLookupGetTypes) {
@@ -350,10 +340,8 @@ std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool li
                 }
                 o.end(out);
                 return fine;
-            });
-        }
-        o.end(at);
-        return inner;
+            }
+        });
     });
     return ok ? withEncapsulation(kEncapsulationCdr2Be, little, std::move(o.bytes())) : std::vector<uint8_t>{};
 }
@@ -379,9 +367,9 @@ bool decodeTypeLookupRequest(const uint8_t *payload, std::size_t size, TypeLooku
     result.instanceName.assign(reinterpret_cast<const char *>(name), length - 1);
     int32_t operation = 0;
     bool known = false;
-    const bool ok = readUnion(r, &operation, [&](uint32_t id, bool, ByteReader &m) {
+    const bool ok = readUnion(r, &operation, [&](ByteReader &m) {
         const uint32_t op = static_cast<uint32_t>(operation);
-        if ((op != kTypeLookupGetTypes && op != kTypeLookupGetDependencies) || id != operationMember(op)) {
+        if (op != kTypeLookupGetTypes && op != kTypeLookupGetDependencies) {
             return false;
         }
         known = true;
@@ -425,19 +413,17 @@ bool decodeTypeLookupReply(const uint8_t *payload, std::size_t size, TypeLookupR
     }
     int32_t operation = 0;
     bool known = false;
-    const bool ok = readUnion(r, &operation, [&](uint32_t id, bool, ByteReader &m) {
+    const bool ok = readUnion(r, &operation, [&](ByteReader &m) {
         const uint32_t op = static_cast<uint32_t>(operation);
-        if ((op != kTypeLookupGetTypes && op != kTypeLookupGetDependencies) || id != operationMember(op)) {
+        if (op != kTypeLookupGetTypes && op != kTypeLookupGetDependencies) {
             return false;
         }
         known = true;
         int32_t code = 0;
-        bool haveResult = false;
-        const bool fine = readUnion(m, &code, [&](uint32_t member, bool, ByteReader &v) {
-            if (code != 0 || member != kResultMember) {
-                return false;
+        const bool fine = readUnion(m, &code, [&](ByteReader &v) {
+            if (code != 0) {
+                return true;  // no result
             }
-            haveResult = true;
             ByteReader body(nullptr, 0, v.littleEndian());
             if (!openDelimited(v, &body)) {
                 return false;
@@ -506,7 +492,7 @@ bool decodeTypeLookupReply(const uint8_t *payload, std::size_t size, TypeLookupR
             });
         });
         result.returnCode = code;
-        return fine && (code != 0 || haveResult);
+        return fine;
     });
     if (!ok || !known) {
         return false;
@@ -542,6 +528,24 @@ namespace {
 /* Continuation pages of getTypeDependencies followed for one fetch, and dependencies kept. */
 constexpr int kMaxDependencyPages = 8;
 constexpr std::size_t kMaxFetchedTypes = kTypeLookupMaxIdentifiers;
+
+/* The service instance of a participant: requests name the participant they are for. */
+std::string instanceNameOf(const GuidPrefix &prefix)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string name = "dds.builtin.TOS.";
+    auto hex = [&](uint8_t b) {
+        name.push_back(digits[b >> 4]);
+        name.push_back(digits[b & 15]);
+    };
+    for (uint8_t b : prefix) {
+        hex(b);
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        hex(static_cast<uint8_t>(rtps::kEntityIdParticipant.value >> shift));
+    }
+    return name;
+}
 
 bool hashedComplete(const TypeIdentifierBytes &id)
 {
@@ -702,6 +706,7 @@ public:
                              static_cast<std::size_t>(info.complete.dependentTypeIdCount) >
                                  info.complete.dependentTypeIds.size();
         TypeLookupRequest request;
+        request.instanceName = instanceNameOf(from);
         request.operation = partial ? kTypeLookupGetDependencies : kTypeLookupGetTypes;
         request.typeIds = partial ? std::vector<TypeIdentifierBytes>{root} : fetch.wanted;
         queue_.emplace_back(root, std::move(request));
@@ -732,6 +737,7 @@ public:
                     continue;
                 }
                 it->second.request = nextSequence_;
+                it->second.operation = request.operation;
             }
             const auto payload = encodeTypeLookupRequest(request);
             rtps::SequenceNumber sn = 0;
@@ -751,6 +757,7 @@ private:
         std::vector<TypeIdentifierBytes> wanted;  // complete root first, then its dependencies
         int pages = 0;
         rtps::SequenceNumber request = 0;  // of the request in flight
+        uint32_t operation = 0;            // of the request in flight
         uint64_t timer = 0;
         std::shared_ptr<const LocalType> type;
     };
@@ -782,8 +789,16 @@ private:
     }
 
     /* Answers a request with what the types of this process give. */
+    static void dump(const char *what, const rtps::Sample &sample)
+    {
+        if (getenv("TL_DUMP") == nullptr) return;
+        fprintf(stderr, "TLDUMP %s %zu:", what, sample.payload.size());
+        for (auto b : sample.payload) fprintf(stderr, " %02x", b);
+        fprintf(stderr, "\n");
+    }
     void onRequest(const rtps::Sample &sample)
     {
+        dump("request", sample);
         if (sample.kind != rtps::ChangeKind::Alive || sample.writer.prefix == host_.hostPrefix()) {
             return;
         }
@@ -792,6 +807,9 @@ private:
             VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "TypeLookup::onRequest", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                               "type lookup request\n");
             return;
+        }
+        if (!request.instanceName.empty() && request.instanceName != instanceNameOf(host_.hostPrefix())) {
+            return;  // for another participant
         }
         TypeLookupReply reply;
         reply.relatedRequestId = request.requestId;
@@ -821,6 +839,11 @@ private:
             }
         }
         const auto payload = encodeTypeLookupReply(reply);
+        if (getenv("TL_DUMP") != nullptr) {
+            fprintf(stderr, "TLDUMP our reply %zu:", payload.size());
+            for (auto b : payload) fprintf(stderr, " %02x", b);
+            fprintf(stderr, "\n");
+        }
         if (!payload.empty()) {
             replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
                                 std::chrono::milliseconds(0));
@@ -829,6 +852,7 @@ private:
 
     void onReply(const rtps::Sample &sample)
     {
+        dump("reply", sample);
         if (sample.kind != rtps::ChangeKind::Alive) {
             return;
         }
@@ -838,18 +862,13 @@ private:
                               "type lookup reply\n");
             return;
         }
-        if (reply.relatedRequestId.writer != requestWriterGuid_) {
-            return;  // an answer to another participant
-        }
         std::vector<std::vector<uint8_t>> objects;
         TypeIdentifierBytes key;
         uint64_t timer = 0;
         bool sendMore = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto it = std::find_if(fetches_.begin(), fetches_.end(), [&](const auto &entry) {
-                return entry.second.state == State::Pending && entry.second.request == reply.relatedRequestId.sequenceNumber;
-            });
+            auto it = findFetch(reply, sample.writer.prefix);
             if (it == fetches_.end()) {
                 return;
             }
@@ -864,6 +883,7 @@ private:
                     }
                 }
                 TypeLookupRequest next;
+                next.instanceName = instanceNameOf(fetch.from);
                 if (!reply.continuationPoint.empty() && ++fetch.pages < kMaxDependencyPages) {
                     next.operation = kTypeLookupGetDependencies;
                     next.typeIds = {key};
@@ -902,6 +922,30 @@ private:
                               "type lookup reply: no usable type\n");
         }
         finish(key, type);
+    }
+
+    /* Under the lock: the pending fetch a reply answers. A reply names the request it answers;
+     * some peers name their own reply instead, so a reply that names no request of ours is taken
+     * for a pending fetch from the same participant that it answers by content (the root's
+     * TypeObject, or the dependencies asked for). Whatever it carries is checked against the
+     * identifiers asked for, so a reply cannot give a fetch a type it did not ask for. */
+    std::map<TypeIdentifierBytes, Fetch>::iterator findFetch(const TypeLookupReply &reply, const GuidPrefix &from)
+    {
+        if (reply.relatedRequestId.writer == requestWriterGuid_) {
+            return std::find_if(fetches_.begin(), fetches_.end(), [&](const auto &entry) {
+                return entry.second.state == State::Pending && entry.second.request != 0 &&
+                       entry.second.request == reply.relatedRequestId.sequenceNumber;
+            });
+        }
+        return std::find_if(fetches_.begin(), fetches_.end(), [&](const auto &entry) {
+            const Fetch &f = entry.second;
+            if (f.state != State::Pending || f.from != from || f.request == 0 || f.operation != reply.operation) {
+                return false;
+            }
+            return reply.operation == kTypeLookupGetDependencies ||
+                   std::any_of(reply.types.begin(), reply.types.end(),
+                               [&](const auto &pair) { return pair.typeId == entry.first; });
+        });
     }
 
     void expire(const TypeIdentifierBytes &key)
