@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_typeobject.h"
@@ -280,6 +278,8 @@ std::vector<uint8_t> encodeTypeLookupRequest(const TypeLookupRequest &request, b
 
 std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool little)
 {
+    /* TypeObjects are carried as the little-endian bytes they hash as. */
+    little = little || !reply.types.empty();
     Out o(little);
     o.sampleIdentity(reply.relatedRequestId);
     o.w().i32(reply.remoteException);
@@ -789,16 +789,8 @@ private:
     }
 
     /* Answers a request with what the types of this process give. */
-    static void dump(const char *what, const rtps::Sample &sample)
-    {
-        if (getenv("TL_DUMP") == nullptr) return;
-        fprintf(stderr, "TLDUMP %s %zu:", what, sample.payload.size());
-        for (auto b : sample.payload) fprintf(stderr, " %02x", b);
-        fprintf(stderr, "\n");
-    }
     void onRequest(const rtps::Sample &sample)
     {
-        dump("request", sample);
         if (sample.kind != rtps::ChangeKind::Alive || sample.writer.prefix == host_.hostPrefix()) {
             return;
         }
@@ -839,11 +831,6 @@ private:
             }
         }
         const auto payload = encodeTypeLookupReply(reply);
-        if (getenv("TL_DUMP") != nullptr) {
-            fprintf(stderr, "TLDUMP our reply %zu:", payload.size());
-            for (auto b : payload) fprintf(stderr, " %02x", b);
-            fprintf(stderr, "\n");
-        }
         if (!payload.empty()) {
             replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
                                 std::chrono::milliseconds(0));
@@ -852,7 +839,6 @@ private:
 
     void onReply(const rtps::Sample &sample)
     {
-        dump("reply", sample);
         if (sample.kind != rtps::ChangeKind::Alive) {
             return;
         }

@@ -103,7 +103,9 @@ struct TypeLookupReply {
 };
 
 /* Serialized payloads with their encapsulation header. Encoding fails (empty) only on an
- * identifier that is not well formed. */
+ * identifier that is not well formed. A reply that carries TypeObjects is encoded little endian
+ * whatever is asked (the objects are the little-endian bytes they hash as); received in a
+ * big-endian reply they would not hash to their identifiers and are not used. */
 VOXDllExport std::vector<uint8_t> encodeTypeLookupRequest(const TypeLookupRequest &request, bool littleEndian = true);
 VOXDllExport std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool littleEndian = true);
 /* False on a malformed payload (bounds, lengths, limits above, identifiers) or an operation id

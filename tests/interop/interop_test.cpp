@@ -484,7 +484,7 @@ TEST_P(Interop, PeerLooksUpTheEngineWritersType)
     ASSERT_TRUE(peer.started());
     WriterConfig wc;
     wc.topicName = kTopic;
-    wc.typeName = "interop::BoundedMessage";
+    wc.typeName = kType;
     wc.reliable = true;
     wc.keepAll = true;
     wc.maxSamples = 64;
