@@ -8,8 +8,8 @@
  *     types match, whatever their registered names (the identifier names the type's structure,
  *     a name is only a local alias of it).
  *  2. Both carry type information, the identifiers differ and both TypeObjects are known in this
- *     process (a local endpoint's own type, or a type a local endpoint of this process uses with
- *     that minimal identifier): with DISALLOW_TYPE_COERCION the types do not match (they are not
+ *     process (a local endpoint's own type, a type a local endpoint of this process uses with
+ *     that minimal identifier, or a remote endpoint's type fetched by type lookup): with DISALLOW_TYPE_COERCION the types do not match (they are not
  *     equal); with ALLOW_TYPE_COERCION they match when R is assignable from W under the reader's
  *     settings (sequence and string bounds, member names, type widening).
  *  3. Otherwise (type information missing on a side, or the remote TypeObject unknown): with the
@@ -143,7 +143,8 @@ struct TypeConsistency {
 struct TypeView {
     const std::string *typeName = nullptr;
     const TypeInformation *information = nullptr;    // null: none announced
-    std::shared_ptr<const LocalType> localType;       // the endpoint's own type, when local
+    std::shared_ptr<const LocalType> localType;       // the endpoint's own type, when local, or
+                                                      // the one fetched for a remote endpoint
 };
 
 enum class TypeMatch { Match, NameMismatch, Incompatible };
