@@ -473,7 +473,10 @@ TEST_P(Interop, TypeLookupMatchesAnAssignableType)
     ASSERT_EQ(static_cast<std::size_t>(s.count), collector.ids().size());
 }
 
-/* The other way: the peer's reader fetches the engine writer's type. */
+/* The other way: the engine writer's type differs from the peer reader's (bounded text) under the
+ * peer's type name; the Cyclone DDS peer fetches it by type lookup (a getTypes request for its
+ * minimal identifier, answered by the engine) and matches. Under another type name that peer
+ * does not match whatever the types. */
 TEST_P(Interop, PeerLooksUpTheEngineWritersType)
 {
     const Scenario s = std::get<1>(GetParam());
