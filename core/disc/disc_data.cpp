@@ -710,8 +710,10 @@ bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint
     if (writer.topicName != reader.topicName || !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
         return false;
     }
-    const TypeView writerType{&writer.typeName, informationOf(writer), writer.localType};
-    const TypeView readerType{&reader.typeName, informationOf(reader), reader.localType};
+    const TypeView writerType{&writer.typeName, informationOf(writer),
+                              writer.localType != nullptr ? writer.localType : writer.fetchedType};
+    const TypeView readerType{&reader.typeName, informationOf(reader),
+                              reader.localType != nullptr ? reader.localType : reader.fetchedType};
     const TypeMatch types = matchTypes(writerType, readerType, reader.qos.typeConsistency);
     if (types == TypeMatch::NameMismatch) {
         return false;

@@ -78,6 +78,10 @@ constexpr uint32_t kBuiltinSubscriptionsAnnouncer = 1u << 4;
 constexpr uint32_t kBuiltinSubscriptionsDetector = 1u << 5;
 constexpr uint32_t kBuiltinParticipantMessageWriter = 1u << 10;
 constexpr uint32_t kBuiltinParticipantMessageReader = 1u << 11;
+constexpr uint32_t kBuiltinTypeLookupRequestWriter = 1u << 12;
+constexpr uint32_t kBuiltinTypeLookupRequestReader = 1u << 13;
+constexpr uint32_t kBuiltinTypeLookupReplyWriter = 1u << 14;
+constexpr uint32_t kBuiltinTypeLookupReplyReader = 1u << 15;
 
 struct ParticipantData {
     rtps::Guid guid;
@@ -114,6 +118,8 @@ struct EndpointData {
     TypeInformation typeInformation;
     /* A local endpoint's own type (never received); its information is what is announced. */
     std::shared_ptr<const LocalType> localType;
+    /* A remote endpoint's type as fetched from its participant by type lookup (never announced). */
+    std::shared_ptr<const LocalType> fetchedType;
 
     bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
     bool operator==(const EndpointData &) const = default;

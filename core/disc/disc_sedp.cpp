@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "disc/disc_typelookup.h"
 #include "rtps/rtps_log.h"
 
 namespace vox::disc {
@@ -50,7 +51,12 @@ rtps::Time wallClock()
 
 class EndpointDiscovery::Impl {
 public:
-    explicit Impl(SedpHost &host) : host_(host), publications_(*this, true), subscriptions_(*this, false) {}
+    Impl(SedpHost &host, std::chrono::milliseconds typeLookupTimeout)
+        : host_(host), publications_(*this, true), subscriptions_(*this, false),
+          lookup_(std::make_unique<TypeLookup>(host, typeLookupTimeout,
+                                               [this](const TypeIdentifierBytes &complete) { typesFetched(complete); }))
+    {
+    }
 
     bool start()
     {
@@ -69,7 +75,7 @@ public:
         pubReader_ = host_.createBuiltinReader(rc, &publications_);
         rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;
         subReader_ = host_.createBuiltinReader(rc, &subscriptions_);
-        return pubWriter_ && subWriter_ && pubReader_ && subReader_;
+        return pubWriter_ && subWriter_ && pubReader_ && subReader_ && lookup_->start();
     }
 
     void addLocal(bool isWriter, const std::shared_ptr<rtps::Writer> &writer,
@@ -141,6 +147,7 @@ public:
         if ((flags & kBuiltinSubscriptionsAnnouncer) != 0) {
             subReader_->matchWriter(Guid{p, rtps::kEntityIdSedpSubscriptionsWriter}, locators, true);
         }
+        lookup_->participantDiscovered(participant);
     }
 
     void participantLost(const GuidPrefix &prefix)
@@ -156,6 +163,7 @@ public:
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (it->first.prefix == prefix) {
                     unpairRemote(it->first, &actions);
+                    waiting_.erase(it->first);
                     it = remotes_.erase(it);
                 } else {
                     ++it;
@@ -163,6 +171,8 @@ public:
             }
         }
         run(actions);
+        /* After the remotes are gone: ending its fetches runs matching again. */
+        lookup_->participantLost(prefix);
     }
 
     std::vector<EndpointData> remoteEndpoints() const
@@ -215,8 +225,30 @@ private:
         if (w.topicName != r.topicName) {
             return;
         }
+        std::shared_ptr<const LocalType> fetched;
+        if (needsFetch(local.data, remote)) {
+            auto state = lookup_->state(remote.typeInformation, &fetched);
+            if (state == TypeLookup::State::Unknown) {
+                bool mustSend = false;
+                state = lookup_->fetch(remote.guid.prefix, remote.typeInformation, &mustSend);
+                if (mustSend) {
+                    actions->push_back([this] { lookup_->send(); });
+                }
+            }
+            if (state == TypeLookup::State::Pending) {
+                waiting_.insert(remote.guid);
+                return;  // decided when the fetch ends
+            }
+        }
         uint32_t incompatible = 0;
-        const bool match = endpointsMatch(w, r, &incompatible);
+        bool match = false;
+        if (fetched != nullptr) {
+            EndpointData typed = remote;
+            typed.fetchedType = fetched;
+            match = localIsWriter ? endpointsMatch(w, typed, &incompatible) : endpointsMatch(typed, r, &incompatible);
+        } else {
+            match = endpointsMatch(w, r, &incompatible);
+        }
         const auto key = std::make_pair(local.data.guid, remote.guid);
         rtps::MatchListener *listener = local.listener;
         const Guid remoteGuid = remote.guid;
@@ -254,6 +286,46 @@ private:
                 callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
             });
         }
+    }
+
+    /* Whether matching needs the remote endpoint's type fetched: both sides describe their types,
+     * differently, and the remote one is not known here. */
+    static bool needsFetch(const EndpointData &local, const EndpointData &remote)
+    {
+        if (local.localType == nullptr || !remote.hasTypeInformation) {
+            return false;
+        }
+        const auto &remoteMinimal = remote.typeInformation.minimal.typeIdWithSize.typeId;
+        return remoteMinimal != local.localType->information().minimal.typeIdWithSize.typeId &&
+               LocalType::find(remoteMinimal) == nullptr;
+    }
+
+    /* A fetch ended: the remote endpoints that waited for it are matched again. */
+    void typesFetched(const TypeIdentifierBytes &complete)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                auto remote = remotes_.find(*it);
+                if (remote == remotes_.end()) {
+                    it = waiting_.erase(it);
+                    continue;
+                }
+                if (remote->second.typeInformation.complete.typeIdWithSize.typeId != complete) {
+                    ++it;
+                    continue;
+                }
+                it = waiting_.erase(it);
+                const EndpointData data = remote->second;
+                for (auto &[guid, local] : locals_) {
+                    if ((local.writer != nullptr) != data.isWriter()) {
+                        pair(local, data, &actions);
+                    }
+                }
+            }
+        }
+        run(actions);
     }
 
     void unmatchAction(const Local &local, const Guid &remoteGuid, std::vector<Action> *actions)
@@ -297,6 +369,7 @@ private:
             }
             const Guid guid = guidOf(sample.keyHash);
             std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.erase(guid);
             if (remotes_.erase(guid) != 0) {
                 unpairRemote(guid, &actions);
             }
@@ -387,16 +460,23 @@ private:
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;
+    /* Remote endpoints whose pairs wait for a type fetch. */
+    std::set<Guid> waiting_;
+    /* Last: destroyed first, so that no fetch ends into a half-destroyed discovery. */
+    std::unique_ptr<TypeLookup> lookup_;
 };
 
-EndpointDiscovery::EndpointDiscovery(SedpHost &host) : impl_(std::make_unique<Impl>(host)) {}
+EndpointDiscovery::EndpointDiscovery(SedpHost &host, std::chrono::milliseconds typeLookupTimeout)
+    : impl_(std::make_unique<Impl>(host, typeLookupTimeout))
+{
+}
 EndpointDiscovery::~EndpointDiscovery() = default;
 bool EndpointDiscovery::start() { return impl_->start(); }
 
 uint32_t EndpointDiscovery::builtinEndpoints()
 {
     return kBuiltinPublicationsAnnouncer | kBuiltinPublicationsDetector | kBuiltinSubscriptionsAnnouncer |
-           kBuiltinSubscriptionsDetector;
+           kBuiltinSubscriptionsDetector | TypeLookup::builtinEndpoints();
 }
 
 void EndpointDiscovery::addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,

@@ -1,9 +1,14 @@
 /* Endpoint discovery (SEDP): the four builtin endpoints that announce and learn publications
  * and subscriptions, the tables of remote endpoints, and the matching of local writers and
- * readers with remote ones. */
+ * readers with remote ones. A remote endpoint whose type differs from a local endpoint's on the
+ * same topic and is not known in this process has its type fetched by type lookup
+ * (disc_typelookup.h) before the pair is decided: the pair waits (neither matched nor reported)
+ * until the fetch ends, then matching runs again with the fetched type, or without it (the type
+ * names decide) when the fetch failed or timed out. */
 #ifndef daduvoriraz_disc_sedp_h
 #define daduvoriraz_disc_sedp_h
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +17,10 @@
 
 #include "disc/disc_data.h"
 #include "rtps/rtps_endpoint.h"
+
+namespace vox::event {
+class EventThread;
+}
 
 namespace vox::disc {
 
@@ -23,11 +32,16 @@ public:
     virtual std::shared_ptr<rtps::Writer> createBuiltinWriter(const rtps::WriterConfig &config) = 0;
     virtual std::shared_ptr<rtps::Reader> createBuiltinReader(const rtps::ReaderConfig &config,
                                                              rtps::ReaderListener *listener) = 0;
+    /* The participant's event thread (type lookup timeouts). */
+    virtual event::EventThread &events() = 0;
 };
 
 class EndpointDiscovery {
 public:
-    explicit EndpointDiscovery(SedpHost &host);
+    /* typeLookupTimeout: how long the match of a remote endpoint whose type is being fetched
+     * waits for the reply before it is decided without the type. */
+    explicit EndpointDiscovery(SedpHost &host,
+                               std::chrono::milliseconds typeLookupTimeout = std::chrono::milliseconds(5000));
     ~EndpointDiscovery();
     EndpointDiscovery(const EndpointDiscovery &) = delete;
     EndpointDiscovery &operator=(const EndpointDiscovery &) = delete;

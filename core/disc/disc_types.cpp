@@ -1,10 +1,12 @@
 #include "disc/disc_types.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typeobject.h"
+#include "cdr/cdr_typeobject_model.h"
 #include "rtps/rtps_bytes.h"
 
 namespace vox::disc {
@@ -299,7 +301,49 @@ Registry &registry()
     return *instance;
 }
 
+std::vector<std::shared_ptr<const LocalType>> liveTypes()
+{
+    std::vector<std::shared_ptr<const LocalType>> result;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const auto &[key, weak] : r.types) {
+        if (auto type = weak.lock()) {
+            result.push_back(std::move(type));
+        }
+    }
+    return result;
+}
+
+/* Both forms of one hashed type of a bundle: the XCDR2 bytes of a model writer. */
+template <typename Write>
+std::vector<uint8_t> modelBytes(Write write)
+{
+    vox::xtypes::Writer count(nullptr, 0);
+    write(count);
+    std::vector<uint8_t> out(count.pos());
+    vox::xtypes::Writer w(out.data(), static_cast<uint32_t>(out.size()));
+    write(w);
+    return w.ok() && w.pos() == out.size() ? out : std::vector<uint8_t>{};
+}
+
 }  // namespace
+
+bool readTypeIdentifier(ByteReader &r, TypeIdentifierBytes *out)
+{
+    std::vector<uint8_t> canonical;
+    ByteWriter w(&canonical, true);
+    if (!copyTypeIdentifier(r, w, 0) || !r.ok()) {
+        return false;
+    }
+    *out = std::move(canonical);
+    return true;
+}
+
+bool writeTypeIdentifier(ByteWriter &w, const TypeIdentifierBytes &id)
+{
+    ByteReader r(id.data(), id.size(), true);
+    return copyTypeIdentifier(r, w, 0) && r.ok() && r.remaining() == 0;
+}
 
 std::vector<uint8_t> encodeTypeInformation(const TypeInformation &info, bool little)
 {
@@ -390,12 +434,122 @@ std::shared_ptr<const LocalType> LocalType::create(const VOXCdrTypeObject *typeO
         !describe(typeObject, VOX_XTYPES_EK_COMPLETE, &type->information_.complete)) {
         return nullptr;
     }
+    if (!type->exportTypes()) {
+        return nullptr;
+    }
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto &key = type->information_.minimal.typeIdWithSize.typeId;
     r.purge(key);
     r.types.emplace(key, type);
     return type;
+}
+
+bool LocalType::exportTypes()
+{
+    using namespace vox::xtypes;
+    const uint32_t size = VOXCdrTypeObject_getSerializedSampleSize(nullptr, VOX_FALSE, 0, 0, typeObject_);
+    if (size == 0) {
+        return false;
+    }
+    std::vector<uint8_t> bytes(size);
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()), size);
+    Bundle bundle;
+    if (!VOXCdrTypeObject_serialize(nullptr, typeObject_, &stream, VOX_FALSE, 0, VOX_TRUE, nullptr) ||
+        !readBundle(bytes.data(), size, bundle) || !computeHashes(bundle)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < bundle.types.size(); ++i) {
+        Ti ti;
+        ti.kind = VOX_XTYPES_EK_COMPLETE;
+        ti.ref = static_cast<int32_t>(i);
+        const uint8_t forms[2] = {VOX_XTYPES_EK_MINIMAL, VOX_XTYPES_EK_COMPLETE};
+        for (int f = 0; f < 2; ++f) {
+            Exported e;
+            e.id = modelBytes([&](Writer &w) { writeTi(w, bundle, ti, forms[f]); });
+            e.other = modelBytes([&](Writer &w) { writeTi(w, bundle, ti, forms[1 - f]); });
+            e.typeObject = modelBytes([&](Writer &w) { writeTypeObject(w, bundle, i, forms[f]); });
+            e.root = bundle.root.kind == VOX_XTYPES_EK_COMPLETE && bundle.root.ref == static_cast<int32_t>(i);
+            if (e.id.empty() || e.typeObject.empty()) {
+                return false;
+            }
+            exported_.push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<const LocalType> LocalType::fromCompleteTypeObjects(const TypeIdentifierBytes &root,
+                                                                    const std::vector<std::vector<uint8_t>> &objects)
+{
+    /* The engine's serialized form: DHEADER, root identifier, sequence of TypeObjects. */
+    std::vector<uint8_t> bundle;
+    ByteWriter w(&bundle, true);
+    const std::size_t header = beginDelimited(w, bundle);
+    if (!writeTypeIdentifier(w, root)) {
+        return nullptr;
+    }
+    const std::size_t sequence = beginDelimited(w, bundle);
+    w.u32(static_cast<uint32_t>(objects.size()));
+    for (const auto &object : objects) {
+        w.align(4);
+        w.bytes(object.data(), object.size());
+    }
+    endDelimited(bundle, sequence, true);
+    endDelimited(bundle, header, true);
+    if (bundle.size() > 0xffffffffu) {
+        return nullptr;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(bundle.data()), static_cast<uint32_t>(bundle.size()));
+    VOXCdrTypeObject *typeObject = VOXCdrTypeObjectFactory_deserializeTypeObject(nullptr, nullptr, &stream, 0, 0);
+    if (typeObject == nullptr) {
+        return nullptr;
+    }
+    auto type = create(typeObject);
+    VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, typeObject);
+    return type;
+}
+
+bool LocalType::findTypeObject(const TypeIdentifierBytes &id, std::vector<uint8_t> *typeObject,
+                               TypeIdentifierBytes *other)
+{
+    /* The live types are taken under the lock and looked at without it: dropping the last
+     * reference to one takes the lock again. */
+    for (const auto &type : liveTypes()) {
+        for (const auto &e : type->exported_) {
+            if (e.id == id) {
+                *typeObject = e.typeObject;
+                if (other != nullptr) {
+                    *other = e.other;
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool LocalType::findDependencies(const TypeIdentifierBytes &id, std::vector<TypeIdentifierWithSize> *dependencies)
+{
+    for (const auto &type : liveTypes()) {
+        const auto root = std::find_if(type->exported_.begin(), type->exported_.end(),
+                                       [&](const Exported &e) { return e.root && e.id == id; });
+        if (root == type->exported_.end()) {
+            continue;
+        }
+        dependencies->clear();
+        for (const auto &e : type->exported_) {
+            if (!e.root && !e.id.empty() && e.id[0] == id[0]) {
+                dependencies->push_back(TypeIdentifierWithSize{e.id, static_cast<uint32_t>(e.typeObject.size())});
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<const LocalType> LocalType::find(const TypeIdentifierBytes &minimal)

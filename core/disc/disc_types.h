@@ -8,8 +8,8 @@
  *     types match, whatever their registered names (the identifier names the type's structure,
  *     a name is only a local alias of it).
  *  2. Both carry type information, the identifiers differ and both TypeObjects are known in this
- *     process (a local endpoint's own type, or a type a local endpoint of this process uses with
- *     that minimal identifier): with DISALLOW_TYPE_COERCION the types do not match (they are not
+ *     process (a local endpoint's own type, a type a local endpoint of this process uses with
+ *     that minimal identifier, or a remote endpoint's type fetched by type lookup): with DISALLOW_TYPE_COERCION the types do not match (they are not
  *     equal); with ALLOW_TYPE_COERCION they match when R is assignable from W under the reader's
  *     settings (sequence and string bounds, member names, type widening).
  *  3. Otherwise (type information missing on a side, or the remote TypeObject unknown): with the
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "osapi/osapi_dll.h"
+#include "rtps/rtps_bytes.h"
 
 struct VOXCdrTypeObject;
 
@@ -66,14 +67,36 @@ VOXDllExport std::vector<uint8_t> encodeTypeInformation(const TypeInformation &i
 VOXDllExport bool decodeTypeInformation(const uint8_t *value, std::size_t size, bool littleEndian,
                                         TypeInformation *info);
 
+/* One TypeIdentifier (XCDR2, in the reader's byte order and alignment) read into its canonical
+ * little-endian form, or written from it; false when malformed or of a kind not understood. */
+VOXDllExport bool readTypeIdentifier(rtps::ByteReader &r, TypeIdentifierBytes *out);
+VOXDllExport bool writeTypeIdentifier(rtps::ByteWriter &w, const TypeIdentifierBytes &id);
+
 /* The type of a local endpoint: its TypeObject (a copy) and the TypeInformation derived from it.
- * While it exists the type is known to this process's matching under its minimal identifier. */
+ * While it exists the type is known to this process's matching under its minimal identifier, and
+ * the type lookup service hands out the TypeObjects of it and of the types it depends on. */
 class VOXDllExport LocalType {
 public:
     /* Null when the TypeObject cannot be copied or described. */
     static std::shared_ptr<const LocalType> create(const VOXCdrTypeObject *typeObject);
     /* A live type of this process with this minimal identifier, or null. */
     static std::shared_ptr<const LocalType> find(const TypeIdentifierBytes &minimal);
+
+    /* A type another participant described: its complete TypeObjects (XCDR2 little-endian, each
+     * as received) and the complete identifier of the root among them. Every object must hash to
+     * the identifier it came with (checked by the caller) and every reference inside must resolve
+     * to one of them; null otherwise. */
+    static std::shared_ptr<const LocalType> fromCompleteTypeObjects(const TypeIdentifierBytes &root,
+                                                                    const std::vector<std::vector<uint8_t>> &objects);
+
+    /* The TypeObject (XCDR2 little-endian) of a hashed identifier, minimal or complete, of a live
+     * type of this process or one it depends on; with `other`, the identifier of the same type in
+     * the other form. False when no live type has it. */
+    static bool findTypeObject(const TypeIdentifierBytes &id, std::vector<uint8_t> *typeObject,
+                               TypeIdentifierBytes *other = nullptr);
+    /* The hashed types (in the form of `id`, with their TypeObject sizes) that the live type with
+     * root identifier `id` depends on; false when no live type has that root. */
+    static bool findDependencies(const TypeIdentifierBytes &id, std::vector<TypeIdentifierWithSize> *dependencies);
 
     ~LocalType();
     LocalType(const LocalType &) = delete;
@@ -84,8 +107,18 @@ public:
 
 private:
     LocalType() = default;
+    bool exportTypes();
+
+    /* Each hashed type of the bundle in one form. */
+    struct Exported {
+        TypeIdentifierBytes id;
+        TypeIdentifierBytes other;  // the same type in the other form
+        std::vector<uint8_t> typeObject;
+        bool root = false;
+    };
     VOXCdrTypeObject *typeObject_ = nullptr;
     TypeInformation information_;
+    std::vector<Exported> exported_;
 };
 
 enum class TypeConsistencyKind : uint32_t { DisallowTypeCoercion = 0, AllowTypeCoercion = 1 };
@@ -110,7 +143,8 @@ struct TypeConsistency {
 struct TypeView {
     const std::string *typeName = nullptr;
     const TypeInformation *information = nullptr;    // null: none announced
-    std::shared_ptr<const LocalType> localType;       // the endpoint's own type, when local
+    std::shared_ptr<const LocalType> localType;       // the endpoint's own type, when local, or
+                                                      // the one fetched for a remote endpoint
 };
 
 enum class TypeMatch { Match, NameMismatch, Incompatible };

@@ -127,7 +127,16 @@
  *     type names otherwise (unless the reader forces type validation). A decided mismatch is
  *     reported as kIncompatibleTypeConsistency; see disc_types.h.
  *   - Readers announce their type-consistency settings when they differ from the defaults.
- *   Remote TypeObjects are not fetched (there is no type lookup service).
+ *   Type lookup (disc_typelookup.h): when a remote endpoint's minimal identifier differs from a
+ *   local endpoint's on its topic and is not known here, its complete TypeObjects are fetched
+ *   from its participant by the builtin type lookup service (request writer/reader 0x000300c3/
+ *   0x000300c4, reply writer/reader 0x000301c3/0x000301c4; reliable, volatile, keep-last;
+ *   announced in the builtin endpoint set, matched when a participant is discovered and
+ *   unmatched when it goes). The pair waits, neither matched nor reported, until the fetch ends;
+ *   a TypeObject that does not hash to its identifier or does not decode is not used. With the
+ *   fetched type, assignability decides; after a failure or ParticipantConfig::typeLookupTimeout
+ *   (5 s by default) the rules above without it. The service answers getTypes (either form, the
+ *   types of this process and their dependencies) and getTypeDependencies (for root types).
  *
  * Teardown
  *   Deleting a writer or reader closes it (WriterEndpoint/ReaderEndpoint::close): its timed
@@ -156,8 +165,8 @@
  *   addresses are not announced (a locator carries no scope id), so the peers of a link need
  *   global or unique-local addresses on it for the unicast traffic that follows discovery.
  *
- * Not yet here: the shared-memory transport (it implements netio::Transport), sending IPv6
- * multicast announcements on more than one interface, and the type lookup service. Engine
+ * Not yet here: the shared-memory transport (it implements netio::Transport) and sending IPv6
+ * multicast announcements on more than one interface. Engine
  * objects use C++ allocation; the core heap is for the presentation layer's records.
  *
  * Bad input

@@ -219,7 +219,7 @@ public:
             return false;
         }
         if (config_.endpointDiscovery) {
-            sedp_ = std::make_unique<disc::EndpointDiscovery>(*this);
+            sedp_ = std::make_unique<disc::EndpointDiscovery>(*this, config_.typeLookupTimeout);
             if (!sedp_->start()) {
                 return false;
             }

@@ -48,6 +48,9 @@ struct ParticipantConfig {
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
+    /* How long the match of a remote endpoint waits for its type to be fetched by type lookup
+     * before it is decided without it. */
+    std::chrono::milliseconds typeLookupTimeout{5000};
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */

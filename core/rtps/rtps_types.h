@@ -36,6 +36,10 @@ constexpr EntityId kEntityIdSedpSubscriptionsWriter{0x000004c2};
 constexpr EntityId kEntityIdSedpSubscriptionsReader{0x000004c7};
 constexpr EntityId kEntityIdParticipantMessageWriter{0x000200c2};
 constexpr EntityId kEntityIdParticipantMessageReader{0x000200c7};
+constexpr EntityId kEntityIdTypeLookupRequestWriter{0x000300c3};
+constexpr EntityId kEntityIdTypeLookupRequestReader{0x000300c4};
+constexpr EntityId kEntityIdTypeLookupReplyWriter{0x000301c3};
+constexpr EntityId kEntityIdTypeLookupReplyReader{0x000301c4};
 
 /* Entity kinds (low octet). */
 constexpr uint8_t kEntityKindUserWriterWithKey = 0x02;

@@ -255,6 +255,33 @@ std::shared_ptr<const disc::LocalType> messageType()
     return type;
 }
 
+/* interop::Message with its text bounded (string<64>) under another name: a different type
+ * whose data a reader of the peers' type (unbounded text) can take, and that can take theirs
+ * while the bounds are ignored (the default). Only type lookup can tell: the names differ. */
+std::shared_ptr<const disc::LocalType> boundedMessageType()
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "interop::BoundedMessage",
+                                                               DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 64, &ex);
+    std::shared_ptr<const disc::LocalType> type;
+    if (tc != nullptr && text != nullptr &&
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
+        DDS_TypeCode_add_member(tc, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
+        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
+        type = disc::LocalType::create(to);
+        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
+    }
+    if (tc != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
+    }
+    if (text != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(factory, text, &ex);
+    }
+    return type;
+}
+
 /* When the peer announces type information for its endpoint, the engine's type has the same
  * identifiers (so the peer needs no type lookup to match). The Cyclone DDS peer announces it. */
 void expectPeerTypeAgrees(const Participant &participant, const disc::LocalType &type, const std::string &peer)
@@ -395,6 +422,73 @@ TEST_P(Interop, PeerWritesEngineReads)
         }
         ASSERT_EQ(textFor(ids[i], s.size), messages[i]);
     }
+}
+
+/* A reader whose type differs from the peer writer's (name and identifiers) but can take its
+ * data matches once type lookup fetched the peer's type, and receives the samples. */
+TEST_P(Interop, TypeLookupMatchesAnAssignableType)
+{
+    const Scenario s = std::get<1>(GetParam());
+    if (!s.typed || !s.reliable) {
+        GTEST_SKIP() << "typed reliable scenario only";
+    }
+    Collector &collector = collector_;
+    ReaderConfig rc;
+    rc.topicName = kTopic;
+    rc.typeName = "interop::BoundedMessage";
+    rc.reliable = true;
+    rc.type = boundedMessageType();
+    ASSERT_NE(nullptr, rc.type);
+    rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+    rc.matchListener = &matched_;
+    auto reader = participant_->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+    Peer peer(path_.c_str(), peerArgs(true, s));
+    ASSERT_TRUE(peer.started());
+    if (path_.find("cyclone") == std::string::npos) {
+        /* The Fast DDS peer announces no type information: the names decide, and differ. */
+        EXPECT_FALSE(matched_.wait(3s));
+        return;
+    }
+    ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
+    EXPECT_TRUE(collector.waitFor(static_cast<std::size_t>(s.count), std::chrono::seconds(kTimeoutSeconds)));
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+    ASSERT_EQ(static_cast<std::size_t>(s.count), collector.ids().size());
+}
+
+/* The other way: the engine writer's type differs from the peer reader's (bounded text) under the
+ * peer's type name; the Cyclone DDS peer fetches it by type lookup (a getTypes request for its
+ * minimal identifier, answered by the engine) and matches. Under another type name that peer
+ * does not match whatever the types. */
+TEST_P(Interop, PeerLooksUpTheEngineWritersType)
+{
+    const Scenario s = std::get<1>(GetParam());
+    if (!s.typed || !s.reliable || path_.find("cyclone") == std::string::npos) {
+        GTEST_SKIP() << "typed reliable scenario with the Cyclone DDS peer only";
+    }
+    Peer peer(path_.c_str(), peerArgs(false, s));
+    ASSERT_TRUE(peer.started());
+    WriterConfig wc;
+    wc.topicName = kTopic;
+    wc.typeName = kType;
+    wc.reliable = true;
+    wc.keepAll = true;
+    wc.maxSamples = 64;
+    wc.heartbeatPeriod = 50ms;
+    wc.matchListener = &matched_;
+    wc.type = boundedMessageType();
+    ASSERT_NE(nullptr, wc.type);
+    auto writer = participant_->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);
+    for (int id = 1; id <= s.count; ++id) {
+        const auto payload = serialize(id, textFor(id, s.size));
+        const KeyHash key = keyOf(id);
+        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(std::chrono::seconds(kTimeoutSeconds)));
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
 }
 
 std::vector<std::string> peers()
