@@ -230,14 +230,13 @@ struct Scenario {
     bool typed = false;
 };
 
-/* interop::Message as the peers' IDL declares it (final, the IDL compilers' default). */
-std::shared_ptr<const disc::LocalType> messageType()
+/* A final struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`. */
+std::shared_ptr<const disc::LocalType> messageTypeNamed(const char *name, DDS_UnsignedLong textBound)
 {
     DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode *tc =
-        DDS_TypeCodeFactory_create_struct_tc_ex(factory, kType, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
     std::shared_ptr<const disc::LocalType> type;
     if (tc != nullptr && text != nullptr &&
         DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
@@ -255,31 +254,18 @@ std::shared_ptr<const disc::LocalType> messageType()
     return type;
 }
 
+/* interop::Message as the peers' IDL declares it (final, the IDL compilers' default). */
+std::shared_ptr<const disc::LocalType> messageType()
+{
+    return messageTypeNamed(kType, 0);
+}
+
 /* interop::Message with its text bounded (string<64>) under another name: a different type
  * whose data a reader of the peers' type (unbounded text) can take, and that can take theirs
  * while the bounds are ignored (the default). Only type lookup can tell: the names differ. */
 std::shared_ptr<const disc::LocalType> boundedMessageType()
 {
-    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "interop::BoundedMessage",
-                                                               DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 64, &ex);
-    std::shared_ptr<const disc::LocalType> type;
-    if (tc != nullptr && text != nullptr &&
-        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
-        DDS_TypeCode_add_member(tc, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
-        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
-        type = disc::LocalType::create(to);
-        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
-    }
-    if (tc != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
-    }
-    if (text != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, text, &ex);
-    }
-    return type;
+    return messageTypeNamed("interop::BoundedMessage", 64);
 }
 
 /* When the peer announces type information for its endpoint, the engine's type has the same
@@ -424,14 +410,14 @@ TEST_P(Interop, PeerWritesEngineReads)
     }
 }
 
+/* Type lookup runs in the typed reliable scenario only. */
+class InteropTypeLookup : public Interop {};
+
 /* A reader whose type differs from the peer writer's (name and identifiers) but can take its
  * data matches once type lookup fetched the peer's type, and receives the samples. */
-TEST_P(Interop, TypeLookupMatchesAnAssignableType)
+TEST_P(InteropTypeLookup, TypeLookupMatchesAnAssignableType)
 {
     const Scenario s = std::get<1>(GetParam());
-    if (!s.typed || !s.reliable) {
-        GTEST_SKIP() << "typed reliable scenario only";
-    }
     Collector &collector = collector_;
     ReaderConfig rc;
     rc.topicName = kTopic;
@@ -460,11 +446,11 @@ TEST_P(Interop, TypeLookupMatchesAnAssignableType)
  * peer's type name; the Cyclone DDS peer fetches it by type lookup (a getTypes request for its
  * minimal identifier, answered by the engine) and matches. Under another type name that peer
  * does not match whatever the types. */
-TEST_P(Interop, PeerLooksUpTheEngineWritersType)
+TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
 {
     const Scenario s = std::get<1>(GetParam());
-    if (!s.typed || !s.reliable || path_.find("cyclone") == std::string::npos) {
-        GTEST_SKIP() << "typed reliable scenario with the Cyclone DDS peer only";
+    if (path_.find("cyclone") == std::string::npos) {
+        GTEST_SKIP() << "the Fast DDS peer announces no type information and looks up no types";
     }
     Peer peer(path_.c_str(), peerArgs(false, s));
     ASSERT_TRUE(peer.started());
@@ -518,15 +504,22 @@ std::string peerName(const std::string &path)
     return "Missing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, Interop,
-    ::testing::Combine(::testing::ValuesIn(peers()),
-                       ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
-                                         Scenario{true, 4, 256 * 1024}, Scenario{true, 20, 32, true})),
-    [](const ::testing::TestParamInfo<Interop::ParamType> &info) {
-        const Scenario s = std::get<1>(info.param);
-        return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
-               std::to_string(s.size) + "B_" + (s.typed ? "Typed_" : "") + std::to_string(info.index);
-    });
+std::string scenarioName(const ::testing::TestParamInfo<Interop::ParamType> &info)
+{
+    const Scenario s = std::get<1>(info.param);
+    return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
+           std::to_string(s.size) + "B_" + (s.typed ? "Typed_" : "") + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, Interop,
+                         ::testing::Combine(::testing::ValuesIn(peers()),
+                                            ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
+                                                              Scenario{true, 4, 256 * 1024},
+                                                              Scenario{true, 20, 32, true})),
+                         scenarioName);
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
+                         ::testing::Combine(::testing::ValuesIn(peers()), ::testing::Values(Scenario{true, 20, 32, true})),
+                         scenarioName);
 
 }  // namespace
