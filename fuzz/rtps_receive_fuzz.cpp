@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "disc/disc_data.h"
+#include "disc/disc_typelookup.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
 
@@ -39,6 +40,11 @@ struct Visitor : vox::rtps::SubmessageVisitor {
             (void)vox::disc::decodeEndpointData(m.payload, m.payloadSize, &endpoint);
             vox::disc::ParticipantData participant;
             (void)vox::disc::decodeParticipantData(m.payload, m.payloadSize, &participant);
+            /* And as a type lookup request or reply. */
+            vox::disc::TypeLookupRequest request;
+            (void)vox::disc::decodeTypeLookupRequest(m.payload, m.payloadSize, &request);
+            vox::disc::TypeLookupReply reply;
+            (void)vox::disc::decodeTypeLookupReply(m.payload, m.payloadSize, &reply);
         }
     }
     void onDataFrag(const vox::rtps::ReceiveContext &, const vox::rtps::DataFragSubmessage &m) override
