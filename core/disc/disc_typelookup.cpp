@@ -6,6 +6,7 @@
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_typeobject.h"
 #include "disc/disc_sedp.h"
+#include "disc/disc_xcdr2.h"
 #include "event/event_thread.h"
 #include "rtps/rtps_log.h"
 
@@ -15,13 +16,11 @@ using rtps::ByteReader;
 using rtps::ByteWriter;
 using rtps::Guid;
 using rtps::GuidPrefix;
+using xcdr2::kIdMask;
+using xcdr2::openDelimited;
 
 namespace {
 
-/* EMHEADER1 parts. */
-constexpr uint32_t kMustUnderstand = 0x80000000u;
-constexpr uint32_t kIdMask = 0x0fffffffu;
-constexpr uint32_t kLengthCodeNextInt = 4;
 /* Member ids of the mutable structures: the hashes of the member names. */
 constexpr uint32_t kTypeIdsMember = 0x0c536065;      // "type_ids": getTypes_In, getTypeDependencies_In
 constexpr uint32_t kContinuationMember = 0x0508e3d2; // "continuation_point"
@@ -40,47 +39,45 @@ public:
     explicit Out(bool little) : w_(&bytes_, little) {}
     ByteWriter &w() { return w_; }
     std::vector<uint8_t> &bytes() { return bytes_; }
-    std::size_t begin()
-    {
-        w_.align(4);
-        const std::size_t at = bytes_.size();
-        w_.u32(0);
-        return at;
-    }
-    void end(std::size_t at)
-    {
-        const uint32_t size = static_cast<uint32_t>(bytes_.size() - at - 4);
-        for (int i = 0; i < 4; ++i) {
-            bytes_[at + static_cast<std::size_t>(i)] =
-                static_cast<uint8_t>(w_.littleEndian() ? size >> (8 * i) : size >> (24 - 8 * i));
-        }
-    }
+    std::size_t begin() { return xcdr2::beginDelimited(w_); }
+    void end(std::size_t at) { xcdr2::endDelimited(w_, at); }
     /* A member of a mutable type whose value starts with its own length word (a DHEADER or an
      * octet count): EMHEADER1 with the length code that reuses that word. */
     template <typename F>
     bool member(uint32_t id, bool mustUnderstand, F &&body)
     {
         w_.align(4);
-        w_.u32((mustUnderstand ? kMustUnderstand : 0) | (kLengthCodeFirstWord << 28) | (id & kIdMask));
+        w_.u32((mustUnderstand ? xcdr2::kMustUnderstand : 0) | (kLengthCodeFirstWord << 28) | (id & kIdMask));
         return body();
     }
-    bool typeIds(const std::vector<TypeIdentifierBytes> &ids)
+    /* A sequence of a non-primitive element: DHEADER, length, then each element as f writes it
+     * (f returns false to refuse). */
+    template <typename T, typename F>
+    bool sequence(const std::vector<T> &items, F &&f)
     {
-        const std::size_t at = begin();  // sequence of a non-primitive element: DHEADER
-        w_.u32(static_cast<uint32_t>(ids.size()));
-        for (const auto &id : ids) {
-            if (!writeTypeIdentifier(w_, id)) {
+        const std::size_t at = begin();
+        w_.u32(static_cast<uint32_t>(items.size()));
+        for (const auto &item : items) {
+            if (!f(item)) {
                 return false;
             }
         }
         end(at);
         return true;
     }
-    void octets(const std::vector<uint8_t> &v)
+    bool typeIds(const std::vector<TypeIdentifierBytes> &ids)
     {
-        w_.align(4);
-        w_.u32(static_cast<uint32_t>(v.size()));
-        w_.bytes(v.data(), v.size());
+        return sequence(ids, [&](const TypeIdentifierBytes &id) { return writeTypeIdentifier(w_, id); });
+    }
+    /* The continuation_point member: an octet sequence. */
+    bool continuation(const std::vector<uint8_t> &v)
+    {
+        return member(kContinuationMember, false, [&] {
+            w_.align(4);
+            w_.u32(static_cast<uint32_t>(v.size()));
+            w_.bytes(v.data(), v.size());
+            return true;
+        });
     }
     void sampleIdentity(const SampleIdentity &id)
     {
@@ -109,66 +106,22 @@ std::vector<uint8_t> withEncapsulation(uint16_t kind, bool little, std::vector<u
 
 /* ---- XCDR2 reading ---- */
 
-bool openDelimited(ByteReader &r, ByteReader *inner)
+/* A sequence of a non-primitive element: DHEADER and length; refused above max elements or more
+ * than its bytes could hold. */
+bool openSequence(ByteReader &r, std::size_t max, ByteReader *seq, uint32_t *count)
 {
-    r.align(4);
-    const uint32_t size = r.u32();
-    if (!r.ok() || size > r.remaining()) {
+    if (!openDelimited(r, seq)) {
         return false;
     }
-    *inner = ByteReader(r.bytes(size), size, r.littleEndian());
-    return true;
-}
-
-/* Walks the members of a mutable body: f(id, mustUnderstand, member reader) returns false to
- * refuse. An unknown member (f is told) is skipped unless it must be understood. */
-template <typename F>
-bool readMembers(ByteReader &body, F &&f)
-{
-    while (body.ok() && body.remaining() > 0) {
-        body.align(4);
-        if (body.ok() && body.remaining() == 0) {
-            break;
-        }
-        const uint32_t header = body.u32();
-        if (!body.ok()) {
-            return false;
-        }
-        const uint32_t lengthCode = (header >> 28) & 7;
-        uint64_t length = 0;
-        if (lengthCode < 4) {
-            length = uint64_t{1} << lengthCode;
-        } else if (lengthCode == kLengthCodeNextInt) {
-            length = body.u32();
-        } else {
-            /* The NEXTINT is the member's own first word (its DHEADER or length). */
-            ByteReader peek(body.current(), body.remaining(), body.littleEndian());
-            const uint64_t n = peek.u32();
-            if (!peek.ok()) {
-                return false;
-            }
-            length = 4 + n * (lengthCode == 5 ? 1 : lengthCode == 6 ? 4 : 8);
-        }
-        if (!body.ok() || length > body.remaining()) {
-            return false;
-        }
-        ByteReader member(body.bytes(static_cast<std::size_t>(length)), static_cast<std::size_t>(length),
-                          body.littleEndian());
-        if (!f(header & kIdMask, (header & kMustUnderstand) != 0, member)) {
-            return false;
-        }
-    }
-    return body.ok();
+    *count = seq->u32();
+    return seq->ok() && *count <= max && *count <= seq->remaining();
 }
 
 bool readTypeIds(ByteReader &r, std::vector<TypeIdentifierBytes> *out)
 {
     ByteReader seq(nullptr, 0, r.littleEndian());
-    if (!openDelimited(r, &seq)) {
-        return false;
-    }
-    const uint32_t count = seq.u32();
-    if (!seq.ok() || count > kTypeLookupMaxIdentifiers || count > seq.remaining()) {
+    uint32_t count = 0;
+    if (!openSequence(r, kTypeLookupMaxIdentifiers, &seq, &count)) {
         return false;
     }
     out->clear();
@@ -265,10 +218,7 @@ std::vector<uint8_t> encodeTypeLookupRequest(const TypeLookupRequest &request, b
         const std::size_t at = o.begin();
         bool inner = o.member(kTypeIdsMember, false, [&] { return o.typeIds(request.typeIds); });
         if (request.operation == kTypeLookupGetDependencies) {
-            inner = inner && o.member(kContinuationMember, false, [&] {
-                o.octets(request.continuationPoint);
-                return true;
-            });
+            inner = inner && o.continuation(request.continuationPoint);
         }
         o.end(at);
         return inner;
@@ -294,34 +244,23 @@ std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool li
                 bool fine = true;
                 if (reply.operation == kTypeLookupGetTypes) {
                     fine = o.member(kTypesMember, false, [&] {
-                        const std::size_t seq = o.begin();
-                        o.w().u32(static_cast<uint32_t>(reply.types.size()));
-                        for (const auto &pair : reply.types) {
+                        return o.sequence(reply.types, [&](const TypeIdentifierTypeObjectPair &pair) {
                             if (!writeTypeIdentifier(o.w(), pair.typeId)) {
                                 return false;
                             }
                             o.w().align(4);
                             o.w().bytes(pair.typeObject.data(), pair.typeObject.size());
-                        }
-                        o.end(seq);
-                        return true;
+                            return true;
+                        });
                     });
                     fine = fine && o.member(kCompleteToMinimalMember, false, [&] {
-                        const std::size_t seq = o.begin();
-                        o.w().u32(static_cast<uint32_t>(reply.completeToMinimal.size()));
-                        for (const auto &pair : reply.completeToMinimal) {
-                            if (!writeTypeIdentifier(o.w(), pair.first) || !writeTypeIdentifier(o.w(), pair.second)) {
-                                return false;
-                            }
-                        }
-                        o.end(seq);
-                        return true;
+                        return o.sequence(reply.completeToMinimal, [&](const TypeIdentifierPair &pair) {
+                            return writeTypeIdentifier(o.w(), pair.first) && writeTypeIdentifier(o.w(), pair.second);
+                        });
                     });
                 } else {
                     fine = o.member(kDependentIdsMember, false, [&] {
-                        const std::size_t seq = o.begin();
-                        o.w().u32(static_cast<uint32_t>(reply.dependentTypeIds.size()));
-                        for (const auto &dependent : reply.dependentTypeIds) {
+                        return o.sequence(reply.dependentTypeIds, [&](const TypeIdentifierWithSize &dependent) {
                             const std::size_t item = o.begin();  // appendable
                             if (!writeTypeIdentifier(o.w(), dependent.typeId)) {
                                 return false;
@@ -329,14 +268,10 @@ std::vector<uint8_t> encodeTypeLookupReply(const TypeLookupReply &reply, bool li
                             o.w().align(4);
                             o.w().u32(dependent.typeObjectSerializedSize);
                             o.end(item);
-                        }
-                        o.end(seq);
-                        return true;
+                            return true;
+                        });
                     });
-                    fine = fine && o.member(kContinuationMember, false, [&] {
-                        o.octets(reply.continuationPoint);
-                        return true;
-                    });
+                    fine = fine && o.continuation(reply.continuationPoint);
                 }
                 o.end(out);
                 return fine;
@@ -378,7 +313,7 @@ bool decodeTypeLookupRequest(const uint8_t *payload, std::size_t size, TypeLooku
             return false;
         }
         bool haveIds = false;
-        return readMembers(body, [&](uint32_t member, bool mustUnderstand, ByteReader &v) {
+        return xcdr2::readMembers(body, [&](uint32_t member, bool mustUnderstand, ByteReader &v) {
             if (member == kTypeIdsMember) {
                 haveIds = true;
                 return readTypeIds(v, &result.typeIds);
@@ -428,14 +363,11 @@ bool decodeTypeLookupReply(const uint8_t *payload, std::size_t size, TypeLookupR
             if (!openDelimited(v, &body)) {
                 return false;
             }
-            return readMembers(body, [&](uint32_t field, bool mustUnderstand, ByteReader &f) {
+            return xcdr2::readMembers(body, [&](uint32_t field, bool mustUnderstand, ByteReader &f) {
                 ByteReader seq(nullptr, 0, f.littleEndian());
                 if (op == kTypeLookupGetTypes && (field == kTypesMember || field == kCompleteToMinimalMember)) {
-                    if (!openDelimited(f, &seq)) {
-                        return false;
-                    }
-                    const uint32_t count = seq.u32();
-                    if (!seq.ok() || count > kMaxTypeObjectsPerReply || count > seq.remaining()) {
+                    uint32_t count = 0;
+                    if (!openSequence(f, kMaxTypeObjectsPerReply, &seq, &count)) {
                         return false;
                     }
                     for (uint32_t i = 0; i < count; ++i) {
@@ -463,11 +395,8 @@ bool decodeTypeLookupReply(const uint8_t *payload, std::size_t size, TypeLookupR
                     return true;
                 }
                 if (op == kTypeLookupGetDependencies && field == kDependentIdsMember) {
-                    if (!openDelimited(f, &seq)) {
-                        return false;
-                    }
-                    const uint32_t count = seq.u32();
-                    if (!seq.ok() || count > kMaxTypeObjectsPerReply || count > seq.remaining()) {
+                    uint32_t count = 0;
+                    if (!openSequence(f, kMaxTypeObjectsPerReply, &seq, &count)) {
                         return false;
                     }
                     for (uint32_t i = 0; i < count; ++i) {

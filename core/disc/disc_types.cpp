@@ -7,22 +7,22 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typeobject.h"
 #include "cdr/cdr_typeobject_model.h"
+#include "disc/disc_xcdr2.h"
 #include "rtps/rtps_bytes.h"
 
 namespace vox::disc {
 
 using rtps::ByteReader;
 using rtps::ByteWriter;
+using xcdr2::beginDelimited;
+using xcdr2::endDelimited;
+using xcdr2::openDelimited;
 
 namespace {
 
 /* Member ids of TypeInformation. */
 constexpr uint32_t kMemberMinimal = 0x1001;
 constexpr uint32_t kMemberComplete = 0x1002;
-/* EMHEADER1: must-understand flag, length code and member id. */
-constexpr uint32_t kEmHeaderMustUnderstand = 0x80000000u;
-constexpr uint32_t kEmHeaderIdMask = 0x0fffffffu;
-constexpr uint32_t kLengthCodeNextInt = 4;
 /* Plain collections nest their element identifier; a peer cannot make us recurse deeper. */
 constexpr int kMaxIdentifierDepth = 16;
 constexpr uint8_t kStronglyConnectedComponent = 0xB0;
@@ -114,35 +114,6 @@ bool copyTypeIdentifier(ByteReader &r, ByteWriter &w, int depth)
     }
 }
 
-/* The region of a delimited (DHEADER) value: a reader over its bytes; the outer reader moves past. */
-bool openDelimited(ByteReader &r, ByteReader *inner)
-{
-    r.align(4);
-    const uint32_t size = r.u32();
-    if (!r.ok() || size > r.remaining()) {
-        return false;
-    }
-    *inner = ByteReader(r.bytes(size), size, r.littleEndian());
-    return true;
-}
-
-/* Reserves a DHEADER; endDelimited patches it with the size of what followed. */
-std::size_t beginDelimited(ByteWriter &w, std::vector<uint8_t> &out)
-{
-    w.align(4);
-    const std::size_t at = out.size();
-    w.u32(0);
-    return at;
-}
-
-void endDelimited(std::vector<uint8_t> &out, std::size_t at, bool little)
-{
-    const uint32_t size = static_cast<uint32_t>(out.size() - at - 4);
-    for (int i = 0; i < 4; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(little ? size >> (8 * i) : size >> (24 - 8 * i));
-    }
-}
-
 /* TypeIdentifierWithSize: an appendable structure (DHEADER; members we do not know are skipped). */
 bool readWithSize(ByteReader &r, TypeIdentifierWithSize *out)
 {
@@ -165,16 +136,16 @@ bool readWithSize(ByteReader &r, TypeIdentifierWithSize *out)
     return true;
 }
 
-bool writeWithSize(ByteWriter &w, std::vector<uint8_t> &out, const TypeIdentifierWithSize &in)
+bool writeWithSize(ByteWriter &w, const TypeIdentifierWithSize &in)
 {
-    const std::size_t header = beginDelimited(w, out);
+    const std::size_t header = beginDelimited(w);
     ByteReader r(in.typeId.data(), in.typeId.size(), true);
     if (!copyTypeIdentifier(r, w, 0) || r.remaining() != 0) {
         return false;
     }
     w.align(4);
     w.u32(in.typeObjectSerializedSize);
-    endDelimited(out, header, w.littleEndian());
+    endDelimited(w, header);
     return true;
 }
 
@@ -204,23 +175,23 @@ bool readWithDependencies(ByteReader &r, TypeIdentifierWithDependencies *out)
     return sequence.ok();
 }
 
-bool writeWithDependencies(ByteWriter &w, std::vector<uint8_t> &out, const TypeIdentifierWithDependencies &in)
+bool writeWithDependencies(ByteWriter &w, const TypeIdentifierWithDependencies &in)
 {
-    const std::size_t header = beginDelimited(w, out);
-    if (!writeWithSize(w, out, in.typeIdWithSize)) {
+    const std::size_t header = beginDelimited(w);
+    if (!writeWithSize(w, in.typeIdWithSize)) {
         return false;
     }
     w.align(4);
     w.i32(in.dependentTypeIdCount);
-    const std::size_t sequence = beginDelimited(w, out);
+    const std::size_t sequence = beginDelimited(w);
     w.u32(static_cast<uint32_t>(in.dependentTypeIds.size()));
     for (const auto &dependent : in.dependentTypeIds) {
-        if (!writeWithSize(w, out, dependent)) {
+        if (!writeWithSize(w, dependent)) {
             return false;
         }
     }
-    endDelimited(out, sequence, w.littleEndian());
-    endDelimited(out, header, w.littleEndian());
+    endDelimited(w, sequence);
+    endDelimited(w, header);
     return true;
 }
 
@@ -349,7 +320,7 @@ std::vector<uint8_t> encodeTypeInformation(const TypeInformation &info, bool lit
 {
     std::vector<uint8_t> out;
     ByteWriter w(&out, little);
-    const std::size_t header = beginDelimited(w, out);
+    const std::size_t header = beginDelimited(w);
     const std::pair<uint32_t, const TypeIdentifierWithDependencies *> members[] = {
         {kMemberMinimal, &info.minimal}, {kMemberComplete, &info.complete}};
     for (const auto &[id, member] : members) {
@@ -357,14 +328,14 @@ std::vector<uint8_t> encodeTypeInformation(const TypeInformation &info, bool lit
             continue;
         }
         /* EMHEADER1 with a NEXTINT that gives the member's size. */
-        w.u32((kLengthCodeNextInt << 28) | id);
-        const std::size_t size = beginDelimited(w, out);
-        if (!writeWithDependencies(w, out, *member)) {
+        w.u32((xcdr2::kLengthCodeNextInt << 28) | id);
+        const std::size_t size = beginDelimited(w);
+        if (!writeWithDependencies(w, *member)) {
             return {};
         }
-        endDelimited(out, size, little);
+        endDelimited(w, size);
     }
-    endDelimited(out, header, little);
+    endDelimited(w, header);
     return out;
 }
 
@@ -377,46 +348,18 @@ bool decodeTypeInformation(const uint8_t *value, std::size_t size, bool little, 
     }
     TypeInformation result;
     bool haveMinimal = false;
-    while (body.ok() && body.remaining() > 0) {
-        body.align(4);
-        if (body.ok() && body.remaining() == 0) {
-            break;  // padding after the last member
-        }
-        const uint32_t header = body.u32();
-        if (!body.ok()) {
-            return false;
-        }
-        const uint32_t lengthCode = (header >> 28) & 7;
-        const uint32_t id = header & kEmHeaderIdMask;
-        uint64_t length = 0;
-        if (lengthCode < 4) {
-            length = uint64_t{1} << lengthCode;
-        } else if (lengthCode == kLengthCodeNextInt) {
-            length = body.u32();
-        } else {
-            /* The NEXTINT is the member's own first word (its DHEADER or length). */
-            ByteReader peek(body.current(), body.remaining(), little);
-            const uint64_t n = peek.u32();
-            if (!peek.ok()) {
-                return false;
-            }
-            length = 4 + n * (lengthCode == 5 ? 1 : lengthCode == 6 ? 4 : 8);
-        }
-        if (!body.ok() || length > body.remaining()) {
-            return false;
-        }
-        ByteReader member(body.bytes(static_cast<std::size_t>(length)), static_cast<std::size_t>(length), little);
+    const bool ok = xcdr2::readMembers(body, [&](uint32_t id, bool mustUnderstand, ByteReader &member) {
         if (id == kMemberMinimal || id == kMemberComplete) {
             auto *target = id == kMemberMinimal ? &result.minimal : &result.complete;
             if (!readWithDependencies(member, target)) {
                 return false;
             }
             haveMinimal = haveMinimal || id == kMemberMinimal;
-        } else if ((header & kEmHeaderMustUnderstand) != 0) {
-            return false;
+            return true;
         }
-    }
-    if (!body.ok() || !haveMinimal) {
+        return !mustUnderstand;
+    });
+    if (!ok || !haveMinimal) {
         return false;
     }
     *info = std::move(result);
@@ -487,18 +430,18 @@ std::shared_ptr<const LocalType> LocalType::fromCompleteTypeObjects(const TypeId
     /* The engine's serialized form: DHEADER, root identifier, sequence of TypeObjects. */
     std::vector<uint8_t> bundle;
     ByteWriter w(&bundle, true);
-    const std::size_t header = beginDelimited(w, bundle);
+    const std::size_t header = beginDelimited(w);
     if (!writeTypeIdentifier(w, root)) {
         return nullptr;
     }
-    const std::size_t sequence = beginDelimited(w, bundle);
+    const std::size_t sequence = beginDelimited(w);
     w.u32(static_cast<uint32_t>(objects.size()));
     for (const auto &object : objects) {
         w.align(4);
         w.bytes(object.data(), object.size());
     }
-    endDelimited(bundle, sequence, true);
-    endDelimited(bundle, header, true);
+    endDelimited(w, sequence);
+    endDelimited(w, header);
     if (bundle.size() > 0xffffffffu) {
         return nullptr;
     }
