@@ -1004,6 +1004,8 @@ struct Deserializer {
     bool string(const TC *tc, void *v);
     bool wstring(const TC *tc, void *v);
     bool readDHeader(const char **end);
+    enum class Body { Malformed, Passed, Open };
+    Body openBody(Extensibility ext, bool skip, const char **end);
     void *optionalStorage(const MemberRef &ref, void *owner);
     void releaseOptional(const MemberRef &ref, void *owner);
 };
@@ -1017,6 +1019,20 @@ bool Deserializer::readDHeader(const char **end)
     }
     *end = start + length;
     return true;
+}
+
+// The start of a structure's or union's body: in XCDR2 a type that is not final is delimited
+// (DHEADER; *end is where it ends). A delimited body that is only skipped is passed over at once.
+Deserializer::Body Deserializer::openBody(Extensibility ext, bool skip, const char **end)
+{
+    if (version() == 2 && ext != Extensibility::Final && !readDHeader(end)) {
+        return Body::Malformed;
+    }
+    if (*end != nullptr && skip) {
+        return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(*end - s->_buffer)) != 0 ? Body::Passed
+                                                                                                       : Body::Malformed;
+    }
+    return Body::Open;
 }
 
 bool Deserializer::string(const TC *tc, void *v)
@@ -1563,11 +1579,8 @@ bool Deserializer::unionValue(const TC *tc, void *v, int depth)
     bool skip = v == nullptr;
     Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
     const char *end = nullptr;
-    if (version() == 2 && ext != Extensibility::Final && !readDHeader(&end)) {
-        return false;
-    }
-    if (end != nullptr && skip) {
-        return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+    if (const Body opened = openBody(ext, skip, &end); opened != Body::Open) {
+        return opened == Body::Passed;
     }
     int32_t selected = -1;
     if (ext != Extensibility::Mutable) {
@@ -1629,11 +1642,8 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
     bool skip = v == nullptr;
     Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
     const char *end = nullptr;
-    if (version() == 2 && ext != Extensibility::Final && !readDHeader(&end)) {
-        return false;
-    }
-    if (end != nullptr && skip) {
-        return VOXCdrStream_setCurrentPositionOffset(s, static_cast<uint32_t>(end - s->_buffer)) != 0;
+    if (const Body opened = openBody(ext, skip, &end); opened != Body::Open) {
+        return opened == Body::Passed;
     }
     if (ext == Extensibility::Mutable) {
         // Members not on the wire keep their value, except optional ones, which become absent.
