@@ -101,6 +101,14 @@ private:
         *end = start + length;
         return true;
     }
+    // The start of a structure's or union's body: in XCDR2 a type that is not final is delimited
+    // (DHEADER; *end is where it ends, null otherwise).
+    bool openBody(const DDS_TypeCode *tc, const char **end)
+    {
+        const bool finalType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_FINAL) != 0;
+        *end = nullptr;
+        return version() != 2 || finalType || readDHeader(end);
+    }
 
     bool value(const DDS_TypeCode *tc, int depth);
     bool members(const DDS_TypeCode *tc, DDS_Long level, int depth);
@@ -379,9 +387,8 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
         return false;
     }
     bool mutableType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0;
-    bool finalType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_FINAL) != 0;
     const char *end = nullptr;
-    if (version() == 2 && !finalType && !readDHeader(&end)) {
+    if (!openBody(tc, &end)) {
         return false;
     }
     bool printed = false;
@@ -528,9 +535,8 @@ bool Printer::unionBody(const DDS_TypeCode *tc, DDS_Long level, int depth)
     }
     uint32_t width = discriminatorWidth(kindOf(discriminator));
     bool mutableType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0;
-    bool finalType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_FINAL) != 0;
     const char *end = nullptr;
-    if (version() == 2 && !finalType && !readDHeader(&end)) {
+    if (!openBody(tc, &end)) {
         return false;
     }
     bool printed = false;
