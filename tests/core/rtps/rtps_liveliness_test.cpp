@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,6 +88,65 @@ private:
 
 const uint8_t kPayload[] = {0, 1, 0, 0, 1, 0, 0, 0};
 
+/* A writer on participant a and a reader on participant b of one topic, matched by discovery
+ * (the configs come with topic and type names and the reader's match listener filled in). */
+struct DiscoveredPair {
+    std::unique_ptr<Participant> a;
+    std::unique_ptr<Participant> b;
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Reader> reader;
+
+    /* Adds a failure and returns false when the participants or the match fail. */
+    bool create(bool announce, const char *topic, WriterConfig wc, ReaderConfig rc, Events &readerEvents)
+    {
+        a = Participant::create(loopbackConfig(announce));
+        b = Participant::create(loopbackConfig(announce));
+        if (a == nullptr || b == nullptr) {
+            ADD_FAILURE() << "participants not created";
+            return false;
+        }
+        wc.topicName = topic;
+        wc.typeName = "AliveType";
+        writer = a->createWriter(wc);
+        rc.topicName = topic;
+        rc.typeName = "AliveType";
+        rc.matchListener = &readerEvents;
+        reader = b->createReader(rc, &readerEvents);
+        if (!readerEvents.waitMatched(10s)) {
+            ADD_FAILURE() << "writer and reader of " << topic << " not matched";
+            return false;
+        }
+        return true;
+    }
+};
+
+/* An automatic writer that writes once and then nothing for four leases stays alive by what its
+ * participant sends (announcements, or participant messages when it announces itself only at
+ * start); silencing the participant loses the writer at the reader, and it comes back after. */
+void expectParticipantKeepsAutomaticWriterAlive(bool announce, const char *topic, int32_t leaseMs)
+{
+    Events readerEvents;
+    WriterConfig wc;
+    wc.qos.livelinessLease = disc::durationFromMilliseconds(leaseMs);
+    DiscoveredPair pair;
+    ASSERT_TRUE(pair.create(announce, topic, wc, ReaderConfig{}, readerEvents));
+    ASSERT_EQ(WriteResult::Ok,
+              pair.writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    bool alive = false;
+    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    EXPECT_TRUE(alive);
+    std::this_thread::sleep_for(1200ms);  // three or four leases without data
+    EXPECT_EQ(1u, readerEvents.changeCount());
+    /* Silence the writer's participant entirely: the writer's lease runs out long before the
+     * participant's own (100 s). */
+    ASSERT_TRUE(netio::setUdpDropPermille(pair.a->transports()[0], 1000));
+    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    EXPECT_FALSE(alive);
+    ASSERT_TRUE(netio::setUdpDropPermille(pair.a->transports()[0], 0));
+    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    EXPECT_TRUE(alive);
+}
+
 }  // namespace
 
 TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
@@ -123,73 +183,17 @@ TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
     EXPECT_TRUE(alive);
 }
 
+/* The announcements every 100 ms keep the writer alive. */
 TEST(Liveliness, AutomaticFollowsTheParticipantAnnouncements)
 {
-    Events readerEvents;
-    auto a = Participant::create(loopbackConfig(true));
-    auto b = Participant::create(loopbackConfig(true));
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.topicName = "Alive";
-    wc.typeName = "AliveType";
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(400);
-    auto writer = a->createWriter(wc);
-    ReaderConfig rc;
-    rc.topicName = "Alive";
-    rc.typeName = "AliveType";
-    rc.matchListener = &readerEvents;
-    auto reader = b->createReader(rc, &readerEvents);
-    ASSERT_TRUE(readerEvents.waitMatched(10s));
-    ASSERT_EQ(WriteResult::Ok, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
-    bool alive = false;
-    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
-    EXPECT_TRUE(alive);
-    /* No data for three leases: the announcements every 100 ms keep the writer alive. */
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(1u, readerEvents.changeCount());
-    /* Silence the writer's participant entirely: the writer's lease runs out long before the
-     * participant's own (100 s). */
-    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 1000));
-    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
-    EXPECT_FALSE(alive);
-    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 0));
-    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
-    EXPECT_TRUE(alive);
+    expectParticipantKeepsAutomaticWriterAlive(true, "Alive", 400);
 }
 
 /* The writer's participant announces itself only at start: its participant messages alone keep
  * an automatic writer alive, and they bring it back after a silence. */
 TEST(Liveliness, ParticipantMessagesKeepAutomaticWritersAlive)
 {
-    Events readerEvents;
-    auto a = Participant::create(loopbackConfig(false));
-    auto b = Participant::create(loopbackConfig(false));
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.topicName = "AliveByMessage";
-    wc.typeName = "AliveType";
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
-    auto writer = a->createWriter(wc);
-    ReaderConfig rc;
-    rc.topicName = "AliveByMessage";
-    rc.typeName = "AliveType";
-    rc.matchListener = &readerEvents;
-    auto reader = b->createReader(rc, &readerEvents);
-    ASSERT_TRUE(readerEvents.waitMatched(10s));
-    ASSERT_EQ(WriteResult::Ok, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
-    bool alive = false;
-    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
-    EXPECT_TRUE(alive);
-    std::this_thread::sleep_for(1200ms);  // four leases without data or announcements
-    EXPECT_EQ(1u, readerEvents.changeCount());
-    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 1000));
-    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
-    EXPECT_FALSE(alive);
-    ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 0));
-    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
-    EXPECT_TRUE(alive);
+    expectParticipantKeepsAutomaticWriterAlive(false, "AliveByMessage", 300);
 }
 
 /* A manual-by-participant writer lives on its participant's assertions: without them it is lost
@@ -198,33 +202,23 @@ TEST(Liveliness, ManualByParticipantFollowsTheParticipantsAssertions)
 {
     Events writerEvents;
     Events readerEvents;
-    auto a = Participant::create(loopbackConfig(false));
-    auto b = Participant::create(loopbackConfig(false));
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
     WriterConfig wc;
-    wc.topicName = "AliveByHand";
-    wc.typeName = "AliveType";
     wc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
     wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
     wc.matchListener = &writerEvents;
-    auto writer = a->createWriter(wc);
     ReaderConfig rc;
-    rc.topicName = "AliveByHand";
-    rc.typeName = "AliveType";
     rc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
     rc.qos.livelinessLease = disc::durationFromMilliseconds(300);
-    rc.matchListener = &readerEvents;
-    auto reader = b->createReader(rc, &readerEvents);
-    ASSERT_TRUE(readerEvents.waitMatched(10s));
-    a->assertLiveliness();
+    DiscoveredPair pair;
+    ASSERT_TRUE(pair.create(false, "AliveByHand", wc, rc, readerEvents));
+    pair.a->assertLiveliness();
     bool alive = false;
     ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
     EXPECT_TRUE(alive);
     ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
     EXPECT_FALSE(alive);
     EXPECT_TRUE(writerEvents.waitLost(5s));
-    a->assertLiveliness();
+    pair.a->assertLiveliness();
     ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
     EXPECT_TRUE(alive);
 }
