@@ -9,14 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <thread>
 
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_match_counter.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -35,43 +35,7 @@ ParticipantConfig config(int32_t domain)
     return c;
 }
 
-class Matches : public MatchListener {
-public:
-    void onMatched(const Guid &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++matched_;
-        cv_.notify_all();
-    }
-    void onIncompatibleQos(const Guid &, uint32_t policies) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        policies_ |= policies;
-        cv_.notify_all();
-    }
-    bool waitMatched(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return matched_ > 0; });
-    }
-    uint32_t waitIncompatible(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, timeout, [&] { return policies_ != 0; });
-        return policies_;
-    }
-    int matched()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return matched_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    int matched_ = 0;
-    uint32_t policies_ = 0;
-};
+using testsupport::Matches;
 
 /* An appendable struct with members `a` and, when given, `b`. */
 std::shared_ptr<const disc::LocalType> makeType(const char *name, const DDS_TypeCode *a, const DDS_TypeCode *b)

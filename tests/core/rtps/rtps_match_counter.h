@@ -1,0 +1,56 @@
+// A match listener for discovery tests: counts matches and collects the incompatible-QoS policies
+// reported, and lets a test thread wait for either.
+#ifndef redevadi_tests_rtps_match_counter_h
+#define redevadi_tests_rtps_match_counter_h
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "rtps/rtps_endpoint.h"
+
+namespace testsupport {
+
+class Matches : public vox::rtps::MatchListener {
+public:
+    void onMatched(const vox::rtps::Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++matched_;
+        cv_.notify_all();
+    }
+    void onIncompatibleQos(const vox::rtps::Guid &, uint32_t policies) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        policies_ |= policies;
+        cv_.notify_all();
+    }
+    bool waitMatched(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return matched_ > 0; });
+    }
+    /* The policies reported once some are (0 when `timeout` passes first). */
+    uint32_t waitIncompatible(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait_for(lock, timeout, [&] { return policies_ != 0; });
+        return policies_;
+    }
+    int matched()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return matched_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int matched_ = 0;
+    uint32_t policies_ = 0;
+};
+
+}  // namespace testsupport
+
+#endif
