@@ -4,7 +4,6 @@
  * unicast locators only through it: the pair of namespaces makes every datagram cross the link. */
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
+#include "rtps_pipe_bytes.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -97,20 +97,8 @@ bool allOn(const std::vector<netio::Locator> &locators, const char *address)
     return true;
 }
 
-int readByte(int fd, std::chrono::milliseconds timeout)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
-        return -1;
-    }
-    uint8_t b = 0;
-    return read(fd, &b, 1) == 1 ? b : -1;
-}
-
-void writeByte(int fd, uint8_t b)
-{
-    (void) !write(fd, &b, 1);
-}
+using testsupport::readByte;
+using testsupport::writeByte;
 
 class Collector : public ReaderListener {
 public:

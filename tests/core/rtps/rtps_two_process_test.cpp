@@ -2,7 +2,6 @@
  * participant after the fork, so the child starts with no engine thread of the parent. */
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
+#include "rtps_pipe_bytes.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -37,21 +37,8 @@ ParticipantConfig loopbackConfig(int32_t domain)
     return config;
 }
 
-/* Reads one byte from fd within the timeout; -1 on timeout or end of file. */
-int readByte(int fd, std::chrono::milliseconds timeout)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
-        return -1;
-    }
-    uint8_t b = 0;
-    return read(fd, &b, 1) == 1 ? b : -1;
-}
-
-void writeByte(int fd, uint8_t b)
-{
-    (void) !write(fd, &b, 1);
-}
+using testsupport::readByte;
+using testsupport::writeByte;
 
 KeyHash keyFor(uint32_t instance)
 {
