@@ -33,9 +33,10 @@
  *                  by the participant and referenced by matched writers and readers.
  *
  * Threads
- *   receive        one per receive resource (transport-owned). It parses the datagram on the
- *                  stack (no allocation for control submessages) and dispatches each submessage
- *                  to the addressed local endpoint under that endpoint's lock.
+ *   receive        one per receive resource (transport-owned). It takes up to 16 queued
+ *                  datagrams per system call into a ring of buffers, parses each in place (no
+ *                  allocation for control submessages) and dispatches each submessage to the
+ *                  addressed local endpoint under that endpoint's lock.
  *   event          one per participant: SPDP announcements, lease checks, periodic and piggy-
  *                  backed heartbeats, ACKNACK response delays, writer repairs, liveliness.
  *   application    write() runs on the caller's thread: it puts the change in the writer's
@@ -72,7 +73,14 @@
  *                  packBytes (up to the message size) or a packDelay of some tens of
  *                  microseconds gives fuller datagrams in a burst of larger samples, at the price
  *                  of larger datagrams on the wire or a longer tail.
- *   receive        the datagram is parsed on the receive thread's stack; the reader list is
+ *   receive        one recvmmsg per batch of queued datagrams: it blocks for the first and takes
+ *                  what else is queued without waiting, so a lone datagram is not held back
+ *                  and a burst costs one system call per 16 datagrams. Receive sockets ask for
+ *                  4 MiB of buffer unless configured (the system's default of about 200 KiB
+ *                  overflows within a few milliseconds of a fast writer's burst, and every
+ *                  datagram lost there has to be repaired). The clock is read once per
+ *                  datagram (ReceiveContext::received), not per sample, for writer liveliness.
+ *                  Each datagram is parsed in its ring buffer; the reader list is
  *                  taken once per datagram; a reader looks the writer up once under its lock
  *                  (no separate match check); the next in-order sample (and any newer
  *                  best-effort sample) is handed to the listener on the receive thread, from a
