@@ -177,10 +177,10 @@ constexpr int kDefaultReceiveSocketBufferSize = 4 << 20;
  * follows the datagrams' sizes. */
 constexpr unsigned kReceiveBatch = 16;
 
-/* Asks for a socket buffer size and returns what the system granted (as getsockopt reports it,
- * which on Linux is twice the usable size); -1 when it cannot be read. A configured size that the
- * system caps below the request is forced when the process may do so (a privileged process);
- * the default is only asked for. */
+/* Asks for a socket buffer size and returns what the system granted, in the units of the
+ * request (Linux doubles the size it is given, for its bookkeeping, and reports the doubled
+ * value); -1 when it cannot be read. A configured size that the system caps below the request
+ * is forced when the process may do so (a privileged process); the default is only asked for. */
 int setBufferSize(int fd, int option, int size, bool force)
 {
     if (size > 0) {
@@ -191,14 +191,14 @@ int setBufferSize(int fd, int option, int size, bool force)
     if (getsockopt(fd, SOL_SOCKET, option, &got, &len) != 0) {
         return -1;
     }
-    if (size > 0 && force && got < size) {
+    if (size > 0 && force && got / 2 < size) {
         const int forced = option == SO_RCVBUF ? SO_RCVBUFFORCE : SO_SNDBUFFORCE;
         if (setsockopt(fd, SOL_SOCKET, forced, &size, sizeof(size)) == 0) {
             len = sizeof(got);
             (void) getsockopt(fd, SOL_SOCKET, option, &got, &len);
         }
     }
-    return got;
+    return got / 2;
 }
 
 class UdpTransport;
@@ -353,7 +353,6 @@ public:
         const bool configured = property_.receiveSocketBufferSize > 0;
         const int asked = configured ? property_.receiveSocketBufferSize : kDefaultReceiveSocketBufferSize;
         const int granted = setBufferSize(fd.get(), SO_RCVBUF, asked, configured);
-        /* Linux reports twice the usable size it granted. */
         if (configured && granted >= 0 && granted < asked) {
             VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive", VOX_LOG_FAILED_TO_SET_TEMPLATE,
                             "receive socket buffer of %s: asked for %d bytes, the system granted %d "
