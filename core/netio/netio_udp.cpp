@@ -165,20 +165,40 @@ Locator fromSockaddr(const sockaddr_storage &ss)
     return locator;
 }
 
-/* Asks for a socket buffer size; when the system caps it below the request, a privileged process
- * may still force it. */
-void setBufferSize(int fd, int option, int size)
+/* The receive socket buffer asked for when none is configured. A burst of writes from a fast
+ * writer arrives faster than one receive thread takes it off the socket for short whiles (a
+ * scheduling delay, a listener that takes its time); what does not fit in the socket buffer is
+ * lost and has to be repaired. The system's default (about 200 KiB on Linux) holds a few
+ * milliseconds of such a burst; this holds tens of milliseconds. It is asked for without force,
+ * so the system's limit (net.core.rmem_max) caps it. */
+constexpr int kDefaultReceiveSocketBufferSize = 4 << 20;
+/* Datagrams taken off a receive socket by one system call at most. Each has a buffer of the
+ * largest datagram, allocated but not touched until a datagram lands in it, so the memory in use
+ * follows the datagrams' sizes. */
+constexpr unsigned kReceiveBatch = 16;
+
+/* Asks for a socket buffer size and returns what the system granted, in the units of the
+ * request (Linux doubles the size it is given, for its bookkeeping, and reports the doubled
+ * value); -1 when it cannot be read. A configured size that the system caps below the request
+ * is forced when the process may do so (a privileged process); the default is only asked for. */
+int setBufferSize(int fd, int option, int size, bool force)
 {
-    if (size <= 0) {
-        return;
+    if (size > 0) {
+        (void) setsockopt(fd, SOL_SOCKET, option, &size, sizeof(size));
     }
-    (void) setsockopt(fd, SOL_SOCKET, option, &size, sizeof(size));
     int got = 0;
     socklen_t len = sizeof(got);
-    if (getsockopt(fd, SOL_SOCKET, option, &got, &len) == 0 && got < size) {
-        const int force = option == SO_RCVBUF ? SO_RCVBUFFORCE : SO_SNDBUFFORCE;
-        (void) setsockopt(fd, SOL_SOCKET, force, &size, sizeof(size));
+    if (getsockopt(fd, SOL_SOCKET, option, &got, &len) != 0) {
+        return -1;
     }
+    if (size > 0 && force && got / 2 < size) {
+        const int forced = option == SO_RCVBUF ? SO_RCVBUFFORCE : SO_SNDBUFFORCE;
+        if (setsockopt(fd, SOL_SOCKET, forced, &size, sizeof(size)) == 0) {
+            len = sizeof(got);
+            (void) getsockopt(fd, SOL_SOCKET, option, &got, &len);
+        }
+    }
+    return got / 2;
 }
 
 class UdpTransport;
@@ -270,7 +290,7 @@ public:
                                  std::strerror(errno));
             return false;
         }
-        setBufferSize(sendFd_.get(), SO_SNDBUF, property_.sendSocketBufferSize);
+        (void) setBufferSize(sendFd_.get(), SO_SNDBUF, property_.sendSocketBufferSize, true);
         int ttl = property_.multicastTtl;
         unsigned char loop = property_.multicastLoopback ? 1 : 0;
         if (family_ == AF_INET) {
@@ -330,7 +350,19 @@ public:
         if (family_ == AF_INET6) {
             (void) setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof(one));
         }
-        setBufferSize(fd.get(), SO_RCVBUF, property_.receiveSocketBufferSize);
+        const bool configured = property_.receiveSocketBufferSize > 0;
+        const int asked = configured ? property_.receiveSocketBufferSize : kDefaultReceiveSocketBufferSize;
+        const int granted = setBufferSize(fd.get(), SO_RCVBUF, asked, configured);
+        if (configured && granted >= 0 && granted < asked) {
+            VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive", VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                            "receive socket buffer of %s: asked for %d bytes, the system granted %d "
+                            "(see net.core.rmem_max)\n",
+                            locatorToString(locator).c_str(), asked, granted);
+        } else {
+            VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive", VOX_LOG_SETTING_TEMPLATE,
+                             "receive socket buffer of %s: asked for %d bytes, the system granted %d\n",
+                             locatorToString(locator).c_str(), asked, granted);
+        }
         sockaddr_storage ss;
         Address any{};
         /* An IPv6 group of link scope (ff02::...) cannot be bound without naming one interface:
@@ -508,25 +540,48 @@ private:
 
 void UdpReceiveResource::run()
 {
-    std::vector<uint8_t> buffer(bufferSize_);
+    /* A ring of datagram buffers filled by one recvmmsg: it blocks for the first datagram and
+     * takes whatever else is queued already without waiting (MSG_WAITFORONE), so a lone
+     * datagram is handed on as soon as it arrives and a burst costs one system call per batch.
+     * Each datagram is parsed in place in its buffer. The buffers are not initialized: the
+     * pages a datagram never reaches are never touched. */
+    const std::size_t slot = bufferSize_;
+    std::unique_ptr<uint8_t[]> buffers(new uint8_t[slot * kReceiveBatch]);
+    sockaddr_storage from[kReceiveBatch];
+    iovec iov[kReceiveBatch];
+    mmsghdr msgs[kReceiveBatch];
+    for (unsigned i = 0; i < kReceiveBatch; ++i) {
+        iov[i].iov_base = buffers.get() + i * slot;
+        iov[i].iov_len = slot;
+        msgs[i].msg_hdr = msghdr{};
+        msgs[i].msg_hdr.msg_name = &from[i];
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    unsigned used = kReceiveBatch;  // entries the last call may have changed
     while (!stop_.load(std::memory_order_acquire)) {
-        sockaddr_storage from;
-        iovec iov{buffer.data(), buffer.size()};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof(from);
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        const ssize_t n = ::recvmsg(fd_.get(), &msg, 0);
-        if (n <= 0 || stop_.load(std::memory_order_acquire)) {
+        for (unsigned i = 0; i < used; ++i) {
+            msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
+            msgs[i].msg_hdr.msg_flags = 0;
+            msgs[i].msg_len = 0;
+        }
+        const int count = ::recvmmsg(fd_.get(), msgs, kReceiveBatch, MSG_WAITFORONE, nullptr);
+        used = count > 0 ? std::min(static_cast<unsigned>(count) + 1, kReceiveBatch) : 1;
+        if (count <= 0 || stop_.load(std::memory_order_acquire)) {
             continue;  // timeout, interruption, or the socket was shut down to stop us
         }
-        const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 || static_cast<std::size_t>(n) >= bufferSize_;
-        owner_->countReceived(static_cast<std::size_t>(n), truncated);
-        if (truncated) {
-            continue;
+        for (int i = 0; i < count && !stop_.load(std::memory_order_acquire); ++i) {
+            const std::size_t n = msgs[i].msg_len;
+            if (n == 0) {
+                continue;  // an empty datagram carries no message
+            }
+            const bool truncated = (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 || n >= slot;
+            owner_->countReceived(n, truncated);
+            if (truncated) {
+                continue;
+            }
+            listener_->onDatagram(static_cast<const uint8_t *>(iov[i].iov_base), n, fromSockaddr(from[i]), locator_);
         }
-        listener_->onDatagram(buffer.data(), static_cast<std::size_t>(n), fromSockaddr(from), locator_);
     }
 }
 

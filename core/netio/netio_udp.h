@@ -13,7 +13,10 @@ namespace vox::netio {
 struct UdpTransportProperty {
     /* Largest datagram: 65507 for UDPv4, 65487 for UDPv6 by default (0: the family's default). */
     std::size_t messageSizeMax = 0;
-    /* Socket buffer sizes asked of the system; 0 keeps the system's default. */
+    /* Socket buffer sizes asked of the system (forced beyond the system's limit when the process
+     * may). 0: the system's default for sending; for receiving, 4 MiB asked for without force, so
+     * that a burst from a fast writer is not lost while the receive thread is briefly held up
+     * (the system's limit, net.core.rmem_max, caps it). What the system granted is logged. */
     int sendSocketBufferSize = 0;
     int receiveSocketBufferSize = 0;
     /* Interfaces to use, by address text or interface name. Empty: every interface that is up,

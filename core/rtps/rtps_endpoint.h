@@ -76,10 +76,14 @@ struct WriterConfig {
      * A write after a pause is sent at once by the writing thread, so isolated writes and
      * request/reply exchanges are not delayed; only what a burst adds while the pending
      * message waits for the event thread shares a datagram. 0 sends every write at once in its
-     * own message. */
+     * own message. The defaults: 16 KiB keeps a packed datagram to about a dozen Ethernet
+     * frames (on a real network one lost IP fragment loses the whole datagram); a 10 us delay
+     * lets a burst fill it rather than the event thread sending a short message while the
+     * writer is still writing (timer slack may stretch it to some tens of microseconds; only
+     * the tail of a burst waits for it). */
     std::chrono::microseconds packWindow{2};
     std::size_t packBytes = 16384;
-    std::chrono::microseconds packDelay{0};
+    std::chrono::microseconds packDelay{10};
     /* With a topic name the writer is announced by endpoint discovery and matched with remote
      * readers of the same topic and type; its reliability, durability and history policies
      * follow the fields above, the others come from qos (its data representations: the first is

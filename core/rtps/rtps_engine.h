@@ -33,9 +33,10 @@
  *                  by the participant and referenced by matched writers and readers.
  *
  * Threads
- *   receive        one per receive resource (transport-owned). It parses the datagram on the
- *                  stack (no allocation for control submessages) and dispatches each submessage
- *                  to the addressed local endpoint under that endpoint's lock.
+ *   receive        one per receive resource (transport-owned). It takes up to 16 queued
+ *                  datagrams per system call into a ring of buffers, parses each in place (no
+ *                  allocation for control submessages) and dispatches each submessage to the
+ *                  addressed local endpoint under that endpoint's lock.
  *   event          one per participant: SPDP announcements, lease checks, periodic and piggy-
  *                  backed heartbeats, ACKNACK response delays, writer repairs, liveliness.
  *   application    write() runs on the caller's thread: it puts the change in the writer's
@@ -57,22 +58,35 @@
  *   packing        on by default. A write is part of a burst when it is called less than
  *                  WriterConfig::packWindow (2 us) after the previous write returned, or while
  *                  another write was still sending; it then joins a pending message of up to
- *                  packBytes (16 KiB) which the event thread sends as soon as it runs (packDelay
- *                  0), or which a write sends when it is full or after a pause, or before the
- *                  writer blocks on a full keep-all history. "Returned" for a write that sent its
- *                  own datagram means its send's start plus the quickest recent send: on loopback
- *                  the woken receiver can take the sender's processor and answer before the send
- *                  returns, which must not make a request/reply exchange look like a burst.
- *                  Why this default: an isolated write, and every write of a request/reply
+ *                  packBytes (16 KiB) which the event thread sends packDelay (10 us) after the
+ *                  burst started it, or which a write sends when it is full or after a pause, or
+ *                  before the writer blocks on a full keep-all history. "Returned" for a write
+ *                  that sent its own datagram means its send's start plus the quickest recent
+ *                  send: on loopback the woken receiver can take the sender's processor and
+ *                  answer before the send returns, which must not make a request/reply exchange
+ *                  look like a burst.
+ *                  Why these defaults: an isolated write, and every write of a request/reply
  *                  exchange, still leaves on the caller's thread before write() returns (latency
- *                  unchanged); only the tail of a burst waits for one event-thread wake-up, and
- *                  a burst costs one system call per packed datagram instead of one per sample
- *                  (on a 2.6 GHz VM one loopback datagram costs the writer about 5 us, most of it
- *                  in the kernel). packWindow 0 restores one datagram per write; a larger
- *                  packBytes (up to the message size) or a packDelay of some tens of
- *                  microseconds gives fuller datagrams in a burst of larger samples, at the price
- *                  of larger datagrams on the wire or a longer tail.
- *   receive        the datagram is parsed on the receive thread's stack; the reader list is
+ *                  unchanged); only the tail of a burst waits, for the pack delay and one
+ *                  event-thread wake-up, and a burst costs one system call per packed datagram
+ *                  instead of one per sample (on a 2.6 GHz VM one loopback datagram costs the
+ *                  writer about 5 us, most of it in the kernel). Without the delay the event
+ *                  thread wakes at once and sends a short message while the writer is still
+ *                  writing: with it, 1 KiB samples went out about 14 to a datagram and their
+ *                  throughput rose by a third to a half on loopback; 50 us was slower again (the
+ *                  writer then blocks on its keep-all history). 64 KiB messages gained about as
+ *                  much with no delay but not on top of it, and on a real network a datagram of
+ *                  45 IP fragments is lost with any one of them, so packBytes stays at 16 KiB.
+ *                  packWindow 0 restores one datagram per write; packDelay 0 sends a pending
+ *                  message as soon as the event thread runs.
+ *   receive        one recvmmsg per batch of queued datagrams: it blocks for the first and takes
+ *                  what else is queued without waiting, so a lone datagram is not held back
+ *                  and a burst costs one system call per 16 datagrams. Receive sockets ask for
+ *                  4 MiB of buffer unless configured (the system's default of about 200 KiB
+ *                  overflows within a few milliseconds of a fast writer's burst, and every
+ *                  datagram lost there has to be repaired). The clock is read once per
+ *                  datagram (ReceiveContext::received), not per sample, for writer liveliness.
+ *                  Each datagram is parsed in its ring buffer; the reader list is
  *                  taken once per datagram; a reader looks the writer up once under its lock
  *                  (no separate match check); the next in-order sample (and any newer
  *                  best-effort sample) is handed to the listener on the receive thread, from a

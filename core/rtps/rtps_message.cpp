@@ -235,7 +235,7 @@ bool parseGap(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visit
 }  // namespace
 
 ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
-                         ParseStatistics *statistics)
+                         ParseStatistics *statistics, std::chrono::steady_clock::time_point received)
 {
     ParseStatistics unused;
     ParseStatistics &stats = statistics != nullptr ? *statistics : unused;
@@ -247,6 +247,7 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
         return ParseResult::BadHeader;
     }
     ReceiveContext ctx;
+    ctx.received = received;
     ctx.sourceVersion = ProtocolVersion{data[4], data[5]};
     ctx.sourceVendor = VendorId{data[6], data[7]};
     std::memcpy(ctx.sourcePrefix.data(), data + 8, 12);

@@ -8,6 +8,7 @@
 #ifndef daduvoriraz_rtps_message_h
 #define daduvoriraz_rtps_message_h
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,9 @@ struct ReceiveContext {
     GuidPrefix destinationPrefix{};
     bool haveTimestamp = false;
     Time timestamp{};
+    /* When the datagram was taken off the network (read once per datagram); the epoch when the
+     * caller did not say. */
+    std::chrono::steady_clock::time_point received{};
 };
 
 struct DataSubmessage {
@@ -173,7 +177,8 @@ struct ParseStatistics {
 };
 
 VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
-                                      ParseStatistics *statistics = nullptr);
+                                      ParseStatistics *statistics = nullptr,
+                                      std::chrono::steady_clock::time_point received = {});
 
 /* Builds one message. Submessages are appended in call order in the builder's endianness, each
  * padded to a multiple of 4 octets. */

@@ -192,7 +192,7 @@ public:
                 return;  // not from a matched writer: nothing is copied
             }
             WriterProxy &proxy = it->second;
-            revived = heard(proxy, true);
+            revived = heard(proxy, true, ctx.received);
             /* The common cases: the next change in order with nothing waiting behind it, or a
              * newer change from a best-effort writer. It is handed to the listener straight from
              * the received datagram, after the lock is released. */
@@ -256,7 +256,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
-            revived = heard(proxy, true);
+            revived = heard(proxy, true, ctx.received);
             if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
@@ -338,7 +338,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
-            revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic);
+            revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
@@ -420,7 +420,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
-            revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic);
+            revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
@@ -472,12 +472,17 @@ private:
 
     /* Under the lock: notes that the writer was heard; true when that makes it alive again.
      * `asserts`: whether what was heard counts for the writer's liveliness kind. */
-    bool heard(WriterProxy &proxy, bool asserts)
+    /* `at`: when the datagram arrived (one clock read per datagram rather than per submessage);
+     * the epoch reads the clock. */
+    bool heard(WriterProxy &proxy, bool asserts, std::chrono::steady_clock::time_point at = {})
     {
         if (!asserts) {
             return false;
         }
-        proxy.lastHeard = std::chrono::steady_clock::now();
+        if (at == std::chrono::steady_clock::time_point{}) {
+            at = std::chrono::steady_clock::now();
+        }
+        proxy.lastHeard = std::max(proxy.lastHeard, at);
         if (proxy.alive) {
             return false;
         }

@@ -149,6 +149,81 @@ TEST(UdpTransport, LargestDatagramArrivesWhole)
     EXPECT_EQ(big, collector.datagrams()[0]);
 }
 
+/* Datagrams that queue up while the receive thread is busy are taken off the socket several at a
+ * time: each still arrives whole, in order, in its own buffer; one longer than the transport's
+ * largest message is counted as truncated and not handed on. */
+TEST(UdpTransport, QueuedDatagramsArriveWholeAndInOrder)
+{
+    UdpTransportProperty property = loopbackProperty("127.0.0.1");
+    property.messageSizeMax = 2000;
+    auto transport = createUdpv4Transport(property);
+    ASSERT_NE(nullptr, transport);
+
+    class Holding : public Collector {
+    public:
+        void onDatagram(const uint8_t *data, std::size_t size, const Locator &source, const Locator &on) override
+        {
+            {
+                std::unique_lock<std::mutex> lock(holdMutex_);
+                holdCv_.wait_for(lock, 10s, [&] { return released_; });
+            }
+            Collector::onDatagram(data, size, source, on);
+        }
+        void release()
+        {
+            std::lock_guard<std::mutex> lock(holdMutex_);
+            released_ = true;
+            holdCv_.notify_all();
+        }
+
+    private:
+        std::mutex holdMutex_;
+        std::condition_variable holdCv_;
+        bool released_ = false;
+    } collector;
+    Locator where;
+    auto resource = openFreePort(*transport, &collector, &where);
+    ASSERT_NE(nullptr, resource);
+
+    auto datagram = [](std::size_t i) {
+        std::vector<uint8_t> bytes(i == 7 ? 2000 : 1 + (i * 397) % 1999);
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            bytes[k] = static_cast<uint8_t>(i * 31 + k);
+        }
+        return bytes;
+    };
+    constexpr std::size_t kCount = 50;  // several batches
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (i == 20) {
+            /* Longer than the transport takes: sent past the transport's own size check. */
+            const int raw = ::socket(AF_INET, SOCK_DGRAM, 0);
+            ASSERT_GE(raw, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(where.port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            std::vector<uint8_t> tooLong(3000, 0xee);
+            EXPECT_EQ(3000, ::sendto(raw, tooLong.data(), tooLong.size(), 0, reinterpret_cast<sockaddr *>(&to),
+                                     sizeof(to)));
+            ::close(raw);
+        }
+        const auto bytes = datagram(i);
+        ConstBuffer buffer{bytes.data(), bytes.size()};
+        ASSERT_TRUE(transport->send(where, &buffer, 1));
+    }
+    collector.release();
+    ASSERT_TRUE(collector.waitFor(kCount, 5s));
+    std::this_thread::sleep_for(50ms);  // nothing more arrives
+    const auto got = collector.datagrams();
+    ASSERT_EQ(kCount, got.size());
+    for (std::size_t i = 0; i < kCount; ++i) {
+        EXPECT_EQ(datagram(i), got[i]) << "datagram " << i;
+    }
+    const auto stats = transport->statistics();
+    EXPECT_EQ(kCount, stats.datagramsReceived);
+    EXPECT_EQ(1u, stats.datagramsTruncated);
+}
+
 TEST(UdpTransport, DropHookDropsAReproducibleShare)
 {
     UdpTransportProperty property = loopbackProperty("127.0.0.1");
