@@ -213,7 +213,7 @@ public:
     virtual void close() = 0;
 };
 
-std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);
+VOXDllExport std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);
 std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
                                              ReaderListener *listener);
 

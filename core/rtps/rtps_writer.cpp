@@ -107,7 +107,9 @@ public:
             if (self == nullptr) {
                 return EventThread::kDone;
             }
-            self->periodicHeartbeat();
+            if (!self->periodicHeartbeat()) {
+                return Clock::now() + kPackRetry;
+            }
             return Clock::now() + self->config_.heartbeatPeriod;
         });
     }
@@ -250,13 +252,17 @@ public:
             } else {
                 const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(sendStart, Clock::now());
                 }
             }
-        } else if (packEvent_ != 0) {
-            flushPacked();
-            burstEnd_ = Clock::now();
+        } else {
+            if (packEvent_ != 0) {
+                flushPacked();
+                burstEnd_ = Clock::now();
+            }
+            sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
         }
         return WriteResult::Ok;
     }
@@ -407,6 +413,9 @@ public:
             const SequenceNumber base = m.readerSnState.base;
             proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
             const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
+            /* Changes written but still waiting in a packed message are on their way: neither
+             * repaired nor declared gone. */
+            const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
             auto addGap = [&](SequenceNumber sn) {
                 if (!gaps.empty() && gaps.back().second + 1 == sn) {
                     gaps.back().second = sn;
@@ -414,14 +423,16 @@ public:
                     gaps.emplace_back(sn, sn);
                 }
             };
-            /* What the reader still waits for below the oldest kept change is gone for good:
-             * say so in one GAP rather than let the reader count it as lost. */
-            if (base < available && base >= proxy.firstRelevant && base < nextSn_) {
-                gaps.emplace_back(base, std::min(available, nextSn_) - 1);
+            /* What the reader asks for below the oldest kept change is gone for good: say so in
+             * one GAP rather than let the reader count it as lost. Only when it asks: an
+             * acknowledgment alone (nothing requested) may cross changes still in flight, and
+             * datagrams sent by different threads can arrive out of order even on loopback. */
+            if (base < available && base >= proxy.firstRelevant && base <= sent && m.readerSnState.contains(base)) {
+                gaps.emplace_back(base, std::min(available - 1, sent));
             }
             for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
                 const SequenceNumber sn = base + i;
-                if (sn >= nextSn_ || !m.readerSnState.contains(sn)) {
+                if (sn > sent || !m.readerSnState.contains(sn)) {
                     continue;
                 }
                 auto change = history_.find(sn);
@@ -547,6 +558,7 @@ private:
          * the change that made it due: each would draw its own ACKNACK. */
         packHeartbeat_ = packHeartbeat_ || heartbeat;
         packedLast_ = change.sn;
+        packPending_.store(true, std::memory_order_release);
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         if (starting) {
             host_.events().reschedule(packEvent_, now + config_.packDelay);
@@ -591,6 +603,8 @@ private:
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
+        sentUpTo_.store(packedLast_, std::memory_order_release);
+        packPending_.store(false, std::memory_order_release);
         flushes_ += 1;
     }
 
@@ -668,14 +682,22 @@ private:
         }
     }
 
-    void periodicHeartbeat()
+    /* False when the heartbeat has to wait (and is to be tried again shortly): a writing thread
+     * holds a packed message that has not gone out. A heartbeat announces only what went out:
+     * readers would ask for the rest, and a keep-last history may already have replaced it, so
+     * the answer would be a GAP for data that is still on its way. */
+    bool periodicHeartbeat()
     {
+        std::unique_lock<std::mutex> sendLock;
         if (packEvent_ != 0) {
-            /* Announce only what went out: send what waits to be packed first (unless a writing
-             * thread is busy with it). */
-            std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+            /* Send what waits to be packed first, and keep writes out until the heartbeat has
+             * gone, so that what it announces has gone before it. A writing thread blocked on a
+             * full history sent its packed message before it began to wait. */
+            sendLock = std::unique_lock<std::mutex>(sendMutex_, std::try_to_lock);
             if (sendLock.owns_lock()) {
                 flushPacked();
+            } else if (packPending_.load(std::memory_order_acquire)) {
+                return false;
             }
         }
         std::vector<netio::Locator> destinations;
@@ -687,7 +709,7 @@ private:
             last = nextSn_ - 1;
             first = history_.empty() ? nextSn_ : history_.begin()->first;
             if (allAcknowledged(last)) {
-                return;
+                return true;
             }
             for (const auto &[guid, proxy] : proxies_) {
                 if (proxy.reliable && proxy.acked < last) {
@@ -700,6 +722,7 @@ private:
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
+        return true;
     }
 
     /* INFO_TS and DATA of one change that fits in a message. */
@@ -817,6 +840,11 @@ private:
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
     bool packHeartbeat_ = false;
     SequenceNumber packedLast_ = 0;
+    /* Set while a packed message waits to go out; read without sendMutex_ by the heartbeat. */
+    std::atomic<bool> packPending_{false};
+    /* The last sequence number that has gone out (or had nobody to go to): what a packed message
+     * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
+    std::atomic<SequenceNumber> sentUpTo_{0};
     uint64_t flushes_ = 0;
     /* When the previous write returned (or would have, see noteDirectSend); the quickest
      * recent send of a change on its own. */

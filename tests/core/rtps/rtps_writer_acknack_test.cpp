@@ -1,0 +1,141 @@
+// How a reliable keep-last writer answers ACKNACKs while changes are on their way: an
+// acknowledgment that asks for nothing gets no GAP (it may cross changes still in flight), and a
+// change waiting in a packed message is neither declared gone nor repaired before it has left.
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "event/event_thread.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_message.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Keeps the GAPs, DATA and HEARTBEATs the writer sends, parsed.
+class RecordingHost : public EndpointHost, public SubmessageVisitor {
+public:
+    RecordingHost() : events_("test-writer") { prefix_.fill(1); }
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    event::EventThread &events() override { return events_; }
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parseMessage(data, size, *this);
+    }
+    std::size_t messageSizeMax() const override { return 65000; }
+
+    void onData(const ReceiveContext &, const DataSubmessage &m) override { data_.push_back(m.writerSn); }
+    void onGap(const ReceiveContext &, const GapSubmessage &m) override { gaps_.push_back(m); }
+
+    std::vector<GapSubmessage> gaps()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gaps_;
+    }
+    std::vector<SequenceNumber> data()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return data_;
+    }
+
+private:
+    GuidPrefix prefix_{};
+    event::EventThread events_;
+    std::mutex mutex_;
+    std::vector<GapSubmessage> gaps_;
+    std::vector<SequenceNumber> data_;
+};
+
+const Guid kReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
+
+AckNackSubmessage ackNack(SequenceNumber base, std::initializer_list<SequenceNumber> missing, uint32_t count)
+{
+    AckNackSubmessage m;
+    m.readerId = kReader.entityId;
+    m.readerSnState.base = base;
+    for (SequenceNumber sn : missing) {
+        m.readerSnState.add(sn);
+    }
+    m.count = count;
+    return m;
+}
+
+WriterConfig keepLastOne(std::chrono::microseconds packWindow)
+{
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.reliable = true;
+    config.depth = 1;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = packWindow;
+    config.packDelay = std::chrono::microseconds(3600000000LL);  // a packed message waits for a write
+    return config;
+}
+
+void write(Writer &writer, uint32_t n)
+{
+    const uint8_t payload[8] = {0, 1, 0, 0, static_cast<uint8_t>(n), 0, 0, 0};
+    ASSERT_EQ(WriteResult::Ok, writer.write(payload, sizeof payload, nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+}
+
+netio::Locator readerLocator()
+{
+    netio::Locator locator;
+    locator.kind = netio::kLocatorKindUdpv4;
+    locator.port = 7411;
+    locator.address[15] = 1;
+    return locator;
+}
+
+}  // namespace
+
+TEST(WriterAckNack, AnAcknowledgmentThatAsksForNothingGetsNoGap)
+{
+    RecordingHost host;
+    auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(0)));
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    for (uint32_t n = 1; n <= 10; ++n) {
+        write(*writer, n);
+    }
+    ASSERT_EQ(10u, host.data().size());
+    // The reader has 1..3 and acknowledges them; 4..9 left the history but may still be in flight.
+    writer->onAckNack(kReader, ackNack(4, {}, 1));
+    EXPECT_TRUE(host.gaps().empty());
+    // Asked for 4 and 5, which are gone: one GAP from 4 up to the oldest kept change.
+    writer->onAckNack(kReader, ackNack(4, {4, 5}, 2));
+    const auto gaps = host.gaps();
+    ASSERT_EQ(1u, gaps.size());
+    EXPECT_EQ(4, gaps[0].gapStart);
+    EXPECT_EQ(10, gaps[0].gapList.base);
+    writer->close();
+}
+
+TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
+{
+    RecordingHost host;
+    auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(3600000000LL)));
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    // The first write goes out at once; the next ones join a packed message that has not left.
+    for (uint32_t n = 1; n <= 5; ++n) {
+        write(*writer, n);
+    }
+    ASSERT_EQ(std::vector<SequenceNumber>{1}, host.data());
+    // A reader asking for 1..5: 1 left the history (a GAP), 2..5 are still on their way.
+    writer->onAckNack(kReader, ackNack(1, {1, 2, 3, 4, 5}, 1));
+    const auto gaps = host.gaps();
+    ASSERT_EQ(1u, gaps.size());
+    EXPECT_EQ(1, gaps[0].gapStart);
+    EXPECT_EQ(2, gaps[0].gapList.base);
+    EXPECT_EQ(std::vector<SequenceNumber>{1}, host.data());
+    writer->close();
+    // Closing sends what was packed.
+    EXPECT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5}), host.data());
+}
