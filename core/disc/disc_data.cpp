@@ -83,6 +83,26 @@ void addDuration(ParameterListWriter &list, bool little, uint16_t pid, const Dur
     v.addTo(list, pid);
 }
 
+void addString(ParameterListWriter &list, bool little, uint16_t pid, const std::string &s)
+{
+    ValueWriter v(little);
+    v.string(s);
+    v.addTo(list, pid);
+}
+
+/* A count-prefixed sequence; writeElement writes one element. */
+template <typename T, typename WriteElement>
+void addSequence(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<T> &items,
+                 WriteElement writeElement)
+{
+    ValueWriter v(little);
+    v.w().u32(static_cast<uint32_t>(items.size()));
+    for (const T &item : items) {
+        writeElement(v, item);
+    }
+    v.addTo(list, pid);
+}
+
 void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint32_t kind, const Duration &d)
 {
     ValueWriter v(little);
@@ -131,6 +151,41 @@ bool readString(ByteReader &r, std::string *out)
         return false;
     }
     out->assign(reinterpret_cast<const char *>(chars), length - 1);
+    return true;
+}
+
+bool readDuration(ByteReader &r, Duration *d)
+{
+    *d = r.time();
+    return r.ok();
+}
+
+/* A policy kind: a 32-bit value, valid from lowest to highest. */
+template <typename Kind>
+bool readKind(ByteReader &r, Kind *out, uint32_t highest, uint32_t lowest = 0)
+{
+    const uint32_t kind = r.u32();
+    *out = static_cast<Kind>(kind);
+    return r.ok() && kind >= lowest && kind <= highest;
+}
+
+/* A count-prefixed sequence of at most max elements; readElement reads one, false when it does
+ * not fit. */
+template <typename T, typename ReadElement>
+bool readSequence(ByteReader &r, std::size_t max, std::vector<T> *out, ReadElement readElement)
+{
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > max) {
+        return false;
+    }
+    out->clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        T value{};
+        if (!readElement(r, &value)) {
+            return false;
+        }
+        out->push_back(std::move(value));
+    }
     return true;
 }
 
@@ -268,9 +323,7 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
         list.addU32(rtps::kPidDomainId, data.domainId);
     }
     if (!data.domainTag.empty()) {
-        ValueWriter v(little);
-        v.string(data.domainTag);
-        v.addTo(list, rtps::kPidDomainTag);
+        addString(list, little, rtps::kPidDomainTag, data.domainTag);
     }
     if (data.expectsInlineQos) {
         list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
@@ -282,9 +335,7 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
     addDuration(list, little, rtps::kPidParticipantLeaseDuration, data.leaseDuration);
     list.addU32(rtps::kPidBuiltinEndpointSet, data.builtinEndpoints);
     if (!data.entityName.empty()) {
-        ValueWriter v(little);
-        v.string(data.entityName);
-        v.addTo(list, rtps::kPidEntityName);
+        addString(list, little, rtps::kPidEntityName, data.entityName);
     }
     if (!data.userData.empty()) {
         addOctets(list, little, rtps::kPidUserData, data.userData);
@@ -345,8 +396,7 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
             ok = appendLocator(r, &d.defaultMulticast);
             break;
         case rtps::kPidParticipantLeaseDuration:
-            d.leaseDuration = r.time();
-            ok = r.ok();
+            ok = readDuration(r, &d.leaseDuration);
             break;
         case rtps::kPidBuiltinEndpointSet:
             d.builtinEndpoints = r.u32();
@@ -381,16 +431,8 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     const EndpointQos &q = data.qos;
     addGuid(list, little, rtps::kPidEndpointGuid, data.guid);
     addGuid(list, little, rtps::kPidParticipantGuid, data.participantGuid);
-    {
-        ValueWriter v(little);
-        v.string(data.topicName);
-        v.addTo(list, rtps::kPidTopicName);
-    }
-    {
-        ValueWriter v(little);
-        v.string(data.typeName);
-        v.addTo(list, rtps::kPidTypeName);
-    }
+    addString(list, little, rtps::kPidTopicName, data.topicName);
+    addString(list, little, rtps::kPidTypeName, data.typeName);
     addKindDuration(list, little, rtps::kPidReliability, static_cast<uint32_t>(q.reliability), q.maxBlockingTime);
     list.addU32(rtps::kPidDurability, static_cast<uint32_t>(q.durability));
     addDuration(list, little, rtps::kPidDeadline, q.deadline);
@@ -411,12 +453,8 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         v.addTo(list, rtps::kPidPresentation);
     }
     if (!q.partitions.empty()) {
-        ValueWriter v(little);
-        v.w().u32(static_cast<uint32_t>(q.partitions.size()));
-        for (const auto &name : q.partitions) {
-            v.string(name);
-        }
-        v.addTo(list, rtps::kPidPartition);
+        addSequence(list, little, rtps::kPidPartition, q.partitions,
+                    [](ValueWriter &v, const std::string &name) { v.string(name); });
     }
     {
         ValueWriter v(little);
@@ -430,12 +468,8 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
     }
     if (!q.dataRepresentations.empty()) {
-        ValueWriter v(little);
-        v.w().u32(static_cast<uint32_t>(q.dataRepresentations.size()));
-        for (int16_t id : q.dataRepresentations) {
-            v.w().u16(static_cast<uint16_t>(id));
-        }
-        v.addTo(list, rtps::kPidDataRepresentation);
+        addSequence(list, little, rtps::kPidDataRepresentation, q.dataRepresentations,
+                    [](ValueWriter &v, int16_t id) { v.w().u16(static_cast<uint16_t>(id)); });
     }
     if (!data.isWriter() && !(q.typeConsistency == TypeConsistency{})) {
         addTypeConsistency(list, little, q.typeConsistency);
@@ -487,80 +521,48 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
         case rtps::kPidTypeName:
             ok = readString(r, &d.typeName);
             break;
-        case rtps::kPidReliability: {
-            const uint32_t kind = r.u32();
-            q.maxBlockingTime = r.time();
-            ok = r.ok() && (kind == 1 || kind == 2);
-            q.reliability = static_cast<ReliabilityKind>(kind);
+        case rtps::kPidReliability:
+            ok = readKind(r, &q.reliability, 2, 1) && readDuration(r, &q.maxBlockingTime);
             haveReliability = ok;
             break;
-        }
-        case rtps::kPidDurability: {
-            const uint32_t kind = r.u32();
-            ok = r.ok() && kind <= 3;
-            q.durability = static_cast<DurabilityKind>(kind);
+        case rtps::kPidDurability:
+            ok = readKind(r, &q.durability, 3);
             break;
-        }
         case rtps::kPidDeadline:
-            q.deadline = r.time();
-            ok = r.ok();
+            ok = readDuration(r, &q.deadline);
             break;
         case rtps::kPidLatencyBudget:
-            q.latencyBudget = r.time();
-            ok = r.ok();
+            ok = readDuration(r, &q.latencyBudget);
             break;
-        case rtps::kPidLiveliness: {
-            const uint32_t kind = r.u32();
-            q.livelinessLease = r.time();
-            ok = r.ok() && kind <= 2;
-            q.liveliness = static_cast<LivelinessKind>(kind);
+        case rtps::kPidLiveliness:
+            ok = readKind(r, &q.liveliness, 2) && readDuration(r, &q.livelinessLease);
             break;
-        }
-        case rtps::kPidOwnership: {
-            const uint32_t kind = r.u32();
-            ok = r.ok() && kind <= 1;
-            q.ownership = static_cast<OwnershipKind>(kind);
+        case rtps::kPidOwnership:
+            ok = readKind(r, &q.ownership, 1);
             break;
-        }
         case rtps::kPidOwnershipStrength:
             q.ownershipStrength = r.i32();
             ok = r.ok();
             break;
-        case rtps::kPidDestinationOrder: {
-            const uint32_t kind = r.u32();
-            ok = r.ok() && kind <= 1;
-            q.destinationOrder = static_cast<DestinationOrderKind>(kind);
+        case rtps::kPidDestinationOrder:
+            ok = readKind(r, &q.destinationOrder, 1);
             break;
-        }
-        case rtps::kPidPresentation: {
-            const uint32_t scope = r.u32();
+        case rtps::kPidPresentation:
+            ok = readKind(r, &q.presentationScope, 2);
             q.coherentAccess = r.u8() != 0;
             q.orderedAccess = r.u8() != 0;
-            ok = r.ok() && scope <= 2;
-            q.presentationScope = static_cast<PresentationScope>(scope);
+            ok = ok && r.ok();
             break;
-        }
-        case rtps::kPidPartition: {
-            const uint32_t count = r.u32();
-            ok = r.ok() && count <= kMaxPartitions;
-            q.partitions.clear();
-            for (uint32_t i = 0; ok && i < count; ++i) {
-                std::string name;
-                ok = readString(r, &name);
-                q.partitions.push_back(std::move(name));
-            }
+        case rtps::kPidPartition:
+            ok = readSequence(r, kMaxPartitions, &q.partitions, readString);
             break;
-        }
-        case rtps::kPidHistory: {
-            const uint32_t kind = r.u32();
+        case rtps::kPidHistory:
+            ok = readKind(r, &q.history, 1);
             q.historyDepth = r.i32();
-            ok = r.ok() && kind <= 1;
-            q.history = static_cast<HistoryKind>(kind);
+            ok = ok && r.ok();
             break;
-        }
         case rtps::kPidLifespan:
-            q.lifespan = r.time();
-            ok = r.ok();
+            ok = readDuration(r, &q.lifespan);
             break;
         case rtps::kPidUnicastLocator:
             ok = appendLocator(r, &d.unicast);
@@ -572,16 +574,13 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             d.expectsInlineQos = r.u8() != 0;
             ok = r.ok();
             break;
-        case rtps::kPidDataRepresentation: {
-            const uint32_t count = r.u32();
-            ok = r.ok() && count <= kMaxDataRepresentations;
-            q.dataRepresentations.clear();
-            for (uint32_t i = 0; ok && i < count; ++i) {
-                q.dataRepresentations.push_back(static_cast<int16_t>(r.u16()));
-                ok = r.ok();
-            }
+        case rtps::kPidDataRepresentation:
+            ok = readSequence(r, kMaxDataRepresentations, &q.dataRepresentations,
+                              [](ByteReader &in, int16_t *id) {
+                                  *id = static_cast<int16_t>(in.u16());
+                                  return in.ok();
+                              });
             break;
-        }
         case rtps::kPidTypeConsistency:
             ok = readTypeConsistency(r, &q.typeConsistency);
             break;
