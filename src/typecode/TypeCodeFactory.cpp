@@ -1,6 +1,7 @@
 /* The TypeCode factory: singleton, static primitive TypeCodes, records, release, plain copies and
  * constructors. */
 #include <cstring>
+#include <initializer_list>
 
 #include "domain/dds_c_domain_participant_globals.h"
 #include "infrastructure/sequence_impl.hpp"
@@ -47,6 +48,23 @@ DDS_TypeCode *badParameter(const char *function, const char *what, DDS_Exception
     DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, what);
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return nullptr;
+}
+
+// Reports the first absent argument (in the order given) as a bad parameter; false when one is absent.
+struct Argument {
+    const void *value;
+    const char *name;
+};
+
+bool argumentsPresent(const char *function, std::initializer_list<Argument> arguments, DDS_ExceptionCode_t *ex)
+{
+    for (const Argument &argument : arguments) {
+        if (argument.value == nullptr) {
+            badParameter(function, argument.name, ex);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool failed(DDS_ExceptionCode_t *ex, DDS_ExceptionCode_t code)
@@ -862,8 +880,7 @@ DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode
         return DDS_BOOLEAN_FALSE;
     }
     *ex = DDS_EXCEPTION_NONE;
-    if (self == nullptr || result == nullptr || tcIn == nullptr) {
-        badParameter(function, self == nullptr ? "self" : (result == nullptr ? "result" : "tc_in"), ex);
+    if (!argumentsPresent(function, {{self, "self"}, {result, "result"}, {tcIn, "tc_in"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     return copyRecord(self, result, tcIn, nullptr, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -975,8 +992,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_struct_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (tc == nullptr || self == nullptr || name == nullptr) {
-        badParameter(function, tc == nullptr ? "tc" : (self == nullptr ? "self" : "name"), ex);
+    if (!argumentsPresent(function, {{tc, "tc"}, {self, "self"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_STRUCT, DDS_BOOLEAN_FALSE);
@@ -1009,8 +1025,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_value_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (tc == nullptr || self == nullptr || name == nullptr) {
-        badParameter(function, tc == nullptr ? "tc" : (self == nullptr ? "self" : "name"), ex);
+    if (!argumentsPresent(function, {{tc, "tc"}, {self, "self"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_VALUE, DDS_BOOLEAN_FALSE);
@@ -1056,10 +1071,9 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_union_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || tc == nullptr || name == nullptr || discriminatorType == nullptr) {
-        badParameter(function,
-                     self == nullptr ? "self" : (tc == nullptr ? "tc" : (name == nullptr ? "name" : "discriminator_type")),
-                     ex);
+    if (!argumentsPresent(function,
+                          {{self, "self"}, {tc, "tc"}, {name, "name"}, {discriminatorType, "discriminator_type"}},
+                          ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_UNION, DDS_BOOLEAN_FALSE);
@@ -1133,8 +1147,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_enum_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || tc == nullptr || name == nullptr) {
-        badParameter(function, self == nullptr ? "self" : (tc == nullptr ? "tc" : "name"), ex);
+    if (!argumentsPresent(function, {{self, "self"}, {tc, "tc"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_ENUM, DDS_BOOLEAN_FALSE);
@@ -1196,10 +1209,9 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_alias_tcI(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_alias_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || tc == nullptr || name == nullptr || originalType == nullptr) {
-        badParameter(function,
-                     self == nullptr ? "self" : (tc == nullptr ? "tc" : (name == nullptr ? "name" : "original_type")),
-                     ex);
+    if (!argumentsPresent(function,
+                          {{self, "self"}, {tc, "tc"}, {name, "name"}, {originalType, "original_type"}},
+                          ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_ALIAS, DDS_BOOLEAN_FALSE);
@@ -1230,8 +1242,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_sequence_tcI(DDS_TypeCodeFactory *sel
 {
     static const char *const function = "DDS_TypeCodeFactory_initialize_sequence_tcI";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || elementType == nullptr) {
-        badParameter(function, self == nullptr ? "self" : "element_type", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
@@ -1289,8 +1300,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_struct_tc_ex(DDS_TypeCodeFactory *self,
 {
     static const char *const function = "DDS_TypeCodeFactory_create_struct_tc_ex";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "name", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_STRUCT, function, ex, [&](DDS_TypeCode *tc) {
         return DDS_TypeCodeFactory_initialize_struct_tcI(self, tc, name, extensibility, members, ex) != 0;
@@ -1310,8 +1321,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc_ex(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_create_value_tc_ex";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "name", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
+        return nullptr;
     }
     if (concreteBase != nullptr) {
         DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
@@ -1345,8 +1356,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc(DDS_TypeCodeFactory *self, con
 {
     static const char *const function = "DDS_TypeCodeFactory_create_value_tc";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "name", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
+        return nullptr;
     }
     DDS_ExtensibilityKind extensibility = DDS_EXTENSIBLE_EXTENSIBILITY;
     if (concreteBase != nullptr) {
@@ -1374,8 +1385,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_sparse_tc(DDS_TypeCodeFactory *self, co
 {
     static const char *const function = "DDS_TypeCodeFactory_create_sparse_tc";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "name", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_SPARSE, function, ex, [&](DDS_TypeCode *tc) {
         tc->_typeModifier = typeModifier;
@@ -1396,8 +1407,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_union_tc_ex(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_create_union_tc_ex";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr || discriminatorType == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : (name == nullptr ? "name" : "discriminator_type"), ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}, {discriminatorType, "discriminator_type"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_UNION, function, ex, [&](DDS_TypeCode *tc) {
         return DDS_TypeCodeFactory_initialize_union_tcI(self, tc, name, extensibility, discriminatorType, defaultIndex,
@@ -1419,8 +1430,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_enum_tc_ex(DDS_TypeCodeFactory *self, c
 {
     static const char *const function = "DDS_TypeCodeFactory_create_enum_tc_ex";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "name", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_ENUM, function, ex, [&](DDS_TypeCode *tc) {
         return DDS_TypeCodeFactory_initialize_enum_tcI(self, tc, name, extensibility, members, ex) != 0;
@@ -1439,8 +1450,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_alias_tc(DDS_TypeCodeFactory *self, con
 {
     static const char *const function = "DDS_TypeCodeFactory_create_alias_tc";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || name == nullptr || originalType == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : (name == nullptr ? "name" : "original_type"), ex);
+    if (!argumentsPresent(function, {{self, "self"}, {name, "name"}, {originalType, "original_type"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_ALIAS, function, ex, [&](DDS_TypeCode *tc) {
         return DDS_TypeCodeFactory_initialize_alias_tcI(self, tc, name, originalType, isPointer, ex) != 0;
@@ -1476,8 +1487,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory *self, 
 {
     static const char *const function = "DDS_TypeCodeFactory_create_sequence_tc";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || elementType == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "element_type", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
+        return nullptr;
     }
     return construct(self, DDS_TK_SEQUENCE, function, ex, [&](DDS_TypeCode *tc) {
         return DDS_TypeCodeFactory_initialize_sequence_tcI(self, tc, bound, elementType, DDS_BOOLEAN_TRUE, ex) != 0;
@@ -1489,8 +1500,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_array_tc(DDS_TypeCodeFactory *self, con
 {
     static const char *const function = "DDS_TypeCodeFactory_create_array_tc";
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || elementType == nullptr) {
-        return badParameter(function, self == nullptr ? "self" : "element_type", ex);
+    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
+        return nullptr;
     }
     if (dimensions == nullptr || DDS_UnsignedLongSeq_get_length(const_cast<DDS_UnsignedLongSeq *>(dimensions)) <= 0) {
         return badParameter(function, "dimensions", ex);
