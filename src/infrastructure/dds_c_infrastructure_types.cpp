@@ -143,6 +143,22 @@ void completeSai(TypeRecords<N> &r, const std::size_t (&offsets)[N], uint32_t ty
     r.sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
 }
 
+// A struct type's TypeCode, completed once: build sets up the anonymous TypeCodes, the TypeCode
+// and its members, then all members, the sample access information and the type plugin are linked.
+template <std::size_t N, typename Build>
+DDS_TypeCode *completeStructTypeCode(TypeRecords<N> &r, VOXXCdrSampleAccessInfo *(*sai)(void),
+                                     VOXXCdrTypePlugin *(*plugin)(void), Build build)
+{
+    std::call_once(r.tcOnce, [&] {
+        build();
+        r.tc._memberCount = static_cast<uint32_t>(N);
+        r.tc._members = r.members;
+        r.tc._sampleAccessInfo = sai();
+        r.tc._typePlugin = plugin();
+    });
+    return &r.tc;
+}
+
 // Type-plugin slots over the typed operations.
 template <typename R, DDS_Boolean (*F)(R *, DDS_Boolean, DDS_Boolean)>
 VOXBoolean initializeSlot(void *sample, VOXBoolean allocatePointers, VOXBoolean allocateMemory)
@@ -312,16 +328,11 @@ const char *DDS_RTPSTime_tTYPENAME = "DDS::RTPSTime_t";
 
 DDS_TypeCode *DDS_GUID_t_get_typecode(void)
 {
-    std::call_once(g_guid.tcOnce, [] {
+    return completeStructTypeCode(g_guid, DDS_GUID_t_get_sample_access_info, DDS_GUID_t_get_type_plugin_info, [] {
         arrayTypeCode(DDS_GUID_t_g_tc_value_array, &DDS_g_tc_octet, 16);
         initTypeCode(g_guid.tc, DDS_TK_STRUCT | kExtensible, "DDS::GUID_t");
         initMember(g_guid.members[0], "value", 0, &DDS_GUID_t_g_tc_value_array);
-        g_guid.tc._memberCount = 1;
-        g_guid.tc._members = g_guid.members;
-        g_guid.tc._sampleAccessInfo = DDS_GUID_t_get_sample_access_info();
-        g_guid.tc._typePlugin = DDS_GUID_t_get_type_plugin_info();
     });
-    return &g_guid.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_GUID_t, g_guid, sizeof(DDS_GUID_t), offsetof(DDS_GUID_t, value))
 DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_GUID_t, struct DDS_GUID_t)
@@ -331,18 +342,14 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_GUID_t, struct DDS_GUID_t)
 
 DDS_TypeCode *DDS_SequenceNumber_t_get_typecode(void)
 {
-    std::call_once(g_sequenceNumber.tcOnce, [] {
+    return completeStructTypeCode(g_sequenceNumber, DDS_SequenceNumber_t_get_sample_access_info,
+                                  DDS_SequenceNumber_t_get_type_plugin_info, [] {
         initTypeCode(g_sequenceNumber.tc, DDS_TK_STRUCT | kExtensible, "DDS::SequenceNumber_t");
         initMember(g_sequenceNumber.members[0], "high", 0, &DDS_g_tc_long);
         initMember(g_sequenceNumber.members[1], "low", 1, &DDS_g_tc_ulong);
         longRange(g_sequenceNumber.members[0]);
         ulongRange(g_sequenceNumber.members[1]);
-        g_sequenceNumber.tc._memberCount = 2;
-        g_sequenceNumber.tc._members = g_sequenceNumber.members;
-        g_sequenceNumber.tc._sampleAccessInfo = DDS_SequenceNumber_t_get_sample_access_info();
-        g_sequenceNumber.tc._typePlugin = DDS_SequenceNumber_t_get_type_plugin_info();
     });
-    return &g_sequenceNumber.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_SequenceNumber_t, g_sequenceNumber, sizeof(DDS_SequenceNumber_t),
                        offsetof(DDS_SequenceNumber_t, high), offsetof(DDS_SequenceNumber_t, low))
@@ -353,7 +360,8 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t
 
 DDS_TypeCode *DDS_LocatorReachabilityLocator_t_get_typecode(void)
 {
-    std::call_once(g_locator.tcOnce, [] {
+    return completeStructTypeCode(g_locator, DDS_LocatorReachabilityLocator_t_get_sample_access_info,
+                                  DDS_LocatorReachabilityLocator_t_get_type_plugin_info, [] {
         arrayTypeCode(DDS_LocatorReachabilityLocator_t_g_tc_address_array, &DDS_g_tc_octet, 16);
         initTypeCode(g_locator.tc, DDS_TK_STRUCT | kExtensible, "DDS::LocatorReachabilityLocator_t");
         initMember(g_locator.members[0], "kind", 0, &DDS_g_tc_long);
@@ -361,12 +369,7 @@ DDS_TypeCode *DDS_LocatorReachabilityLocator_t_get_typecode(void)
         initMember(g_locator.members[2], "address", 2, &DDS_LocatorReachabilityLocator_t_g_tc_address_array);
         longRange(g_locator.members[0]);
         ulongRange(g_locator.members[1]);
-        g_locator.tc._memberCount = 3;
-        g_locator.tc._members = g_locator.members;
-        g_locator.tc._sampleAccessInfo = DDS_LocatorReachabilityLocator_t_get_sample_access_info();
-        g_locator.tc._typePlugin = DDS_LocatorReachabilityLocator_t_get_type_plugin_info();
     });
-    return &g_locator.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_LocatorReachabilityLocator_t, g_locator, sizeof(DDS_LocatorReachabilityLocator_t),
                        offsetof(DDS_LocatorReachabilityLocator_t, kind), offsetof(DDS_LocatorReachabilityLocator_t, port),
@@ -378,7 +381,8 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_LocatorReachabilityLocator_t, struct DDS_Loca
 
 DDS_TypeCode *DDS_Property_t_get_typecode(void)
 {
-    std::call_once(g_property.tcOnce, [] {
+    return completeStructTypeCode(g_property, DDS_Property_t_get_sample_access_info,
+                                  DDS_Property_t_get_type_plugin_info, [] {
         stringTypeCode(DDS_Property_t_g_tc_name_string);
         stringTypeCode(DDS_Property_t_g_tc_value_string);
         initTypeCode(g_property.tc, DDS_TK_STRUCT | kExtensible, "DDS::Property_t");
@@ -386,12 +390,7 @@ DDS_TypeCode *DDS_Property_t_get_typecode(void)
         initMember(g_property.members[1], "value", 1, &DDS_Property_t_g_tc_value_string);
         emptyStringDefault(g_property.members[0]);
         emptyStringDefault(g_property.members[1]);
-        g_property.tc._memberCount = 2;
-        g_property.tc._members = g_property.members;
-        g_property.tc._sampleAccessInfo = DDS_Property_t_get_sample_access_info();
-        g_property.tc._typePlugin = DDS_Property_t_get_type_plugin_info();
     });
-    return &g_property.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_Property_t, g_property, sizeof(DDS_Property_t), offsetof(DDS_Property_t, name),
                        offsetof(DDS_Property_t, value))
@@ -427,19 +426,15 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_Property_t, struct DDS_Property_t)
 
 DDS_TypeCode *DDS_BinaryProperty_t_get_typecode(void)
 {
-    std::call_once(g_binaryProperty.tcOnce, [] {
+    return completeStructTypeCode(g_binaryProperty, DDS_BinaryProperty_t_get_sample_access_info,
+                                  DDS_BinaryProperty_t_get_type_plugin_info, [] {
         stringTypeCode(DDS_BinaryProperty_t_g_tc_name_string);
         sequenceTypeCode(DDS_BinaryProperty_t_g_tc_value_sequence, &DDS_g_tc_octet);
         initTypeCode(g_binaryProperty.tc, DDS_TK_STRUCT | kExtensible, "DDS::BinaryProperty_t");
         initMember(g_binaryProperty.members[0], "name", 0, &DDS_BinaryProperty_t_g_tc_name_string);
         initMember(g_binaryProperty.members[1], "value", 1, &DDS_BinaryProperty_t_g_tc_value_sequence);
         emptyStringDefault(g_binaryProperty.members[0]);
-        g_binaryProperty.tc._memberCount = 2;
-        g_binaryProperty.tc._members = g_binaryProperty.members;
-        g_binaryProperty.tc._sampleAccessInfo = DDS_BinaryProperty_t_get_sample_access_info();
-        g_binaryProperty.tc._typePlugin = DDS_BinaryProperty_t_get_type_plugin_info();
     });
-    return &g_binaryProperty.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_BinaryProperty_t, g_binaryProperty, sizeof(DDS_BinaryProperty_t),
                        offsetof(DDS_BinaryProperty_t, name), offsetof(DDS_BinaryProperty_t, value))
@@ -476,7 +471,8 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_BinaryProperty_t, struct DDS_BinaryProperty_t
 
 DDS_TypeCode *DDS_DataHolder_get_typecode(void)
 {
-    std::call_once(g_dataHolder.tcOnce, [] {
+    return completeStructTypeCode(g_dataHolder, DDS_DataHolder_get_sample_access_info,
+                                  DDS_DataHolder_get_type_plugin_info, [] {
         stringTypeCode(DDS_DataHolder_g_tc_class_id_string);
         sequenceTypeCode(DDS_DataHolder_g_tc_properties_sequence, DDS_Property_t_get_typecode());
         sequenceTypeCode(DDS_DataHolder_g_tc_binary_properties_sequence, DDS_BinaryProperty_t_get_typecode());
@@ -485,12 +481,7 @@ DDS_TypeCode *DDS_DataHolder_get_typecode(void)
         initMember(g_dataHolder.members[1], "properties", 1, &DDS_DataHolder_g_tc_properties_sequence);
         initMember(g_dataHolder.members[2], "binary_properties", 2, &DDS_DataHolder_g_tc_binary_properties_sequence);
         emptyStringDefault(g_dataHolder.members[0]);
-        g_dataHolder.tc._memberCount = 3;
-        g_dataHolder.tc._members = g_dataHolder.members;
-        g_dataHolder.tc._sampleAccessInfo = DDS_DataHolder_get_sample_access_info();
-        g_dataHolder.tc._typePlugin = DDS_DataHolder_get_type_plugin_info();
     });
-    return &g_dataHolder.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_DataHolder, g_dataHolder, sizeof(DDS_DataHolder), offsetof(DDS_DataHolder, class_id),
                        offsetof(DDS_DataHolder, properties), offsetof(DDS_DataHolder, binary_properties))
@@ -534,17 +525,13 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_DataHolder, struct DDS_DataHolder)
 
 DDS_TypeCode *DDS_DataHolderSeqHelper_get_typecode(void)
 {
-    std::call_once(g_dataHolderSeqHelper.tcOnce, [] {
+    return completeStructTypeCode(g_dataHolderSeqHelper, DDS_DataHolderSeqHelper_get_sample_access_info,
+                                  DDS_DataHolderSeqHelper_get_type_plugin_info, [] {
         sequenceTypeCode(DDS_DataHolderSeqHelper_g_tc_DataHolderSequence_sequence, DDS_DataHolder_get_typecode());
         initTypeCode(g_dataHolderSeqHelper.tc, DDS_TK_STRUCT | kExtensible, "DDS::DataHolderSeqHelper");
         initMember(g_dataHolderSeqHelper.members[0], "DataHolderSequence", 0,
                    &DDS_DataHolderSeqHelper_g_tc_DataHolderSequence_sequence, true);
-        g_dataHolderSeqHelper.tc._memberCount = 1;
-        g_dataHolderSeqHelper.tc._members = g_dataHolderSeqHelper.members;
-        g_dataHolderSeqHelper.tc._sampleAccessInfo = DDS_DataHolderSeqHelper_get_sample_access_info();
-        g_dataHolderSeqHelper.tc._typePlugin = DDS_DataHolderSeqHelper_get_type_plugin_info();
     });
-    return &g_dataHolderSeqHelper.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_DataHolderSeqHelper, g_dataHolderSeqHelper, sizeof(DDS_DataHolderSeqHelper),
                        offsetof(DDS_DataHolderSeqHelper, DataHolderSequence))
@@ -600,16 +587,12 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_DataHolderSeqHelper, struct DDS_DataHolderSeq
 
 DDS_TypeCode *DDS_BuiltinTopicKey_t_get_typecode(void)
 {
-    std::call_once(g_builtinTopicKey.tcOnce, [] {
+    return completeStructTypeCode(g_builtinTopicKey, DDS_BuiltinTopicKey_t_get_sample_access_info,
+                                  DDS_BuiltinTopicKey_t_get_type_plugin_info, [] {
         arrayTypeCode(DDS_BuiltinTopicKey_t_g_tc_value_array, &DDS_g_tc_ulong, 4);
         initTypeCode(g_builtinTopicKey.tc, DDS_TK_STRUCT | kExtensible, "DDS::BuiltinTopicKey_t");
         initMember(g_builtinTopicKey.members[0], "value", 0, &DDS_BuiltinTopicKey_t_g_tc_value_array);
-        g_builtinTopicKey.tc._memberCount = 1;
-        g_builtinTopicKey.tc._members = g_builtinTopicKey.members;
-        g_builtinTopicKey.tc._sampleAccessInfo = DDS_BuiltinTopicKey_t_get_sample_access_info();
-        g_builtinTopicKey.tc._typePlugin = DDS_BuiltinTopicKey_t_get_type_plugin_info();
     });
-    return &g_builtinTopicKey.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_BuiltinTopicKey_t, g_builtinTopicKey, sizeof(DDS_BuiltinTopicKey_t),
                        offsetof(DDS_BuiltinTopicKey_t, value))
@@ -620,19 +603,15 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey
 
 DDS_TypeCode *DDS_MessageIdentity_get_typecode(void)
 {
-    std::call_once(g_messageIdentity.tcOnce, [] {
+    return completeStructTypeCode(g_messageIdentity, DDS_MessageIdentity_get_sample_access_info,
+                                  DDS_MessageIdentity_get_type_plugin_info, [] {
         initTypeCode(g_messageIdentity.tc, DDS_TK_STRUCT | kExtensible, "DDS::MessageIdentity");
         initMember(g_messageIdentity.members[0], "source_guid", 0, DDS_GUID_t_get_typecode());
         initMember(g_messageIdentity.members[1], "sequence_number", 1, &DDS_g_tc_longlong);
         setLongLong(g_messageIdentity.members[1]._annotations.defaultValue, 0);
         setLongLong(g_messageIdentity.members[1]._annotations.minValue, INT64_MIN);
         setLongLong(g_messageIdentity.members[1]._annotations.maxValue, INT64_MAX);
-        g_messageIdentity.tc._memberCount = 2;
-        g_messageIdentity.tc._members = g_messageIdentity.members;
-        g_messageIdentity.tc._sampleAccessInfo = DDS_MessageIdentity_get_sample_access_info();
-        g_messageIdentity.tc._typePlugin = DDS_MessageIdentity_get_type_plugin_info();
     });
-    return &g_messageIdentity.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_MessageIdentity, g_messageIdentity, sizeof(DDS_MessageIdentity),
                        offsetof(DDS_MessageIdentity, source_guid), offsetof(DDS_MessageIdentity, sequence_number))
@@ -687,18 +666,14 @@ DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_KeyHashValue, DDS_KeyHashValue)
 
 DDS_TypeCode *DDS_RTPSTime_t_get_typecode(void)
 {
-    std::call_once(g_rtpsTime.tcOnce, [] {
+    return completeStructTypeCode(g_rtpsTime, DDS_RTPSTime_t_get_sample_access_info,
+                                  DDS_RTPSTime_t_get_type_plugin_info, [] {
         initTypeCode(g_rtpsTime.tc, DDS_TK_STRUCT | kFinal, "DDS::RTPSTime_t");
         initMember(g_rtpsTime.members[0], "sec", 0, &DDS_g_tc_ulong);
         initMember(g_rtpsTime.members[1], "frac", 1, &DDS_g_tc_ulong);
         ulongRange(g_rtpsTime.members[0]);
         ulongRange(g_rtpsTime.members[1]);
-        g_rtpsTime.tc._memberCount = 2;
-        g_rtpsTime.tc._members = g_rtpsTime.members;
-        g_rtpsTime.tc._sampleAccessInfo = DDS_RTPSTime_t_get_sample_access_info();
-        g_rtpsTime.tc._typePlugin = DDS_RTPSTime_t_get_type_plugin_info();
     });
-    return &g_rtpsTime.tc;
 }
 DDS_INFRASTRUCTURE_SAI(DDS_RTPSTime_t, g_rtpsTime, sizeof(DDS_RTPSTime_t), offsetof(DDS_RTPSTime_t, sec),
                        offsetof(DDS_RTPSTime_t, frac))

@@ -7,6 +7,7 @@
 #include "infrastructure/dds_c_infrastructure_types_plugin.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "cdr/cdr_interpreter_log.h"
 #include "cdr/cdr_stream.h"
@@ -205,7 +206,8 @@ DDS_ReturnCode_t dataToString(DDS_TypeCode *type, const void *sample, SerializeF
     return rc;
 }
 
-void printHeader(const void *sample, const char *desc, DDS_UnsignedLong level, bool *proceed)
+// Prints a sample's header line; false (after printing NULL) when there is no sample to print.
+bool printHeader(const void *sample, const char *desc, DDS_UnsignedLong level)
 {
     VOXCdrType_printIndent(level);
     if (desc != nullptr) {
@@ -213,10 +215,35 @@ void printHeader(const void *sample, const char *desc, DDS_UnsignedLong level, b
     } else {
         DDSPrint("\n");
     }
-    *proceed = sample != nullptr;
     if (sample == nullptr) {
         DDSPrint("NULL\n");
+        return false;
     }
+    return true;
+}
+
+// A zeroed-out heap block for one sample of R (the label names its type in heap reports).
+template <typename R>
+R *allocateSample(const char *typeLabel)
+{
+    R *sample = nullptr;
+    if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&sample), sizeof(R), -1, 0, 0,
+                                               "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE,
+                                               typeLabel)) {
+        return nullptr;
+    }
+    return sample;
+}
+
+// A max-size result of the interpreter, the ceiling when it overflowed.
+template <typename... Args>
+DDS_UnsignedLong interpretedMaxSize(uint32_t (*compute)(DAVETypePluginDefaultEndpointData *, VOXBoolean *, Args...),
+                                    DAVETypePluginDefaultEndpointData *endpointData,
+                                    std::type_identity_t<Args>... args)
+{
+    VOXBoolean overflow = VOX_FALSE;
+    const uint32_t size = compute(endpointData, &overflow, args...);
+    return ceilingOnOverflow(overflow, size);
 }
 
 template <typename R, void (*Print)(const R *, const char *, DDS_UnsignedLong)>
@@ -244,10 +271,8 @@ void printElement(const void *element, const char *name, uint32_t level)
             } \
             return nullptr; \
         } \
-        R *sample = nullptr; \
-        if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&sample), sizeof(R), -1, 0, 0, \
-                                                   "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE, \
-                                                   TYPE_LABEL)) { \
+        R *sample = allocateSample<R>(TYPE_LABEL); \
+        if (sample == nullptr) { \
             return nullptr; \
         } \
         if (!T##_initialize_w_params(sample, alloc_params)) { \
@@ -261,10 +286,8 @@ void printElement(const void *element, const char *name, uint32_t level)
     } \
     R *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers) \
     { \
-        R *sample = nullptr; \
-        if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&sample), sizeof(R), -1, 0, 0, \
-                                                   "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE, \
-                                                   TYPE_LABEL)) { \
+        R *sample = allocateSample<R>(TYPE_LABEL); \
+        if (sample == nullptr) { \
             return nullptr; \
         } \
         if (!T##_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE)) { \
@@ -301,29 +324,23 @@ void printElement(const void *element, const char *name, uint32_t level)
             DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id, \
             DDS_UnsignedLong current_alignment) \
     { \
-        VOXBoolean overflow = VOX_FALSE; \
-        uint32_t size = DAVETypePlugin_interpretedGetSerializedSampleMaxSize( \
-                endpoint_data, &overflow, include_encapsulation, encapsulation_id, current_alignment); \
-        return ceilingOnOverflow(overflow, size); \
+        return interpretedMaxSize(DAVETypePlugin_interpretedGetSerializedSampleMaxSize, endpoint_data, \
+                                  include_encapsulation, encapsulation_id, current_alignment); \
     } \
     DDS_Long T##Plugin_get_key_kind(void) { return DDS_TYPE_PLUGIN_NO_KEY; } \
     DDS_UnsignedLong T##Plugin_get_serialized_key_max_size(struct DAVETypePluginDefaultEndpointData *endpoint_data, \
             DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id, \
             DDS_UnsignedLong current_alignment) \
     { \
-        VOXBoolean overflow = VOX_FALSE; \
-        uint32_t size = DAVETypePlugin_interpretedGetSerializedKeyMaxSize( \
-                endpoint_data, &overflow, include_encapsulation, encapsulation_id, current_alignment); \
-        return ceilingOnOverflow(overflow, size); \
+        return interpretedMaxSize(DAVETypePlugin_interpretedGetSerializedKeyMaxSize, endpoint_data, \
+                                  include_encapsulation, encapsulation_id, current_alignment); \
     } \
     DDS_UnsignedLong T##Plugin_get_serialized_key_max_size_for_keyhash( \
             struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_UnsignedShort encapsulation_id, \
             DDS_UnsignedLong current_alignment) \
     { \
-        VOXBoolean overflow = VOX_FALSE; \
-        uint32_t size = DAVETypePlugin_interpretedGetSerializedKeyMaxSizeForKeyhash(endpoint_data, &overflow, \
-                                                                                   encapsulation_id, current_alignment); \
-        return ceilingOnOverflow(overflow, size); \
+        return interpretedMaxSize(DAVETypePlugin_interpretedGetSerializedKeyMaxSizeForKeyhash, endpoint_data, \
+                                  encapsulation_id, current_alignment); \
     }
 
 /* The plug-in operations of the struct types. */
@@ -374,9 +391,7 @@ extern "C" {
 
 void DDS_GUID_tPluginSupport_print_data(const struct DDS_GUID_t *sample, const char *desc, DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printArray(sample->value, 16, 1, VOXCdrType_printOctet, "value", level + 1);
     }
 }
@@ -384,9 +399,7 @@ void DDS_GUID_tPluginSupport_print_data(const struct DDS_GUID_t *sample, const c
 void DDS_SequenceNumber_tPluginSupport_print_data(const struct DDS_SequenceNumber_t *sample, const char *desc,
                                                   DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printLong(&sample->high, "high", level + 1);
         VOXCdrType_printUnsignedLong(&sample->low, "low", level + 1);
     }
@@ -395,9 +408,7 @@ void DDS_SequenceNumber_tPluginSupport_print_data(const struct DDS_SequenceNumbe
 void DDS_LocatorReachabilityLocator_tPluginSupport_print_data(const struct DDS_LocatorReachabilityLocator_t *sample,
                                                               const char *desc, DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printLong(&sample->kind, "kind", level + 1);
         VOXCdrType_printUnsignedLong(&sample->port, "port", level + 1);
         VOXCdrType_printArray(sample->address, 16, 1, VOXCdrType_printOctet, "address", level + 1);
@@ -407,9 +418,7 @@ void DDS_LocatorReachabilityLocator_tPluginSupport_print_data(const struct DDS_L
 void DDS_Property_tPluginSupport_print_data(const struct DDS_Property_t *sample, const char *desc,
                                             DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printString(sample->name, "name", level + 1);
         VOXCdrType_printString(sample->value, "value", level + 1);
     }
@@ -418,9 +427,7 @@ void DDS_Property_tPluginSupport_print_data(const struct DDS_Property_t *sample,
 void DDS_BinaryProperty_tPluginSupport_print_data(const struct DDS_BinaryProperty_t *sample, const char *desc,
                                                   DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (!proceed) {
+    if (!printHeader(sample, desc, level)) {
         return;
     }
     VOXCdrType_printString(sample->name, "name", level + 1);
@@ -460,9 +467,7 @@ extern "C" {
 void DDS_DataHolderPluginSupport_print_data(const struct DDS_DataHolder *sample, const char *desc,
                                             DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (!proceed) {
+    if (!printHeader(sample, desc, level)) {
         return;
     }
     VOXCdrType_printString(sample->class_id, "class_id", level + 1);
@@ -478,9 +483,7 @@ void DDS_DataHolderPluginSupport_print_data(const struct DDS_DataHolder *sample,
 void DDS_DataHolderSeqHelperPluginSupport_print_data(const struct DDS_DataHolderSeqHelper *sample, const char *desc,
                                                      DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (!proceed) {
+    if (!printHeader(sample, desc, level)) {
         return;
     }
     if (sample->DataHolderSequence == nullptr) {
@@ -495,9 +498,7 @@ void DDS_DataHolderSeqHelperPluginSupport_print_data(const struct DDS_DataHolder
 void DDS_BuiltinTopicKey_tPluginSupport_print_data(const struct DDS_BuiltinTopicKey_t *sample, const char *desc,
                                                    DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printArray(sample->value, 4, 4, VOXCdrType_printUnsignedLong, "value", level + 1);
     }
 }
@@ -505,9 +506,7 @@ void DDS_BuiltinTopicKey_tPluginSupport_print_data(const struct DDS_BuiltinTopic
 void DDS_MessageIdentityPluginSupport_print_data(const struct DDS_MessageIdentity *sample, const char *desc,
                                                  DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         DDS_GUID_tPluginSupport_print_data(&sample->source_guid, "source_guid", level + 1);
         VOXCdrType_printLongLong(&sample->sequence_number, "sequence_number", level + 1);
     }
@@ -515,9 +514,7 @@ void DDS_MessageIdentityPluginSupport_print_data(const struct DDS_MessageIdentit
 
 void DDS_KeyHashValuePluginSupport_print_data(const DDS_KeyHashValue *sample, const char *desc, DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printArray(*sample, 16, 1, VOXCdrType_printOctet, "", level + 1);
     }
 }
@@ -525,9 +522,7 @@ void DDS_KeyHashValuePluginSupport_print_data(const DDS_KeyHashValue *sample, co
 void DDS_RTPSTime_tPluginSupport_print_data(const struct DDS_RTPSTime_t *sample, const char *desc,
                                             DDS_UnsignedLong level)
 {
-    bool proceed = false;
-    printHeader(sample, desc, level, &proceed);
-    if (proceed) {
+    if (printHeader(sample, desc, level)) {
         VOXCdrType_printUnsignedLong(&sample->sec, "sec", level + 1);
         VOXCdrType_printUnsignedLong(&sample->frac, "frac", level + 1);
     }
