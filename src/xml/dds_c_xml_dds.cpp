@@ -24,6 +24,33 @@ bool replaceText(char **target, const char *text)
     return true;
 }
 
+// A new element object of type T, initialized with its name attribute (heapLabel: the type's name in
+// heap reports; what: the object named in the message when it cannot be initialized, which also
+// sets the context's error).
+template <typename T, DDS_Boolean (*Initialize)(T *, DDS_XMLExtensionClass *, DDS_XMLObject *, const char *)>
+DDS_XMLObject *newNamedObject(const char *method, const char *heapLabel, const char *what,
+                              DDS_XMLExtensionClass *extensionClass, DDS_XMLObject *parent, const char **attr,
+                              DDS_XMLContext *context)
+{
+    T *self = nullptr;
+    if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&self), sizeof(T), -1, 0, 0,
+                                               "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE,
+                                               heapLabel)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(T)));
+        return nullptr;
+    }
+    if (!Initialize(self, extensionClass, parent, VOXXMLHelper_getAttribute(attr, "name"))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_INIT_FAILURE_s, what);
+        VOXOsapiHeap_freeStructure(self);
+        if (context != nullptr) {
+            context->error = 1;
+        }
+        return nullptr;
+    }
+    return &self->base;
+}
+
 void userEnvFailure(DDS_XMLContext *context, const char *text)
 {
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLUserEnv_onEndTag", VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
@@ -69,22 +96,8 @@ void DDS_XMLDds_finalize(DDS_XMLDds *self)
 DDS_XMLObject *DDS_XMLDds_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
                               const char **attr, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLDds_new";
-    DDS_XMLDds *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_XMLDds)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLDds)));
-        return nullptr;
-    }
-    if (!DDS_XMLDds_initialize(self, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "XML root object");
-        VOXOsapiHeap_freeStructure(self);
-        if (context != nullptr) {
-            context->error = 1;
-        }
-        return nullptr;
-    }
-    return &self->base;
+    return newNamedObject<DDS_XMLDds, DDS_XMLDds_initialize>("DDS_XMLDds_new", "struct DDS_XMLDds", "XML root object",
+                                                             extension_class, parent, attr, context);
 }
 
 void DDS_XMLDds_delete(DDS_XMLObject *self)
@@ -176,22 +189,9 @@ void DDS_XMLUserEnv_finalize(DDS_XMLUserEnv *self)
 DDS_XMLObject *DDS_XMLUserEnv_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
                                   const char **attr, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLUserEnv_new";
-    DDS_XMLUserEnv *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_XMLUserEnv)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLUserEnv)));
-        return nullptr;
-    }
-    if (!DDS_XMLUserEnv_initialize(self, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "DDS_XMLUserEnv");
-        VOXOsapiHeap_freeStructure(self);
-        if (context != nullptr) {
-            context->error = 1;
-        }
-        return nullptr;
-    }
-    return &self->base;
+    return newNamedObject<DDS_XMLUserEnv, DDS_XMLUserEnv_initialize>("DDS_XMLUserEnv_new", "struct DDS_XMLUserEnv",
+                                                                     "DDS_XMLUserEnv", extension_class, parent, attr,
+                                                                     context);
 }
 
 void DDS_XMLUserEnv_delete(DDS_XMLObject *self)

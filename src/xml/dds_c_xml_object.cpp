@@ -24,6 +24,21 @@ Result checkedGet(DDS_XMLObject *self, const char *method, Result fallback, Gett
     return getter(self);
 }
 
+// A look-up by a text key, with the "self" check and the check of the key (keyName in the message).
+DDS_XMLObject *checkedLookUp(DDS_XMLObject *self, const char *method, const char *key, const char *keyName,
+                             DDS_XMLObject *(*lookUp)(const DDS_XMLObject *, const char *))
+{
+    if (self == nullptr) {
+        XML_BAD_PARAMETER(method, "self");
+        return nullptr;
+    }
+    if (key == nullptr) {
+        XML_BAD_PARAMETER(method, keyName);
+        return nullptr;
+    }
+    return lookUp(self, key);
+}
+
 // The long form of a QoS tag: writer_qos, reader_qos and participant_qos have one.
 const char *normalizedTag(const char *tag)
 {
@@ -73,72 +88,27 @@ void DDS_XMLObject_finalize(DDS_XMLObject *self)
 
 DDS_XMLObject *DDS_XMLObject_lookup(DDS_XMLObject *self, const char *name)
 {
-    static const char *const METHOD = "DDS_XMLObject_lookup";
-    if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
-        return nullptr;
-    }
-    if (name == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "name");
-        return nullptr;
-    }
-    return VOXXMLObject_lookUp(self, name);
+    return checkedLookUp(self, "DDS_XMLObject_lookup", name, "name", VOXXMLObject_lookUp);
 }
 
 DDS_XMLObject *DDS_XMLObject_lookup_child(DDS_XMLObject *self, const char *child_name)
 {
-    static const char *const METHOD = "DDS_XMLObject_lookup_child";
-    if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
-        return nullptr;
-    }
-    if (child_name == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "child_name");
-        return nullptr;
-    }
-    return VOXXMLObject_lookUpChild(self, child_name);
+    return checkedLookUp(self, "DDS_XMLObject_lookup_child", child_name, "child_name", VOXXMLObject_lookUpChild);
 }
 
 DDS_XMLObject *DDS_XMLObject_get_first_child_with_tag(DDS_XMLObject *self, const char *tag)
 {
-    static const char *const METHOD = "DDS_XMLObject_get_first_child_with_tag";
-    if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
-        return nullptr;
-    }
-    if (tag == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "child_tag_ame");
-        return nullptr;
-    }
-    return VOXXMLObject_getFirstChildWithTag(self, tag);
+    return checkedLookUp(self, "DDS_XMLObject_get_first_child_with_tag", tag, "child_tag_ame", VOXXMLObject_getFirstChildWithTag);
 }
 
 DDS_XMLObject *DDS_XMLObject_get_next_sibling_with_tag(DDS_XMLObject *self, const char *tag)
 {
-    static const char *const METHOD = "DDS_XMLObject_get_next_sibling_with_tag";
-    if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
-        return nullptr;
-    }
-    if (tag == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "sibling_tag_name");
-        return nullptr;
-    }
-    return VOXXMLObject_getNextSiblingWithTag(self, tag);
+    return checkedLookUp(self, "DDS_XMLObject_get_next_sibling_with_tag", tag, "sibling_tag_name", VOXXMLObject_getNextSiblingWithTag);
 }
 
 DDS_XMLObject *DDS_XMLObject_get_prev_sibling_with_tag(DDS_XMLObject *self, const char *tag)
 {
-    static const char *const METHOD = "DDS_XMLObject_get_prev_sibling_with_tag";
-    if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
-        return nullptr;
-    }
-    if (tag == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "sibling_tag_name");
-        return nullptr;
-    }
-    return VOXXMLObject_getPrevSiblingWithTag(self, tag);
+    return checkedLookUp(self, "DDS_XMLObject_get_prev_sibling_with_tag", tag, "sibling_tag_name", VOXXMLObject_getPrevSiblingWithTag);
 }
 
 DDS_XMLObject *DDS_XMLObject_get_first_child(DDS_XMLObject *self)
