@@ -77,6 +77,25 @@ void out(Context *context, const char *format, ...)
     va_end(args);
 }
 
+// A character with no escape of its own: itself when printable, else its entry in the kind's table.
+void printPlainOrCoded(Context *c, char value, const EscapeTable<> &table)
+{
+    const auto byte = static_cast<unsigned char>(value);
+    if (byte >= 32 && byte <= 127) {
+        out(c, "%c", value);
+    } else {
+        out(c, "%s", table.text[byte]);
+    }
+}
+
+// Every character of a wide string through the kind's own wide-character slot.
+void printEachWChar(const Format *f, Context *c, const DDS_Wchar *value, DDS_UnsignedLong length)
+{
+    for (DDS_UnsignedLong i = 0; i < length; ++i) {
+        f->printEscapedWChar(f, c, value[i]);
+    }
+}
+
 void indent(const Format *f, Context *c, DDS_Long level)
 {
     f->printIndent(f, c, level);
@@ -169,11 +188,7 @@ void DDS_PrintFormatDefault_printEscapedChar(const Format *, Context *c, char va
     case 92: out(c, "\\\\"); return;
     default: break;
     }
-    if (byte >= 32 && byte <= 127) {
-        out(c, "%c", value);
-    } else {
-        out(c, "%s", DDS_PrintFormatDefault_ANSI_UTF_LOOKUP.text[byte]);
-    }
+    printPlainOrCoded(c, value, DDS_PrintFormatDefault_ANSI_UTF_LOOKUP);
 }
 
 void DDS_PrintFormatDefault_printEscapedString(const Format *, Context *c, const char *value)
@@ -193,9 +208,7 @@ void DDS_PrintFormatDefault_printEscapedWChar(const Format *f, Context *c, DDS_W
 void DDS_PrintFormatDefault_printEscapedWString(const Format *f, Context *c, const DDS_Wchar *value,
                                                 DDS_UnsignedLong length)
 {
-    for (DDS_UnsignedLong i = 0; i < length; ++i) {
-        f->printEscapedWChar(f, c, value[i]);
-    }
+    printEachWChar(f, c, value, length);
 }
 
 /* XML callbacks. */
@@ -294,11 +307,7 @@ void DDS_PrintFormatXML_printEscapedChar(const Format *, Context *c, char value)
     case 62: out(c, "&gt;"); return;
     default: break;
     }
-    if (byte >= 32 && byte <= 127) {
-        out(c, "%c", value);
-    } else {
-        out(c, "%s", DDS_PrintFormatXML_ANSI_UTF_LOOKUP.text[byte]);
-    }
+    printPlainOrCoded(c, value, DDS_PrintFormatXML_ANSI_UTF_LOOKUP);
 }
 
 // The UTF-8 scan shared by the XML and JSON string escaping.
@@ -348,9 +357,7 @@ void DDS_PrintFormatXML_printEscapedWChar(const Format *f, Context *c, DDS_Wchar
 void DDS_PrintFormatXML_printEscapedWString(const Format *f, Context *c, const DDS_Wchar *value,
                                             DDS_UnsignedLong length)
 {
-    for (DDS_UnsignedLong i = 0; i < length; ++i) {
-        f->printEscapedWChar(f, c, value[i]);
-    }
+    printEachWChar(f, c, value, length);
 }
 
 /* JSON callbacks. */
