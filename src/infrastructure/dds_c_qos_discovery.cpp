@@ -372,7 +372,7 @@ struct DDS_DiscoveryQosPolicy *DDS_DiscoveryQosPolicy_copy(struct DDS_DiscoveryQ
 DDS_Boolean DDS_DiscoveryQosPolicy_is_consistentI(const struct DDS_DiscoveryQosPolicy *self)
 {
     constexpr const char *function = "DDS_DiscoveryQosPolicy_is_consistentI";
-    auto fail = [function](const char *text) {
+    auto fail = [&](const char *text) {
         QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };

@@ -430,7 +430,7 @@ DDS_Boolean DDS_MonitoringDistributionSettings_is_consistent(const struct DDS_Mo
         return DDS_BOOLEAN_FALSE;
     }
     // Each failure: the detail under the sub-record's check, then the sub-record's name.
-    auto inconsistent = [function](const char *subRecord) {
+    auto inconsistent = [&](const char *subRecord) {
         MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", subRecord);
         return DDS_BOOLEAN_FALSE;
     };

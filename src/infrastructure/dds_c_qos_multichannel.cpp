@@ -189,7 +189,7 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
     if (length == 0) {
         return DDS_BOOLEAN_TRUE;
     }
-    auto fail = [function](const char *text) {
+    auto fail = [&](const char *text) {
         CHANNEL_ERROR(function, text);
         return DDS_BOOLEAN_FALSE;
     };

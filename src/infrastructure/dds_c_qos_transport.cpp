@@ -247,7 +247,7 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtoc
 {
     constexpr const char *function = "DDS_WireProtocolQosPolicy_is_consistentI";
     const DDS_RtpsWellKnownPorts_t &p = self->rtps_well_known_ports;
-    auto fail = [function](const char *text) {
+    auto fail = [&](const char *text) {
         QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };

@@ -28,7 +28,7 @@
     static constexpr auto ensureLength = &SEQ##_ensure_length; \
     static constexpr auto hasOwnership = &SEQ##_has_ownership; \
     static constexpr auto getReference = &SEQ##_get_reference; \
-    static constexpr auto getContiguousBuffer = &SEQ##_get_contiguous_bufferI; \
+    [[maybe_unused]] static constexpr auto getContiguousBuffer = &SEQ##_get_contiguous_bufferI; \
     static constexpr auto equals = &SEQ##_equals;
 
 namespace redevadi::namevalue {
