@@ -48,8 +48,14 @@
  *
  * Hot paths (what one sample costs)
  *   write          one history record (the payload copied once into a shared buffer that the
- *                  history and repairs reference), the writer's send and endpoint locks, and one
- *                  gathered sendmsg per datagram from a per-thread message builder. A HEARTBEAT
+ *                  history and repairs reference), the writer's send and endpoint locks, one
+ *                  clock read, and one gathered sendmsg per datagram from a per-thread message
+ *                  builder. History records and payload buffers of removed changes are kept
+ *                  (a few, buffers up to 128 KiB) and reused, so a writer in a steady state
+ *                  allocates nothing per write; a buffer is reused only when nothing else refers
+ *                  to it (copies taken for repairs are dropped under the endpoint lock). The
+ *                  burst detection measures a direct send's duration (a second clock read) on
+ *                  one direct send in 16 only. A HEARTBEAT
  *                  rides along every 32 writes (besides the periodic one), so acknowledgments
  *                  keep up without a control datagram per sample; in a packed message it goes
  *                  once, at the end (each one draws an ACKNACK), and a keep-all history with a
@@ -92,6 +98,14 @@
  *                  best-effort sample) is handed to the listener on the receive thread, from a
  *                  per-thread sample record whose payload buffer is reused, so no allocation per
  *                  sample. Out-of-order samples are copied into the reader's pending buffer.
+ *                  The listener call gate costs two atomic operations (its mutex is only taken
+ *                  while the reader is being deleted).
+ *   send           each unicast destination (up to 32 per transport) gets a send socket
+ *                  connected to it, which spares the kernel a route lookup and an address copy
+ *                  per datagram (about 1 us per loopback round trip); an ICMP error that a
+ *                  connected socket reports for an earlier datagram is cleared by retrying the
+ *                  send once, and stays with that destination's socket. Multicast and further
+ *                  destinations share one unconnected socket.
  *
  * Locking (outer to inner; a thread never takes an outer lock while holding an inner one)
  *   1. participant table lock: local endpoint and remote proxy tables, matching.
