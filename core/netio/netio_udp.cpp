@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr std::size_t kUdpv4MessageSizeMax = 65507;
 constexpr std::size_t kUdpv6MessageSizeMax = 65487;
+/* Unicast destinations that get a connected send socket of their own; others share the
+ * unconnected one. */
+constexpr std::size_t kConnectedDestinationsMax = 32;
 /* A blocked receive returns at least this often, so that a thread always sees its stop flag. */
 constexpr int kReceiveTimeoutMs = 200;
 
@@ -413,17 +417,33 @@ public:
             counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-        sockaddr_storage ss;
         msghdr msg{};
-        msg.msg_name = &ss;
-        msg.msg_namelen = toSockaddr(family_, destination.address, destination.port, &ss);
         msg.msg_iov = iov;
         msg.msg_iovlen = count;
         ssize_t sent;
         int attempts = 0;
-        do {
-            sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR && ++attempts < 8);
+        const int connected = connectedSocket(destination);
+        if (connected >= 0) {
+            /* A connected socket reports an ICMP error caused by an earlier datagram (the peer's
+             * port closed, say) on a later send, which then did not go out: it is tried again,
+             * once such errors are cleared. Other destinations have their own sockets, so such
+             * errors never reach their sends. */
+            bool retried = false;
+            do {
+                sent = ::sendmsg(connected, &msg, MSG_NOSIGNAL);
+                if (sent < 0 && !retried && isAsynchronousError(errno)) {
+                    retried = true;
+                    errno = EINTR;
+                }
+            } while (sent < 0 && errno == EINTR && ++attempts < 8);
+        } else {
+            sockaddr_storage ss;
+            msg.msg_name = &ss;
+            msg.msg_namelen = toSockaddr(family_, destination.address, destination.port, &ss);
+            do {
+                sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
+            } while (sent < 0 && errno == EINTR && ++attempts < 8);
+        }
         if (sent < 0) {
             counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
             return false;
@@ -459,6 +479,54 @@ public:
     }
 
 private:
+    static bool isAsynchronousError(int error)
+    {
+        return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
+    }
+
+    /* The send socket connected to a unicast destination, opened on its first use; -1 for
+     * multicast destinations, when kConnectedDestinationsMax are open, or when the socket could
+     * not be set up (the shared unconnected socket sends then). A connected socket spares the
+     * kernel the route lookup and address copy of every send. The table only grows: readers scan
+     * the published entries without a lock. */
+    int connectedSocket(const Locator &destination)
+    {
+        if (isMulticastAddress(destination.address)) {
+            return -1;
+        }
+        std::size_t published = connectedCount_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < published; ++i) {
+            if (connected_[i].destination == destination) {
+                return connected_[i].fd.get();
+            }
+        }
+        if (published >= kConnectedDestinationsMax) {
+            return -1;
+        }
+        std::lock_guard<std::mutex> lock(connectMutex_);
+        published = connectedCount_.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < published; ++i) {
+            if (connected_[i].destination == destination) {
+                return connected_[i].fd.get();
+            }
+        }
+        if (published >= kConnectedDestinationsMax || connectFailures_ >= kConnectedDestinationsMax) {
+            return -1;
+        }
+        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_storage ss;
+        const socklen_t length = toSockaddr(family_, destination.address, destination.port, &ss);
+        if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&ss), length) != 0) {
+            connectFailures_ += 1;
+            return -1;
+        }
+        (void) setBufferSize(fd.get(), SO_SNDBUF, property_.sendSocketBufferSize, true);
+        connected_[published].destination = destination;
+        connected_[published].fd = std::move(fd);
+        connectedCount_.store(published + 1, std::memory_order_release);
+        return connected_[published].fd.get();
+    }
+
     bool joinGroup(int fd, const Locator &locator)
     {
         int rc;
@@ -523,6 +591,16 @@ private:
     Interface multicastInterface_;
     bool hasMulticastInterface_ = false;
     Fd sendFd_;
+    /* Connected send sockets per unicast destination (see connectedSocket): entries below
+     * connectedCount_ are never changed again; new ones are added under connectMutex_. */
+    struct Connected {
+        Locator destination;
+        Fd fd;
+    };
+    std::array<Connected, kConnectedDestinationsMax> connected_;
+    std::atomic<std::size_t> connectedCount_{0};
+    std::mutex connectMutex_;
+    std::size_t connectFailures_ = 0;
     /* Counters are updated by every sending thread and the receive threads: kept lock-free. */
     struct Counters {
         std::atomic<uint64_t> datagramsSent{0};

@@ -48,23 +48,29 @@
  *
  * Hot paths (what one sample costs)
  *   write          one history record (the payload copied once into a shared buffer that the
- *                  history and repairs reference), the writer's send and endpoint locks, and one
- *                  gathered sendmsg per datagram from a per-thread message builder. A HEARTBEAT
- *                  rides along every 32 writes (besides the periodic one), so acknowledgments
- *                  keep up without a control datagram per sample; in a packed message it goes
- *                  once, at the end (each one draws an ACKNACK), and a keep-all history with a
- *                  limit that becomes half full sends what is packed at once with a HEARTBEAT,
- *                  so that acknowledgments come back before the writer would block.
+ *                  history and repairs reference), the writer's send and endpoint locks, one
+ *                  clock read, and one gathered sendmsg per datagram from a per-thread message
+ *                  builder. Records and payload buffers of removed changes are kept (a few;
+ *                  buffers up to 128 KiB) and reused, so a writer in a steady state allocates
+ *                  nothing per write; a buffer is reused only when nothing else refers to it
+ *                  (copies taken out for repairs are dropped under the endpoint lock, a write's
+ *                  own under the send lock). A HEARTBEAT rides along every 32 writes (besides
+ *                  the periodic one), so acknowledgments keep up without a control datagram per
+ *                  sample; in a packed message it goes once, at the end (each one draws an
+ *                  ACKNACK), and a keep-all history with a limit that becomes half full sends
+ *                  what is packed at once with a HEARTBEAT, so that acknowledgments come back
+ *                  before the writer would block.
  *   packing        on by default. A write is part of a burst when it is called less than
  *                  WriterConfig::packWindow (2 us) after the previous write returned, or while
  *                  another write was still sending; it then joins a pending message of up to
  *                  packBytes (16 KiB) which the event thread sends packDelay (10 us) after the
  *                  burst started it, or which a write sends when it is full or after a pause, or
  *                  before the writer blocks on a full keep-all history. "Returned" for a write
- *                  that sent its own datagram means its send's start plus the quickest recent
- *                  send: on loopback the woken receiver can take the sender's processor and
+ *                  that sent its own datagram means its start plus the quickest recent such
+ *                  write: on loopback the woken receiver can take the sender's processor and
  *                  answer before the send returns, which must not make a request/reply exchange
- *                  look like a burst.
+ *                  look like a burst. That duration is measured (a second clock read) on one
+ *                  such write in 16.
  *                  Why these defaults: an isolated write, and every write of a request/reply
  *                  exchange, still leaves on the caller's thread before write() returns (latency
  *                  unchanged); only the tail of a burst waits, for the pack delay and one
@@ -86,12 +92,21 @@
  *                  overflows within a few milliseconds of a fast writer's burst, and every
  *                  datagram lost there has to be repaired). The clock is read once per
  *                  datagram (ReceiveContext::received), not per sample, for writer liveliness.
- *                  Each datagram is parsed in its ring buffer; the reader list is
- *                  taken once per datagram; a reader looks the writer up once under its lock
+ *                  Each datagram is parsed in its ring buffer; the reader list (with each
+ *                  reader's entity id, so picking the readers calls none) is taken once per
+ *                  datagram; a reader looks the writer up once under its lock
  *                  (no separate match check); the next in-order sample (and any newer
  *                  best-effort sample) is handed to the listener on the receive thread, from a
  *                  per-thread sample record whose payload buffer is reused, so no allocation per
  *                  sample. Out-of-order samples are copied into the reader's pending buffer.
+ *                  The listener call gate costs two atomic operations (its mutex is only taken
+ *                  while the reader is being deleted).
+ *   send           each unicast destination (up to 32 per transport) gets a send socket
+ *                  connected to it, which spares the kernel a route lookup and an address copy
+ *                  per datagram; an ICMP error that a
+ *                  connected socket reports for an earlier datagram is cleared by retrying the
+ *                  send once, and stays with that destination's socket. Multicast and further
+ *                  destinations share one unconnected socket.
  *
  * Locking (outer to inner; a thread never takes an outer lock while holding an inner one)
  *   1. participant table lock: local endpoint and remote proxy tables, matching.

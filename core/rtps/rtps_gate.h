@@ -1,13 +1,17 @@
 /* A gate for calls out of an endpoint (listener calls): once closed, no call starts, and closing
  * waits for the calls in progress on other threads. A call in progress on the closing thread
- * itself (an endpoint deleted from its own listener) is not waited for. */
+ * itself (an endpoint deleted from its own listener) is not waited for.
+ *
+ * A call costs two atomic operations and an entry in a per-thread list of the gates the thread
+ * is inside; the mutex is taken only once the gate is closing. */
 #ifndef daduvoriraz_rtps_gate_h
 #define daduvoriraz_rtps_gate_h
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vox::rtps {
@@ -17,34 +21,36 @@ public:
     /* True when the call may go ahead; leave() must follow it. */
     bool enter()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_) {
+        inside_.fetch_add(1, std::memory_order_seq_cst);
+        if (closed_.load(std::memory_order_seq_cst)) {
+            depart();
             return false;
         }
-        inside_.push_back(std::this_thread::get_id());
+        ownCalls().push_back(this);
         return true;
     }
     void leave()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = std::find(inside_.begin(), inside_.end(), std::this_thread::get_id());
-        if (it != inside_.end()) {
-            inside_.erase(it);
+        auto &own = ownCalls();
+        auto it = std::find(own.rbegin(), own.rend(), this);
+        if (it != own.rend()) {
+            own.erase(std::next(it).base());
         }
-        cv_.notify_all();
+        depart();
     }
     void close()
     {
+        closed_.store(true, std::memory_order_seq_cst);
+        const auto &own = ownCalls();
+        const auto mine = static_cast<long>(std::count(own.begin(), own.end(), this));
         std::unique_lock<std::mutex> lock(mutex_);
-        closed_ = true;
-        const auto self = std::this_thread::get_id();
-        cv_.wait(lock, [&] { return std::all_of(inside_.begin(), inside_.end(), [&](auto id) { return id == self; }); });
+        /* A call that left just as the gate closed may not have seen it closing and so not
+         * notify: the wait looks again after a millisecond. */
+        while (inside_.load(std::memory_order_acquire) > mine) {
+            cv_.wait_for(lock, std::chrono::milliseconds(1));
+        }
     }
-    bool closed() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return closed_;
-    }
+    bool closed() const { return closed_.load(std::memory_order_acquire); }
 
     /* Enters on construction, leaves on destruction; `open` tells whether the call may go ahead. */
     class Pass {
@@ -66,10 +72,31 @@ public:
     };
 
 private:
-    mutable std::mutex mutex_;
+    /* Ends a call. Once the gate is closing the count drops under the mutex, so that the closing
+     * thread (which may destroy the gate as soon as it sees the count drop) is past its wait
+     * only after this thread let go of the gate; otherwise the decrement is the last access. */
+    void depart()
+    {
+        if (closed_.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            inside_.fetch_sub(1, std::memory_order_release);
+            cv_.notify_all();
+            return;
+        }
+        inside_.fetch_sub(1, std::memory_order_release);
+    }
+
+    /* The gates the calling thread is inside, innermost last. */
+    static std::vector<const CallGate *> &ownCalls()
+    {
+        thread_local std::vector<const CallGate *> calls;
+        return calls;
+    }
+
+    std::atomic<long> inside_{0};
+    std::atomic<bool> closed_{false};
+    std::mutex mutex_;
     std::condition_variable cv_;
-    bool closed_ = false;
-    std::vector<std::thread::id> inside_;
 };
 
 }  // namespace vox::rtps

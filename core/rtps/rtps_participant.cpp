@@ -505,6 +505,13 @@ private:
         Clock::time_point lastSeen;
     };
 
+    /* A reader with its entity id, so that dispatch picks readers without calling them. */
+    struct ListedReader {
+        EntityId id;
+        std::shared_ptr<ReaderEndpoint> reader;
+    };
+    using ReaderList = std::vector<ListedReader>;
+
     /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
@@ -569,8 +576,7 @@ private:
                 list_ = impl_.readerList_;
             }
             const bool builtinWriter = isBuiltin(writerId);
-            for (const auto &reader : *list_) {
-                const EntityId id = reader->guid().entityId;
+            for (const auto &[id, reader] : *list_) {
                 if (readerId == kEntityIdUnknown ? isBuiltin(id) == builtinWriter : id == readerId) {
                     f(*reader);
                 }
@@ -588,7 +594,7 @@ private:
         }
 
         Impl &impl_;
-        std::shared_ptr<const std::vector<std::shared_ptr<ReaderEndpoint>>> list_;
+        std::shared_ptr<const ReaderList> list_;
     };
 
     bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,
@@ -950,7 +956,7 @@ private:
     {
         auto list = std::make_shared<ReaderList>();
         for (const auto &[id, reader] : readers_) {
-            list->push_back(reader);
+            list->push_back(ListedReader{id, reader});
         }
         std::lock_guard<std::mutex> lock(readerListMutex_);
         readerList_ = std::move(list);
@@ -1019,7 +1025,6 @@ private:
     } counters_;
     /* The readers as one immutable list, replaced when a reader comes or goes, so that the
      * receive path finds them without the table lock. */
-    using ReaderList = std::vector<std::shared_ptr<ReaderEndpoint>>;
     std::mutex readerListMutex_;  // held only to copy or replace the pointer
     std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
 };

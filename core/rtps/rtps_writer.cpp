@@ -37,6 +37,14 @@ struct Change {
     Clock::time_point repairedAt{};
 };
 
+/* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
+ * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. */
+constexpr std::size_t kSpareChanges = 8;
+constexpr std::size_t kSpareBufferBytes = 128 * 1024;
+/* The cost of a direct send is measured (one more clock read) on every this many direct sends;
+ * the others take the write's start as the send's start. */
+constexpr uint32_t kSendCostSampleEvery = 16;
+
 /* How soon the event thread tries again to send a pending packed message while a writing thread
  * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
 constexpr auto kPackRetry = std::chrono::microseconds(20);
@@ -56,6 +64,19 @@ struct ReaderProxy {
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
+};
+
+/* Runs a function when it goes out of scope. */
+template <typename F>
+class AtScopeExit {
+public:
+    explicit AtScopeExit(F f) : f_(std::move(f)) {}
+    ~AtScopeExit() { f_(); }
+    AtScopeExit(const AtScopeExit &) = delete;
+    AtScopeExit &operator=(const AtScopeExit &) = delete;
+
+private:
+    F f_;
 };
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
@@ -209,13 +230,16 @@ public:
             }
             change.kind = kind;
             change.timestamp = timestamp;
-            change.payload = std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
-            history_.emplace(change.sn, change);
+            change.payload = takeBuffer(payload, size);
+            addToHistory(change);
             if (!config_.keepAll) {
                 auto &instance = instances_[change.key];
                 instance.push_back(change.sn);
                 while (instance.size() > static_cast<std::size_t>(std::max(config_.depth, 1))) {
-                    history_.erase(instance.front());
+                    auto replaced = history_.find(instance.front());
+                    if (replaced != history_.end()) {
+                        retire(replaced);
+                    }
                     instance.pop_front();
                 }
             }
@@ -250,11 +274,10 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                const auto sendStart = packEvent_ != 0 ? Clock::now() : Clock::time_point{};
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
-                    noteDirectSend(sendStart, Clock::now());
+                    noteDirectSend(called);
                 }
             }
         } else {
@@ -273,6 +296,7 @@ public:
             return;
         }
         std::vector<Change> history;
+        const AtScopeExit release([&] { releaseCopies(history); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto existing = proxies_.find(reader);
@@ -389,6 +413,7 @@ public:
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
     {
         std::vector<Change> repairs;
+        const AtScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         SequenceNumber first = 0;
@@ -500,6 +525,12 @@ public:
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
     {
         Change change;
+        const AtScopeExit release([&] {
+            if (change.payload != nullptr) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                change.payload.reset();
+            }
+        });
         std::vector<netio::Locator> destinations;
         if (closed_.load(std::memory_order_acquire)) {
             return;
@@ -570,13 +601,17 @@ private:
      * start to count as part of a burst. A send on loopback can return late: the woken receiver
      * may take the sender's processor, answer, and have its answer waiting by the time the
      * send returns, which would make a request/reply exchange look like a burst. So the
-     * reference is when the send would have returned unhindered: its start plus the quickest
-     * recent send (tracked as a minimum that drifts up slowly, so that it follows larger
-     * samples or a busier machine). */
-    void noteDirectSend(Clock::time_point start, Clock::time_point end)
+     * reference is when the send would have returned unhindered: the write's start plus the
+     * quickest recent direct write (tracked as a minimum that drifts up slowly, so that it
+     * follows larger samples or a busier machine). The write's start is read anyway; its end
+     * only on every kSendCostSampleEvery-th direct send (and the first), which is enough to
+     * follow the minimum and saves a clock read on the others. */
+    void noteDirectSend(Clock::time_point start)
     {
-        const Clock::duration took = end - start;
-        sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
+        if (directSends_++ % kSendCostSampleEvery == 0) {
+            const Clock::duration took = Clock::now() - start;
+            sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
+        }
         burstEnd_ = start + sendCost_;
     }
 
@@ -661,7 +696,63 @@ private:
                 }
             }
         }
-        history_.erase(it);
+        retire(it);
+    }
+
+    /* Drops copies of changes taken out of the history under mutex_, so that retire() may
+     * reuse their payload buffers once it sees no other owner. */
+    void releaseCopies(std::vector<Change> &copies)
+    {
+        if (!copies.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copies.clear();
+        }
+    }
+
+    /* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
+     * there is one. */
+    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size)
+    {
+        if (spareBuffers_.empty()) {
+            return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+        }
+        std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+        buffer->assign(payload, payload + size);
+        return buffer;
+    }
+
+    /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
+     * one. */
+    void addToHistory(const Change &change)
+    {
+        if (spareChanges_.empty()) {
+            history_.emplace_hint(history_.end(), change.sn, change);
+            return;
+        }
+        auto node = std::move(spareChanges_.back());
+        spareChanges_.pop_back();
+        node.key() = change.sn;
+        node.mapped() = change;
+        history_.insert(history_.end(), std::move(node));
+    }
+
+    /* Under mutex_: removes a change from the history and keeps its record, and its payload
+     * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
+     * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
+     * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
+     * owner is no longer read by anyone. */
+    void retire(std::map<SequenceNumber, Change>::iterator it)
+    {
+        auto node = history_.extract(it);
+        std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
+        if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
+            spareBuffers_.size() < kSpareChanges) {
+            spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
+        }
+        if (spareChanges_.size() < kSpareChanges) {
+            spareChanges_.push_back(std::move(node));
+        }
     }
 
     /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
@@ -830,6 +921,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::map<SequenceNumber, Change> history_;
+    /* Removed history records and payload buffers kept for reuse (see retire). */
+    std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     SequenceNumber nextSn_ = 1;
     std::map<Guid, ReaderProxy> proxies_;
@@ -850,6 +944,7 @@ private:
      * recent send of a change on its own. */
     Clock::time_point burstEnd_{};
     Clock::duration sendCost_ = std::chrono::seconds(1);
+    uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;

@@ -293,6 +293,49 @@ TEST(UdpTransport, BadArgumentsAreRefused)
     EXPECT_EQ(nullptr, transport->openReceive(bad, nullptr));
 }
 
+/* Sending to a port nobody listens on draws ICMP errors, which the system reports on a later
+ * send to the same destination: they must neither fail that send nor reach the sends to other
+ * destinations, also beyond the destinations that get a socket of their own; a port that opens
+ * later gets what is sent to it. */
+TEST(UdpTransport, ClosedPortsDoNotDisturbOtherDestinations)
+{
+    auto transport = createUdpv4Transport(loopbackProperty("127.0.0.1"));
+    ASSERT_NE(nullptr, transport);
+    Collector collector;
+    Locator open;
+    auto resource = openFreePort(*transport, &collector, &open);
+    ASSERT_NE(nullptr, resource);
+    /* Ports that were free a moment ago and are closed again (more than the transport connects). */
+    std::vector<Locator> closed;
+    for (uint32_t port = open.port + 1; port < open.port + 400 && closed.size() < 40; ++port) {
+        Locator locator = open;
+        locator.port = port;
+        Collector unused;
+        if (transport->openReceive(locator, &unused) != nullptr) {
+            closed.push_back(locator);
+        }
+    }
+    ASSERT_EQ(40u, closed.size());
+    const uint8_t body[] = {'R', 'T', 'P', 'S', 0};
+    const ConstBuffer buffer{body, sizeof(body)};
+    std::size_t expected = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &locator : closed) {
+            EXPECT_TRUE(transport->send(locator, &buffer, 1)) << locatorToString(locator);
+        }
+        EXPECT_TRUE(transport->send(open, &buffer, 1));
+        ++expected;
+        ASSERT_TRUE(collector.waitFor(expected, 5s));
+    }
+    EXPECT_EQ(0u, transport->statistics().sendFailures);
+
+    Collector late;
+    auto reopened = transport->openReceive(closed[0], &late);
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_TRUE(transport->send(closed[0], &buffer, 1));
+    EXPECT_TRUE(late.waitFor(1, 5s));
+}
+
 namespace {
 
 /* Moves the calling thread into a network namespace of its own with a loopback interface that is
