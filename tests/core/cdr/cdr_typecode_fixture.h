@@ -3,8 +3,10 @@
 #ifndef redevadi_tests_cdr_typecode_fixture_h
 #define redevadi_tests_cdr_typecode_fixture_h
 
+#include <cstddef>
 #include <cstdint>
 
+#include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_typecode.h"
 
 namespace cdrfixture {
@@ -37,6 +39,38 @@ inline VOXCdrTypeCodeMember member(const char *name, int32_t id, VOXCdrTypeCode 
     VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type->_kind);
     return m;
 }
+
+// struct Sample { @key long id; @optional long opt; string name; } as an in-memory type code with
+// its sample-access information; `withAccess` points the type code at that information.
+struct SampleType {
+    VOXCdrTypeCode longTc {};
+    VOXCdrTypeCode stringTc {};
+    VOXCdrTypeCodeMember members[3] {};
+    VOXXCdrMemberAccessInfo access[3] {};
+    VOXXCdrSampleAccessInfo sai {};
+    VOXCdrTypeCode type {};
+
+    void buildSampleType(bool withAccess)
+    {
+        longTc = primitive(VOX_CDR_TK_LONG);
+        stringTc = primitive(VOX_CDR_TK_STRING);
+        stringTc._length = 0x7FFFFFFF;
+        members[0] = member("id", 1, &longTc, VOX_CDR_MEMBER_FLAG_KEY);
+        members[1] = member("opt", 2, &longTc, VOX_CDR_MEMBER_FLAG_OPTIONAL);
+        members[2] = member("name", 3, &stringTc, VOX_CDR_MEMBER_FLAG_REQUIRED);
+        access[0].offset = offsetof(Sample, id);
+        access[1].offset = offsetof(Sample, opt);
+        access[2].offset = offsetof(Sample, name);
+        sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        sai.typeSize = sizeof(Sample);
+        sai.memberAccessInfos = access;
+        type = primitive(VOX_CDR_TK_STRUCT);
+        type._name = const_cast<char *>("Sample");
+        type._memberCount = 3;
+        type._members = members;
+        type._sampleAccessInfo = withAccess ? &sai : nullptr;
+    }
+};
 
 }  // namespace cdrfixture
 

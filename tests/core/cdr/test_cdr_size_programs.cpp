@@ -17,27 +17,12 @@ using cdrfixture::Sample;
 using cdrfixture::member;
 using cdrfixture::primitive;
 
-class SizePrograms : public testsupport::HeapCheckedTest {
+class SizePrograms : public testsupport::HeapCheckedTest, protected cdrfixture::SampleType {
 protected:
     void SetUp() override
     {
         HeapCheckedTest::SetUp();
-        longTc = primitive(VOX_CDR_TK_LONG);
-        stringTc = primitive(VOX_CDR_TK_STRING);
-        stringTc._length = 0x7FFFFFFF;
-        members[0] = member("id", 1, &longTc, VOX_CDR_MEMBER_FLAG_KEY);
-        members[1] = member("opt", 2, &longTc, VOX_CDR_MEMBER_FLAG_OPTIONAL);
-        members[2] = member("name", 3, &stringTc, VOX_CDR_MEMBER_FLAG_REQUIRED);
-        access[0].offset = offsetof(Sample, id);
-        access[1].offset = offsetof(Sample, opt);
-        access[2].offset = offsetof(Sample, name);
-        sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
-        sai.typeSize = sizeof(Sample);
-        sai.memberAccessInfos = access;
-        type = primitive(VOX_CDR_TK_STRUCT);
-        type._name = const_cast<char *>("Sample");
-        type._memberCount = 3;
-        type._members = members;
+        buildSampleType(false);
         VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
     }
     void TearDown() override
@@ -46,12 +31,6 @@ protected:
         HeapCheckedTest::TearDown();
     }
 
-    VOXCdrTypeCode longTc {};
-    VOXCdrTypeCode stringTc {};
-    VOXCdrTypeCodeMember members[3] {};
-    VOXXCdrMemberAccessInfo access[3] {};
-    VOXXCdrSampleAccessInfo sai {};
-    VOXCdrTypeCode type {};
     VOXXCdrInterpreterProgramsGenProperty property {};
     VOXXCdrInterpreterPrograms programs {};
 };
