@@ -12,10 +12,14 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "typeobject_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using cdrfixture::bundle;
+using cdrfixture::identifier;
+using cdrfixture::typeObject;
 
 Bytes hex(const std::string &text)
 {
@@ -115,32 +119,6 @@ protected:
         return tc;
     }
 
-    static Bytes identifier(const VOXCdrTypeObject *to, uint8_t form)
-    {
-        uint32_t length = 0;
-        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, nullptr, &length));
-        Bytes out(length);
-        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, out.data(), &length));
-        return out;
-    }
-    static Bytes typeObject(const VOXCdrTypeObject *to, uint8_t form)
-    {
-        uint32_t length = 0;
-        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, nullptr, &length));
-        Bytes out(length);
-        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, out.data(), &length));
-        return out;
-    }
-    static Bytes bundle(const VOXCdrTypeObject *to)
-    {
-        Bytes out(VOXCdrTypeObject_getSerializedSampleSize(nullptr, VOX_FALSE, 0, 0, to));
-        VOXCdrStream stream;
-        VOXCdrStream_init(&stream);
-        VOXCdrStream_set(&stream, reinterpret_cast<char *>(out.data()), static_cast<uint32_t>(out.size()));
-        EXPECT_TRUE(VOXCdrTypeObject_serialize(nullptr, to, &stream, VOX_FALSE, 0, VOX_TRUE, nullptr));
-        EXPECT_EQ(out.size(), VOXCdrStream_getCurrentPositionOffset(&stream));
-        return out;
-    }
     VOXCdrTypeObject *read(VOXCdrTypeObjectFactory *factory, Bytes bytes)
     {
         VOXCdrStream stream;

@@ -15,10 +15,14 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "typeobject_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using cdrfixture::bundle;
+using cdrfixture::identifier;
+using cdrfixture::typeObject;
 
 constexpr DDS_UnsignedLong kUnbounded = 0x7FFFFFFF;
 constexpr size_t kSccIdSize = 24;  // 0xB0, hash kind, 14 hash octets, scc_length, scc_index
@@ -200,31 +204,6 @@ protected:
         VOXCdrStream_init(&stream);
         VOXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         return VOXCdrTypeObjectFactory_deserializeTypeObject(objectFactory_, nullptr, &stream, 0, 0);
-    }
-    static Bytes identifier(const VOXCdrTypeObject *to, uint8_t form)
-    {
-        uint32_t length = 0;
-        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, nullptr, &length));
-        Bytes out(length);
-        EXPECT_TRUE(VOXCdrTypeObject_getTypeIdentifier(to, form, out.data(), &length));
-        return out;
-    }
-    static Bytes typeObject(const VOXCdrTypeObject *to, uint8_t form)
-    {
-        uint32_t length = 0;
-        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, nullptr, &length));
-        Bytes out(length);
-        EXPECT_TRUE(VOXCdrTypeObject_serializeTypeObjectForm(to, form, out.data(), &length));
-        return out;
-    }
-    static Bytes bundle(const VOXCdrTypeObject *to)
-    {
-        Bytes out(VOXCdrTypeObject_getSerializedSampleSize(nullptr, VOX_FALSE, 0, 0, to));
-        VOXCdrStream stream;
-        VOXCdrStream_init(&stream);
-        VOXCdrStream_set(&stream, reinterpret_cast<char *>(out.data()), static_cast<uint32_t>(out.size()));
-        EXPECT_TRUE(VOXCdrTypeObject_serialize(nullptr, to, &stream, VOX_FALSE, 0, VOX_TRUE, nullptr));
-        return out;
     }
     static void expectSccId(const Bytes &id, uint8_t form, uint32_t length, uint32_t index)
     {
