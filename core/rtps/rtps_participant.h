@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "disc/disc_data.h"
-#include "disc/disc_sedp.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/discovery/disc_sedp.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_endpoint.h"

@@ -3,7 +3,7 @@
 
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_globals.h"
-#include "infrastructure/dds_c_entity_impl.h"
+#include "domain/dds_c_entity_impl.h"
 
 namespace {
 

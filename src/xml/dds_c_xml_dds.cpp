@@ -1,10 +1,10 @@
 // The root element (dds) and the configuration variables element (configuration_variables).
 #include <cstring>
 
-#include "infrastructure/dds_log.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "xml/dds_c_xml_converters.h"
-#include "xml/dds_c_xml_helper.h"
+#include "redevadi/common/dds_c_xml_helper.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"

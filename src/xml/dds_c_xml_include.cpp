@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "infrastructure/dds_log.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_dtd.h"
