@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_quiet.h"
 #include "disc/disc_data.h"
 #include "disc/disc_typelookup.h"
 #include "rtps/rtps_message.h"
