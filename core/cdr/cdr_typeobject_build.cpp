@@ -243,10 +243,14 @@ bool storeAnnotation(const AnnotationValue &a, VOXXCdrAnnotationValue *v)
         slot.stringValue = text.data();
     } else if (kind == VOX_CDR_TK_WSTRING) {
         wide.resize(a.bytes.size() / 2 + 1, 0);
-        std::memcpy(wide.data(), a.bytes.data(), a.bytes.size());
+        if (!a.bytes.empty()) {
+            std::memcpy(wide.data(), a.bytes.data(), a.bytes.size());
+        }
         slot.wstringValue = wide.data();
     } else {
-        std::memcpy(&slot, a.bytes.data(), std::min(a.bytes.size(), sizeof slot));
+        if (!a.bytes.empty()) {
+            std::memcpy(&slot, a.bytes.data(), std::min(a.bytes.size(), sizeof slot));
+        }
     }
     return VOXXCdrAnnotationValue_set(v, kind, &slot) != 0;
 }

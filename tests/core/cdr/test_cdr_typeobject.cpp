@@ -438,6 +438,11 @@ TEST_F(TypeObjectTest, ForeignBuiltinAnnotationsAreKept)
     extended[68] = 0x7F;  // discriminator of the extended value, then its DHEADER of 0 (pad + value)
     std::fill(extended.begin() + 69, extended.begin() + 76, 0);
     EXPECT_NE(nullptr, read(factory, bundleOf(extended)));
+    // A limit read as an empty wide string: nothing is copied, and the bundle still reads.
+    Bytes emptyWide = object;
+    emptyWide[68] = VOX_XTYPES_TK_STRING16;
+    std::fill(emptyWide.begin() + 72, emptyWide.begin() + 76, 0);
+    EXPECT_NE(nullptr, read(factory, bundleOf(emptyWide)));
     Bytes input = bundleOf(object);
     VOXCdrTypeObject *to = read(factory, input);
     ASSERT_NE(nullptr, to);
