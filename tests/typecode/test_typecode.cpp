@@ -418,9 +418,16 @@ TEST_F(TypeCodeTest, ArrayElementCountsDoNotWrap)
     for (size_t size : {size_t{8}, size_t{262152}}) {
         std::vector<char> buffer(size, 0);
         buffer[1] = 0x01;  // CDR little endian
+        testsupport::LogCapture capture;
         EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(data, buffer.data(), static_cast<DDS_UnsignedLong>(size)))
             << size;
+        // The refusal says what was wrong with the buffer.
+        EXPECT_TRUE(capture.contains(std::to_string(size) + " bytes: not an encapsulated sample of type Holder"))
+            << capture.joined();
     }
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_from_cdr_buffer(data, "\0\1", 2));
+    EXPECT_TRUE(capture.contains("shorter than its 4-byte encapsulation header")) << capture.joined();
     DDS_DynamicData_delete(data);
     // The factory does not judge dimension values: long[0] is made, holds no element and has no
     // serialized size.
