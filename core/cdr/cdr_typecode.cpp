@@ -1444,7 +1444,9 @@ uint32_t VOXXCdrTypeCode_getArrayElementCount(const VOXCdrTypeCode *tc)
     if (!VOXCdrTypeCode_get_array_dimension_count(tc, &count)) {
         return 0;
     }
-    uint32_t product = 1;
+    // Counted in 64 bits: a product that does not fit 32 bits is no count at all (0), which
+    // every caller refuses, rather than the count modulo 2^32.
+    uint64_t product = 1;
     uint32_t n = count < 1 ? 1 : count;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t d = 0;
@@ -1452,8 +1454,11 @@ uint32_t VOXXCdrTypeCode_getArrayElementCount(const VOXCdrTypeCode *tc)
             return 0;
         }
         product *= d;
+        if (product > UINT32_MAX) {
+            return 0;
+        }
     }
-    return product;
+    return static_cast<uint32_t>(product);
 }
 
 VOXCdrTypeCode *VOXCdrTypeCode_get_content_type(const VOXCdrTypeCode *tc)

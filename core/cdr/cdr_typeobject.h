@@ -13,10 +13,13 @@
  *  - NameHash of a member or literal: the first 4 octets of the MD5 of its name.
  *  - Member flags: TRY_CONSTRUCT1 (the DISCARD default) on struct and union members, union
  *    discriminators and collection elements; IS_KEY and IS_MUST_UNDERSTAND on key members;
- *    IS_OPTIONAL on optional members; IS_EXTERNAL on members held through a pointer; IS_DEFAULT on
- *    the default union member and on the first enumerator.
- *  - Type flags: IS_FINAL, IS_APPENDABLE or IS_MUTABLE from the extensibility (structures and
- *    unions); 0 for aliases, enumerations and collections. Enumerations have a bit bound of 32.
+ *    IS_MUST_UNDERSTAND on union discriminators; IS_OPTIONAL on optional members; IS_EXTERNAL on
+ *    members held through a pointer; IS_DEFAULT on the default union member, and on an enumerator
+ *    only when the enumeration's default is not its first enumerator (an explicit default).
+ *  - Type flags: IS_FINAL, IS_APPENDABLE or IS_MUTABLE from the extensibility (structures, unions
+ *    and enumerations, whose flags the type IDL leaves unused but other implementations set from
+ *    the extensibility, so that hashes agree); 0 for aliases and collections. Enumerations have a
+ *    bit bound of 32; each literal's CommonEnumeratedLiteral (appendable) has its DHEADER.
  *  - Bounds: an unbounded string or sequence (a TypeCode bound of 0 or 0x7FFFFFFF and more) has
  *    bound 0; bounds below 256 use the SMALL identifiers.
  *  - Builtin member annotations (complete form): the minimum and maximum values of a member's

@@ -243,10 +243,14 @@ bool storeAnnotation(const AnnotationValue &a, VOXXCdrAnnotationValue *v)
         slot.stringValue = text.data();
     } else if (kind == VOX_CDR_TK_WSTRING) {
         wide.resize(a.bytes.size() / 2 + 1, 0);
-        std::memcpy(wide.data(), a.bytes.data(), a.bytes.size());
+        if (!a.bytes.empty()) {
+            std::memcpy(wide.data(), a.bytes.data(), a.bytes.size());
+        }
         slot.wstringValue = wide.data();
     } else {
-        std::memcpy(&slot, a.bytes.data(), std::min(a.bytes.size(), sizeof slot));
+        if (!a.bytes.empty()) {
+            std::memcpy(&slot, a.bytes.data(), std::min(a.bytes.size(), sizeof slot));
+        }
     }
     return VOXXCdrAnnotationValue_set(v, kind, &slot) != 0;
 }
@@ -278,6 +282,15 @@ public:
     AnnotationReader(const AnnotationReader &) = delete;
     AnnotationReader &operator=(const AnnotationReader &) = delete;
 
+    // The default literal of an enumeration TypeCode: false when it names none.
+    bool enumDefault(const VOXCdrTypeCode *tc, int32_t *value)
+    {
+        if (!VOXCdrTypeCode_copyAnnotations(&scratch_, tc) || scratch_._annotations.defaultValue.kind != VOX_CDR_TK_ENUM) {
+            return false;
+        }
+        *value = scratch_._annotations.defaultValue.value.enumValue;
+        return true;
+    }
     bool read(const VOXCdrTypeCode *tc, int32_t member, BuiltinMemberAnnotations *out)
     {
         if (member < 0) {
@@ -440,23 +453,35 @@ private:
             t->kind = VOX_XTYPES_TK_ALIAS;
             return annotations_.read(tc, -1, &t->relatedAnnotations) &&
                    ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
-        case VOX_CDR_TK_ENUM:
+        case VOX_CDR_TK_ENUM: {
             t->kind = VOX_XTYPES_TK_ENUM;
-            if (!VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
+            t->typeFlags = extensibilityFlags(tc, &ok);
+            if (!ok || !VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 Member m;
                 const char *memberName = VOXCdrTypeCode_get_member_nameFunc(tc, i);
                 if (memberName == nullptr || !VOXCdrTypeCode_get_member_ordinal(tc, i, &m.value)) return false;
                 m.name = memberName;
-                m.flags = i == 0 ? VOX_XTYPES_IS_DEFAULT : 0;
                 fillNameHash(m);
                 t->members.push_back(std::move(m));
             }
+            // IS_DEFAULT stands for an explicit default literal; the first literal is the default
+            // without it, and is not flagged (as the other implementations write it).
+            int32_t value = 0;
+            if (!t->members.empty() && annotations_.enumDefault(tc, &value) && value != t->members[0].value) {
+                for (Member &m : t->members) {
+                    if (m.value == value) {
+                        m.flags = VOX_XTYPES_IS_DEFAULT;
+                        break;
+                    }
+                }
+            }
             return true;
+        }
         case VOX_CDR_TK_UNION: {
             t->kind = VOX_XTYPES_TK_UNION;
             t->typeFlags = extensibilityFlags(tc, &ok);
-            t->relatedFlags = VOX_XTYPES_TRY_CONSTRUCT1;
+            t->relatedFlags = VOX_XTYPES_TRY_CONSTRUCT1 | VOX_XTYPES_IS_MUST_UNDERSTAND;
             int32_t defaultIndex = -1;
             if (!ok || !VOXCdrTypeCode_get_default_index(tc, &defaultIndex) ||
                 !ti(VOXCdrTypeCode_get_discriminator_type(tc), &t->related, depth + 1)) {
@@ -500,13 +525,17 @@ private:
             m.flags = VOX_XTYPES_TRY_CONSTRUCT1;
             if (t->kind == VOX_XTYPES_TK_UNION) {
                 if (!VOXCdrTypeCode_get_member_label_count(tc, i, &labels)) return false;
+                // The default member is selected by every value no other member lists, whatever
+                // labels its TypeCode keeps (the factory wants one): it is written IS_DEFAULT with
+                // no labels, as other implementations write "default:".
+                if (static_cast<int32_t>(i) == defaultIndex) {
+                    m.flags |= VOX_XTYPES_IS_DEFAULT;
+                    labels = 0;
+                }
                 for (uint32_t l = 0; l < labels; ++l) {
                     int32_t label = 0;
                     if (!VOXCdrTypeCode_get_member_label(tc, i, l, &label)) return false;
                     m.labels.push_back(label);
-                }
-                if (static_cast<int32_t>(i) == defaultIndex) {
-                    m.flags |= VOX_XTYPES_IS_DEFAULT;
                 }
             } else if (flags == VOX_CDR_MEMBER_FLAG_KEY) {
                 m.flags |= VOX_XTYPES_IS_KEY | VOX_XTYPES_IS_MUST_UNDERSTAND;
@@ -706,7 +735,7 @@ private:
         } else if (t.typeFlags & VOX_XTYPES_IS_MUTABLE) {
             flags = VOX_CDR_TYPECODE_FLAG_MUTABLE;
         }
-        if (kind == VOX_CDR_TK_ENUM || kind == VOX_CDR_TK_ALIAS) {
+        if (kind == VOX_CDR_TK_ALIAS || (kind == VOX_CDR_TK_ENUM && flags == VOX_CDR_TYPECODE_FLAG_MUTABLE)) {
             flags = 0;
         }
         VOXCdrTypeCode *tc = make(kind | flags);
@@ -765,6 +794,12 @@ private:
         if (t.kind == VOX_XTYPES_TK_ENUM) {
             m->_ordinal = src.value;
             m->_id = VOX_CDR_TYPECODE_MEMBER_ID_INVALID;
+            if ((src.flags & VOX_XTYPES_IS_DEFAULT) != 0 && tc->_annotations.defaultValue.kind == VOX_CDR_TK_NULL) {
+                union VOXXCdrAnnotationValueSlot slot;
+                std::memset(&slot, 0, sizeof slot);
+                slot.enumValue = src.value;
+                return VOXXCdrAnnotationValue_set(&tc->_annotations.defaultValue, VOX_CDR_TK_ENUM, &slot) != 0;
+            }
             return true;
         }
         m->_id = static_cast<int32_t>(src.id);

@@ -326,8 +326,11 @@ void writeTypeObject(Writer &w, const Bundle &bundle, size_t index, uint8_t form
         for (const Member &m : t.members) {
             uint32_t member = w.beginDelimited();
             if (t.kind == VOX_XTYPES_TK_ENUM) {
+                // CommonEnumeratedLiteral is an appendable structure: its own DHEADER.
+                uint32_t common = w.beginDelimited();
                 w.u32(static_cast<uint32_t>(m.value));
                 w.u16(m.flags);
+                w.endDelimited(common);
             } else {
                 w.u32(m.id);
                 w.u16(m.flags);
@@ -673,7 +676,16 @@ public:
         if (p) *v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         return p != nullptr;
     }
-    bool raw(uint8_t *out, uint32_t n) { const uint8_t *p = take(n); if (p) std::memcpy(out, p, n); return p != nullptr; }
+    // An empty read copies nothing: the destination of an empty value (an empty vector's data)
+    // may be null.
+    bool raw(uint8_t *out, uint32_t n)
+    {
+        const uint8_t *p = take(n);
+        if (p != nullptr && n > 0) {
+            std::memcpy(out, p, n);
+        }
+        return p != nullptr;
+    }
     bool flag(bool *v)
     {
         uint8_t b = 0;
@@ -1009,8 +1021,11 @@ struct Decoder {
             uint32_t memberEnd = 0, memberBodyEnd = 0;
             if (!r.openDelimited(&memberEnd, &memberBodyEnd)) return false;
             if (t->kind == VOX_XTYPES_TK_ENUM) {
+                // CommonEnumeratedLiteral, appendable: what a newer writer appended is skipped.
+                uint32_t commonEnd = 0, commonBodyEnd = 0;
                 uint32_t value = 0;
-                if (!r.u32(&value) || !r.u16(&m.flags)) return false;
+                if (!r.openDelimited(&commonEnd, &commonBodyEnd) || !r.u32(&value) || !r.u16(&m.flags)) return false;
+                r.closeDelimited(commonEnd, commonBodyEnd);
                 m.value = static_cast<int32_t>(value);
             } else {
                 if (!r.u32(&m.id) || !r.u16(&m.flags) || !ti(&m.type, 0)) return false;

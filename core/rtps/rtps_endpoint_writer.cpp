@@ -570,7 +570,10 @@ private:
             return false;
         }
         const auto now = called;
-        const bool close = called - burstEnd_ < config_.packWindow;
+        /* The very first write has no burst before it, whatever the clock's epoch is (a
+         * steady clock may start near 0, less than a pack window before this write). */
+        const bool close = packedBefore_ && called - burstEnd_ < config_.packWindow;
+        packedBefore_ = true;
         const std::size_t need = change.payload->size() + kMessageOverhead;
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
@@ -943,6 +946,7 @@ private:
     /* When the previous write returned (or would have, see noteDirectSend); the quickest
      * recent send of a change on its own. */
     Clock::time_point burstEnd_{};
+    bool packedBefore_ = false;  // pack() has run once: burstEnd_ follows a write
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;

@@ -15,7 +15,7 @@ constexpr uint16_t kDataFragOctetsToInlineQos = 28;
 
 bool validSequenceNumber(SequenceNumber sn)
 {
-    return sn >= 1;
+    return sn >= 1 && sn <= kSequenceNumberMax;
 }
 
 template <typename Number>
@@ -29,6 +29,16 @@ bool readNumberSet(ByteReader &r, NumberSet<Number> *set)
     set->numBits = r.u32();
     if (!r.ok() || set->base < 1 || set->numBits > NumberSet<Number>::kMaxBits) {
         return false;
+    }
+    /* Every member of the set (base + i for i < numBits) must be a number of its kind. */
+    if constexpr (sizeof(Number) == 8) {
+        if (set->base > kSequenceNumberMax - set->numBits + 1) {
+            return false;
+        }
+    } else {
+        if (uint64_t{set->base} + set->numBits - 1 > UINT32_MAX) {
+            return false;
+        }
     }
     set->bitmap.fill(0);
     for (uint32_t i = 0; i < set->wordCount(); ++i) {
@@ -162,7 +172,8 @@ bool parseHeartbeat(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Sub
     m.count = r.u32();
     m.final = (flags & kFlagHeartbeatFinal) != 0;
     m.liveliness = (flags & kFlagHeartbeatLiveliness) != 0;
-    if (!r.ok() || m.firstSn < 1 || m.lastSn < 0 || m.lastSn < m.firstSn - 1) {
+    if (!r.ok() || !validSequenceNumber(m.firstSn) || m.lastSn < 0 || m.lastSn > kSequenceNumberMax ||
+        m.lastSn < m.firstSn - 1) {
         return false;
     }
     visitor.onHeartbeat(ctx, m);

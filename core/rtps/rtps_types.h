@@ -75,6 +75,11 @@ constexpr VendorId kVendorIdOwn{0x01, 0x21};
 /* Sequence numbers are 64-bit signed on the wire as {high int32, low uint32}. */
 using SequenceNumber = int64_t;
 constexpr SequenceNumber kSequenceNumberUnknown = (int64_t{-1} << 32);  // {-1, 0}
+/* The highest sequence number taken from the wire ({0x7fffffff, 0}). The 2^32 numbers above it
+ * are headroom: a reader or writer adds set offsets (under 256) and steps of one to numbers it
+ * received, and none of that arithmetic may overflow. Submessages naming a higher number are
+ * refused by the parser. */
+constexpr SequenceNumber kSequenceNumberMax = (int64_t{0x7fffffff} << 32);
 
 /* Fragment numbers start at 1. */
 using FragmentNumber = uint32_t;

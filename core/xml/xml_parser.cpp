@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "osapi/osapi_utility.h"
@@ -94,6 +96,8 @@ struct Frame {
     bool standIn = false;               // top element standing for the parse's parent
     bool allowText = true;
     std::string text;
+    // The part of text that trimming at the end keeps: up to its last character that is not blank.
+    std::size_t keptLength = 0;
     // The object's engine words before this element opened it.
     void *savedOpenParse = nullptr;
     int32_t savedOpenDepth = 0;
@@ -598,16 +602,35 @@ void XMLCALL Session::onText(void *data, const XML_Char *text, int length)
         return;
     }
     Frame &frame = self->stack_.back();
-    if (!frame.allowText && !isBlankText(text, static_cast<std::size_t>(length))) {
-        self->fail(VOX_XML_PARSER_ERROR_GRAMMAR, "text is not allowed in element <" + frame.tag + ">");
+    std::string_view chunk(text, static_cast<std::size_t>(length));
+    if (!frame.allowText) {
+        // Only blanks may stand between the children of such an element; none of it is kept.
+        if (!isBlankText(text, chunk.size())) {
+            self->fail(VOX_XML_PARSER_ERROR_GRAMMAR, "text is not allowed in element <" + frame.tag + ">");
+        }
         return;
     }
-    if (frame.text.size() + static_cast<std::size_t>(length) > VOX_XML_PARSER_MAX_TEXT_LENGTH) {
-        self->fail(VOX_XML_PARSER_ERROR_LIMIT, "text of element <" + frame.tag + "> longer than " +
-                                               std::to_string(VOX_XML_PARSER_MAX_TEXT_LENGTH) + " bytes");
-        return;
+    // The text is trimmed at the end tag, so only what lies between its first and last character
+    // that is not blank counts against the limit: leading blanks are dropped here, trailing ones
+    // count once text follows them.
+    const char *const blanks = " \t\r\n";
+    if (frame.text.empty()) {
+        const std::size_t first = chunk.find_first_not_of(blanks);
+        if (first == std::string_view::npos) {
+            return;
+        }
+        chunk.remove_prefix(first);
     }
-    frame.text.append(text, static_cast<std::size_t>(length));
+    const std::size_t last = chunk.find_last_not_of(blanks);
+    if (last != std::string_view::npos) {
+        frame.keptLength = frame.text.size() + last + 1;
+        if (frame.keptLength > VOX_XML_PARSER_MAX_TEXT_LENGTH) {
+            self->fail(VOX_XML_PARSER_ERROR_LIMIT, "text of element <" + frame.tag + "> longer than " +
+                                                   std::to_string(VOX_XML_PARSER_MAX_TEXT_LENGTH) + " bytes");
+            return;
+        }
+    }
+    frame.text.append(chunk);
 }
 
 void XMLCALL Session::onInstruction(void *data, const XML_Char *target, const XML_Char *value)
@@ -807,31 +830,45 @@ VOXXMLObject *VOXXMLParser_parseFromFile(VOXXMLParser *self, const char **dtd, i
                 session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot open the file");
                 return false;
             }
+            // The document limit is judged on the file's size before anything is read.
+            if (static_cast<uint64_t>(info.st_size) > VOX_XML_PARSER_MAX_DOCUMENT_LENGTH) {
+                session.fail(VOX_XML_PARSER_ERROR_LIMIT, "document longer than " +
+                                                         std::to_string(VOX_XML_PARSER_MAX_DOCUMENT_LENGTH) +
+                                                         " bytes (file of " + std::to_string(info.st_size) +
+                                                         " bytes)");
+                return false;
+            }
             std::FILE *file = std::fopen(path, "rb");
             if (file == nullptr) {
                 session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot open the file");
                 return false;
             }
-            std::vector<char> buffer(64 * 1024);
+            // Read whole and fed in one piece, as a string is: fed in slices, a token longer than
+            // a slice (a large comment or text) would be scanned again from its start for every
+            // slice, which is quadratic in its length. One byte past the limit is room to notice
+            // a file that grew after the size was taken.
+            std::vector<char> buffer(static_cast<std::size_t>(info.st_size) + 1);
+            std::size_t total = 0;
             bool ok = true;
             for (;;) {
-                const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
-                if (count < buffer.size() && std::ferror(file)) {
-                    session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot read the file");
-                    ok = false;
-                    break;
+                if (total == buffer.size()) {
+                    if (buffer.size() > VOX_XML_PARSER_MAX_DOCUMENT_LENGTH) {
+                        break;  // the feed below reports the limit
+                    }
+                    buffer.resize(std::min<std::size_t>(buffer.size() * 2, VOX_XML_PARSER_MAX_DOCUMENT_LENGTH + 1));
                 }
-                const bool last = count < buffer.size();
-                if (!session.feed(buffer.data(), count, last)) {
-                    ok = false;
-                    break;
-                }
-                if (last) {
+                const std::size_t count = std::fread(buffer.data() + total, 1, buffer.size() - total, file);
+                total += count;
+                if (count == 0) {
+                    if (std::ferror(file)) {
+                        session.fail(VOX_XML_PARSER_ERROR_INPUT, "cannot read the file");
+                        ok = false;
+                    }
                     break;
                 }
             }
             std::fclose(file);
-            return ok;
+            return ok && session.feed(buffer.data(), total, true);
         });
     } catch (...) {
         self->state->parsing = false;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_quiet.h"
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"

@@ -1,4 +1,3 @@
-#include "osapi/osapi_heap.h"
 // libFuzzer target: reading TypeObject bundles. Whatever is read is written again, read back,
 // compared, converted to a TypeCode (recursive ones included) and judged for assignability against
 // itself.
@@ -6,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_quiet.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject.h"
+#include "osapi/osapi_heap.h"
 #include "redevadi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -6,24 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "log/log_common.h"
+#include "fuzz_quiet.h"
 #include "ddsxml/dds_c_xml_parser.h"
-
-namespace {
-
-int silent(void *, int, int, int, int, const char *)
-{
-    return 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static DDS_XMLParser *parser = [] {
-        VOXLog_registerOnMessageMethod(silent);
-        return DDS_XMLParser_new();
-    }();
+    static DDS_XMLParser *parser = DDS_XMLParser_new();
     if (parser == nullptr) {
         return 0;
     }

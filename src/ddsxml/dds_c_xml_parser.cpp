@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cdr/cdr_md5.h"
@@ -117,18 +118,6 @@ bool canOpen(const char *path)
     }
     std::fclose(file);
     return true;
-}
-
-std::string trimmedCopy(const char *text, std::size_t length)
-{
-    std::size_t start = 0;
-    while (start < length && (text[start] == ' ' || text[start] == '\t')) {
-        ++start;
-    }
-    while (length > start && (text[length - 1] == ' ' || text[length - 1] == '\t')) {
-        --length;
-    }
-    return std::string(text + start, length - start);
 }
 
 // The pieces of a document type definition given as a string sequence: none, which selects the
@@ -766,57 +755,69 @@ DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndString(DDS_XMLParser *s
                                            static_cast<int>(pieces.size()), xml_str, xml_count, root);
 }
 
-DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **root_out,
-                                                    DDS_Boolean *found, const char **dtd_str, int dtd_count,
-                                                    const char *url_group, DDS_XMLObject *root,
-                                                    DDS_Boolean required)
+namespace {
+
+/* Groups nest only as an alternative that is itself a bracketed group; no configuration needs
+ * more than a few levels, and the bound keeps a hostile text ("[[[[...") from exhausting the
+ * stack. */
+constexpr int kMaxUrlGroupNesting = 16;
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+/* One URL group, read from a view of the caller's text (a group's alternatives are views into
+ * it, never copies); depth counts the groups around it. */
+DDS_ReturnCode_t parseUrlGroup(DDS_XMLParser *self, DDS_XMLObject **root_out, DDS_Boolean *foundFlag,
+                               const char **dtd_str, int dtd_count, std::string_view text, DDS_XMLObject *root,
+                               DDS_Boolean required, int depth)
 {
     static const char *const METHOD = "DDS_XMLParser_parse_from_url_group";
-    DDS_Boolean localFound = DDS_BOOLEAN_FALSE;
-    DDS_Boolean *foundFlag = found != nullptr ? found : &localFound;
-    *foundFlag = DDS_BOOLEAN_FALSE;
-    if (self == nullptr || url_group == nullptr) {
-        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "url_group");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
     DDS_XMLObject *current = root;
     auto setOut = [&](DDS_XMLObject *value) {
         if (root_out != nullptr) {
             *root_out = value;
         }
     };
-    const char *text = url_group;
-    while (*text == ' ' || *text == '\t') {
-        ++text;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
     }
-    if (*text == '[') {
-        const char *close = std::strrchr(text, ']');
-        if (close == nullptr) {
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.rfind(']');
+        if (close == std::string_view::npos) {
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "malformed url");
             return DDS_RETCODE_ERROR;
         }
-        std::string alternatives;
-        try {
-            alternatives.assign(text + 1, close);
-        } catch (...) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "out of resources: url list");
-            return DDS_RETCODE_OUT_OF_RESOURCES;
+        if (depth >= kMaxUrlGroupNesting) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s,
+                             "malformed url: groups nested deeper than 16 levels");
+            return DDS_RETCODE_ERROR;
         }
-        const char *token = alternatives.c_str();
-        while (token != nullptr && !*foundFlag) {
-            int length = 0;
-            const char *next = ZIZOString_getToken(&length, token, '|');
-            const std::string alternative = trimmedCopy(token, static_cast<std::size_t>(length));
+        std::string_view rest = text.substr(1, close - 1);
+        bool more = true;
+        while (more && !*foundFlag) {
+            const std::size_t bar = rest.find('|');
+            more = bar != std::string_view::npos;
+            const std::string_view alternative = trimmed(more ? rest.substr(0, bar) : rest);
+            if (more) {
+                rest.remove_prefix(bar + 1);
+            }
             DDS_XMLObject *grown = current;
-            const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(
-                    self, &grown, foundFlag, dtd_str, dtd_count, alternative.c_str(), current, DDS_BOOLEAN_FALSE);
+            const DDS_ReturnCode_t rc = parseUrlGroup(self, &grown, foundFlag, dtd_str, dtd_count, alternative,
+                                                      current, DDS_BOOLEAN_FALSE, depth + 1);
             if (rc != DDS_RETCODE_OK) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profile");
                 setOut(nullptr);
                 return rc;
             }
             current = grown;
-            token = next;
         }
         setOut(current);
         if (!*foundFlag && required) {
@@ -825,18 +826,18 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
         }
         return DDS_RETCODE_OK;
     }
-    const char *fileMarker = std::strstr(text, "file://");
-    const char *stringMarker = std::strstr(text, "str://\"");
-    if (fileMarker == nullptr && stringMarker != nullptr) {
-        const char *start = stringMarker + 7;
-        const char *end = std::strrchr(start, '"');
-        if (end == nullptr) {
+    const std::size_t fileMarker = text.find("file://");
+    const std::size_t stringMarker = text.find("str://\"");
+    if (fileMarker == std::string_view::npos && stringMarker != std::string_view::npos) {
+        const std::string_view start = text.substr(stringMarker + 7);
+        const std::size_t end = start.rfind('"');
+        if (end == std::string_view::npos) {
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "Malformed xml url");
             return DDS_RETCODE_ERROR;
         }
         std::string xml;
         try {
-            xml.assign(start, end);
+            xml.assign(start.substr(0, end));
         } catch (...) {
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "out of resources: xmlString");
             return DDS_RETCODE_OUT_OF_RESOURCES;
@@ -850,7 +851,7 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
         }
         return DDS_RETCODE_OK;
     }
-    const std::string path = fileMarker != nullptr ? std::string(fileMarker + 7) : trimmedCopy(text, std::strlen(text));
+    const std::string path(fileMarker != std::string_view::npos ? text.substr(fileMarker + 7) : trimmed(text));
     if (!canOpen(path.c_str())) {
         if (required) {
             logFileError(METHOD, path.c_str());
@@ -864,10 +865,28 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
     setOut(current);
     if (current == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s,
-                         fileMarker != nullptr ? "load profiles" : "Malformed xml url");
+                         fileMarker != std::string_view::npos ? "load profiles" : "Malformed xml url");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **root_out,
+                                                    DDS_Boolean *found, const char **dtd_str, int dtd_count,
+                                                    const char *url_group, DDS_XMLObject *root,
+                                                    DDS_Boolean required)
+{
+    static const char *const METHOD = "DDS_XMLParser_parse_from_url_group";
+    DDS_Boolean localFound = DDS_BOOLEAN_FALSE;
+    DDS_Boolean *foundFlag = found != nullptr ? found : &localFound;
+    *foundFlag = DDS_BOOLEAN_FALSE;
+    if (self == nullptr || url_group == nullptr) {
+        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "url_group");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return parseUrlGroup(self, root_out, foundFlag, dtd_str, dtd_count, url_group, root, required, 0);
 }
 
 DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char **dtd_str, int dtd_count,

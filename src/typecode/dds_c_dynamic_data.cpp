@@ -9,6 +9,7 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -708,8 +709,13 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
 DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
 {
     const char *const function = "DDS_DynamicData_from_cdr_buffer";
-    if (self == nullptr || buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+    if (self == nullptr || buffer == nullptr) {
         DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s,
+                                    "buffer (shorter than its 4-byte encapsulation header)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     void *copy = nullptr;
@@ -726,7 +732,12 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
     DDS_PrintFormat_initialize(&format, DDS_PRINT_FORMAT_KIND_DEFAULT);
     VOXXMLSaveContext context = VOX_XML_SAVE_CONTEXT_INITIALIZER;
     if (!render(self, format, &context)) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "buffer");
+        // Say which type the bytes failed to encode, and how many there were.
+        const char *name = self->type != nullptr ? DDS_TypeCode_name(self->type, nullptr) : nullptr;
+        char what[160];
+        std::snprintf(what, sizeof what, "buffer (%lu bytes: not an encapsulated sample of type %s)",
+                      static_cast<unsigned long>(length), name != nullptr ? name : "(unnamed)");
+        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, what);
         VOXOsapiHeap_freeBufferNotAligned(self->buffer);
         self->buffer = nullptr;
         self->length = 0;

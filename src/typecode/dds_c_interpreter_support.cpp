@@ -387,7 +387,14 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_TypeCode *element_tc = array_tc->_typeCode;
-    uint32_t bytes = count * elementSize(element_tc);
+    /* Sized in 64 bits: a product past 32 bits would allocate a wrapped, smaller block. */
+    const uint64_t wide = uint64_t{count} * elementSize(element_tc);
+    if (wide == 0 || wide > 0x7FFFFFFFu) {
+        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "optional array of %llu bytes\n",
+                                            static_cast<unsigned long long>(wide));
+        return VOX_XCDR_MEMBER_VALUE_NIL;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(wide);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
@@ -423,7 +430,14 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
         DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n", "array element count");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
-    uint32_t bytes = count * elementSize(array_tc->_typeCode);
+    /* Sized in 64 bits: a product past 32 bits would allocate a wrapped, smaller block. */
+    const uint64_t wide = uint64_t{count} * elementSize(array_tc->_typeCode);
+    if (wide == 0 || wide > 0x7FFFFFFFu) {
+        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "optional array of %llu bytes\n",
+                                            static_cast<unsigned long long>(wide));
+        return VOX_XCDR_MEMBER_VALUE_NIL;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(wide);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateStructureFunc",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;

@@ -245,15 +245,20 @@ DDS_UnsignedLong DDS_TypeCode_element_count(const DDS_TypeCode *self, DDS_Except
     if (!q.start({DDS_TK_ARRAY}) || !q.got(VOXCdrTypeCode_get_array_dimension_count(self, &count), 0)) {
         return 0;
     }
-    DDS_UnsignedLong product = 1;
+    uint64_t product = 1;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t dimension = 0;
         if (!q.got(VOXCdrTypeCode_get_array_dimension(self, i, &dimension), 0)) {
-            return product;
+            return static_cast<DDS_UnsignedLong>(product);
         }
         product *= dimension;
+        if (product > UINT32_MAX) {
+            /* Not a count a 32-bit answer can give: 0, and the type code is at fault. */
+            setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
+            return 0;
+        }
     }
-    return product;
+    return static_cast<DDS_UnsignedLong>(product);
 }
 
 DDS_TypeCode *DDS_TypeCode_content_type(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex)

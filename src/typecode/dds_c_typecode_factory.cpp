@@ -1294,6 +1294,17 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_array_tcI(DDS_TypeCodeFactory *self, 
         badParameter(function, "dimensions", ex);
         return abandon(self, tc);
     }
+    /* The element count travels and is used as a 32-bit number: a product of the dimensions
+     * above that would be taken modulo 2^32 (long[65536][65536] read as 0 elements). */
+    uint64_t elements = 1;
+    for (DDS_Long i = 0; i < count; ++i) {
+        elements *= values[i];
+        if (elements > UINT32_MAX) {
+            DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "dimensions (element count above 4294967295)");
+            setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+            return abandon(self, tc);
+        }
+    }
     if (count == 1) {
         tc->_length = values[0];
         tc->_dimensionCount = 1;

@@ -190,6 +190,27 @@ TEST_F(XmlParserFrontTest, UrlGroupsPickTheFirstExistingAlternative)
     EXPECT_EQ(libraries(), 1);
 }
 
+// Groups nested a few levels still load; a hostile depth (each '[' once opened a level and copied
+// the rest of the text) is refused with bounded work and stack.
+TEST_F(XmlParserFrontTest, UrlGroupNestingIsBounded)
+{
+    const std::string file = dir_.write("nested.xml", library("Nested"));
+    const std::string nested = "[ [[" + file + "]] | [missing.xml] ]";
+    DDS_Boolean found = 0;
+    ASSERT_EQ(DDS_XMLParser_parse_from_url_group(parser_, &root_, &found, nullptr, 0, nested.c_str(), nullptr, 1),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(found, 1);
+    EXPECT_NE(DDS_XMLObject_lookup(root_, "Nested"), nullptr);
+
+    const std::string hostile = std::string(50000, '[') + "x.xml" + std::string(50000, ']');
+    testsupport::LogCapture capture;
+    DDS_XMLObject *after = nullptr;
+    EXPECT_EQ(DDS_XMLParser_parse_from_url_group(parser_, &after, &found, nullptr, 0, hostile.c_str(), root_, 1),
+              DDS_RETCODE_ERROR);
+    EXPECT_EQ(found, 0);
+    EXPECT_TRUE(capture.contains("groups nested deeper than 16 levels")) << capture.joined();
+}
+
 TEST_F(XmlParserFrontTest, StringAlternativesDoNotStopTheGroup)
 {
     const std::string file = dir_.write("file.xml", library("FromFile"));

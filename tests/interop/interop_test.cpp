@@ -12,15 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cdr/cdr_typeobject.h"
+#include "disc/disc_types.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
@@ -475,6 +480,134 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(std::chrono::seconds(kTimeoutSeconds)));
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+}
+
+/* interop::Palette of interop_msg.idl (appendable; its enumeration and unions final, the IDL
+ * compilers' default) built as TypeCodes; null when the factory refuses a part. */
+VOXCdrTypeObject *paletteTypeObject()
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = 0;
+    std::vector<DDS_TypeCode *> made;
+    auto keep = [&made](DDS_TypeCode *tc) {
+        if (tc != nullptr) {
+            made.push_back(tc);
+        }
+        return tc;
+    };
+    auto unionOf = [&](const char *name, const DDS_TypeCode *discriminator, DDS_Long defaultIndex,
+                       std::vector<std::tuple<const char *, std::vector<DDS_Long>, const DDS_TypeCode *>> members) {
+        DDS_UnionMemberSeq seq = DDS_SEQUENCE_INITIALIZER;
+        DDS_UnionMemberSeq_ensure_length(&seq, static_cast<DDS_Long>(members.size()), static_cast<DDS_Long>(members.size()));
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            DDS_UnionMember *m = DDS_UnionMemberSeq_get_reference(&seq, static_cast<DDS_Long>(i));
+            m->name = const_cast<char *>(std::get<0>(members[i]));
+            m->type = std::get<2>(members[i]);
+            auto &labels = std::get<1>(members[i]);
+            DDS_LongSeq_from_array(&m->labels, labels.data(), static_cast<DDS_Long>(labels.size()));
+        }
+        DDS_TypeCode *tc = DDS_TypeCodeFactory_create_union_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, discriminator,
+                                                                  defaultIndex, &seq, &ex);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            DDS_UnionMemberSeq_get_reference(&seq, static_cast<DDS_Long>(i))->name = nullptr;
+        }
+        DDS_UnionMemberSeq_finalize(&seq);
+        return keep(tc);
+    };
+    VOXCdrTypeObject *to = nullptr;
+    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_FINAL_EXTENSIBILITY,
+                                                                     nullptr, &ex));
+    DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory, 16, &ex));
+    if (color != nullptr && text != nullptr && DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex) >= 0 &&
+        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex) >= 0 &&
+        DDS_TypeCode_add_member_to_enum(color, "BLUE", 2, &ex) >= 0) {
+        DDS_TypeCode *choice = unionOf("interop::Choice", color, -1, {{"a", {0}, &DDS_g_tc_long}, {"s", {1, 2}, text}});
+        DDS_TypeCode *pick = unionOf("interop::Pick", &DDS_g_tc_long, 2,
+                                     {{"a", {1}, &DDS_g_tc_short}, {"x", {2}, &DDS_g_tc_double}, {"o", {3}, &DDS_g_tc_octet}});
+        DDS_TypeCode *palette = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory, "interop::Palette",
+                                                                             DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
+        if (choice != nullptr && pick != nullptr && palette != nullptr &&
+            DDS_TypeCode_add_member(palette, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
+            DDS_TypeCode_add_member(palette, "color", DDS_TYPECODE_MEMBER_ID_AUTO, color, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0 &&
+            DDS_TypeCode_add_member(palette, "choice", DDS_TYPECODE_MEMBER_ID_AUTO, choice, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0 &&
+            DDS_TypeCode_add_member(palette, "pick", DDS_TYPECODE_MEMBER_ID_AUTO, pick, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
+            to = VOXCdrTypeObject_createFromTypeCode(nullptr, palette);
+        }
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        DDS_TypeCodeFactory_delete_tc(factory, *it, &ex);
+    }
+    return to;
+}
+
+/* What a peer program prints on its standard output (at most a few lines), and its exit status. */
+std::string runPeer(const std::string &command, int *status)
+{
+    std::string out;
+    std::FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0 && out.size() < (1u << 20)) {
+        out.append(buffer, n);
+    }
+    *status = pclose(pipe);
+    return out;
+}
+
+std::vector<uint8_t> fromHex(const std::string &text)
+{
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); i += 2) {
+        out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+/* The identifiers of a type holding an enumeration and unions (one discriminated by the
+ * enumeration, one by a long with a default case) are those the Cyclone DDS peer's IDL compiler
+ * gives it: equal hashes mean the TypeObjects agree byte for byte, minimal and complete, for the
+ * type and every type it depends on. The peer prints its TypeInformation; no network is used. */
+TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
+{
+#ifndef REDEVADI_CYCLONE_PEER
+    GTEST_SKIP() << "Cyclone DDS peer not built (its DDS implementation is not installed)";
+#else
+    int status = 0;
+    const std::string out = runPeer(std::string(REDEVADI_CYCLONE_PEER) + " typeinfo interop::Palette", &status);
+    ASSERT_EQ(0, status) << out;
+    const std::vector<uint8_t> bytes = fromHex(out.substr(0, out.find('\n')));
+    disc::TypeInformation peer;
+    ASSERT_TRUE(disc::decodeTypeInformation(bytes.data(), bytes.size(), true, &peer)) << out;
+
+    VOXCdrTypeObject *to = paletteTypeObject();
+    ASSERT_NE(nullptr, to);
+    auto local = disc::LocalType::create(to);
+    VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
+    ASSERT_NE(nullptr, local);
+    const disc::TypeInformation &ours = local->information();
+    for (auto [theirs, mine] : {std::pair{peer.minimal, ours.minimal}, std::pair{peer.complete, ours.complete}}) {
+        EXPECT_EQ(theirs.typeIdWithSize.typeId, mine.typeIdWithSize.typeId);
+        EXPECT_EQ(theirs.typeIdWithSize.typeObjectSerializedSize, mine.typeIdWithSize.typeObjectSerializedSize);
+        /* The dependencies (Color, Choice, Pick), in whatever order each side lists them. */
+        std::vector<disc::TypeIdentifierWithSize> dependencies;
+        ASSERT_TRUE(disc::LocalType::findDependencies(mine.typeIdWithSize.typeId, &dependencies));
+        auto order = [](const disc::TypeIdentifierWithSize &a, const disc::TypeIdentifierWithSize &b) {
+            return a.typeId < b.typeId;
+        };
+        std::sort(theirs.dependentTypeIds.begin(), theirs.dependentTypeIds.end(), order);
+        std::sort(dependencies.begin(), dependencies.end(), order);
+        EXPECT_EQ(3, theirs.dependentTypeIdCount);
+        ASSERT_EQ(theirs.dependentTypeIds.size(), dependencies.size());
+        for (std::size_t i = 0; i < dependencies.size(); ++i) {
+            EXPECT_EQ(theirs.dependentTypeIds[i].typeId, dependencies[i].typeId);
+            EXPECT_EQ(theirs.dependentTypeIds[i].typeObjectSerializedSize, dependencies[i].typeObjectSerializedSize);
+        }
+    }
+#endif
 }
 
 std::vector<std::string> peers()

@@ -6,6 +6,7 @@
 #include "common/dds_log.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
+#include "interpreter/dds_c_dynamic_data.h"
 #include "log/log_common.h"
 #include "redevadi.h"
 #include "test_support.h"
@@ -390,6 +391,52 @@ TEST_F(TypeCodeTest, UnionsEnumsAliasesArrays)
     EXPECT_EQ(1024u, DDS_TypeCode_length(raw, &ex));
     DDS_TypeCode *ws = keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 0x7FFFFFFF, &ex));
     EXPECT_EQ(DDS_TK_WSTRING, DDS_TypeCode_kind(ws, &ex));
+}
+
+// Element counts are products of 32-bit dimensions: one that does not fit 32 bits is refused, never
+// taken modulo 2^32 (long[65536][65536] would hold 0 elements, long[65536][65537] 65536).
+TEST_F(TypeCodeTest, ArrayElementCountsDoNotWrap)
+{
+    for (std::vector<DDS_UnsignedLong> dims : {std::vector<DDS_UnsignedLong>{65536, 65537}, {65536, 65536},
+                                               {2, 2, 0x40000000}, {0xFFFFFFFF, 2}}) {
+        DDS_ExceptionCode_t ex = 0;
+        EXPECT_EQ(nullptr, makeArray(dims, &DDS_g_tc_long, &ex)) << dims[0] << " x " << dims[1];
+        EXPECT_EQ(3, ex);
+    }
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *widest = makeArray({65535, 65537}, &DDS_g_tc_octet, &ex);
+    ASSERT_NE(nullptr, widest);
+    EXPECT_EQ(0xFFFFFFFFu, DDS_TypeCode_element_count(widest, &ex));
+
+    // A count that fits with a size that does not: the size is reported unbounded, and no buffer
+    // of 4 or 262,148 bytes passes for a sample.
+    DDS_TypeCode *holder = makeStruct("Holder", {{"a", makeArray({65536, 65535}, &DDS_g_tc_long)}});
+    ASSERT_NE(nullptr, holder);
+    EXPECT_EQ(DDS_TYPECODE_UNBOUNDED_SERIALIZED_SIZE,
+              DDS_TypeCode_get_cdr_serialized_sample_max_size(holder, DDS_AUTO_DATA_REPRESENTATION, &ex));
+    DDS_DynamicData *data = DDS_DynamicData_new(holder, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, data);
+    for (size_t size : {size_t{8}, size_t{262152}}) {
+        std::vector<char> buffer(size, 0);
+        buffer[1] = 0x01;  // CDR little endian
+        testsupport::LogCapture capture;
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(data, buffer.data(), static_cast<DDS_UnsignedLong>(size)))
+            << size;
+        // The refusal says what was wrong with the buffer.
+        EXPECT_TRUE(capture.contains(std::to_string(size) + " bytes: not an encapsulated sample of type Holder"))
+            << capture.joined();
+    }
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_from_cdr_buffer(data, "\0\1", 2));
+    EXPECT_TRUE(capture.contains("shorter than its 4-byte encapsulation header")) << capture.joined();
+    DDS_DynamicData_delete(data);
+    // The factory does not judge dimension values: long[0] is made, holds no element and has no
+    // serialized size.
+    DDS_TypeCode *empty = makeArray({0}, &DDS_g_tc_long, &ex);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0u, DDS_TypeCode_element_count(empty, &ex));
+    EXPECT_EQ(0u, DDS_TypeCode_get_cdr_serialized_sample_max_size(makeStruct("Empty", {{"a", empty}}),
+                                                                  DDS_AUTO_DATA_REPRESENTATION, &ex));
 }
 
 TEST_F(TypeCodeTest, ValueTypesAndBases)

@@ -154,15 +154,19 @@ TEST_F(TypeObjectTest, FinalStructMatchesHandEncodedForms)
 TEST_F(TypeObjectTest, EnumMatchesHandEncodedCompleteForm)
 {
     VOXCdrTypeObject *to = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}));
-    // header: DHEADER 14, bit bound 32, no annotations, "Color" | literals: DHEADER 52, count 2,
-    // {DHEADER 18, 0, IS_DEFAULT, "RED"}, {DHEADER 20, 7, no flags, "GREEN"}.
-    EXPECT_EQ(hex("50000000 F2400000 0E000000 20000000 06000000 436F6C6F 72000000 34000000"
-                  "02000000 12000000 00000000 40000000 04000000 52454400 00000000 14000000"
-                  "07000000 00000000 06000000 47524545 4E000000"),
+    // IS_APPENDABLE (the enumeration's extensibility) | header: DHEADER 14, bit bound 32, no
+    // annotations, "Color" | literals: DHEADER 60, count 2, each literal (appendable) with its
+    // DHEADER, then CommonEnumeratedLiteral (appendable too) with its own DHEADER 6 around value
+    // and flags: {22 {6 0, no flags} "RED"}, {24 {6 7, no flags} "GREEN"}. The first literal is the
+    // default without being flagged IS_DEFAULT.
+    EXPECT_EQ(hex("58000000 F2400200 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
+                  "02000000 16000000 06000000 00000000 00000000 04000000 52454400 00000000"
+                  "18000000 06000000 07000000 00000000 06000000 47524545 4E000000"),
               typeObject(to, VOX_XTYPES_EK_COMPLETE));
     // Minimal literals carry NameHash("RED") = A2 D9 54 7B and NameHash("GREEN") = 9D E0 E5 DD.
     Bytes minimal = typeObject(to, VOX_XTYPES_EK_MINIMAL);
-    EXPECT_EQ(hex("F1400000 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
+    EXPECT_EQ(hex("F1400200 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
+    EXPECT_EQ(hex("0E000000 06000000 00000000 0000 A2D9547B"), Bytes(minimal.begin() + 24, minimal.begin() + 42));
     Bytes red = hex("A2D9547B");
     EXPECT_NE(minimal.end(), std::search(minimal.begin(), minimal.end(), red.begin(), red.end()));
 }
@@ -269,6 +273,46 @@ VOXXCdrAnnotationValueSlot slotOf(int64_t v)
 
 // struct A (appendable) { @key long k; @optional @min(-5) @max(5) short s; }: the member flags and
 // the builtin member annotations of the complete form, laid out by hand.
+// Flags the XTypes type IDL leaves to the writer, set as other implementations set them: an
+// enumeration's extensibility, IS_DEFAULT only on an explicit default literal (which comes back as
+// the TypeCode's default), IS_MUST_UNDERSTAND on a union discriminator.
+TEST_F(TypeObjectTest, EnumAndDiscriminatorFlags)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *shade = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory_, "Shade", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
+    ASSERT_NE(nullptr, shade);
+    ASSERT_LE(0, DDS_TypeCode_add_member_to_enum(shade, "DARK", 0, &ex));
+    ASSERT_LE(0, DDS_TypeCode_add_member_to_enum(shade, "LIGHT", 7, &ex));
+    VOXXCdrAnnotationValueSlot light;
+    std::memset(&light, 0, sizeof light);
+    light.enumValue = 7;
+    setLimit(&shade->_annotations.defaultValue, VOX_CDR_TK_ENUM, light);
+    VOXCdrTypeObject *to = object(shade);
+    Bytes complete = typeObject(to, VOX_XTYPES_EK_COMPLETE);
+    EXPECT_EQ(hex("F2400100"), Bytes(complete.begin() + 4, complete.begin() + 8));  // IS_FINAL
+    const Bytes darkPlain = hex("06000000 00000000 0000"), lightDefault = hex("06000000 07000000 4000");
+    EXPECT_NE(complete.end(), std::search(complete.begin(), complete.end(), darkPlain.begin(), darkPlain.end()));
+    EXPECT_NE(complete.end(), std::search(complete.begin(), complete.end(), lightDefault.begin(), lightDefault.end()));
+    VOXCdrTypeCode *converted = nullptr;
+    VOXCdrTypeObjectConversionProperty property{1};
+    ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(to, &converted, &property));
+    VOXCdrTypeCode annotations;  // the converted TypeCode is serialized: its annotations read through the core
+    std::memset(&annotations, 0, sizeof annotations);
+    VOXXCdrTypeCodeAnnotations_initialize(&annotations._annotations, 0);
+    EXPECT_TRUE(VOXCdrTypeCode_copyAnnotations(&annotations, converted));
+    EXPECT_EQ(VOX_CDR_TK_ENUM, annotations._annotations.defaultValue.kind);
+    EXPECT_EQ(7, annotations._annotations.defaultValue.value.enumValue);
+    VOXXCdrTypeCodeAnnotations_finalize(&annotations._annotations);
+    EXPECT_EQ(DDS_FINAL_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(converted, &ex));
+    VOXCdrTypeCode_delete_stream(converted);
+
+    // union U switch (long) { case 1: long a; }: discriminator DHEADER, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND.
+    VOXCdrTypeObject *u = object(unionTc("U", &DDS_g_tc_long, {{"a", 1}}, &DDS_g_tc_long));
+    Bytes minimal = typeObject(u, VOX_XTYPES_EK_MINIMAL);
+    const Bytes discriminator = hex("03000000 1100 04");
+    EXPECT_NE(minimal.end(), std::search(minimal.begin(), minimal.end(), discriminator.begin(), discriminator.end()));
+}
+
 TEST_F(TypeObjectTest, AnnotatedStructMatchesHandEncodedCompleteForm)
 {
     DDS_TypeCode *plain = structTc("A", {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY},
@@ -438,6 +482,11 @@ TEST_F(TypeObjectTest, ForeignBuiltinAnnotationsAreKept)
     extended[68] = 0x7F;  // discriminator of the extended value, then its DHEADER of 0 (pad + value)
     std::fill(extended.begin() + 69, extended.begin() + 76, 0);
     EXPECT_NE(nullptr, read(factory, bundleOf(extended)));
+    // A limit read as an empty wide string: nothing is copied, and the bundle still reads.
+    Bytes emptyWide = object;
+    emptyWide[68] = VOX_XTYPES_TK_STRING16;
+    std::fill(emptyWide.begin() + 72, emptyWide.begin() + 76, 0);
+    EXPECT_NE(nullptr, read(factory, bundleOf(emptyWide)));
     Bytes input = bundleOf(object);
     VOXCdrTypeObject *to = read(factory, input);
     ASSERT_NE(nullptr, to);

@@ -372,6 +372,26 @@ TEST(MessageParser, InvalidSubmessagesDropTheRestOfTheMessage)
                                "  01 00 00 00 2c 01 00 00 02 00 00 00"},
         {"heartbeat_frag fragment 0", "13 01 18 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
                                       "  00 00 00 00 01 00 00 00"},
+        /* Sequence numbers above {0x7fffffff, 0}: no arithmetic on them may overflow downstream. */
+        {"gap list reaching past the top", "08 01 28 00  00 00 01 07 00 00 01 02  ad 00 00 03 ad 00 ac ff"
+                                           "  ff ff ff 7f bb ff ff ff  5b 00 00 00  00 59 00 00 02 01 01 01"
+                                           "  01 01 01 01"},
+        {"gap list ending one above the top", "08 01 20 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00"
+                                              "  ff ff ff 7f 00 00 00 00  02 00 00 00  c0 00 00 00"},
+        {"gap start above the top", "08 01 1c 00  00 00 01 07 00 00 01 02  ff ff ff 7f ff ff ff ff"
+                                    "  00 00 00 00 01 00 00 00  00 00 00 00"},
+        {"heartbeat last INT64_MAX", "07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                     "  ff ff ff 7f ff ff ff ff  01 00 00 00"},
+        {"heartbeat first above the top", "07 01 1c 00  00 00 00 00 00 00 01 02  ff ff ff 7f 01 00 00 00"
+                                          "  ff ff ff 7f 01 00 00 00  01 00 00 00"},
+        {"acknack base at INT64_MAX", "06 01 1c 00  00 00 01 07 00 00 01 02  ff ff ff 7f ff ff ff ff"
+                                      "  01 00 00 00  80 00 00 00  01 00 00 00"},
+        {"data sn above the top", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  ff ff ff 7f 01 00 00 00"
+                                  "  00 01 00 00"},
+        {"heartbeat_frag sn INT64_MAX", "13 01 18 00  00 00 00 00 00 00 01 02  ff ff ff 7f ff ff ff ff"
+                                        "  01 00 00 00 01 00 00 00"},
+        {"nack_frag set past fragment 2^32-1", "12 01 20 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00"
+                                               "  ff ff ff ff 02 00 00 00  c0 00 00 00  01 00 00 00"},
         {"info_ts short", "09 01 04 00  00 00 00 00"},
         {"info_dst short", "0e 01 08 00  00 00 00 00 00 00 00 00"},
         {"info_src short", "0c 01 10 00  00 00 00 00 02 05 01 0f  c0 c1 c2 c3 c4 c5 c6 c7"},
@@ -395,6 +415,21 @@ TEST(MessageParser, InvalidInputIsLoggedAtRemoteLevelOnly)
     Recorder r;
     EXPECT_EQ(ParseResult::InvalidSubmessage, parseMessage(bytes.data(), bytes.size(), r));
     EXPECT_EQ(0u, capture.count());  // remote-status level is off by default
+}
+
+/* The highest number taken from the wire is still accepted, in a set and alone. */
+TEST(MessageParser, SequenceNumbersUpToTheTopAreAccepted)
+{
+    const auto bytes = message("08 01 20 00  00 00 01 07 00 00 01 02  ff ff ff 7f 00 00 00 00"
+                               "  ff ff ff 7f 00 00 00 00  01 00 00 00  00 00 00 80"
+                               "  07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                               "  ff ff ff 7f 00 00 00 00  01 00 00 00");
+    Recorder r;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r));
+    EXPECT_EQ((std::vector<std::string>{"GAP", "HEARTBEAT"}), r.order);
+    EXPECT_EQ(kSequenceNumberMax, r.gap.gapStart);
+    EXPECT_TRUE(r.gap.gapList.contains(kSequenceNumberMax));
+    EXPECT_EQ(kSequenceNumberMax, r.heartbeat.lastSn);
 }
 
 TEST(NumberSet, AddAndContainsWithinTheWindow)

@@ -453,6 +453,41 @@ TEST_F(XmlParserTest, FilesAreReadAndMissingFilesNamed)
     EXPECT_TRUE(capture.contains(std::string(path) + ": cannot open the file"));
 }
 
+// Only text an element keeps counts against the text limit: blanks between children are dropped,
+// and the blanks around an element's text are trimmed off.
+TEST_F(XmlParserTest, BlanksBetweenElementsDoNotCountAsText)
+{
+    const std::string blanks(VOX_XML_PARSER_MAX_TEXT_LENGTH + 1, '\n');
+    const std::string document = "<dds>" + blanks + "<lib name=\"L\">" + blanks + "<profile name=\"P\"><qos><history><kind>" +
+                                 blanks + "KEEP" + blanks + "</kind></history></qos></profile>" + blanks + "</lib>" +
+                                 blanks + "</dds>";
+    VOXXMLObject *root = parse(document);
+    ASSERT_NE(root, nullptr) << VOXXMLParser_getLastErrorKind(&parser_);
+    EXPECT_NE(VOXXMLObject_lookUp(root, "L::P"), nullptr);
+    // Text kept between blanks still counts whole.
+    const std::string kept = "<dds><lib name=\"L\"><profile name=\"P\"><qos><history><kind> x" +
+                             std::string(VOX_XML_PARSER_MAX_TEXT_LENGTH - 1, ' ') + "x </kind></history></qos></profile></lib></dds>";
+    EXPECT_EQ(parse(kept), nullptr);
+    EXPECT_EQ(VOXXMLParser_getLastErrorKind(&parser_), VOX_XML_PARSER_ERROR_LIMIT);
+}
+
+// The document limit is judged on the file's size before anything is read: a file past it is
+// refused as too long even when its first bytes are not XML at all.
+TEST_F(XmlParserTest, FilePastTheDocumentLimitIsRefusedBySize)
+{
+    char path[] = "/tmp/vox_xml_engine_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, VOX_XML_PARSER_MAX_DOCUMENT_LENGTH + 1), 0);  // sparse: no disk used
+    ::close(fd);
+    const char *dtd[] = {GRAMMAR};
+    testsupport::LogCapture capture;
+    EXPECT_EQ(VOXXMLParser_parseFromFile(&parser_, dtd, 1, path, nullptr, nullptr), nullptr);
+    EXPECT_EQ(VOXXMLParser_getLastErrorKind(&parser_), VOX_XML_PARSER_ERROR_LIMIT);
+    EXPECT_TRUE(capture.contains("document longer than")) << capture.joined();
+    std::remove(path);
+}
+
 TEST_F(XmlParserTest, MalformedGrammarAndArgumentsFail)
 {
     testsupport::LogCapture capture;

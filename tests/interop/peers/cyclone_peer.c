@@ -112,9 +112,38 @@ static int subscribe(dds_entity_t pp, dds_entity_t topic, const struct peer_args
     return (a->reliable ? received == a->count : received > 0) ? 0 : 7;
 }
 
+static void print_hex(const unsigned char *data, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; ++i) {
+        printf("%02x", data[i]);
+    }
+    printf("\n");
+}
+
+/* "typeinfo <type>": prints the XCDR2 TypeInformation and TypeMapping that the IDL compiler made
+ * for one of the types of interop_msg.idl, one hexadecimal line each, and exits 0. */
+static int print_type(const char *name)
+{
+    static const struct {
+        const char *name;
+        const dds_topic_descriptor_t *desc;
+    } types[] = {{"interop::Message", &interop_Message_desc}, {"interop::Palette", &interop_Palette_desc}};
+    for (size_t i = 0; i < sizeof types / sizeof types[0]; ++i) {
+        if (strcmp(types[i].name, name) == 0) {
+            print_hex(types[i].desc->type_information.data, types[i].desc->type_information.sz);
+            print_hex(types[i].desc->type_mapping.data, types[i].desc->type_mapping.sz);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
     struct peer_args a;
+    if (argc == 3 && strcmp(argv[1], "typeinfo") == 0) {
+        return print_type(argv[2]);
+    }
     if (!peer_parse(argc, argv, &a)) {
         return 1;
     }

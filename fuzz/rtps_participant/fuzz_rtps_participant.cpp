@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz_quiet.h"
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
 

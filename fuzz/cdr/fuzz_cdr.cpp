@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "fuzz_quiet.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "osapi/osapi_heap.h"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_quiet.h"
 #include "rtps/discovery/disc_data.h"
 #include "rtps/discovery/disc_typelookup.h"
 #include "rtps/rtps_message.h"
