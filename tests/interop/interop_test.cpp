@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "cdr/cdr_typeobject.h"
-#include "disc/disc_types.h"
+#include "rtps/discovery/disc_types.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
