@@ -11,6 +11,7 @@
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_heap.h"
 #include "zizo/zizo_condition.h"
+#include "zizo/zizo_raii.hpp"
 #include "zizo/zizo_worker.h"
 
 VOXDllVariable uint32_t DAVELog_g_instrumentationMask = VOX_LOG_BIT_FATAL_ERROR | VOX_LOG_BIT_EXCEPTION;
@@ -80,6 +81,7 @@ struct DAVEWaitSet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vox::zizo::AreaGuard;
 
 bool isInfinite(const VOXNtpTime *time)
 {
@@ -106,29 +108,6 @@ VOXNtpTime toNtp(Clock::duration duration)
     }
     return out;
 }
-
-/* Enters both areas in level order: a condition's area, then the wait set's. */
-class AreaGuard {
-public:
-    AreaGuard(ZIZOWorker *worker, ZIZOExclusiveArea *ea) : worker_(worker), ea_(ea)
-    {
-        entered_ = ea != nullptr && ZIZOWorker_enterExclusiveArea(worker, nullptr, ea) != 0;
-    }
-    ~AreaGuard()
-    {
-        if (entered_) {
-            ZIZOWorker_leaveExclusiveArea(worker_, nullptr, ea_);
-        }
-    }
-    AreaGuard(const AreaGuard &) = delete;
-    AreaGuard &operator=(const AreaGuard &) = delete;
-    bool entered() const { return entered_; }
-
-private:
-    ZIZOWorker *worker_;
-    ZIZOExclusiveArea *ea_;
-    bool entered_;
-};
 
 /* Counts one trigger event in every wait set the condition is attached to (unmasked) and wakes
  * their waiting threads. The caller holds the condition's area. */

@@ -10,6 +10,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
 #include "rtps/rtps_log.h"
+#include "zizo/zizo_raii.hpp"
 
 namespace vox::rtps {
 
@@ -64,19 +65,6 @@ struct ReaderProxy {
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
-};
-
-/* Runs a function when it goes out of scope. */
-template <typename F>
-class AtScopeExit {
-public:
-    explicit AtScopeExit(F f) : f_(std::move(f)) {}
-    ~AtScopeExit() { f_(); }
-    AtScopeExit(const AtScopeExit &) = delete;
-    AtScopeExit &operator=(const AtScopeExit &) = delete;
-
-private:
-    F f_;
 };
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
@@ -296,7 +284,7 @@ public:
             return;
         }
         std::vector<Change> history;
-        const AtScopeExit release([&] { releaseCopies(history); });
+        const vox::zizo::ScopeExit release([&] { releaseCopies(history); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto existing = proxies_.find(reader);
@@ -413,7 +401,7 @@ public:
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
     {
         std::vector<Change> repairs;
-        const AtScopeExit release([&] { releaseCopies(repairs); });
+        const vox::zizo::ScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         SequenceNumber first = 0;
@@ -525,7 +513,7 @@ public:
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
     {
         Change change;
-        const AtScopeExit release([&] {
+        const vox::zizo::ScopeExit release([&] {
             if (change.payload != nullptr) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 change.payload.reset();

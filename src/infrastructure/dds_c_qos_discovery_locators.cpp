@@ -7,6 +7,7 @@
 #include "dave/dave_types.h"
 #include "infrastructure/qos_policy_impl.hpp"
 #include "netio/netio_configurator.h"
+#include "zizo/zizo_raii.hpp"
 
 using namespace redevadi::qos;
 
@@ -16,16 +17,14 @@ namespace {
 int32_t boundedCapacity(DDS_Long capacity) { return std::clamp<DDS_Long>(capacity, 0, DAVE_LOCATOR_LIST_MAX); }
 
 // Copies the alias list to the caller's buffer, when one is given, on every return.
-struct AliasListOut {
-    const char *list;
-    char *out;
-    ~AliasListOut()
-    {
+auto copyAliasesOut(const char *list, char *out)
+{
+    return vox::zizo::ScopeExit([list, out] {
         if (out != nullptr) {
             std::memcpy(out, list, DDS_TRANSPORT_ALIAS_LIST_SIZE);
         }
-    }
-};
+    });
+}
 
 // NULL arguments: logged, DDS_RETCODE_BAD_PARAMETER.
 bool argumentsMissing(const char *function, const void *self, const void *locators, const void *ports)
@@ -53,7 +52,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(
 {
     constexpr const char *function = "DDS_DiscoveryQosPolicy_to_unicast_locators";
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
-    const AliasListOut copyOut {aliases, alias_list_out};
+    const auto copyOut = copyAliasesOut(aliases, alias_list_out);
     if (argumentsMissing(function, self, locators, ports)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -92,7 +91,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
 {
     constexpr const char *function = "DDS_DiscoveryQosPolicy_to_multicast_locators";
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
-    const AliasListOut copyOut {aliases, alias_list_out};
+    const auto copyOut = copyAliasesOut(aliases, alias_list_out);
     if (argumentsMissing(function, self, locators, ports)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
