@@ -672,7 +672,7 @@ public:
             rtps::SequenceNumber sn = 0;
             if (payload.empty() ||
                 requestWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
-                                      std::chrono::milliseconds(0), &sn) != rtps::WriteResult::Ok) {
+                                      std::chrono::milliseconds(0), &sn) != VOX_RETCODE_OK) {
                 continue;  // the fetch ends at its timeout
             }
             nextSequence_ = sn + 1;

@@ -141,7 +141,8 @@
  *   Participant::remoteParticipants() / remoteEndpoints()
  *                                                 what discovery learned (builtin topics).
  *   Participant::deleteWriter / deleteReader, assertLiveliness, injectDatagram (fuzzing).
- *   Results are plain codes (WriteResult) and booleans; nothing throws across the interface.
+ *   Results are the core's return codes (osapi_retcode.h) and booleans; nothing throws across
+ *   the interface.
  *
  * Matching (disc::endpointsMatch, run by SEDP under the participant table lock)
  *   Same topic and matching partitions, then the type and the QoS:

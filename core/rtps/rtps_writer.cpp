@@ -162,11 +162,11 @@ public:
 
     Guid guid() const override { return guid_; }
 
-    WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                      const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                          const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
-            return WriteResult::BadParameter;
+            return VOX_RETCODE_BAD_PARAMETER;
         }
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
@@ -193,7 +193,7 @@ public:
                     const auto deadline = Clock::now() + maxBlocking;
                     while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                         if (closed_.load(std::memory_order_acquire)) {
-                            return WriteResult::BadParameter;
+                            return VOX_RETCODE_BAD_PARAMETER;
                         }
                         removeAcknowledged(true);
                         if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
@@ -203,7 +203,7 @@ public:
                             Clock::now() >= deadline) {
                             removeAcknowledged(true);
                             if (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                                return WriteResult::Timeout;
+                                return VOX_RETCODE_TIMEOUT;
                             }
                         }
                     }
@@ -275,7 +275,7 @@ public:
             }
             sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
         }
-        return WriteResult::Ok;
+        return VOX_RETCODE_OK;
     }
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
