@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"

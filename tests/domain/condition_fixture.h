@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "log/log_common.h"
 #include "redevadi.h"
 #include "test_support.h"

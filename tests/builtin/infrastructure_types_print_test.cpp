@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "redevadi/typecode/dds_c_infrastructure_types_plugin.h"
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
  * plug-in context on the stack. The programs come from the TypeCode factory's shared program list;
  * each call holds its reference only while it uses the programs and gives it back before it
  * returns, so repeated calls neither grow the entry's reference count nor keep entries alive. */
-#include "redevadi/typecode/dds_c_infrastructure_types_plugin.h"
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "redevadi/common/dds_c_network_capture_params.h"
+#include "redevadi/qos/dds_c_network_capture_params.h"
 
 #include "common/dds_log.h"
 #include "netio/netio_capture_params.h"

@@ -4,7 +4,7 @@
 #ifndef redevadi_dds_c_infrastructure_types_plugin_h
 #define redevadi_dds_c_infrastructure_types_plugin_h
 
-#include "redevadi/typecode/dds_c_infrastructure_types.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "dave/dave_type_plugin.h"
 

@@ -5,7 +5,7 @@
  * type-plugin information. The TypeCode and the sample access information are completed by the
  * first get call. Completion runs exactly once per record under a once flag (std::call_once), so a
  * thread that gets the record sees it complete and no two threads ever write it at the same time. */
-#include "redevadi/typecode/dds_c_infrastructure_types.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 #include <cstddef>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "redevadi/common/dds_c_network_capture_params.h"
+#include "redevadi/qos/dds_c_network_capture_params.h"
 #include "netio/netio_capture_params.h"
 #include "test_support.h"
 

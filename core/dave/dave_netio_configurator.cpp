@@ -1,4 +1,4 @@
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 
 #include <strings.h>
 

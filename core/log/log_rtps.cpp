@@ -1,4 +1,4 @@
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 extern "C" {
 VOXDllVariable uint32_t VOXRtpsLog_g_instrumentationMask = VOX_LOG_BIT_FATAL_ERROR | VOX_LOG_BIT_EXCEPTION;

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "redevadi/typecode/dds_c_infrastructure_types.h"
-#include "redevadi/typecode/dds_c_infrastructure_types_plugin.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/typecode/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/common/dds_c_string.h"

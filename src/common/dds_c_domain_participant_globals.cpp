@@ -1,6 +1,6 @@
 /* The process globals: reference-counted contents, the process worker factory, per-thread workers,
  * the per-worker callback records and the callback-legality test. */
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 
 #include <atomic>
 #include <cstdlib>
