@@ -51,7 +51,8 @@ int copyIntoManager(Unit **slot, ZIZOInlineMemory **manager, const Unit *text, i
     }
     Unit *copy = static_cast<Unit *>(ZIZOInlineMemory_reserveBufferI(manager, bytes, zero));
     if (copy == nullptr) {
-        VOXLog_exceptionTemplate(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s: no buffer of %lu bytes\n", kind, static_cast<unsigned long>(bytes));
+        VOXLog_exceptionTemplate(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPE, VOX_LOG_FAILED_TO_COPY_TEMPLATE,
+                                 "%s: no buffer of %lu bytes\n", kind, static_cast<unsigned long>(bytes));
         return 0;
     }
     std::memcpy(copy, text, bytes);

@@ -137,7 +137,8 @@ DAVEReturnCode_t storeTrigger(DAVECondition *condition, bool value, ZIZOWorker *
 DAVEReturnCode_t setTrigger(DAVECondition *condition, bool value, ZIZOWorker *worker)
 {
     if (condition == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", condition == nullptr ? "condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", condition == nullptr ? "condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, condition->ea);
@@ -265,7 +266,8 @@ struct DAVEGuardCondition *DAVEGuardCondition_new(void *userObject, struct ZIZOE
                                                   struct ZIZOWorker *worker)
 {
     if (ea == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", ea == nullptr ? "exclusive area" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", ea == nullptr ? "exclusive area" : "worker");
         return nullptr;
     }
     DAVEGuardCondition *self = nullptr;
@@ -281,7 +283,8 @@ struct DAVEGuardCondition *DAVEGuardCondition_new(void *userObject, struct ZIZOE
 DAVEReturnCode_t DAVEGuardCondition_delete(struct DAVEGuardCondition *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "guard condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "guard condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const DAVEReturnCode_t result = checkDeletable(&self->base, worker);
@@ -325,7 +328,8 @@ DAVEReturnCode_t DAVEStatusCondition_set_enabled_statuses(struct DAVEStatusCondi
                                                           uint32_t statusChanges, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "status condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "status condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->base.ea);
@@ -360,7 +364,8 @@ struct DAVEStatusCondition *DAVEStatusCondition_fromCondition(struct DAVEConditi
 struct DAVEEntity *DAVEEntity_new(struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker)
 {
     if (ea == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", ea == nullptr ? "exclusive area" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", ea == nullptr ? "exclusive area" : "worker");
         return nullptr;
     }
     DAVEEntity *self = nullptr;
@@ -376,7 +381,8 @@ struct DAVEEntity *DAVEEntity_new(struct ZIZOExclusiveArea *ea, struct ZIZOWorke
 DAVEReturnCode_t DAVEEntity_delete(struct DAVEEntity *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "entity" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "entity" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const DAVEReturnCode_t result = checkDeletable(&self->statusCondition.base, worker);
@@ -397,7 +403,8 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
                                              struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "entity" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "entity" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     DAVEStatusCondition *condition = &self->statusCondition;
@@ -420,7 +427,9 @@ struct DAVEWaitSet *DAVEWaitSet_new_ex(int32_t maxEventCount, const struct VOXNt
                                        struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker)
 {
     if (maxEventCount < 1 || ea == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", maxEventCount < 1 ? "maxEventCount" : (ea == nullptr ? "exclusive area" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 maxEventCount < 1 ? "maxEventCount" : (ea == nullptr ? "exclusive area" : "worker"));
         return nullptr;
     }
     DAVEWaitSet *self = nullptr;
@@ -444,7 +453,8 @@ struct DAVEWaitSet *DAVEWaitSet_new_ex(int32_t maxEventCount, const struct VOXNt
 DAVEReturnCode_t DAVEWaitSet_delete(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     {
@@ -509,7 +519,9 @@ DAVEReturnCode_t DAVEWaitSet_attach_condition(struct DAVEWaitSet *self, struct D
                                               struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard conditionGuard(worker, condition->ea);
@@ -555,7 +567,9 @@ DAVEReturnCode_t DAVEWaitSet_detach_condition(struct DAVEWaitSet *self, struct D
                                               struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard conditionGuard(worker, condition->ea);
@@ -578,7 +592,9 @@ DAVEReturnCode_t DAVEWaitSet_mask_condition(struct DAVEWaitSet *self, struct DAV
                                             struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -602,7 +618,8 @@ DAVEReturnCode_t DAVEWaitSet_wait(struct DAVEWaitSet *self, const struct VOXNtpT
                                   struct ZIZOWorker *worker)
 {
     if (self == nullptr || timeout == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : (timeout == nullptr ? "timeout" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : (timeout == nullptr ? "timeout" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const Clock::time_point start = Clock::now();
@@ -680,7 +697,8 @@ DAVEReturnCode_t DAVEWaitSet_wait(struct DAVEWaitSet *self, const struct VOXNtpT
 DAVEReturnCode_t DAVEWaitSet_end_wait(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -697,7 +715,8 @@ DAVEReturnCode_t DAVEWaitSet_end_wait(struct DAVEWaitSet *self, struct ZIZOWorke
 int32_t DAVEWaitSet_start_conditions_iterator(struct DAVEWaitSet *self, int activeOnly, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return 0;
     }
     if (ZIZOWorker_enterExclusiveArea(worker, nullptr, self->ea) == 0) {
@@ -751,7 +770,8 @@ void *DAVEWaitSet_get_next_condition(struct DAVEWaitSet *self)
 DAVEReturnCode_t DAVEWaitSet_end_conditions_iterator(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     /* Only the thread that started the walk holds the area; the flag is read after that test. */
@@ -769,7 +789,9 @@ DAVEReturnCode_t DAVEWaitSet_setWakeupOptions(struct DAVEWaitSet *self, int32_t 
                                               const struct VOXNtpTime *maxEventDelay, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr || maxEventCount < 1) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : (worker == nullptr ? "worker" : "maxEventCount"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (worker == nullptr ? "worker" : "maxEventCount"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -785,7 +807,8 @@ DAVEReturnCode_t DAVEWaitSet_getWakeupOptions(const struct DAVEWaitSet *self, in
                                               struct VOXNtpTime *maxEventDelay)
 {
     if (self == nullptr || maxEventCount == nullptr || maxEventDelay == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "wait set" : "out parameter");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "out parameter");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     std::lock_guard<std::mutex> lock(self->optionsMutex);

@@ -58,7 +58,8 @@ int ZIZOCondition_wait(struct ZIZOCondition *self, struct ZIZOExclusiveArea *ea,
                        ZIZOConditionPredicate ready, void *param, struct ZIZOWorker *worker)
 {
     if (self == nullptr || ea == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "condition" : (ea == nullptr ? "exclusive area" : "worker"));
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "condition" : (ea == nullptr ? "exclusive area" : "worker"));
         return ZIZO_CONDITION_WAIT_ERROR;
     }
     const std::thread::id me = std::this_thread::get_id();

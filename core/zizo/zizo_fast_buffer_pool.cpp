@@ -142,7 +142,8 @@ struct ZIZOFastBufferPool {
         if (initializeFunction != nullptr) {
             for (int32_t i = 0; i < count; ++i) {
                 if (initializeFunction(bufferAt(block, i), initializeParam) == 0) {
-                    VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
+                    VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s,
+                                     typeName);
                     finalizeBuffers(block, i);
                     VOXOsapiHeap_freeBufferAligned(memory);
                     return false;
@@ -184,16 +185,19 @@ struct ZIZOFastBufferPool *ZIZOFastBufferPool_newWithParams(
 {
     (void) flag;  // the pool is always locked
     if (bufferSize <= 0) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "buffer size");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer size");
         return nullptr;
     }
     if (!isPowerOfTwo(alignment) || alignment > kMaximumAlignment) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "alignment");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "alignment");
         return nullptr;
     }
     if (growth == nullptr || growth->initial < 0 || growth->maximal < -1 || growth->increment < -1 ||
         (growth->maximal >= 0 && growth->initial > growth->maximal)) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "growth property");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "growth property");
         return nullptr;
     }
     const char *name = typeName != nullptr ? typeName : "buffer";
@@ -231,7 +235,8 @@ struct ZIZOFastBufferPool *ZIZOFastBufferPool_newWithParams(
 void *ZIZOFastBufferPool_getBufferWithSize(struct ZIZOFastBufferPool *self, int32_t size)
 {
     if (self == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "pool");
         return nullptr;
     }
     if (size < -1 || size > self->bufferSize) {
@@ -252,7 +257,8 @@ void *ZIZOFastBufferPool_getBufferWithSize(struct ZIZOFastBufferPool *self, int3
 void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buffer)
 {
     if (self == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "pool");
         return;
     }
     if (buffer == nullptr) {
@@ -261,11 +267,13 @@ void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buff
     std::lock_guard<std::mutex> guard(self->mutex);
     const int32_t number = self->numberOf(buffer);
     if (number < 0) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "buffer not of this pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer not of this pool");
         return;
     }
     if (self->lent[number] == 0) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "buffer not lent");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer not lent");
         return;
     }
     self->lent[number] = 0;

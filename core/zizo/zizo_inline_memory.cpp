@@ -195,7 +195,8 @@ struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryPrope
     manager->bufferCount = 0;
     size_t initial = property->initialSize & ~(kAlignment - 1);
     if (initial >= sizeof(BlockHeader) + kAlignment && addChunk(manager, initial) == nullptr) {
-        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory storage");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s,
+                         "inline memory storage");
         ZIZOInlineMemory_delete(manager);
         return nullptr;
     }

@@ -323,7 +323,8 @@ void ZIZOWorkerFactory_delete(struct ZIZOWorkerFactory *self)
         ZIZOExclusiveArea *next = areas->next;
         if (isHeld(areas)) {
             /* Destroying a held lock would leave its holder with freed memory. */
-            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, areas->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                             areas->name);
         } else {
             deleteExclusiveArea(areas);
         }
@@ -342,7 +343,8 @@ const char *ZIZOWorkerFactory_getName(const struct ZIZOWorkerFactory *self)
 struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return nullptr;
     }
     ZIZOWorker *worker = nullptr;
@@ -380,7 +382,8 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
 {
     (void) actingWorker;
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "worker factory" : "worker");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "worker");
         return 0;
     }
     bool unlinked = false;
@@ -389,7 +392,8 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
         unlinked = unlinkWorkerLocked(self, worker);
     }
     if (!unlinked) {
-        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s, "worker not of this worker factory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "worker not of this worker factory");
         return 0;
     }
     zizo::forgetWorkerOnThisThread(self->serial, worker);
@@ -401,12 +405,14 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
         struct ZIZOWorkerFactory *self, int32_t level, const char *name)
 {
     if (self == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return nullptr;
     }
     ZIZOExclusiveArea *ea = newExclusiveArea(self, level, name);
     if (ea == nullptr) {
-        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s,
+                         name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -417,13 +423,15 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
 int ZIZOWorkerFactory_destroyExclusiveArea(struct ZIZOWorkerFactory *self, struct ZIZOExclusiveArea *ea)
 {
     if (self == nullptr || ea == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "worker factory" : "exclusive area");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "exclusive area");
         return 0;
     }
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (!contains(self->areas, ea)) {
-            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area not of this worker factory");
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "exclusive area not of this worker factory");
             return 0;
         }
         if (isHeld(ea)) {
@@ -441,7 +449,8 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         ZIZOObjectPerWorkerDestroyFunction destroyFn, void *param)
 {
     if (self == nullptr || createFn == nullptr) {
-        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", self == nullptr ? "worker factory" : "create function");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "create function");
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -494,7 +503,8 @@ void ZIZOWorkerFactory_destroyObjectPerWorker(struct ZIZOWorkerFactory *self,
     int32_t index = description->index;
     if (description->factory != self || index < 0 || index >= self->descriptionCapacity ||
         self->descriptions[index] != description) {
-        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s, "per-worker object not of this worker factory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "per-worker object not of this worker factory");
         return;
     }
     for (ZIZOWorker *each = self->workers; each != nullptr; each = each->next) {
@@ -575,14 +585,16 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
     }
     if (self->heldCount == self->heldCapacity) {
         if (self->heldCapacity > INT32_MAX / 2) {
-            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                             ea->name);
             return 0;
         }
         int32_t capacity = self->heldCapacity * 2;
         void *held = self->held;
         if (!zizo::resizeHeapArray(&held, static_cast<size_t>(self->heldCapacity), static_cast<size_t>(capacity),
                                    sizeof(ZIZOExclusiveArea *))) {
-            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                             ea->name);
             return 0;
         }
         self->held = static_cast<ZIZOExclusiveArea **>(held);

@@ -47,7 +47,8 @@ DDS_ReturnCode_t setParameters(DDS_StringSeq *parameters, DDS_Long count, char *
                                const char *function)
 {
     if (!DDS_StringSeq_set_length(parameters, count)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, kParametersLengthFailure);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                            kParametersLengthFailure);
         return DDS_RETCODE_ERROR;
     }
     const bool owned = DDS_StringSeq_has_ownership(parameters);
@@ -57,12 +58,14 @@ DDS_ReturnCode_t setParameters(DDS_StringSeq *parameters, DDS_Long count, char *
         const void *end = cursor != nullptr ? std::memchr(cursor, '\0', left) : nullptr;
         DDS_String *element = DDS_StringSeq_get_reference(parameters, i);
         if (end == nullptr || element == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "expression parameters exceed their buffer");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "expression parameters exceed their buffer");
             return DDS_RETCODE_ERROR;
         }
         if (owned) {
             if (DDS_String_replace(element, cursor) == nullptr) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "expression parameter");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s,
+                                    "expression parameter");
                 return DDS_RETCODE_ERROR;
             }
         } else {

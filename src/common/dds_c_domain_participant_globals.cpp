@@ -322,7 +322,8 @@ int DDS_DomainParticipantGlobals_set_worker_per_threadI(struct DDS_DomainPartici
         return 0;
     }
     if (!ZIZOWorker_associateThread(worker)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, ZIZOWorker_getName(worker));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s,
+                         ZIZOWorker_getName(worker));
         return 1;
     }
     return 0;
@@ -416,7 +417,8 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
         return DDS_BOOLEAN_TRUE;
     }
     if (log) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel), static_cast<int>(level));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
+                         static_cast<int>(level));
     }
     return DDS_BOOLEAN_FALSE;
 }

@@ -263,7 +263,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
         // earlier use.
         if (!DDS_EncapsulationIdSeq_ensure_length(&locator->encapsulations, core.encapsulationCount,
                                                   core.encapsulationCount)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "set encapsulation sequence maximum");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "set encapsulation sequence maximum");
             return DDS_RETCODE_ERROR;
         }
         for (DDS_Long e = 0; e < core.encapsulationCount; ++e) {
@@ -334,13 +335,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(
     // be read; growing the buffer would free the records being copied.
     if (src->buffer == nullptr || src->length > 0x7FFFFFFFu ||
         (src->buffer == ownBuffer && src->length > static_cast<uint32_t>(ownMaximum))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "not enough space to store sequence");
         return DDS_RETCODE_ERROR;
     }
     DDS_Long length = static_cast<DDS_Long>(src->length);
     if (DDS_TransportInfoSeq_has_ownership(self)) {
         if (!DDS_TransportInfoSeq_ensure_length(self, length, length)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "not enough space to store sequence");
             return DDS_RETCODE_ERROR;
         }
     } else if (ownMaximum < length) {

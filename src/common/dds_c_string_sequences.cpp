@@ -61,12 +61,14 @@ DDS_Boolean DDS_StringSeq_addElement(struct DDS_StringSeq *self, const char *tex
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_ensure_length(self, length + 1, length + 1)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE, "ensure string sequence length");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE,
+                                 "ensure string sequence length");
         return DDS_BOOLEAN_FALSE;
     }
     char **slot = DDS_StringSeq_get_reference(self, length);
     if (slot == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "reference to string from sequence");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "reference to string from sequence");
         return DDS_BOOLEAN_FALSE;
     }
     if (text == nullptr) {
@@ -128,7 +130,8 @@ DDS_ReturnCode_t DDS_StringSeq_to_delimited_string_w_alloc(const struct DDS_Stri
                                                            size_t *size, char delimiter)
 {
     if (self == nullptr || result == nullptr || size == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : result == nullptr ? "result" : "size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : result == nullptr ? "result" : "size");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     size_t needed = 2;
@@ -211,7 +214,8 @@ DDS_Boolean DDS_StringSeq_from_string_array(struct DDS_StringSeq *self, const ch
         return DDS_BOOLEAN_TRUE;
     }
     if (self == nullptr || array == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "array");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "array");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_ensure_length(self, count, count)) {
@@ -277,7 +281,8 @@ DDS_ReturnCode_t DDS_StringSeq_from_environment_variable_or_file(struct DDS_Stri
     }
     char *value = nullptr;
     if (VOXOsapiHeap_allocateString(&value, kEnvironmentValueSize - 1) == 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "stringSeqString");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "stringSeqString");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DDS_ReturnCode_t retcode = DDS_RETCODE_OK;

@@ -203,7 +203,8 @@ DDSCDllExport void *DDS_Cookie_to_pointer(struct DDS_Cookie_t *self)
 DDSCDllExport DDS_Boolean DDS_Cookie_from_pointer(struct DDS_Cookie_t *self, const void *pointer)
 {
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "self");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "self");
         return DDS_BOOLEAN_FALSE;
     }
     const uint64_t stored = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -452,7 +453,8 @@ DDSCDllExport DDS_Boolean DDS_WriteParams_is_consistent(const struct DDS_WritePa
     if (kind != 0) {
         const bool xcdr2Handle = static_cast<uint32_t>(kind - 3) <= 1u;
         if (xcdr2Handle != (writer_is_xcdr2 != 0)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle", xcdr2Handle ? "xcdr" : "xcdr2");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss,
+                             "handle", xcdr2Handle ? "xcdr" : "xcdr2");
             return DDS_BOOLEAN_FALSE;
         }
         const bool secureHandle = kind == 2 || kind == 4;

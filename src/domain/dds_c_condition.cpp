@@ -64,7 +64,8 @@ DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool 
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, self->_ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -92,7 +93,8 @@ DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool 
         storeRelaxed(self->_count, next);
     }
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->_ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     return result;
@@ -194,7 +196,8 @@ DDS_ReturnCode_t DDS_Condition_set_handler(DDS_Condition *self, const struct DDS
     ZIZOWorker *worker = DDS_Condition_get_workerI(self);
     ZIZOExclusiveArea *ea = DAVECondition_getExclusiveArea(self->_presentation_condition);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     if (handler == nullptr) {
@@ -203,7 +206,8 @@ DDS_ReturnCode_t DDS_Condition_set_handler(DDS_Condition *self, const struct DDS
         writeHandler(self, handler->handler_data, handler->on_condition_triggered);
     }
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -219,13 +223,15 @@ struct DDS_ConditionHandler DDS_Condition_get_handler(DDS_Condition *self)
     ZIZOWorker *worker = DDS_Condition_get_workerI(self);
     ZIZOExclusiveArea *ea = DAVECondition_getExclusiveArea(self->_presentation_condition);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return handler;
     }
     handler.handler_data = loadRelaxed(self->_handler.handler_data);
     handler.on_condition_triggered = loadRelaxed(self->_handler.on_condition_triggered);
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
     }
     return handler;
 }
@@ -265,7 +271,8 @@ DDS_GuardCondition *DDS_GuardCondition_newI(DDS_DomainParticipantFactory *factor
     ZIZOExclusiveArea *ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_CONDITION_EXCLUSIVE_AREA_LEVEL,
                                                                    DDS_CONDITION_EXCLUSIVE_AREA_NAME);
     if (ea == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, DDS_CONDITION_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_CONDITION_EXCLUSIVE_AREA_NAME);
         releaseGlobals();
         return nullptr;
     }
@@ -383,7 +390,8 @@ DDS_Boolean DDS_CountingCondition_initialize(DDS_CountingCondition *self, DDS_Do
     self->_ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_CONDITION_EXCLUSIVE_AREA_LEVEL,
                                                        DDS_CONDITION_EXCLUSIVE_AREA_NAME);
     if (self->_ea == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, DDS_CONDITION_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_CONDITION_EXCLUSIVE_AREA_NAME);
         DDS_CountingCondition_finalize(self);
         return DDS_BOOLEAN_FALSE;
     }
@@ -430,7 +438,8 @@ DDS_CountingCondition *DDS_CountingCondition_newI(DDS_DomainParticipantFactory *
 {
     DDS_CountingCondition *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_CountingConditionImpl)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(*self)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(*self)));
         return nullptr;
     }
     if (!DDS_CountingCondition_initialize(self, factory, nullptr)) {

@@ -133,7 +133,8 @@ struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(DDS_DomainParti
     }
     ZIZOExclusiveArea *ea = ZIZOWorkerFactory_createExclusiveAreaEx(workerFactory, level, name);
     if (ea == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_ss, "EA: ", name != nullptr ? name : "UNNAMED_EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_ss, "EA: ",
+                         name != nullptr ? name : "UNNAMED_EA");
     }
     return ea;
 }

@@ -80,7 +80,8 @@ DDS_Boolean DDS_WaitSet_initializeI(DDS_WaitSet *self, DDS_DomainParticipantFact
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
     } else if ((ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_WAITSET_EXCLUSIVE_AREA_LEVEL,
                                                             DDS_WAITSET_EXCLUSIVE_AREA_NAME)) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, DDS_WAITSET_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_WAITSET_EXCLUSIVE_AREA_NAME);
     } else {
         VOXNtpTime delay = VOX_NTP_TIME_INFINITE;
         DDS_Duration_to_ntp_time(max_event_delay != nullptr ? max_event_delay : &DDS_DURATION_INFINITE, &delay);
@@ -326,7 +327,8 @@ DDS_ReturnCode_t DDS_WaitSet_get_conditionsI(DDS_WaitSet *self, struct DDS_Condi
         }
         if (i >= maximum) {
             if (owned) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                 "length inconsistent with max_length");
                 result = DDS_RETCODE_ERROR;
             } else {
                 DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
@@ -367,7 +369,8 @@ DDS_ReturnCode_t DDS_WaitSet_wait(DDS_WaitSet *self, struct DDS_ConditionSeq *ac
 DDS_ReturnCode_t DDS_WaitSet_get_conditions(DDS_WaitSet *self, struct DDS_ConditionSeq *attached_conditions)
 {
     if (self == nullptr || attached_conditions == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "attached_conditions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "attached_conditions");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOrLog(__func__);
@@ -382,7 +385,8 @@ DDS_ReturnCode_t DDS_WaitSet_get_conditions(DDS_WaitSet *self, struct DDS_Condit
 DDS_ReturnCode_t DDS_WaitSet_set_property(DDS_WaitSet *self, const struct DDS_WaitSetProperty_t *property)
 {
     if (self == nullptr || property == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (property->max_event_count <= 0) {
@@ -402,7 +406,8 @@ DDS_ReturnCode_t DDS_WaitSet_set_property(DDS_WaitSet *self, const struct DDS_Wa
 DDS_ReturnCode_t DDS_WaitSet_get_property(DDS_WaitSet *self, struct DDS_WaitSetProperty_t *property)
 {
     if (self == nullptr || property == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (workerOrLog(__func__) == nullptr) {

@@ -242,7 +242,8 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPol
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what, (int) value, limitName.c_str(), (int) limit,
                              note.c_str());
         } else {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value, limitName.c_str(), (int) limit);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value,
+                             limitName.c_str(), (int) limit);
         }
     };
     auto *list = const_cast<DDS_PropertySeq *>(&self->value);

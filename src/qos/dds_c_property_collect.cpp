@@ -42,7 +42,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_Property
                                                              DDS_Boolean ignore_case, DDS_Boolean append)
 {
     if (policy == nullptr || out == nullptr || prefix == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, policy == nullptr ? "policy" : out == nullptr ? "out" : "prefix");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            policy == nullptr ? "policy" : out == nullptr ? "out" : "prefix");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_PropertySeq *source = &policy->value;
@@ -65,7 +66,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_Property
         const DDS_Long outLength = DDS_PropertySeq_get_length(out);
         if (outLength >= DDS_PropertySeq_get_maximum(out)) {
             if (!append) {
-                DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                               "sequence out of space");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             if (!DDS_PropertySeq_set_maximum(out, outLength + 1)) {
@@ -113,14 +115,16 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
 {
     const char *const function = __func__;
     if (prefix == nullptr || std::strlen(prefix) > kPrefixCapacity) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", "Prefix name");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                 "Prefix name");
         return DDS_RETCODE_ERROR;
     }
     // An empty prefix stays empty: it selects every property and nothing is cut.
     std::string dotted = prefix;
     if (!dotted.empty() && dotted.back() != '.') {
         if (dotted.size() + 1 > kPrefixCapacity) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", "'.' to the prefix name");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                     "'.' to the prefix name");
             return DDS_RETCODE_ERROR;
         }
         dotted += '.';
@@ -133,7 +137,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
     // The plug-in code reads the prefix back from this element; its failures are only warnings.
     const DDS_Long n = DDS_PropertySeq_get_length(out);
     if (!DDS_PropertySeq_ensure_length(out, n + 1, n + 1)) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s", "Prefix property");
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                               VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s", "Prefix property");
         return rc;
     }
     DDS_Property_t *slot = DDS_PropertySeq_get_reference(out, n);
@@ -144,10 +149,12 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
         failed = "Value of the prefix property";
     }
     if (failed != nullptr) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", failed);
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE,
+                               "%s", failed);
         DDS_PropertySeq_finalize_element(slot);
         if (!DDS_PropertySeq_set_length(out, n)) {
-            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s", "Length for prefix property");
+            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                   "%s", "Length for prefix property");
         }
     }
     return rc;
@@ -166,7 +173,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(struct D
     DDS_PropertySeq_initialize(&collected);
     DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties(policy, &collected, prefix);
     if (rc != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "properties for the suffix %s.\n", prefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "properties for the suffix %s.\n", prefix);
         DDS_PropertySeq_finalize(&collected);
         return DDS_RETCODE_ERROR;
     }
@@ -196,7 +204,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(struct D
         }
     }
     if (!DDS_PropertySeq_finalize(&collected)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "Property sequence for the suffix %s.\n", prefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE,
+                                 "Property sequence for the suffix %s.\n", prefix);
         return DDS_RETCODE_ERROR;
     }
     return rc;
@@ -251,7 +260,8 @@ DDS_Boolean DDS_PropertyQosPolicy_isPrefixOmitted(const char *name, const struct
     for (DDS_Long i = 0; i < length; ++i) {
         char **entry = DDS_StringSeq_get_reference(prefixes, i);
         if (entry == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "reference from omitted prefixes");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
+                             "reference from omitted prefixes");
             return DDS_BOOLEAN_FALSE;
         }
         if (*entry != nullptr && containsIgnoringCase(name, *entry)) {

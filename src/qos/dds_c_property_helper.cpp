@@ -28,7 +28,8 @@ DDS_ReturnCode_t addOrAssert(DDS_PropertyQosPolicy *policy, const char *name, co
                                     : DDS_PropertySeq_assert_element(&policy->value, &element, name, value);
     if (rc != DDS_RETCODE_OK) {
         if (add) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_ss, "Add property: ", name != nullptr ? name : "NULL");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_ss, "Add property: ",
+                                name != nullptr ? name : "NULL");
         } else {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "element");
         }

@@ -16,7 +16,8 @@ DDS_Boolean DDS_PropertySeq_from_presentation_sequence_loan_from_pool(struct DDS
                                                                       DDS_Long max_count)
 {
     if (self == nullptr || core == nullptr || pool == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : core == nullptr ? "src" : "pool");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : core == nullptr ? "src" : "pool");
         return DDS_BOOLEAN_FALSE;
     }
     // The loaned maximum must fit in one pool buffer, or the copy would write past it.

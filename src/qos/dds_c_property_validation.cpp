@@ -164,7 +164,8 @@ bool classifyPlugin(PrefixMap &map, PluginNames &names, const DAVESequenceProper
         const bool byFunction = !createFunction.empty() && createFunction == record.create_function;
         if (byName || byFunction) {
             if (!map.add(prefix, record.kind)) {
-                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
+                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
                 return false;
             }
             return true;
@@ -220,7 +221,8 @@ bool addSubtransports(PrefixMap &map, PluginNames &names, const DAVESequenceProp
             continue;
         }
         if (!classifyPlugin(map, names, list, element.first + "." + sub, std::string("dds.transport.") + sub)) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
             return false;
         }
     }
@@ -237,7 +239,8 @@ bool addBuiltinTransports(PrefixMap &map)
     };
     for (const auto &[prefix, kind] : kBuiltins) {
         if (!map.add(prefix, kind)) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix);
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix);
             return false;
         }
     }
@@ -248,7 +251,8 @@ bool addWriterHistory(PrefixMap &map, const DAVESequenceProperty *list)
 {
     const char *plugin = valueOf(list, "dds.data_writer.history.plugin_name");
     if (plugin != nullptr && !map.add(plugin, "WRITER_HISTORY")) {
-        DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateWriterHistoryPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, plugin);
+        DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateWriterHistoryPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            VOX_LOG_ADD_FAILURE_s, plugin);
         return false;
     }
     return true;
@@ -278,7 +282,8 @@ bool addFlowControllers(PrefixMap &map, const DAVESequenceProperty *list)
             continue;
         }
         if (!map.add(controller, "FLOW_CONTROLLER")) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateFlowControllerPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, controller.c_str());
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateFlowControllerPrefixes",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, controller.c_str());
             return false;
         }
         added.push_back(controller);
@@ -292,24 +297,29 @@ bool populatePluginProperties(PluginNames &names, const DAVESequenceProperty *li
     PrefixMap map;
     if (kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT) {
         if (!addLoadedPlugins(map, names, list)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Names per load_plugin");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Plugin Names per load_plugin");
             return false;
         }
         if (!addSubtransports(map, names, list)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Names per subtransport");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Plugin Names per subtransport");
             return false;
         }
         if (!addBuiltinTransports(map)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Builtin plugin properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Builtin plugin properties");
             return false;
         }
         if (!addFlowControllers(map, list)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Flow Controller properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Flow Controller properties");
             return false;
         }
     } else if (kind == DDS_PROPERTY_ENTITY_KIND_DATAWRITER) {
         if (!addWriterHistory(map, list)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Writer History properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Writer History properties");
             return false;
         }
     }
@@ -346,9 +356,11 @@ void reportUnexpected(DDS_Long action, const char *function, const char *a, cons
                       const char *closest, const char *e)
 {
     if (action == DDS_PROPERTY_VALIDATION_ACTION_WARNING) {
-        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c, closest, e);
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c,
+                       closest, e);
     } else {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c, closest, e);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c,
+                            closest, e);
     }
 }
 
@@ -420,7 +432,8 @@ bool mutabilityThroughCreateFunction(DDS_Long &out, const char *name, const DAVE
         }
         for (const std::string &plugin : split(value)) {
             if (plugin.empty()) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_ss, "plugin name from ", value);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_ss,
+                                    "plugin name from ", value);
                 return false;
             }
             if (std::strncmp(name, plugin.c_str(), plugin.size()) != 0 || name[plugin.size()] != '.') {
@@ -496,11 +509,13 @@ DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct D
     }
     int32_t number = 0;
     if (!ZIZOString_strToLong(value, &number)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey, value);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey,
+                            value);
         return DDS_BOOLEAN_FALSE;
     }
     if (number < -1 || number > 1) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss, kActionKey, "[-1 , 1]");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss,
+                            kActionKey, "[-1 , 1]");
         return DDS_BOOLEAN_FALSE;
     }
     *action = number;
@@ -763,7 +778,8 @@ void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct 
         return;
     }
     if (!DDS_ProductVersion_from_string(version, property->value)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_FAILURE_ss, key, property->value != nullptr ? property->value : "(null)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_FAILURE_ss, key,
+                         property->value != nullptr ? property->value : "(null)");
         return;
     }
     const DDS_ProductVersion_t sharedMemoryMinimum {7, 2, 0, 0};

@@ -59,7 +59,8 @@ DDS_Boolean DDS_AllocationSettings_is_consistent_with_limit(const struct DDS_All
     bool fixedSize = false;
     if (max >= 0) {
         if ((initial < 0 || initial > max) && initial != DDS_AUTO_COUNT) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_count", "initial_count");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_count",
+                             "initial_count");
             return DDS_BOOLEAN_FALSE;
         }
         fixedSize = initial == max;

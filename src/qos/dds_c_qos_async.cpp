@@ -224,7 +224,8 @@ DDS_Boolean DDS_BatchQosPolicy_is_consistentI(const struct DDS_BatchQosPolicy *s
         return DDS_BOOLEAN_TRUE;
     }
     if (self->max_data_bytes == DDS_LENGTH_UNLIMITED && self->max_samples == DDS_LENGTH_UNLIMITED) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_data_bytes", "max_samples");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_data_bytes",
+                         "max_samples");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_data_bytes != DDS_LENGTH_UNLIMITED && self->max_data_bytes < 1) {

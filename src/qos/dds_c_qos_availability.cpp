@@ -172,18 +172,21 @@ DDS_Boolean DDS_AvailabilityQosPolicy_is_consistentI(const struct DDS_Availabili
         return DDS_BOOLEAN_TRUE;
     }
     if (is_writer && !self->enable_required_subscriptions) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "enable_required_subscriptions", "required_matched_endpoint_groups");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                         "enable_required_subscriptions", "required_matched_endpoint_groups");
         return DDS_BOOLEAN_FALSE;
     }
     int64_t characters = 0;
     for (DDS_Long i = 0; i < count; ++i) {
         const DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(groups, i);
         if (group->quorum_count == 0 || group->quorum_count == DDS_LENGTH_UNLIMITED) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.quorum_count");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "endpoint_group.quorum_count");
             return DDS_BOOLEAN_FALSE;
         }
         if (group->role_name == nullptr || std::strlen(group->role_name) > kRoleNameMax) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.role_name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "endpoint_group.role_name");
             return DDS_BOOLEAN_FALSE;
         }
         characters += static_cast<int64_t>(std::strlen(group->role_name)) + 1;
@@ -195,7 +198,8 @@ DDS_Boolean DDS_AvailabilityQosPolicy_is_consistentI(const struct DDS_Availabili
         for (DDS_Long j = 0; j < count; ++j) {
             const DDS_EndpointGroup_t *other = DDS_EndpointGroupSeq_get_reference(groups, j);
             if (j != i && other->role_name != nullptr && std::strcmp(other->role_name, group->role_name) == 0) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.role_name (duplicate role name)");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "endpoint_group.role_name (duplicate role name)");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -315,7 +319,8 @@ DDS_Long DDS_AvailabilityQosPolicy_from_presentation_qos_policy(struct DDS_Avail
     }
     const DDS_Long maximum = core->groupCapacity > core->groupLength ? core->groupCapacity : core->groupLength;
     if (!DDS_EndpointGroupSeq_ensure_length(groups, core->groupLength, maximum)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "not enough space to store sequence");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < core->groupLength; ++i) {

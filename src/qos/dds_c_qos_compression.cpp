@@ -43,7 +43,8 @@ const char *constantName(DDS_CompressionIdMask id)
             return algorithm.constant;
         }
     }
-    DDSLog_exceptionFor("DDS_CompressionSettings_get_compression_id_name", DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "ids");
+    DDSLog_exceptionFor("DDS_CompressionSettings_get_compression_id_name", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                        DDS_LOG_BAD_PARAMETER_s, "ids");
     return nullptr;
 }
 
@@ -134,7 +135,8 @@ DDS_Boolean DDS_CompressionSettings_is_consistentI(const struct DDS_CompressionS
 {
     const char *const function = __func__;
     if (self->compression_ids > kAll) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "The compression settings does not match zlib, bzip2 or lz4.");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                         "The compression settings does not match zlib, bzip2 or lz4.");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->writer_compression_level > kLevelMax) {
@@ -150,7 +152,8 @@ DDS_Boolean DDS_CompressionSettings_is_consistentI(const struct DDS_CompressionS
         return DDS_BOOLEAN_FALSE;
     }
     if (is_writer && std::popcount(self->compression_ids) > 1) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "DataWriters only support one compression method.");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                         "DataWriters only support one compression method.");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->compression_ids != 0 && batching_enabled && (self->compression_ids & kZlib) == 0) {

@@ -100,7 +100,8 @@ Policy *dataCopy(Policy *self, const Policy *src)
 {
     using Names = DataPolicyNames<Policy>;
     if (self == nullptr || src == nullptr) {
-        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "src");
         return nullptr;
     }
     if (DDS_OctetSeq_copy(&self->value, &src->value) == nullptr) {
@@ -136,7 +137,8 @@ template <typename Policy>
 int dataSetup(Policy *self, DAVEOctetSequence *core, DDS_Long n)
 {
     if (dataAllocateAtLeast(self, n) != 0) {
-        DDSLog_exceptionFor(DataPolicyNames<Policy>::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exceptionFor(DataPolicyNames<Policy>::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "maximum");
         return 1;
     }
     return dataToPresentation(self, core);
@@ -170,7 +172,8 @@ template <typename To>
 DDS_ReturnCode_t convertPadding(const char *function, DDS_Long kind, To *to)
 {
     if (!isPaddingKind(kind)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "cdr_padding_kind (unknown kind)");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "cdr_padding_kind (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *to = static_cast<To>(kind);

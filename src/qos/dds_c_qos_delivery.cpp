@@ -130,7 +130,8 @@ bool mapIdentity(In value, Out *out, DDS_Long last)
 DDS_ReturnCode_t copyOwnedString(char **destination, const char *source, const char *function, const char *what)
 {
     if (DDS_String_replace(destination, source) == nullptr && source != nullptr) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s", what);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                    "%s", what);
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -313,7 +314,8 @@ DDS_Boolean DDS_ReliabilityQosPolicy_is_consistentI(const struct DDS_Reliability
         return DDS_BOOLEAN_FALSE;
     }
     if (self->acknowledgment_kind != DDS_PROTOCOL_ACKNOWLEDGMENT_MODE && self->kind != DDS_RELIABLE_RELIABILITY_QOS) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "reliability.kind", "reliability.acknowledgmentKind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "reliability.kind",
+                         "reliability.acknowledgmentKind");
         return DDS_BOOLEAN_FALSE;
     }
     const bool recover = self->instance_state_consistency_kind == DDS_RECOVER_INSTANCE_STATE_CONSISTENCY;
@@ -469,12 +471,14 @@ DDS_Boolean DDS_PersistentStorageSettings_isConsistent(const struct DDS_Persiste
     }
     if (!DDS_AllocationSettings_is_consistent_with_limit(&self->writer_instance_cache_allocation, 1, kAnyCount, 1,
                                                          kAnyCount)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "writer_instance_cache_allocation");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "writer_instance_cache_allocation");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_AllocationSettings_is_consistent_with_limit(&self->writer_sample_cache_allocation, 1, kAnyCount, 1,
                                                          kAnyCount)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "writer_sample_cache_allocation");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "writer_sample_cache_allocation");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->reader_checkpoint_frequency < 1 || self->reader_checkpoint_frequency > 1000000) {
@@ -568,7 +572,8 @@ struct DDS_DurabilityQosPolicy *DDS_DurabilityQosPolicy_copy(struct DDS_Durabili
     self->direct_communication = src->direct_communication;
     self->writer_depth = src->writer_depth;
     if (DDS_PersistentStorageSettings_copy(&self->storage_settings, &src->storage_settings) == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "storage_settings");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s",
+                                 "storage_settings");
         return nullptr;
     }
     return self;
@@ -622,14 +627,16 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_from_presentation_qos_policy(struct DDS
                                                                       const struct DAVEDurabilityQosPolicy *core)
 {
     if (DDS_DurabilityQosPolicy_from_presentation_durability_kind(&self->kind, core->kind) != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", "kind.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "kind.\n");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->direct_communication = fromWord(core->directCommunication);
     self->writer_depth = core->writerDepth;
     if (DDS_PersistentStorageSettings_fromPresentationQos(&self->storage_settings, &core->storageSettings) !=
         DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "storage_settings.");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                 "storage_settings.");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;

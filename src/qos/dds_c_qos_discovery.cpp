@@ -160,7 +160,8 @@ DDS_ReturnCode_t setBuiltinPeers(DDS_StringSeq *peers)
 {
     constexpr const char *function = "DDS_DiscoveryQosPolicy_get_default";
     if (!DDS_StringSeq_ensure_length(peers, 3, 3)) {
-        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "initial_peers", 3);
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd,
+                       "initial_peers", 3);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     const char *const entries[3][2] = {{"builtin.udpv4", "239.255.0.1"},
@@ -210,12 +211,14 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DD
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss,
                                      "%s: unrecognized participant id descriptor format. Expected: %s\n",
                                      "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor", "[id_max-id_min] || id");
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "parse participant index descriptor");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "parse participant index descriptor");
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
     if (index_limit > 0 && descriptor->participant_index_max > index_limit) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, text, index_limit);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, text,
+                         index_limit);
         descriptor->participant_index_min = 0;
         descriptor->participant_index_max = index_limit;
     }
@@ -242,7 +245,8 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(struct DDS_Disco
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (static_cast<uint32_t>(port) > 65534u) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "port out of range: ", portText);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "port out of range: ",
+                         portText);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     descriptor->port = static_cast<DDS_Long>(port);

@@ -55,7 +55,8 @@ bool tableConsistent(const char *function, DDS_Long initial, const char *initial
         return false;
     }
     if (maximum != DDS_LENGTH_UNLIMITED && maximum < initial) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, initial_name, max_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                            initial_name, max_name);
         return false;
     }
     return true;
@@ -512,7 +513,8 @@ bool periodOrInfiniteConsistent(const DDS_Duration_t &d, const char *name)
 bool subRecord(bool consistent, const char *text)
 {
     if (!consistent) {
-        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", text);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                    text);
     }
     return consistent;
 }
@@ -533,7 +535,8 @@ bool hasProperty(DDS_PropertyQosPolicy *properties, const char *name)
 bool pluginsConsistent(DDS_Long plugins, DDS_PropertyQosPolicy *properties)
 {
     if ((plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP) != 0 && (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) != 0) {
-        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "SPDP and SPDP2 cannot both be enabled.\n");
+        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "SPDP and SPDP2 cannot both be enabled.\n");
         return false;
     }
     if ((plugins & DDS_DISCOVERYCONFIG_BUILTIN_DPSE) == 0) {
@@ -592,7 +595,8 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
     }
     if (!durationWordsEqual(c.participant_announcement_period, kAuto)) {
         if ((c.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) == 0) {
-            DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "participant_announcement_period should only be set when using SPDP2.\n");
+            DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "%s", "participant_announcement_period should only be set when using SPDP2.\n");
             return DDS_BOOLEAN_FALSE;
         }
         if (!periodConsistent(c.participant_announcement_period, "participant_announcement_period")) {
@@ -664,7 +668,8 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
         return DDS_BOOLEAN_FALSE;
     }
     if (!pluginsConsistent(c.builtin_discovery_plugins, properties)) {
-        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "builtin_discovery_plugins\n");
+        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "builtin_discovery_plugins\n");
         return DDS_BOOLEAN_FALSE;
     }
     if (c.enabled_builtin_channels != DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_NONE &&
@@ -787,7 +792,8 @@ void readerToCore(const Reader &reader, DAVEBuiltinReaderProperty &core)
 
 int spdpBaseFailed(const char *function)
 {
-    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s", "pres participant announcement channel property");
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                "pres participant announcement channel property");
     return 1;
 }
 
@@ -841,7 +847,8 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
     if (const char *text = propertyValue(properties, kPurgeExpirationKey); text != nullptr) {
         int64_t seconds = 0;
         if (!ZIZOString_strToLongLong(text, &seconds)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", kPurgeExpirationKey);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     kPurgeExpirationKey);
             return spdpBaseFailed(function);
         }
         property->purgeNoWritersInstancesExpirationSec = seconds;

@@ -73,7 +73,8 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(
         return DDS_RETCODE_ERROR;
     }
     if (excess) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases, enabled);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss,
+                    static_cast<int>(limit), aliases, enabled);
     } else if (locators->count == 0 && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&self->enabled_transports)) > 0) {
         DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
     }
@@ -113,7 +114,8 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
         if (!VOXNetioConfigurator_populateLocatorsFromLocatorString(configurator, &excess, &locators->count,
                                                                     locators->locators, limit, address, port,
                                                                     aliases, &options, worker)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "Locators for multicast peer %s.", address);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
+                                     "Locators for multicast peer %s.", address);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {

@@ -44,7 +44,8 @@ bool sequencesEqual(const DDS_TransportEncapsulationSettingsSeq *left,
     const DDS_Long length = DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(left));
     if (length != DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(right))) {
         if (reportLength) {
-            DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_is_equalI", DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_is_equalI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
         }
         return false;
     }
@@ -64,7 +65,8 @@ const DDS_TransportEncapsulationSettingsSeq &valueOf(const DDS_TransportEncapsul
     static const DDS_TransportEncapsulationSettingsSeq empty = DDS_TransportEncapsulationSettingsSeq
             DDS_SEQUENCE_INITIALIZER;
     if (policy == nullptr) {
-        DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_equals", DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_equals", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            DDS_LOG_BAD_PARAMETER_s, "self");
         return empty;
     }
     return policy->value;
@@ -128,7 +130,8 @@ DDS_Boolean DDS_TransportEncapsulationSettings_is_equal(const struct DDS_Transpo
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_equals(&left->transports, &right->transports)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "encapsulation value.transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "encapsulation value.transports");
         return DDS_BOOLEAN_FALSE;
     }
     return truth(idsOf(left->encapsulations) == idsOf(right->encapsulations));
@@ -216,13 +219,15 @@ DDS_Boolean DDS_TransportEncapsulationQosPolicy_is_consistentI(const struct DDS_
                                           ->transports;
         // A NULL alias anywhere in the entry is reported before an empty one.
         if (DDS_StringSeq_contains_null_strings(aliases)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (null string)");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].transports (null string)");
             return DDS_BOOLEAN_FALSE;
         }
         const DDS_Long count = DDS_StringSeq_get_length(aliases);
         for (DDS_Long j = 0; j < count; ++j) {
             if ((*DDS_StringSeq_get_reference(aliases, j))[0] == '\0') {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (empty string)");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "value[i].transports (empty string)");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -316,7 +321,8 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
             property.transport =
                     VOXNetioConfigurator_getTransportPluginFromAlias(configurator, property.networkAddress, alias, worker);
             if (property.transport == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "transport with specified alias not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                 "transport with specified alias not found");
                 return DDS_RETCODE_ERROR;
             }
             (void) DAVETransportEncapsulationQosPolicy_assert_property(core, &property, static_cast<uint32_t>(ids.size()),
@@ -346,7 +352,8 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
     const DDS_ReturnCode_t converted =
             DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(self, &local.policy, 0, configurator, worker);
     if (converted != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "convert to presentation qos policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "convert to presentation qos policy");
         return converted;
     }
     const char *enabled = enabled_aliases != nullptr ? enabled_aliases : "";
@@ -361,7 +368,8 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), "", enabled);
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss,
+                        static_cast<int>(limit), "", enabled);
         }
     }
     for (uint32_t i = 0; i < local.policy.length; ++i) {
@@ -384,12 +392,14 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
                 VOXNetioLocator_addEncapsulations(&locator, property.encapsulationCount, property.encapsulations,
                                                   &excess);
                 if (excess) {
-                    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, DAVE_LOCATOR_ENCAPSULATION_MAX);
+                    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d,
+                                DAVE_LOCATOR_ENCAPSULATION_MAX);
                 }
             }
         }
         if (!matched) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "did not find locators for specified transport-encapsulation pair");
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                        "did not find locators for specified transport-encapsulation pair");
         }
     }
     return DDS_RETCODE_OK;

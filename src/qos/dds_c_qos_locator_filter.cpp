@@ -148,11 +148,13 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_
         DAVELocatorFilterProperty &element = dst->elements[i];
         if (DDS_LocatorSeq_to_presentation_qos_policy(&filter->locators, &element.locators, DAVE_LOCATOR_LIST_MAX) !=
             DDS_RETCODE_OK) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "DDS_LocatorSeq_to_presentation_qos_policy failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_LocatorSeq_to_presentation_qos_policy failure");
             return DDS_RETCODE_ERROR;
         }
         if (filter->filter_expression == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "missing filter_expression");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         setExpression(element, filter->filter_expression);
@@ -167,7 +169,8 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_setup_presentation_qosI(struct DDS_Locator
     const char *const function = __func__;
     clearRecord(dst);
     if (max_filters < 0 || max_expression_length < 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, max_filters < 0 ? "max_filters" : "max_expression_length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         max_filters < 0 ? "max_filters" : "max_expression_length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const std::size_t n = static_cast<std::size_t>(max_filters);
@@ -224,12 +227,14 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
     if (owned) {
         const DDS_Long maximum = src->maximum > src->length ? src->maximum : src->length;
         if (!DDS_LocatorFilterSeq_ensure_length(self, src->length, maximum)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store DDS_LocatorFilterSeq");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space to store DDS_LocatorFilterSeq");
             return DDS_RETCODE_ERROR;
         }
     } else {
         if (DDS_LocatorFilterSeq_get_maximum(self) < src->length || !DDS_LocatorFilterSeq_set_length(self, src->length)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space in sequence");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -244,12 +249,14 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
                 DDS_String_free(filter->filter_expression);
                 filter->filter_expression = nullptr;
             } else if (DDS_String_replace(&filter->filter_expression, element.expression) == nullptr) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store filter_expression");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store filter_expression");
                 return DDS_RETCODE_ERROR;
             }
             const DDS_Long count = element.locators.count > 0 ? element.locators.count : 0;
             if (!DDS_LocatorSeq_ensure_length(&filter->locators, count, count)) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "not enough space to store DDS_LocatorSeq");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store DDS_LocatorSeq");
                 return DDS_RETCODE_ERROR;
             }
         } else {
@@ -260,7 +267,8 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
             }
         }
         if (DDS_LocatorSeq_from_presentation_qos_policy(&filter->locators, &element.locators) != DDS_RETCODE_OK) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "DDS_LocatorSeq_from_presentation_qos_policy failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_LocatorSeq_from_presentation_qos_policy failure");
             return DDS_RETCODE_ERROR;
         }
     }

@@ -128,11 +128,13 @@ DDS_Boolean DDS_LoggingQosPolicy_is_consistent(const struct DDS_LoggingQosPolicy
     }
     if (self->max_bytes_per_file < 1) {
         if (self->max_bytes_per_file != DDS_LENGTH_UNLIMITED) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "logging.max_bytes_per_file");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "logging.max_bytes_per_file");
             return DDS_BOOLEAN_FALSE;
         }
         if (self->max_files != DDS_LENGTH_UNLIMITED) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file", "logging.max_files");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                             "logging.max_bytes_per_file", "logging.max_files");
             return DDS_BOOLEAN_FALSE;
         }
         if (!isEmpty(self->output_file_suffix)) {
@@ -143,7 +145,8 @@ DDS_Boolean DDS_LoggingQosPolicy_is_consistent(const struct DDS_LoggingQosPolicy
         return DDS_BOOLEAN_TRUE;
     }
     if (isEmpty(self->output_file)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file", "logging.output_file");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                         "logging.max_bytes_per_file", "logging.output_file");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_files < 1 && self->max_files != DDS_LENGTH_UNLIMITED) {

@@ -26,7 +26,8 @@ constexpr EnumText kSyslogVerbosityTexts[] = {
 
 void logBadParameter(const char *function, const char *what)
 {
-    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", what);
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                "%s", what);
 }
 
 // A copy's argument check: both records present.
@@ -46,7 +47,8 @@ bool copyArgumentsValid(const char *function, const void *self, const void *from
 // Logs the member whose copy failed; always false so that a copy can `return copyFailed(...)`.
 bool copyFailed(const char *function, const char *member)
 {
-    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", member);
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s",
+                                member);
     return false;
 }
 
@@ -430,7 +432,8 @@ DDS_Boolean DDS_MonitoringDistributionSettings_is_consistent(const struct DDS_Mo
     }
     // Each failure: the detail under the sub-record's check, then the sub-record's name.
     auto inconsistent = [&](const char *subRecord) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", subRecord);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", subRecord);
         return DDS_BOOLEAN_FALSE;
     };
     if (!self->dedicated_participant.enable) {
@@ -538,7 +541,8 @@ bool telemetryDataConsistent(const DDS_MonitoringTelemetryData &telemetry)
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_MonitoringMetricSelection *selection = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i);
         if (selection->resource_selection == nullptr) {
-            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "resource_selection at index %d is NULL", i);
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "resource_selection at index %d is NULL", i);
             return false;
         }
         if (DDS_StringSeq_contains_null_strings(&selection->enabled_metrics_selection)) {
@@ -707,11 +711,13 @@ DDS_Boolean DDS_MonitoringQosPolicy_is_consistent(const struct DDS_MonitoringQos
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_MonitoringDistributionSettings_is_consistent(&self->distribution_settings)) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "distribution_settings");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "distribution_settings");
         return DDS_BOOLEAN_FALSE;
     }
     if (!telemetryDataConsistent(self->telemetry_data)) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "telemetry_data");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "telemetry_data");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -88,13 +88,15 @@ DDS_ReturnCode_t functionIndex(const DDS_TransportMulticastMappingFunction_t &ma
     constexpr const char *function = "DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings";
     VOXOsapiLibrary *library = VOXOsapiLibrary_open(mapping.dll, VOX_OSAPI_LIBRARY_MODE_NOW);
     if (library == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "load plugin shared library library");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "load plugin shared library library");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     void *symbol = VOXOsapiLibrary_getSymbolAddress(library, mapping.function_name);
     if (symbol == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "load plugin's create function from library");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "load plugin's create function from library");
         result = DDS_RETCODE_ERROR;
     } else if (count > 2147483647u) {
         DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
@@ -107,7 +109,8 @@ DDS_ReturnCode_t functionIndex(const DDS_TransportMulticastMappingFunction_t &ma
         std::memcpy(&chooser, &symbol, sizeof(chooser));
         const int32_t chosen = chooser(topic_name, static_cast<int32_t>(count));
         if (chosen < 0 || static_cast<uint32_t>(chosen) > count - 1) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "plugin function returned invalid value");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "plugin function returned invalid value");
             result = DDS_RETCODE_ERROR;
         } else {
             *index = static_cast<uint32_t>(chosen);
@@ -208,7 +211,8 @@ DDS_Boolean DDS_TransportMulticastMappingSeq_is_equalI(const struct DDS_Transpor
     const DDS_Long length = DDS_TransportMulticastMappingSeq_get_length(mutableSeq(left));
     if (length != DDS_TransportMulticastMappingSeq_get_length(mutableSeq(right))) {
         if (report) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                                "sequence length");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -264,16 +268,19 @@ DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
         const DDS_TransportMulticastMapping_t *entry =
                 DDS_TransportMulticastMappingSeq_get_reference(mutableSeq(&self->value), i);
         if (entry->topic_expression == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "topic_expression cannot be null");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "topic_expression cannot be null");
             return DDS_BOOLEAN_FALSE;
         }
         if (entry->addresses == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "addresses string cannot be null");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "addresses string cannot be null");
             return DDS_BOOLEAN_FALSE;
         }
         uint32_t count = 0;
         if (KOVA_Transport_get_number_of_addresses_in_string(entry->addresses, &count) != 1) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "incorrect addresses string");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "incorrect addresses string");
             return DDS_BOOLEAN_FALSE;
         }
         // The library named here is application code: a QoS check (also of a profile read from an
@@ -282,11 +289,13 @@ DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
         const DDS_TransportMulticastMappingFunction_t &mapping = entry->mapping_function;
         if (hasFunction(mapping)) {
             if (mapping.dll[0] == '\0') {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "load plugin shared library library");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                    "load plugin shared library library");
                 return DDS_BOOLEAN_FALSE;
             }
             if (mapping.function_name[0] == '\0') {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "load plugin's create function from library");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                    "load plugin's create function from library");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -328,7 +337,8 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
 {
     const char *const function = __func__;
     if (self == nullptr || settings == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "settings");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "settings");
         return DDS_RETCODE_ERROR;
     }
     const DDS_TransportMulticastMapping_t *match = nullptr;
@@ -342,7 +352,8 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
         }
     }
     if (match == nullptr || match->addresses == nullptr) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, ": topic does not match any topic_expression");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                    ": topic does not match any topic_expression");
         return DDS_RETCODE_ERROR;
     }
     uint32_t count = 0;
@@ -360,7 +371,8 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
     }
     char address[KOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE] = {};
     if (!KOVA_Transport_get_address(match->addresses, index, address)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "invalid final_address");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "invalid final_address");
         return DDS_RETCODE_ERROR;
     }
     char *copy = DDS_String_dup(address);

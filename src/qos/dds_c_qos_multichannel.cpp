@@ -256,11 +256,13 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
                                                           max_locator_list_size, domain_id, ports, enabled_aliases,
                                                           configurator, DDS_BOOLEAN_FALSE, worker,
                                                           function) != DDS_RETCODE_OK) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "DDS_TransportMulticastSettingsSeq_to_locators failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_TransportMulticastSettingsSeq_to_locators failure");
             return DDS_RETCODE_ERROR;
         }
         if (channel->filter_expression == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "missing filter_expression");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         setExpression(element, channel->filter_expression);

@@ -207,7 +207,8 @@ bool allWithin(const Limits &self, const DDS_Long Limits::*const (&fields)[N], c
 
 void warnThreshold(const char *threshold, const char *maximum, const char *text)
 {
-    DDSLog_warnFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sss, threshold, maximum, text);
+    DDSLog_warnFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sss, threshold, maximum,
+                   text);
 }
 
 bool limitsConsistent(const Limits &self)
@@ -425,18 +426,21 @@ DDS_Boolean DDS_SystemResourceLimitsQosPolicy_check_immutableI(
         const struct DDS_SystemResourceLimitsQosPolicy *requested, DDS_Boolean factory_in_use)
 {
     if (current == nullptr || requested == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, current == nullptr ? "current" : "requested");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         current == nullptr ? "current" : "requested");
         return DDS_BOOLEAN_FALSE;
     }
     if (!factory_in_use) {
         return DDS_BOOLEAN_TRUE;
     }
     if (current->max_objects_per_thread != requested->max_objects_per_thread) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "resource_limits.max_objects_per_thread");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "resource_limits.max_objects_per_thread");
         return DDS_BOOLEAN_FALSE;
     }
     if (current->initial_objects_per_thread != requested->initial_objects_per_thread) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "resource_limits.initial_objects_per_thread");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "resource_limits.initial_objects_per_thread");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -88,7 +88,8 @@ int sdpCommon(const Limits &self, DAVESdpProperty &property)
     }
     property.maxPartitions = self.max_partitions;
     if (self.max_partition_cumulative_characters > kMaxPartitionCharacters) {
-        DDSLog_exceptionFor(kSdp, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "max_partition_cumulative_characters");
+        DDSLog_exceptionFor(kSdp, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            "max_partition_cumulative_characters");
         return 1;
     }
     property.maxPartitionCumulativeCharacters = self.max_partition_cumulative_characters;
@@ -107,7 +108,8 @@ int sdpCommon(const Limits &self, DAVESdpProperty &property)
 
 void partitionFailure(const char *function)
 {
-    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "partition qos policy");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                        "partition qos policy");
 }
 
 }  // namespace

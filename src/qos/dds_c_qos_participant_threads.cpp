@@ -41,7 +41,8 @@ template <typename Record>
 Record *copyPolicy(const char *function, Record *self, const Record *src)
 {
     if (self == nullptr || src == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "src");
         return nullptr;
     }
     DDS_ThreadSettings_t thread = self->thread;

@@ -155,7 +155,8 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
         }
         if (participant != nullptr) {
             if (findFlowController(participant, name) == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "flow_controller_name not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "flow_controller_name not found");
                 return DDS_BOOLEAN_FALSE;
             }
         } else {
@@ -164,7 +165,8 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
             }
             // A flow controller configured through properties is named by their common prefix.
             if (!hasPropertyWithPrefix(properties, name)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "flow_controller_name not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "flow_controller_name not found");
                 return DDS_BOOLEAN_FALSE;
             }
         }

@@ -216,7 +216,8 @@ struct DDS_DataRepresentationQosPolicy *DDS_DataRepresentationQosPolicy_copy_fro
 {
     constexpr const char *function = "DDS_DataRepresentationQosPolicy_copy";
     if (self == nullptr || from == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "from");
         return nullptr;
     }
     if (DDS_DataRepresentationIdSeq_copy(&self->value, &from->value) == nullptr ||
@@ -313,7 +314,8 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_is_consistentI(const struct DDS_Data
             id = DDS_DataRepresentationQosPolicy_resolve_auto(type_mask);
         }
         if (id == kXml) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "The XML data representation is currently not supported.");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                             "The XML data representation is currently not supported.");
             return DDS_BOOLEAN_FALSE;
         }
         if (!DDS_DataRepresentationQosPolicy_is_representation_allowed(id, type_mask, topic, VOX_LOG_BIT_WARN) &&
@@ -384,7 +386,8 @@ DDS_ReturnCode_t DDS_DataRepresentationQosPolicy_from_presentation_qos_ext(
     }
     const auto length = static_cast<DDS_Long>(count);
     if (!DDS_DataRepresentationIdSeq_ensure_length(&self->value, length, length)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "could not allocate members for the sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "could not allocate members for the sequence");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {

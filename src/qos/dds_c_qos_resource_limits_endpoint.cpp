@@ -521,7 +521,8 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_polic
     if (inClosed(w.instance_replacement, 0, DAVE_INSTANCE_REPLACEMENT_KIND_COUNT - 1)) {
         core->instanceReplacementKind = w.instance_replacement;
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "unexpected DataWriterResourceLimitsInstanceReplacementKind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "unexpected DataWriterResourceLimitsInstanceReplacementKind");
         result = DDS_RETCODE_BAD_PARAMETER;
     }
     core->replaceEmptyInstances = toWord(w.replace_empty_instances);
@@ -571,7 +572,8 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_from_presentation_qos_pol
         w.instance_replacement =
                 static_cast<DDS_DataWriterResourceLimitsInstanceReplacementKind>(core->instanceReplacementKind);
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "unexpected DAVEInstanceReplacementPolicy kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "unexpected DAVEInstanceReplacementPolicy kind");
         result = DDS_RETCODE_BAD_PARAMETER;
     }
     w.replace_empty_instances = fromWord(core->replaceEmptyInstances);

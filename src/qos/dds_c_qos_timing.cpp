@@ -120,13 +120,15 @@ DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(
     if (inRange(self->kind, 1)) {
         core->kind = self->kind;
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown kind)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     if (inRange(self->scope, 1)) {
         core->scope = self->scope;
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown accesScope)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown accesScope)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     core->sourceTimestampTolerance = toNtp(self->source_timestamp_tolerance);
@@ -140,13 +142,15 @@ DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_from_presentation_qos_policy(
     if (inRange(core->kind, 1)) {
         self->kind = static_cast<DDS_DestinationOrderQosPolicyKind>(core->kind);
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown kind)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     if (inRange(core->scope, 1)) {
         self->scope = static_cast<DDS_DestinationOrderQosPolicyScopeKind>(core->scope);
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown accesScope)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown accesScope)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     self->source_timestamp_tolerance = fromNtp(core->sourceTimestampTolerance);

@@ -170,7 +170,8 @@ DDS_Boolean DDS_RtpsWellKnownPorts_isUnicastValid(const struct DDS_RtpsWellKnown
     const char *const function = __func__;
     if (self->port_base <= 0 || self->domain_id_gain <= 0 || self->participant_id_gain <= 0 ||
         self->builtin_unicast_port_offset < 0 || self->user_unicast_port_offset < 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", kPositiveValues);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 kPositiveValues);
         return DDS_BOOLEAN_FALSE;
     }
     const int64_t builtin = DDS_RtpsWellKnownPorts_get_metatraffic_unicast_port(self, domain_id, participant_index);
@@ -197,7 +198,8 @@ DDS_Boolean DDS_RtpsWellKnownPorts_isMulticastValid(const struct DDS_RtpsWellKno
     const char *const function = __func__;
     if (self->port_base <= 0 || self->domain_id_gain <= 0 || self->builtin_multicast_port_offset < 0 ||
         self->user_multicast_port_offset < 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", kPositiveValues);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 kPositiveValues);
         return DDS_BOOLEAN_FALSE;
     }
     const int64_t builtin = DDS_RtpsWellKnownPorts_get_metatraffic_multicast_port(self, domain_id);
@@ -282,7 +284,8 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtoc
                     "DDS_RTPS_AUTO_ID_FROM_UUID");
     }
     if (domain_id != -1 && !DDS_RtpsWellKnownPorts_isMulticastValid(&p, domain_id)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", "wire_protocol.rtps_well_known_ports");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "wire_protocol.rtps_well_known_ports");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -470,11 +473,13 @@ DDS_Boolean DDS_TransportSelectionQosPolicy_equals(const struct DDS_TransportSel
 DDS_Boolean DDS_TransportSelectionQosPolicy_is_consistentI(const struct DDS_TransportSelectionQosPolicy *self)
 {
     if (DDS_StringSeq_contains_null_strings(&self->enabled_transports)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "enabled_transports (null string)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "enabled_transports (null string)");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_StringSeq_contains_empty_strings(&self->enabled_transports)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "enabled_transports (empty string)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "enabled_transports (empty string)");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -35,11 +35,13 @@ bool aliasesConsistent(const char *function, const DDS_StringSeq &transports)
     for (DDS_Long j = 0; j < length; ++j) {
         const char *alias = *DDS_StringSeq_get_reference(aliases, j);
         if (alias == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (null string)");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                "value[i].transports (null string)");
             return false;
         }
         if (alias[0] == '\0') {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (empty string)");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                "value[i].transports (empty string)");
             return false;
         }
     }
@@ -203,7 +205,8 @@ DDS_Boolean DDS_TransportUnicastQosPolicy_is_consistentI(const struct DDS_Transp
             return DDS_BOOLEAN_FALSE;
         }
         if (entry->receive_port < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].receive_port<0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].receive_port<0");
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -289,7 +292,8 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count,
                                                           locators->locators, limit, aliases, port, enabled,
                                                           worker)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases,
+                             enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
@@ -314,7 +318,8 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count,
                                                           locators->locators, limit, aliases, port, enabled,
                                                           worker)) {
-            DDSLog_exceptionFor(entryFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exceptionFor(entryFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
@@ -323,7 +328,8 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
             return DDS_RETCODE_OK;
         }
         if (locators->count == before && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&entry->transports)) > 0) {
-            DDSLog_exceptionFor(entryFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exceptionFor(entryFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
     }
@@ -419,7 +425,8 @@ DDS_Boolean DDS_TransportMulticastSettingsSeq_is_equalI(const struct DDS_Transpo
     const DDS_Long length = DDS_TransportMulticastSettingsSeq_get_length(l);
     if (length != DDS_TransportMulticastSettingsSeq_get_length(r)) {
         if (log) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                                "sequence length");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -493,7 +500,8 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_locators(
         if (!VOXNetioConfigurator_populateLocatorsFromAddressString(configurator, &excess, &locators->count,
                                                                     locators->locators, limit, address, port,
                                                                     aliases, enabled, &options, worker)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss, address, aliases, enabled);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss,
+                                address, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
@@ -502,7 +510,8 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_locators(
             return DDS_RETCODE_OK;
         }
         if (locators->count == before && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&entry->transports)) > 0) {
-            DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss, address, aliases, enabled);
+            DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss,
+                           address, aliases, enabled);
         }
     }
     return DDS_RETCODE_OK;
@@ -555,7 +564,8 @@ DDS_Boolean DDS_TransportMulticastQosPolicy_is_consistentI(struct DDS_TransportM
             entry->receive_address = DDS_String_dup("");
         }
         if (entry->receive_port < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].receive_port<0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].receive_port<0");
             return DDS_BOOLEAN_FALSE;
         }
     }

@@ -104,7 +104,8 @@ DDS_Boolean toProperty(const char *function, const Policy *self, Property *prope
                        const Slot<Property> (&slots)[N])
 {
     if (self == nullptr || property == nullptr || sizes == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : property == nullptr ? "property" : "sizes");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : property == nullptr ? "property" : "sizes");
         return DDS_BOOLEAN_FALSE;
     }
     for (const Slot<Property> &slot : slots) {
@@ -112,7 +113,8 @@ DDS_Boolean toProperty(const char *function, const Policy *self, Property *prope
         const DDS_Long size = DDS_UserObjectSettings_calculate_total_sizeI(&settings, sizes->*kKinds[slot.kind].recordSize);
         property->*slot.size = size;
         if (size < 0) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_VALUE_sd, slot.sizeText, size);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_VALUE_sd,
+                                slot.sizeText, size);
             return DDS_BOOLEAN_FALSE;
         }
         property->*slot.alignment = DDS_UserObjectSettings_calculate_total_alignmentI(&settings);

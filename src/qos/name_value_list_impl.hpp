@@ -115,13 +115,15 @@ struct NameValueList {
             *element = nullptr;
         }
         if (name == nullptr || value == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, name == nullptr ? "name" : "value");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s,
+                                name == nullptr ? "name" : "value");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         T *found = lookup(self, name, function);
         if (found != nullptr) {
             if (add) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, name);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s,
+                                    name);
                 return DDS_RETCODE_PRECONDITION_NOT_MET;
             }
             if (DDS_String_replace(&found->value, value) == nullptr) {
@@ -242,11 +244,13 @@ struct NameValueList {
         }
         if (Traits::hasOwnership(self)) {
             if (!Traits::ensureLength(self, length, std::max(length, static_cast<DDS_Long>(core->maximum)))) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store sequence");
                 return DDS_RETCODE_ERROR;
             }
         } else if (Traits::getMaximum(self) < length) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space in sequence");
             return DDS_RETCODE_ERROR;
         } else if (!Traits::setLength(self, length)) {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "length of destination");

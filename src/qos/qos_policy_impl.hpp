@@ -105,7 +105,8 @@ inline bool saveFailed(const VOXXMLSaveContext *context) { return context == nul
 // Marks the whole save as failed: `field` of element `element` holds a value without a text.
 inline void failSave(const char *function, const char *element, const char *field, VOXXMLSaveContext *context)
 {
-    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, element, field);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, element,
+                        field);
     context->error = 1;
 }
 

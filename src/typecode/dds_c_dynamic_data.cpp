@@ -734,7 +734,8 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicDa
                                                              DDS_UnsignedLong *text_size, struct DDS_PrintFormat format)
 {
     if (self == nullptr || text_size == nullptr || self->buffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "text_size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "text_size");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (!DDS_PrintFormat_is_valid(&format)) {

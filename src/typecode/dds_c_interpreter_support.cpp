@@ -65,11 +65,13 @@ void finalizeElements(char *buffer, DDS_TypeCode *element_tc, DDS_UnsignedLong c
         void *element = buffer + static_cast<size_t>(i) * stride;
         if (plugin != nullptr && plugin->finalizeSample != nullptr) {
             if (!plugin->finalizeSample(element)) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s, "finalize sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s,
+                                    "finalize sequence element");
             }
         } else if (plugin != nullptr && plugin->finalizeSampleWithTypeCode != nullptr) {
             if (!plugin->finalizeSampleWithTypeCode(element, element_tc, context, plugin->pluginData)) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s, "finalize sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s,
+                                    "finalize sequence element");
             }
         } else if (kind == DDS_TK_STRING) {
             char **slot = reinterpret_cast<char **>(element);
@@ -131,7 +133,8 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
                                     : plugin->initializeSampleWithTypeCode(element, element_tc, nullptr, context,
                                                                            plugin->pluginData);
             if (!ok) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s, "sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s,
+                                    "sequence element");
                 return false;
             }
             *done = i + 1;
@@ -152,7 +155,8 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
         for (DDS_UnsignedLong i = 0; i < count; ++i) {
             slots[i] = DDS_String_alloc(bound);
             if (slots[i] == nullptr) {
-                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, static_cast<int>(bound));
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER,
+                                    VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, static_cast<int>(bound));
                 return DDS_BOOLEAN_FALSE;
             }
             slots[i][0] = '\0';
@@ -240,7 +244,8 @@ DDS_ShortSeq *DDS_Sequence_create_or_trim_from_tc(DDS_ShortSeq *sequence, DDS_Un
                                                    "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                    VOX_OSAPI_HEAP_TAG_ARRAY, "unsigned char") != 0;
         if (!ok) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, static_cast<int>(bytes), 1);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd,
+                             static_cast<int>(bytes), 1);
         }
     }
     DDS_UnsignedLong done = 0;
@@ -377,7 +382,8 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
     }
     DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
     if (count == 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n", "array element count");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                 "array element count");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_TypeCode *element_tc = array_tc->_typeCode;
@@ -385,12 +391,14 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                 "optional array");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_UnsignedLong done = 0;
     if (!initializeElements(*slot, element_tc, count, DDS_BOOLEAN_TRUE, context, &done)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n",
+                                 "optional array");
         finalizeElements(static_cast<char *>(*slot), element_tc, done, context, function);
         // Freed with the tag it was allocated with (a free under another tag would be refused).
         VOXOsapiHeap_freeMemoryInternal(*slot, 0, "VOXOsapiHeap_freeBufferNotAligned", VOX_OSAPI_HEAP_TAG_STRUCTURE, -1);
@@ -413,14 +421,16 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
     }
     DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
     if (count == 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n", "array element count");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                 "array element count");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     uint32_t bytes = count * elementSize(array_tc->_typeCode);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateStructureFunc",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                 "optional array");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     return valueOf(*slot);

@@ -32,7 +32,8 @@ bool isRangeKind(DDS_TCKind kind)
 
 void typecodeError(DDS_ExceptionCode_t code, const char *query, const char *function)
 {
-    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds, static_cast<int>(code), query);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds,
+                        static_cast<int>(code), query);
 }
 
 DDS_TypeCodeNode pushNode(const DDS_TypeCodeNode *parent, const DDS_TypeCode *tc)

@@ -665,7 +665,8 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
     if (source->_name != nullptr) {
         destination->_name = DDS_String_dup(source->_name);
         if (destination->_name == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating member name");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
     }
@@ -679,7 +680,8 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
     }
     if (source->_labels != nullptr) {
         if (!VOXOsapiHeap_allocateArray(&destination->_labels, source->_labelCount, DDS_Long)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member labels");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating member labels");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
         std::memcpy(destination->_labels, source->_labels, source->_labelCount * sizeof(DDS_Long));
@@ -687,7 +689,8 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
     if (source->_representations != nullptr) {
         if (!VOXOsapiHeap_allocateArray(&destination->_representations, source->_representationCount,
                                         DDS_TypeCodeRepresentation)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating representations");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating representations");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
         for (uint16_t r = 0; r < source->_representationCount; ++r) {
@@ -769,7 +772,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     result->_typeModifier = tcIn->_typeModifier;
     DDS_TypeCode_copyAnnotationFlags(result, tcIn, ex);
     if (*ex != DDS_EXCEPTION_NONE) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
+                            "type code annotation flags");
         return abandon(result);
     }
     if (tcIn->_name != nullptr && !copyName(result, tcIn->_name, function, "allocating name", ex)) {
@@ -791,7 +795,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     }
     if (tcIn->_dimensions != nullptr && tcIn->_dimensionCount >= 2) {
         if (!VOXOsapiHeap_allocateArray(&result->_dimensions, tcIn->_dimensionCount, DDS_UnsignedLong)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating dimensions");
             *ex = DDS_EXCEPTION_NO_MEMORY;
             return abandon(result);
         }
@@ -801,7 +806,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
         // Zero-filled and every record initialized before the first copy, so that finalization
         // meets only initialized records.
         if (!VOXOsapiHeap_allocateArray(&result->_members, tcIn->_memberCount, DDS_TypeCodeMember)) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating members");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating members");
             *ex = DDS_EXCEPTION_NO_MEMORY;
             return abandon(result);
         }
@@ -1339,7 +1345,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc_ex(DDS_TypeCodeFactory *self, 
                 setEx(ex, local);
                 return nullptr;
             }
-            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, name, baseName);
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, name,
+                             baseName);
             setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
             return nullptr;
         }

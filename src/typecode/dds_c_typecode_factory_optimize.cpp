@@ -111,7 +111,8 @@ private:
         }
         DDS_TypeCode_copyAnnotationFlags(result, tc, ex_);
         if (failed()) {
-            DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
+            DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
+                                "type code annotation flags");
             return false;
         }
         const DDS_TypeCode *target = nullptr;
@@ -328,7 +329,8 @@ private:
         if (DDS_IndexedTypeCode *indexed = indexedOf(result)) {
             indexed->_index = DDS_TypeCodeIndex_new(result);
             if (indexed->_index == nullptr) {
-                DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "typecode index");
+                DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                    "typecode index");
             }
         }
         return true;
@@ -353,7 +355,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_optimized_with_nodeI(DDS_TypeCodeFact
     }
     *ex = DDS_EXCEPTION_NONE;
     if (self == nullptr || tcIn == nullptr) {
-        DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "tc_in");
+        DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "tc_in");
         *ex = DDS_EXCEPTION_BAD_PARAMETER;
         return nullptr;
     }

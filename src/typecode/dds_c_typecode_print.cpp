@@ -142,7 +142,8 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
     // The type itself.
     uint32_t size = 0;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, nullptr, &size, format)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                 "TypeCode to string");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     if (*cursor == nullptr) {
@@ -150,12 +151,14 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
         return;
     }
     if (*remaining < size) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "str_size is not large enough");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                 "str_size is not large enough");
         return fail(DDS_EXCEPTION_BAD_PARAMETER);
     }
     uint32_t room = *remaining;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, *cursor, &room, format)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                 "TypeCode to string");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     // A dependency's NUL becomes the separating newline once something follows it; the main type,
@@ -181,10 +184,12 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
             return;
         }
         if (str != nullptr && *str_size != sizeIn) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "str_size is not large enough");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                     "str_size is not large enough");
             setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         } else {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                     "TypeCode to string");
             setEx(ex, DDS_EXCEPTION_SYSTEM);
         }
         return;
@@ -270,7 +275,8 @@ void printToLog(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format,
         setEx(ex, renderEx);
     } else if (!VOXLogString_printWithParams(0, 0, 0, __FILE__, __LINE__, function, text, size)) {
         if (printIdl) {
-            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "VOXLogString_printPlain");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
+                                        "VOXLogString_printPlain");
         } else {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "print string");
         }

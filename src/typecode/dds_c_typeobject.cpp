@@ -217,7 +217,8 @@ void DDS_TypeObjectFactory_delete(DDS_TypeObjectFactory *self)
 DDS_TypeObject *DDS_TypeObjectFactory_clone_typeobject(DDS_TypeObjectFactory *self, const DDS_TypeObject *source)
 {
     if (self == nullptr || source == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src_type_object");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "src_type_object");
         return nullptr;
     }
     DDS_TypeObject *copy = VOXCdrTypeObjectFactory_copyTypeObject(self->_factory, source, VOX_TRUE);

@@ -239,7 +239,8 @@ DDS_XMLObject *DDS_XMLPlainElement_new(DDS_XMLExtensionClass *extension_class, D
 {
     DDS_XMLObject *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLObject)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(DDS_XMLObject)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLObject)));
         context->error = 1;
         return nullptr;
     }
