@@ -63,9 +63,10 @@ DDS_EXTERN_C_END
 #define DDSLog_warnTemplate(SUBMODULE, TEMPLATE, FORMAT, ...) \
     DDSLog_messageTemplate(VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
 
-/* The same for a helper that reports on behalf of its caller: FUNCTION is the caller's __func__,
- * handed down (or, in code shared by a family of generated functions, the name of the family
- * member that was called). Nothing else may be passed as FUNCTION. */
+/* The same for a helper that reports on behalf of the public operation that called it: FUNCTION
+ * is that operation's name, normally its __func__ handed down (in code shared by a family of
+ * generated functions, the name of the family member that was called). A function never passes
+ * a name for a line it prints about itself: it uses the macros above. */
 #define DDSLog_messageFor(FUNCTION, LEVEL, SUBMODULE, TEMPLATE, ...) \
     do { \
         if (DDSLog_enabled(LEVEL, SUBMODULE)) { \

@@ -487,7 +487,6 @@ extern "C" {
 
 DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct DAVESequenceProperty *properties)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_parse_property_validation_action";
     *action = DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION;
     const char *value = valueOf(properties, kActionKey);
     if (value == nullptr) {
@@ -509,13 +508,13 @@ DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct D
     }
     int32_t number = 0;
     if (!ZIZOString_strToLong(value, &number)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey,
-                            value);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey,
+                         value);
         return DDS_BOOLEAN_FALSE;
     }
     if (number < -1 || number > 1) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss,
-                            kActionKey, "[-1 , 1]");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss,
+                         kActionKey, "[-1 , 1]");
         return DDS_BOOLEAN_FALSE;
     }
     *action = number;
@@ -539,8 +538,8 @@ DDS_Boolean DDS_PropertyValidation_validate_property_names_per_entity(const stru
 {
     PluginNames plugins;
     if (!populatePluginProperties(plugins, properties, entity_kind)) {
-        DDSLog_exceptionFor("DDS_PropertyQosPolicy_validate_property_names_per_entity", DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
-                            "plugin properties");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
+                         "plugin properties");
         return DDS_BOOLEAN_FALSE;
     }
     const char *const *prefixes = nullptr;
@@ -683,7 +682,6 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
                                                             const struct DAVESequenceProperty *current_properties,
                                                             DDS_Boolean enabled)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_isMutabilityConsistent";
     for (const Property &p : propertiesOf(new_properties)) {
         const char *current = valueOf(current_properties, p.name);
         if (current != nullptr && std::strcmp(current, p.value) == 0) {
@@ -691,13 +689,13 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
         }
         const DDS_Long mutability = DDS_PropertyValidation_get_property_mutability(p.name, new_properties);
         if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_CREATE) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                                "cannot modify because it is immutable");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
+                             "cannot modify because it is immutable");
             return DDS_BOOLEAN_FALSE;
         }
         if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_ENABLE && enabled) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                                "cannot modify because entity is already enabled");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
+                             "cannot modify because entity is already enabled");
             return DDS_BOOLEAN_FALSE;
         }
     }

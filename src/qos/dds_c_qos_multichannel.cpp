@@ -178,9 +178,8 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
                                                                  DDS_Long channel_filter_expression_max_length,
                                                                  DDS_Long max_locator_list_size)
 {
-    constexpr const char *function = "DDS_MultiChannelQosPolicy_is_consistentI";
     if (self == nullptr) {
-        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_Long length = DDS_ChannelSettingsSeq_get_length(mutableSeq(&self->channels));
@@ -188,7 +187,7 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
         return DDS_BOOLEAN_TRUE;
     }
     auto fail = [&](const char *text) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (length > channel_seq_max_length) {

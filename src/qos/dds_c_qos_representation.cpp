@@ -214,16 +214,15 @@ struct DDS_DataRepresentationQosPolicy *DDS_DataRepresentationQosPolicy_copy_fro
         struct DDS_DataRepresentationQosPolicy *self, const struct DDS_DataRepresentationQosPolicy *from,
         DDS_Boolean is_writer)
 {
-    constexpr const char *function = "DDS_DataRepresentationQosPolicy_copy";
     if (self == nullptr || from == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "from");
         return nullptr;
     }
     if (DDS_DataRepresentationIdSeq_copy(&self->value, &from->value) == nullptr ||
         DDS_CompressionSettings_copyI(&self->compression_settings, &from->compression_settings, is_writer) ==
                 nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "value");
         return nullptr;
     }
     return self;

@@ -303,8 +303,8 @@ DDS_Boolean DDS_UserObjectQosPolicy_is_service_qos_equalI(const struct DDS_UserO
                                                           const struct DDS_UserObjectRecordSizesI *sizes)
 {
     if (a == nullptr || b == nullptr || sizes == nullptr) {
-        DDSLog_exceptionFor("DDS_UserObjectQosPolicy_is_service_qos_equal", DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
-                            a == nullptr ? "a" : b == nullptr ? "b" : "sizes");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         a == nullptr ? "a" : b == nullptr ? "b" : "sizes");
         return DDS_BOOLEAN_FALSE;
     }
     for (const Slot<Service> &slot : kServiceSlots) {

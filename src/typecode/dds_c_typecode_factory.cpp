@@ -283,15 +283,14 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
     if (DDS_TypeCodeFactory_g_initialized != 0) {
         result = &DDS_TypeCodeFactory_g_instance;
     } else {
-        static const char *const function = "DDS_TypeCodeFactory_initialize_instance";
         DDS_TypeCodeFactory_g_instance = DDS_TypeCodeFactory{};
         DDS_TypeCodeFactory_g_instance._mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
         if (DDS_TypeCodeFactory_g_instance._mutex == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "mutex");
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "mutex");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
         } else if ((DDS_TypeCodeFactory_g_instance._tcList = DDS_TypeCodeFactory_create_global_listsI()) == nullptr) {
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "global lists");
-            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "global lists");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
             VOXOsapiSemaphore_delete(DDS_TypeCodeFactory_g_instance._mutex);
             DDS_TypeCodeFactory_g_instance._mutex = nullptr;
         } else {

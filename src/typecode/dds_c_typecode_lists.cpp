@@ -437,8 +437,8 @@ DDS_TypeCodeFactoryTypeCodeProgramsData *DDS_TypeCodeFactory_assert_bound_progra
         DDS_Boolean lockHeld)
 {
     if (bound == nullptr) {
-        DDSLog_exceptionFor("DDS_TypeCodeFactory_assert_bound_programs_in_global_list", DDS_SUBMODULE_MASK_TYPECODE,
-                            DDS_LOG_BAD_PARAMETER_s, "bound");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE,
+                         DDS_LOG_BAD_PARAMETER_s, "bound");
         return nullptr;
     }
     return DDS_TypeCodeFactory_assert_programs_w_parameters(self, typeCode, nullptr, 0, bound, lockHeld != 0,
