@@ -65,6 +65,7 @@
 #include "redevadi/common/dds_c_xml_helper.h"
 #include "redevadi/typecode/dds_c_typecode.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "redevadi/typecode/dds_c_typecode_xml.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "redevadi/typecode/dds_c_dynamic_data.h"

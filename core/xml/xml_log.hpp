@@ -10,10 +10,13 @@
 
 #define VOXXMLLog_MODULE_ID VOX_XML_LOG_MODULE
 
-// The XML engine's gate (VOXXMLLog) reads the API library's level mask; it has one submodule,
-// which is always on.
+VOX_EXTERN_C_BEGIN
+/* Level bits of the XML engine (default fatal and error). */
+extern VOXDllVariable uint32_t VOXXMLLog_g_instrumentationMask;
+VOX_EXTERN_C_END
+
+// The XML engine's gate (VOXXMLLog) has one submodule, which is always on.
 #define VOX_XML_SUBMODULE_MASK_PARSER 0x0001
-#define VOXXMLLog_g_instrumentationMask DDSLog_g_instrumentationMask
 #define VOXXMLLog_g_submoduleMask VOX_XML_SUBMODULE_MASK_PARSER
 
 #endif

@@ -10,9 +10,28 @@
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_semaphore.h"
 #include "osapi/osapi_utility.h"
-#include "redevadi/typecode/dds_c_typecode_factory.h"
 
 namespace {
+
+std::atomic<const DDS_DomainParticipantGlobalsHolder *> g_holder{nullptr};
+
+int holderLock()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr ? holder->lock() : 0;
+}
+
+int holderUnlock()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr ? holder->unlock() : 0;
+}
+
+bool holderHolds()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr && holder->holds() != DDS_BOOLEAN_FALSE;
+}
 
 struct DDS_DomainParticipantGlobals g_singleton = {};
 
@@ -54,8 +73,9 @@ DDS_CallbackInfo *callbackInfoOf(DDS_DomainParticipantGlobals *self, ZIZOWorker 
 void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
 {
     self->refCount = 0;
-    if (withTypeCodeFactory) {
-        DDS_TypeCodeFactory_finalize_instance_from_globals();
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    if (withTypeCodeFactory && holder != nullptr) {
+        holder->finalize();
     }
     ZIZOWorkerFactory *workerFactory = loadShared(self->workerFactory);
     if (self->monotonicClock != nullptr) {
@@ -125,6 +145,11 @@ DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
 
 extern "C" {
 
+void DDS_DomainParticipantGlobals_set_holderI(const struct DDS_DomainParticipantGlobalsHolder *holder)
+{
+    g_holder.store(holder, std::memory_order_release);
+}
+
 struct DDS_DomainParticipantGlobals *DDS_DomainParticipantGlobals_get_instanceI(void)
 {
     return &g_singleton;
@@ -167,7 +192,7 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return 1;
     }
-    if (VOX_TypeCodeFactory_GlobalLock_lock() != 0) {
+    if (holderLock() != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         if (useGlobalLock && !VOXOsapi_global_unlock()) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
@@ -176,7 +201,7 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
     }
     /* The TypeCode factory singleton, once it exists, holds one reference that goes only together
      * with the last other holder's. */
-    const bool typeCodeFactoryHolds = DDS_TypeCodeFactoryHelper_is_factory_initialized() != DDS_BOOLEAN_FALSE;
+    const bool typeCodeFactoryHolds = holderHolds();
     bool destroy = false;
     if (!fromTypeCodeFactory) {
         if (self->refCount > 0) {
@@ -191,7 +216,7 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
         teardown(self, true);
     }
     int result = 0;
-    if (VOX_TypeCodeFactory_GlobalLock_unlock() != 0) {
+    if (holderUnlock() != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         result = 1;
     }

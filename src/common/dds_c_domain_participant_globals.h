@@ -36,7 +36,21 @@ struct DDS_DomainParticipantGlobals {
     struct ZIZOObjectPerWorker *callbackInfoPerWorker;     /* NULL until the worker factory exists */
 };
 
+/* The process-wide singleton that holds one reference on the globals and goes together with their
+ * last other holder: the TypeCode factory, which sits above this module and registers itself when
+ * the library is loaded. `lock`/`unlock` guard its creation (0 on success); `holds` says whether it
+ * holds a reference now; `finalize` destroys it, under that lock, when the globals go. */
+struct DDS_DomainParticipantGlobalsHolder {
+    int (*lock)(void);
+    int (*unlock)(void);
+    DDS_Boolean (*holds)(void);
+    void (*finalize)(void);
+};
+
 DDS_EXTERN_C_BEGIN
+
+/* Registers the holder (NULL: none; then the globals count only the other holders). */
+DDSCDllExport void DDS_DomainParticipantGlobals_set_holderI(const struct DDS_DomainParticipantGlobalsHolder *holder);
 
 DDSCDllExport struct DDS_DomainParticipantGlobals *DDS_DomainParticipantGlobals_get_instanceI(void);
 /* OK, ERROR or OUT_OF_RESOURCES. */

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "log/log_common.h"

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "test_support.h"
-#include "xml/dds_c_xml_converters.h"
+#include "ddsxml/dds_c_xml_converters.h"
 
 namespace {
 
