@@ -10,7 +10,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
 #include "log/log_rtps.h"
-#include "zizo/zizo_raii.hpp"
+#include "osapi/osapi_scope.hpp"
 
 namespace vox::rtps {
 
@@ -284,7 +284,7 @@ public:
             return;
         }
         std::vector<Change> history;
-        const vox::zizo::ScopeExit release([&] { releaseCopies(history); });
+        const vox::osapi::ScopeExit release([&] { releaseCopies(history); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto existing = proxies_.find(reader);
@@ -401,7 +401,7 @@ public:
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
     {
         std::vector<Change> repairs;
-        const vox::zizo::ScopeExit release([&] { releaseCopies(repairs); });
+        const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         SequenceNumber first = 0;
@@ -513,7 +513,7 @@ public:
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
     {
         Change change;
-        const vox::zizo::ScopeExit release([&] {
+        const vox::osapi::ScopeExit release([&] {
             if (change.payload != nullptr) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 change.payload.reset();

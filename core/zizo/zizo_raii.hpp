@@ -1,13 +1,10 @@
-// Scope-bound helpers shared by the C++ sources of both libraries: an exclusive-area guard, a
-// scope exit and a deleter that returns tagged-heap objects for std::unique_ptr. Use these
-// instead of writing a local guard class in a source file.
+// Scope-bound helpers of the modules that use workers: the exclusive-area guard, plus (through
+// osapi/osapi_scope.hpp) the scope exit and the tagged-heap deleter that every module may use.
+// Use these instead of writing a local guard class in a source file.
 #ifndef daduvoriraz_zizo_raii_hpp
 #define daduvoriraz_zizo_raii_hpp
 
-#include <memory>
-#include <utility>
-
-#include "osapi/osapi_object.h"
+#include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_worker.h"
 
 namespace vox::zizo {
@@ -41,46 +38,6 @@ private:
     ZIZOExclusiveArea *ea_;
     bool entered_;
 };
-
-// Runs a function when the scope ends, unless released first.
-template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit()
-    {
-        if (armed_) {
-            f_();
-        }
-    }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-    void release() { armed_ = false; }
-
-private:
-    F f_;
-    bool armed_ = true;
-};
-
-// Destroys and frees an object made with vox::osapi::heapNew.
-struct HeapDeleter {
-    template <typename T>
-    void operator()(T *object) const
-    {
-        vox::osapi::heapDelete(object);
-    }
-};
-
-// Owner of a tagged-heap object.
-template <typename T>
-using HeapPtr = std::unique_ptr<T, HeapDeleter>;
-
-// A new T on the tagged heap in a HeapPtr (empty when the heap refuses).
-template <typename T, typename... Args>
-HeapPtr<T> makeHeap(Args &&...args)
-{
-    return HeapPtr<T>(vox::osapi::heapNew<T>(std::forward<Args>(args)...));
-}
 
 }  // namespace vox::zizo
 

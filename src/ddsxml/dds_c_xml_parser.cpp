@@ -19,7 +19,7 @@
 #include "osapi/osapi_utility.h"
 #include "ddsxml/dds_c_xml_dtd.h"
 #include "ddsxml/dds_c_xml_parser_impl.hpp"
-#include "zizo/zizo_raii.hpp"
+#include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_string.h"
 
 namespace {
@@ -872,7 +872,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char
     }
     // A trailing ';' yields one more, empty, element, which loads nothing.
     DDS_StringSeq urls = DDS_SEQUENCE_INITIALIZER;
-    const vox::zizo::ScopeExit finalizeUrls([&urls] { DDS_StringSeq_finalize(&urls); });
+    const vox::osapi::ScopeExit finalizeUrls([&urls] { DDS_StringSeq_finalize(&urls); });
     if (DDS_StringSeq_from_delimited_string(&urls, url_list, ';') != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
         return nullptr;

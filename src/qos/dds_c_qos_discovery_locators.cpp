@@ -7,7 +7,7 @@
 #include "dave/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
 #include "dave/dave_netio_configurator.h"
-#include "zizo/zizo_raii.hpp"
+#include "osapi/osapi_scope.hpp"
 
 using namespace redevadi::qos;
 
@@ -19,7 +19,7 @@ int32_t boundedCapacity(DDS_Long capacity) { return std::clamp<DDS_Long>(capacit
 // Copies the alias list to the caller's buffer, when one is given, on every return.
 auto copyAliasesOut(const char *list, char *out)
 {
-    return vox::zizo::ScopeExit([list, out] {
+    return vox::osapi::ScopeExit([list, out] {
         if (out != nullptr) {
             std::memcpy(out, list, DDS_TRANSPORT_ALIAS_LIST_SIZE);
         }
