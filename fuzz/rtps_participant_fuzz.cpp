@@ -54,7 +54,7 @@ struct World {
         reader->matchWriter(Guid{remote, EntityId{0x00000102}}, loopback, true);
         const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
         for (int i = 0; i < 4; ++i) {
-            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, std::chrono::milliseconds(0));
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, std::chrono::milliseconds(0));
         }
     }
 };

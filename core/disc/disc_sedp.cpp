@@ -38,14 +38,6 @@ Guid guidOf(const rtps::KeyHash &key)
     return guid;
 }
 
-rtps::Time wallClock()
-{
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return rtps::Time{static_cast<int32_t>(ns / 1000000000),
-                      static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u)};
-}
 
 }  // namespace
 
@@ -275,7 +267,7 @@ private:
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
-            const Duration lease = w.qos.livelinessLease;
+            const VOXNtpTime lease = w.qos.livelinessLease;
             actions->push_back([reader, remoteGuid, locators, reliable, liveliness, lease] {
                 reader->matchWriter(remoteGuid, locators, reliable);
                 reader->setWriterLiveliness(remoteGuid, liveliness, lease);
@@ -413,7 +405,7 @@ private:
             keyOnly.guid = data.guid;
             payload = encodeEndpointData(keyOnly);
         }
-        writer->write(payload.data(), payload.size(), &key, kind, wallClock(), std::chrono::milliseconds(100));
+        writer->write(payload.data(), payload.size(), &key, kind, osapi::wallClockNow(), std::chrono::milliseconds(100));
     }
 
     static void run(const std::vector<Action> &actions)

@@ -17,6 +17,7 @@
 #include "disc/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_time.h"
 #include "rtps/rtps_message.h"
 
 namespace vox::event {
@@ -103,7 +104,7 @@ struct Sample {
     bool hasKeyHash = false;
     KeyHash keyHash{};
     bool haveTimestamp = false;
-    Time sourceTimestamp{};
+    VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
 };
@@ -154,7 +155,7 @@ public:
     /* Adds a change and sends it to the matched readers. With a keep-all history at its limit the
      * call waits up to maxBlocking for readers to acknowledge. */
     virtual WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                              const Time &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                              const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                               SequenceNumber *sn = nullptr) = 0;
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
@@ -174,7 +175,7 @@ public:
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
-    virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) = 0;
+    virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */

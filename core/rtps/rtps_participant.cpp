@@ -57,23 +57,11 @@ GuidPrefix generateGuidPrefix()
     return prefix;
 }
 
-Time wireNow()
+/* A lease as a clock duration; an infinite one as a year. */
+Clock::duration toClock(const VOXNtpTime &d)
 {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    Time t;
-    t.seconds = static_cast<int32_t>(ns / 1000000000);
-    t.fraction = static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u);
-    return t;
-}
-
-Clock::duration toClock(const disc::Duration &d)
-{
-    if (d == disc::kDurationInfinite) {
-        return std::chrono::hours(24 * 365);
-    }
-    const int64_t ns = int64_t{d.seconds} * 1000000000 + static_cast<int64_t>((uint64_t{d.fraction} * 1000000000u) >> 32);
-    return std::chrono::nanoseconds(ns);
+    return std::chrono::duration_cast<Clock::duration>(
+        osapi::toDuration(d).value_or(std::chrono::nanoseconds(std::chrono::hours(24 * 365))));
 }
 
 bool parseIndexPart(const std::string &text, int32_t *lo, int32_t *hi)
@@ -272,7 +260,7 @@ public:
         std::sort(destinations.begin(), destinations.end());
         destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
         MessageBuilder b(prefix_);
-        b.infoTimestamp(wireNow());
+        b.infoTimestamp(toWireTime(osapi::wallClockNow()));
         const Guid guid{prefix_, kEntityIdParticipant};
         KeyHash key{};
         std::memcpy(key.data(), guid.prefix.data(), 12);
@@ -394,7 +382,7 @@ public:
         auto writer = rtps::createWriter(*this, config);
         writers_.emplace(config.entityId, writer);
         const auto &qos = config.qos;
-        if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != disc::kDurationInfinite) {
+        if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != osapi::kNtpTimeInfinite) {
             writerLiveliness_[config.entityId] = std::make_pair(qos.liveliness, qos.livelinessLease);
             if (qos.liveliness == disc::LivelinessKind::Automatic && event_ != nullptr && livelinessEvent_ != 0) {
                 event_->reschedule(livelinessEvent_, Clock::now());  // the period may shrink
@@ -738,7 +726,7 @@ private:
     void sendDispose()
     {
         MessageBuilder b(prefix_);
-        b.infoTimestamp(wireNow());
+        b.infoTimestamp(toWireTime(osapi::wallClockNow()));
         KeyHash key{};
         std::memcpy(key.data(), prefix_.data(), 12);
         key[14] = 0x01;
@@ -877,7 +865,7 @@ private:
         KeyHash key{};
         std::memcpy(key.data(), prefix_.data(), 12);
         std::memcpy(key.data() + 12, kind.data(), 4);
-        messageWriter_->write(payload.data(), payload.size(), &key, ChangeKind::Alive, wireNow(),
+        messageWriter_->write(payload.data(), payload.size(), &key, ChangeKind::Alive, osapi::wallClockNow(),
                               std::chrono::milliseconds(0));
     }
 
@@ -891,7 +879,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &[id, liveliness] : writerLiveliness_) {
                 if (liveliness.first == disc::LivelinessKind::Automatic &&
-                    liveliness.second != disc::kDurationInfinite) {
+                    liveliness.second != osapi::kNtpTimeInfinite) {
                     any = true;
                     shortest = std::min(shortest, toClock(liveliness.second));
                 }
@@ -1009,7 +997,7 @@ private:
     std::shared_ptr<WriterEndpoint> messageWriter_;
     std::shared_ptr<ReaderEndpoint> messageReader_;
     /* Liveliness of the local writers that need more than the announcements. */
-    std::map<EntityId, std::pair<disc::LivelinessKind, disc::Duration>> writerLiveliness_;
+    std::map<EntityId, std::pair<disc::LivelinessKind, VOXNtpTime>> writerLiveliness_;
     mutable std::mutex mutex_;
     std::map<GuidPrefix, Remote> remotes_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "osapi/osapi_types.h"
+
 namespace vox::rtps {
 
 using GuidPrefix = std::array<uint8_t, 12>;
@@ -76,10 +78,20 @@ constexpr VendorId kVendorIdOwn{0x01, 0x21};
 using SequenceNumber = int64_t;
 constexpr SequenceNumber kSequenceNumberUnknown = (int64_t{-1} << 32);  // {-1, 0}
 
+/* Where a sample comes from: its writer and its sequence number there (related-sample identities
+ * of requests and replies). */
+struct SampleIdentity {
+    Guid writer{};
+    SequenceNumber sn = kSequenceNumberUnknown;
+    bool operator==(const SampleIdentity &) const = default;
+};
+
 /* Fragment numbers start at 1. */
 using FragmentNumber = uint32_t;
 
-/* Time on the wire: seconds and fractions of 2^-32 seconds. */
+/* Time_t and Duration_t on the wire: 32-bit seconds and fractions of 2^-32 seconds. Only the
+ * codec uses this form; timestamps and durations everywhere else in the core are VOXNtpTime
+ * (osapi/osapi_time.h), converted by the two functions below when they are written or read. */
 struct Time {
     int32_t seconds = 0;
     uint32_t fraction = 0;
@@ -87,6 +99,30 @@ struct Time {
 };
 constexpr Time kTimeInvalid{-1, 0xffffffffu};
 constexpr Time kTimeInfinite{0x7fffffff, 0xffffffffu};
+
+/* Core time to wire time: the infinite time and any time past the 32-bit seconds become the
+ * wire's infinite; seconds before the 32-bit range become its invalid time. Every value that
+ * fromWireTime gives converts back to the same wire octets. */
+inline Time toWireTime(const VOXNtpTime &t)
+{
+    if (t.sec > 0x7fffffff || (t.sec == 0x7fffffff && t.frac == 0xffffffffu)) {
+        return kTimeInfinite;
+    }
+    if (t.sec < INT32_MIN) {
+        return kTimeInvalid;
+    }
+    return Time{static_cast<int32_t>(t.sec), t.frac};
+}
+
+/* Wire time to core time: the wire's infinite becomes the core's infinite, the rest keeps its
+ * value (negative seconds, the invalid time among them, are sign-extended). */
+inline VOXNtpTime fromWireTime(const Time &t)
+{
+    if (t == kTimeInfinite) {
+        return VOXNtpTime{VOX_NTP_TIME_SEC_MAX, 0xffffffffu};
+    }
+    return VOXNtpTime{t.seconds, t.fraction};
+}
 
 /* A set of up to 256 numbers starting at base; bit i (MSB first in each word) is base + i. */
 template <typename Number>

@@ -175,7 +175,7 @@ public:
     Guid guid() const override { return guid_; }
 
     WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                      const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+                      const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return WriteResult::BadParameter;
@@ -229,7 +229,7 @@ public:
                 change.key = *keyHash;
             }
             change.kind = kind;
-            change.timestamp = timestamp;
+            change.timestamp = toWireTime(timestamp);
             change.payload = takeBuffer(payload, size);
             addToHistory(change);
             if (!config_.keepAll) {
@@ -393,13 +393,11 @@ public:
 
     void checkLiveliness() override
     {
-        if (config_.qos.liveliness == disc::LivelinessKind::Automatic ||
-            config_.qos.livelinessLease == disc::kDurationInfinite) {
+        const auto leaseOrInfinite = osapi::toDuration(config_.qos.livelinessLease);
+        if (config_.qos.liveliness == disc::LivelinessKind::Automatic || !leaseOrInfinite) {
             return;
         }
-        const auto lease = std::chrono::nanoseconds(
-            int64_t{config_.qos.livelinessLease.seconds} * 1000000000 +
-            static_cast<int64_t>((uint64_t{config_.qos.livelinessLease.fraction} * 1000000000u) >> 32));
+        const auto lease = *leaseOrInfinite;
         const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
         const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
         if (lost && config_.matchListener != nullptr) {

@@ -132,7 +132,7 @@ ReaderConfig readerOn(const char *topic, const char *type, Matches *listener)
     return config;
 }
 
-const Time kNow{1000, 0};
+const VOXNtpTime kNow{1000, 0};
 
 }  // namespace
 

@@ -114,7 +114,7 @@ struct Pair {
     }
 };
 
-const Time kNow{1000, 0};
+const VOXNtpTime kNow{1000, 0};
 
 }  // namespace
 

@@ -220,7 +220,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
         const auto payload = payloadFor(i);
         const KeyHash key = keyFor(i % kKeys);
         ASSERT_EQ(WriteResult::Ok,
-                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 30s));
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
     EXPECT_EQ('Y', readByte(child.fromChild, kWait));
@@ -275,7 +275,7 @@ TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
             const auto payload = payloadFor(round * 100 + instance);
             const KeyHash key = keyFor(instance);
             ASSERT_EQ(WriteResult::Ok,
-                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 1s));
+                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
         }
     }
     writeByte(child.toChild, 'W');
