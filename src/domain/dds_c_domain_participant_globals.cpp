@@ -5,12 +5,12 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "infrastructure/dds_log.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_semaphore.h"
 #include "osapi/osapi_utility.h"
-#include "typecode/dds_c_typecode_factory.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
 
 namespace {
 

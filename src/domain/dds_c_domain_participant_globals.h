@@ -9,8 +9,8 @@
 #ifndef redevadi_domain_dds_c_domain_participant_globals_h
 #define redevadi_domain_dds_c_domain_participant_globals_h
 
-#include "infrastructure/dds_c_basic_types.h"
-#include "infrastructure/dds_c_status.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_status.h"
 #include "zizo/zizo_worker.h"
 
 struct VOXOsapiSemaphore;

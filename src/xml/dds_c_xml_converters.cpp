@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "infrastructure/dds_log.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_utility.h"
 #include "zizo/zizo_string.h"
 

@@ -2,7 +2,7 @@
 #ifndef redevadi_xml_dds_c_xml_dtd_h
 #define redevadi_xml_dds_c_xml_dtd_h
 
-#include "infrastructure/dds_c_dll.h"
+#include "redevadi/common/dds_c_dll.h"
 
 #define DDS_XML_DTD_PIECE_COUNT 92
 

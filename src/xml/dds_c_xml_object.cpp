@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "infrastructure/dds_log.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"

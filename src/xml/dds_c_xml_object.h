@@ -4,7 +4,7 @@
 #ifndef redevadi_xml_dds_c_xml_object_h
 #define redevadi_xml_dds_c_xml_object_h
 
-#include "infrastructure/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_basic_types.h"
 #include "xml/xml_object.h"
 
 typedef struct VOXXMLObject DDS_XMLObject;

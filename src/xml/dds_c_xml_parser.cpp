@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cdr/cdr_md5.h"
-#include "infrastructure/dds_c_product_version.h"
-#include "infrastructure/dds_c_string_sequences.h"
-#include "infrastructure/dds_log.h"
+#include "redevadi/common/dds_c_product_version.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_utility.h"
 #include "xml/dds_c_xml_dtd.h"

@@ -5,7 +5,7 @@
 #ifndef redevadi_xml_dds_c_xml_parser_h
 #define redevadi_xml_dds_c_xml_parser_h
 
-#include "infrastructure/dds_c_string_sequences.h"
+#include "redevadi/common/dds_c_string_sequences.h"
 #include "xml/dds_c_xml_object.h"
 #include "xml/xml_parser.h"
 
