@@ -19,7 +19,7 @@
 #include "dave/dave_qos_extension.h"
 #include "dave/dave_sample_info.h"
 #include "dave/dave_types.h"
-#include "disc/disc_data.h"
+#include "rtps/discovery/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_param.h"
