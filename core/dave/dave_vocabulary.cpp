@@ -57,19 +57,13 @@ DAVEGuid toDave(const rtps::Guid &guid)
     return out;
 }
 
-rtps::Guid toEngine(const DAVEOctetGuid &guid)
-{
-    rtps::Guid out;
-    std::memcpy(out.prefix.data(), guid.value, out.prefix.size());
-    out.entityId.value = readWord(guid.value + 12);
-    return out;
-}
+rtps::Guid toEngine(const DAVEOctetGuid &guid) { return rtps::guidFromOctets(guid.value); }
 
 DAVEOctetGuid toDaveOctets(const rtps::Guid &guid)
 {
     DAVEOctetGuid out{};
-    std::memcpy(out.value, guid.prefix.data(), guid.prefix.size());
-    writeWord(out.value + 12, guid.entityId.value);
+    const rtps::GuidOctets octets = rtps::toOctets(guid);
+    std::memcpy(out.value, octets.data(), octets.size());
     return out;
 }
 

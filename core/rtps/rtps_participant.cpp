@@ -261,13 +261,7 @@ public:
         destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
         MessageBuilder b(prefix_);
         b.infoTimestamp(toWireTime(osapi::wallClockNow()));
-        const Guid guid{prefix_, kEntityIdParticipant};
-        KeyHash key{};
-        std::memcpy(key.data(), guid.prefix.data(), 12);
-        key[12] = 0x00;
-        key[13] = 0x00;
-        key[14] = 0x01;
-        key[15] = 0xc1;
+        const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
         const auto qos = encodeInlineQos(&key, nullptr);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement_.data(),
                announcement_.size(), false);
@@ -727,10 +721,7 @@ private:
     {
         MessageBuilder b(prefix_);
         b.infoTimestamp(toWireTime(osapi::wallClockNow()));
-        KeyHash key{};
-        std::memcpy(key.data(), prefix_.data(), 12);
-        key[14] = 0x01;
-        key[15] = 0xc1;
+        const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
         const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
         const auto qos = encodeInlineQos(&key, &status);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 2, qos.data(), qos.size(), nullptr, 0, false);
@@ -750,7 +741,7 @@ private:
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
             GuidPrefix prefix = ctx.sourcePrefix;
             if (m.qos.hasKeyHash) {
-                std::memcpy(prefix.data(), m.qos.keyHash.data(), 12);
+                prefix = guidFromOctets(m.qos.keyHash.data()).prefix;
             }
             bool removed = false;
             {

@@ -3,6 +3,7 @@
 #define daduvoriraz_rtps_types_h
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "osapi/osapi_types.h"
@@ -26,6 +27,34 @@ struct Guid {
 };
 
 constexpr GuidPrefix kGuidPrefixUnknown{};
+
+/* A GUID's 16 octets in network order: the form of key hashes of builtin topics and of GUIDs in
+ * payloads and in the public API. */
+using GuidOctets = std::array<uint8_t, 16>;
+
+inline GuidOctets toOctets(const Guid &guid)
+{
+    GuidOctets out{};
+    for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
+        out[i] = guid.prefix[i];
+    }
+    out[12] = static_cast<uint8_t>(guid.entityId.value >> 24);
+    out[13] = static_cast<uint8_t>(guid.entityId.value >> 16);
+    out[14] = static_cast<uint8_t>(guid.entityId.value >> 8);
+    out[15] = static_cast<uint8_t>(guid.entityId.value);
+    return out;
+}
+
+inline Guid guidFromOctets(const uint8_t *octets)
+{
+    Guid guid;
+    for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
+        guid.prefix[i] = octets[i];
+    }
+    guid.entityId.value =
+        (uint32_t{octets[12]} << 24) | (uint32_t{octets[13]} << 16) | (uint32_t{octets[14]} << 8) | octets[15];
+    return guid;
+}
 
 /* Builtin entity ids. */
 constexpr EntityId kEntityIdUnknown{0x00000000};

@@ -19,24 +19,9 @@ namespace {
 /* A peer cannot make a participant keep more remote endpoints than this. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
-rtps::KeyHash keyOf(const Guid &guid)
-{
-    rtps::KeyHash key{};
-    std::memcpy(key.data(), guid.prefix.data(), 12);
-    key[12] = static_cast<uint8_t>(guid.entityId.value >> 24);
-    key[13] = static_cast<uint8_t>(guid.entityId.value >> 16);
-    key[14] = static_cast<uint8_t>(guid.entityId.value >> 8);
-    key[15] = static_cast<uint8_t>(guid.entityId.value);
-    return key;
-}
-
-Guid guidOf(const rtps::KeyHash &key)
-{
-    Guid guid;
-    std::memcpy(guid.prefix.data(), key.data(), 12);
-    guid.entityId.value = (uint32_t{key[12]} << 24) | (uint32_t{key[13]} << 16) | (uint32_t{key[14]} << 8) | key[15];
-    return guid;
-}
+/* The key hash of a builtin-topic sample is its entity's GUID. */
+rtps::KeyHash keyOf(const Guid &guid) { return rtps::toOctets(guid); }
+Guid guidOf(const rtps::KeyHash &key) { return rtps::guidFromOctets(key.data()); }
 
 
 }  // namespace

@@ -405,3 +405,21 @@ TEST(Durations, WireForm)
     EXPECT_EQ(rtps::kTimeInfinite, rtps::toWireTime(VOXNtpTime{int64_t{0x80000000}, 0}));
     EXPECT_EQ(rtps::kTimeInvalid, rtps::toWireTime(VOXNtpTime{int64_t{INT32_MIN} - 1, 0}));
 }
+
+/* Durations held in the core's form reach the wire as the protocol's Duration_t: infinite as
+ * {0x7fffffff, 0xffffffff}, finite values unchanged. */
+TEST(Durations, EndpointDurationsKeepTheirWireOctets)
+{
+    EndpointData d = richWriter();
+    d.qos.reliability = ReliabilityKind::BestEffort;
+    d.qos.maxBlockingTime = VOXNtpTime{0, 429496730u};
+    d.qos.deadline = osapi::kNtpTimeInfinite;
+    d.qos.latencyBudget = VOXNtpTime{2, 0x80000000u};
+    const auto bytes = encodeEndpointData(d, true);
+    const auto contains = [&bytes](const std::vector<uint8_t> &part) {
+        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+    };
+    EXPECT_TRUE(contains(hex("1a 00 0c 00 01 00 00 00 00 00 00 00 9a 99 99 19")));
+    EXPECT_TRUE(contains(hex("23 00 08 00 ff ff ff 7f ff ff ff ff")));
+    EXPECT_TRUE(contains(hex("27 00 08 00 02 00 00 00 00 00 00 80")));
+}
