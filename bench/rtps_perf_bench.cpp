@@ -53,8 +53,8 @@ WriterConfig writerFor(const char *topic, bool keepAll)
     WriterConfig wc;
     wc.topicName = topic;
     wc.typeName = "Payload";
-    wc.keepAll = keepAll;
-    wc.depth = 1;
+    wc.qos.history = keepAll ? vox::disc::HistoryKind::KeepAll : vox::disc::HistoryKind::KeepLast;
+    wc.qos.historyDepth = 1;
     wc.maxSamples = keepAll ? 256 : -1;
     wc.heartbeatPeriod = 10ms;
     return wc;

@@ -40,8 +40,8 @@ struct World {
         const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         WriterConfig wc;
         wc.entityId = EntityId{0x00000102};
-        wc.transientLocal = true;
-        wc.depth = 4;
+        wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 4;
         writer = participant->createWriter(wc);
         ReaderConfig rc;
         rc.entityId = EntityId{0x00000107};

@@ -56,16 +56,25 @@ enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, Dis
 
 enum class WriteResult { Ok, Timeout, OutOfResources, BadParameter };
 
+/* The QoS an engine endpoint starts from: the defaults of EndpointQos, but reliable. */
+inline disc::EndpointQos reliableEndpointQos()
+{
+    disc::EndpointQos qos;
+    qos.reliability = disc::ReliabilityKind::Reliable;
+    return qos;
+}
+
 struct WriterConfig {
     EntityId entityId;
-    bool reliable = true;
-    bool keepAll = false;
-    /* Keep-last depth per instance. */
-    int32_t depth = 1;
+    /* The writer's policies, in the form discovery announces them. The writer itself follows
+     * reliability, history (keep all, or keep last historyDepth per instance) and durability (any
+     * kind but volatile: late-joining readers receive the kept history); the others are
+     * announced and matched. With a topic name the writer is announced by endpoint discovery and
+     * matched with remote readers of the same topic and type (its data representations: the
+     * first is the one offered). */
+    disc::EndpointQos qos = reliableEndpointQos();
     /* Most changes kept (keep-all blocks when reached); -1: no limit. */
     int32_t maxSamples = -1;
-    /* Late-joining readers receive the kept history. */
-    bool transientLocal = false;
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
@@ -85,16 +94,16 @@ struct WriterConfig {
     std::chrono::microseconds packWindow{2};
     std::size_t packBytes = 16384;
     std::chrono::microseconds packDelay{10};
-    /* With a topic name the writer is announced by endpoint discovery and matched with remote
-     * readers of the same topic and type; its reliability, durability and history policies
-     * follow the fields above, the others come from qos (its data representations: the first is
-     * the one offered). */
     std::string topicName;
     std::string typeName;
-    disc::EndpointQos qos;
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+
+    bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
+    bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
+    int32_t depth() const { return qos.historyDepth; }
+    bool transientLocal() const { return qos.durability != disc::DurabilityKind::Volatile; }
 };
 
 struct Sample {
@@ -123,20 +132,22 @@ public:
 
 struct ReaderConfig {
     EntityId entityId;
-    bool reliable = true;
+    /* As for WriterConfig: the reader follows reliability; durability, history, the accepted data
+     * representations and the type-consistency settings of the request are announced and
+     * matched. */
+    disc::EndpointQos qos = reliableEndpointQos();
     /* Samples buffered out of order per writer, and samples under reassembly; beyond these,
      * arrivals are dropped (a reliable writer repairs them later). */
     std::size_t maxPendingSamples = 4096;
     std::size_t maxReassemblies = 64;
     /* Largest sample accepted in fragments. */
     std::size_t maxSampleSize = 64u << 20;
-    /* As for WriterConfig; durability, history, the accepted data representations and the
-     * type-consistency settings of the request come from qos. */
     std::string topicName;
     std::string typeName;
-    disc::EndpointQos qos;
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+
+    bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
 
 struct WriterStatistics {

@@ -89,7 +89,7 @@ public:
         }
         WriterProxy proxy;
         proxy.locators = std::move(unique);
-        proxy.reliable = reliable && config_.reliable;
+        proxy.reliable = reliable && config_.reliable();
         proxies_[writer] = std::move(proxy);
     }
 

@@ -328,12 +328,6 @@ public:
             data.topicName = config.topicName;
             data.typeName = config.typeName;
             data.qos = config.qos;
-            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
-            if (config.transientLocal && data.qos.durability == disc::DurabilityKind::Volatile) {
-                data.qos.durability = disc::DurabilityKind::TransientLocal;
-            }
-            data.qos.history = config.keepAll ? disc::HistoryKind::KeepAll : disc::HistoryKind::KeepLast;
-            data.qos.historyDepth = config.depth;
             data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalWriter(writer, data, config.matchListener);
@@ -351,7 +345,6 @@ public:
             data.topicName = config.topicName;
             data.typeName = config.typeName;
             data.qos = config.qos;
-            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
             data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalReader(reader, data, config.matchListener);
@@ -813,14 +806,15 @@ private:
     {
         WriterConfig wc;
         wc.entityId = kEntityIdParticipantMessageWriter;
-        wc.reliable = true;
-        wc.transientLocal = true;
-        wc.depth = 1;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.durability = disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 1;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         messageWriter_ = std::static_pointer_cast<WriterEndpoint>(createEndpointWriter(wc));
         ReaderConfig rc;
         rc.entityId = kEntityIdParticipantMessageReader;
-        rc.reliable = config_.participantMessageReaderReliable;
+        rc.qos.reliability = config_.participantMessageReaderReliable ? disc::ReliabilityKind::Reliable
+                                                                      : disc::ReliabilityKind::BestEffort;
         rc.maxPendingSamples = 64;
         rc.maxReassemblies = 4;
         rc.maxSampleSize = 64 * 1024;

@@ -333,8 +333,9 @@ TEST_P(Interop, EngineWritesPeerReads)
     WriterConfig wc;
     wc.topicName = kTopic;
     wc.typeName = kType;
-    wc.reliable = s.reliable;
-    wc.keepAll = s.reliable;
+    wc.qos.reliability = s.reliable ? vox::disc::ReliabilityKind::Reliable
+                                    : vox::disc::ReliabilityKind::BestEffort;
+    wc.qos.history = s.reliable ? vox::disc::HistoryKind::KeepAll : vox::disc::HistoryKind::KeepLast;
     wc.maxSamples = s.reliable ? 64 : -1;
     wc.heartbeatPeriod = 50ms;
     wc.matchListener = &matched;
@@ -374,7 +375,8 @@ TEST_P(Interop, PeerWritesEngineReads)
     ReaderConfig rc;
     rc.topicName = kTopic;
     rc.typeName = kType;
-    rc.reliable = s.reliable;
+    rc.qos.reliability = s.reliable ? vox::disc::ReliabilityKind::Reliable
+                                    : vox::disc::ReliabilityKind::BestEffort;
     if (s.typed) {
         rc.type = messageType();
         ASSERT_NE(nullptr, rc.type);
@@ -422,7 +424,7 @@ TEST_P(InteropTypeLookup, TypeLookupMatchesAnAssignableType)
     ReaderConfig rc;
     rc.topicName = kTopic;
     rc.typeName = "interop::BoundedMessage";
-    rc.reliable = true;
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
     rc.type = boundedMessageType();
     ASSERT_NE(nullptr, rc.type);
     rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
@@ -457,8 +459,8 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     WriterConfig wc;
     wc.topicName = kTopic;
     wc.typeName = kType;
-    wc.reliable = true;
-    wc.keepAll = true;
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 64;
     wc.heartbeatPeriod = 50ms;
     wc.matchListener = &matched_;

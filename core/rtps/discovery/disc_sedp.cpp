@@ -38,16 +38,16 @@ public:
     bool start()
     {
         rtps::WriterConfig wc;
-        wc.reliable = true;
-        wc.transientLocal = true;
-        wc.depth = 1;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.durability = disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 1;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         wc.entityId = rtps::kEntityIdSedpPublicationsWriter;
         pubWriter_ = host_.createBuiltinWriter(wc);
         wc.entityId = rtps::kEntityIdSedpSubscriptionsWriter;
         subWriter_ = host_.createBuiltinWriter(wc);
         rtps::ReaderConfig rc;
-        rc.reliable = true;
+        rc.qos.reliability = disc::ReliabilityKind::Reliable;
         rc.entityId = rtps::kEntityIdSedpPublicationsReader;
         pubReader_ = host_.createBuiltinReader(rc, &publications_);
         rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;

@@ -511,15 +511,15 @@ public:
         /* Reliable, volatile, keep-last: a request or reply that its reader missed is repaired;
          * one made obsolete by later ones may go. */
         rtps::WriterConfig wc;
-        wc.reliable = true;
-        wc.depth = 64;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.historyDepth = 64;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         wc.entityId = rtps::kEntityIdTypeLookupRequestWriter;
         requestWriter_ = host_.createBuiltinWriter(wc);
         wc.entityId = rtps::kEntityIdTypeLookupReplyWriter;
         replyWriter_ = host_.createBuiltinWriter(wc);
         rtps::ReaderConfig rc;
-        rc.reliable = true;
+        rc.qos.reliability = disc::ReliabilityKind::Reliable;
         rc.maxPendingSamples = 256;
         rc.maxReassemblies = 16;
         rc.maxSampleSize = 4u << 20;

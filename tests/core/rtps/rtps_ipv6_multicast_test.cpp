@@ -188,7 +188,7 @@ int runWriter(pid_t reader, int toParent, int fromReader)
     WriterConfig wc;
     wc.topicName = "Ring";
     wc.typeName = "RingType";
-    wc.keepAll = true;  // the reader may match us later than we match it: it gets every sample
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;  // the reader may match us later than we match it: it gets every sample
     wc.matchListener = &matched;
     auto writer = participant->createWriter(wc);
     if (writer == nullptr || !matched.wait(kMatchWait)) {

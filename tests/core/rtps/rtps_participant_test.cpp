@@ -282,7 +282,7 @@ TEST(Participant, ReceivePathSurvivesRandomCorruption)
     const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     WriterConfig wc;
     wc.entityId = EntityId{0x00000102};
-    wc.transientLocal = true;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
     auto writer = p->createWriter(wc);
     ReaderConfig rc;
     rc.entityId = EntityId{0x00000107};

@@ -74,7 +74,7 @@ TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc;
-    wc.reliable = false;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
     auto writer = a->createWriter(wc);
     auto reader = b->createReader(ReaderConfig{}, &listener);
     ASSERT_NE(nullptr, writer);

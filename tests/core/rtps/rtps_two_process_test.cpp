@@ -210,7 +210,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
     WriterConfig wc;
     wc.topicName = "Counter";
     wc.typeName = "CounterType";
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 2000;
     wc.heartbeatPeriod = 20ms;
     wc.matchListener = &matched;
@@ -266,8 +266,8 @@ TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
     WriterConfig wc;
     wc.topicName = "State";
     wc.typeName = "StateType";
-    wc.transientLocal = true;
-    wc.depth = 1;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.qos.historyDepth = 1;
     wc.heartbeatPeriod = 20ms;
     auto writer = participant->createWriter(wc);
     for (uint32_t round = 0; round < 5; ++round) {

@@ -70,8 +70,8 @@ WriterConfig keepLastOne(std::chrono::microseconds packWindow)
 {
     WriterConfig config;
     config.entityId = EntityId{0x00000102};
-    config.reliable = true;
-    config.depth = 1;
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.historyDepth = 1;
     config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
     config.packWindow = packWindow;
     config.packDelay = std::chrono::microseconds(3600000000LL);  // a packed message waits for a write
