@@ -20,16 +20,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "osapi/osapi_context.h"
-
-extern "C" {
-VOXDllVariable uint32_t DDSLog_g_instrumentationMask = VOX_LOG_BIT_FATAL_ERROR | VOX_LOG_BIT_EXCEPTION;
-VOXDllVariable uint32_t DDSLog_g_submoduleMask = 0xFFFFFFFFu;
-}
-
 namespace {
 
 std::atomic<VOXLogOnMessageMethod> g_onMessage{nullptr};
+std::atomic<VOXLogContextMethod> g_context{nullptr};
 std::mutex g_stdoutMutex;
 
 constexpr const char kEllipsis[] = "...";
@@ -139,10 +133,10 @@ void deliver(int level, int moduleId, int messageId, const char *text, size_t le
 // the function name.
 void startLine(LineBuffer &line, const char *function)
 {
-    const VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
-    if (context != nullptr && context->depth > 0) {
+    VOXLogContextMethod context = g_context.load(std::memory_order_acquire);
+    if (context != nullptr) {
         char text[VOX_LOG_CONTEXT_MAX];
-        if (VOXOsapiActivityContext_toString(context, text, sizeof(text)) > 0) {
+        if (context(text, sizeof(text)) > 0) {
             line.append("[");
             line.append(text);
             line.append("] ");
@@ -239,6 +233,11 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method)
 {
     g_onMessage.store(method, std::memory_order_release);
+}
+
+VOXDllExport void VOXLog_registerContextMethod(VOXLogContextMethod method)
+{
+    g_context.store(method, std::memory_order_release);
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::rtps {
 

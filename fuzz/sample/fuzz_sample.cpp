@@ -14,7 +14,7 @@
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
-#include "redevadi/typecode/dds_c_infrastructure_types_plugin.h"
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_primitive_sequences.h"
 #include "redevadi/typecode/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"

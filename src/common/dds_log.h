@@ -10,6 +10,9 @@
 #include "common/dds_log_templates_list.h"
 
 DDS_EXTERN_C_BEGIN
+/* Level bits (default fatal and error) and submodule bits (default all) of the API library. */
+extern DDSCDllVariable uint32_t DDSLog_g_instrumentationMask;
+extern DDSCDllVariable uint32_t DDSLog_g_submoduleMask;
 #define DDS_LOG_DECLARE_TEMPLATE(name, id, text) \
     extern DDSCDllVariable const struct VOXLogMessageTemplate name;
 DDS_LOG_TEMPLATE_LIST(DDS_LOG_DECLARE_TEMPLATE)

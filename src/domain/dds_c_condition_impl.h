@@ -2,7 +2,7 @@
 #ifndef redevadi_infrastructure_dds_c_condition_impl_h
 #define redevadi_infrastructure_dds_c_condition_impl_h
 
-#include "redevadi/domain/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_condition.h"
 
 struct DAVECondition;

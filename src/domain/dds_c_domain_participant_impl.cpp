@@ -2,7 +2,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_entity_impl.h"
 
 namespace {

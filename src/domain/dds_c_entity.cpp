@@ -7,7 +7,7 @@
 
 #include "dave/dave_condition.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "common/dds_log.h"

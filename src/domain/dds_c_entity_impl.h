@@ -2,7 +2,7 @@
 #ifndef redevadi_infrastructure_dds_c_entity_impl_h
 #define redevadi_infrastructure_dds_c_entity_impl_h
 
-#include "redevadi/domain/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "domain/dds_c_condition_impl.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "osapi/osapi_context.h"

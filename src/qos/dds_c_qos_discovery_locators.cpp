@@ -6,7 +6,7 @@
 #include "dave/dave_qos_transport.h"
 #include "dave/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 
 using namespace redevadi::qos;
 

@@ -8,7 +8,7 @@
 #include "dave/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
 #include "common/sequence_impl.hpp"
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 #include "osapi/osapi_heap.h"
 
 using namespace redevadi::qos;

@@ -8,7 +8,7 @@
 
 #include "dave/dave_qos_participant.h"
 #include "qos/qos_policy_impl.hpp"
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 #include "netio/netio_locator.h"
 
 using namespace redevadi::qos;

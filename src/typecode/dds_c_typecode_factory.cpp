@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
@@ -344,6 +344,23 @@ DDS_ReturnCode_t DDS_TypeCodeFactory_finalize_instance(void)
     }
     return DDS_RETCODE_OK;
 }
+
+}  // extern "C"
+
+namespace {
+
+/* The factory holds a reference on the process globals, which finalize it with their last
+ * other holder; they learn how when the library is loaded. */
+const DDS_DomainParticipantGlobalsHolder g_globalsHolder = {
+    VOX_TypeCodeFactory_GlobalLock_lock, VOX_TypeCodeFactory_GlobalLock_unlock,
+    DDS_TypeCodeFactoryHelper_is_factory_initialized, DDS_TypeCodeFactory_finalize_instance_from_globals};
+
+[[maybe_unused]] const bool g_globalsHolderRegistered =
+        (DDS_DomainParticipantGlobals_set_holderI(&g_globalsHolder), true);
+
+}  // namespace
+
+extern "C" {
 
 DDS_Boolean DDS_TypeCodeFactory_lock(DDS_TypeCodeFactory *self)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/dds_log.h"
 #include "dave/dave_types.h"
 #include "redevadi/common/dds_c_locator.h"
 #include "log/log_common.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/dds_log.h"
 #include "dave/dave_retcode.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/common/dds_c_status.h"

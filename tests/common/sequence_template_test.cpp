@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "log/log_templates.h"
 #include "osapi/osapi_heap.h"

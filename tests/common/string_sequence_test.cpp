@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"

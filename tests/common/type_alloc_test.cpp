@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "redevadi.h"
 #include "test_support.h"

@@ -5,8 +5,9 @@
 
 #include <chrono>
 
+#include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "log/log_common.h"
 #include "redevadi.h"
 #include "test_support.h"

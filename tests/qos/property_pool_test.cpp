@@ -2,6 +2,7 @@
 // back, an exhausted pool, copy failures that keep the loan, and bad arguments.
 #include <cstring>
 
+#include "common/dds_log.h"
 #include "dave/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "log/log_common.h"

@@ -2,6 +2,7 @@
 // (borrowed or copied), service-kind conversions, the profile's deep copy and the protocol saves.
 #include <string>
 
+#include "common/dds_log.h"
 #include "dave/dave_qos_entity.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/common/dds_c_string.h"

@@ -3,6 +3,7 @@
 // service, discovery, liveliness and plug-in manager properties.
 #include <string>
 
+#include "common/dds_log.h"
 #include "dave/dave_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
 #include "log/log_common.h"

@@ -2,6 +2,7 @@
 // table of a type mask, the consistency rules, core round trips and XML saves.
 #include <vector>
 
+#include "common/dds_log.h"
 #include "dave/dave_qos_extension.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 #include "log/log_common.h"

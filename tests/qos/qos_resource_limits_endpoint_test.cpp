@@ -2,6 +2,7 @@
 // conversions (with the loaned-sample growth derived from the writer's limits) and the XML saves.
 #include <string>
 
+#include "common/dds_log.h"
 #include "dave/dave_qos_endpoint.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
 #include "log/log_common.h"

@@ -8,7 +8,7 @@
 
 #include "dave/dave_types.h"
 #include "common/dds_log.h"
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 #include "netio/netio_locator.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // the shared lists and the tie between the TypeCode factory and the process globals.
 #include <vector>
 
-#include "domain/dds_c_domain_participant_globals.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "redevadi.h"
 #include "test_support.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/dds_log.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "log/log_common.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "rtps/discovery/disc_typelookup.h"
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::disc {
 

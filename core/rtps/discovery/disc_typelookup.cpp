@@ -8,7 +8,7 @@
 #include "rtps/discovery/disc_sedp.h"
 #include "rtps/discovery/disc_xcdr2.h"
 #include "event/event_thread.h"
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::disc {
 

@@ -1,5 +1,5 @@
 /* XCDR2 pieces the discovery codecs share (type information, type lookup): delimited regions
- * (DHEADER) and the members of mutable structures (EMHEADER1). Internal to core/disc. */
+ * (DHEADER) and the members of mutable structures (EMHEADER1). Internal to discovery (core/rtps/discovery). */
 #ifndef daduvoriraz_disc_xcdr2_h
 #define daduvoriraz_disc_xcdr2_h
 

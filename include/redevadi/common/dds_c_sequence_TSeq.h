@@ -5,7 +5,7 @@
  *   DDS_SEQUENCE_MEMORY_MANAGER(DDS_LongSeq, DDS_Long)   the three memory-manager operations
  *
  * Each instance is stamped out in one line of a public header and one line of a source file
- * (DDS_SEQUENCE_DEFINE and its kin, see infrastructure/sequence_impl.hpp). */
+ * (DDS_SEQUENCE_DEFINE and its kin, see src/common/sequence_impl.hpp). */
 #ifndef redevadi_dds_c_sequence_TSeq_h
 #define redevadi_dds_c_sequence_TSeq_h
 

@@ -14,7 +14,6 @@
 #define redevadi_dds_c_xml_helper_h
 
 #include "redevadi/common/dds_c_basic_types.h"
-#include "redevadi/typecode/dds_c_typecode.h"
 
 struct VOXXMLSaveContext;
 struct DDS_SequenceNumber_t;
@@ -104,14 +103,6 @@ DDSCDllExport void DDS_XMLHelper_save_sequence_number(const char *name, const st
 DDSCDllExport void DDS_XMLHelper_save_xmlHeader(struct VOXXMLSaveContext *context);
 DDSCDllExport void DDS_XMLHelper_save_ddsHeader(struct VOXXMLSaveContext *context);
 DDSCDllExport void DDS_XMLHelper_save_ddsFooter(struct VOXXMLSaveContext *context);
-
-/* printf format of a type kind's annotation values ("%d", "%u", "%lld", ...); NULL for a kind
- * without one. */
-DDSCDllExport const char *DDS_XMLHelper_getTcKindFormat(DDS_TCKind kind);
-/* Writes one annotation parameter value through `format`, reading the value's slot at the width of
- * its kind; a kind without a format writes nothing. */
-DDSCDllExport void DDS_XMLHelper_saveAnnotationParameterValue(struct VOXXMLSaveContext *context, const char *format,
-                                                              const DDS_AnnotationParameterValue *value);
 
 DDS_EXTERN_C_END
 

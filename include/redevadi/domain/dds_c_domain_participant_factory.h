@@ -5,7 +5,7 @@
 #define redevadi_dds_c_domain_participant_factory_h
 
 #include "redevadi/common/dds_c_basic_types.h"
-#include "redevadi/domain/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_entity.h"
 
 /* Hook kinds of the entity group: around DDS_Entity_enable on any entity. The before hook may

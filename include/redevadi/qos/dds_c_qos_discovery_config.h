@@ -5,7 +5,7 @@
 #ifndef redevadi_dds_c_qos_discovery_config_h
 #define redevadi_dds_c_qos_discovery_config_h
 
-#include "redevadi/domain/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_async.h"

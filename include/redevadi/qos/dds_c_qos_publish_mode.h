@@ -4,7 +4,7 @@
 #ifndef redevadi_dds_c_qos_publish_mode_h
 #define redevadi_dds_c_qos_publish_mode_h
 
-#include "redevadi/domain/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_policy.h"
 
