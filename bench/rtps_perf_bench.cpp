@@ -53,8 +53,8 @@ WriterConfig writerFor(const char *topic, bool keepAll)
     WriterConfig wc;
     wc.topicName = topic;
     wc.typeName = "Payload";
-    wc.keepAll = keepAll;
-    wc.depth = 1;
+    wc.qos.history = keepAll ? vox::disc::HistoryKind::KeepAll : vox::disc::HistoryKind::KeepLast;
+    wc.qos.historyDepth = 1;
     wc.maxSamples = keepAll ? 256 : -1;
     wc.heartbeatPeriod = 10ms;
     return wc;
@@ -248,7 +248,7 @@ public:
     void start()
     {
         sentAt_ = std::chrono::steady_clock::now();
-        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, VOXNtpTime{0, 0}, 1s);
     }
     void onSample(const Sample &) override
     {
@@ -261,7 +261,7 @@ public:
             return;
         }
         sentAt_ = std::chrono::steady_clock::now();
-        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 1s);
+        writer->write(payload_.data(), payload_.size(), nullptr, ChangeKind::Alive, VOXNtpTime{0, 0}, 1s);
     }
     bool wait(std::chrono::milliseconds timeout)
     {
@@ -345,7 +345,7 @@ void BM_Throughput(benchmark::State &state)
     const auto payload = makePayload(size);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, Time{0, 0}, 10s);
+        writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{0, 0}, 10s);
     }
     writer->waitForAcknowledgments(10s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

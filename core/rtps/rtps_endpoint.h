@@ -18,6 +18,7 @@
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
 #include "osapi/osapi_retcode.h"
+#include "osapi/osapi_time.h"
 #include "rtps/rtps_message.h"
 
 namespace vox::event {
@@ -54,16 +55,25 @@ public:
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
 
+/* The QoS an engine endpoint starts from: the defaults of EndpointQos, but reliable. */
+inline disc::EndpointQos reliableEndpointQos()
+{
+    disc::EndpointQos qos;
+    qos.reliability = disc::ReliabilityKind::Reliable;
+    return qos;
+}
+
 struct WriterConfig {
     EntityId entityId;
-    bool reliable = true;
-    bool keepAll = false;
-    /* Keep-last depth per instance. */
-    int32_t depth = 1;
+    /* The writer's policies, in the form discovery announces them. The writer itself follows
+     * reliability, history (keep all, or keep last historyDepth per instance) and durability (any
+     * kind but volatile: late-joining readers receive the kept history); the others are
+     * announced and matched. With a topic name the writer is announced by endpoint discovery and
+     * matched with remote readers of the same topic and type (its data representations: the
+     * first is the one offered). */
+    disc::EndpointQos qos = reliableEndpointQos();
     /* Most changes kept (keep-all blocks when reached); -1: no limit. */
     int32_t maxSamples = -1;
-    /* Late-joining readers receive the kept history. */
-    bool transientLocal = false;
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;
@@ -83,16 +93,16 @@ struct WriterConfig {
     std::chrono::microseconds packWindow{2};
     std::size_t packBytes = 16384;
     std::chrono::microseconds packDelay{10};
-    /* With a topic name the writer is announced by endpoint discovery and matched with remote
-     * readers of the same topic and type; its reliability, durability and history policies
-     * follow the fields above, the others come from qos (its data representations: the first is
-     * the one offered). */
     std::string topicName;
     std::string typeName;
-    disc::EndpointQos qos;
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+
+    bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
+    bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
+    int32_t depth() const { return qos.historyDepth; }
+    bool transientLocal() const { return qos.durability != disc::DurabilityKind::Volatile; }
 };
 
 struct Sample {
@@ -102,7 +112,7 @@ struct Sample {
     bool hasKeyHash = false;
     KeyHash keyHash{};
     bool haveTimestamp = false;
-    Time sourceTimestamp{};
+    VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
 };
@@ -121,20 +131,22 @@ public:
 
 struct ReaderConfig {
     EntityId entityId;
-    bool reliable = true;
+    /* As for WriterConfig: the reader follows reliability; durability, history, the accepted data
+     * representations and the type-consistency settings of the request are announced and
+     * matched. */
+    disc::EndpointQos qos = reliableEndpointQos();
     /* Samples buffered out of order per writer, and samples under reassembly; beyond these,
      * arrivals are dropped (a reliable writer repairs them later). */
     std::size_t maxPendingSamples = 4096;
     std::size_t maxReassemblies = 64;
     /* Largest sample accepted in fragments. */
     std::size_t maxSampleSize = 64u << 20;
-    /* As for WriterConfig; durability, history, the accepted data representations and the
-     * type-consistency settings of the request come from qos. */
     std::string topicName;
     std::string typeName;
-    disc::EndpointQos qos;
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+
+    bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
 
 struct WriterStatistics {
@@ -155,7 +167,7 @@ public:
      * (history still full) or VOX_RETCODE_BAD_PARAMETER (no payload, or a key hash the writer
      * cannot take). */
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                                  const Time &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                                  const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
@@ -175,7 +187,7 @@ public:
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
-    virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) = 0;
+    virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */

@@ -89,7 +89,7 @@ public:
         }
         WriterProxy proxy;
         proxy.locators = std::move(unique);
-        proxy.reliable = reliable && config_.reliable;
+        proxy.reliable = reliable && config_.reliable();
         proxies_[writer] = std::move(proxy);
     }
 
@@ -112,7 +112,7 @@ public:
         return proxies_.count(writer) != 0;
     }
 
-    void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) override
+    void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = proxies_.find(writer);
@@ -120,10 +120,7 @@ public:
             return;
         }
         it->second.liveliness = kind;
-        it->second.lease = lease == disc::kDurationInfinite
-                               ? std::chrono::nanoseconds::max()
-                               : std::chrono::nanoseconds(int64_t{lease.seconds} * 1000000000 +
-                                                          static_cast<int64_t>((uint64_t{lease.fraction} * 1000000000u) >> 32));
+        it->second.lease = osapi::toDuration(lease).value_or(std::chrono::nanoseconds::max());
     }
 
     void participantAlive(const GuidPrefix &prefix) override
@@ -288,7 +285,7 @@ public:
             }
             if (ctx.haveTimestamp) {
                 ra.meta.haveTimestamp = true;
-                ra.meta.sourceTimestamp = ctx.timestamp;
+                ra.meta.sourceTimestamp = fromWireTime(ctx.timestamp);
             }
             const uint32_t total = static_cast<uint32_t>(ra.received.size());
             for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
@@ -459,7 +456,7 @@ private:
         sample.hasKeyHash = m.qos.hasKeyHash;
         sample.keyHash = m.qos.keyHash;
         sample.haveTimestamp = ctx.haveTimestamp;
-        sample.sourceTimestamp = ctx.timestamp;
+        sample.sourceTimestamp = fromWireTime(ctx.timestamp);
         if (m.payload != nullptr) {
             sample.payload.assign(m.payload, m.payload + m.payloadSize);
             if (m.paddingRemoved && !sample.payload.empty()) {

@@ -89,7 +89,7 @@ public:
 
     void start()
     {
-        if (!config_.reliable && config_.packWindow.count() == 0) {
+        if (!config_.reliable() && config_.packWindow.count() == 0) {
             return;
         }
         std::weak_ptr<WriterImpl> weak = shared_from_this();
@@ -108,7 +108,7 @@ public:
                 return Clock::now() + std::chrono::hours(24);
             });
         }
-        if (!config_.reliable) {
+        if (!config_.reliable()) {
             return;
         }
         heartbeatEvent_ = host_.events().schedule(Clock::now() + config_.heartbeatPeriod, [weak]() {
@@ -163,7 +163,7 @@ public:
     Guid guid() const override { return guid_; }
 
     VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                          const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+                          const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;
@@ -183,7 +183,7 @@ public:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                if (config_.keepAll) {
+                if (config_.keepAll()) {
                     waited = true;
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
@@ -217,13 +217,13 @@ public:
                 change.key = *keyHash;
             }
             change.kind = kind;
-            change.timestamp = timestamp;
+            change.timestamp = toWireTime(timestamp);
             change.payload = takeBuffer(payload, size);
             addToHistory(change);
-            if (!config_.keepAll) {
+            if (!config_.keepAll()) {
                 auto &instance = instances_[change.key];
                 instance.push_back(change.sn);
-                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth, 1))) {
+                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                     auto replaced = history_.find(instance.front());
                     if (replaced != history_.end()) {
                         retire(replaced);
@@ -237,8 +237,8 @@ public:
              * now, so that they arrive before the writer has to block: a pending packed message
              * then goes out at once, with a heartbeat. */
             const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
-            urgent = config_.keepAll && half > 0 && history_.size() == half;
-            if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
+            urgent = config_.keepAll() && half > 0 && history_.size() == half;
+            if (config_.reliable() && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
@@ -253,7 +253,7 @@ public:
         if (destinations != nullptr && !destinations->empty()) {
             const uint64_t flushes = flushes_;
             if (pack(change, destinations, piggyback, called)) {
-                if (urgent && config_.reliable) {
+                if (urgent && config_.reliable()) {
                     packHeartbeat_ = true;
                     flushPacked();
                 }
@@ -295,19 +295,19 @@ public:
             }
             ReaderProxy proxy;
             proxy.locators = unique(locators);
-            proxy.reliable = reliable && config_.reliable;
-            proxy.firstRelevant = config_.transientLocal ? 1 : nextSn_;
-            proxy.acked = config_.transientLocal ? 0 : nextSn_ - 1;
+            proxy.reliable = reliable && config_.reliable();
+            proxy.firstRelevant = config_.transientLocal() ? 1 : nextSn_;
+            proxy.acked = config_.transientLocal() ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
             refreshDestinations();
-            if (config_.transientLocal && !proxy.reliable) {
+            if (config_.transientLocal() && !proxy.reliable) {
                 for (const auto &[sn, change] : history_) {
                     history.push_back(change);
                 }
             }
         }
-        if (config_.transientLocal) {
-            if (reliable && config_.reliable) {
+        if (config_.transientLocal()) {
+            if (reliable && config_.reliable()) {
                 host_.events().reschedule(heartbeatEvent_, Clock::now());
             }
             const auto destinations = unique(locators);
@@ -381,13 +381,11 @@ public:
 
     void checkLiveliness() override
     {
-        if (config_.qos.liveliness == disc::LivelinessKind::Automatic ||
-            config_.qos.livelinessLease == disc::kDurationInfinite) {
+        const auto leaseOrInfinite = osapi::toDuration(config_.qos.livelinessLease);
+        if (config_.qos.liveliness == disc::LivelinessKind::Automatic || !leaseOrInfinite) {
             return;
         }
-        const auto lease = std::chrono::nanoseconds(
-            int64_t{config_.qos.livelinessLease.seconds} * 1000000000 +
-            static_cast<int64_t>((uint64_t{config_.qos.livelinessLease.fraction} * 1000000000u) >> 32));
+        const auto lease = *leaseOrInfinite;
         const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
         const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
         if (lost && config_.matchListener != nullptr) {
@@ -677,7 +675,7 @@ private:
         if (it == history_.end()) {
             return;
         }
-        if (!config_.keepAll) {
+        if (!config_.keepAll()) {
             auto inst = instances_.find(it->second.key);
             if (inst != instances_.end()) {
                 auto &q = inst->second;
@@ -750,7 +748,7 @@ private:
      * (`force`: a full keep-all history makes room even then). */
     void removeAcknowledged(bool force)
     {
-        if (config_.transientLocal && !force) {
+        if (config_.transientLocal() && !force) {
             return;
         }
         SequenceNumber upTo = nextSn_ - 1;

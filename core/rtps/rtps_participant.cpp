@@ -57,23 +57,11 @@ GuidPrefix generateGuidPrefix()
     return prefix;
 }
 
-Time wireNow()
+/* A lease as a clock duration; an infinite one as a year. */
+Clock::duration toClock(const VOXNtpTime &d)
 {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    Time t;
-    t.seconds = static_cast<int32_t>(ns / 1000000000);
-    t.fraction = static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u);
-    return t;
-}
-
-Clock::duration toClock(const disc::Duration &d)
-{
-    if (d == disc::kDurationInfinite) {
-        return std::chrono::hours(24 * 365);
-    }
-    const int64_t ns = int64_t{d.seconds} * 1000000000 + static_cast<int64_t>((uint64_t{d.fraction} * 1000000000u) >> 32);
-    return std::chrono::nanoseconds(ns);
+    return std::chrono::duration_cast<Clock::duration>(
+        osapi::toDuration(d).value_or(std::chrono::nanoseconds(std::chrono::hours(24 * 365))));
 }
 
 bool parseIndexPart(const std::string &text, int32_t *lo, int32_t *hi)
@@ -272,14 +260,8 @@ public:
         std::sort(destinations.begin(), destinations.end());
         destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
         MessageBuilder b(prefix_);
-        b.infoTimestamp(wireNow());
-        const Guid guid{prefix_, kEntityIdParticipant};
-        KeyHash key{};
-        std::memcpy(key.data(), guid.prefix.data(), 12);
-        key[12] = 0x00;
-        key[13] = 0x00;
-        key[14] = 0x01;
-        key[15] = 0xc1;
+        b.infoTimestamp(toWireTime(osapi::wallClockNow()));
+        const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
         const auto qos = encodeInlineQos(&key, nullptr);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement_.data(),
                announcement_.size(), false);
@@ -346,12 +328,6 @@ public:
             data.topicName = config.topicName;
             data.typeName = config.typeName;
             data.qos = config.qos;
-            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
-            if (config.transientLocal && data.qos.durability == disc::DurabilityKind::Volatile) {
-                data.qos.durability = disc::DurabilityKind::TransientLocal;
-            }
-            data.qos.history = config.keepAll ? disc::HistoryKind::KeepAll : disc::HistoryKind::KeepLast;
-            data.qos.historyDepth = config.depth;
             data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalWriter(writer, data, config.matchListener);
@@ -369,7 +345,6 @@ public:
             data.topicName = config.topicName;
             data.typeName = config.typeName;
             data.qos = config.qos;
-            data.qos.reliability = config.reliable ? disc::ReliabilityKind::Reliable : disc::ReliabilityKind::BestEffort;
             data.localType = config.type;
             data.unicast = userUnicast_;
             sedp_->addLocalReader(reader, data, config.matchListener);
@@ -394,7 +369,7 @@ public:
         auto writer = rtps::createWriter(*this, config);
         writers_.emplace(config.entityId, writer);
         const auto &qos = config.qos;
-        if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != disc::kDurationInfinite) {
+        if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != osapi::kNtpTimeInfinite) {
             writerLiveliness_[config.entityId] = std::make_pair(qos.liveliness, qos.livelinessLease);
             if (qos.liveliness == disc::LivelinessKind::Automatic && event_ != nullptr && livelinessEvent_ != 0) {
                 event_->reschedule(livelinessEvent_, Clock::now());  // the period may shrink
@@ -738,11 +713,8 @@ private:
     void sendDispose()
     {
         MessageBuilder b(prefix_);
-        b.infoTimestamp(wireNow());
-        KeyHash key{};
-        std::memcpy(key.data(), prefix_.data(), 12);
-        key[14] = 0x01;
-        key[15] = 0xc1;
+        b.infoTimestamp(toWireTime(osapi::wallClockNow()));
+        const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
         const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
         const auto qos = encodeInlineQos(&key, &status);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 2, qos.data(), qos.size(), nullptr, 0, false);
@@ -762,7 +734,7 @@ private:
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
             GuidPrefix prefix = ctx.sourcePrefix;
             if (m.qos.hasKeyHash) {
-                std::memcpy(prefix.data(), m.qos.keyHash.data(), 12);
+                prefix = guidFromOctets(m.qos.keyHash.data()).prefix;
             }
             bool removed = false;
             {
@@ -834,14 +806,15 @@ private:
     {
         WriterConfig wc;
         wc.entityId = kEntityIdParticipantMessageWriter;
-        wc.reliable = true;
-        wc.transientLocal = true;
-        wc.depth = 1;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.durability = disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 1;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         messageWriter_ = std::static_pointer_cast<WriterEndpoint>(createEndpointWriter(wc));
         ReaderConfig rc;
         rc.entityId = kEntityIdParticipantMessageReader;
-        rc.reliable = config_.participantMessageReaderReliable;
+        rc.qos.reliability = config_.participantMessageReaderReliable ? disc::ReliabilityKind::Reliable
+                                                                      : disc::ReliabilityKind::BestEffort;
         rc.maxPendingSamples = 64;
         rc.maxReassemblies = 4;
         rc.maxSampleSize = 64 * 1024;
@@ -877,7 +850,7 @@ private:
         KeyHash key{};
         std::memcpy(key.data(), prefix_.data(), 12);
         std::memcpy(key.data() + 12, kind.data(), 4);
-        messageWriter_->write(payload.data(), payload.size(), &key, ChangeKind::Alive, wireNow(),
+        messageWriter_->write(payload.data(), payload.size(), &key, ChangeKind::Alive, osapi::wallClockNow(),
                               std::chrono::milliseconds(0));
     }
 
@@ -891,7 +864,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &[id, liveliness] : writerLiveliness_) {
                 if (liveliness.first == disc::LivelinessKind::Automatic &&
-                    liveliness.second != disc::kDurationInfinite) {
+                    liveliness.second != osapi::kNtpTimeInfinite) {
                     any = true;
                     shortest = std::min(shortest, toClock(liveliness.second));
                 }
@@ -1009,7 +982,7 @@ private:
     std::shared_ptr<WriterEndpoint> messageWriter_;
     std::shared_ptr<ReaderEndpoint> messageReader_;
     /* Liveliness of the local writers that need more than the announcements. */
-    std::map<EntityId, std::pair<disc::LivelinessKind, disc::Duration>> writerLiveliness_;
+    std::map<EntityId, std::pair<disc::LivelinessKind, VOXNtpTime>> writerLiveliness_;
     mutable std::mutex mutex_;
     std::map<GuidPrefix, Remote> remotes_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;

@@ -38,7 +38,7 @@ struct ParticipantConfig {
     std::string multicastAddressV6 = "ff02::1";
     /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
     std::vector<std::string> initialPeers;
-    disc::Duration leaseDuration{100, 0};
+    VOXNtpTime leaseDuration{100, 0};
     std::chrono::milliseconds announcementPeriod{3000};
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};

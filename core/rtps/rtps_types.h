@@ -3,7 +3,10 @@
 #define daduvoriraz_rtps_types_h
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "osapi/osapi_types.h"
 
 namespace vox::rtps {
 
@@ -24,6 +27,34 @@ struct Guid {
 };
 
 constexpr GuidPrefix kGuidPrefixUnknown{};
+
+/* A GUID's 16 octets in network order: the form of key hashes of builtin topics and of GUIDs in
+ * payloads and in the public API. */
+using GuidOctets = std::array<uint8_t, 16>;
+
+inline GuidOctets toOctets(const Guid &guid)
+{
+    GuidOctets out{};
+    for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
+        out[i] = guid.prefix[i];
+    }
+    out[12] = static_cast<uint8_t>(guid.entityId.value >> 24);
+    out[13] = static_cast<uint8_t>(guid.entityId.value >> 16);
+    out[14] = static_cast<uint8_t>(guid.entityId.value >> 8);
+    out[15] = static_cast<uint8_t>(guid.entityId.value);
+    return out;
+}
+
+inline Guid guidFromOctets(const uint8_t *octets)
+{
+    Guid guid;
+    for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
+        guid.prefix[i] = octets[i];
+    }
+    guid.entityId.value =
+        (uint32_t{octets[12]} << 24) | (uint32_t{octets[13]} << 16) | (uint32_t{octets[14]} << 8) | octets[15];
+    return guid;
+}
 
 /* Builtin entity ids. */
 constexpr EntityId kEntityIdUnknown{0x00000000};
@@ -81,10 +112,20 @@ constexpr SequenceNumber kSequenceNumberUnknown = (int64_t{-1} << 32);  // {-1, 
  * refused by the parser. */
 constexpr SequenceNumber kSequenceNumberMax = (int64_t{0x7fffffff} << 32);
 
+/* Where a sample comes from: its writer and its sequence number there (related-sample identities
+ * of requests and replies). */
+struct SampleIdentity {
+    Guid writer{};
+    SequenceNumber sn = kSequenceNumberUnknown;
+    bool operator==(const SampleIdentity &) const = default;
+};
+
 /* Fragment numbers start at 1. */
 using FragmentNumber = uint32_t;
 
-/* Time on the wire: seconds and fractions of 2^-32 seconds. */
+/* Time_t and Duration_t on the wire: 32-bit seconds and fractions of 2^-32 seconds. Only the
+ * codec uses this form; timestamps and durations everywhere else in the core are VOXNtpTime
+ * (osapi/osapi_time.h), converted by the two functions below when they are written or read. */
 struct Time {
     int32_t seconds = 0;
     uint32_t fraction = 0;
@@ -92,6 +133,30 @@ struct Time {
 };
 constexpr Time kTimeInvalid{-1, 0xffffffffu};
 constexpr Time kTimeInfinite{0x7fffffff, 0xffffffffu};
+
+/* Core time to wire time: the infinite time and any time past the 32-bit seconds become the
+ * wire's infinite; seconds before the 32-bit range become its invalid time. Every value that
+ * fromWireTime gives converts back to the same wire octets. */
+inline Time toWireTime(const VOXNtpTime &t)
+{
+    if (t.sec > 0x7fffffff || (t.sec == 0x7fffffff && t.frac == 0xffffffffu)) {
+        return kTimeInfinite;
+    }
+    if (t.sec < INT32_MIN) {
+        return kTimeInvalid;
+    }
+    return Time{static_cast<int32_t>(t.sec), t.frac};
+}
+
+/* Wire time to core time: the wire's infinite becomes the core's infinite, the rest keeps its
+ * value (negative seconds, the invalid time among them, are sign-extended). */
+inline VOXNtpTime fromWireTime(const Time &t)
+{
+    if (t == kTimeInfinite) {
+        return VOXNtpTime{VOX_NTP_TIME_SEC_MAX, 0xffffffffu};
+    }
+    return VOXNtpTime{t.seconds, t.fraction};
+}
 
 /* A set of up to 256 numbers starting at base; bit i (MSB first in each word) is base + i. */
 template <typename Number>

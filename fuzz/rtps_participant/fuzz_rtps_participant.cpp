@@ -41,8 +41,8 @@ struct World {
         const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         WriterConfig wc;
         wc.entityId = EntityId{0x00000102};
-        wc.transientLocal = true;
-        wc.depth = 4;
+        wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 4;
         writer = participant->createWriter(wc);
         ReaderConfig rc;
         rc.entityId = EntityId{0x00000107};
@@ -55,7 +55,7 @@ struct World {
         reader->matchWriter(Guid{remote, EntityId{0x00000102}}, loopback, true);
         const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
         for (int i = 0; i < 4; ++i) {
-            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, std::chrono::milliseconds(0));
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, std::chrono::milliseconds(0));
         }
     }
 };

@@ -338,8 +338,9 @@ TEST_P(Interop, EngineWritesPeerReads)
     WriterConfig wc;
     wc.topicName = kTopic;
     wc.typeName = kType;
-    wc.reliable = s.reliable;
-    wc.keepAll = s.reliable;
+    wc.qos.reliability = s.reliable ? vox::disc::ReliabilityKind::Reliable
+                                    : vox::disc::ReliabilityKind::BestEffort;
+    wc.qos.history = s.reliable ? vox::disc::HistoryKind::KeepAll : vox::disc::HistoryKind::KeepLast;
     wc.maxSamples = s.reliable ? 64 : -1;
     wc.heartbeatPeriod = 50ms;
     wc.matchListener = &matched;
@@ -358,7 +359,7 @@ TEST_P(Interop, EngineWritesPeerReads)
         const auto payload = serialize(id, textFor(id, s.size));
         const KeyHash key = keyOf(id);
         ASSERT_EQ(VOX_RETCODE_OK,
-                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
         if (!s.reliable) {
             std::this_thread::sleep_for(2ms);
         }
@@ -379,7 +380,8 @@ TEST_P(Interop, PeerWritesEngineReads)
     ReaderConfig rc;
     rc.topicName = kTopic;
     rc.typeName = kType;
-    rc.reliable = s.reliable;
+    rc.qos.reliability = s.reliable ? vox::disc::ReliabilityKind::Reliable
+                                    : vox::disc::ReliabilityKind::BestEffort;
     if (s.typed) {
         rc.type = messageType();
         ASSERT_NE(nullptr, rc.type);
@@ -427,7 +429,7 @@ TEST_P(InteropTypeLookup, TypeLookupMatchesAnAssignableType)
     ReaderConfig rc;
     rc.topicName = kTopic;
     rc.typeName = "interop::BoundedMessage";
-    rc.reliable = true;
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
     rc.type = boundedMessageType();
     ASSERT_NE(nullptr, rc.type);
     rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
@@ -462,8 +464,8 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     WriterConfig wc;
     wc.topicName = kTopic;
     wc.typeName = kType;
-    wc.reliable = true;
-    wc.keepAll = true;
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 64;
     wc.heartbeatPeriod = 50ms;
     wc.matchListener = &matched_;
@@ -476,7 +478,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, textFor(id, s.size));
         const KeyHash key = keyOf(id);
-        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(std::chrono::seconds(kTimeoutSeconds)));
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));

@@ -35,7 +35,7 @@ public:
         w_.u32(static_cast<uint32_t>(s.size() + 1));
         w_.bytes(s.c_str(), s.size() + 1);
     }
-    void duration(const Duration &d) { w_.time(d); }
+    void duration(const VOXNtpTime &d) { w_.time(rtps::toWireTime(d)); }
     void locator(const netio::Locator &l)
     {
         w_.i32(l.kind);
@@ -76,7 +76,7 @@ void addLocators(ParameterListWriter &list, bool little, uint16_t pid, const std
     }
 }
 
-void addDuration(ParameterListWriter &list, bool little, uint16_t pid, const Duration &d)
+void addDuration(ParameterListWriter &list, bool little, uint16_t pid, const VOXNtpTime &d)
 {
     ValueWriter v(little);
     v.duration(d);
@@ -103,7 +103,7 @@ void addSequence(ParameterListWriter &list, bool little, uint16_t pid, const std
     v.addTo(list, pid);
 }
 
-void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint32_t kind, const Duration &d)
+void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint32_t kind, const VOXNtpTime &d)
 {
     ValueWriter v(little);
     v.w().u32(kind);
@@ -154,9 +154,9 @@ bool readString(ByteReader &r, std::string *out)
     return true;
 }
 
-bool readDuration(ByteReader &r, Duration *d)
+bool readDuration(ByteReader &r, VOXNtpTime *d)
 {
-    *d = r.time();
+    *d = rtps::fromWireTime(r.time());
     return r.ok();
 }
 
@@ -272,35 +272,6 @@ bool unknownMustUnderstand(uint16_t pid)
 }
 
 }  // namespace
-
-Duration durationFromMilliseconds(int64_t ms)
-{
-    if (ms < 0) {
-        return kDurationZero;
-    }
-    const int64_t seconds = ms / 1000;
-    if (seconds >= 0x7fffffff) {
-        return kDurationInfinite;
-    }
-    const uint64_t fraction = (static_cast<uint64_t>(ms % 1000) << 32) / 1000;
-    return Duration{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
-}
-
-int compareDurations(const Duration &a, const Duration &b)
-{
-    const bool ai = a == kDurationInfinite;
-    const bool bi = b == kDurationInfinite;
-    if (ai || bi) {
-        return ai == bi ? 0 : (ai ? 1 : -1);
-    }
-    if (a.seconds != b.seconds) {
-        return a.seconds < b.seconds ? -1 : 1;
-    }
-    if (a.fraction != b.fraction) {
-        return a.fraction < b.fraction ? -1 : 1;
-    }
-    return 0;
-}
 
 std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
 {
@@ -640,14 +611,14 @@ uint32_t incompatiblePolicies(const EndpointQos &w, const EndpointQos &r)
     if (static_cast<uint32_t>(w.durability) < static_cast<uint32_t>(r.durability)) {
         result |= kIncompatibleDurability;
     }
-    if (compareDurations(w.deadline, r.deadline) > 0) {
+    if (osapi::compare(w.deadline, r.deadline) > 0) {
         result |= kIncompatibleDeadline;
     }
-    if (compareDurations(w.latencyBudget, r.latencyBudget) > 0) {
+    if (osapi::compare(w.latencyBudget, r.latencyBudget) > 0) {
         result |= kIncompatibleLatencyBudget;
     }
     if (static_cast<uint32_t>(w.liveliness) < static_cast<uint32_t>(r.liveliness) ||
-        compareDurations(w.livelinessLease, r.livelinessLease) > 0) {
+        osapi::compare(w.livelinessLease, r.livelinessLease) > 0) {
         result |= kIncompatibleLiveliness;
     }
     if (w.ownership != r.ownership) {

@@ -11,6 +11,7 @@
 #include "rtps/discovery/disc_types.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_time.h"
 #include "rtps/rtps_types.h"
 
 namespace vox::disc {
@@ -20,14 +21,6 @@ constexpr uint16_t kEncapsulationCdrBe = 0x0000;
 constexpr uint16_t kEncapsulationCdrLe = 0x0001;
 constexpr uint16_t kEncapsulationPlCdrBe = 0x0002;
 constexpr uint16_t kEncapsulationPlCdrLe = 0x0003;
-
-/* Durations on the wire: seconds and fractions of 2^-32 seconds. */
-using Duration = rtps::Time;
-constexpr Duration kDurationInfinite{0x7fffffff, 0xffffffffu};
-constexpr Duration kDurationZero{0, 0};
-VOXDllExport Duration durationFromMilliseconds(int64_t ms);
-/* Total order on durations (infinite is the largest). */
-VOXDllExport int compareDurations(const Duration &a, const Duration &b);
 
 enum class ReliabilityKind : uint32_t { BestEffort = 1, Reliable = 2 };
 enum class DurabilityKind : uint32_t { Volatile = 0, TransientLocal = 1, Transient = 2, Persistent = 3 };
@@ -42,14 +35,17 @@ constexpr int16_t kDataRepresentationXcdr = 0;
 constexpr int16_t kDataRepresentationXml = 1;
 constexpr int16_t kDataRepresentationXcdr2 = 2;
 
+/* A writer's or reader's QoS as discovery announces and matching compares it. The kinds have the
+ * numbers of the presentation layer's policy records (dave/dave_qos.h), durations are VOXNtpTime
+ * as there; dave/dave_vocabulary.h fills this record from those policies. */
 struct EndpointQos {
     DurabilityKind durability = DurabilityKind::Volatile;
-    Duration deadline = kDurationInfinite;
-    Duration latencyBudget = kDurationZero;
+    VOXNtpTime deadline = osapi::kNtpTimeInfinite;
+    VOXNtpTime latencyBudget = osapi::kNtpTimeZero;
     LivelinessKind liveliness = LivelinessKind::Automatic;
-    Duration livelinessLease = kDurationInfinite;
+    VOXNtpTime livelinessLease = osapi::kNtpTimeInfinite;
     ReliabilityKind reliability = ReliabilityKind::BestEffort;
-    Duration maxBlockingTime{0, 429496730u};  // 100 ms
+    VOXNtpTime maxBlockingTime{0, 429496730u};  // 100 ms
     OwnershipKind ownership = OwnershipKind::Shared;
     int32_t ownershipStrength = 0;
     DestinationOrderKind destinationOrder = DestinationOrderKind::ByReception;
@@ -59,7 +55,7 @@ struct EndpointQos {
     std::vector<std::string> partitions;
     HistoryKind history = HistoryKind::KeepLast;
     int32_t historyDepth = 1;
-    Duration lifespan = kDurationInfinite;
+    VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
     /* A writer offers the first (its encoding), a reader accepts any of them; empty stands for
      * XCDR only, as an absent announcement does. */
     std::vector<int16_t> dataRepresentations;
@@ -95,7 +91,7 @@ struct ParticipantData {
     std::vector<netio::Locator> metatrafficMulticast;
     std::vector<netio::Locator> defaultUnicast;
     std::vector<netio::Locator> defaultMulticast;
-    Duration leaseDuration{100, 0};
+    VOXNtpTime leaseDuration{100, 0};
     uint32_t builtinEndpoints = 0;
     std::string entityName;
     std::vector<uint8_t> userData;

@@ -19,33 +19,10 @@ namespace {
 /* A peer cannot make a participant keep more remote endpoints than this. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
-rtps::KeyHash keyOf(const Guid &guid)
-{
-    rtps::KeyHash key{};
-    std::memcpy(key.data(), guid.prefix.data(), 12);
-    key[12] = static_cast<uint8_t>(guid.entityId.value >> 24);
-    key[13] = static_cast<uint8_t>(guid.entityId.value >> 16);
-    key[14] = static_cast<uint8_t>(guid.entityId.value >> 8);
-    key[15] = static_cast<uint8_t>(guid.entityId.value);
-    return key;
-}
+/* The key hash of a builtin-topic sample is its entity's GUID. */
+rtps::KeyHash keyOf(const Guid &guid) { return rtps::toOctets(guid); }
+Guid guidOf(const rtps::KeyHash &key) { return rtps::guidFromOctets(key.data()); }
 
-Guid guidOf(const rtps::KeyHash &key)
-{
-    Guid guid;
-    std::memcpy(guid.prefix.data(), key.data(), 12);
-    guid.entityId.value = (uint32_t{key[12]} << 24) | (uint32_t{key[13]} << 16) | (uint32_t{key[14]} << 8) | key[15];
-    return guid;
-}
-
-rtps::Time wallClock()
-{
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return rtps::Time{static_cast<int32_t>(ns / 1000000000),
-                      static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u)};
-}
 
 }  // namespace
 
@@ -61,16 +38,16 @@ public:
     bool start()
     {
         rtps::WriterConfig wc;
-        wc.reliable = true;
-        wc.transientLocal = true;
-        wc.depth = 1;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.durability = disc::DurabilityKind::TransientLocal;
+        wc.qos.historyDepth = 1;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         wc.entityId = rtps::kEntityIdSedpPublicationsWriter;
         pubWriter_ = host_.createBuiltinWriter(wc);
         wc.entityId = rtps::kEntityIdSedpSubscriptionsWriter;
         subWriter_ = host_.createBuiltinWriter(wc);
         rtps::ReaderConfig rc;
-        rc.reliable = true;
+        rc.qos.reliability = disc::ReliabilityKind::Reliable;
         rc.entityId = rtps::kEntityIdSedpPublicationsReader;
         pubReader_ = host_.createBuiltinReader(rc, &publications_);
         rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;
@@ -275,7 +252,7 @@ private:
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
-            const Duration lease = w.qos.livelinessLease;
+            const VOXNtpTime lease = w.qos.livelinessLease;
             actions->push_back([reader, remoteGuid, locators, reliable, liveliness, lease] {
                 reader->matchWriter(remoteGuid, locators, reliable);
                 reader->setWriterLiveliness(remoteGuid, liveliness, lease);
@@ -413,7 +390,7 @@ private:
             keyOnly.guid = data.guid;
             payload = encodeEndpointData(keyOnly);
         }
-        writer->write(payload.data(), payload.size(), &key, kind, wallClock(), std::chrono::milliseconds(100));
+        writer->write(payload.data(), payload.size(), &key, kind, osapi::wallClockNow(), std::chrono::milliseconds(100));
     }
 
     static void run(const std::vector<Action> &actions)

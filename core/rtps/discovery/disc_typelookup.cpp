@@ -511,15 +511,15 @@ public:
         /* Reliable, volatile, keep-last: a request or reply that its reader missed is repaired;
          * one made obsolete by later ones may go. */
         rtps::WriterConfig wc;
-        wc.reliable = true;
-        wc.depth = 64;
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.qos.historyDepth = 64;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
         wc.entityId = rtps::kEntityIdTypeLookupRequestWriter;
         requestWriter_ = host_.createBuiltinWriter(wc);
         wc.entityId = rtps::kEntityIdTypeLookupReplyWriter;
         replyWriter_ = host_.createBuiltinWriter(wc);
         rtps::ReaderConfig rc;
-        rc.reliable = true;
+        rc.qos.reliability = disc::ReliabilityKind::Reliable;
         rc.maxPendingSamples = 256;
         rc.maxReassemblies = 16;
         rc.maxSampleSize = 4u << 20;
@@ -671,7 +671,7 @@ public:
             const auto payload = encodeTypeLookupRequest(request);
             rtps::SequenceNumber sn = 0;
             if (payload.empty() ||
-                requestWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
+                requestWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, osapi::wallClockNow(),
                                       std::chrono::milliseconds(0), &sn) != VOX_RETCODE_OK) {
                 continue;  // the fetch ends at its timeout
             }
@@ -707,15 +707,6 @@ private:
     private:
         Impl &impl_;
     };
-
-    static rtps::Time now()
-    {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-        return rtps::Time{static_cast<int32_t>(ns / 1000000000),
-                          static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u)};
-    }
 
     /* Answers a request with what the types of this process give. */
     void onRequest(const rtps::Sample &sample)
@@ -761,7 +752,7 @@ private:
         }
         const auto payload = encodeTypeLookupReply(reply);
         if (!payload.empty()) {
-            replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
+            replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, osapi::wallClockNow(),
                                 std::chrono::milliseconds(0));
         }
     }

@@ -132,7 +132,7 @@ ReaderConfig readerOn(const char *topic, const char *type, Matches *listener)
     return config;
 }
 
-const Time kNow{1000, 0};
+const VOXNtpTime kNow{1000, 0};
 
 }  // namespace
 
@@ -191,7 +191,7 @@ TEST(EndpointDiscovery, IncompatibleQosIsReportedAndNothingMatches)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc = writerOn("Circle", "ShapeType", &writerMatches);
-    wc.reliable = false;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
     auto writer = a->createWriter(wc);
     auto reader = b->createReader(readerOn("Circle", "ShapeType", &readerMatches), nullptr);
     auto otherType = b->createReader(readerOn("Circle", "OtherType", &otherTypeMatches), nullptr);
@@ -214,7 +214,7 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc = writerOn("Triangle", "ShapeType", nullptr);
-    wc.transientLocal = true;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
     auto writer = a->createWriter(wc);
     const uint8_t payload[] = {0, 1, 0, 0, 7, 0, 0, 0};
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));

@@ -114,7 +114,7 @@ struct Pair {
     }
 };
 
-const Time kNow{1000, 0};
+const VOXNtpTime kNow{1000, 0};
 
 }  // namespace
 
@@ -125,7 +125,7 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     ASSERT_NE(nullptr, p.a);
     ASSERT_NE(nullptr, p.b);
     WriterConfig wc;
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 256;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
@@ -163,7 +163,7 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 512;
     wc.heartbeatPeriod = 20ms;
     wc.packWindow = std::chrono::microseconds(200);
@@ -205,7 +205,7 @@ TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
@@ -231,11 +231,11 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
-    wc.reliable = false;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
     wc.packWindow = std::chrono::microseconds(0);  // one datagram per write, so that some are dropped
     auto writer = p.a->createWriter(wc);
     ReaderConfig rc;
-    rc.reliable = false;
+    rc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
     auto reader = p.b->createReader(rc, &collector);
     p.match(*writer, *reader, false);
     for (uint32_t i = 1; i <= 100; ++i) {
@@ -263,8 +263,8 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
-    wc.transientLocal = true;
-    wc.depth = 1;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.qos.historyDepth = 1;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);
     /* Five instances, three updates each: the history keeps the last of each. */
@@ -320,7 +320,7 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     Pair p;
     ASSERT_NE(nullptr, p.a);
     WriterConfig wc;
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 4;
     wc.heartbeatPeriod = 20ms;
     auto writer = p.a->createWriter(wc);

@@ -188,7 +188,7 @@ int runWriter(pid_t reader, int toParent, int fromReader)
     WriterConfig wc;
     wc.topicName = "Ring";
     wc.typeName = "RingType";
-    wc.keepAll = true;  // the reader may match us later than we match it: it gets every sample
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;  // the reader may match us later than we match it: it gets every sample
     wc.matchListener = &matched;
     auto writer = participant->createWriter(wc);
     if (writer == nullptr || !matched.wait(kMatchWait)) {
@@ -202,7 +202,7 @@ int runWriter(pid_t reader, int toParent, int fromReader)
     }
     for (int i = 1; i <= kSamples; ++i) {
         const uint8_t payload[] = {0, 1, 0, 0, static_cast<uint8_t>(i), 0, 0, 0};
-        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s) != VOX_RETCODE_OK) {
+        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s) != VOX_RETCODE_OK) {
             return kWriteFailed;
         }
     }

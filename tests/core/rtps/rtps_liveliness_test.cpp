@@ -127,11 +127,11 @@ void expectParticipantKeepsAutomaticWriterAlive(bool announce, const char *topic
 {
     Events readerEvents;
     WriterConfig wc;
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(leaseMs);
+    wc.qos.livelinessLease = osapi::ntpTimeFromMilliseconds(leaseMs);
     DiscoveredPair pair;
     ASSERT_TRUE(pair.create(announce, topic, wc, ReaderConfig{}, readerEvents));
     ASSERT_EQ(VOX_RETCODE_OK,
-              pair.writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+              pair.writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     bool alive = false;
     ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
     EXPECT_TRUE(alive);
@@ -160,16 +160,16 @@ TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
     WriterConfig wc;
     wc.heartbeatPeriod = 20ms;
     wc.qos.liveliness = disc::LivelinessKind::ManualByTopic;
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    wc.qos.livelinessLease = osapi::ntpTimeFromMilliseconds(300);
     wc.matchListener = &writerEvents;
     auto writer = a->createWriter(wc);
     auto reader = b->createReader(ReaderConfig{}, &readerEvents);
     writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
     reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
     reader->setWriterLiveliness(writer->guid(), disc::LivelinessKind::ManualByTopic,
-                                disc::durationFromMilliseconds(300));
+                                osapi::ntpTimeFromMilliseconds(300));
 
-    ASSERT_EQ(VOX_RETCODE_OK, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     bool alive = false;
     ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
     EXPECT_TRUE(alive);
@@ -204,11 +204,11 @@ TEST(Liveliness, ManualByParticipantFollowsTheParticipantsAssertions)
     Events readerEvents;
     WriterConfig wc;
     wc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    wc.qos.livelinessLease = osapi::ntpTimeFromMilliseconds(300);
     wc.matchListener = &writerEvents;
     ReaderConfig rc;
     rc.qos.liveliness = disc::LivelinessKind::ManualByParticipant;
-    rc.qos.livelinessLease = disc::durationFromMilliseconds(300);
+    rc.qos.livelinessLease = osapi::ntpTimeFromMilliseconds(300);
     DiscoveredPair pair;
     ASSERT_TRUE(pair.create(false, "AliveByHand", wc, rc, readerEvents));
     pair.a->assertLiveliness();

@@ -202,7 +202,7 @@ TEST(Participant, SilentParticipantExpires)
     auto a = Participant::create(loopbackConfig(), &events);
     ASSERT_NE(nullptr, a);
     ParticipantConfig quiet = loopbackConfig();
-    quiet.leaseDuration = disc::Duration{1, 0};
+    quiet.leaseDuration = VOXNtpTime{1, 0};
     quiet.announcementPeriod = 10min;  // announces once at start and once in answer
     auto b = Participant::create(quiet);
     ASSERT_NE(nullptr, b);
@@ -282,7 +282,7 @@ TEST(Participant, ReceivePathSurvivesRandomCorruption)
     const GuidPrefix remote{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     WriterConfig wc;
     wc.entityId = EntityId{0x00000102};
-    wc.transientLocal = true;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
     auto writer = p->createWriter(wc);
     ReaderConfig rc;
     rc.entityId = EntityId{0x00000107};
@@ -294,7 +294,7 @@ TEST(Participant, ReceivePathSurvivesRandomCorruption)
     reader->matchWriter(Guid{remote, EntityId{0x00000102}}, loopback, true);
     const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
     for (int i = 0; i < 3; ++i) {
-        writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+        writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
     }
     MessageBuilder b(remote);
     const KeyHash key{};

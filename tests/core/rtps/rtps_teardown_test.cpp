@@ -74,7 +74,7 @@ TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc;
-    wc.reliable = false;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
     auto writer = a->createWriter(wc);
     auto reader = b->createReader(ReaderConfig{}, &listener);
     ASSERT_NE(nullptr, writer);
@@ -89,7 +89,7 @@ TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
         const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
         const auto end = std::chrono::steady_clock::now() + 10s;
         for (int i = 0; i < 2000000 && !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
-            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
             if (i % 64 == 0) {
                 std::this_thread::sleep_for(100us);
             }
@@ -114,7 +114,7 @@ TEST(Teardown, DeletingAWriterWaitsForItsLivelinessListener)
     ASSERT_NE(nullptr, a);
     WriterConfig wc;
     wc.qos.liveliness = disc::LivelinessKind::ManualByTopic;
-    wc.qos.livelinessLease = disc::durationFromMilliseconds(20);
+    wc.qos.livelinessLease = osapi::ntpTimeFromMilliseconds(20);
     wc.matchListener = &listener;
     auto writer = a->createWriter(wc);
     ASSERT_NE(nullptr, writer);
@@ -142,7 +142,7 @@ TEST(Teardown, ParticipantGoesWhileHeartbeatsRun)
             const GuidPrefix silent{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
             writer->matchReader(Guid{silent, EntityId{0x00000107}}, {netio::makeUdpv4Locator(0x7F000001u, 9)}, true);
             const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
-            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 0ms);
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
         p.reset();

@@ -210,7 +210,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
     WriterConfig wc;
     wc.topicName = "Counter";
     wc.typeName = "CounterType";
-    wc.keepAll = true;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
     wc.maxSamples = 2000;
     wc.heartbeatPeriod = 20ms;
     wc.matchListener = &matched;
@@ -220,7 +220,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
         const auto payload = payloadFor(i);
         const KeyHash key = keyFor(i % kKeys);
         ASSERT_EQ(VOX_RETCODE_OK,
-                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 30s));
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
     EXPECT_EQ('Y', readByte(child.fromChild, kWait));
@@ -266,8 +266,8 @@ TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
     WriterConfig wc;
     wc.topicName = "State";
     wc.typeName = "StateType";
-    wc.transientLocal = true;
-    wc.depth = 1;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.qos.historyDepth = 1;
     wc.heartbeatPeriod = 20ms;
     auto writer = participant->createWriter(wc);
     for (uint32_t round = 0; round < 5; ++round) {
@@ -275,7 +275,7 @@ TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
             const auto payload = payloadFor(round * 100 + instance);
             const KeyHash key = keyFor(instance);
             ASSERT_EQ(VOX_RETCODE_OK,
-                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 1s));
+                      writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
         }
     }
     writeByte(child.toChild, 'W');

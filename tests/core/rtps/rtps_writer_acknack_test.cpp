@@ -70,8 +70,8 @@ WriterConfig keepLastOne(std::chrono::microseconds packWindow)
 {
     WriterConfig config;
     config.entityId = EntityId{0x00000102};
-    config.reliable = true;
-    config.depth = 1;
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.historyDepth = 1;
     config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
     config.packWindow = packWindow;
     config.packDelay = std::chrono::microseconds(3600000000LL);  // a packed message waits for a write
@@ -81,7 +81,7 @@ WriterConfig keepLastOne(std::chrono::microseconds packWindow)
 void write(Writer &writer, uint32_t n)
 {
     const uint8_t payload[8] = {0, 1, 0, 0, static_cast<uint8_t>(n), 0, 0, 0};
-    ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload, sizeof payload, nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload, sizeof payload, nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
 }
 
 netio::Locator readerLocator()

@@ -30,7 +30,7 @@ ParticipantData minimalParticipant()
     ParticipantData d;
     d.guid = rtps::Guid{kPrefix, rtps::kEntityIdParticipant};
     d.metatrafficUnicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7410));
-    d.leaseDuration = Duration{100, 0};
+    d.leaseDuration = VOXNtpTime{100, 0};
     d.builtinEndpoints = 0x3f;
     return d;
 }
@@ -44,9 +44,9 @@ EndpointData richWriter()
     d.typeName = "ShapeType";
     d.qos.reliability = ReliabilityKind::Reliable;
     d.qos.durability = DurabilityKind::TransientLocal;
-    d.qos.deadline = durationFromMilliseconds(1500);
+    d.qos.deadline = osapi::ntpTimeFromMilliseconds(1500);
     d.qos.liveliness = LivelinessKind::ManualByTopic;
-    d.qos.livelinessLease = Duration{3, 0};
+    d.qos.livelinessLease = VOXNtpTime{3, 0};
     d.qos.ownership = OwnershipKind::Exclusive;
     d.qos.ownershipStrength = 7;
     d.qos.destinationOrder = DestinationOrderKind::BySource;
@@ -96,7 +96,7 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.guid.entityId = rtps::EntityId{0x00000207};
     reader.expectsInlineQos = true;
     reader.qos.ownershipStrength = 0;  // readers do not carry it
-    reader.qos.lifespan = kDurationInfinite;
+    reader.qos.lifespan = osapi::kNtpTimeInfinite;
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "little endian" : "big endian");
         ParticipantData p2;
@@ -131,7 +131,7 @@ TEST(DiscoveryData, AbsentPoliciesTakeTheirDefaults)
     EXPECT_EQ("M", d.typeName);
     EXPECT_EQ(ReliabilityKind::Reliable, d.qos.reliability);
     EXPECT_EQ(DurabilityKind::Volatile, d.qos.durability);
-    EXPECT_EQ(kDurationInfinite, d.qos.deadline);
+    EXPECT_EQ(osapi::kNtpTimeInfinite, d.qos.deadline);
     EXPECT_EQ((rtps::Guid{kPrefix, rtps::kEntityIdParticipant}), d.participantGuid);
     /* The same as a subscription (key hash instead of endpoint GUID): best effort. */
     auto reader = writer;
@@ -281,18 +281,18 @@ TEST(QosMatching, RequestedVersusOffered)
          [](EndpointQos &) {}, 0},
         {"transient-local reader, volatile writer", [](EndpointQos &) {},
          [](EndpointQos &r) { r.durability = DurabilityKind::TransientLocal; }, kIncompatibleDurability},
-        {"writer deadline longer", [](EndpointQos &w) { w.deadline = Duration{2, 0}; },
-         [](EndpointQos &r) { r.deadline = Duration{1, 0}; }, kIncompatibleDeadline},
-        {"writer deadline shorter", [](EndpointQos &w) { w.deadline = Duration{1, 0}; },
-         [](EndpointQos &r) { r.deadline = Duration{2, 0}; }, 0},
+        {"writer deadline longer", [](EndpointQos &w) { w.deadline = VOXNtpTime{2, 0}; },
+         [](EndpointQos &r) { r.deadline = VOXNtpTime{1, 0}; }, kIncompatibleDeadline},
+        {"writer deadline shorter", [](EndpointQos &w) { w.deadline = VOXNtpTime{1, 0}; },
+         [](EndpointQos &r) { r.deadline = VOXNtpTime{2, 0}; }, 0},
         {"infinite writer deadline, finite reader", [](EndpointQos &) {},
-         [](EndpointQos &r) { r.deadline = Duration{5, 0}; }, kIncompatibleDeadline},
-        {"latency budget", [](EndpointQos &w) { w.latencyBudget = Duration{1, 0}; }, [](EndpointQos &) {},
+         [](EndpointQos &r) { r.deadline = VOXNtpTime{5, 0}; }, kIncompatibleDeadline},
+        {"latency budget", [](EndpointQos &w) { w.latencyBudget = VOXNtpTime{1, 0}; }, [](EndpointQos &) {},
          kIncompatibleLatencyBudget},
         {"liveliness kind", [](EndpointQos &) {},
          [](EndpointQos &r) { r.liveliness = LivelinessKind::ManualByParticipant; }, kIncompatibleLiveliness},
-        {"liveliness lease", [](EndpointQos &w) { w.livelinessLease = Duration{10, 0}; },
-         [](EndpointQos &r) { r.livelinessLease = Duration{5, 0}; }, kIncompatibleLiveliness},
+        {"liveliness lease", [](EndpointQos &w) { w.livelinessLease = VOXNtpTime{10, 0}; },
+         [](EndpointQos &r) { r.livelinessLease = VOXNtpTime{5, 0}; }, kIncompatibleLiveliness},
         {"ownership", [](EndpointQos &w) { w.ownership = OwnershipKind::Exclusive; }, [](EndpointQos &) {},
          kIncompatibleOwnership},
         {"destination order", [](EndpointQos &) {},
@@ -374,9 +374,52 @@ TEST(QosMatching, PartitionsAndNames)
 
 TEST(Durations, OrderAndConversion)
 {
-    EXPECT_EQ((Duration{1, 2147483648u}), durationFromMilliseconds(1500));
-    EXPECT_EQ(kDurationZero, durationFromMilliseconds(-5));
-    EXPECT_LT(compareDurations(Duration{1, 0}, kDurationInfinite), 0);
-    EXPECT_EQ(0, compareDurations(kDurationInfinite, kDurationInfinite));
-    EXPECT_GT(compareDurations(Duration{1, 1}, Duration{1, 0}), 0);
+    EXPECT_EQ((VOXNtpTime{1, 2147483648u}), osapi::ntpTimeFromMilliseconds(1500));
+    EXPECT_EQ(osapi::kNtpTimeZero, osapi::ntpTimeFromMilliseconds(-5));
+    EXPECT_LT(osapi::compare(VOXNtpTime{1, 0}, osapi::kNtpTimeInfinite), 0);
+    EXPECT_EQ(0, osapi::compare(osapi::kNtpTimeInfinite, osapi::kNtpTimeInfinite));
+    EXPECT_GT(osapi::compare(VOXNtpTime{1, 1}, VOXNtpTime{1, 0}), 0);
+}
+
+/* The wire's 32-bit form of a duration or timestamp against the core's: each listed pair converts
+ * both ways, so announced durations keep their octets through decode and encode. */
+TEST(Durations, WireForm)
+{
+    struct Case {
+        VOXNtpTime core;
+        rtps::Time wire;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0}},
+        {{1, 0x80000000u}, {1, 0x80000000u}},
+        {{0x7fffffff, 0}, {0x7fffffff, 0}},
+        {osapi::kNtpTimeInfinite, rtps::kTimeInfinite},
+        {{-1, 0xffffffffu}, rtps::kTimeInvalid},
+        {{-5, 7}, {-5, 7}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.wire, rtps::toWireTime(c.core)) << c.core.sec;
+        EXPECT_EQ(c.core, rtps::fromWireTime(c.wire)) << c.core.sec;
+    }
+    /* Beyond the wire's seconds: infinite above, invalid below. */
+    EXPECT_EQ(rtps::kTimeInfinite, rtps::toWireTime(VOXNtpTime{int64_t{0x80000000}, 0}));
+    EXPECT_EQ(rtps::kTimeInvalid, rtps::toWireTime(VOXNtpTime{int64_t{INT32_MIN} - 1, 0}));
+}
+
+/* Durations held in the core's form reach the wire as the protocol's Duration_t: infinite as
+ * {0x7fffffff, 0xffffffff}, finite values unchanged. */
+TEST(Durations, EndpointDurationsKeepTheirWireOctets)
+{
+    EndpointData d = richWriter();
+    d.qos.reliability = ReliabilityKind::BestEffort;
+    d.qos.maxBlockingTime = VOXNtpTime{0, 429496730u};
+    d.qos.deadline = osapi::kNtpTimeInfinite;
+    d.qos.latencyBudget = VOXNtpTime{2, 0x80000000u};
+    const auto bytes = encodeEndpointData(d, true);
+    const auto contains = [&bytes](const std::vector<uint8_t> &part) {
+        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+    };
+    EXPECT_TRUE(contains(hex("1a 00 0c 00 01 00 00 00 00 00 00 00 9a 99 99 19")));
+    EXPECT_TRUE(contains(hex("23 00 08 00 ff ff ff 7f ff ff ff ff")));
+    EXPECT_TRUE(contains(hex("27 00 08 00 02 00 00 00 00 00 00 80")));
 }
