@@ -247,7 +247,7 @@ public:
         }
         Dispatcher dispatcher(*this);
         ParseStatistics local;
-        parseMessage(data, size, dispatcher, &local, std::chrono::steady_clock::now());
+        parseMessage(data, size, dispatcher, &local, Clock::now());
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
         counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
         counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);

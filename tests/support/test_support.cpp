@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "log/log_common.h"
@@ -18,6 +20,18 @@ int onMessage(void *, int level, int moduleId, int messageId, int, const char *t
     g_lines.push_back(LogLine{level, moduleId, messageId, text != nullptr ? text : ""});
     return 0;
 }
+
+/* Before any test runs: the engine clock starts at a small uptime, as right after boot, where a
+ * zero time point taken for "never" or an assumed minimum uptime shows up. */
+const bool g_uptimeSet = [] {
+    const char *env = std::getenv("REDEVADI_TEST_UPTIME_MS");
+    if (env != nullptr && std::strcmp(env, "real") == 0) {
+        return false;
+    }
+    const long long ms = env != nullptr ? std::atoll(env) : 1000;
+    vox::event::Clock::setOffset(vox::event::Clock::offsetForUptime(std::chrono::milliseconds(ms)));
+    return true;
+}();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "event/event_thread.h"
+#include "test_support.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 
@@ -117,7 +118,9 @@ TEST(WriterAckNack, AnAcknowledgmentThatAsksForNothingGetsNoGap)
     writer->close();
 }
 
-TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
+namespace {
+
+void checkPackedChangesAreNeitherGoneNorRepaired()
 {
     RecordingHost host;
     auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(3600000000LL)));
@@ -138,4 +141,25 @@ TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
     writer->close();
     // Closing sends what was packed.
     EXPECT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5}), host.data());
+}
+
+}  // namespace
+
+TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
+{
+    checkPackedChangesAreNeitherGoneNorRepaired();
+}
+
+// The first write after creation is never part of a burst, whatever the clock reads: right after
+// boot (uptime below the pack window), at the clock's zero, or long after.
+TEST(WriterAckNack, TheFirstWriteGoesOutAtOnceWhateverTheUptime)
+{
+    using vox::event::Clock;
+    const Clock::duration uptimes[] = {Clock::duration::zero(), 1ms, 1s, 3599s, 3601s, 24h * 400,
+                                       std::chrono::steady_clock::now().time_since_epoch()};
+    for (const auto uptime : uptimes) {
+        SCOPED_TRACE(testing::Message() << "uptime " << std::chrono::duration<double>(uptime).count() << " s");
+        testsupport::ScopedUptime clock(uptime);
+        checkPackedChangesAreNeitherGoneNorRepaired();
+    }
 }
