@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -34,6 +37,20 @@ const bool g_uptimeSet = [] {
 }();
 
 }  // namespace
+
+int reapChild(int pid, std::chrono::milliseconds timeout, bool *timedOut)
+{
+    int status = 0;
+    bool reaped = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+    if (timedOut != nullptr) {
+        *timedOut = !reaped;
+    }
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return status;
+}
 
 LogCapture::LogCapture()
 {

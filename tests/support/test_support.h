@@ -69,6 +69,10 @@ bool waitUntil(Pred &&pred, std::chrono::milliseconds timeout = std::chrono::sec
     return true;
 }
 
+// Waits (bounded) for the child process `pid` to end and returns its wait status; a child still
+// running after `timeout` is killed (SIGKILL) and reaped, and *timedOut (when given) set.
+int reapChild(int pid, std::chrono::milliseconds timeout, bool *timedOut = nullptr);
+
 // Keeps `pred` true for `period` (real time), checking it every `poll`; false as soon as it does
 // not hold. For checks that something does NOT happen within a time.
 template <typename Pred>
