@@ -225,6 +225,10 @@ public:
             }
         }
         buildAnnouncement();
+        /* Ready before the first announcement goes: the answers to it (a peer answers a new
+         * participant at once, and only once when its period is long) must not be dropped, however
+         * late this thread gets to run again. */
+        ready_.store(true, std::memory_order_release);
         announceEvent_ = event_->schedule(Clock::now(), [this] {
             announce(nullptr);
             return Clock::now() + config_.announcementPeriod;
@@ -234,7 +238,6 @@ public:
             return Clock::now() + config_.leaseCheckPeriod;
         });
         livelinessEvent_ = event_->schedule(Clock::now(), [this] { return assertAutomaticLiveliness(); });
-        ready_.store(true, std::memory_order_release);
         return true;
     }
 
