@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "disc/disc_data.h"
-#include "disc/disc_typelookup.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/discovery/disc_typelookup.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cdr/cdr_interpreter_log.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 #include "log/log_templates.h"
@@ -10,7 +11,7 @@
 
 #define VOXCdrLog_exceptionTemplate(FORMAT, ...) \
     do { \
-        if ((DDSLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0) { \
+        if ((VOXCdrLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0) { \
             VOXLogMessageParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_CDR, __FILE__, \
                                                      __LINE__, __func__, &VOX_LOG_FAILED_TO_COPY_TEMPLATE, \
                                                      (FORMAT), ##__VA_ARGS__); \

@@ -5,7 +5,7 @@
 #define daduvoriraz_dave_qos_transport_h
 
 #include "dave/dave_types.h"
-#include "netio/netio_configurator.h"
+#include "dave/dave_netio_configurator.h"
 #include "osapi/osapi_dll.h"
 #include "osapi/osapi_types.h"
 

@@ -41,10 +41,6 @@ typedef int (*VOXLogOnMessageMethod)(void *ignored, int level, int moduleId, int
 
 VOX_EXTERN_C_BEGIN
 
-/* Library-side masks, read at every log call of the API library. */
-extern VOXDllVariable uint32_t DDSLog_g_instrumentationMask;
-extern VOXDllVariable uint32_t DDSLog_g_submoduleMask;
-
 /* Prints a template with its arguments. */
 VOXDllExport void VOXLogMessage_printWithParams(
         int unused, int level, int moduleId, const char *file, int line, const char *function,
@@ -66,6 +62,13 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
 
 /* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);
+
+/* Writes the calling thread's activity context into buffer (at most size bytes, terminator
+ * included) and returns its length, 0 (or less) when the thread has none. The log sits below the
+ * operating-system layer that keeps the contexts, which installs this method when the library is
+ * loaded; without one, template lines have no context head. */
+typedef int (*VOXLogContextMethod)(char *buffer, size_t size);
+VOXDllExport void VOXLog_registerContextMethod(VOXLogContextMethod method);
 
 VOX_EXTERN_C_END
 

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::netio {
 namespace {

@@ -365,3 +365,19 @@ VOXDllExport void VOXOsapiContextSupport_finalizeContextTss(void)
 }
 
 }  // extern "C"
+
+namespace {
+
+// The calling thread's activity context as the head of the log's template lines.
+int currentContextText(char *buffer, size_t size)
+{
+    const VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
+    if (context == nullptr || context->depth <= 0) {
+        return 0;
+    }
+    return VOXOsapiActivityContext_toString(context, buffer, size);
+}
+
+[[maybe_unused]] const bool g_contextMethodRegistered = (VOXLog_registerContextMethod(currentContextText), true);
+
+}  // namespace

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "disc/disc_data.h"
+#include "rtps/discovery/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_message.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::rtps {
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "event/event_thread.h"
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace vox::rtps {
 

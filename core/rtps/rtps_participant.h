@@ -1,7 +1,7 @@
 /* The engine's participant: transports and entry ports for one participant index, the event
  * thread, the receive dispatch, and participant discovery (SPDP): periodic announcements to the
  * metatraffic multicast address and to the initial peers, remote participants kept while their
- * lease lasts. See rtps_engine.h for the threading and locking rules. */
+ * lease lasts. See docs/design/rtps-engine.md for the threading and locking rules. */
 #ifndef daduvoriraz_rtps_participant_h
 #define daduvoriraz_rtps_participant_h
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "disc/disc_data.h"
-#include "disc/disc_sedp.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/discovery/disc_sedp.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_endpoint.h"

@@ -8,7 +8,12 @@
 // Module id of the XML engine's messages (its templates are 0x0211xxxx).
 #define VOX_XML_LOG_MODULE 0x110000
 
-#define VOXXMLLog_enabled(LEVEL) ((DDSLog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0)
+VOX_EXTERN_C_BEGIN
+/* Level bits of the XML engine (default fatal and error). */
+extern VOXDllVariable uint32_t VOXXMLLog_g_instrumentationMask;
+VOX_EXTERN_C_END
+
+#define VOXXMLLog_enabled(LEVEL) ((VOXXMLLog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0)
 
 #define VOXXMLLog_message(LEVEL, FUNCTION, TEMPLATE, ...) \
     do { \

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "log/log_common.h"
-#include "xml/dds_c_xml_parser.h"
+#include "ddsxml/dds_c_xml_parser.h"
 
 namespace {
 

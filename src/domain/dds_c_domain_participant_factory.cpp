@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "domain/dds_c_domain_participant_globals.h"
-#include "infrastructure/dds_log.h"
+#include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "zizo/zizo_worker.h"

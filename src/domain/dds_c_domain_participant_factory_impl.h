@@ -3,7 +3,7 @@
 #ifndef redevadi_domain_dds_c_domain_participant_factory_impl_h
 #define redevadi_domain_dds_c_domain_participant_factory_impl_h
 
-#include "domain/dds_c_domain_participant_factory.h"
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
 
 struct ZIZOWorker;
 struct ZIZOWorkerFactory;

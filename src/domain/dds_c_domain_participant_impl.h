@@ -5,8 +5,8 @@
 #ifndef redevadi_domain_dds_c_domain_participant_impl_h
 #define redevadi_domain_dds_c_domain_participant_impl_h
 
-#include "domain/dds_c_domain_fwd.h"
-#include "infrastructure/dds_c_entity.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/domain/dds_c_entity.h"
 
 struct ZIZOWorker;
 struct ZIZOExclusiveArea;

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "cdr/cdr_typecode.h"
-#include "infrastructure/dds_log.h"
-#include "typecode/dds_c_typecode_factory.h"
+#include "common/dds_log.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "zizo/zizo_inline_list.h"
 
 /* The factory's shared lists (TypeCodeFactory_lists.cpp): made with the singleton. */

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/dds_log.h"
 #include "log/log_common.h"
 #include "log/log_templates.h"
 #include "test_support.h"

@@ -1,0 +1,58 @@
+# The modules of the two libraries and the modules each may include. This one table drives the
+# build (one object target per module, linked into libdaduvoriraz.so or libredevadi.so) and the
+# include check (cmake/check_module_includes.cmake) that fails the build on a wrong-way include.
+# docs/design/architecture.md explains the layers.
+#
+#   redevadi_module(<name> LIBRARY <library> PATHS <directory or file>... [DEPENDS <module>...])
+#
+# PATHS are relative to the source tree; a file belongs to the module with the longest path that
+# contains it. A module may include its own headers and those of its DEPENDS, nothing else.
+# Every header and source under core/, src/ and include/ must belong to a module.
+
+# ---- Core library (core/): bottom to top ----------------------------------------------------------
+# Platform definitions: fixed-width types, booleans, export macros (header-only).
+redevadi_module(platform LIBRARY daduvoriraz PATHS core/osapi/osapi_types.h core/osapi/osapi_dll.h)
+# Log printers, templates and the per-module log gates.
+redevadi_module(log      LIBRARY daduvoriraz PATHS core/log      DEPENDS platform)
+# Operating-system layer: heap, threads, semaphores, clocks, activity contexts, libraries.
+redevadi_module(osapi    LIBRARY daduvoriraz PATHS core/osapi    DEPENDS platform log)
+# Workers, exclusive areas, inline lists and memory, strings, buffer pools, conditions.
+redevadi_module(zizo     LIBRARY daduvoriraz PATHS core/zizo     DEPENDS platform log osapi)
+# CDR streams, TypeCode records, the interpreter, TypeObjects.
+redevadi_module(cdr      LIBRARY daduvoriraz PATHS core/cdr      DEPENDS platform log osapi zizo)
+# XML parser, object tree and save context.
+redevadi_module(xml      LIBRARY daduvoriraz PATHS core/xml      DEPENDS platform log osapi)
+# The event thread: timed callbacks of the engine.
+redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platform osapi)
+# Locators, ports, the transport interface and the UDP transports.
+redevadi_module(netio    LIBRARY daduvoriraz PATHS core/netio    DEPENDS platform log osapi)
+# The RTPS engine: wire protocol, participant, writers, readers, reliability, and discovery.
+redevadi_module(rtps     LIBRARY daduvoriraz PATHS core/rtps     DEPENDS platform log osapi cdr event netio)
+# The presentation layer: QoS records, conditions, sample info, type plugins, transport settings.
+redevadi_module(dave     LIBRARY daduvoriraz PATHS core/dave
+                DEPENDS platform log osapi zizo cdr xml event netio rtps)
+
+# ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
+# The API talks to the engine through the presentation layer (dave), never to rtps or event.
+set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml netio dave)
+# Export macros, basic and value types, sequences, strings, the API log, the process globals.
+redevadi_module(common   LIBRARY redevadi PATHS src/common include/redevadi/common
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS})
+# TypeCodes, TypeObjects, the interpreter support, dynamic data, print formats.
+redevadi_module(typecode LIBRARY redevadi PATHS src/typecode include/redevadi/typecode
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common)
+# QoS policies and properties.
+redevadi_module(qos      LIBRARY redevadi PATHS src/qos include/redevadi/qos
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
+# TypeCodes and type plugins of the built-in infrastructure types.
+redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/builtin
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+# XML configuration: the DDS document, its elements and converters.
+redevadi_module(ddsxml   LIBRARY redevadi PATHS src/ddsxml
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+# Entities, conditions, wait sets and the participant factory.
+redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
+# The umbrella header.
+redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
+                DEPENDS common typecode qos builtin domain)

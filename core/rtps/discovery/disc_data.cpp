@@ -1,0 +1,730 @@
+#include "rtps/discovery/disc_data.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtps/rtps_bytes.h"
+#include "rtps/rtps_param.h"
+
+namespace vox::disc {
+
+using rtps::ByteReader;
+using rtps::ByteWriter;
+using rtps::Parameter;
+using rtps::ParameterListReader;
+using rtps::ParameterListWriter;
+
+namespace {
+
+/* Received locator lists are bounded: a peer cannot make us keep more than this per list. */
+constexpr std::size_t kMaxLocatorsPerList = 16;
+constexpr std::size_t kMaxPartitions = 64;
+constexpr std::size_t kMaxDataRepresentations = 8;
+
+/* ---- encoding helpers: each value is written into its own buffer, then added as one parameter. */
+
+class ValueWriter {
+public:
+    explicit ValueWriter(bool little) : w_(&bytes_, little) {}
+    ByteWriter &w() { return w_; }
+    void string(const std::string &s)
+    {
+        w_.align(4);
+        w_.u32(static_cast<uint32_t>(s.size() + 1));
+        w_.bytes(s.c_str(), s.size() + 1);
+    }
+    void duration(const Duration &d) { w_.time(d); }
+    void locator(const netio::Locator &l)
+    {
+        w_.i32(l.kind);
+        w_.u32(l.port);
+        w_.bytes(l.address.data(), 16);
+    }
+    void guid(const rtps::Guid &g)
+    {
+        w_.guidPrefix(g.prefix);
+        w_.entityId(g.entityId);
+    }
+    void addTo(ParameterListWriter &list, uint16_t pid) { list.add(pid, bytes_.data(), bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    ByteWriter w_;
+};
+
+std::vector<uint8_t> beginPayload(bool little)
+{
+    const uint16_t id = little ? kEncapsulationPlCdrLe : kEncapsulationPlCdrBe;
+    return {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0};
+}
+
+void addGuid(ParameterListWriter &list, bool little, uint16_t pid, const rtps::Guid &guid)
+{
+    ValueWriter v(little);
+    v.guid(guid);
+    v.addTo(list, pid);
+}
+
+void addLocators(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<netio::Locator> &locators)
+{
+    for (const auto &l : locators) {
+        ValueWriter v(little);
+        v.locator(l);
+        v.addTo(list, pid);
+    }
+}
+
+void addDuration(ParameterListWriter &list, bool little, uint16_t pid, const Duration &d)
+{
+    ValueWriter v(little);
+    v.duration(d);
+    v.addTo(list, pid);
+}
+
+void addString(ParameterListWriter &list, bool little, uint16_t pid, const std::string &s)
+{
+    ValueWriter v(little);
+    v.string(s);
+    v.addTo(list, pid);
+}
+
+/* A count-prefixed sequence; writeElement writes one element. */
+template <typename T, typename WriteElement>
+void addSequence(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<T> &items,
+                 WriteElement writeElement)
+{
+    ValueWriter v(little);
+    v.w().u32(static_cast<uint32_t>(items.size()));
+    for (const T &item : items) {
+        writeElement(v, item);
+    }
+    v.addTo(list, pid);
+}
+
+void addKindDuration(ParameterListWriter &list, bool little, uint16_t pid, uint32_t kind, const Duration &d)
+{
+    ValueWriter v(little);
+    v.w().u32(kind);
+    v.duration(d);
+    v.addTo(list, pid);
+}
+
+void addOctets(ParameterListWriter &list, bool little, uint16_t pid, const std::vector<uint8_t> &octets)
+{
+    std::vector<uint8_t> value(4 + octets.size());
+    const uint32_t n = static_cast<uint32_t>(octets.size());
+    for (int i = 0; i < 4; ++i) {
+        value[static_cast<std::size_t>(i)] = static_cast<uint8_t>(little ? n >> (8 * i) : n >> (24 - 8 * i));
+    }
+    std::copy(octets.begin(), octets.end(), value.begin() + 4);
+    list.add(pid, value.data(), value.size());
+}
+
+/* The type-consistency policy of a subscription: the kind, then the five flags of the XTypes
+ * record (ignore_enum_literal_names is not announced). */
+void addTypeConsistency(ParameterListWriter &list, bool little, const TypeConsistency &c)
+{
+    ValueWriter v(little);
+    v.w().u16(static_cast<uint16_t>(c.kind));
+    v.w().u8(c.ignoreSequenceBounds ? 1 : 0);
+    v.w().u8(c.ignoreStringBounds ? 1 : 0);
+    v.w().u8(c.ignoreMemberNames ? 1 : 0);
+    v.w().u8(c.preventTypeWidening ? 1 : 0);
+    v.w().u8(c.forceTypeValidation ? 1 : 0);
+    v.w().zeros(1);
+    v.addTo(list, rtps::kPidTypeConsistency);
+}
+
+/* ---- decoding helpers: each reads one parameter's value, false when it does not fit. */
+
+bool readString(ByteReader &r, std::string *out)
+{
+    r.align(4);
+    const uint32_t length = r.u32();
+    if (!r.ok() || length == 0 || length > r.remaining()) {
+        return false;
+    }
+    const uint8_t *chars = r.bytes(length);
+    if (chars == nullptr || chars[length - 1] != 0) {
+        return false;
+    }
+    out->assign(reinterpret_cast<const char *>(chars), length - 1);
+    return true;
+}
+
+bool readDuration(ByteReader &r, Duration *d)
+{
+    *d = r.time();
+    return r.ok();
+}
+
+/* A policy kind: a 32-bit value, valid from lowest to highest. */
+template <typename Kind>
+bool readKind(ByteReader &r, Kind *out, uint32_t highest, uint32_t lowest = 0)
+{
+    const uint32_t kind = r.u32();
+    *out = static_cast<Kind>(kind);
+    return r.ok() && kind >= lowest && kind <= highest;
+}
+
+/* A count-prefixed sequence of at most max elements; readElement reads one, false when it does
+ * not fit. */
+template <typename T, typename ReadElement>
+bool readSequence(ByteReader &r, std::size_t max, std::vector<T> *out, ReadElement readElement)
+{
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > max) {
+        return false;
+    }
+    out->clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        T value{};
+        if (!readElement(r, &value)) {
+            return false;
+        }
+        out->push_back(std::move(value));
+    }
+    return true;
+}
+
+bool readLocator(ByteReader &r, netio::Locator *l)
+{
+    l->kind = r.i32();
+    l->port = r.u32();
+    r.copy(l->address.data(), 16);
+    return r.ok();
+}
+
+bool readGuid(ByteReader &r, rtps::Guid *g)
+{
+    g->prefix = r.guidPrefix();
+    g->entityId = r.entityId();
+    return r.ok();
+}
+
+bool readOctets(ByteReader &r, std::vector<uint8_t> *out)
+{
+    const uint32_t length = r.u32();
+    if (!r.ok() || length > r.remaining()) {
+        return false;
+    }
+    const uint8_t *p = r.bytes(length);
+    out->assign(p, p + length);
+    return true;
+}
+
+bool readTypeConsistency(ByteReader &r, TypeConsistency *c)
+{
+    const uint16_t kind = r.u16();
+    TypeConsistency value;
+    value.kind = static_cast<TypeConsistencyKind>(kind);
+    value.ignoreSequenceBounds = r.u8() != 0;
+    value.ignoreStringBounds = r.u8() != 0;
+    value.ignoreMemberNames = r.u8() != 0;
+    value.preventTypeWidening = r.u8() != 0;
+    value.forceTypeValidation = r.u8() != 0;
+    if (!r.ok() || kind > 1) {
+        return false;
+    }
+    *c = value;
+    return true;
+}
+
+const TypeInformation *informationOf(const EndpointData &data)
+{
+    if (data.localType != nullptr) {
+        return &data.localType->information();
+    }
+    return data.hasTypeInformation ? &data.typeInformation : nullptr;
+}
+
+bool appendLocator(ByteReader &r, std::vector<netio::Locator> *list)
+{
+    netio::Locator l;
+    if (!readLocator(r, &l)) {
+        return false;
+    }
+    if (list->size() < kMaxLocatorsPerList) {
+        list->push_back(l);
+    }
+    return true;
+}
+
+/* Payload header: PL_CDR in either endianness. */
+bool openPayload(const uint8_t *payload, std::size_t size, bool *little)
+{
+    if (payload == nullptr || size < 4) {
+        return false;
+    }
+    const uint16_t id = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+    if (id != kEncapsulationPlCdrLe && id != kEncapsulationPlCdrBe) {
+        return false;
+    }
+    *little = id == kEncapsulationPlCdrLe;
+    return true;
+}
+
+bool unknownMustUnderstand(uint16_t pid)
+{
+    return (pid & rtps::kPidVendorSpecific) == 0 && (pid & rtps::kPidMustUnderstand) != 0;
+}
+
+}  // namespace
+
+Duration durationFromMilliseconds(int64_t ms)
+{
+    if (ms < 0) {
+        return kDurationZero;
+    }
+    const int64_t seconds = ms / 1000;
+    if (seconds >= 0x7fffffff) {
+        return kDurationInfinite;
+    }
+    const uint64_t fraction = (static_cast<uint64_t>(ms % 1000) << 32) / 1000;
+    return Duration{static_cast<int32_t>(seconds), static_cast<uint32_t>(fraction)};
+}
+
+int compareDurations(const Duration &a, const Duration &b)
+{
+    const bool ai = a == kDurationInfinite;
+    const bool bi = b == kDurationInfinite;
+    if (ai || bi) {
+        return ai == bi ? 0 : (ai ? 1 : -1);
+    }
+    if (a.seconds != b.seconds) {
+        return a.seconds < b.seconds ? -1 : 1;
+    }
+    if (a.fraction != b.fraction) {
+        return a.fraction < b.fraction ? -1 : 1;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
+{
+    std::vector<uint8_t> out = beginPayload(little);
+    ByteWriter w(&out, little);
+    ParameterListWriter list(w);
+    {
+        ValueWriter v(little);
+        v.w().u8(data.protocolVersion.major);
+        v.w().u8(data.protocolVersion.minor);
+        v.addTo(list, rtps::kPidProtocolVersion);
+    }
+    {
+        ValueWriter v(little);
+        v.w().bytes(data.vendorId.data(), 2);
+        v.addTo(list, rtps::kPidVendorId);
+    }
+    addGuid(list, little, rtps::kPidParticipantGuid, data.guid);
+    if (data.hasDomainId) {
+        list.addU32(rtps::kPidDomainId, data.domainId);
+    }
+    if (!data.domainTag.empty()) {
+        addString(list, little, rtps::kPidDomainTag, data.domainTag);
+    }
+    if (data.expectsInlineQos) {
+        list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
+    }
+    addLocators(list, little, rtps::kPidMetatrafficUnicastLocator, data.metatrafficUnicast);
+    addLocators(list, little, rtps::kPidMetatrafficMulticastLocator, data.metatrafficMulticast);
+    addLocators(list, little, rtps::kPidDefaultUnicastLocator, data.defaultUnicast);
+    addLocators(list, little, rtps::kPidDefaultMulticastLocator, data.defaultMulticast);
+    addDuration(list, little, rtps::kPidParticipantLeaseDuration, data.leaseDuration);
+    list.addU32(rtps::kPidBuiltinEndpointSet, data.builtinEndpoints);
+    if (!data.entityName.empty()) {
+        addString(list, little, rtps::kPidEntityName, data.entityName);
+    }
+    if (!data.userData.empty()) {
+        addOctets(list, little, rtps::kPidUserData, data.userData);
+    }
+    list.finish();
+    return out;
+}
+
+bool decodeParticipantData(const uint8_t *payload, std::size_t size, ParticipantData *data)
+{
+    bool little = true;
+    if (!openPayload(payload, size, &little)) {
+        return false;
+    }
+    ParticipantData d;
+    d.protocolVersion = {};
+    d.vendorId = rtps::kVendorIdUnknown;
+    bool haveGuid = false;
+    ParameterListReader reader(payload + 4, size - 4, little);
+    Parameter p;
+    while (reader.next(&p)) {
+        ByteReader r(p.value, p.length, little);
+        bool ok = true;
+        switch (p.id) {
+        case rtps::kPidProtocolVersion:
+            d.protocolVersion.major = r.u8();
+            d.protocolVersion.minor = r.u8();
+            ok = r.ok();
+            break;
+        case rtps::kPidVendorId:
+            ok = r.copy(d.vendorId.data(), 2);
+            break;
+        case rtps::kPidParticipantGuid:
+            ok = readGuid(r, &d.guid);
+            haveGuid = ok;
+            break;
+        case rtps::kPidDomainId:
+            d.domainId = r.u32();
+            d.hasDomainId = ok = r.ok();
+            break;
+        case rtps::kPidDomainTag:
+            ok = readString(r, &d.domainTag);
+            break;
+        case rtps::kPidExpectsInlineQos:
+            d.expectsInlineQos = r.u8() != 0;
+            ok = r.ok();
+            break;
+        case rtps::kPidMetatrafficUnicastLocator:
+            ok = appendLocator(r, &d.metatrafficUnicast);
+            break;
+        case rtps::kPidMetatrafficMulticastLocator:
+            ok = appendLocator(r, &d.metatrafficMulticast);
+            break;
+        case rtps::kPidDefaultUnicastLocator:
+            ok = appendLocator(r, &d.defaultUnicast);
+            break;
+        case rtps::kPidDefaultMulticastLocator:
+            ok = appendLocator(r, &d.defaultMulticast);
+            break;
+        case rtps::kPidParticipantLeaseDuration:
+            ok = readDuration(r, &d.leaseDuration);
+            break;
+        case rtps::kPidBuiltinEndpointSet:
+            d.builtinEndpoints = r.u32();
+            ok = r.ok();
+            break;
+        case rtps::kPidEntityName:
+            ok = readString(r, &d.entityName);
+            break;
+        case rtps::kPidUserData:
+            ok = readOctets(r, &d.userData);
+            break;
+        default:
+            ok = !unknownMustUnderstand(p.id);
+            break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (reader.malformed() || !haveGuid) {
+        return false;
+    }
+    *data = std::move(d);
+    return true;
+}
+
+std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
+{
+    std::vector<uint8_t> out = beginPayload(little);
+    ByteWriter w(&out, little);
+    ParameterListWriter list(w);
+    const EndpointQos &q = data.qos;
+    addGuid(list, little, rtps::kPidEndpointGuid, data.guid);
+    addGuid(list, little, rtps::kPidParticipantGuid, data.participantGuid);
+    addString(list, little, rtps::kPidTopicName, data.topicName);
+    addString(list, little, rtps::kPidTypeName, data.typeName);
+    addKindDuration(list, little, rtps::kPidReliability, static_cast<uint32_t>(q.reliability), q.maxBlockingTime);
+    list.addU32(rtps::kPidDurability, static_cast<uint32_t>(q.durability));
+    addDuration(list, little, rtps::kPidDeadline, q.deadline);
+    addDuration(list, little, rtps::kPidLatencyBudget, q.latencyBudget);
+    addKindDuration(list, little, rtps::kPidLiveliness, static_cast<uint32_t>(q.liveliness), q.livelinessLease);
+    list.addU32(rtps::kPidOwnership, static_cast<uint32_t>(q.ownership));
+    if (data.isWriter()) {
+        list.addU32(rtps::kPidOwnershipStrength, static_cast<uint32_t>(q.ownershipStrength));
+        addDuration(list, little, rtps::kPidLifespan, q.lifespan);
+    }
+    list.addU32(rtps::kPidDestinationOrder, static_cast<uint32_t>(q.destinationOrder));
+    {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(q.presentationScope));
+        v.w().u8(q.coherentAccess ? 1 : 0);
+        v.w().u8(q.orderedAccess ? 1 : 0);
+        v.w().zeros(2);
+        v.addTo(list, rtps::kPidPresentation);
+    }
+    if (!q.partitions.empty()) {
+        addSequence(list, little, rtps::kPidPartition, q.partitions,
+                    [](ValueWriter &v, const std::string &name) { v.string(name); });
+    }
+    {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(q.history));
+        v.w().i32(q.historyDepth);
+        v.addTo(list, rtps::kPidHistory);
+    }
+    addLocators(list, little, rtps::kPidUnicastLocator, data.unicast);
+    addLocators(list, little, rtps::kPidMulticastLocator, data.multicast);
+    if (!data.isWriter() && data.expectsInlineQos) {
+        list.addU32(rtps::kPidExpectsInlineQos, little ? 1u : 0x01000000u);
+    }
+    if (!q.dataRepresentations.empty()) {
+        addSequence(list, little, rtps::kPidDataRepresentation, q.dataRepresentations,
+                    [](ValueWriter &v, int16_t id) { v.w().u16(static_cast<uint16_t>(id)); });
+    }
+    if (!data.isWriter() && !(q.typeConsistency == TypeConsistency{})) {
+        addTypeConsistency(list, little, q.typeConsistency);
+    }
+    const TypeInformation *info = informationOf(data);
+    if (info != nullptr) {
+        const auto value = encodeTypeInformation(*info, little);
+        if (!value.empty()) {
+            list.add(rtps::kPidTypeInformation, value.data(), value.size());
+        }
+    }
+    list.finish();
+    return out;
+}
+
+bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *data)
+{
+    bool little = true;
+    if (!openPayload(payload, size, &little)) {
+        return false;
+    }
+    EndpointData d;
+    bool haveGuid = false;
+    bool haveReliability = false;
+    ParameterListReader reader(payload + 4, size - 4, little);
+    Parameter p;
+    while (reader.next(&p)) {
+        ByteReader r(p.value, p.length, little);
+        EndpointQos &q = d.qos;
+        bool ok = true;
+        switch (p.id) {
+        case rtps::kPidEndpointGuid:
+            ok = readGuid(r, &d.guid);
+            haveGuid = ok;
+            break;
+        case rtps::kPidParticipantGuid:
+            ok = readGuid(r, &d.participantGuid);
+            break;
+        case rtps::kPidKeyHash:
+            /* Older peers identify the endpoint by the key hash only. */
+            if (!haveGuid) {
+                ok = readGuid(r, &d.guid);
+                haveGuid = ok;
+            }
+            break;
+        case rtps::kPidTopicName:
+            ok = readString(r, &d.topicName);
+            break;
+        case rtps::kPidTypeName:
+            ok = readString(r, &d.typeName);
+            break;
+        case rtps::kPidReliability:
+            ok = readKind(r, &q.reliability, 2, 1) && readDuration(r, &q.maxBlockingTime);
+            haveReliability = ok;
+            break;
+        case rtps::kPidDurability:
+            ok = readKind(r, &q.durability, 3);
+            break;
+        case rtps::kPidDeadline:
+            ok = readDuration(r, &q.deadline);
+            break;
+        case rtps::kPidLatencyBudget:
+            ok = readDuration(r, &q.latencyBudget);
+            break;
+        case rtps::kPidLiveliness:
+            ok = readKind(r, &q.liveliness, 2) && readDuration(r, &q.livelinessLease);
+            break;
+        case rtps::kPidOwnership:
+            ok = readKind(r, &q.ownership, 1);
+            break;
+        case rtps::kPidOwnershipStrength:
+            q.ownershipStrength = r.i32();
+            ok = r.ok();
+            break;
+        case rtps::kPidDestinationOrder:
+            ok = readKind(r, &q.destinationOrder, 1);
+            break;
+        case rtps::kPidPresentation:
+            ok = readKind(r, &q.presentationScope, 2);
+            q.coherentAccess = r.u8() != 0;
+            q.orderedAccess = r.u8() != 0;
+            ok = ok && r.ok();
+            break;
+        case rtps::kPidPartition:
+            ok = readSequence(r, kMaxPartitions, &q.partitions, readString);
+            break;
+        case rtps::kPidHistory:
+            ok = readKind(r, &q.history, 1);
+            q.historyDepth = r.i32();
+            ok = ok && r.ok();
+            break;
+        case rtps::kPidLifespan:
+            ok = readDuration(r, &q.lifespan);
+            break;
+        case rtps::kPidUnicastLocator:
+            ok = appendLocator(r, &d.unicast);
+            break;
+        case rtps::kPidMulticastLocator:
+            ok = appendLocator(r, &d.multicast);
+            break;
+        case rtps::kPidExpectsInlineQos:
+            d.expectsInlineQos = r.u8() != 0;
+            ok = r.ok();
+            break;
+        case rtps::kPidDataRepresentation:
+            ok = readSequence(r, kMaxDataRepresentations, &q.dataRepresentations,
+                              [](ByteReader &in, int16_t *id) {
+                                  *id = static_cast<int16_t>(in.u16());
+                                  return in.ok();
+                              });
+            break;
+        case rtps::kPidTypeConsistency:
+            ok = readTypeConsistency(r, &q.typeConsistency);
+            break;
+        case rtps::kPidTypeInformation:
+            /* Optional for matching: a value we cannot read is dropped, and the endpoint matches
+             * as one without type information. */
+            d.hasTypeInformation = decodeTypeInformation(p.value, p.length, little, &d.typeInformation);
+            if (!d.hasTypeInformation) {
+                d.typeInformation = TypeInformation{};
+            }
+            break;
+        default:
+            ok = !unknownMustUnderstand(p.id);
+            break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (reader.malformed() || !haveGuid || !(rtps::isWriterEntity(d.guid.entityId) || rtps::isReaderEntity(d.guid.entityId))) {
+        return false;
+    }
+    if (d.participantGuid == rtps::Guid{}) {
+        d.participantGuid = rtps::Guid{d.guid.prefix, rtps::kEntityIdParticipant};
+    }
+    /* Writers offer reliable delivery unless they say otherwise. */
+    if (!haveReliability && d.isWriter()) {
+        d.qos.reliability = ReliabilityKind::Reliable;
+    }
+    *data = std::move(d);
+    return true;
+}
+
+int16_t offeredDataRepresentation(const std::vector<int16_t> &writer)
+{
+    return writer.empty() ? kDataRepresentationXcdr : writer.front();
+}
+
+bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::vector<int16_t> &reader)
+{
+    const int16_t offered = offeredDataRepresentation(writer);
+    if (reader.empty()) {
+        return offered == kDataRepresentationXcdr;
+    }
+    return std::find(reader.begin(), reader.end(), offered) != reader.end();
+}
+
+uint32_t incompatiblePolicies(const EndpointQos &w, const EndpointQos &r)
+{
+    uint32_t result = 0;
+    if (!dataRepresentationAccepted(w.dataRepresentations, r.dataRepresentations)) {
+        result |= kIncompatibleDataRepresentation;
+    }
+    if (static_cast<uint32_t>(w.reliability) < static_cast<uint32_t>(r.reliability)) {
+        result |= kIncompatibleReliability;
+    }
+    if (static_cast<uint32_t>(w.durability) < static_cast<uint32_t>(r.durability)) {
+        result |= kIncompatibleDurability;
+    }
+    if (compareDurations(w.deadline, r.deadline) > 0) {
+        result |= kIncompatibleDeadline;
+    }
+    if (compareDurations(w.latencyBudget, r.latencyBudget) > 0) {
+        result |= kIncompatibleLatencyBudget;
+    }
+    if (static_cast<uint32_t>(w.liveliness) < static_cast<uint32_t>(r.liveliness) ||
+        compareDurations(w.livelinessLease, r.livelinessLease) > 0) {
+        result |= kIncompatibleLiveliness;
+    }
+    if (w.ownership != r.ownership) {
+        result |= kIncompatibleOwnership;
+    }
+    if (static_cast<uint32_t>(w.destinationOrder) < static_cast<uint32_t>(r.destinationOrder)) {
+        result |= kIncompatibleDestinationOrder;
+    }
+    if (static_cast<uint32_t>(w.presentationScope) < static_cast<uint32_t>(r.presentationScope) ||
+        (r.coherentAccess && !w.coherentAccess) || (r.orderedAccess && !w.orderedAccess)) {
+        result |= kIncompatiblePresentation;
+    }
+    return result;
+}
+
+namespace {
+
+bool isDefaultPartition(const std::vector<std::string> &names)
+{
+    for (const auto &name : names) {
+        if (!name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool nameMatches(const std::string &a, const std::string &b)
+{
+    return a == b || fnmatch(a.c_str(), b.c_str(), 0) == 0 || fnmatch(b.c_str(), a.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+bool partitionsMatch(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    /* An empty list stands for the default partition, the empty name. */
+    const std::vector<std::string> defaultOnly{""};
+    const auto &left = a.empty() ? defaultOnly : a;
+    const auto &right = b.empty() ? defaultOnly : b;
+    if (isDefaultPartition(left) && isDefaultPartition(right)) {
+        return true;
+    }
+    for (const auto &x : left) {
+        for (const auto &y : right) {
+            if (nameMatches(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint32_t *incompatible)
+{
+    if (incompatible != nullptr) {
+        *incompatible = 0;
+    }
+    if (writer.topicName != reader.topicName || !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
+        return false;
+    }
+    const TypeView writerType{&writer.typeName, informationOf(writer),
+                              writer.localType != nullptr ? writer.localType : writer.fetchedType};
+    const TypeView readerType{&reader.typeName, informationOf(reader),
+                              reader.localType != nullptr ? reader.localType : reader.fetchedType};
+    const TypeMatch types = matchTypes(writerType, readerType, reader.qos.typeConsistency);
+    if (types == TypeMatch::NameMismatch) {
+        return false;
+    }
+    uint32_t policies = incompatiblePolicies(writer.qos, reader.qos);
+    if (types == TypeMatch::Incompatible) {
+        policies |= kIncompatibleTypeConsistency;
+    }
+    if (incompatible != nullptr) {
+        *incompatible = policies;
+    }
+    return policies == 0;
+}
+
+}  // namespace vox::disc

@@ -1,0 +1,175 @@
+/* Discovery data of SPDP and SEDP: the participant and endpoint records, their encoding as
+ * parameter lists in a serialized payload, and the QoS matching rules between a writer and a
+ * reader. */
+#ifndef daduvoriraz_disc_data_h
+#define daduvoriraz_disc_data_h
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtps/discovery/disc_types.h"
+#include "netio/netio_locator.h"
+#include "osapi/osapi_dll.h"
+#include "rtps/rtps_types.h"
+
+namespace vox::disc {
+
+/* Encapsulation ids of serialized payloads. */
+constexpr uint16_t kEncapsulationCdrBe = 0x0000;
+constexpr uint16_t kEncapsulationCdrLe = 0x0001;
+constexpr uint16_t kEncapsulationPlCdrBe = 0x0002;
+constexpr uint16_t kEncapsulationPlCdrLe = 0x0003;
+
+/* Durations on the wire: seconds and fractions of 2^-32 seconds. */
+using Duration = rtps::Time;
+constexpr Duration kDurationInfinite{0x7fffffff, 0xffffffffu};
+constexpr Duration kDurationZero{0, 0};
+VOXDllExport Duration durationFromMilliseconds(int64_t ms);
+/* Total order on durations (infinite is the largest). */
+VOXDllExport int compareDurations(const Duration &a, const Duration &b);
+
+enum class ReliabilityKind : uint32_t { BestEffort = 1, Reliable = 2 };
+enum class DurabilityKind : uint32_t { Volatile = 0, TransientLocal = 1, Transient = 2, Persistent = 3 };
+enum class LivelinessKind : uint32_t { Automatic = 0, ManualByParticipant = 1, ManualByTopic = 2 };
+enum class OwnershipKind : uint32_t { Shared = 0, Exclusive = 1 };
+enum class DestinationOrderKind : uint32_t { ByReception = 0, BySource = 1 };
+enum class PresentationScope : uint32_t { Instance = 0, Topic = 1, Group = 2 };
+enum class HistoryKind : uint32_t { KeepLast = 0, KeepAll = 1 };
+
+/* Data representation ids. */
+constexpr int16_t kDataRepresentationXcdr = 0;
+constexpr int16_t kDataRepresentationXml = 1;
+constexpr int16_t kDataRepresentationXcdr2 = 2;
+
+struct EndpointQos {
+    DurabilityKind durability = DurabilityKind::Volatile;
+    Duration deadline = kDurationInfinite;
+    Duration latencyBudget = kDurationZero;
+    LivelinessKind liveliness = LivelinessKind::Automatic;
+    Duration livelinessLease = kDurationInfinite;
+    ReliabilityKind reliability = ReliabilityKind::BestEffort;
+    Duration maxBlockingTime{0, 429496730u};  // 100 ms
+    OwnershipKind ownership = OwnershipKind::Shared;
+    int32_t ownershipStrength = 0;
+    DestinationOrderKind destinationOrder = DestinationOrderKind::ByReception;
+    PresentationScope presentationScope = PresentationScope::Instance;
+    bool coherentAccess = false;
+    bool orderedAccess = false;
+    std::vector<std::string> partitions;
+    HistoryKind history = HistoryKind::KeepLast;
+    int32_t historyDepth = 1;
+    Duration lifespan = kDurationInfinite;
+    /* A writer offers the first (its encoding), a reader accepts any of them; empty stands for
+     * XCDR only, as an absent announcement does. */
+    std::vector<int16_t> dataRepresentations;
+    /* How strictly a reader's type must agree with a writer's (readers only). */
+    TypeConsistency typeConsistency;
+
+    bool operator==(const EndpointQos &) const = default;
+};
+
+/* Builtin endpoint flags of a participant. */
+constexpr uint32_t kBuiltinParticipantAnnouncer = 1u << 0;
+constexpr uint32_t kBuiltinParticipantDetector = 1u << 1;
+constexpr uint32_t kBuiltinPublicationsAnnouncer = 1u << 2;
+constexpr uint32_t kBuiltinPublicationsDetector = 1u << 3;
+constexpr uint32_t kBuiltinSubscriptionsAnnouncer = 1u << 4;
+constexpr uint32_t kBuiltinSubscriptionsDetector = 1u << 5;
+constexpr uint32_t kBuiltinParticipantMessageWriter = 1u << 10;
+constexpr uint32_t kBuiltinParticipantMessageReader = 1u << 11;
+constexpr uint32_t kBuiltinTypeLookupRequestWriter = 1u << 12;
+constexpr uint32_t kBuiltinTypeLookupRequestReader = 1u << 13;
+constexpr uint32_t kBuiltinTypeLookupReplyWriter = 1u << 14;
+constexpr uint32_t kBuiltinTypeLookupReplyReader = 1u << 15;
+
+struct ParticipantData {
+    rtps::Guid guid;
+    rtps::ProtocolVersion protocolVersion = rtps::kProtocolVersion;
+    rtps::VendorId vendorId = rtps::kVendorIdOwn;
+    bool hasDomainId = false;
+    uint32_t domainId = 0;
+    std::string domainTag;
+    bool expectsInlineQos = false;
+    std::vector<netio::Locator> metatrafficUnicast;
+    std::vector<netio::Locator> metatrafficMulticast;
+    std::vector<netio::Locator> defaultUnicast;
+    std::vector<netio::Locator> defaultMulticast;
+    Duration leaseDuration{100, 0};
+    uint32_t builtinEndpoints = 0;
+    std::string entityName;
+    std::vector<uint8_t> userData;
+
+    bool operator==(const ParticipantData &) const = default;
+};
+
+/* A publication (writer) or subscription (reader), as SEDP tells it. */
+struct EndpointData {
+    rtps::Guid guid;
+    rtps::Guid participantGuid;
+    std::string topicName;
+    std::string typeName;
+    EndpointQos qos;
+    std::vector<netio::Locator> unicast;
+    std::vector<netio::Locator> multicast;
+    bool expectsInlineQos = false;
+    /* XTypes type information, announced or received (absent when it was malformed). */
+    bool hasTypeInformation = false;
+    TypeInformation typeInformation;
+    /* A local endpoint's own type (never received); its information is what is announced. */
+    std::shared_ptr<const LocalType> localType;
+    /* A remote endpoint's type as fetched from its participant by type lookup (never announced). */
+    std::shared_ptr<const LocalType> fetchedType;
+
+    bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
+    bool operator==(const EndpointData &) const = default;
+};
+
+/* Serialized payloads (encapsulation header, parameter list, sentinel). */
+VOXDllExport std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool littleEndian = true);
+VOXDllExport std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool littleEndian = true);
+
+/* Decoding fills defaults for what is absent. False when the payload is malformed or lacks the
+ * GUID; unknown parameters are skipped, unknown ones with the must-understand flag refuse the
+ * whole record. `endpointEntityId`, when the GUID parameter is absent, is taken from the key
+ * hash when present. */
+VOXDllExport bool decodeParticipantData(const uint8_t *payload, std::size_t size, ParticipantData *data);
+VOXDllExport bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *data);
+
+/* Policies a reader and a writer can disagree on. */
+enum IncompatiblePolicy : uint32_t {
+    kIncompatibleReliability = 1u << 0,
+    kIncompatibleDurability = 1u << 1,
+    kIncompatibleDeadline = 1u << 2,
+    kIncompatibleLatencyBudget = 1u << 3,
+    kIncompatibleLiveliness = 1u << 4,
+    kIncompatibleOwnership = 1u << 5,
+    kIncompatibleDestinationOrder = 1u << 6,
+    kIncompatiblePresentation = 1u << 7,
+    /* The reader does not accept the representation the writer offers. */
+    kIncompatibleDataRepresentation = 1u << 8,
+    /* The types are known to disagree under the reader's type-consistency settings. */
+    kIncompatibleTypeConsistency = 1u << 9,
+};
+
+/* The representation a writer offers: the first of its list, XCDR for an empty list. */
+VOXDllExport int16_t offeredDataRepresentation(const std::vector<int16_t> &writer);
+/* Whether a reader's list (empty: XCDR only) holds the writer's offer. */
+VOXDllExport bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::vector<int16_t> &reader);
+
+/* The requested-versus-offered rules (data representation included): 0 when the writer's offer satisfies the reader's request,
+ * else the set of policies that do not. */
+VOXDllExport uint32_t incompatiblePolicies(const EndpointQos &writer, const EndpointQos &reader);
+
+/* Partition match: both default (no name or only ""), or a name of one side matches a name of
+ * the other, where either may hold shell wildcards ('*', '?', '[...]'). */
+VOXDllExport bool partitionsMatch(const std::vector<std::string> &a, const std::vector<std::string> &b);
+
+/* Whether a writer and a reader communicate: same topic, matching types (disc_types.h), matching
+ * partitions and compatible QoS (incompatibilities, an incompatible type included, in
+ * *incompatible, when given). */
+VOXDllExport bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint32_t *incompatible);
+
+}  // namespace vox::disc
+
+#endif

@@ -1,0 +1,499 @@
+#include "rtps/discovery/disc_sedp.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "rtps/discovery/disc_typelookup.h"
+#include "log/log_rtps.h"
+
+namespace vox::disc {
+
+using rtps::Guid;
+using rtps::GuidPrefix;
+
+namespace {
+
+/* A peer cannot make a participant keep more remote endpoints than this. */
+constexpr std::size_t kMaxRemoteEndpoints = 16384;
+
+rtps::KeyHash keyOf(const Guid &guid)
+{
+    rtps::KeyHash key{};
+    std::memcpy(key.data(), guid.prefix.data(), 12);
+    key[12] = static_cast<uint8_t>(guid.entityId.value >> 24);
+    key[13] = static_cast<uint8_t>(guid.entityId.value >> 16);
+    key[14] = static_cast<uint8_t>(guid.entityId.value >> 8);
+    key[15] = static_cast<uint8_t>(guid.entityId.value);
+    return key;
+}
+
+Guid guidOf(const rtps::KeyHash &key)
+{
+    Guid guid;
+    std::memcpy(guid.prefix.data(), key.data(), 12);
+    guid.entityId.value = (uint32_t{key[12]} << 24) | (uint32_t{key[13]} << 16) | (uint32_t{key[14]} << 8) | key[15];
+    return guid;
+}
+
+rtps::Time wallClock()
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return rtps::Time{static_cast<int32_t>(ns / 1000000000),
+                      static_cast<uint32_t>((static_cast<uint64_t>(ns % 1000000000) << 32) / 1000000000u)};
+}
+
+}  // namespace
+
+class EndpointDiscovery::Impl {
+public:
+    Impl(SedpHost &host, std::chrono::milliseconds typeLookupTimeout)
+        : host_(host), publications_(*this, true), subscriptions_(*this, false),
+          lookup_(std::make_unique<TypeLookup>(host, typeLookupTimeout,
+                                               [this](const TypeIdentifierBytes &complete) { typesFetched(complete); }))
+    {
+    }
+
+    bool start()
+    {
+        rtps::WriterConfig wc;
+        wc.reliable = true;
+        wc.transientLocal = true;
+        wc.depth = 1;
+        wc.heartbeatPeriod = std::chrono::milliseconds(100);
+        wc.entityId = rtps::kEntityIdSedpPublicationsWriter;
+        pubWriter_ = host_.createBuiltinWriter(wc);
+        wc.entityId = rtps::kEntityIdSedpSubscriptionsWriter;
+        subWriter_ = host_.createBuiltinWriter(wc);
+        rtps::ReaderConfig rc;
+        rc.reliable = true;
+        rc.entityId = rtps::kEntityIdSedpPublicationsReader;
+        pubReader_ = host_.createBuiltinReader(rc, &publications_);
+        rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;
+        subReader_ = host_.createBuiltinReader(rc, &subscriptions_);
+        return pubWriter_ && subWriter_ && pubReader_ && subReader_ && lookup_->start();
+    }
+
+    void addLocal(bool isWriter, const std::shared_ptr<rtps::Writer> &writer,
+                  const std::shared_ptr<rtps::Reader> &reader, const EndpointData &data,
+                  rtps::MatchListener *listener)
+    {
+        Local local;
+        local.writer = writer;
+        local.reader = reader;
+        local.data = data;
+        local.listener = listener;
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            locals_[data.guid] = local;
+            for (const auto &[guid, remote] : remotes_) {
+                if (remote.isWriter() != isWriter) {
+                    pair(locals_[data.guid], remote, &actions);
+                }
+            }
+        }
+        announce(data, rtps::ChangeKind::Alive);
+        run(actions);
+    }
+
+    void removeLocal(const Guid &guid)
+    {
+        EndpointData data;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            auto it = locals_.find(guid);
+            if (it == locals_.end()) {
+                return;
+            }
+            data = it->second.data;
+            locals_.erase(it);
+            for (auto p = pairs_.begin(); p != pairs_.end();) {
+                p = p->first == guid ? pairs_.erase(p) : std::next(p);
+            }
+            /* Match-listener calls for it that other threads have started end before this
+             * returns (none starts any more: the local is gone). */
+            const auto self = std::this_thread::get_id();
+            listenerIdle_.wait(lock, [&] {
+                return std::none_of(listenerCalls_.begin(), listenerCalls_.end(),
+                                    [&](const auto &call) { return call.first == guid && call.second != self; });
+            });
+        }
+        announce(data, rtps::ChangeKind::DisposedUnregistered);
+    }
+
+    void participantDiscovered(const ParticipantData &participant)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            participants_[participant.guid.prefix] = participant;
+        }
+        const auto &locators = participant.metatrafficUnicast;
+        const GuidPrefix &p = participant.guid.prefix;
+        const uint32_t flags = participant.builtinEndpoints;
+        if ((flags & kBuiltinPublicationsDetector) != 0) {
+            pubWriter_->matchReader(Guid{p, rtps::kEntityIdSedpPublicationsReader}, locators, true);
+        }
+        if ((flags & kBuiltinSubscriptionsDetector) != 0) {
+            subWriter_->matchReader(Guid{p, rtps::kEntityIdSedpSubscriptionsReader}, locators, true);
+        }
+        if ((flags & kBuiltinPublicationsAnnouncer) != 0) {
+            pubReader_->matchWriter(Guid{p, rtps::kEntityIdSedpPublicationsWriter}, locators, true);
+        }
+        if ((flags & kBuiltinSubscriptionsAnnouncer) != 0) {
+            subReader_->matchWriter(Guid{p, rtps::kEntityIdSedpSubscriptionsWriter}, locators, true);
+        }
+        lookup_->participantDiscovered(participant);
+    }
+
+    void participantLost(const GuidPrefix &prefix)
+    {
+        pubWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpPublicationsReader});
+        subWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpSubscriptionsReader});
+        pubReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpPublicationsWriter});
+        subReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpSubscriptionsWriter});
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            participants_.erase(prefix);
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                if (it->first.prefix == prefix) {
+                    unpairRemote(it->first, &actions);
+                    waiting_.erase(it->first);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        run(actions);
+        /* After the remotes are gone: ending its fetches runs matching again. */
+        lookup_->participantLost(prefix);
+    }
+
+    std::vector<EndpointData> remoteEndpoints() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<EndpointData> result;
+        for (const auto &[guid, data] : remotes_) {
+            result.push_back(data);
+        }
+        return result;
+    }
+
+private:
+    struct Local {
+        std::shared_ptr<rtps::Writer> writer;
+        std::shared_ptr<rtps::Reader> reader;
+        EndpointData data;
+        rtps::MatchListener *listener = nullptr;
+    };
+    using Action = std::function<void()>;
+
+    /* Receives the remote publications or subscriptions. */
+    class Listener : public rtps::ReaderListener {
+    public:
+        Listener(Impl &impl, bool publications) : impl_(impl), publications_(publications) {}
+        void onSample(const rtps::Sample &sample) override { impl_.onRemote(sample, publications_); }
+
+    private:
+        Impl &impl_;
+        bool publications_;
+    };
+
+    /* Locators of a remote endpoint: its own, else its participant's default ones. */
+    std::vector<netio::Locator> locatorsOf(const EndpointData &remote) const
+    {
+        if (!remote.unicast.empty()) {
+            return remote.unicast;
+        }
+        auto it = participants_.find(remote.guid.prefix);
+        return it != participants_.end() ? it->second.defaultUnicast : std::vector<netio::Locator>{};
+    }
+
+    /* Under the lock: decides whether a local and a remote endpoint communicate and queues what
+     * to tell the endpoints and listeners. */
+    void pair(const Local &local, const EndpointData &remote, std::vector<Action> *actions)
+    {
+        const bool localIsWriter = local.writer != nullptr;
+        const EndpointData &w = localIsWriter ? local.data : remote;
+        const EndpointData &r = localIsWriter ? remote : local.data;
+        if (w.topicName != r.topicName) {
+            return;
+        }
+        std::shared_ptr<const LocalType> fetched;
+        if (needsFetch(local.data, remote)) {
+            auto state = lookup_->state(remote.typeInformation, &fetched);
+            if (state == TypeLookup::State::Unknown) {
+                bool mustSend = false;
+                state = lookup_->fetch(remote.guid.prefix, remote.typeInformation, &mustSend);
+                if (mustSend) {
+                    actions->push_back([this] { lookup_->send(); });
+                }
+            }
+            if (state == TypeLookup::State::Pending) {
+                waiting_.insert(remote.guid);
+                return;  // decided when the fetch ends
+            }
+        }
+        uint32_t incompatible = 0;
+        bool match = false;
+        if (fetched != nullptr) {
+            EndpointData typed = remote;
+            typed.fetchedType = fetched;
+            match = localIsWriter ? endpointsMatch(w, typed, &incompatible) : endpointsMatch(typed, r, &incompatible);
+        } else {
+            match = endpointsMatch(w, r, &incompatible);
+        }
+        const auto key = std::make_pair(local.data.guid, remote.guid);
+        rtps::MatchListener *listener = local.listener;
+        const Guid remoteGuid = remote.guid;
+        if (!match) {
+            if (pairs_.erase(key) != 0) {
+                unmatchAction(local, remoteGuid, actions);
+            }
+            if (incompatible != 0 && listener != nullptr) {
+                actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid, incompatible] {
+                    callListener(localGuid, [&] { listener->onIncompatibleQos(remoteGuid, incompatible); });
+                });
+            }
+            return;
+        }
+        const auto locators = locatorsOf(remote);
+        const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
+                              r.qos.reliability == ReliabilityKind::Reliable;
+        const bool isNew = pairs_.insert(key).second;
+        if (localIsWriter) {
+            auto writer = local.writer;
+            actions->push_back([writer, remoteGuid, locators, reliable] {
+                writer->matchReader(remoteGuid, locators, reliable);
+            });
+        } else {
+            auto reader = local.reader;
+            const LivelinessKind liveliness = w.qos.liveliness;
+            const Duration lease = w.qos.livelinessLease;
+            actions->push_back([reader, remoteGuid, locators, reliable, liveliness, lease] {
+                reader->matchWriter(remoteGuid, locators, reliable);
+                reader->setWriterLiveliness(remoteGuid, liveliness, lease);
+            });
+        }
+        if (isNew && listener != nullptr) {
+            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
+                callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
+            });
+        }
+    }
+
+    /* Whether matching needs the remote endpoint's type fetched: both sides describe their types,
+     * differently, and the remote one is not known here. */
+    static bool needsFetch(const EndpointData &local, const EndpointData &remote)
+    {
+        if (local.localType == nullptr || !remote.hasTypeInformation) {
+            return false;
+        }
+        const auto &remoteMinimal = remote.typeInformation.minimal.typeIdWithSize.typeId;
+        return remoteMinimal != local.localType->information().minimal.typeIdWithSize.typeId &&
+               LocalType::find(remoteMinimal) == nullptr;
+    }
+
+    /* A fetch ended: the remote endpoints that waited for it are matched again. */
+    void typesFetched(const TypeIdentifierBytes &complete)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                auto remote = remotes_.find(*it);
+                if (remote == remotes_.end()) {
+                    it = waiting_.erase(it);
+                    continue;
+                }
+                if (remote->second.typeInformation.complete.typeIdWithSize.typeId != complete) {
+                    ++it;
+                    continue;
+                }
+                it = waiting_.erase(it);
+                const EndpointData data = remote->second;
+                for (auto &[guid, local] : locals_) {
+                    if ((local.writer != nullptr) != data.isWriter()) {
+                        pair(local, data, &actions);
+                    }
+                }
+            }
+        }
+        run(actions);
+    }
+
+    void unmatchAction(const Local &local, const Guid &remoteGuid, std::vector<Action> *actions)
+    {
+        if (local.writer != nullptr) {
+            auto writer = local.writer;
+            actions->push_back([writer, remoteGuid] { writer->unmatchReader(remoteGuid); });
+        } else {
+            auto reader = local.reader;
+            actions->push_back([reader, remoteGuid] { reader->unmatchWriter(remoteGuid); });
+        }
+        if (local.listener != nullptr) {
+            auto *listener = local.listener;
+            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
+                callListener(localGuid, [&] { listener->onUnmatched(remoteGuid); });
+            });
+        }
+    }
+
+    void unpairRemote(const Guid &remote, std::vector<Action> *actions)
+    {
+        for (auto p = pairs_.begin(); p != pairs_.end();) {
+            if (p->second == remote) {
+                auto local = locals_.find(p->first);
+                if (local != locals_.end()) {
+                    unmatchAction(local->second, remote, actions);
+                }
+                p = pairs_.erase(p);
+            } else {
+                ++p;
+            }
+        }
+    }
+
+    void onRemote(const rtps::Sample &sample, bool publication)
+    {
+        std::vector<Action> actions;
+        if (sample.kind != rtps::ChangeKind::Alive) {
+            if (!sample.hasKeyHash) {
+                return;
+            }
+            const Guid guid = guidOf(sample.keyHash);
+            std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.erase(guid);
+            if (remotes_.erase(guid) != 0) {
+                unpairRemote(guid, &actions);
+            }
+        } else {
+            EndpointData data;
+            if (!decodeEndpointData(sample.payload.data(), sample.payload.size(), &data) ||
+                data.isWriter() != publication) {
+                VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "EndpointDiscovery::onRemote",
+                                  VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s announcement\n",
+                                  publication ? "publication" : "subscription");
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (participants_.count(data.guid.prefix) == 0 ||
+                (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
+                return;
+            }
+            remotes_[data.guid] = data;
+            for (auto &[guid, local] : locals_) {
+                if ((local.writer != nullptr) != data.isWriter()) {
+                    pair(local, data, &actions);
+                }
+            }
+        }
+        run(actions);
+    }
+
+    void announce(const EndpointData &data, rtps::ChangeKind kind)
+    {
+        auto &writer = data.isWriter() ? pubWriter_ : subWriter_;
+        if (writer == nullptr) {
+            return;
+        }
+        const rtps::KeyHash key = keyOf(data.guid);
+        std::vector<uint8_t> payload;
+        if (kind == rtps::ChangeKind::Alive) {
+            payload = encodeEndpointData(data);
+        } else {
+            /* The key alone: a parameter list with the endpoint GUID. */
+            EndpointData keyOnly;
+            keyOnly.guid = data.guid;
+            payload = encodeEndpointData(keyOnly);
+        }
+        writer->write(payload.data(), payload.size(), &key, kind, wallClock(), std::chrono::milliseconds(100));
+    }
+
+    static void run(const std::vector<Action> &actions)
+    {
+        for (const auto &action : actions) {
+            action();
+        }
+    }
+
+    /* Calls a local endpoint's match listener unless the endpoint was removed meanwhile;
+     * removeLocal waits for such calls in progress. */
+    template <typename F>
+    void callListener(const Guid &local, F &&call)
+    {
+        const auto self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (locals_.count(local) == 0) {
+                return;
+            }
+            listenerCalls_.emplace_back(local, self);
+        }
+        call();
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = std::find(listenerCalls_.begin(), listenerCalls_.end(), std::make_pair(local, self));
+        if (it != listenerCalls_.end()) {
+            listenerCalls_.erase(it);
+        }
+        listenerIdle_.notify_all();
+    }
+
+    SedpHost &host_;
+    Listener publications_;
+    Listener subscriptions_;
+    std::shared_ptr<rtps::Writer> pubWriter_;
+    std::shared_ptr<rtps::Writer> subWriter_;
+    std::shared_ptr<rtps::Reader> pubReader_;
+    std::shared_ptr<rtps::Reader> subReader_;
+    mutable std::mutex mutex_;
+    std::map<GuidPrefix, ParticipantData> participants_;
+    std::map<Guid, EndpointData> remotes_;
+    std::map<Guid, Local> locals_;
+    std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
+    /* Match-listener calls in progress: (local endpoint, calling thread). */
+    std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
+    std::condition_variable listenerIdle_;
+    /* Remote endpoints whose pairs wait for a type fetch. */
+    std::set<Guid> waiting_;
+    /* Last: destroyed first, so that no fetch ends into a half-destroyed discovery. */
+    std::unique_ptr<TypeLookup> lookup_;
+};
+
+EndpointDiscovery::EndpointDiscovery(SedpHost &host, std::chrono::milliseconds typeLookupTimeout)
+    : impl_(std::make_unique<Impl>(host, typeLookupTimeout))
+{
+}
+EndpointDiscovery::~EndpointDiscovery() = default;
+bool EndpointDiscovery::start() { return impl_->start(); }
+
+uint32_t EndpointDiscovery::builtinEndpoints()
+{
+    return kBuiltinPublicationsAnnouncer | kBuiltinPublicationsDetector | kBuiltinSubscriptionsAnnouncer |
+           kBuiltinSubscriptionsDetector | TypeLookup::builtinEndpoints();
+}
+
+void EndpointDiscovery::addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,
+                                       rtps::MatchListener *listener)
+{
+    impl_->addLocal(true, writer, nullptr, data, listener);
+}
+
+void EndpointDiscovery::addLocalReader(const std::shared_ptr<rtps::Reader> &reader, const EndpointData &data,
+                                       rtps::MatchListener *listener)
+{
+    impl_->addLocal(false, nullptr, reader, data, listener);
+}
+
+void EndpointDiscovery::removeLocal(const Guid &guid) { impl_->removeLocal(guid); }
+void EndpointDiscovery::remoteParticipantDiscovered(const ParticipantData &p) { impl_->participantDiscovered(p); }
+void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_->participantLost(prefix); }
+std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+
+}  // namespace vox::disc

@@ -1,0 +1,75 @@
+/* Endpoint discovery (SEDP): the four builtin endpoints that announce and learn publications
+ * and subscriptions, the tables of remote endpoints, and the matching of local writers and
+ * readers with remote ones. A remote endpoint whose type differs from a local endpoint's on the
+ * same topic and is not known in this process has its type fetched by type lookup
+ * (disc_typelookup.h) before the pair is decided: the pair waits (neither matched nor reported)
+ * until the fetch ends, then matching runs again with the fetched type, or without it (the type
+ * names decide) when the fetch failed or timed out. */
+#ifndef daduvoriraz_disc_sedp_h
+#define daduvoriraz_disc_sedp_h
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_endpoint.h"
+
+namespace vox::event {
+class EventThread;
+}
+
+namespace vox::disc {
+
+/* What endpoint discovery needs of its participant. */
+class SedpHost {
+public:
+    virtual ~SedpHost() = default;
+    virtual const rtps::GuidPrefix &hostPrefix() const = 0;
+    virtual std::shared_ptr<rtps::Writer> createBuiltinWriter(const rtps::WriterConfig &config) = 0;
+    virtual std::shared_ptr<rtps::Reader> createBuiltinReader(const rtps::ReaderConfig &config,
+                                                             rtps::ReaderListener *listener) = 0;
+    /* The participant's event thread (type lookup timeouts). */
+    virtual event::EventThread &events() = 0;
+};
+
+class EndpointDiscovery {
+public:
+    /* typeLookupTimeout: how long the match of a remote endpoint whose type is being fetched
+     * waits for the reply before it is decided without the type. */
+    explicit EndpointDiscovery(SedpHost &host,
+                               std::chrono::milliseconds typeLookupTimeout = std::chrono::milliseconds(5000));
+    ~EndpointDiscovery();
+    EndpointDiscovery(const EndpointDiscovery &) = delete;
+    EndpointDiscovery &operator=(const EndpointDiscovery &) = delete;
+
+    /* Creates the builtin endpoints; false when they cannot be created. */
+    bool start();
+    /* Flags to put in the participant announcement. */
+    static uint32_t builtinEndpoints();
+
+    /* Announces a local endpoint and matches it with the remote ones. */
+    void addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,
+                        rtps::MatchListener *listener);
+    void addLocalReader(const std::shared_ptr<rtps::Reader> &reader, const EndpointData &data,
+                        rtps::MatchListener *listener);
+    /* Withdraws a local endpoint (its announcement is disposed). */
+    void removeLocal(const rtps::Guid &guid);
+
+    void remoteParticipantDiscovered(const ParticipantData &participant);
+    void remoteParticipantLost(const rtps::GuidPrefix &prefix);
+
+    std::vector<EndpointData> remoteEndpoints() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vox::disc
+
+#endif

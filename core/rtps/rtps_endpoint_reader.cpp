@@ -1,0 +1,652 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_gate.h"
+#include "log/log_rtps.h"
+
+namespace vox::rtps {
+
+namespace {
+
+struct Reassembly {
+    uint32_t sampleSize = 0;
+    uint16_t fragmentSize = 0;
+    uint32_t missing = 0;
+    std::vector<uint8_t> data;
+    std::vector<bool> received;
+    Sample meta;
+};
+
+struct Pending {
+    bool irrelevant = false;
+    Sample sample;
+};
+
+struct WriterProxy {
+    std::vector<netio::Locator> locators;
+    bool reliable = false;
+    /* Reliable: every change before this one was delivered or is known irrelevant or lost. */
+    SequenceNumber next = 1;
+    /* Best effort: the last change delivered. */
+    SequenceNumber lastDelivered = 0;
+    /* Whether a heartbeat or data established where this writer's changes begin for us. */
+    bool synced = false;
+    std::map<SequenceNumber, Pending> pending;
+    std::map<SequenceNumber, Reassembly> reassemblies;
+    bool heartbeatSeen = false;
+    uint32_t lastHeartbeatCount = 0;
+    bool heartbeatFragSeen = false;
+    uint32_t lastHeartbeatFragCount = 0;
+    uint32_t ackNackCount = 0;
+    uint32_t nackFragCount = 0;
+    /* Liveliness the writer offers, and what we heard of it. */
+    disc::LivelinessKind liveliness = disc::LivelinessKind::Automatic;
+    std::chrono::nanoseconds lease = std::chrono::nanoseconds::max();
+    event::Clock::time_point lastHeard = event::kNever;
+    bool alive = false;
+};
+
+ChangeKind kindOf(const InlineQos &qos)
+{
+    if (!qos.hasStatusInfo) {
+        return ChangeKind::Alive;
+    }
+    const bool disposed = (qos.statusInfo & kStatusInfoDisposed) != 0;
+    const bool unregistered = (qos.statusInfo & kStatusInfoUnregistered) != 0;
+    if (disposed && unregistered) {
+        return ChangeKind::DisposedUnregistered;
+    }
+    if (disposed) {
+        return ChangeKind::Disposed;
+    }
+    return unregistered ? ChangeKind::Unregistered : ChangeKind::Alive;
+}
+
+class ReaderImpl final : public ReaderEndpoint {
+public:
+    ReaderImpl(EndpointHost &host, const ReaderConfig &config, ReaderListener *listener)
+        : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId}
+    {
+    }
+
+    Guid guid() const override { return guid_; }
+
+    void close() override { gate_.close(); }
+
+    void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
+    {
+        std::vector<netio::Locator> unique = locators;
+        std::sort(unique.begin(), unique.end());
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto existing = proxies_.find(writer);
+        if (existing != proxies_.end()) {
+            existing->second.locators = std::move(unique);  // already matched: keep its state
+            return;
+        }
+        WriterProxy proxy;
+        proxy.locators = std::move(unique);
+        proxy.reliable = reliable && config_.reliable;
+        proxies_[writer] = std::move(proxy);
+    }
+
+    void unmatchWriter(const Guid &writer) override
+    {
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        proxies_.erase(writer);
+    }
+
+    std::size_t matchedWriterCount() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return proxies_.size();
+    }
+
+    bool matches(const Guid &writer) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return proxies_.count(writer) != 0;
+    }
+
+    void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const disc::Duration &lease) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return;
+        }
+        it->second.liveliness = kind;
+        it->second.lease = lease == disc::kDurationInfinite
+                               ? std::chrono::nanoseconds::max()
+                               : std::chrono::nanoseconds(int64_t{lease.seconds} * 1000000000 +
+                                                          static_cast<int64_t>((uint64_t{lease.fraction} * 1000000000u) >> 32));
+    }
+
+    void participantAlive(const GuidPrefix &prefix) override
+    {
+        std::vector<Guid> revived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::Automatic && heard(proxy, true)) {
+                    revived.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : revived) {
+            reportLiveliness(guid, true);
+        }
+    }
+
+    void participantAsserted(const GuidPrefix &prefix) override
+    {
+        std::vector<Guid> revived;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::ManualByParticipant &&
+                    heard(proxy, true)) {
+                    revived.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : revived) {
+            reportLiveliness(guid, true);
+        }
+    }
+
+    void checkLiveliness() override
+    {
+        std::vector<Guid> lost;
+        const auto now = event::Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (proxy.alive && proxy.lease != std::chrono::nanoseconds::max() && now - proxy.lastHeard > proxy.lease) {
+                    proxy.alive = false;
+                    lost.push_back(guid);
+                }
+            }
+        }
+        for (const auto &guid : lost) {
+            reportLiveliness(guid, false);
+        }
+    }
+
+    void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        std::vector<Sample> ready;
+        uint64_t lost = 0;
+        bool revived = false;
+        bool direct = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end()) {
+                return;  // not from a matched writer: nothing is copied
+            }
+            WriterProxy &proxy = it->second;
+            revived = heard(proxy, true, ctx.received);
+            /* The common cases: the next change in order with nothing waiting behind it, or a
+             * newer change from a best-effort writer. It is handed to the listener straight from
+             * the received datagram, after the lock is released. */
+            if (proxy.reliable && proxy.synced && m.writerSn == proxy.next && proxy.pending.empty()) {
+                proxy.next += 1;
+                if (!proxy.reassemblies.empty()) {
+                    dropReassembliesBefore(proxy);
+                }
+                direct = true;
+            } else if (!proxy.reliable && m.writerSn > proxy.lastDelivered) {
+                proxy.lastDelivered = m.writerSn;
+                direct = true;
+            } else {
+                Sample sample;
+                fillSample(sample, writer, ctx, m);
+                accept(proxy, std::move(sample), &ready, &lost);
+            }
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        if (direct) {
+            if (listener_ != nullptr) {
+                CallGate::Pass pass(gate_);
+                if (pass.open()) {
+                    /* One sample record per receive thread, reused: no allocation per sample once
+                     * its payload buffer has grown (a nested call on the same thread gets its own). */
+                    thread_local Sample reused;
+                    thread_local bool inUse = false;
+                    if (inUse) {
+                        Sample own;
+                        fillSample(own, writer, ctx, m);
+                        listener_->onSample(own);
+                    } else {
+                        inUse = true;
+                        fillSample(reused, writer, ctx, m);
+                        listener_->onSample(reused);
+                        inUse = false;
+                    }
+                }
+            }
+            return;
+        }
+        deliver(writer, ready, lost);
+    }
+
+    void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        if (m.sampleSize > config_.maxSampleSize) {
+            return;
+        }
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        std::vector<Sample> ready;
+        uint64_t lost = 0;
+        bool revived = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end()) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            revived = heard(proxy, true, ctx.received);
+            if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
+                (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
+                return;
+            }
+            auto r = proxy.reassemblies.find(m.writerSn);
+            if (r == proxy.reassemblies.end()) {
+                if (proxy.reassemblies.size() >= config_.maxReassemblies) {
+                    return;
+                }
+                Reassembly fresh;
+                fresh.sampleSize = m.sampleSize;
+                fresh.fragmentSize = m.fragmentSize;
+                const uint32_t total = (m.sampleSize + m.fragmentSize - 1) / m.fragmentSize;
+                fresh.missing = total;
+                fresh.data.resize(m.sampleSize);
+                fresh.received.assign(total, false);
+                fresh.meta.writer = writer;
+                fresh.meta.sn = m.writerSn;
+                r = proxy.reassemblies.emplace(m.writerSn, std::move(fresh)).first;
+            }
+            Reassembly &ra = r->second;
+            if (ra.sampleSize != m.sampleSize || ra.fragmentSize != m.fragmentSize) {
+                return;  // inconsistent with the fragments already received
+            }
+            if (m.hasInlineQos) {
+                ra.meta.kind = kindOf(m.qos);
+                ra.meta.hasKeyHash = m.qos.hasKeyHash;
+                ra.meta.keyHash = m.qos.keyHash;
+            }
+            if (ctx.haveTimestamp) {
+                ra.meta.haveTimestamp = true;
+                ra.meta.sourceTimestamp = ctx.timestamp;
+            }
+            const uint32_t total = static_cast<uint32_t>(ra.received.size());
+            for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
+                const uint32_t n = m.fragmentStartingNum + i;  // 1-based
+                if (n > total) {
+                    break;
+                }
+                const std::size_t offset = std::size_t{n - 1} * ra.fragmentSize;
+                const std::size_t length = std::min<std::size_t>(ra.fragmentSize, ra.sampleSize - offset);
+                const std::size_t inSubmessage = std::size_t{i} * ra.fragmentSize;
+                if (inSubmessage + length > m.payloadSize) {
+                    break;
+                }
+                if (!ra.received[n - 1]) {
+                    std::memcpy(ra.data.data() + offset, m.payload + inSubmessage, length);
+                    ra.received[n - 1] = true;
+                    ra.missing -= 1;
+                }
+            }
+            if (ra.missing == 0) {
+                Sample sample = std::move(ra.meta);
+                sample.payload = std::move(ra.data);
+                proxy.reassemblies.erase(r);
+                accept(proxy, std::move(sample), &ready, &lost);
+            }
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        deliver(writer, ready, lost);
+    }
+
+    void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        std::vector<Sample> ready;
+        uint64_t lost = 0;
+        std::vector<uint8_t> reply;
+        std::vector<netio::Locator> destinations;
+        bool revived = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end()) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
+            revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
+            if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
+                proxy.heartbeatSeen = true;
+                proxy.lastHeartbeatCount = m.count;
+                if (m.firstSn > proxy.next) {
+                    /* Changes before firstSn left the writer's history. Before we were in sync
+                     * they simply predate us; after, those we did not get are lost. */
+                    uint64_t accounted = 0;
+                    for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first < m.firstSn;) {
+                        if (p->first >= proxy.next) {
+                            accounted += 1;
+                            if (!p->second.irrelevant) {
+                                ready.push_back(std::move(p->second.sample));
+                            }
+                        }
+                        p = proxy.pending.erase(p);
+                    }
+                    if (proxy.synced) {
+                        lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
+                    }
+                    proxy.next = m.firstSn;
+                    dropReassembliesBefore(proxy);
+                }
+                proxy.synced = true;
+                drain(proxy, &ready);
+                reply = ackNack(writer, proxy, m.lastSn, m.final);
+                destinations = proxy.locators;
+            }
+        }
+        if (!reply.empty()) {
+            host_.sendMessage(destinations, reply.data(), reply.size());
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        deliver(writer, ready, lost);
+    }
+
+    void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        std::vector<netio::Locator> destinations;
+        MessageBuilder b(guid_.prefix);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            if (proxy.heartbeatFragSeen && m.count <= proxy.lastHeartbeatFragCount) {
+                return;
+            }
+            proxy.heartbeatFragSeen = true;
+            proxy.lastHeartbeatFragCount = m.count;
+            auto r = proxy.reassemblies.find(m.writerSn);
+            if (r == proxy.reassemblies.end()) {
+                return;
+            }
+            b.infoDestination(writer.prefix);
+            if (!addNackFrag(b, writer, proxy, r->second, m.writerSn, m.lastFragmentNum)) {
+                return;
+            }
+            destinations = proxy.locators;
+        }
+        host_.sendMessage(destinations, b.bytes().data(), b.size());
+    }
+
+    void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        std::vector<Sample> ready;
+        uint64_t lost = 0;
+        bool revived = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
+            const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
+            if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
+                for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
+                    p = proxy.pending.erase(p);
+                }
+                proxy.next = rangeEnd + 1;
+                dropReassembliesBefore(proxy);
+            } else if (m.gapStart > proxy.next) {
+                /* Ahead of us: remember it, within the pending bound. */
+                for (SequenceNumber sn = m.gapStart; sn <= rangeEnd && proxy.pending.size() < config_.maxPendingSamples;
+                     ++sn) {
+                    markIrrelevant(proxy, sn);
+                }
+            }
+            for (uint32_t i = 0; i < m.gapList.numBits; ++i) {
+                const SequenceNumber sn = m.gapList.base + i;
+                if (m.gapList.contains(sn) && sn >= proxy.next) {
+                    markIrrelevant(proxy, sn);
+                }
+            }
+            proxy.synced = true;
+            drain(proxy, &ready);
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        deliver(writer, ready, lost);
+    }
+
+private:
+    static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
+    {
+        sample.writer = writer;
+        sample.sn = m.writerSn;
+        sample.kind = kindOf(m.qos);
+        sample.hasKeyHash = m.qos.hasKeyHash;
+        sample.keyHash = m.qos.keyHash;
+        sample.haveTimestamp = ctx.haveTimestamp;
+        sample.sourceTimestamp = ctx.timestamp;
+        if (m.payload != nullptr) {
+            sample.payload.assign(m.payload, m.payload + m.payloadSize);
+            if (m.paddingRemoved && !sample.payload.empty()) {
+                sample.payload[3] = static_cast<uint8_t>(sample.payload[3] & ~3u);  // no padding left
+            }
+        } else {
+            sample.payload.clear();
+        }
+    }
+
+    /* Under the lock: notes that the writer was heard; true when that makes it alive again.
+     * `asserts`: whether what was heard counts for the writer's liveliness kind. */
+    /* `at`: when the datagram arrived (one clock read per datagram rather than per submessage);
+     * event::kNever reads the clock. */
+    bool heard(WriterProxy &proxy, bool asserts, event::Clock::time_point at = event::kNever)
+    {
+        if (!asserts) {
+            return false;
+        }
+        if (at == event::kNever) {
+            at = event::Clock::now();
+        }
+        proxy.lastHeard = std::max(proxy.lastHeard, at);
+        if (proxy.alive) {
+            return false;
+        }
+        proxy.alive = true;
+        return true;
+    }
+
+    /* Reports outside the lock (the delivery mutex is held, so reports stay in order). */
+    void reportLiveliness(const Guid &writer, bool alive)
+    {
+        if (listener_ != nullptr) {
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
+                listener_->onLivelinessChanged(writer, alive);
+            }
+        }
+    }
+
+    void markIrrelevant(WriterProxy &proxy, SequenceNumber sn)
+    {
+        if (proxy.pending.size() >= config_.maxPendingSamples && proxy.pending.count(sn) == 0) {
+            return;
+        }
+        Pending &p = proxy.pending[sn];
+        p.irrelevant = true;
+        p.sample = Sample{};
+        proxy.reassemblies.erase(sn);
+    }
+
+    void dropReassembliesBefore(WriterProxy &proxy)
+    {
+        while (!proxy.reassemblies.empty() && proxy.reassemblies.begin()->first < proxy.next) {
+            proxy.reassemblies.erase(proxy.reassemblies.begin());
+        }
+    }
+
+    void accept(WriterProxy &proxy, Sample sample, std::vector<Sample> *ready, uint64_t *)
+    {
+        const SequenceNumber sn = sample.sn;
+        if (!proxy.reliable) {
+            if (sn > proxy.lastDelivered) {
+                proxy.lastDelivered = sn;
+                ready->push_back(std::move(sample));
+            }
+            return;
+        }
+        /* Until the writer's first heartbeat or gap tells where its changes begin for us, data
+         * waits in the pending buffer (a transient-local writer's history comes first). */
+        if (proxy.synced && sn < proxy.next) {
+            return;  // a duplicate
+        }
+        if (proxy.synced && sn == proxy.next) {
+            proxy.next += 1;
+            ready->push_back(std::move(sample));
+            drain(proxy, ready);
+            return;
+        }
+        if (proxy.pending.count(sn) == 0 && proxy.pending.size() < config_.maxPendingSamples) {
+            proxy.pending[sn] = Pending{false, std::move(sample)};
+        }
+    }
+
+    void drain(WriterProxy &proxy, std::vector<Sample> *ready)
+    {
+        for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= proxy.next;) {
+            if (p->first == proxy.next) {
+                if (!p->second.irrelevant) {
+                    ready->push_back(std::move(p->second.sample));
+                }
+                proxy.next += 1;
+            }
+            p = proxy.pending.erase(p);
+        }
+        dropReassembliesBefore(proxy);
+    }
+
+    /* ACKNACK (and NACK_FRAGs for partly received samples) answering a heartbeat; empty when no
+     * answer is due. */
+    std::vector<uint8_t> ackNack(const Guid &writer, WriterProxy &proxy, SequenceNumber last, bool final)
+    {
+        SequenceNumberSet missing;
+        missing.base = proxy.next;
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(writer.prefix);
+        bool fragmentsAsked = false;
+        for (SequenceNumber sn = proxy.next; sn <= last && sn < proxy.next + SequenceNumberSet::kMaxBits; ++sn) {
+            if (proxy.pending.count(sn) != 0) {
+                continue;
+            }
+            auto r = proxy.reassemblies.find(sn);
+            if (r != proxy.reassemblies.end()) {
+                const uint32_t total = static_cast<uint32_t>(r->second.received.size());
+                fragmentsAsked |= addNackFrag(b, writer, proxy, r->second, sn, total);
+                continue;
+            }
+            missing.add(sn);
+        }
+        if (missing.numBits == 0 && final && !fragmentsAsked) {
+            return {};
+        }
+        b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
+        return b.bytes();
+    }
+
+    bool addNackFrag(MessageBuilder &b, const Guid &writer, WriterProxy &proxy, const Reassembly &ra,
+                     SequenceNumber sn, uint32_t lastFragment)
+    {
+        FragmentNumberSet set;
+        uint32_t firstMissing = 0;
+        for (uint32_t n = 1; n <= ra.received.size() && n <= lastFragment; ++n) {
+            if (!ra.received[n - 1]) {
+                firstMissing = n;
+                break;
+            }
+        }
+        if (firstMissing == 0) {
+            return false;
+        }
+        set.base = firstMissing;
+        for (uint32_t n = firstMissing; n <= ra.received.size() && n <= lastFragment; ++n) {
+            if (!ra.received[n - 1] && !set.add(n)) {
+                break;
+            }
+        }
+        b.nackFrag(guid_.entityId, writer.entityId, sn, set, ++proxy.nackFragCount);
+        return true;
+    }
+
+    void deliver(const Guid &writer, std::vector<Sample> &ready, uint64_t lost)
+    {
+        if (listener_ == nullptr || (ready.empty() && lost == 0)) {
+            return;
+        }
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return;
+        }
+        if (lost > 0) {
+            listener_->onSamplesLost(writer, lost);
+        }
+        for (const auto &sample : ready) {
+            listener_->onSample(sample);
+        }
+    }
+
+    EndpointHost &host_;
+    ReaderConfig config_;
+    ReaderListener *listener_;
+    Guid guid_;
+    /* Held while a received submessage is processed and its samples delivered, so that the
+     * listener sees each writer's samples in order even with several receive threads. */
+    std::mutex deliveryMutex_;
+    mutable std::mutex mutex_;
+    std::map<Guid, WriterProxy> proxies_;
+    /* Closed when the reader is deleted: no listener call starts afterwards. */
+    CallGate gate_;
+};
+
+}  // namespace
+
+std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
+                                             ReaderListener *listener)
+{
+    return std::make_shared<ReaderImpl>(host, config, listener);
+}
+
+}  // namespace vox::rtps

@@ -1,0 +1,974 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "event/event_thread.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_gate.h"
+#include "log/log_rtps.h"
+
+namespace vox::rtps {
+
+using event::Clock;
+using event::EventThread;
+
+namespace {
+
+/* Octets a message needs besides the serialized payload of one DATA or DATA_FRAG: header,
+ * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
+ * trailing HEARTBEAT. */
+constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
+/* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
+ * fast writer between the periodic heartbeats. */
+constexpr uint32_t kPiggybackHeartbeatEvery = 32;
+
+struct Change {
+    SequenceNumber sn = 0;
+    bool hasKey = false;
+    KeyHash key{};
+    ChangeKind kind = ChangeKind::Alive;
+    Time timestamp{};
+    std::shared_ptr<const std::vector<uint8_t>> payload;
+    /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
+     * not answered. */
+    Clock::time_point repairedAt = event::kNever;
+};
+
+/* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
+ * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. */
+constexpr std::size_t kSpareChanges = 8;
+constexpr std::size_t kSpareBufferBytes = 128 * 1024;
+/* The cost of a direct send is measured (one more clock read) on every this many direct sends;
+ * the others take the write's start as the send's start. */
+constexpr uint32_t kSendCostSampleEvery = 16;
+
+/* How soon the event thread tries again to send a pending packed message while a writing thread
+ * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
+constexpr auto kPackRetry = std::chrono::microseconds(20);
+
+/* A repair is not sent again within this time (the request that asks for it again most likely
+ * crossed the repair on the way). */
+constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+
+struct ReaderProxy {
+    std::vector<netio::Locator> locators;
+    bool reliable = false;
+    /* Every change up to this one is acknowledged. */
+    SequenceNumber acked = 0;
+    /* Changes before this one were written before the reader matched (volatile writers). */
+    SequenceNumber firstRelevant = 1;
+    bool ackNackSeen = false;
+    uint32_t lastAckNackCount = 0;
+    bool nackFragSeen = false;
+    uint32_t lastNackFragCount = 0;
+};
+
+/* Runs a function when it goes out of scope. */
+template <typename F>
+class AtScopeExit {
+public:
+    explicit AtScopeExit(F f) : f_(std::move(f)) {}
+    ~AtScopeExit() { f_(); }
+    AtScopeExit(const AtScopeExit &) = delete;
+    AtScopeExit &operator=(const AtScopeExit &) = delete;
+
+private:
+    F f_;
+};
+
+std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
+{
+    std::sort(locators.begin(), locators.end());
+    locators.erase(std::unique(locators.begin(), locators.end()), locators.end());
+    return locators;
+}
+
+class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
+public:
+    WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
+    {
+        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        guid_ = Guid{host.hostPrefix(), config.entityId};
+        std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
+        if (config_.fragmentSize != 0) {
+            budget = std::min(budget, config_.fragmentSize);
+        }
+        maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
+    }
+
+    void start()
+    {
+        if (!config_.reliable && config_.packWindow.count() == 0) {
+            return;
+        }
+        std::weak_ptr<WriterImpl> weak = shared_from_this();
+        if (config_.packWindow.count() > 0) {
+            /* Idle until a packed message is started, which moves it to that time + packDelay. */
+            packEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+                if (auto self = weak.lock()) {
+                    /* Never wait for a writing thread (it may be blocked on a full history): when
+                     * it is busy, look again shortly. */
+                    std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
+                    if (!sendLock.owns_lock()) {
+                        return Clock::now() + std::max<Clock::duration>(self->config_.packDelay, kPackRetry);
+                    }
+                    self->flushPacked();
+                }
+                return Clock::now() + std::chrono::hours(24);
+            });
+        }
+        if (!config_.reliable) {
+            return;
+        }
+        heartbeatEvent_ = host_.events().schedule(Clock::now() + config_.heartbeatPeriod, [weak]() {
+            auto self = weak.lock();
+            if (self == nullptr) {
+                return EventThread::kDone;
+            }
+            if (!self->periodicHeartbeat()) {
+                return Clock::now() + kPackRetry;
+            }
+            return Clock::now() + self->config_.heartbeatPeriod;
+        });
+    }
+
+    ~WriterImpl() override
+    {
+        /* A closed writer is done with its participant: the last reference may go on any thread
+         * (a receive or event thread that was using the writer), even while the participant
+         * takes its event thread down. */
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        if (heartbeatEvent_ != 0) {
+            host_.events().cancel(heartbeatEvent_);
+        }
+        if (packEvent_ != 0) {
+            host_.events().cancel(packEvent_);
+            flushPacked();
+        }
+    }
+
+    void close() override
+    {
+        if (closed_.exchange(true, std::memory_order_acq_rel)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cv_.notify_all();  // a write waiting for room gives up
+        }
+        if (heartbeatEvent_ != 0) {
+            host_.events().cancel(heartbeatEvent_);
+        }
+        if (packEvent_ != 0) {
+            host_.events().cancel(packEvent_);
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            flushPacked();
+        }
+        gate_.close();
+    }
+
+    Guid guid() const override { return guid_; }
+
+    WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                      const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+    {
+        if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
+            return WriteResult::BadParameter;
+        }
+        /* Taken before the send lock: a write that had to wait for another one in progress
+         * counts as part of a burst. */
+        const auto called = Clock::now();
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        Change change;
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        bool piggyback = false;
+        bool urgent = false;
+        bool waited = false;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                if (config_.keepAll) {
+                    waited = true;
+                    /* Ask for acknowledgments now rather than at the next period, then wait. */
+                    lock.unlock();
+                    flushPacked();  // what waits to be packed must go out to be acknowledged
+                    lock.lock();
+                    host_.events().reschedule(heartbeatEvent_, Clock::now());
+                    const auto deadline = Clock::now() + maxBlocking;
+                    while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                        if (closed_.load(std::memory_order_acquire)) {
+                            return WriteResult::BadParameter;
+                        }
+                        removeAcknowledged(true);
+                        if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
+                            break;
+                        }
+                        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                            Clock::now() >= deadline) {
+                            removeAcknowledged(true);
+                            if (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
+                                return WriteResult::Timeout;
+                            }
+                        }
+                    }
+                } else {
+                    removeChange(history_.begin()->first);
+                }
+            }
+            change.sn = nextSn_++;
+            change.hasKey = keyHash != nullptr;
+            if (keyHash != nullptr) {
+                change.key = *keyHash;
+            }
+            change.kind = kind;
+            change.timestamp = timestamp;
+            change.payload = takeBuffer(payload, size);
+            addToHistory(change);
+            if (!config_.keepAll) {
+                auto &instance = instances_[change.key];
+                instance.push_back(change.sn);
+                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth, 1))) {
+                    auto replaced = history_.find(instance.front());
+                    if (replaced != history_.end()) {
+                        retire(replaced);
+                    }
+                    instance.pop_front();
+                }
+            }
+            removeAcknowledged(false);
+            destinations = destinations_;
+            /* A keep-all history with a limit that just became half full wants acknowledgments
+             * now, so that they arrive before the writer has to block: a pending packed message
+             * then goes out at once, with a heartbeat. */
+            const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
+            urgent = config_.keepAll && half > 0 && history_.size() == half;
+            if (config_.reliable && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
+                writesSinceHeartbeat_ = 0;
+                piggyback = true;
+                first = history_.empty() ? nextSn_ : history_.begin()->first;
+                last = nextSn_ - 1;
+                hbCount = ++heartbeatCount_;
+            }
+        }
+        if (snOut != nullptr) {
+            *snOut = change.sn;
+        }
+        markAsserted(called);
+        if (destinations != nullptr && !destinations->empty()) {
+            const uint64_t flushes = flushes_;
+            if (pack(change, destinations, piggyback, called)) {
+                if (urgent && config_.reliable) {
+                    packHeartbeat_ = true;
+                    flushPacked();
+                }
+                /* Appending takes a fraction of a microsecond: its start stands for its end
+                 * (one clock read less per write) unless the write waited for room or a packed
+                 * message was sent on the way. */
+                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
+            } else {
+                sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                sentUpTo_.store(change.sn, std::memory_order_release);
+                if (packEvent_ != 0) {
+                    noteDirectSend(called);
+                }
+            }
+        } else {
+            if (packEvent_ != 0) {
+                flushPacked();
+                burstEnd_ = Clock::now();
+            }
+            sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
+        }
+        return WriteResult::Ok;
+    }
+
+    void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
+    {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::vector<Change> history;
+        const AtScopeExit release([&] { releaseCopies(history); });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto existing = proxies_.find(reader);
+            if (existing != proxies_.end()) {
+                existing->second.locators = unique(locators);  // already matched: keep its state
+                refreshDestinations();
+                return;
+            }
+            ReaderProxy proxy;
+            proxy.locators = unique(locators);
+            proxy.reliable = reliable && config_.reliable;
+            proxy.firstRelevant = config_.transientLocal ? 1 : nextSn_;
+            proxy.acked = config_.transientLocal ? 0 : nextSn_ - 1;
+            proxies_[reader] = proxy;
+            refreshDestinations();
+            if (config_.transientLocal && !proxy.reliable) {
+                for (const auto &[sn, change] : history_) {
+                    history.push_back(change);
+                }
+            }
+        }
+        if (config_.transientLocal) {
+            if (reliable && config_.reliable) {
+                host_.events().reschedule(heartbeatEvent_, Clock::now());
+            }
+            const auto destinations = unique(locators);
+            for (const auto &change : history) {
+                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0);
+            }
+        }
+    }
+
+    void unmatchReader(const Guid &reader) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        proxies_.erase(reader);
+        refreshDestinations();
+        removeAcknowledged(false);
+        cv_.notify_all();
+    }
+
+    std::size_t matchedReaderCount() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return proxies_.size();
+    }
+
+    bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return allAcknowledged(nextSn_ - 1); });
+    }
+
+    WriterStatistics statistics() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        WriterStatistics stats = stats_;
+        stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+        stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        return stats;
+    }
+
+    void assertLiveliness() override
+    {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        markAsserted();
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        SequenceNumber first;
+        SequenceNumber last;
+        uint32_t count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            destinations = destinations_;
+            last = nextSn_ - 1;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            count = ++heartbeatCount_;
+        }
+        if (destinations == nullptr || destinations->empty()) {
+            return;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
+        host_.sendMessage(*destinations, b.bytes().data(), b.size());
+    }
+
+    void participantAsserted() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::ManualByParticipant) {
+            markAsserted();
+        }
+    }
+
+    void checkLiveliness() override
+    {
+        if (config_.qos.liveliness == disc::LivelinessKind::Automatic ||
+            config_.qos.livelinessLease == disc::kDurationInfinite) {
+            return;
+        }
+        const auto lease = std::chrono::nanoseconds(
+            int64_t{config_.qos.livelinessLease.seconds} * 1000000000 +
+            static_cast<int64_t>((uint64_t{config_.qos.livelinessLease.fraction} * 1000000000u) >> 32));
+        const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
+        const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
+        if (lost && config_.matchListener != nullptr) {
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
+                config_.matchListener->onLivelinessLost();
+            }
+        }
+    }
+
+    void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
+    {
+        std::vector<Change> repairs;
+        const AtScopeExit release([&] { releaseCopies(repairs); });
+        std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
+        std::vector<netio::Locator> destinations;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stats_.ackNacksReceived += 1;
+            auto it = proxies_.find(readerGuid);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            ReaderProxy &proxy = it->second;
+            if (proxy.ackNackSeen && m.count <= proxy.lastAckNackCount) {
+                return;  // an old or repeated request
+            }
+            proxy.ackNackSeen = true;
+            proxy.lastAckNackCount = m.count;
+            const SequenceNumber base = m.readerSnState.base;
+            proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
+            const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
+            /* Changes written but still waiting in a packed message are on their way: neither
+             * repaired nor declared gone. */
+            const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+            auto addGap = [&](SequenceNumber sn) {
+                if (!gaps.empty() && gaps.back().second + 1 == sn) {
+                    gaps.back().second = sn;
+                } else {
+                    gaps.emplace_back(sn, sn);
+                }
+            };
+            /* What the reader asks for below the oldest kept change is gone for good: say so in
+             * one GAP rather than let the reader count it as lost. Only when it asks: an
+             * acknowledgment alone (nothing requested) may cross changes still in flight, and
+             * datagrams sent by different threads can arrive out of order even on loopback. */
+            if (base < available && base >= proxy.firstRelevant && base <= sent && m.readerSnState.contains(base)) {
+                gaps.emplace_back(base, std::min(available - 1, sent));
+            }
+            for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
+                const SequenceNumber sn = base + i;
+                if (sn > sent || !m.readerSnState.contains(sn)) {
+                    continue;
+                }
+                auto change = history_.find(sn);
+                if (sn < proxy.firstRelevant || change == history_.end()) {
+                    if (gaps.empty() || sn > gaps.back().second) {
+                        addGap(sn);
+                    }
+                } else if (const auto now = Clock::now();
+                           change->second.repairedAt == event::kNever ||
+                           now - change->second.repairedAt >= kRepairSuppression) {
+                    change->second.repairedAt = now;
+                    repairs.push_back(change->second);
+                }
+            }
+            destinations = proxy.locators;
+            if (!repairs.empty() || !gaps.empty()) {
+                first = available;
+                last = nextSn_ - 1;
+                hbCount = ++heartbeatCount_;
+            }
+            stats_.repairsSent += repairs.size();
+            stats_.gapsSent += gaps.size();
+            removeAcknowledged(false);
+            cv_.notify_all();
+        }
+        if (repairs.empty() && gaps.empty()) {
+            return;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(readerGuid.prefix);
+        for (const auto &[from, to] : gaps) {
+            SequenceNumberSet list;
+            list.base = to + 1;
+            b.gap(readerGuid.entityId, guid_.entityId, from, list);
+        }
+        host_.sendMessage(destinations, b.bytes().data(), b.size());
+        /* Repairs that fit in a message go out together, followed by a heartbeat; larger ones
+         * on their own (fragmented). */
+        MessageBuilder packed(guid_.prefix);
+        packed.infoDestination(readerGuid.prefix);
+        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        for (const auto &repair : repairs) {
+            const std::size_t need = repair.payload->size() + kMessageOverhead;
+            if (need > maxPayload_) {
+                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
+                continue;
+            }
+            if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                packed.reset();
+                packed.infoDestination(readerGuid.prefix);
+            }
+            appendData(packed, repair);
+        }
+        if (!repairs.empty()) {
+            packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+        }
+        if (repairs.empty()) {
+            MessageBuilder hb(guid_.prefix);
+            hb.infoDestination(readerGuid.prefix);
+            hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        }
+    }
+
+    void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
+    {
+        Change change;
+        const AtScopeExit release([&] {
+            if (change.payload != nullptr) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                change.payload.reset();
+            }
+        });
+        std::vector<netio::Locator> destinations;
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(readerGuid);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            ReaderProxy &proxy = it->second;
+            if (proxy.nackFragSeen && m.count <= proxy.lastNackFragCount) {
+                return;
+            }
+            proxy.nackFragSeen = true;
+            proxy.lastNackFragCount = m.count;
+            auto found = history_.find(m.writerSn);
+            if (found == history_.end()) {
+                return;
+            }
+            change = found->second;
+            destinations = proxy.locators;
+        }
+        sendChange(change, destinations, &readerGuid.prefix, &m.fragmentNumberState, false, 0, 0, 0);
+    }
+
+private:
+    /* Under sendMutex_: adds the change to the pending packed message when it is part of a
+     * burst, that is when the write was called less than packWindow after the previous write
+     * returned (or while it was still in progress); false when it is to be sent on its own
+     * (after what is pending). The first write after a pause always goes out at once, so an
+     * isolated write or a request/reply exchange is never held back. */
+    bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
+              bool heartbeat, Clock::time_point called)
+    {
+        if (packEvent_ == 0) {
+            return false;
+        }
+        const auto now = called;
+        /* No burst before the first write, whatever the clock reads. */
+        const bool close = burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
+        const std::size_t need = change.payload->size() + kMessageOverhead;
+        if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
+            (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
+            flushPacked();
+        }
+        if (!close || need > maxPayload_) {
+            return false;
+        }
+        const bool starting = packed_ == nullptr || packed_->empty();
+        if (packed_ == nullptr) {
+            packed_ = std::make_unique<MessageBuilder>(guid_.prefix);
+        }
+        packedDestinations_ = destinations;
+        appendData(*packed_, change);
+        /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
+         * the change that made it due: each would draw its own ACKNACK. */
+        packHeartbeat_ = packHeartbeat_ || heartbeat;
+        packedLast_ = change.sn;
+        packPending_.store(true, std::memory_order_release);
+        dataSent_.fetch_add(1, std::memory_order_relaxed);
+        if (starting) {
+            host_.events().reschedule(packEvent_, now + config_.packDelay);
+        }
+        return true;
+    }
+
+    /* Under sendMutex_, after a write sent its change at once: where the next write has to
+     * start to count as part of a burst. A send on loopback can return late: the woken receiver
+     * may take the sender's processor, answer, and have its answer waiting by the time the
+     * send returns, which would make a request/reply exchange look like a burst. So the
+     * reference is when the send would have returned unhindered: the write's start plus the
+     * quickest recent direct write (tracked as a minimum that drifts up slowly, so that it
+     * follows larger samples or a busier machine). The write's start is read anyway; its end
+     * only on every kSendCostSampleEvery-th direct send (and the first), which is enough to
+     * follow the minimum and saves a clock read on the others. */
+    void noteDirectSend(Clock::time_point start)
+    {
+        if (directSends_++ % kSendCostSampleEvery == 0) {
+            const Clock::duration took = Clock::now() - start;
+            sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
+        }
+        burstEnd_ = start + sendCost_;
+    }
+
+    /* Under sendMutex_ (or when nothing else can write): sends the pending packed message. */
+    void flushPacked()
+    {
+        if (packed_ == nullptr || packed_->empty() || packedDestinations_ == nullptr) {
+            return;
+        }
+        if (packHeartbeat_) {
+            packHeartbeat_ = false;
+            SequenceNumber first;
+            SequenceNumber last;
+            uint32_t count;
+            {
+                /* Announces what went out: a write that flushes before sending its own change
+                 * at once already holds the next sequence number. */
+                std::lock_guard<std::mutex> lock(mutex_);
+                last = packedLast_;
+                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+                count = ++heartbeatCount_;
+            }
+            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+        }
+        host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
+        packed_->reset();
+        sentUpTo_.store(packedLast_, std::memory_order_release);
+        packPending_.store(false, std::memory_order_release);
+        flushes_ += 1;
+    }
+
+    void markAsserted(Clock::time_point now = Clock::now())
+    {
+        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        livelinessLost_.store(false, std::memory_order_relaxed);
+    }
+
+    /* The union of the matched readers' locators, rebuilt when the readers change so that a
+     * write only takes a reference to it. */
+    void refreshDestinations()
+    {
+        std::vector<netio::Locator> all;
+        for (const auto &[guid, proxy] : proxies_) {
+            all.insert(all.end(), proxy.locators.begin(), proxy.locators.end());
+        }
+        destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
+    }
+
+    bool hasReliableProxy() const
+    {
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool allAcknowledged(SequenceNumber sn) const
+    {
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable && proxy.acked < sn) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void removeChange(SequenceNumber sn)
+    {
+        auto it = history_.find(sn);
+        if (it == history_.end()) {
+            return;
+        }
+        if (!config_.keepAll) {
+            auto inst = instances_.find(it->second.key);
+            if (inst != instances_.end()) {
+                auto &q = inst->second;
+                q.erase(std::remove(q.begin(), q.end(), sn), q.end());
+                if (q.empty()) {
+                    instances_.erase(inst);
+                }
+            }
+        }
+        retire(it);
+    }
+
+    /* Drops copies of changes taken out of the history under mutex_, so that retire() may
+     * reuse their payload buffers once it sees no other owner. */
+    void releaseCopies(std::vector<Change> &copies)
+    {
+        if (!copies.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copies.clear();
+        }
+    }
+
+    /* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
+     * there is one. */
+    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size)
+    {
+        if (spareBuffers_.empty()) {
+            return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+        }
+        std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+        buffer->assign(payload, payload + size);
+        return buffer;
+    }
+
+    /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
+     * one. */
+    void addToHistory(const Change &change)
+    {
+        if (spareChanges_.empty()) {
+            history_.emplace_hint(history_.end(), change.sn, change);
+            return;
+        }
+        auto node = std::move(spareChanges_.back());
+        spareChanges_.pop_back();
+        node.key() = change.sn;
+        node.mapped() = change;
+        history_.insert(history_.end(), std::move(node));
+    }
+
+    /* Under mutex_: removes a change from the history and keeps its record, and its payload
+     * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
+     * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
+     * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
+     * owner is no longer read by anyone. */
+    void retire(std::map<SequenceNumber, Change>::iterator it)
+    {
+        auto node = history_.extract(it);
+        std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
+        if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
+            spareBuffers_.size() < kSpareChanges) {
+            spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
+        }
+        if (spareChanges_.size() < kSpareChanges) {
+            spareChanges_.push_back(std::move(node));
+        }
+    }
+
+    /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
+     * (`force`: a full keep-all history makes room even then). */
+    void removeAcknowledged(bool force)
+    {
+        if (config_.transientLocal && !force) {
+            return;
+        }
+        SequenceNumber upTo = nextSn_ - 1;
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable) {
+                upTo = std::min(upTo, proxy.acked);
+            }
+        }
+        while (!history_.empty() && history_.begin()->first <= upTo) {
+            removeChange(history_.begin()->first);
+        }
+    }
+
+    /* False when the heartbeat has to wait (and is to be tried again shortly): a writing thread
+     * holds a packed message that has not gone out. A heartbeat announces only what went out:
+     * readers would ask for the rest, and a keep-last history may already have replaced it, so
+     * the answer would be a GAP for data that is still on its way. */
+    bool periodicHeartbeat()
+    {
+        std::unique_lock<std::mutex> sendLock;
+        if (packEvent_ != 0) {
+            /* Send what waits to be packed first, and keep writes out until the heartbeat has
+             * gone, so that what it announces has gone before it. A writing thread blocked on a
+             * full history sent its packed message before it began to wait. */
+            sendLock = std::unique_lock<std::mutex>(sendMutex_, std::try_to_lock);
+            if (sendLock.owns_lock()) {
+                flushPacked();
+            } else if (packPending_.load(std::memory_order_acquire)) {
+                return false;
+            }
+        }
+        std::vector<netio::Locator> destinations;
+        SequenceNumber first;
+        SequenceNumber last;
+        uint32_t count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            last = nextSn_ - 1;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            if (allAcknowledged(last)) {
+                return true;
+            }
+            for (const auto &[guid, proxy] : proxies_) {
+                if (proxy.reliable && proxy.acked < last) {
+                    destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+                }
+            }
+            count = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+        }
+        MessageBuilder b(guid_.prefix);
+        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+        host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
+        return true;
+    }
+
+    /* INFO_TS and DATA of one change that fits in a message. */
+    void appendData(MessageBuilder &b, const Change &change)
+    {
+        uint8_t qos[32];
+        const std::size_t qosSize = inlineQos(change, qos);
+        b.infoTimestamp(change.timestamp);
+        b.data(kEntityIdUnknown, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
+               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
+    }
+
+    /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
+    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[32])
+    {
+        uint32_t status = 0;
+        if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
+            status |= kStatusInfoDisposed;
+        }
+        if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
+            status |= kStatusInfoUnregistered;
+        }
+        if (!change.hasKey && status == 0) {
+            return 0;
+        }
+        std::size_t size = 0;
+        if (change.hasKey) {
+            const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
+            std::memcpy(qos, head, 4);
+            std::memcpy(qos + 4, change.key.data(), 16);
+            size = 20;
+        }
+        if (status != 0) {
+            const uint8_t info[8] = {static_cast<uint8_t>(kPidStatusInfo), 0, 4, 0, 0, 0, 0,
+                                     static_cast<uint8_t>(status)};
+            std::memcpy(qos + size, info, 8);
+            size += 8;
+        }
+        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
+        std::memcpy(qos + size, sentinel, 4);
+        return size + 4;
+    }
+
+    /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
+     * optionally addressed to one participant and followed by a HEARTBEAT. */
+    void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
+                    const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
+                    uint32_t hbCount)
+    {
+        const std::vector<uint8_t> &payload = *change.payload;
+        uint8_t qos[32];
+        const std::size_t qosSize = inlineQos(change, qos);
+        const bool withQos = qosSize != 0;
+        const bool keyOnly = change.kind != ChangeKind::Alive;
+        const EntityId reader = kEntityIdUnknown;
+        auto begin = [&](MessageBuilder &b) {
+            if (to != nullptr) {
+                b.infoDestination(*to);
+            }
+            b.infoTimestamp(change.timestamp);
+        };
+        /* One builder per thread, reused: no allocation per message once it has grown. */
+        thread_local MessageBuilder b(GuidPrefix{});
+        if (payload.size() <= maxPayload_ && fragments == nullptr) {
+            b.restart(guid_.prefix);
+            begin(b);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
+                   payload.size(), keyOnly);
+            if (heartbeat) {
+                b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
+            }
+            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        const std::size_t fragmentSize = maxPayload_;
+        const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
+        uint64_t sent = 0;
+        for (uint32_t n = 1; n <= total; ++n) {
+            if (fragments != nullptr && !fragments->contains(n)) {
+                continue;
+            }
+            const std::size_t offset = std::size_t{n - 1} * fragmentSize;
+            const std::size_t length = std::min(fragmentSize, payload.size() - offset);
+            b.restart(guid_.prefix);
+            begin(b);
+            b.dataFrag(reader, guid_.entityId, change.sn, n, 1, static_cast<uint16_t>(fragmentSize),
+                       static_cast<uint32_t>(payload.size()), withQos ? qos : nullptr, qosSize,
+                       payload.data() + offset, length, keyOnly);
+            if (heartbeat && n == total) {
+                b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
+            }
+            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            ++sent;
+        }
+        fragmentsSent_.fetch_add(sent, std::memory_order_relaxed);
+    }
+
+    EndpointHost &host_;
+    WriterConfig config_;
+    Guid guid_;
+    std::size_t maxPayload_ = 0;
+    uint64_t heartbeatEvent_ = 0;
+    std::mutex sendMutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::map<SequenceNumber, Change> history_;
+    /* Removed history records and payload buffers kept for reuse (see retire). */
+    std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
+    std::map<KeyHash, std::deque<SequenceNumber>> instances_;
+    SequenceNumber nextSn_ = 1;
+    std::map<Guid, ReaderProxy> proxies_;
+    std::shared_ptr<const std::vector<netio::Locator>> destinations_;
+    /* Packing (under sendMutex_). */
+    uint64_t packEvent_ = 0;
+    std::unique_ptr<MessageBuilder> packed_;
+    std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
+    bool packHeartbeat_ = false;
+    SequenceNumber packedLast_ = 0;
+    /* Set while a packed message waits to go out; read without sendMutex_ by the heartbeat. */
+    std::atomic<bool> packPending_{false};
+    /* The last sequence number that has gone out (or had nobody to go to): what a packed message
+     * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
+    std::atomic<SequenceNumber> sentUpTo_{0};
+    uint64_t flushes_ = 0;
+    /* When the previous write returned (or would have, see noteDirectSend), kNever before the
+     * first write; the quickest recent send of a change on its own. */
+    Clock::time_point burstEnd_ = event::kNever;
+    Clock::duration sendCost_ = std::chrono::seconds(1);
+    uint32_t directSends_ = 0;
+    uint32_t heartbeatCount_ = 0;
+    uint32_t writesSinceHeartbeat_ = 0;
+    WriterStatistics stats_;
+    /* Touched by every write: kept lock-free. */
+    std::atomic<uint64_t> dataSent_{0};
+    std::atomic<uint64_t> fragmentsSent_{0};
+    std::atomic<Clock::rep> lastAsserted_{0};
+    std::atomic<bool> livelinessLost_{false};
+    /* Set by close(); the gate keeps listener calls from outliving it. */
+    std::atomic<bool> closed_{false};
+    CallGate gate_;
+};
+
+}  // namespace
+
+std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config)
+{
+    auto writer = std::make_shared<WriterImpl>(host, config);
+    writer->start();
+    return writer;
+}
+
+}  // namespace vox::rtps

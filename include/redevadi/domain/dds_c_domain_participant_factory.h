@@ -1,0 +1,49 @@
+/* The participant factory: the process-wide singleton through which conditions, wait sets and
+ * entities reach the calling thread's worker and their exclusive areas, and which carries the
+ * entity-listener hooks that entity operations call around their work. */
+#ifndef redevadi_dds_c_domain_participant_factory_h
+#define redevadi_dds_c_domain_participant_factory_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/domain/dds_c_entity.h"
+
+/* Hook kinds of the entity group: around DDS_Entity_enable on any entity. The before hook may
+ * write a refusal into *result and returns a cookie that the after hook receives. */
+typedef void *(*DDS_EntityListener_OnBeforeEnableFunction)(DDS_Entity *entity, DDS_ReturnCode_t *result,
+                                                           void *listener_data);
+typedef void (*DDS_EntityListener_OnAfterEnableFunction)(DDS_Entity *entity, DDS_ReturnCode_t result, void *cookie,
+                                                         void *listener_data);
+
+/* Number of hook slots before the entity group (participant, publisher, subscriber, data writer,
+ * data reader and topic hooks). */
+#define DDS_ENTITY_LISTENER_CONTAINED_HOOK_COUNT 60
+
+struct DDS_EntityListenerEntityHooks {
+    DDS_EntityListener_OnBeforeEnableFunction on_before_enable;
+    DDS_EntityListener_OnAfterEnableFunction on_after_enable;
+};
+
+/* 62 hook slots (NULL: no hook) followed by the data every hook receives. */
+struct DDS_EntityListener {
+    void (*contained_hooks[DDS_ENTITY_LISTENER_CONTAINED_HOOK_COUNT])(void);
+    struct DDS_EntityListenerEntityHooks entity;
+    void *listener_data;
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* The factory, created on first use under the process global lock; NULL when it cannot be. */
+DDSCDllExport DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void);
+/* Destroys the factory singleton and gives back its reference on the process globals. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void);
+/* Copies the whole record into the factory. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(
+        DDS_DomainParticipantFactory *self, const struct DDS_EntityListener *listener);
+/* The factory's own record (not a copy), or NULL for a NULL factory. */
+DDSCDllExport struct DDS_EntityListener *DDS_DomainParticipantFactory_get_entity_listener(
+        DDS_DomainParticipantFactory *self);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,102 @@
+/* Property-name validation and property mutability.
+ *
+ * The checks work on a list of properties in the core's form (struct DAVESequenceProperty: name,
+ * value, propagate); the participant, writer and reader QoS checks hand them their property
+ * policy's list. Names are checked against the tables of known names of the entity kind (core
+ * library, dave_property_table.h) widened by the settings of the plug-ins the same list configures;
+ * an unknown name is reported with the closest known name. Changes of properties that the entity
+ * reads only when it is created or enabled are refused on a QoS change. */
+#ifndef redevadi_dds_c_property_validation_h
+#define redevadi_dds_c_property_validation_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+
+struct DAVESequenceProperty;
+struct DDS_PropertyQosPolicy;
+struct DDS_ProductVersion_t;
+
+/* Validation actions ("dds.participant.property_validation_action"). */
+#define DDS_PROPERTY_VALIDATION_ACTION_WARNING (-1)
+#define DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION 0
+#define DDS_PROPERTY_VALIDATION_ACTION_SKIP 1
+
+/* Entity kinds whose names are validated. */
+#define DDS_PROPERTY_ENTITY_KIND_PARTICIPANT 1
+#define DDS_PROPERTY_ENTITY_KIND_DATAREADER 5
+#define DDS_PROPERTY_ENTITY_KIND_DATAWRITER 6
+
+DDS_EXTERN_C_BEGIN
+
+/* The action of "dds.participant.property_validation_action" (else "property_validation_action"):
+ * "VALIDATION_ACTION_WARNING", "VALIDATION_ACTION_EXCEPTION", "VALIDATION_ACTION_SKIP" in any case,
+ * or a number from -1 to 1. Absent: 0. FALSE, with a message, for any other value. */
+DDSCDllExport DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action,
+                                                              const struct DAVESequenceProperty *properties);
+/* The text of "property_validation_action" that hands the action to a plug-in's property list. */
+DDSCDllExport const char *DDS_PropertyValidation_action_text(DDS_Long action);
+
+/* Validates the names under each prefix of the entity kind. An unknown name is reported with the
+ * closest known one: a warning (TRUE) with the warning action, an error (FALSE) with the exception
+ * action; the skip action checks nothing. Other kinds: TRUE. */
+DDSCDllExport DDS_Boolean DDS_PropertyValidation_validate_property_names_per_entity(
+        const struct DAVESequenceProperty *properties, DDS_Long entity_kind, DDS_Long action);
+
+/* Validates a plug-in's own settings, whose names are suffixes after `prefix`, against `valid`
+ * (ended by an empty string); names in `private_suffixes`, names containing `skip` (ignoring case,
+ * NULL: none) and engine settings are passed over. */
+DDSCDllExport DDS_Boolean DDS_PropertyValidation_validate_plugin_property_suffixes(
+        const struct DAVESequenceProperty *properties, const char *prefix, const char *const *valid,
+        const char *const *private_suffixes, const char *skip, DDS_Long action);
+
+/* The value of `prefix`.create_function, at most 254 characters, into `out` (255 bytes); empty when
+ * absent. */
+DDSCDllExport DDS_Boolean DDS_PropertyValidation_get_plugin_create_function(
+        char *out, const struct DAVESequenceProperty *properties, const char *prefix);
+
+/* Sorted search over `count` records of `stride` bytes whose first member is a string: exact
+ * (strcmp) or prefix mode (an entry matches every key that begins with it). */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_binaryStringSearch(DDS_UnsignedLong *index, const char *key,
+                                                                   const void *table, DDS_UnsignedLong count,
+                                                                   DDS_UnsignedLong stride, DDS_Boolean exact);
+
+/* Mutability class of a property: 0 any time, 1 not once enabled, 2 not after creation. */
+DDSCDllExport DDS_Long DDS_PropertyValidation_get_property_mutability(const char *name,
+                                                                      const struct DAVESequenceProperty *properties);
+/* FALSE, with a message naming the property, when a property of `new_properties` that is new or
+ * whose value differs from `current_properties` may not change (class 2, or class 1 with the
+ * entity enabled). Removed properties are not examined. */
+DDSCDllExport DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(
+        const struct DAVESequenceProperty *new_properties, const struct DAVESequenceProperty *current_properties,
+        DDS_Boolean enabled);
+
+/* ---- The same checks on a property policy ---- */
+
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_parse_property_validation_action(
+        DDS_Long *action, const struct DDS_PropertyQosPolicy *policy);
+/* Adds "property_validation_action" with the action's text unless the policy holds it already. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_add_property_validation_action(struct DDS_PropertyQosPolicy *policy,
+                                                                               DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validate_property_names_per_entity(
+        const struct DDS_PropertyQosPolicy *policy, DDS_Long entity_kind, DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validate_plugin_property_suffixes(
+        const struct DDS_PropertyQosPolicy *policy, const char *prefix, const char *const *valid,
+        const char *const *private_suffixes, const char *skip, DDS_Long action);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_getPluginCreateFunction(char *out,
+                                                                        const struct DDS_PropertyQosPolicy *policy,
+                                                                        const char *prefix);
+/* The oldest product version the transports must stay compatible with: 6.0.0.0, or the value of
+ * "dds.transport.minimum_compatibility_version" when it parses (else an error message). With
+ * shared_memory_check, a version below 7.2.0.0 while shared memory uses robust mutexes is reported
+ * as not supported; the version is returned as read and the caller decides. */
+DDSCDllExport void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(
+        const struct DDS_PropertyQosPolicy *policy, struct DDS_ProductVersion_t *version,
+        DDS_Boolean shared_memory_check);
+DDSCDllExport DDS_Long DDS_PropertyQosPolicyHelper_get_property_mutability(const char *name,
+                                                                          const struct DDS_PropertyQosPolicy *policy);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_PropertyQosPolicy *new_policy,
+                                                                       const struct DDS_PropertyQosPolicy *current_policy,
+                                                                       DDS_Boolean enabled);
+
+DDS_EXTERN_C_END
+
+#endif

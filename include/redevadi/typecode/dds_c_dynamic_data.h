@@ -1,0 +1,41 @@
+/* The part of dynamic data that the type plug-ins print through: a sample of a type filled from a
+ * CDR buffer and rendered in a print format. */
+#ifndef redevadi_dds_c_dynamic_data_h
+#define redevadi_dds_c_dynamic_data_h
+
+#include "redevadi/common/dds_c_dll.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/typecode/dds_c_print_format.h"
+#include "redevadi/typecode/dds_c_typecode.h"
+
+/* Memory settings of a dynamic-data sample. */
+struct DDS_DynamicDataProperty_t {
+    DDS_Long buffer_initial_size;
+    DDS_Long buffer_max_size;
+};
+typedef struct DDS_DynamicDataProperty_t DDS_DynamicDataProperty_t;
+
+typedef struct DDS_DynamicData DDS_DynamicData;
+
+DDS_EXTERN_C_BEGIN
+
+extern DDSCDllVariable const struct DDS_DynamicDataProperty_t DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+
+/* A sample of the type; NULL on failure (a NULL type code or property is logged). The type code
+ * must outlive the sample. */
+DDSCDllExport DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type,
+                                                   const struct DDS_DynamicDataProperty_t *property);
+DDSCDllExport void DDS_DynamicData_delete(DDS_DynamicData *self);
+/* Fills the sample from a buffer that starts with its encapsulation header; the buffer is checked
+ * against the type and copied. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer,
+                                                               DDS_UnsignedLong length);
+/* Renders the sample: with a text of at least its length + 1 bytes, writes it and gives OK; with a
+ * NULL text sets *text_size to the length + 1 and gives OK; with a smaller text sets *text_size and
+ * gives OUT_OF_RESOURCES. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(
+        const DDS_DynamicData *self, char *text, DDS_UnsignedLong *text_size, struct DDS_PrintFormat format);
+
+DDS_EXTERN_C_END
+
+#endif

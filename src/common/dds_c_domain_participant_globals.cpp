@@ -1,0 +1,463 @@
+/* The process globals: reference-counted contents, the process worker factory, per-thread workers,
+ * the per-worker callback records and the callback-legality test. */
+#include "common/dds_c_domain_participant_globals.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "common/dds_log.h"
+#include "osapi/osapi_clock.h"
+#include "osapi/osapi_process.h"
+#include "osapi/osapi_semaphore.h"
+#include "osapi/osapi_utility.h"
+
+namespace {
+
+std::atomic<const DDS_DomainParticipantGlobalsHolder *> g_holder{nullptr};
+
+int holderLock()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr ? holder->lock() : 0;
+}
+
+int holderUnlock()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr ? holder->unlock() : 0;
+}
+
+bool holderHolds()
+{
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    return holder != nullptr && holder->holds() != DDS_BOOLEAN_FALSE;
+}
+
+struct DDS_DomainParticipantGlobals g_singleton = {};
+
+#define GlobalsLog_exception(TEMPLATE, ...) \
+    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, __func__, TEMPLATE, ##__VA_ARGS__)
+
+/* Fields read without a lock once set (the fast path of the worker factory). */
+template <typename T>
+T *loadShared(T *&field)
+{
+    return std::atomic_ref<T *>(field).load(std::memory_order_acquire);
+}
+
+template <typename T>
+void storeShared(T *&field, T *value)
+{
+    std::atomic_ref<T *>(field).store(value, std::memory_order_release);
+}
+
+void *createCallbackInfo(void *, ZIZOWorker *)
+{
+    /* The records live as long as their worker and are taken with the plain allocator. */
+    return std::calloc(1, sizeof(DDS_CallbackInfo));
+}
+
+void destroyCallbackInfo(void *object, void *, ZIZOWorker *)
+{
+    std::free(object);
+}
+
+DDS_CallbackInfo *callbackInfoOf(DDS_DomainParticipantGlobals *self, ZIZOWorker *worker)
+{
+    ZIZOObjectPerWorker *description = loadShared(self->callbackInfoPerWorker);
+    if (description == nullptr || worker == nullptr) {
+        return nullptr;
+    }
+    return static_cast<DDS_CallbackInfo *>(ZIZOWorker_getObject(worker, description));
+}
+
+/* Destroys what exists, each field cleared before its object goes; refCount back to 0. The
+ * TypeCode factory singleton goes first when the release asks for it (it holds a reference). */
+void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
+{
+    self->refCount = 0;
+    const DDS_DomainParticipantGlobalsHolder *holder = g_holder.load(std::memory_order_acquire);
+    if (withTypeCodeFactory && holder != nullptr) {
+        holder->finalize();
+    }
+    ZIZOWorkerFactory *workerFactory = loadShared(self->workerFactory);
+    if (self->monotonicClock != nullptr) {
+        VOXClock *clock = self->monotonicClock;
+        self->monotonicClock = nullptr;
+        VOXMonotonicClock_delete(clock);
+    }
+    if (self->systemClock != nullptr) {
+        VOXClock *clock = self->systemClock;
+        self->systemClock = nullptr;
+        VOXSystemClock_delete(clock);
+    }
+    if (self->highResolutionClock != nullptr) {
+        VOXClock *clock = self->highResolutionClock;
+        self->highResolutionClock = nullptr;
+        VOXHighResolutionClock_delete(clock);
+    }
+    ZIZOObjectPerWorker *description = loadShared(self->callbackInfoPerWorker);
+    if (description != nullptr) {
+        storeShared(self->callbackInfoPerWorker, static_cast<ZIZOObjectPerWorker *>(nullptr));
+        ZIZOWorkerFactory_destroyObjectPerWorker(workerFactory, description,
+                                                 ZIZOWorkerFactory_getWorkerPerThread(workerFactory));
+    }
+    if (workerFactory != nullptr) {
+        storeShared(self->workerFactory, static_cast<ZIZOWorkerFactory *>(nullptr));
+        ZIZOWorkerGlobals_setWorkerFactory(nullptr);
+        ZIZOWorkerFactory_delete(workerFactory);
+    }
+    if (self->mutex != nullptr) {
+        VOXOsapiSemaphore *mutex = self->mutex;
+        self->mutex = nullptr;
+        VOXOsapiSemaphore_delete(mutex);
+    }
+    VOXOsapiProcess_resetId();
+}
+
+/* Builds the contents for the first holder. */
+DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
+{
+    self->refCount = 1;
+    std::srand(VOXOsapiProcess_getId());
+    self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    if (self->mutex == nullptr) {
+        GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals mutex");
+        return DDS_RETCODE_ERROR;
+    }
+    if (VOXMonotonicClockUtility_isSupported()) {
+        self->monotonicClock = VOXMonotonicClock_new();
+        if (self->monotonicClock == nullptr) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_CREATION_FAILURE_s, "monotonicClock");
+        }
+    }
+    self->systemClock = VOXSystemClock_new();
+    if (self->systemClock == nullptr) {
+        GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "systemClock");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    self->highResolutionClock = VOXHighResolutionClock_new();
+    if (self->highResolutionClock == nullptr) {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_CREATION_FAILURE_s,
+                       "highResolutionClock");
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+void DDS_DomainParticipantGlobals_set_holderI(const struct DDS_DomainParticipantGlobalsHolder *holder)
+{
+    g_holder.store(holder, std::memory_order_release);
+}
+
+struct DDS_DomainParticipantGlobals *DDS_DomainParticipantGlobals_get_instanceI(void)
+{
+    return &g_singleton;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParticipantGlobals *self,
+                                                         DDS_Boolean useGlobalLock)
+{
+    if (self == nullptr) {
+        GlobalsLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_ERROR;
+    }
+    if (useGlobalLock && !VOXOsapi_global_lock()) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (self->refCount != 0) {
+        ++self->refCount;
+    } else {
+        result = build(self);
+        if (result != DDS_RETCODE_OK) {
+            teardown(self, false);
+        }
+    }
+    if (useGlobalLock && !VOXOsapi_global_unlock()) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *self, DDS_Boolean fromTypeCodeFactory,
+                                           DDS_Boolean useGlobalLock)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    if (useGlobalLock && !VOXOsapi_global_lock()) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        return 1;
+    }
+    if (holderLock() != 0) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        if (useGlobalLock && !VOXOsapi_global_unlock()) {
+            GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        }
+        return 1;
+    }
+    /* The TypeCode factory singleton, once it exists, holds one reference that goes only together
+     * with the last other holder's. */
+    const bool typeCodeFactoryHolds = holderHolds();
+    bool destroy = false;
+    if (!fromTypeCodeFactory) {
+        if (self->refCount > 0) {
+            --self->refCount;
+            destroy = self->refCount == 0 || (self->refCount == 1 && typeCodeFactoryHolds);
+        }
+    } else if (typeCodeFactoryHolds && self->refCount == 1) {
+        --self->refCount;
+        destroy = true;
+    }
+    if (destroy) {
+        teardown(self, true);
+    }
+    int result = 0;
+    if (holderUnlock() != 0) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        result = 1;
+    }
+    if (useGlobalLock && !VOXOsapi_global_unlock()) {
+        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        result = 1;
+    }
+    return result;
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_is_initializedI(struct DDS_DomainParticipantGlobals *self)
+{
+    return self != nullptr && self->mutex != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+int DDS_DomainParticipantGlobals_lock(struct DDS_DomainParticipantGlobals *self)
+{
+    if (self == nullptr || VOXOsapiSemaphore_take(self->mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s\n",
+                                 "DomainParticipantGlobals");
+        return 1;
+    }
+    return 0;
+}
+
+int DDS_DomainParticipantGlobals_unlock(struct DDS_DomainParticipantGlobals *self)
+{
+    if (self == nullptr || VOXOsapiSemaphore_give(self->mutex) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s\n",
+                                 "DomainParticipantGlobals");
+        return 1;
+    }
+    return 0;
+}
+
+struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
+        struct DDS_DomainParticipantGlobals *self, const struct ZIZOWorkerFactoryProperty *property, DDS_Long *existed)
+{
+    if (self == nullptr) {
+        GlobalsLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    ZIZOWorkerFactory *factory = loadShared(self->workerFactory);
+    if (factory != nullptr && loadShared(self->callbackInfoPerWorker) != nullptr) {
+        if (existed != nullptr) {
+            *existed = 1;
+        }
+        return factory;
+    }
+    if (!DDS_DomainParticipantGlobals_is_initializedI(self)) {
+        GlobalsLog_exception(VOX_LOG_ANY_FAILURE_s,
+                             "Potential library mismatch.\nThis may happen if your application uses the static and "
+                             "the shared VOX core\nlibraries simultaneously.\nFor example, using the shared VOX "
+                             "Monitoring library\nand linking statically with the VOX core libraries will cause "
+                             "this mismatch");
+        return nullptr;
+    }
+    if (DDS_DomainParticipantGlobals_lock(self) != 0) {
+        return nullptr;
+    }
+    DDS_Long before = 1;
+    factory = self->workerFactory;
+    if (factory == nullptr) {
+        before = 0;
+        factory = ZIZOWorkerFactory_newWithProperty(property, "domain-participant-global");
+        if (factory == nullptr) {
+            GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "workerFactory");
+            DDS_DomainParticipantGlobals_unlock(self);
+            return nullptr;
+        }
+        ZIZOWorkerGlobals_setWorkerFactory(factory);
+    }
+    if (self->callbackInfoPerWorker == nullptr) {
+        ZIZOObjectPerWorker *description =
+                ZIZOWorkerFactory_createObjectPerWorker(factory, createCallbackInfo, destroyCallbackInfo, nullptr);
+        if (description == nullptr) {
+            GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "callbackInfoPerWorker");
+            storeShared(self->workerFactory, factory);
+            DDS_DomainParticipantGlobals_unlock(self);
+            return nullptr;
+        }
+        storeShared(self->callbackInfoPerWorker, description);
+    }
+    /* Published last: the fast path tests both fields. */
+    storeShared(self->workerFactory, factory);
+    DDS_DomainParticipantGlobals_unlock(self);
+    if (existed != nullptr) {
+        *existed = before;
+    }
+    return factory;
+}
+
+struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_get_worker_factoryI(void)
+{
+    return DDS_DomainParticipantGlobals_is_initializedI(&g_singleton) ? loadShared(g_singleton.workerFactory)
+                                                                        : nullptr;
+}
+
+struct ZIZOWorker *DDS_DomainParticipantGlobals_get_worker_per_threadI(struct DDS_DomainParticipantGlobals *self)
+{
+    ZIZOWorkerFactory *factory = self != nullptr ? loadShared(self->workerFactory) : nullptr;
+    return factory != nullptr ? ZIZOWorkerFactory_assertWorkerPerThread(factory) : nullptr;
+}
+
+struct ZIZOWorker *DDS_DomainParticipantGlobals_create_worker_per_thread_with_nameI(
+        struct DDS_DomainParticipantGlobals *self, const char *name)
+{
+    ZIZOWorkerFactory *factory = self != nullptr ? loadShared(self->workerFactory) : nullptr;
+    return factory != nullptr ? ZIZOWorkerFactory_createWorkerPerThread(factory, name) : nullptr;
+}
+
+int DDS_DomainParticipantGlobals_set_worker_per_threadI(struct DDS_DomainParticipantGlobals *self,
+                                                        struct ZIZOWorker *worker)
+{
+    ZIZOWorkerFactory *factory = self != nullptr ? loadShared(self->workerFactory) : nullptr;
+    if (factory == nullptr || worker == nullptr) {
+        return 1;
+    }
+    if (ZIZOWorkerFactory_getWorkerPerThread(factory) == worker) {
+        return 0;
+    }
+    if (ZIZOWorker_getWorkerFactory(worker) != factory) {
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                               "worker per thread. Worker factory mismatch: worker='%s', workerFactory=%p, "
+                               "expected=%p\n",
+                               ZIZOWorker_getName(worker), static_cast<void *>(ZIZOWorker_getWorkerFactory(worker)),
+                               static_cast<void *>(factory));
+        return 0;
+    }
+    if (!ZIZOWorker_associateThread(worker)) {
+        GlobalsLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, ZIZOWorker_getName(worker));
+        return 1;
+    }
+    return 0;
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(struct DDS_DomainParticipantGlobals *self,
+                                                            struct DDS_EntityImpl *entity, struct ZIZOExclusiveArea *ea,
+                                                            DDS_StatusMask statusKind, DDS_Boolean restricted,
+                                                            struct ZIZOWorker *worker)
+{
+    ZIZOObjectPerWorker *description = self != nullptr ? loadShared(self->callbackInfoPerWorker) : nullptr;
+    DDS_CallbackInfo *info = description != nullptr && worker != nullptr
+                                     ? static_cast<DDS_CallbackInfo *>(ZIZOWorker_assertObject(worker, description))
+                                     : nullptr;
+    if (info == nullptr) {
+        GlobalsLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->entity == nullptr) {
+        info->entity = entity;
+        info->exclusiveArea = ea;
+        info->statusKind = statusKind;
+        info->depth = 0;
+    } else if (info->restricted) {
+        GlobalsLog_exception(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, static_cast<int>(info->statusKind),
+                             static_cast<int>(statusKind));
+        return DDS_BOOLEAN_FALSE;
+    }
+    info->restricted = restricted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    ++info->depth;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_clear_callback_infoI(struct DDS_DomainParticipantGlobals *self,
+                                                              struct ZIZOWorker *worker)
+{
+    DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
+    if (info == nullptr) {
+        GlobalsLog_exception(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->depth > 0) {
+        --info->depth;
+    }
+    if (info->depth == 0) {
+        info->entity = nullptr;
+        info->exclusiveArea = nullptr;
+    }
+    info->restricted = DDS_BOOLEAN_FALSE;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_is_in_callbackI(const struct DDS_CallbackInfo *info)
+{
+    return info != nullptr && info->entity != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainParticipantGlobals *self,
+                                                             struct ZIZOExclusiveArea *ea,
+                                                             struct DDS_EntityImpl *entity, struct ZIZOWorker *worker,
+                                                             DDS_Boolean log)
+{
+    const DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
+    if (!DDS_DomainParticipantGlobals_is_in_callbackI(info)) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (info->restricted) {
+        if (log) {
+            GlobalsLog_exception(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (ea == nullptr) {
+        if (log) {
+            GlobalsLog_exception(DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (entity != nullptr && entity == info->entity) {
+        if (log) {
+            GlobalsLog_exception(DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->exclusiveArea == nullptr || info->exclusiveArea == ea) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    const int32_t callbackLevel = ZIZOExclusiveArea_getLevel(info->exclusiveArea);
+    const int32_t level = ZIZOExclusiveArea_getLevel(ea);
+    if (level > callbackLevel) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (log) {
+        GlobalsLog_exception(DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel), static_cast<int>(level));
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
+        struct DDS_DomainParticipantGlobals *self)
+{
+    return self != nullptr ? loadShared(self->callbackInfoPerWorker) : nullptr;
+}
+
+struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void)
+{
+    return g_singleton.systemClock;
+}
+
+}  // extern "C"

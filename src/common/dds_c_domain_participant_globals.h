@@ -1,0 +1,96 @@
+/* The process globals shared by every participant factory, participant, condition and wait set:
+ * the globals mutex, the clocks, the process worker factory (created on first need) and the
+ * per-worker record of the listener callback that the worker's thread is running, with the test
+ * that decides whether an operation is legal inside such a callback.
+ *
+ * The contents are reference counted: each holder calls DDS_DomainParticipantGlobals_initializeI
+ * once and DDS_DomainParticipantGlobals_finalizeI once, both under the process global lock; the
+ * first reference builds the contents and the last one destroys them. */
+#ifndef redevadi_domain_dds_c_domain_participant_globals_h
+#define redevadi_domain_dds_c_domain_participant_globals_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_status.h"
+#include "zizo/zizo_worker.h"
+
+struct VOXOsapiSemaphore;
+struct VOXClock;
+struct DDS_EntityImpl;
+
+/* What the worker's thread is running: the listener callback of `entity` (NULL: none). */
+struct DDS_CallbackInfo {
+    struct DDS_EntityImpl *entity;
+    struct ZIZOExclusiveArea *exclusiveArea;
+    DDS_StatusMask statusKind;
+    DDS_Boolean restricted;       /* the innermost callback allows no operation and no nesting */
+    DDS_Long depth;
+};
+
+struct DDS_DomainParticipantGlobals {
+    struct VOXOsapiSemaphore *mutex;    /* NULL: not initialized */
+    DDS_Long refCount;
+    struct VOXClock *monotonicClock;
+    struct VOXClock *systemClock;
+    struct VOXClock *highResolutionClock;
+    struct ZIZOWorkerFactory *workerFactory;               /* NULL until first needed */
+    struct ZIZOObjectPerWorker *callbackInfoPerWorker;     /* NULL until the worker factory exists */
+};
+
+/* The process-wide singleton that holds one reference on the globals and goes together with their
+ * last other holder: the TypeCode factory, which sits above this module and registers itself when
+ * the library is loaded. `lock`/`unlock` guard its creation (0 on success); `holds` says whether it
+ * holds a reference now; `finalize` destroys it, under that lock, when the globals go. */
+struct DDS_DomainParticipantGlobalsHolder {
+    int (*lock)(void);
+    int (*unlock)(void);
+    DDS_Boolean (*holds)(void);
+    void (*finalize)(void);
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* Registers the holder (NULL: none; then the globals count only the other holders). */
+DDSCDllExport void DDS_DomainParticipantGlobals_set_holderI(const struct DDS_DomainParticipantGlobalsHolder *holder);
+
+DDSCDllExport struct DDS_DomainParticipantGlobals *DDS_DomainParticipantGlobals_get_instanceI(void);
+/* OK, ERROR or OUT_OF_RESOURCES. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParticipantGlobals *self,
+                                                                       DDS_Boolean useGlobalLock);
+/* 0 on success, 1 on failure; NULL gives 0. */
+DDSCDllExport int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *self,
+                                                         DDS_Boolean fromTypeCodeFactory, DDS_Boolean useGlobalLock);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_initializedI(struct DDS_DomainParticipantGlobals *self);
+DDSCDllExport int DDS_DomainParticipantGlobals_lock(struct DDS_DomainParticipantGlobals *self);
+DDSCDllExport int DDS_DomainParticipantGlobals_unlock(struct DDS_DomainParticipantGlobals *self);
+
+/* The worker factory, created on first call with the given sizing (NULL: the core default).
+ * *existed (may be NULL) is 1 when it existed before, 0 when created now. NULL on failure. */
+DDSCDllExport struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
+        struct DDS_DomainParticipantGlobals *self, const struct ZIZOWorkerFactoryProperty *property,
+        DDS_Long *existed);
+DDSCDllExport struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_get_worker_factoryI(void);
+/* The calling thread's worker, created on demand (destroyed when the thread ends). */
+DDSCDllExport struct ZIZOWorker *DDS_DomainParticipantGlobals_get_worker_per_threadI(
+        struct DDS_DomainParticipantGlobals *self);
+DDSCDllExport struct ZIZOWorker *DDS_DomainParticipantGlobals_create_worker_per_thread_with_nameI(
+        struct DDS_DomainParticipantGlobals *self, const char *name);
+/* 0 on success, 1 on failure. */
+DDSCDllExport int DDS_DomainParticipantGlobals_set_worker_per_threadI(struct DDS_DomainParticipantGlobals *self,
+                                                                      struct ZIZOWorker *worker);
+
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(
+        struct DDS_DomainParticipantGlobals *self, struct DDS_EntityImpl *entity, struct ZIZOExclusiveArea *ea,
+        DDS_StatusMask statusKind, DDS_Boolean restricted, struct ZIZOWorker *worker);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_clear_callback_infoI(
+        struct DDS_DomainParticipantGlobals *self, struct ZIZOWorker *worker);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_in_callbackI(const struct DDS_CallbackInfo *info);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(
+        struct DDS_DomainParticipantGlobals *self, struct ZIZOExclusiveArea *ea, struct DDS_EntityImpl *entity,
+        struct ZIZOWorker *worker, DDS_Boolean log);
+DDSCDllExport struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
+        struct DDS_DomainParticipantGlobals *self);
+DDSCDllExport struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void);
+
+DDS_EXTERN_C_END
+
+#endif

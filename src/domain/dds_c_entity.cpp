@@ -1,0 +1,424 @@
+/* The entity head: initialization, enable with the factory's hooks, delegating queries, the kind
+ * read from the GUID's entity-kind octet, locking with the callback-legality rule, and the
+ * embedded status condition. */
+#include "domain/dds_c_entity_impl.h"
+
+#include <cstring>
+
+#include "dave/dave_condition.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "common/dds_c_domain_participant_globals.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "common/dds_log.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+#define EntityLog_exception(TEMPLATE, ...) \
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, TEMPLATE, ##__VA_ARGS__)
+
+constexpr uint32_t kParticipantObjectId = 0x000001C1u;
+
+/* The participant whose worker and legality rules apply: the head's, or the entity itself. */
+DDS_DomainParticipant *participantOf(DDS_Entity *self)
+{
+    return self->_participant != nullptr ? self->_participant : reinterpret_cast<DDS_DomainParticipant *>(self);
+}
+
+uint32_t objectIdOf(const DDS_Octet keyHash[16])
+{
+    return (static_cast<uint32_t>(keyHash[12]) << 24) | (static_cast<uint32_t>(keyHash[13]) << 16) |
+           (static_cast<uint32_t>(keyHash[14]) << 8) | static_cast<uint32_t>(keyHash[15]);
+}
+
+/* The entity's object id through its get-instance-handle function; FALSE without one. */
+bool entityObjectId(DDS_Entity *self, uint32_t *objectId)
+{
+    if (self == nullptr || self->_getInstanceHandleFnc == nullptr) {
+        return false;
+    }
+    const DDS_InstanceHandle_t handle = self->_getInstanceHandleFnc(self);
+    *objectId = objectIdOf(handle.value);
+    return true;
+}
+
+bool isUserKindOctet(uint32_t objectId)
+{
+    return (objectId & 0xC0u) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+/* ---- Initialization ---- */
+
+void DDS_Entity_initializeI(DDS_Entity *self, DDS_DomainParticipantFactory *factory,
+                            DDS_Entity_EnableFunction enable_fnc,
+                            DDS_Entity_GetStatusChangesFunction get_status_changes_fnc,
+                            DDS_Entity_IsEnabledFunction is_enabled_fnc,
+                            DDS_Entity_GetInstanceHandleFunction get_instance_handle_fnc,
+                            struct DAVEEntity *presentation_entity, void *user_data, struct ZIZOExclusiveArea *ea)
+{
+    self->_enableFnc = enable_fnc;
+    self->_getStatusChangesFnc = get_status_changes_fnc;
+    self->_isEnabledFnc = is_enabled_fnc;
+    self->_getInstanceHandleFnc = get_instance_handle_fnc;
+    self->_participant = nullptr;
+    self->_factory = factory;
+    self->_userData = user_data;
+    self->_ea = ea;
+    DDS_StatusCondition_initialize(&self->_statusCondition, self, presentation_entity);
+    self->_activityContextEntry.kind = 0;
+    self->_monitoringResourceHandle = VOX_MonitoringResourceHandle {nullptr, 0, 0};
+}
+
+void DDS_DomainEntity_initializeI(DDS_Entity *self, DDS_DomainParticipant *participant,
+                                  DDS_Entity_EnableFunction enable_fnc,
+                                  DDS_Entity_GetStatusChangesFunction get_status_changes_fnc,
+                                  DDS_Entity_IsEnabledFunction is_enabled_fnc,
+                                  DDS_Entity_GetInstanceHandleFunction get_instance_handle_fnc,
+                                  struct DAVEEntity *presentation_entity, void *user_data,
+                                  struct ZIZOExclusiveArea *ea)
+{
+    DDS_Entity_initializeI(self, DDS_DomainParticipant_get_participant_factoryI(participant), enable_fnc,
+                           get_status_changes_fnc, is_enabled_fnc, get_instance_handle_fnc, presentation_entity,
+                           user_data, ea);
+    self->_participant = participant;
+}
+
+DDS_DomainParticipantFactory *DDS_Entity_get_participant_factoryI(DDS_Entity *self)
+{
+    return self->_factory;
+}
+
+void *DDS_Entity_get_user_dataI(DDS_Entity *self) { return self->_userData; }
+void DDS_Entity_set_user_dataI(DDS_Entity *self, void *user_data) { self->_userData = user_data; }
+void *DDS_Entity_get_reserved_dataI(DDS_Entity *self) { return self->_reservedData; }
+void *DDS_Entity_get_reserved_cxx_dataI(DDS_Entity *self) { return self->_reservedCxxData; }
+
+DDS_ReturnCode_t DDS_Entity_set_reserved_dataI(DDS_Entity *self, void *data)
+{
+    self->_reservedData = data;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Entity_set_reserved_cxx_dataI(DDS_Entity *self, void *data)
+{
+    self->_reservedCxxData = data;
+    return DDS_RETCODE_OK;
+}
+
+/* ---- Enable and delegating queries ---- */
+
+DDS_ReturnCode_t DDS_Entity_enable(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_EntityListener *listener = DDS_DomainParticipantFactory_get_entity_listener(self->_factory);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    void *cookie = nullptr;
+    if (listener != nullptr && listener->entity.on_before_enable != nullptr) {
+        cookie = listener->entity.on_before_enable(self, &result, listener->listener_data);
+    }
+    if (result == DDS_RETCODE_OK && self->_enableFnc != nullptr) {
+        result = self->_enableFnc(self);
+    }
+    if (listener != nullptr && listener->entity.on_after_enable != nullptr) {
+        listener->entity.on_after_enable(self, result, cookie, listener->listener_data);
+    }
+    return result;
+}
+
+DDS_Boolean DDS_Entity_is_enabled(DDS_Entity *self)
+{
+    if (self == nullptr || self->_isEnabledFnc == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return self->_isEnabledFnc(self) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_StatusMask DDS_Entity_get_status_changes(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return 0;
+    }
+    return self->_getStatusChangesFnc != nullptr ? self->_getStatusChangesFnc(self) : 0;
+}
+
+DDS_InstanceHandle_t DDS_Entity_get_instance_handle(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_HANDLE_NIL;
+    }
+    return self->_getInstanceHandleFnc != nullptr ? self->_getInstanceHandleFnc(self) : DDS_HANDLE_NIL;
+}
+
+void DDS_Entity_get_guid(DDS_Entity *self, struct DDS_GUID_t *guid)
+{
+    const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(self);
+    DDS_GUID_from_instance_handle(guid, &handle);
+}
+
+DDS_StatusCondition *DDS_Entity_get_statuscondition(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return &self->_statusCondition;
+}
+
+struct ZIZOExclusiveArea *DDS_Entity_get_exclusive_area(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "self");
+        return nullptr;
+    }
+    return self->_ea;
+}
+
+/* ---- Kinds ---- */
+
+DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_hash[16])
+{
+    const uint32_t objectId = objectIdOf(key_hash);
+    if (objectId == kParticipantObjectId) {
+        return DDS_PARTICIPANT_ENTITY_KIND;
+    }
+    const uint32_t k = objectId & 0xFFu;
+    const uint32_t k6 = k & 0x3Fu;
+    switch (k) {
+    case 0x0A: case 0x4A: case 0x8A: case 0xCA: case 0x3F:
+        return DDS_TOPIC_ENTITY_KIND;
+    case 0x08: case 0x48: case 0x88: case 0xC8:
+        return DDS_PUBLISHER_ENTITY_KIND;
+    case 0x09: case 0x49: case 0x89: case 0xC9: case 0x3E:
+        return DDS_SUBSCRIBER_ENTITY_KIND;
+    default:
+        break;
+    }
+    switch (k6) {
+    case 0x02: case 0x03: case 0x0C:
+        return DDS_DATAWRITER_ENTITY_KIND;
+    case 0x04: case 0x07: case 0x0D: case 0x3C: case 0x3D:
+        return DDS_DATAREADER_ENTITY_KIND;
+    default:
+        return DDS_UNKNOWN_ENTITY_KIND;
+    }
+}
+
+DDS_EntityKind_t DDS_Entity_get_entity_kind(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_UNKNOWN_ENTITY_KIND;
+    }
+    const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(self);
+    if (DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL)) {
+        EntityLog_exception(DDS_LOG_GET_FAILURE_s, "instance_handle");
+        return DDS_UNKNOWN_ENTITY_KIND;
+    }
+    return DDS_Entity_get_entity_kind_by_key_hashI(handle.value);
+}
+
+DDS_Boolean DDS_Entity_is_user(DDS_Entity *self)
+{
+    uint32_t objectId = 0;
+    if (!entityObjectId(self, &objectId)) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->_participant == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    return isUserKindOctet(objectId) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_Entity_isUserCreated(DDS_Entity *self)
+{
+    if (self->_participant == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    uint32_t objectId = 0;
+    if (!entityObjectId(self, &objectId)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const uint32_t k = objectId & 0xFFu;
+    return isUserKindOctet(objectId) && (k < 0x3C || k > 0x3F) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_Entity_is_user_created(DDS_Entity *self)
+{
+    return DDS_Entity_isUserCreated(self);
+}
+
+void DDS_Entity_instance_handle_to_participant_instance_handle(const DDS_InstanceHandle_t *handle,
+                                                               DDS_InstanceHandle_t *participant_handle)
+{
+    *participant_handle = *handle;
+    participant_handle->value[12] = 0x00;
+    participant_handle->value[13] = 0x00;
+    participant_handle->value[14] = 0x01;
+    participant_handle->value[15] = 0xC1;
+}
+
+/* ---- Locking and callbacks ---- */
+
+DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_ea == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipant *participant = participantOf(self);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (worker == nullptr) {
+        EntityLog_exception(VOX_LOG_GET_FAILURE_s, "NULL worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        EntityLog_exception(DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (!ZIZOWorker_enterExclusiveArea(worker, nullptr, self->_ea)) {
+        EntityLog_exception(VOX_LOG_ANY_FAILURE_s, "lock");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Entity_unlock(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_ea == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participantOf(self));
+    if (worker == nullptr) {
+        EntityLog_exception(VOX_LOG_GET_FAILURE_s, "NULL worker");
+        return DDS_RETCODE_ERROR;
+    }
+    return ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->_ea) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_Boolean DDS_Entity_can_be_deletedI(DDS_Entity *self)
+{
+    DDS_DomainParticipant *participant = participantOf(self);
+    return DDS_DomainParticipant_is_operation_legalI(participant, self->_ea, DDS_BOOLEAN_FALSE, self,
+                                                     DDS_DomainParticipant_get_workerI(participant),
+                                                     DDS_BOOLEAN_FALSE);
+}
+
+DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_StatusMask status_kind,
+                                          DDS_Boolean operations_allowed, struct ZIZOWorker *worker)
+{
+    return DDS_DomainParticipant_set_callback_infoI(participantOf(self), self, self->_ea, status_kind,
+                                                    operations_allowed ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE, worker);
+}
+
+DDS_Boolean DDS_Entity_clear_callback_infoI(DDS_Entity *self, struct ZIZOWorker *worker)
+{
+    return DDS_DomainParticipant_clear_callback_infoI(participantOf(self), worker);
+}
+
+struct ZIZOWorker *DDS_DomainEntity_get_workerI(DDS_Entity *self)
+{
+    return DDS_DomainParticipant_get_workerI(self->_participant);
+}
+
+struct ZIZOWorker *DDS_DomainEntity_create_worker_with_nameI(DDS_Entity *self, const char *name)
+{
+    return DDS_DomainParticipant_create_worker_with_nameI(self->_participant, name);
+}
+
+/* ---- Status condition ---- */
+
+void DDS_StatusCondition_initialize(DDS_StatusCondition *self, DDS_Entity *entity,
+                                    struct DAVEEntity *presentation_entity)
+{
+    if (self == nullptr || entity == nullptr || presentation_entity == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return;
+    }
+    self->_entity = entity;
+    DAVEStatusCondition *core = DAVEEntity_getStatusCondition(presentation_entity);
+    DAVEStatusCondition_setUserObject(core, self);
+    if (!DDS_Condition_initializeI(&self->_base, DDS_Entity_get_participant_factoryI(entity),
+                                   DAVEStatusCondition_asCondition(core))) {
+        EntityLog_exception(VOX_LOG_INIT_FAILURE_s, "Condition");
+        return;
+    }
+    self->_base._user_object = nullptr;
+    DDS_StatusCondition_set_enabled_statusesI(self, ~static_cast<DDS_StatusMask>(0), DDS_BOOLEAN_FALSE);
+}
+
+DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *self, DDS_StatusMask mask,
+                                                           DDS_Boolean consult_entity)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
+    if (worker == nullptr) {
+        EntityLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_Entity *entity = self->_entity;
+    const bool consult = entity != nullptr && consult_entity && DDS_Entity_is_enabled(entity);
+    DDS_UnsignedLong changes = 0;
+    if (consult) {
+        if (DDS_Entity_lock(entity) != DDS_RETCODE_OK) {
+            EntityLog_exception(DDS_LOG_LOCK_ENTITY_FAILURE);
+            return DDS_RETCODE_ERROR;
+        }
+        changes = DDS_StatusMask_get_presentation_maskI(DDS_Entity_get_status_changes(entity));
+    }
+    const DAVEReturnCode_t result = DAVEStatusCondition_set_enabled_statuses(
+            DAVEStatusCondition_fromCondition(self->_base._presentation_condition),
+            DDS_StatusMask_get_presentation_maskI(mask), changes, worker);
+    if (consult && DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
+        EntityLog_exception(DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return DDS_ReturnCode_from_presentation_return_codeI(result);
+}
+
+DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statuses(DDS_StatusCondition *self, DDS_StatusMask mask)
+{
+    return DDS_StatusCondition_set_enabled_statusesI(self, mask, DDS_BOOLEAN_TRUE);
+}
+
+DDS_StatusMask DDS_StatusCondition_get_enabled_statuses(DDS_StatusCondition *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return 0;
+    }
+    return DDS_StatusMask_get_dds_maskI(DAVEStatusCondition_get_enabled_statuses(
+            DAVEStatusCondition_fromCondition(self->_base._presentation_condition)));
+}
+
+DDS_Entity *DDS_StatusCondition_get_entity(DDS_StatusCondition *self)
+{
+    if (self == nullptr) {
+        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->_entity;
+}
+
+}  // extern "C"

@@ -1,0 +1,87 @@
+/* The entity head record and the library-internal entity operations. */
+#ifndef redevadi_infrastructure_dds_c_entity_impl_h
+#define redevadi_infrastructure_dds_c_entity_impl_h
+
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "domain/dds_c_condition_impl.h"
+#include "redevadi/domain/dds_c_entity.h"
+#include "osapi/osapi_context.h"
+
+struct DAVEEntity;
+struct ZIZOWorker;
+
+typedef DDS_ReturnCode_t (*DDS_Entity_EnableFunction)(DDS_Entity *self);
+typedef DDS_StatusMask (*DDS_Entity_GetStatusChangesFunction)(DDS_Entity *self);
+typedef DDS_Boolean (*DDS_Entity_IsEnabledFunction)(DDS_Entity *self);
+typedef DDS_InstanceHandle_t (*DDS_Entity_GetInstanceHandleFunction)(DDS_Entity *self);
+
+/* Handle of an entity registered with the monitoring library; all zero until it is. */
+struct VOX_MonitoringResourceHandle {
+    void *resource;
+    uint32_t concurrency_index;
+    uint64_t generation;
+};
+
+struct DDS_StatusConditionImpl {
+    struct DDS_ConditionImpl _base;
+    DDS_Entity *_entity;
+};
+
+struct DDS_EntityImpl {
+    struct DDS_StatusConditionImpl _statusCondition;   /* first: an entity is its status condition */
+    void *_userData;
+    struct ZIZOExclusiveArea *_ea;
+    void *_reservedData;
+    void *_reservedCxxData;
+    DDS_DomainParticipant *_participant;               /* NULL in a participant's own head */
+    DDS_Entity_EnableFunction _enableFnc;
+    DDS_Entity_GetStatusChangesFunction _getStatusChangesFnc;
+    DDS_Entity_IsEnabledFunction _isEnabledFnc;
+    DDS_Entity_GetInstanceHandleFunction _getInstanceHandleFnc;
+    DDS_DomainParticipantFactory *_factory;
+    struct VOXOsapiActivityContextEntry _activityContextEntry;
+    struct VOX_MonitoringResourceHandle _monitoringResourceHandle;
+};
+
+DDS_EXTERN_C_BEGIN
+
+DDSCDllExport void DDS_Entity_initializeI(DDS_Entity *self, DDS_DomainParticipantFactory *factory,
+                                          DDS_Entity_EnableFunction enable_fnc,
+                                          DDS_Entity_GetStatusChangesFunction get_status_changes_fnc,
+                                          DDS_Entity_IsEnabledFunction is_enabled_fnc,
+                                          DDS_Entity_GetInstanceHandleFunction get_instance_handle_fnc,
+                                          struct DAVEEntity *presentation_entity, void *user_data,
+                                          struct ZIZOExclusiveArea *ea);
+DDSCDllExport void DDS_DomainEntity_initializeI(DDS_Entity *self, DDS_DomainParticipant *participant,
+                                                DDS_Entity_EnableFunction enable_fnc,
+                                                DDS_Entity_GetStatusChangesFunction get_status_changes_fnc,
+                                                DDS_Entity_IsEnabledFunction is_enabled_fnc,
+                                                DDS_Entity_GetInstanceHandleFunction get_instance_handle_fnc,
+                                                struct DAVEEntity *presentation_entity, void *user_data,
+                                                struct ZIZOExclusiveArea *ea);
+DDSCDllExport DDS_DomainParticipantFactory *DDS_Entity_get_participant_factoryI(DDS_Entity *self);
+DDSCDllExport void *DDS_Entity_get_user_dataI(DDS_Entity *self);
+DDSCDllExport void DDS_Entity_set_user_dataI(DDS_Entity *self, void *user_data);
+DDSCDllExport void *DDS_Entity_get_reserved_dataI(DDS_Entity *self);
+DDSCDllExport DDS_ReturnCode_t DDS_Entity_set_reserved_dataI(DDS_Entity *self, void *data);
+DDSCDllExport void *DDS_Entity_get_reserved_cxx_dataI(DDS_Entity *self);
+DDSCDllExport DDS_ReturnCode_t DDS_Entity_set_reserved_cxx_dataI(DDS_Entity *self, void *data);
+DDSCDllExport DDS_Boolean DDS_Entity_can_be_deletedI(DDS_Entity *self);
+/* Record that a listener callback of the entity begins / ends on the calling thread. */
+DDSCDllExport DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_StatusMask status_kind,
+                                                        DDS_Boolean operations_allowed, struct ZIZOWorker *worker);
+DDSCDllExport DDS_Boolean DDS_Entity_clear_callback_infoI(DDS_Entity *self, struct ZIZOWorker *worker);
+/* The kind told by a key hash's 16 octets (four big-endian words; the fourth is the object id). */
+DDSCDllExport DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_hash[16]);
+DDSCDllExport struct ZIZOWorker *DDS_DomainEntity_get_workerI(DDS_Entity *self);
+DDSCDllExport struct ZIZOWorker *DDS_DomainEntity_create_worker_with_nameI(DDS_Entity *self, const char *name);
+
+DDSCDllExport void DDS_StatusCondition_initialize(DDS_StatusCondition *self, DDS_Entity *entity,
+                                                  struct DAVEEntity *presentation_entity);
+DDSCDllExport DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *self,
+                                                                        DDS_StatusMask mask,
+                                                                        DDS_Boolean consult_entity);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rtps/discovery/disc_data.h"
+
+using namespace vox;
+using namespace vox::disc;
+
+namespace {
+
+std::vector<uint8_t> hex(const std::string &text)
+{
+    std::vector<uint8_t> out;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte) {
+        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+    }
+    return out;
+}
+
+const rtps::GuidPrefix kPrefix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+ParticipantData minimalParticipant()
+{
+    ParticipantData d;
+    d.guid = rtps::Guid{kPrefix, rtps::kEntityIdParticipant};
+    d.metatrafficUnicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7410));
+    d.leaseDuration = Duration{100, 0};
+    d.builtinEndpoints = 0x3f;
+    return d;
+}
+
+EndpointData richWriter()
+{
+    EndpointData d;
+    d.guid = rtps::Guid{kPrefix, rtps::EntityId{0x00000102}};
+    d.participantGuid = rtps::Guid{kPrefix, rtps::kEntityIdParticipant};
+    d.topicName = "Square";
+    d.typeName = "ShapeType";
+    d.qos.reliability = ReliabilityKind::Reliable;
+    d.qos.durability = DurabilityKind::TransientLocal;
+    d.qos.deadline = durationFromMilliseconds(1500);
+    d.qos.liveliness = LivelinessKind::ManualByTopic;
+    d.qos.livelinessLease = Duration{3, 0};
+    d.qos.ownership = OwnershipKind::Exclusive;
+    d.qos.ownershipStrength = 7;
+    d.qos.destinationOrder = DestinationOrderKind::BySource;
+    d.qos.presentationScope = PresentationScope::Topic;
+    d.qos.coherentAccess = true;
+    d.qos.partitions = {"A", "B*"};
+    d.qos.history = HistoryKind::KeepAll;
+    d.qos.historyDepth = 1;
+    d.unicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7411));
+    d.qos.dataRepresentations = {0, 2};
+    d.hasTypeInformation = true;
+    d.typeInformation.minimal.typeIdWithSize = {hex("F1 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e"), 52};
+    d.typeInformation.minimal.dependentTypeIdCount = 1;
+    d.typeInformation.minimal.dependentTypeIds = {{hex("F1 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e"), 30}};
+    d.typeInformation.complete.typeIdWithSize = {hex("F2 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e"), 90};
+    return d;
+}
+
+}  // namespace
+
+TEST(DiscoveryData, ParticipantEncodingIsByteExact)
+{
+    const auto bytes = encodeParticipantData(minimalParticipant());
+    EXPECT_EQ(hex("00 03 00 00"
+                  "  15 00 04 00 02 05 00 00"
+                  "  16 00 04 00 01 21 00 00"
+                  "  50 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 c1"
+                  "  32 00 18 00 01 00 00 00 f2 1c 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7f 00 00 01"
+                  "  02 00 08 00 64 00 00 00 00 00 00 00"
+                  "  58 00 04 00 3f 00 00 00"
+                  "  01 00 00 00"),
+              bytes);
+}
+
+TEST(DiscoveryData, RoundTripsInBothEndiannesses)
+{
+    ParticipantData p = minimalParticipant();
+    p.hasDomainId = true;
+    p.domainId = 7;
+    p.domainTag = "tag";
+    p.expectsInlineQos = true;
+    p.metatrafficMulticast.push_back(netio::makeUdpv4Locator(0xEFFF0001u, 7400));
+    p.defaultUnicast.push_back(netio::makeUdpv4Locator(0x7F000001u, 7411));
+    p.entityName = "participant one";
+    p.userData = {9, 8, 7};
+    EndpointData reader = richWriter();
+    reader.guid.entityId = rtps::EntityId{0x00000207};
+    reader.expectsInlineQos = true;
+    reader.qos.ownershipStrength = 0;  // readers do not carry it
+    reader.qos.lifespan = kDurationInfinite;
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        ParticipantData p2;
+        const auto pb = encodeParticipantData(p, little);
+        ASSERT_TRUE(decodeParticipantData(pb.data(), pb.size(), &p2));
+        EXPECT_EQ(p, p2);
+        EndpointData w2;
+        const auto wb = encodeEndpointData(richWriter(), little);
+        ASSERT_TRUE(decodeEndpointData(wb.data(), wb.size(), &w2));
+        EXPECT_EQ(richWriter(), w2);
+        EXPECT_TRUE(w2.isWriter());
+        EndpointData r2;
+        const auto rb = encodeEndpointData(reader, little);
+        ASSERT_TRUE(decodeEndpointData(rb.data(), rb.size(), &r2));
+        EXPECT_EQ(reader, r2);
+        EXPECT_FALSE(r2.isWriter());
+    }
+}
+
+TEST(DiscoveryData, AbsentPoliciesTakeTheirDefaults)
+{
+    /* A publication with only its GUID, topic and type: a writer defaults to reliable; the
+     * participant GUID comes from the endpoint's prefix. */
+    const auto writer = hex("00 03 00 00"
+                            "  5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 02"
+                            "  05 00 08 00 02 00 00 00 54 00 00 00"
+                            "  07 00 08 00 02 00 00 00 4d 00 00 00"
+                            "  01 00 00 00");
+    EndpointData d;
+    ASSERT_TRUE(decodeEndpointData(writer.data(), writer.size(), &d));
+    EXPECT_EQ("T", d.topicName);
+    EXPECT_EQ("M", d.typeName);
+    EXPECT_EQ(ReliabilityKind::Reliable, d.qos.reliability);
+    EXPECT_EQ(DurabilityKind::Volatile, d.qos.durability);
+    EXPECT_EQ(kDurationInfinite, d.qos.deadline);
+    EXPECT_EQ((rtps::Guid{kPrefix, rtps::kEntityIdParticipant}), d.participantGuid);
+    /* The same as a subscription (key hash instead of endpoint GUID): best effort. */
+    auto reader = writer;
+    reader[4] = 0x70;  // PID_KEY_HASH
+    reader[23] = 0x07;
+    ASSERT_TRUE(decodeEndpointData(reader.data(), reader.size(), &d));
+    EXPECT_FALSE(d.isWriter());
+    EXPECT_EQ(ReliabilityKind::BestEffort, d.qos.reliability);
+}
+
+TEST(DiscoveryData, MalformedRecordsAreRefused)
+{
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 02";
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"no guid", "00 03 00 00  05 00 08 00 02 00 00 00 54 00 00 00  01 00 00 00"},
+        {"not a parameter list", "00 01 00 00  " + guid + "  01 00 00 00"},
+        {"payload too short", "00 03"},
+        {"no sentinel", "00 03 00 00  " + guid},
+        {"string without terminator", "00 03 00 00  " + guid + "  05 00 08 00 02 00 00 00 54 54 00 00  01 00 00 00"},
+        {"string longer than parameter", "00 03 00 00  " + guid + "  05 00 08 00 09 00 00 00 54 00 00 00  01 00 00 00"},
+        {"empty string length", "00 03 00 00  " + guid + "  05 00 04 00 00 00 00 00  01 00 00 00"},
+        {"reliability kind 3", "00 03 00 00  " + guid + "  1a 00 0c 00 03 00 00 00 00 00 00 00 00 00 00 00  01 00 00 00"},
+        {"durability kind 9", "00 03 00 00  " + guid + "  1d 00 04 00 09 00 00 00  01 00 00 00"},
+        {"reliability cut short", "00 03 00 00  " + guid + "  1a 00 04 00 02 00 00 00  01 00 00 00"},
+        {"partition count huge", "00 03 00 00  " + guid + "  29 00 04 00 ff ff ff ff  01 00 00 00"},
+        {"unknown must-understand", "00 03 00 00  " + guid + "  77 40 04 00 00 00 00 00  01 00 00 00"},
+        {"reader-or-writer kind missing", "00 03 00 00  5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 c1"
+                                          "  01 00 00 00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = hex(c.bytes);
+        EndpointData d;
+        EXPECT_FALSE(decodeEndpointData(bytes.data(), bytes.size(), &d));
+    }
+    /* Vendor-specific parameters are skipped even with the must-understand bit. */
+    const auto vendor = hex("00 03 00 00  " + guid + "  00 c0 04 00 00 00 00 00  01 00 00 00");
+    EndpointData d;
+    EXPECT_TRUE(decodeEndpointData(vendor.data(), vendor.size(), &d));
+    ParticipantData p;
+    EXPECT_FALSE(decodeParticipantData(nullptr, 10, &p));
+}
+
+TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
+{
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 07";
+    /* Bytes as a peer sends them: representations {XCDR, XCDR2}, type consistency allow coercion
+     * with both bounds ignored, and type information with a minimal and a complete identifier. */
+    const std::string representation = "73 00 08 00 02 00 00 00 00 00 02 00";
+    const std::string consistency = "74 00 08 00 01 00 01 01 00 00 00 00";
+    const std::string information =
+        "75 00 64 00 60 00 00 00 01 10 00 40 28 00 00 00 24 00 00 00 14 00 00 00 f1 22 9c 19 5e 51 20 ca"
+        " fc 64 d7 08 86 bb c3 00 38 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 02 10 00 40 28 00 00 00"
+        " 24 00 00 00 14 00 00 00 f2 5c cc 04 3c 65 dc 74 87 51 58 6a f3 89 2b 00 5e 00 00 00 00 00 00 00"
+        " 04 00 00 00 00 00 00 00";
+    const auto bytes = hex("00 03 00 00  " + guid + "  " + representation + "  " + consistency + "  " + information +
+                           "  01 00 00 00");
+    EndpointData d;
+    ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &d));
+    EXPECT_EQ((std::vector<int16_t>{kDataRepresentationXcdr, kDataRepresentationXcdr2}), d.qos.dataRepresentations);
+    EXPECT_EQ(TypeConsistency{}, d.qos.typeConsistency);
+    ASSERT_TRUE(d.hasTypeInformation);
+    EXPECT_EQ(hex("f1 22 9c 19 5e 51 20 ca fc 64 d7 08 86 bb c3"), d.typeInformation.minimal.typeIdWithSize.typeId);
+    EXPECT_EQ(56u, d.typeInformation.minimal.typeIdWithSize.typeObjectSerializedSize);
+    EXPECT_EQ(94u, d.typeInformation.complete.typeIdWithSize.typeObjectSerializedSize);
+    /* Encoding it again gives the same parameters (the policy defaults are not announced). */
+    d.qos.typeConsistency.preventTypeWidening = true;
+    const auto again = encodeEndpointData(d);
+    const auto expectInformation = hex(information);
+    EXPECT_NE(again.end(), std::search(again.begin(), again.end(), expectInformation.begin(), expectInformation.end()));
+    const auto expectConsistency = hex("74 00 08 00 01 00 01 01 00 01 00 00");
+    EXPECT_NE(again.end(), std::search(again.begin(), again.end(), expectConsistency.begin(), expectConsistency.end()));
+    EndpointData back;
+    ASSERT_TRUE(decodeEndpointData(again.data(), again.size(), &back));
+    EXPECT_EQ(d, back);
+
+    struct Case {
+        const char *name;
+        std::string parameter;
+        bool accepted;
+    };
+    const Case cases[] = {
+        /* The representation list and the type-consistency policy are QoS: a bad value refuses
+         * the record, as for any other policy. */
+        {"representations cut short", "73 00 08 00 03 00 00 00 00 00 02 00", false},
+        {"representation count huge", "73 00 04 00 ff ff ff 7f", false},
+        {"representation list empty", "73 00 04 00 00 00 00 00", true},
+        {"type consistency kind 2", "74 00 08 00 02 00 01 01 00 00 00 00", false},
+        {"type consistency cut short", "74 00 04 00 01 00 01 01", false},
+        /* Type information only refines matching: a value we cannot read is dropped. */
+        {"type information empty", "75 00 00 00", true},
+        {"type information lying header", "75 00 04 00 ff ff ff ff", true},
+        {"type information garbled", "75 00 0c 00 08 00 00 00 01 10 00 40 ff ff ff ff", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = hex("00 03 00 00  " + guid + "  " + c.parameter + "  01 00 00 00");
+        EndpointData e;
+        EXPECT_EQ(c.accepted, decodeEndpointData(record.data(), record.size(), &e));
+        EXPECT_FALSE(e.hasTypeInformation);
+    }
+    /* Every truncation of the type information leaves the record readable, without it. */
+    const auto full = hex(information);
+    for (std::size_t length = 4; length < full.size(); length += 4) {
+        auto cut = full;
+        cut.resize(length);
+        const uint16_t value = static_cast<uint16_t>(length - 4);
+        cut[2] = static_cast<uint8_t>(value);
+        cut[3] = static_cast<uint8_t>(value >> 8);
+        auto record = hex("00 03 00 00  " + guid);
+        record.insert(record.end(), cut.begin(), cut.end());
+        const auto sentinel = hex("01 00 00 00");
+        record.insert(record.end(), sentinel.begin(), sentinel.end());
+        EndpointData e;
+        ASSERT_TRUE(decodeEndpointData(record.data(), record.size(), &e)) << length;
+        EXPECT_FALSE(e.hasTypeInformation) << length;
+    }
+}
+
+TEST(DiscoveryData, LocatorListsAreBounded)
+{
+    ParticipantData p = minimalParticipant();
+    p.metatrafficUnicast.assign(40, netio::makeUdpv4Locator(0x7F000001u, 7410));
+    const auto bytes = encodeParticipantData(p);
+    ParticipantData back;
+    ASSERT_TRUE(decodeParticipantData(bytes.data(), bytes.size(), &back));
+    EXPECT_EQ(16u, back.metatrafficUnicast.size());
+}
+
+TEST(QosMatching, RequestedVersusOffered)
+{
+    struct Case {
+        const char *name;
+        void (*writer)(EndpointQos &);
+        void (*reader)(EndpointQos &);
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"defaults", [](EndpointQos &) {}, [](EndpointQos &) {}, 0},
+        {"reliable reader, best-effort writer", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.reliability = ReliabilityKind::Reliable; }, kIncompatibleReliability},
+        {"reliable writer, best-effort reader", [](EndpointQos &w) { w.reliability = ReliabilityKind::Reliable; },
+         [](EndpointQos &) {}, 0},
+        {"transient-local reader, volatile writer", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.durability = DurabilityKind::TransientLocal; }, kIncompatibleDurability},
+        {"writer deadline longer", [](EndpointQos &w) { w.deadline = Duration{2, 0}; },
+         [](EndpointQos &r) { r.deadline = Duration{1, 0}; }, kIncompatibleDeadline},
+        {"writer deadline shorter", [](EndpointQos &w) { w.deadline = Duration{1, 0}; },
+         [](EndpointQos &r) { r.deadline = Duration{2, 0}; }, 0},
+        {"infinite writer deadline, finite reader", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.deadline = Duration{5, 0}; }, kIncompatibleDeadline},
+        {"latency budget", [](EndpointQos &w) { w.latencyBudget = Duration{1, 0}; }, [](EndpointQos &) {},
+         kIncompatibleLatencyBudget},
+        {"liveliness kind", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.liveliness = LivelinessKind::ManualByParticipant; }, kIncompatibleLiveliness},
+        {"liveliness lease", [](EndpointQos &w) { w.livelinessLease = Duration{10, 0}; },
+         [](EndpointQos &r) { r.livelinessLease = Duration{5, 0}; }, kIncompatibleLiveliness},
+        {"ownership", [](EndpointQos &w) { w.ownership = OwnershipKind::Exclusive; }, [](EndpointQos &) {},
+         kIncompatibleOwnership},
+        {"destination order", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.destinationOrder = DestinationOrderKind::BySource; }, kIncompatibleDestinationOrder},
+        {"presentation scope", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.presentationScope = PresentationScope::Group; }, kIncompatiblePresentation},
+        {"coherent access", [](EndpointQos &w) { w.presentationScope = PresentationScope::Topic; },
+         [](EndpointQos &r) { r.coherentAccess = true; }, kIncompatiblePresentation},
+        {"XCDR2 writer, default reader", [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr2}; },
+         [](EndpointQos &) {}, kIncompatibleDataRepresentation},
+        {"XCDR2 writer, reader accepting both",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr2, kDataRepresentationXcdr}; },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr, kDataRepresentationXcdr2}; }, 0},
+        {"writer offers only its first", [](EndpointQos &w) {
+             w.dataRepresentations = {kDataRepresentationXcdr2, kDataRepresentationXcdr};
+         },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr}; }, kIncompatibleDataRepresentation},
+        {"default writer, XCDR2-only reader", [](EndpointQos &) {},
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr2}; }, kIncompatibleDataRepresentation},
+        {"explicit XCDR writer, default reader",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXcdr}; }, [](EndpointQos &) {}, 0},
+        {"XML writer, reader accepting XCDR and XCDR2",
+         [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXml}; },
+         [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr, kDataRepresentationXcdr2}; },
+         kIncompatibleDataRepresentation},
+        {"several at once", [](EndpointQos &) {},
+         [](EndpointQos &r) {
+             r.reliability = ReliabilityKind::Reliable;
+             r.durability = DurabilityKind::Persistent;
+         },
+         kIncompatibleReliability | kIncompatibleDurability},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointQos w;
+        EndpointQos r;
+        c.writer(w);
+        c.reader(r);
+        EXPECT_EQ(c.expected, incompatiblePolicies(w, r));
+    }
+}
+
+TEST(QosMatching, PartitionsAndNames)
+{
+    struct Case {
+        std::vector<std::string> a, b;
+        bool match;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{}, {""}, true},
+        {{"A"}, {}, false},
+        {{"A"}, {"A"}, true},
+        {{"A", "B"}, {"C", "B"}, true},
+        {{"A*"}, {"Apple"}, true},
+        {{"Apple"}, {"A?ple"}, true},
+        {{"A*"}, {"Banana"}, false},
+        {{"[ab]x"}, {"bx"}, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.match, partitionsMatch(c.a, c.b));
+    }
+    EndpointData w = richWriter();
+    EndpointData r = w;
+    r.guid.entityId = rtps::EntityId{0x00000207};
+    r.qos.partitions = {"Bee"};
+    uint32_t incompatible = 0;
+    EXPECT_TRUE(endpointsMatch(w, r, &incompatible));
+    /* Without type information on a side, the type names decide. */
+    r.hasTypeInformation = false;
+    r.typeName = "Other";
+    EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
+    EXPECT_EQ(0u, incompatible);
+    r.typeName = w.typeName;
+    r.qos.ownership = OwnershipKind::Shared;
+    EXPECT_FALSE(endpointsMatch(w, r, &incompatible));
+    EXPECT_EQ(kIncompatibleOwnership, incompatible);
+}
+
+TEST(Durations, OrderAndConversion)
+{
+    EXPECT_EQ((Duration{1, 2147483648u}), durationFromMilliseconds(1500));
+    EXPECT_EQ(kDurationZero, durationFromMilliseconds(-5));
+    EXPECT_LT(compareDurations(Duration{1, 0}, kDurationInfinite), 0);
+    EXPECT_EQ(0, compareDurations(kDurationInfinite, kDurationInfinite));
+    EXPECT_GT(compareDurations(Duration{1, 1}, Duration{1, 0}), 0);
+}

@@ -1,0 +1,3 @@
+#ifndef other_h
+#define other_h
+#endif

@@ -1,0 +1,3 @@
+#ifndef low_detail_h
+#define low_detail_h
+#endif
