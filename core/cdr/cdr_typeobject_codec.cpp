@@ -673,7 +673,16 @@ public:
         if (p) *v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         return p != nullptr;
     }
-    bool raw(uint8_t *out, uint32_t n) { const uint8_t *p = take(n); if (p) std::memcpy(out, p, n); return p != nullptr; }
+    // An empty read copies nothing: the destination of an empty value (an empty vector's data)
+    // may be null.
+    bool raw(uint8_t *out, uint32_t n)
+    {
+        const uint8_t *p = take(n);
+        if (p != nullptr && n > 0) {
+            std::memcpy(out, p, n);
+        }
+        return p != nullptr;
+    }
     bool flag(bool *v)
     {
         uint8_t b = 0;
