@@ -23,7 +23,7 @@ redevadi_module(cdr      LIBRARY daduvoriraz PATHS core/cdr      DEPENDS platfor
 # XML parser, object tree and save context.
 redevadi_module(xml      LIBRARY daduvoriraz PATHS core/xml      DEPENDS platform log osapi)
 # The event thread: timed callbacks of the engine.
-redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platform osapi)
+redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platform log osapi)
 # Locators, ports, the transport interface and the UDP transports.
 redevadi_module(netio    LIBRARY daduvoriraz PATHS core/netio    DEPENDS platform log osapi)
 # The RTPS engine: wire protocol, participant, writers, readers, reliability, and discovery.
