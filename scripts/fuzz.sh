@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time:
-#   scripts/fuzz.sh [seconds per target, default 30]
-# Every target runs from its seeds in fuzz/<name>/corpus (build-fuzz/fuzz/fuzz_<name>); a target
-# without seeds, a crash or a sanitizer report (the build halts on the first one) keeps the end of
-# the run's output and fails the script.
+# Runs each libFuzzer target for a bounded time:
+#   scripts/fuzz.sh [seconds per target, default 30] [build directory]
+# Without a build directory, builds the targets with clang in build-fuzz first; with one, runs
+# the targets already built there (a build configured with -DREDEVADI_FUZZ=ON, as scripts/test.sh
+# does). Every target runs from its seeds in fuzz/<name>/corpus; a target without seeds, a crash or
+# a sanitizer report (the build halts on the first one) keeps the end of the run's output and fails
+# the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-scripts/build.sh build-fuzz -DREDEVADI_FUZZ=ON -DREDEVADI_TESTS=OFF -DREDEVADI_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+dir=${2:-}
+if [ -z "$dir" ]; then
+  dir=build-fuzz
+  scripts/build.sh "$dir" -DREDEVADI_FUZZ=ON -DREDEVADI_TESTS=OFF -DREDEVADI_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+fi
 failed=0
-for target in build-fuzz/fuzz/fuzz_*; do
+for target in "$dir"/fuzz/fuzz_*; do
   [ -x "$target" ] && [ -f "$target" ] || continue
   name=$(basename "$target")
   seed="fuzz/${name#fuzz_}/corpus"

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once as a normal build, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under
-# ThreadSanitizer, with a short run of every fuzz target in between.
+# Installs what is missing, builds, and runs the whole test suite (what CI runs):
+#  1. one clang build under AddressSanitizer and UndefinedBehaviorSanitizer at -O1 (assertions
+#     kept) that runs every test and also holds the libFuzzer targets and the benchmarks;
+#  2. a short run of every fuzz target from that build;
+#  3. a gcc build under ThreadSanitizer of the libraries, the example and the threaded test
+#     programs, which run there.
+# Two builds instead of four (normal, sanitized, fuzz, thread): the sanitized build checks
+# everything a normal one does; scripts/example.sh still builds normally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build --output-on-failure --parallel "$jobs"
-
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_SANITIZE=ON -DREDEVADI_BENCH=OFF
+scripts/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+  -DREDEVADI_SANITIZE=ON -DREDEVADI_FUZZ=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
-scripts/fuzz.sh 20
+scripts/fuzz.sh 20 build-asan
 
-scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_BENCH=OFF
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_BENCH=OFF \
+  --target redevadi_threaded_tests hello_redevadi
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads

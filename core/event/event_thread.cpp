@@ -2,16 +2,47 @@
 
 #include <pthread.h>
 
+#include <set>
+
 namespace vox::event {
+
+namespace {
+
+/* Every live event thread, for wakeAll. Taken before an event thread's own mutex, never after. */
+std::mutex g_registryMutex;
+std::set<EventThread *> &registry()
+{
+    static std::set<EventThread *> threads;
+    return threads;
+}
+
+}  // namespace
 
 EventThread::EventThread(std::string name)
 {
     thread_ = std::thread([this, name] { run(name); });
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    registry().insert(this);
 }
 
 EventThread::~EventThread()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        registry().erase(this);
+    }
     stop();
+}
+
+void EventThread::wakeAll()
+{
+    std::lock_guard<std::mutex> registryLock(g_registryMutex);
+    for (EventThread *thread : registry()) {
+        {
+            std::lock_guard<std::mutex> lock(thread->mutex_);
+        }
+        thread->wake_.notify_all();
+    }
 }
 
 void EventThread::stop()

@@ -13,17 +13,16 @@
 #include <thread>
 #include <unordered_map>
 
+#include "event/event_clock.h"
 #include "osapi/osapi_dll.h"
 
 namespace vox::event {
-
-using Clock = std::chrono::steady_clock;
 
 class VOXDllExport EventThread {
 public:
     /* A callback returns when it wants to run again, or kDone. */
     using Callback = std::function<Clock::time_point()>;
-    static constexpr Clock::time_point kDone{};
+    static constexpr Clock::time_point kDone = kNever;
 
     explicit EventThread(std::string name);
     /* Stops the thread; events not yet run are dropped. */
@@ -46,6 +45,9 @@ public:
     void cancel(uint64_t id);
 
     bool onEventThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+    /* Wakes every event thread of the process to look at the clock again (Clock::advance). */
+    static void wakeAll();
 
 private:
     struct Entry {

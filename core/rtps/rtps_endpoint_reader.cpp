@@ -45,7 +45,7 @@ struct WriterProxy {
     /* Liveliness the writer offers, and what we heard of it. */
     disc::LivelinessKind liveliness = disc::LivelinessKind::Automatic;
     std::chrono::nanoseconds lease = std::chrono::nanoseconds::max();
-    std::chrono::steady_clock::time_point lastHeard{};
+    event::Clock::time_point lastHeard = event::kNever;
     bool alive = false;
 };
 
@@ -159,7 +159,7 @@ public:
     void checkLiveliness() override
     {
         std::vector<Guid> lost;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = event::Clock::now();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto &[guid, proxy] : proxies_) {
@@ -470,14 +470,14 @@ private:
     /* Under the lock: notes that the writer was heard; true when that makes it alive again.
      * `asserts`: whether what was heard counts for the writer's liveliness kind. */
     /* `at`: when the datagram arrived (one clock read per datagram rather than per submessage);
-     * the epoch reads the clock. */
-    bool heard(WriterProxy &proxy, bool asserts, std::chrono::steady_clock::time_point at = {})
+     * event::kNever reads the clock. */
+    bool heard(WriterProxy &proxy, bool asserts, event::Clock::time_point at = event::kNever)
     {
         if (!asserts) {
             return false;
         }
-        if (at == std::chrono::steady_clock::time_point{}) {
-            at = std::chrono::steady_clock::now();
+        if (at == event::kNever) {
+            at = event::Clock::now();
         }
         proxy.lastHeard = std::max(proxy.lastHeard, at);
         if (proxy.alive) {

@@ -34,8 +34,9 @@ struct Change {
     ChangeKind kind = ChangeKind::Alive;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
-    /* When a repair of it last went out: requests that cross that repair are not answered. */
-    Clock::time_point repairedAt{};
+    /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
+     * not answered. */
+    Clock::time_point repairedAt = event::kNever;
 };
 
 /* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
@@ -451,8 +452,10 @@ public:
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
-                } else if (Clock::now() - change->second.repairedAt >= kRepairSuppression) {
-                    change->second.repairedAt = Clock::now();
+                } else if (const auto now = Clock::now();
+                           change->second.repairedAt == event::kNever ||
+                           now - change->second.repairedAt >= kRepairSuppression) {
+                    change->second.repairedAt = now;
                     repairs.push_back(change->second);
                 }
             }
@@ -556,10 +559,8 @@ private:
             return false;
         }
         const auto now = called;
-        /* The very first write has no burst before it, whatever the clock's epoch is (a
-         * steady clock may start near 0, less than a pack window before this write). */
-        const bool close = packedBefore_ && called - burstEnd_ < config_.packWindow;
-        packedBefore_ = true;
+        /* No burst before the first write, whatever the clock reads. */
+        const bool close = burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + kMessageOverhead;
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
@@ -929,10 +930,9 @@ private:
      * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
     std::atomic<SequenceNumber> sentUpTo_{0};
     uint64_t flushes_ = 0;
-    /* When the previous write returned (or would have, see noteDirectSend); the quickest
-     * recent send of a change on its own. */
-    Clock::time_point burstEnd_{};
-    bool packedBefore_ = false;  // pack() has run once: burstEnd_ follows a write
+    /* When the previous write returned (or would have, see noteDirectSend), kNever before the
+     * first write; the quickest recent send of a change on its own. */
+    Clock::time_point burstEnd_ = event::kNever;
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;

@@ -246,7 +246,7 @@ bool parseGap(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visit
 }  // namespace
 
 ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
-                         ParseStatistics *statistics, std::chrono::steady_clock::time_point received)
+                         ParseStatistics *statistics, event::Clock::time_point received)
 {
     ParseStatistics unused;
     ParseStatistics &stats = statistics != nullptr ? *statistics : unused;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "event/event_clock.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_bytes.h"
 #include "rtps/rtps_param.h"
@@ -63,9 +64,9 @@ struct ReceiveContext {
     GuidPrefix destinationPrefix{};
     bool haveTimestamp = false;
     Time timestamp{};
-    /* When the datagram was taken off the network (read once per datagram); the epoch when the
-     * caller did not say. */
-    std::chrono::steady_clock::time_point received{};
+    /* When the datagram was taken off the network (read once per datagram); event::kNever when
+     * the caller did not say. */
+    event::Clock::time_point received = event::kNever;
 };
 
 struct DataSubmessage {
@@ -178,7 +179,7 @@ struct ParseStatistics {
 
 VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
                                       ParseStatistics *statistics = nullptr,
-                                      std::chrono::steady_clock::time_point received = {});
+                                      event::Clock::time_point received = event::kNever);
 
 /* Builds one message. Submessages are appended in call order in the builder's endianness, each
  * padded to a multiple of 4 octets. */

@@ -213,6 +213,10 @@ public:
             }
         }
         buildAnnouncement();
+        /* Ready before the first announcement goes: the answers to it (a peer answers a new
+         * participant at once, and only once when its period is long) must not be dropped, however
+         * late this thread gets to run again. */
+        ready_.store(true, std::memory_order_release);
         announceEvent_ = event_->schedule(Clock::now(), [this] {
             announce(nullptr);
             return Clock::now() + config_.announcementPeriod;
@@ -222,7 +226,6 @@ public:
             return Clock::now() + config_.leaseCheckPeriod;
         });
         livelinessEvent_ = event_->schedule(Clock::now(), [this] { return assertAutomaticLiveliness(); });
-        ready_.store(true, std::memory_order_release);
         return true;
     }
 
@@ -235,7 +238,7 @@ public:
         }
         Dispatcher dispatcher(*this);
         ParseStatistics local;
-        parseMessage(data, size, dispatcher, &local, std::chrono::steady_clock::now());
+        parseMessage(data, size, dispatcher, &local, Clock::now());
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
         counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
         counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);

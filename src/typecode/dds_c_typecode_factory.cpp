@@ -2,6 +2,7 @@
  * constructors. */
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/sequence_impl.hpp"
@@ -469,9 +470,13 @@ DDS_Boolean DDS_TypeCodeFactory_isTypeCodeUniversalReference(const DDS_TypeCode 
                    : DDS_BOOLEAN_FALSE;
 }
 
-DDS_TypeCode *DDS_TypeCodeFactory_get_primitive_tc(DDS_TypeCodeFactory *, DDS_TCKind kind)
+namespace {
+
+/* The shared record of a primitive kind, or nullptr. Takes the stored kind as it is: a record's
+ * kind may carry flag bits beside the enumerators, which no DDS_TCKind value may hold. */
+DDS_TypeCode *primitiveFor(uint32_t kind)
 {
-    switch (static_cast<uint32_t>(kind)) {
+    switch (kind) {
     case DDS_TK_NULL: return &DDS_g_tc_null;
     case DDS_TK_SHORT: return &DDS_g_tc_short;
     case DDS_TK_LONG: return &DDS_g_tc_long;
@@ -488,6 +493,17 @@ DDS_TypeCode *DDS_TypeCodeFactory_get_primitive_tc(DDS_TypeCodeFactory *, DDS_TC
     case DDS_TK_WCHAR: return &DDS_g_tc_wchar;
     default: return nullptr;
     }
+}
+
+}  // namespace
+
+DDS_TypeCode *DDS_TypeCodeFactory_get_primitive_tc(DDS_TypeCodeFactory *, DDS_TCKind kind)
+{
+    /* A C caller may pass any value of the enum's underlying type (flag bits included), which a
+     * C++ DDS_TCKind may not hold: read the value's bytes rather than the enum. */
+    std::underlying_type_t<DDS_TCKind> raw;
+    std::memcpy(&raw, &kind, sizeof raw);
+    return primitiveFor(static_cast<uint32_t>(raw));
 }
 
 /* ---- Release --------------------------------------------------------------------------------- */
@@ -867,7 +883,7 @@ DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, D
         return DDS_TypeCodeFactory_clone_tc(self, tc, ex);
     }
     setEx(ex, DDS_EXCEPTION_NONE);
-    DDS_TypeCode *primitive = DDS_TypeCodeFactory_get_primitive_tc(self, static_cast<DDS_TCKind>(tc->_kind));
+    DDS_TypeCode *primitive = primitiveFor(static_cast<uint32_t>(tc->_kind));
     if (primitive != nullptr) {
         return primitive;
     }
@@ -970,7 +986,7 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
         *tcOut = copy;
         return;
     }
-    DDS_TypeCode *primitive = DDS_TypeCodeFactory_get_primitive_tc(self, static_cast<DDS_TCKind>(tcIn->_kind));
+    DDS_TypeCode *primitive = primitiveFor(static_cast<uint32_t>(tcIn->_kind));
     if (primitive != nullptr) {
         *tcOut = primitive;
         return;

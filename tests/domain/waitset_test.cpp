@@ -7,6 +7,7 @@
 #include "dave/dave_condition.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_waitset_impl.h"
+#include "test_support.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ protected:
 TEST_F(WaitSetTest, GuardSetFromAnotherThreadWakesTheWaiter)
 {
     const DDS_Duration_t timeout = seconds(20);
+    // The guard is set once the waiter is blocked in the wait.
     std::thread setter([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return DAVEWaitSet_getWaiterCount(waitSet_->_presentation_waitset) == 1; }));
         EXPECT_EQ(DDS_RETCODE_OK, DDS_GuardCondition_set_trigger_value(second_, DDS_BOOLEAN_TRUE));
     });
     const Clock::time_point start = Clock::now();
@@ -215,7 +218,8 @@ TEST_F(WaitSetTest, MaskedConditionNeitherWakesNorIsReported)
     EXPECT_EQ(DDS_RETCODE_TIMEOUT, DDS_WaitSet_wait(waitSet_, &active_, &zero));
     // A waiter blocked behind the mask is woken by unmasking.
     std::thread unmask([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return DAVEWaitSet_getWaiterCount(waitSet_->_presentation_waitset) == 1; }));
         EXPECT_EQ(DDS_RETCODE_OK, DDS_WaitSet_mask_condition(waitSet_, asCondition(first_), DDS_BOOLEAN_TRUE));
     });
     const DDS_Duration_t timeout = seconds(20);
@@ -254,9 +258,7 @@ TEST_F(WaitSetTest, DeletionWhileAThreadWaitsKeepsTheWaitSet)
         returned = true;
     });
     // Wait (bounded) until the waiter is inside the wait: deletion is refused from then on.
-    for (int i = 0; i < 20000 && DAVEWaitSet_getWaiterCount(waitSet_->_presentation_waitset) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return DAVEWaitSet_getWaiterCount(waitSet_->_presentation_waitset) != 0; }, std::chrono::seconds(20));
     ASSERT_EQ(1, DAVEWaitSet_getWaiterCount(waitSet_->_presentation_waitset));
     DDS_ReturnCode_t deleted = DDS_RETCODE_OK;
     {

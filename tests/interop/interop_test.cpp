@@ -29,6 +29,7 @@
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
+#include "test_support.h"
 
 extern char **environ;
 
@@ -155,19 +156,13 @@ public:
         if (pid_ <= 0) {
             return code_;
         }
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return code_;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
         pid_ = -1;
+        if (!timedOut) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return code_;
+        }
         code_ = -1;
         return code_;
     }

@@ -1,6 +1,11 @@
 #include "test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -21,7 +26,33 @@ int onMessage(void *, int level, int moduleId, int messageId, int, const char *t
     return 0;
 }
 
+/* Before any test runs: the engine clock starts at a small uptime, as right after boot, where a
+ * zero time point taken for "never" or an assumed minimum uptime shows up. */
+const bool g_uptimeSet = [] {
+    const char *env = std::getenv("REDEVADI_TEST_UPTIME_MS");
+    if (env != nullptr && std::strcmp(env, "real") == 0) {
+        return false;
+    }
+    const long long ms = env != nullptr ? std::atoll(env) : 1000;
+    vox::event::Clock::setOffset(vox::event::Clock::offsetForUptime(std::chrono::milliseconds(ms)));
+    return true;
+}();
+
 }  // namespace
+
+int reapChild(int pid, std::chrono::milliseconds timeout, bool *timedOut)
+{
+    int status = 0;
+    bool reaped = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+    if (timedOut != nullptr) {
+        *timedOut = !reaped;
+    }
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return status;
+}
 
 LogCapture::LogCapture()
 {

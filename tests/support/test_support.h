@@ -1,13 +1,18 @@
-/* Helpers shared by the test programs: capturing log lines and checking the heap for leaks. */
+/* Helpers shared by the test programs: capturing log lines, checking the heap for leaks, waiting
+ * for a condition with a deadline, and setting the engine clock's uptime. */
 #ifndef redevadi_tests_test_support_h
 #define redevadi_tests_test_support_h
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "event/event_clock.h"
 
 namespace testsupport {
 
@@ -55,6 +60,62 @@ protected:
 private:
     std::size_t liveAtStart_ = 0;
     std::size_t errorsAtStart_ = 0;
+};
+
+// Polls `pred` until it holds or `timeout` (real time) has passed, and returns its last value:
+// a test waits for what it checks, never for a fixed time, so it passes on a loaded machine and
+// does not wait longer than needed on a quiet one.
+template <typename Pred>
+bool waitUntil(Pred &&pred, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+               std::chrono::microseconds poll = std::chrono::milliseconds(1))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return pred();
+        }
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
+}
+
+// Waits (bounded) for the child process `pid` to end and returns its wait status; a child still
+// running after `timeout` is killed (SIGKILL) and reaped, and *timedOut (when given) set.
+int reapChild(int pid, std::chrono::milliseconds timeout, bool *timedOut = nullptr);
+
+// Keeps `pred` true for `period` (real time), checking it every `poll`; false as soon as it does
+// not hold. For checks that something does NOT happen within a time.
+template <typename Pred>
+bool holdsFor(Pred &&pred, std::chrono::milliseconds period,
+              std::chrono::microseconds poll = std::chrono::milliseconds(1))
+{
+    const auto end = std::chrono::steady_clock::now() + period;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!pred()) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+    return pred();
+}
+
+// While it lives, the engine clock reads as on a machine that booted `uptime` ago; restores the
+// previous offset at the end. Create it before the engine objects of the test and let it go
+// after them. Every test program starts with the engine clock at an uptime of one second
+// (REDEVADI_TEST_UPTIME_MS in the environment sets another; "real" leaves the clock alone), so
+// the whole suite runs as on a freshly booted machine.
+class ScopedUptime {
+public:
+    explicit ScopedUptime(vox::event::Clock::duration uptime)
+        : previous_(vox::event::Clock::setOffset(vox::event::Clock::offsetForUptime(uptime)))
+    {
+    }
+    ~ScopedUptime() { vox::event::Clock::setOffset(previous_); }
+    ScopedUptime(const ScopedUptime &) = delete;
+    ScopedUptime &operator=(const ScopedUptime &) = delete;
+
+private:
+    vox::event::Clock::duration previous_;
 };
 
 }  // namespace testsupport

@@ -91,14 +91,10 @@ TEST_F(ConditionEngineTest, MaskedConditionWakesOnlyTheOtherWaiter)
     };
     std::thread first(waiter, 0);
     std::thread second(waiter, 1);
-    for (int i = 0; i < 20000 && DAVEWaitSet_getWaiterCount(waitSet_) < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return DAVEWaitSet_getWaiterCount(waitSet_) >= 2; }, std::chrono::seconds(20));
     ASSERT_EQ(2, DAVEWaitSet_getWaiterCount(waitSet_));
     ASSERT_EQ(DAVE_RETCODE_OK, DAVEGuardCondition_set_trigger_value(guards_[0], 1, worker_));
-    for (int i = 0; i < 20000 && woken.load() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return woken.load() != 0; }, std::chrono::seconds(20));
     ASSERT_EQ(DAVE_RETCODE_OK, DAVEGuardCondition_set_trigger_value(guards_[1], 1, worker_));
     first.join();
     second.join();
@@ -144,16 +140,21 @@ TEST_F(ConditionEngineTest, AreaLevelsKeepTheLockOrder)
 TEST_F(ConditionEngineTest, DeletionRacingTriggerChangesDetachesEverything)
 {
     std::atomic<bool> stop {false};
+    std::atomic<int> toggling {0};
     std::vector<std::thread> togglers;
     for (int t = 0; t < 2; ++t) {
         togglers.emplace_back([&, t] {
             ZIZOWorker *worker = threadWorker();
             for (int i = 0; i < 100000 && !stop.load(); ++i) {
                 DAVEGuardCondition_set_trigger_value(guards_[t], i % 2, worker);
+                if (i == 16) {
+                    toggling.fetch_add(1);
+                }
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Delete while both threads are toggling.
+    testsupport::waitUntil([&] { return toggling.load() == 2; });
     EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_delete(waitSet_, worker_));
     waitSet_ = nullptr;
     stop = true;

@@ -8,9 +8,28 @@
 #include <vector>
 
 #include "event/event_thread.h"
+#include "test_support.h"
 
 using namespace vox::event;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Moves the engine clock forward by `by` and returns once the event thread has run everything
+// that became due: a marker scheduled at the new time runs after all of it (events run in time
+// order, and in scheduling order at equal times).
+void advanceAndSettle(EventThread &events, Clock::duration by)
+{
+    Clock::advance(by);
+    std::promise<void> reached;
+    events.schedule(Clock::now(), [&] {
+        reached.set_value();
+        return EventThread::kDone;
+    });
+    ASSERT_EQ(std::future_status::ready, reached.get_future().wait_for(10s));
+}
+
+}  // namespace
 
 TEST(EventThread, RunsInTimeOrderAndRepeats)
 {
@@ -58,10 +77,9 @@ TEST(EventThread, RescheduleAndCancel)
     });
     events.cancel(never);
     ASSERT_TRUE(events.reschedule(late, Clock::now()));
-    for (int i = 0; i < 500 && fired.load() == 0; ++i) {
-        std::this_thread::sleep_for(2ms);
-    }
-    std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fired.load() != 0; }));
+    // Past both original times: the cancelled one does not run, the moved one not again.
+    advanceAndSettle(events, 2h);
     EXPECT_EQ(1, fired.load());
     EXPECT_FALSE(events.reschedule(late, Clock::now()));  // done and gone
     events.cancel(12345);                                 // unknown: nothing happens
@@ -97,6 +115,26 @@ TEST(EventThread, CallbackCancelsItself)
         return Clock::now();
     });
     ASSERT_EQ(std::future_status::ready, ran.get_future().wait_for(5s));
-    std::this_thread::sleep_for(30ms);
+    advanceAndSettle(events, 1h);  // the time it asked for has passed
     EXPECT_EQ(1, runs.load());
+}
+
+// Timers run when the engine clock says so: a test lets an hour pass without waiting for it.
+TEST(EventThread, AdvancingTheClockRunsWhatBecameDue)
+{
+    EventThread events("test");
+    std::atomic<int> runs{0};
+    const auto start = Clock::now();
+    events.schedule(start + 1h, [&]() -> Clock::time_point {
+        return runs.fetch_add(1) == 0 ? Clock::now() + 1h : EventThread::kDone;
+    });
+    advanceAndSettle(events, 30min);
+    EXPECT_EQ(0, runs.load());
+    advanceAndSettle(events, 30min);
+    EXPECT_EQ(1, runs.load());
+    advanceAndSettle(events, 1h);
+    EXPECT_EQ(2, runs.load());
+    advanceAndSettle(events, 10h);
+    EXPECT_EQ(2, runs.load());  // done
+    EXPECT_GE(Clock::now() - start, 12h);
 }

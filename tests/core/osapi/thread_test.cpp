@@ -70,9 +70,7 @@ void *deleteItself(void *param)
 {
     auto *slot = static_cast<std::atomic<VOXOsapiThread *> *>(param);
     VOXOsapiThread *self = nullptr;
-    for (int i = 0; i < 5000 && (self = slot->load()) == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return (self = slot->load()) != nullptr; });
     EXPECT_FALSE(VOXOsapiThread_join(self, nullptr));  // a thread cannot wait for itself
     VOXOsapiThread_delete(self);
     return nullptr;
@@ -87,9 +85,7 @@ TEST(ThreadSelfDelete, AThreadMayDeleteItsOwnRecord)
                                                 VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT, nullptr, deleteItself, &slot);
     ASSERT_NE(nullptr, thread);
     slot = thread;
-    for (int i = 0; i < 5000 && VOXOsapiHeap_getLiveBlockCount(0) != live; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return VOXOsapiHeap_getLiveBlockCount(0) == live; });
     EXPECT_EQ(live, VOXOsapiHeap_getLiveBlockCount(0));
 }
 
@@ -256,13 +252,9 @@ TEST_F(TssTest, DestructorRunsAtThreadExitWhenEnabled)
     std::thread late([&] {
         VOXOsapiThread_setTss(key, &ten);
         stored = true;
-        for (int i = 0; i < 5000 && !release; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::waitUntil([&] { return release.load(); });
     });
-    for (int i = 0; i < 5000 && !stored; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return stored.load(); });
     EXPECT_TRUE(VOXOsapiThread_deleteKey(factory_, key));
     release = true;
     late.join();

@@ -191,7 +191,7 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
      * write returns (no waiting for the event thread). */
     p.dropPermille(0);
     ASSERT_TRUE(writer->waitForAcknowledgments(30s));
-    std::this_thread::sleep_for(5ms);
+    vox::event::Clock::advance(wc.packWindow * 10);  // the pause: well past the pack window
     const auto payload = payloadFor(kCount + 1);
     const auto sentBefore = p.a->transports()[0]->statistics().datagramsSent;
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));

@@ -21,6 +21,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
 #include "rtps_pipe_bytes.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -212,16 +213,7 @@ int runWriter(pid_t reader, int toParent, int fromReader)
 /* Reaps a child within the given time, killing it when it does not end by then. */
 int reap(pid_t pid, std::chrono::milliseconds timeout)
 {
-    int status = 0;
-    for (auto waited = 0ms; waited < timeout; waited += 100ms) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return status;
+    return testsupport::reapChild(pid, timeout);
 }
 
 int exitCode(int status)

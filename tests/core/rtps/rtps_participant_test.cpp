@@ -225,13 +225,10 @@ TEST(Participant, GarbageIsCountedAndIgnored)
     netio::ConstBuffer b2{notRtps, sizeof(notRtps)};
     ASSERT_TRUE(transport->send(target, &b1, 1));
     ASSERT_TRUE(transport->send(target, &b2, 1));
-    for (int i = 0; i < 200; ++i) {
+    testsupport::waitUntil([&] {
         const auto stats = a->receiveStatistics();
-        if (stats.invalidSubmessages >= 1 && stats.badHeaders >= 1) {
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+        return stats.invalidSubmessages >= 1 && stats.badHeaders >= 1;
+    });
     const auto stats = a->receiveStatistics();
     EXPECT_GE(stats.invalidSubmessages, 1u);
     EXPECT_GE(stats.badHeaders, 1u);

@@ -17,6 +17,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
 #include "rtps_pipe_bytes.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -136,18 +137,13 @@ struct Child {
     int finish()
     {
         close(toChild);
-        int status = 0;
-        for (int i = 0; i < 300; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                close(fromChild);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid, 30s, &timedOut);
         close(fromChild);
-        return 101;
+        if (timedOut) {
+            return 101;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
     }
 };
 

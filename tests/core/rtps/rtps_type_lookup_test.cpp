@@ -17,6 +17,7 @@
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_counter.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -120,15 +121,7 @@ TEST(TypeLookup, ReaderInAnotherProcessFetchesTheWritersTypeAndDecidesByAssignab
     }
     EXPECT_EQ(1, write(down[1], "x", 1));
     close(down[1]);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    const int status = testsupport::reapChild(pid, 30s);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

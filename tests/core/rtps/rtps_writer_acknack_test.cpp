@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "event/event_thread.h"
+#include "test_support.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 
@@ -32,6 +33,7 @@ public:
 
     void onData(const ReceiveContext &, const DataSubmessage &m) override { data_.push_back(m.writerSn); }
     void onGap(const ReceiveContext &, const GapSubmessage &m) override { gaps_.push_back(m); }
+    void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &m) override { heartbeats_.push_back(m); }
 
     std::vector<GapSubmessage> gaps()
     {
@@ -43,6 +45,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return data_;
     }
+    std::vector<HeartbeatSubmessage> heartbeats()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heartbeats_;
+    }
 
 private:
     GuidPrefix prefix_{};
@@ -50,6 +57,7 @@ private:
     std::mutex mutex_;
     std::vector<GapSubmessage> gaps_;
     std::vector<SequenceNumber> data_;
+    std::vector<HeartbeatSubmessage> heartbeats_;
 };
 
 const Guid kReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
@@ -117,7 +125,9 @@ TEST(WriterAckNack, AnAcknowledgmentThatAsksForNothingGetsNoGap)
     writer->close();
 }
 
-TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
+namespace {
+
+void checkPackedChangesAreNeitherGoneNorRepaired()
 {
     RecordingHost host;
     auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(3600000000LL)));
@@ -138,4 +148,48 @@ TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
     writer->close();
     // Closing sends what was packed.
     EXPECT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5}), host.data());
+}
+
+}  // namespace
+
+TEST(WriterAckNack, ChangesWaitingInAPackedMessageAreNeitherGoneNorRepaired)
+{
+    checkPackedChangesAreNeitherGoneNorRepaired();
+}
+
+// The first write after creation is never part of a burst, whatever the clock reads: right after
+// boot (uptime below the pack window), at the clock's zero, or long after.
+TEST(WriterAckNack, TheFirstWriteGoesOutAtOnceWhateverTheUptime)
+{
+    using vox::event::Clock;
+    const Clock::duration uptimes[] = {Clock::duration::zero(), 1ms, 1s, 3599s, 3601s, 24h * 400,
+                                       std::chrono::steady_clock::now().time_since_epoch()};
+    for (const auto uptime : uptimes) {
+        SCOPED_TRACE(testing::Message() << "uptime " << std::chrono::duration<double>(uptime).count() << " s");
+        testsupport::ScopedUptime clock(uptime);
+        checkPackedChangesAreNeitherGoneNorRepaired();
+    }
+}
+
+// The periodic heartbeat follows the engine clock: an hour's period passes without waiting for it,
+// and each period announces what the history holds.
+TEST(WriterAckNack, PeriodicHeartbeatsFollowTheEngineClock)
+{
+    RecordingHost host;
+    auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(0)));
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    write(*writer, 1);
+    write(*writer, 2);
+    EXPECT_TRUE(host.heartbeats().empty());
+    vox::event::Clock::advance(3600000ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host.heartbeats().size() == 1; }));
+    EXPECT_EQ(2, host.heartbeats()[0].firstSn);  // keep-last-one: 1 is gone
+    EXPECT_EQ(2, host.heartbeats()[0].lastSn);
+    write(*writer, 3);
+    vox::event::Clock::advance(3600000ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host.heartbeats().size() == 2; }));
+    EXPECT_EQ(3, host.heartbeats()[1].lastSn);
+    EXPECT_GT(host.heartbeats()[1].count, host.heartbeats()[0].count);
+    writer->close();
 }

@@ -139,9 +139,7 @@ TEST_F(ConditionTest, BroadcastWakesEveryWaiter)
         });
     }
     // Set the flag once every waiter is inside; a waiter that arrives later sees it at once.
-    for (int i = 0; i < 3000 && waiting.load() < kWaiters; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil([&] { return waiting.load() == kWaiters; });
     ASSERT_TRUE(ZIZOWorker_enterExclusiveArea(worker_, nullptr, ea_));
     flag.value = true;
     ZIZOCondition_broadcast(condition_);
