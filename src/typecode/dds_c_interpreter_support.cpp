@@ -187,6 +187,27 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
     return true;
 }
 
+/* The element count and bytes of an array member allocated on demand (optional or external),
+ * counted in 64 bits: a product past 32 bits would allocate a wrapped, smaller block. Logs for
+ * function and returns false when the count is unknown or the size too large. */
+bool arrayBytes(const DDS_TypeCode *array_tc, const char *function, DDS_UnsignedLong *count, uint32_t *bytes)
+{
+    *count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
+    if (*count == 0) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                    "array element count");
+        return false;
+    }
+    const uint64_t wide = uint64_t{*count} * elementSize(array_tc->_typeCode);
+    if (wide == 0 || wide > 0x7FFFFFFFu) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                    "array of %llu bytes\n", static_cast<unsigned long long>(wide));
+        return false;
+    }
+    *bytes = static_cast<uint32_t>(wide);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -380,21 +401,12 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
     if (!allocate_if_absent) {
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
-    DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
-    if (count == 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
-                                 "array element count");
+    DDS_UnsignedLong count = 0;
+    uint32_t bytes = 0;
+    if (!arrayBytes(array_tc, function, &count, &bytes)) {
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_TypeCode *element_tc = array_tc->_typeCode;
-    /* Sized in 64 bits: a product past 32 bits would allocate a wrapped, smaller block. */
-    const uint64_t wide = uint64_t{count} * elementSize(element_tc);
-    if (wide == 0 || wide > 0x7FFFFFFFu) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "optional array of %llu bytes\n",
-                                 static_cast<unsigned long long>(wide));
-        return VOX_XCDR_MEMBER_VALUE_NIL;
-    }
-    const uint32_t bytes = static_cast<uint32_t>(wide);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
@@ -426,20 +438,11 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
     if (!allocate_if_absent) {
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
-    DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
-    if (count == 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
-                                 "array element count");
+    DDS_UnsignedLong count = 0;
+    uint32_t bytes = 0;
+    if (!arrayBytes(array_tc, __func__, &count, &bytes)) {
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
-    /* Sized in 64 bits: a product past 32 bits would allocate a wrapped, smaller block. */
-    const uint64_t wide = uint64_t{count} * elementSize(array_tc->_typeCode);
-    if (wide == 0 || wide > 0x7FFFFFFFu) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "optional array of %llu bytes\n",
-                                 static_cast<unsigned long long>(wide));
-        return VOX_XCDR_MEMBER_VALUE_NIL;
-    }
-    const uint32_t bytes = static_cast<uint32_t>(wide);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateStructureFunc",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
