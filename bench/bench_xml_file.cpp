@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ redevadi_module(qos      LIBRARY redevadi PATHS src/qos include/redevadi/qos
 redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/builtin
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
 # XML configuration: the DDS document, its elements and converters.
-redevadi_module(ddsxml   LIBRARY redevadi PATHS src/ddsxml
+redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
 # Entities, conditions, wait sets and the participant factory.
 redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain

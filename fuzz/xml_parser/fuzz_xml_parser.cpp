@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_quiet.h"
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

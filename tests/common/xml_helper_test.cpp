@@ -5,7 +5,7 @@
 
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_xml_helper.h"
-#include "../ddsxml/xml_text.h"
+#include "../xml/xml_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Element operations of the XML object model, with the library's argument checks and messages.
-#include "ddsxml/dds_c_xml_object.h"
+#include "xml/dds_c_xml_object.h"
 
 #include <cstring>
 

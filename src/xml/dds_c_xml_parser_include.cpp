@@ -5,9 +5,9 @@
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
-#include "ddsxml/dds_c_xml_converters.h"
-#include "ddsxml/dds_c_xml_dtd.h"
-#include "ddsxml/dds_c_xml_parser_impl.hpp"
+#include "xml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_dtd.h"
+#include "xml/dds_c_xml_parser_impl.hpp"
 #include "xml/xml_save_context.h"
 
 namespace {

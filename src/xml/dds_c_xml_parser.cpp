@@ -1,5 +1,5 @@
 // The library's XML parser: builtin tag classes, document record, file, string and URL sources.
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 
 #include <sys/stat.h>
 
@@ -18,8 +18,8 @@
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_utility.h"
-#include "ddsxml/dds_c_xml_dtd.h"
-#include "ddsxml/dds_c_xml_parser_impl.hpp"
+#include "xml/dds_c_xml_dtd.h"
+#include "xml/dds_c_xml_parser_impl.hpp"
 #include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_string.h"
 

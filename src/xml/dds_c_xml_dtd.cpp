@@ -1,7 +1,7 @@
 // The document type definition of configuration, QoS and type documents, as 92 text pieces
 // whose concatenation the XML engine reads. Elements named by a content model without a
 // declaration of their own (deserialize_mode, type_config, domain_filter, ...) hold anything.
-#include "ddsxml/dds_c_xml_dtd.h"
+#include "xml/dds_c_xml_dtd.h"
 
 namespace {
 

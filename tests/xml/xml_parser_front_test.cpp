@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "ddsxml/dds_c_xml_dtd.h"
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_dtd.h"
+#include "xml/dds_c_xml_parser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #define redevadi_xml_dds_c_xml_parser_h
 
 #include "redevadi/common/dds_c_string_sequences.h"
-#include "ddsxml/dds_c_xml_object.h"
+#include "xml/dds_c_xml_object.h"
 #include "xml/xml_parser.h"
 
 #define DDS_XML_TYPE_CLASS_SLOTS 12

@@ -7,7 +7,7 @@
 #include "common/dds_log.h"
 #include "log/log_common.h"
 #include "test_support.h"
-#include "ddsxml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_converters.h"
 
 namespace {
 

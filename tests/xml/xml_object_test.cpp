@@ -6,7 +6,7 @@
 
 #include "osapi/osapi_heap.h"
 #include "test_support.h"
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 #include "xml/xml_save_context.h"
 
 namespace {

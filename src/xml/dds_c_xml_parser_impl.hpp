@@ -2,7 +2,7 @@
 #ifndef redevadi_xml_dds_c_xml_parser_impl_hpp
 #define redevadi_xml_dds_c_xml_parser_impl_hpp
 
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 
 namespace ddsxml {
 

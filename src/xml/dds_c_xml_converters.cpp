@@ -1,5 +1,5 @@
 // Text-to-value converters, bit masks and element lookups of the XML tag classes.
-#include "ddsxml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_converters.h"
 
 #include <cerrno>
 #include <cstdio>

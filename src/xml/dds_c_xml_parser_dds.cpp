@@ -3,9 +3,9 @@
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
-#include "ddsxml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_converters.h"
 #include "redevadi/common/dds_c_xml_helper.h"
-#include "ddsxml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_parser.h"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 

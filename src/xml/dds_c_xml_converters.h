@@ -7,7 +7,7 @@
 #ifndef redevadi_xml_dds_c_xml_converters_h
 #define redevadi_xml_dds_c_xml_converters_h
 
-#include "ddsxml/dds_c_xml_object.h"
+#include "xml/dds_c_xml_object.h"
 
 /* One row of a name-to-bit table; the names of an unsupported row are recognized, warned about
  * and not applied. */
