@@ -412,12 +412,14 @@ bool checkAggregate(const TC *tc, std::vector<const TC *> &visiting, int depth, 
 {
     if (samples && tc->_memberCount > 0 &&
         (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sample access information of an aggregate type");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "sample access information of an aggregate type");
         return false;
     }
     std::vector<MemberRef> members;
     if (!collectMembers(tc, members)) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of an aggregate type");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "members of an aggregate type");
         return false;
     }
     for (const MemberRef &ref : members) {
@@ -432,24 +434,28 @@ bool checkUnion(const TC *tc, std::vector<const TC *> &visiting, int depth, bool
 {
     UnionShape u;
     if (!unionShape(tc, u)) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "union discriminator type");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "union discriminator type");
         return false;
     }
     // The discriminator's offset is needed even by a union without members.
     if (samples && (tc->_sampleAccessInfo == nullptr || tc->_sampleAccessInfo->memberAccessInfos == nullptr)) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sample access information of a union type");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "sample access information of a union type");
         return false;
     }
     if ((tc->_memberCount > 0 && tc->_members == nullptr) ||
         (tc->_defaultIndex != -1 && !hasDefaultMember(tc))) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of a union type");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "members of a union type");
         return false;
     }
     for (uint32_t i = 0; i < tc->_memberCount; ++i) {
         const Member &m = tc->_members[i];
         if (m._typeCode == nullptr || (m._labelCount >= 2 && m._labels == nullptr) ||
             static_cast<uint32_t>(m._id) == 0) {
-            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "members of a union type");
+            VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "members of a union type");
             return false;
         }
         if (!checkType(m._typeCode, visiting, depth + 1, samples)) {
@@ -462,11 +468,13 @@ bool checkUnion(const TC *tc, std::vector<const TC *> &visiting, int depth, bool
 bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool samples)
 {
     if (tc == nullptr || depth > kMaxDepth) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "type nesting");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "type nesting");
         return false;
     }
     if ((tc->_kind & VOX_CDR_TYPECODE_FLAG_SERIALIZED) != 0) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "in-memory type code");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "in-memory type code");
         return false;
     }
     // A type already being checked further up is fine: recursion goes through a sequence.
@@ -489,7 +497,8 @@ bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool 
     } else if (kind == VOX_CDR_TK_SEQUENCE) {
         const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
         if (sai == nullptr || sai->getMemberValuePointer == nullptr || sai->setMemberElementCount == nullptr) {
-            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "sequence member callbacks");
+            VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "sequence member callbacks");
             ok = false;
         } else {
             ok = checkType(tc->_typeCode, visiting, depth + 1, samples) && sampleSize(tc->_typeCode) != 0;
@@ -498,10 +507,12 @@ bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool 
         ok = VOXXCdrTypeCode_getArrayElementCount(tc) != 0 && checkType(tc->_typeCode, visiting, depth + 1, samples) &&
              (!samples || sampleSize(tc) != 0);
         if (!ok) {
-            VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "array dimensions");
+            VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "array dimensions");
         }
     } else {
-        VOXXCdrLog_exception(VOX_LOG_NOT_SUPPORTED_CONTACT_SUPPORT_s, "type kind");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_NOT_SUPPORTED_CONTACT_SUPPORT_s,
+                         "type kind");
         ok = false;
     }
     visiting.pop_back();
@@ -2195,7 +2206,8 @@ VOXBoolean VOXXCdrInterpreter_loadGlobalXTypeComplianceMask(void)
     }
     int base = (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) ? 16 : 10;
     if (!VOXOsapiUtility_strtoull(text, &value, base) || value > 0xFFFFFFFFull) {
-        VOXXCdrLog_exception(VOX_LOG_PARSER_FAILURE_s, "KOVA_XTYPES_COMPLIANCE_MASK");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PARSER_FAILURE_s,
+                         "KOVA_XTYPES_COMPLIANCE_MASK");
         return VOX_FALSE;
     }
     return VOXXCdrInterpreter_setGlobalXtypeComplianceMask(static_cast<uint32_t>(value));
@@ -2245,12 +2257,13 @@ VOXBoolean VOXXCdrInterpreterPrograms_initialize(struct VOXXCdrInterpreterProgra
     }
     VOXXCdrInterpreterPrograms_finalize(self);
     if (typeCode == nullptr) {
-        VOXXCdrLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "typeCode");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_PRECONDITION_FAILURE_s, "typeCode");
         return VOX_FALSE;
     }
     std::vector<const TC *> visiting;
     if (!checkType(typeCode, visiting, 0, needsSamples(programKindMask))) {
-        VOXXCdrLog_exception(VOX_LOG_INIT_FAILURE_s, "interpreter programs");
+        VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s,
+                         "interpreter programs");
         return VOX_FALSE;
     }
     self->topLevelTypeCode = typeCode;
@@ -2293,7 +2306,8 @@ VOXBoolean VOXXCdrInterpreterPrograms_assertPrograms(struct VOXXCdrInterpreterPr
     if (!needsSamples(self->programKindMask) && needsSamples(kinds)) {
         std::vector<const TC *> visiting;
         if (!checkType(self->typeCode, visiting, 0, true)) {
-            VOXXCdrLog_exception(VOX_LOG_INIT_FAILURE_s, "interpreter programs");
+            VOXLog_exception(VOXXCdrLog, VOX_CDR_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s,
+                             "interpreter programs");
             return VOX_FALSE;
         }
     }

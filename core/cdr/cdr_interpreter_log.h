@@ -9,6 +9,7 @@
 /* Submodule bits of the CDR module. */
 #define VOX_CDR_SUBMODULE_MASK_STREAM      0x0001
 #define VOX_CDR_SUBMODULE_MASK_INTERPRETER 0x0002
+#define VOX_CDR_SUBMODULE_MASK_TYPE        0x0008
 
 VOX_EXTERN_C_BEGIN
 /* Level bits (default fatal and error) and submodule bits (default all). */
@@ -18,13 +19,8 @@ extern VOXDllVariable uint32_t VOXXCdrLog_g_instrumentationMask;
 extern VOXDllVariable uint32_t VOXXCdrLog_g_submoduleMask;
 VOX_EXTERN_C_END
 
-#define VOXXCdrLog_exception(TEMPLATE, ...) \
-    do { \
-        if ((VOXXCdrLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0 && \
-            (VOXXCdrLog_g_submoduleMask & VOX_CDR_SUBMODULE_MASK_INTERPRETER) != 0) { \
-            VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_CDR, __FILE__, __LINE__, \
-                                          __func__, &(TEMPLATE), ##__VA_ARGS__); \
-        } \
-    } while (0)
+/* Both gates print with the CDR module id. */
+#define VOXCdrLog_MODULE_ID VOX_LOG_MODULE_CDR
+#define VOXXCdrLog_MODULE_ID VOX_LOG_MODULE_CDR
 
 #endif

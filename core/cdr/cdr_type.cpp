@@ -9,14 +9,6 @@
 #include "log/log_templates.h"
 #include "zizo/zizo_inline_memory.h"
 
-#define VOXCdrLog_exceptionTemplate(FORMAT, ...) \
-    do { \
-        if ((VOXCdrLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0) { \
-            VOXLogMessageParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_CDR, __FILE__, \
-                                                     __LINE__, __func__, &VOX_LOG_FAILED_TO_COPY_TEMPLATE, \
-                                                     (FORMAT), ##__VA_ARGS__); \
-        } \
-    } while (0)
 
 namespace {
 
@@ -38,14 +30,14 @@ int copyIntoManager(Unit **slot, ZIZOInlineMemory **manager, const Unit *text, i
                     const char *kind)
 {
     if (slot == nullptr || manager == nullptr || *manager == nullptr || text == nullptr) {
-        VOXCdrLog_exceptionTemplate("%s: %s\n", kind,
-                                    slot == nullptr ? "NULL slot" : (text == nullptr ? "NULL text" : "NULL manager"));
+        VOXLog_exceptionTemplate(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s: %s\n", kind,
+                                 slot == nullptr ? "NULL slot" : (text == nullptr ? "NULL text" : "NULL manager"));
         return 0;
     }
     const size_t length = unitLength(text);
     if (maxLength < -1 || (maxLength >= 0 && length > static_cast<size_t>(maxLength))) {
-        VOXCdrLog_exceptionTemplate("%s of length %lu, maximum %d\n", kind, static_cast<unsigned long>(length),
-                                    static_cast<int>(maxLength));
+        VOXLog_exceptionTemplate(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s of length %lu, maximum %d\n", kind, static_cast<unsigned long>(length),
+                                 static_cast<int>(maxLength));
         return 0;
     }
     const size_t bytes = (length + 1) * sizeof(Unit);
@@ -59,7 +51,8 @@ int copyIntoManager(Unit **slot, ZIZOInlineMemory **manager, const Unit *text, i
     }
     Unit *copy = static_cast<Unit *>(ZIZOInlineMemory_reserveBufferI(manager, bytes, zero));
     if (copy == nullptr) {
-        VOXCdrLog_exceptionTemplate("%s: no buffer of %lu bytes\n", kind, static_cast<unsigned long>(bytes));
+        VOXLog_exceptionTemplate(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPE, VOX_LOG_FAILED_TO_COPY_TEMPLATE,
+                                 "%s: no buffer of %lu bytes\n", kind, static_cast<unsigned long>(bytes));
         return 0;
     }
     std::memcpy(copy, text, bytes);

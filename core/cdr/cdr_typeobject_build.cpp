@@ -357,8 +357,8 @@ private:
             if (name == nullptr) {
                 name = path_.empty() ? nullptr : VOXCdrTypeCode_get_name(path_.back().first);
             }
-            VOXCdrTypeObjectLog_exception(VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, name != nullptr ? name : "(unnamed)",
-                                          reason);
+            VOXLog_exception(VOXCdrLog, VOX_CDR_SUBMODULE_MASK_TYPEOBJECT, VOX_CDR_LOG_TYPE_OBJECT_UNSUPPORTED_ss, name != nullptr ? name : "(unnamed)",
+                             reason);
         }
         return false;
     }

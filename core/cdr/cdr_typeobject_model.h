@@ -14,14 +14,6 @@
 /* Submodule bit of the TypeObject engine in the CDR module's log gate. */
 #define VOX_CDR_SUBMODULE_MASK_TYPEOBJECT 0x0004
 
-#define VOXCdrTypeObjectLog_exception(TEMPLATE, ...) \
-    do { \
-        if ((VOXCdrLog_g_instrumentationMask & VOX_LOG_BIT_EXCEPTION) != 0 && \
-            (VOXCdrLog_g_submoduleMask & VOX_CDR_SUBMODULE_MASK_TYPEOBJECT) != 0) { \
-            VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_CDR, __FILE__, __LINE__, \
-                                          __func__, &(TEMPLATE), ##__VA_ARGS__); \
-        } \
-    } while (0)
 
 namespace vox::xtypes {
 

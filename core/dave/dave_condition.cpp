@@ -11,15 +11,11 @@
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_heap.h"
 #include "zizo/zizo_condition.h"
+#include "zizo/zizo_raii.hpp"
 #include "zizo/zizo_worker.h"
 
 VOXDllVariable uint32_t DAVELog_g_instrumentationMask = VOX_LOG_BIT_FATAL_ERROR | VOX_LOG_BIT_EXCEPTION;
 VOXDllVariable uint32_t DAVELog_g_submoduleMask = 0xFFFFFFFFu;
-
-#define DAVEConditionLog_exception(TEMPLATE, ...) \
-    DAVELog_exception(DAVE_SUBMODULE_MASK_CONDITION, TEMPLATE, ##__VA_ARGS__)
-#define DAVEConditionLog_badParameter(NAME) \
-    DAVELog_exceptionTemplate(DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (NAME))
 
 /* One condition attached to one wait set. It is in two lists: the condition's (guarded by the
  * condition's area) and the wait set's (guarded by the wait set's area); linking and unlinking
@@ -80,6 +76,7 @@ struct DAVEWaitSet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vox::zizo::AreaGuard;
 
 bool isInfinite(const VOXNtpTime *time)
 {
@@ -106,29 +103,6 @@ VOXNtpTime toNtp(Clock::duration duration)
     }
     return out;
 }
-
-/* Enters both areas in level order: a condition's area, then the wait set's. */
-class AreaGuard {
-public:
-    AreaGuard(ZIZOWorker *worker, ZIZOExclusiveArea *ea) : worker_(worker), ea_(ea)
-    {
-        entered_ = ea != nullptr && ZIZOWorker_enterExclusiveArea(worker, nullptr, ea) != 0;
-    }
-    ~AreaGuard()
-    {
-        if (entered_) {
-            ZIZOWorker_leaveExclusiveArea(worker_, nullptr, ea_);
-        }
-    }
-    AreaGuard(const AreaGuard &) = delete;
-    AreaGuard &operator=(const AreaGuard &) = delete;
-    bool entered() const { return entered_; }
-
-private:
-    ZIZOWorker *worker_;
-    ZIZOExclusiveArea *ea_;
-    bool entered_;
-};
 
 /* Counts one trigger event in every wait set the condition is attached to (unmasked) and wakes
  * their waiting threads. The caller holds the condition's area. */
@@ -163,7 +137,8 @@ DAVEReturnCode_t storeTrigger(DAVECondition *condition, bool value, ZIZOWorker *
 DAVEReturnCode_t setTrigger(DAVECondition *condition, bool value, ZIZOWorker *worker)
 {
     if (condition == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(condition == nullptr ? "condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", condition == nullptr ? "condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, condition->ea);
@@ -291,12 +266,13 @@ struct DAVEGuardCondition *DAVEGuardCondition_new(void *userObject, struct ZIZOE
                                                   struct ZIZOWorker *worker)
 {
     if (ea == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(ea == nullptr ? "exclusive area" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", ea == nullptr ? "exclusive area" : "worker");
         return nullptr;
     }
     DAVEGuardCondition *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DAVEGuardCondition)) {
-        DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "guard condition");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "guard condition");
         return nullptr;
     }
     new (self) DAVEGuardCondition();
@@ -307,7 +283,8 @@ struct DAVEGuardCondition *DAVEGuardCondition_new(void *userObject, struct ZIZOE
 DAVEReturnCode_t DAVEGuardCondition_delete(struct DAVEGuardCondition *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "guard condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "guard condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const DAVEReturnCode_t result = checkDeletable(&self->base, worker);
@@ -351,7 +328,8 @@ DAVEReturnCode_t DAVEStatusCondition_set_enabled_statuses(struct DAVEStatusCondi
                                                           uint32_t statusChanges, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "status condition" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "status condition" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->base.ea);
@@ -386,12 +364,13 @@ struct DAVEStatusCondition *DAVEStatusCondition_fromCondition(struct DAVEConditi
 struct DAVEEntity *DAVEEntity_new(struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker)
 {
     if (ea == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(ea == nullptr ? "exclusive area" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", ea == nullptr ? "exclusive area" : "worker");
         return nullptr;
     }
     DAVEEntity *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DAVEEntity)) {
-        DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "entity");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "entity");
         return nullptr;
     }
     new (self) DAVEEntity();
@@ -402,7 +381,8 @@ struct DAVEEntity *DAVEEntity_new(struct ZIZOExclusiveArea *ea, struct ZIZOWorke
 DAVEReturnCode_t DAVEEntity_delete(struct DAVEEntity *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "entity" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "entity" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const DAVEReturnCode_t result = checkDeletable(&self->statusCondition.base, worker);
@@ -423,7 +403,8 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
                                              struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "entity" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "entity" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     DAVEStatusCondition *condition = &self->statusCondition;
@@ -446,19 +427,21 @@ struct DAVEWaitSet *DAVEWaitSet_new_ex(int32_t maxEventCount, const struct VOXNt
                                        struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker)
 {
     if (maxEventCount < 1 || ea == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(maxEventCount < 1 ? "maxEventCount" : (ea == nullptr ? "exclusive area" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 maxEventCount < 1 ? "maxEventCount" : (ea == nullptr ? "exclusive area" : "worker"));
         return nullptr;
     }
     DAVEWaitSet *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DAVEWaitSet)) {
-        DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "wait set");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "wait set");
         return nullptr;
     }
     new (self) DAVEWaitSet();
     self->ea = ea;
     self->wakeup = ZIZOCondition_new();
     if (self->wakeup == nullptr) {
-        DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "wait set wake-up");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "wait set wake-up");
         self->~DAVEWaitSet();
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
@@ -470,7 +453,8 @@ struct DAVEWaitSet *DAVEWaitSet_new_ex(int32_t maxEventCount, const struct VOXNt
 DAVEReturnCode_t DAVEWaitSet_delete(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     {
@@ -535,7 +519,9 @@ DAVEReturnCode_t DAVEWaitSet_attach_condition(struct DAVEWaitSet *self, struct D
                                               struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard conditionGuard(worker, condition->ea);
@@ -554,7 +540,7 @@ DAVEReturnCode_t DAVEWaitSet_attach_condition(struct DAVEWaitSet *self, struct D
     }
     DAVEAttachment *attachment = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&attachment, struct DAVEAttachment)) {
-        DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "attachment");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "attachment");
         return DAVE_RETCODE_OUT_OF_RESOURCES;
     }
     attachment->condition = condition;
@@ -581,7 +567,9 @@ DAVEReturnCode_t DAVEWaitSet_detach_condition(struct DAVEWaitSet *self, struct D
                                               struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard conditionGuard(worker, condition->ea);
@@ -604,7 +592,9 @@ DAVEReturnCode_t DAVEWaitSet_mask_condition(struct DAVEWaitSet *self, struct DAV
                                             struct ZIZOWorker *worker)
 {
     if (self == nullptr || condition == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -628,7 +618,8 @@ DAVEReturnCode_t DAVEWaitSet_wait(struct DAVEWaitSet *self, const struct VOXNtpT
                                   struct ZIZOWorker *worker)
 {
     if (self == nullptr || timeout == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : (timeout == nullptr ? "timeout" : "worker"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : (timeout == nullptr ? "timeout" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     const Clock::time_point start = Clock::now();
@@ -706,7 +697,8 @@ DAVEReturnCode_t DAVEWaitSet_wait(struct DAVEWaitSet *self, const struct VOXNtpT
 DAVEReturnCode_t DAVEWaitSet_end_wait(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -723,7 +715,8 @@ DAVEReturnCode_t DAVEWaitSet_end_wait(struct DAVEWaitSet *self, struct ZIZOWorke
 int32_t DAVEWaitSet_start_conditions_iterator(struct DAVEWaitSet *self, int activeOnly, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return 0;
     }
     if (ZIZOWorker_enterExclusiveArea(worker, nullptr, self->ea) == 0) {
@@ -731,7 +724,7 @@ int32_t DAVEWaitSet_start_conditions_iterator(struct DAVEWaitSet *self, int acti
     }
     if (self->iterating || self->deleting) {
         /* A walk of this thread is already open, or the wait set is going away. */
-        DAVEConditionLog_exception(VOX_LOG_PRECONDITION_FAILURE_s, "conditions iterator");
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_PRECONDITION_FAILURE_s, "conditions iterator");
         ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->ea);
         return 0;
     }
@@ -749,7 +742,7 @@ int32_t DAVEWaitSet_start_conditions_iterator(struct DAVEWaitSet *self, int acti
         const bool ok = grown == nullptr ? VOXOsapiHeap_allocateArray(&grown, count, void *)
                                          : VOXOsapiHeap_reallocateArray(&grown, count, void *);
         if (!ok) {
-            DAVEConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "conditions iterator");
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "conditions iterator");
             return 0;
         }
         self->snapshot = grown;
@@ -777,7 +770,8 @@ void *DAVEWaitSet_get_next_condition(struct DAVEWaitSet *self)
 DAVEReturnCode_t DAVEWaitSet_end_conditions_iterator(struct DAVEWaitSet *self, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : "worker");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     /* Only the thread that started the walk holds the area; the flag is read after that test. */
@@ -795,7 +789,9 @@ DAVEReturnCode_t DAVEWaitSet_setWakeupOptions(struct DAVEWaitSet *self, int32_t 
                                               const struct VOXNtpTime *maxEventDelay, struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr || maxEventCount < 1) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : (worker == nullptr ? "worker" : "maxEventCount"));
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n",
+                                 self == nullptr ? "wait set" : (worker == nullptr ? "worker" : "maxEventCount"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     AreaGuard guard(worker, self->ea);
@@ -811,7 +807,8 @@ DAVEReturnCode_t DAVEWaitSet_getWakeupOptions(const struct DAVEWaitSet *self, in
                                               struct VOXNtpTime *maxEventDelay)
 {
     if (self == nullptr || maxEventCount == nullptr || maxEventDelay == nullptr) {
-        DAVEConditionLog_badParameter(self == nullptr ? "wait set" : "out parameter");
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "wait set" : "out parameter");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     std::lock_guard<std::mutex> lock(self->optionsMutex);

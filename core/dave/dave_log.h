@@ -1,5 +1,5 @@
-/* Log gate of the presentation layer: its own level and submodule masks, tested before it prints
- * (the printers themselves always print). */
+/* Log gate of the presentation layer (DAVELog): its own level and submodule masks, tested by the
+ * core's log macros (log_common.h) before it prints. */
 #ifndef daduvoriraz_dave_log_h
 #define daduvoriraz_dave_log_h
 
@@ -8,6 +8,7 @@
 
 /* Module id of the presentation layer's messages. */
 #define DAVE_LOG_MODULE 0xD0000
+#define DAVELog_MODULE_ID DAVE_LOG_MODULE
 
 /* Submodule bits of the presentation layer. */
 #define DAVE_SUBMODULE_MASK_CONDITION 0x0001
@@ -17,25 +18,5 @@ VOX_EXTERN_C_BEGIN
 extern VOXDllVariable uint32_t DAVELog_g_instrumentationMask;
 extern VOXDllVariable uint32_t DAVELog_g_submoduleMask;
 VOX_EXTERN_C_END
-
-#define DAVELog_enabled(LEVEL, SUBMODULE) \
-    ((DAVELog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0 && \
-     (DAVELog_g_submoduleMask & (uint32_t) (SUBMODULE)) != 0)
-
-#define DAVELog_exception(SUBMODULE, TEMPLATE, ...) \
-    do { \
-        if (DAVELog_enabled(VOX_LOG_BIT_EXCEPTION, SUBMODULE)) { \
-            VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, DAVE_LOG_MODULE, __FILE__, __LINE__, \
-                                          __func__, &(TEMPLATE), ##__VA_ARGS__); \
-        } \
-    } while (0)
-
-#define DAVELog_exceptionTemplate(SUBMODULE, TEMPLATE, FORMAT, ...) \
-    do { \
-        if (DAVELog_enabled(VOX_LOG_BIT_EXCEPTION, SUBMODULE)) { \
-            VOXLogMessageParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, DAVE_LOG_MODULE, __FILE__, \
-                                                     __LINE__, __func__, &(TEMPLATE), (FORMAT), ##__VA_ARGS__); \
-        } \
-    } while (0)
 
 #endif

@@ -1,32 +1,32 @@
 /* Return codes and status bits of the presentation layer.
  *
- * Every presentation-layer operation that reports an outcome returns one of these codes; the API
- * library maps them onto its own return codes in one place. Success is DAVE_RETCODE_OK and every
- * other code is DAVE_RETCODE_OK + n. */
+ * Every presentation-layer operation that reports an outcome returns one of these codes: the
+ * core's one result type (osapi_retcode.h) under the presentation layer's names. The API library
+ * maps them onto its own return codes in one place. */
 #ifndef daduvoriraz_dave_retcode_h
 #define daduvoriraz_dave_retcode_h
 
-#include "osapi/osapi_types.h"
+#include "osapi/osapi_retcode.h"
 
-typedef int32_t DAVEReturnCode_t;
+/* The core's result type (osapi_retcode.h) under the presentation layer's names. */
+typedef VOXReturnCode_t DAVEReturnCode_t;
 
-#define DAVE_RETCODE_OK                      ((DAVEReturnCode_t) 0x020D1000)
-#define DAVE_RETCODE_ERROR                   (DAVE_RETCODE_OK + 1)
-#define DAVE_RETCODE_UNSUPPORTED             (DAVE_RETCODE_OK + 2)
-#define DAVE_RETCODE_OUT_OF_RESOURCES        (DAVE_RETCODE_OK + 3)
-#define DAVE_RETCODE_NOT_ENABLED             (DAVE_RETCODE_OK + 4)
-#define DAVE_RETCODE_IMMUTABLE_POLICY        (DAVE_RETCODE_OK + 5)
-#define DAVE_RETCODE_INCONSISTENT_POLICY     (DAVE_RETCODE_OK + 6)
-#define DAVE_RETCODE_PRECONDITION_NOT_MET    (DAVE_RETCODE_OK + 7)
-#define DAVE_RETCODE_NOT_FOUND               (DAVE_RETCODE_OK + 8)
-#define DAVE_RETCODE_BAD_PARAMETER           (DAVE_RETCODE_OK + 9)
-#define DAVE_RETCODE_TIMEOUT                 (DAVE_RETCODE_OK + 10)
-#define DAVE_RETCODE_ALREADY_EXISTS          (DAVE_RETCODE_OK + 11)
-#define DAVE_RETCODE_BUFFER_TOO_SMALL        (DAVE_RETCODE_OK + 13)
-#define DAVE_RETCODE_NOT_AUTHENTICATED       (DAVE_RETCODE_OK + 24)
-#define DAVE_RETCODE_NOT_ALLOWED_BY_SECURITY (DAVE_RETCODE_OK + 31)
-/* Number of codes from DAVE_RETCODE_OK on (n = 0 .. DAVE_RETCODE_COUNT - 1). */
-#define DAVE_RETCODE_COUNT 32
+#define DAVE_RETCODE_OK                      VOX_RETCODE_OK
+#define DAVE_RETCODE_ERROR                   VOX_RETCODE_ERROR
+#define DAVE_RETCODE_UNSUPPORTED             VOX_RETCODE_UNSUPPORTED
+#define DAVE_RETCODE_OUT_OF_RESOURCES        VOX_RETCODE_OUT_OF_RESOURCES
+#define DAVE_RETCODE_NOT_ENABLED             VOX_RETCODE_NOT_ENABLED
+#define DAVE_RETCODE_IMMUTABLE_POLICY        VOX_RETCODE_IMMUTABLE_POLICY
+#define DAVE_RETCODE_INCONSISTENT_POLICY     VOX_RETCODE_INCONSISTENT_POLICY
+#define DAVE_RETCODE_PRECONDITION_NOT_MET    VOX_RETCODE_PRECONDITION_NOT_MET
+#define DAVE_RETCODE_NOT_FOUND               VOX_RETCODE_NOT_FOUND
+#define DAVE_RETCODE_BAD_PARAMETER           VOX_RETCODE_BAD_PARAMETER
+#define DAVE_RETCODE_TIMEOUT                 VOX_RETCODE_TIMEOUT
+#define DAVE_RETCODE_ALREADY_EXISTS          VOX_RETCODE_ALREADY_EXISTS
+#define DAVE_RETCODE_BUFFER_TOO_SMALL        VOX_RETCODE_BUFFER_TOO_SMALL
+#define DAVE_RETCODE_NOT_AUTHENTICATED       VOX_RETCODE_NOT_AUTHENTICATED
+#define DAVE_RETCODE_NOT_ALLOWED_BY_SECURITY VOX_RETCODE_NOT_ALLOWED_BY_SECURITY
+#define DAVE_RETCODE_COUNT                   VOX_RETCODE_COUNT
 
 /* Status bits of the presentation layer (a 32-bit mask). */
 #define DAVE_STATUS_INCONSISTENT_TOPIC              0x00000001u

@@ -72,4 +72,39 @@ VOXDllExport void VOXLog_registerContextMethod(VOXLogContextMethod method);
 
 VOX_EXTERN_C_END
 
+/* The core's one family of log macros. Every module has a log gate: GATE is the prefix P of its
+ * level mask P_g_instrumentationMask, its submodule mask P_g_submoduleMask and its module id
+ * P_MODULE_ID (e.g. ZIZOLog, DAVELog, VOXRtpsLog). A line prints when LEVEL is in the level mask
+ * and SUBMODULE in the submodule mask, and it names the function it is printed from (__func__). */
+#define VOXLog_enabled(GATE, LEVEL, SUBMODULE) \
+    ((GATE##_g_instrumentationMask & (uint32_t) (LEVEL)) != 0 && \
+     (GATE##_g_submoduleMask & (uint32_t) (SUBMODULE)) != 0)
+
+/* A template with its arguments. */
+#define VOXLog_message(GATE, LEVEL, SUBMODULE, TEMPLATE, ...) \
+    do { \
+        if (VOXLog_enabled(GATE, LEVEL, SUBMODULE)) { \
+            VOXLogMessage_printWithParams(-1, (LEVEL), GATE##_MODULE_ID, __FILE__, __LINE__, __func__, \
+                                          &(TEMPLATE), ##__VA_ARGS__); \
+        } \
+    } while (0)
+
+/* A *_TEMPLATE head completed by a free format and its arguments. */
+#define VOXLog_messageTemplate(GATE, LEVEL, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    do { \
+        if (VOXLog_enabled(GATE, LEVEL, SUBMODULE)) { \
+            VOXLogMessageParamString_printWithParams(-1, (LEVEL), GATE##_MODULE_ID, __FILE__, __LINE__, \
+                                                     __func__, &(TEMPLATE), (FORMAT), ##__VA_ARGS__); \
+        } \
+    } while (0)
+
+#define VOXLog_exception(GATE, SUBMODULE, TEMPLATE, ...) \
+    VOXLog_message(GATE, VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define VOXLog_warn(GATE, SUBMODULE, TEMPLATE, ...) \
+    VOXLog_message(GATE, VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define VOXLog_exceptionTemplate(GATE, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    VOXLog_messageTemplate(GATE, VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+#define VOXLog_warnTemplate(GATE, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    VOXLog_messageTemplate(GATE, VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+
 #endif

@@ -289,9 +289,9 @@ public:
     {
         sendFd_ = Fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (sendFd_.get() < 0) {
-            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::init",
-                                 VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s send socket: %s\n", typeName(),
-                                 std::strerror(errno));
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                     VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s send socket: %s\n", typeName(),
+                                     std::strerror(errno));
             return false;
         }
         (void) setBufferSize(sendFd_.get(), SO_SNDBUF, property_.sendSocketBufferSize, true);
@@ -358,14 +358,14 @@ public:
         const int asked = configured ? property_.receiveSocketBufferSize : kDefaultReceiveSocketBufferSize;
         const int granted = setBufferSize(fd.get(), SO_RCVBUF, asked, configured);
         if (configured && granted >= 0 && granted < asked) {
-            VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive", VOX_LOG_FAILED_TO_SET_TEMPLATE,
-                            "receive socket buffer of %s: asked for %d bytes, the system granted %d "
-                            "(see net.core.rmem_max)\n",
-                            locatorToString(locator).c_str(), asked, granted);
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                   "receive socket buffer of %s: asked for %d bytes, the system granted %d "
+                                   "(see net.core.rmem_max)\n",
+                                   locatorToString(locator).c_str(), asked, granted);
         } else {
-            VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive", VOX_LOG_SETTING_TEMPLATE,
-                             "receive socket buffer of %s: asked for %d bytes, the system granted %d\n",
-                             locatorToString(locator).c_str(), asked, granted);
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_SETTING_TEMPLATE,
+                                   "receive socket buffer of %s: asked for %d bytes, the system granted %d\n",
+                                   locatorToString(locator).c_str(), asked, granted);
         }
         sockaddr_storage ss;
         Address any{};
@@ -375,9 +375,9 @@ public:
         socklen_t len = toSockaddr(family_, bindGroup ? locator.address : any, locator.port, &ss);
         if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&ss), len) != 0) {
             /* A port in use is the normal outcome of the participant-index search: not an error. */
-            VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive",
-                             VOX_LOG_FAILURE_TEMPLATE, "bind %s: %s\n", locatorToString(locator).c_str(),
-                             std::strerror(errno));
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                   VOX_LOG_FAILURE_TEMPLATE, "bind %s: %s\n", locatorToString(locator).c_str(),
+                                   std::strerror(errno));
             return nullptr;
         }
         if (multicast && !joinGroup(fd.get(), locator)) {
@@ -564,9 +564,9 @@ private:
 
     void logSocketFailure(const char *what, const Locator &locator)
     {
-        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "UdpTransport::openReceive",
-                             VOX_LOG_FAILURE_TEMPLATE, "%s %s: %s\n", what, locatorToString(locator).c_str(),
-                             std::strerror(errno));
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                 VOX_LOG_FAILURE_TEMPLATE, "%s %s: %s\n", what, locatorToString(locator).c_str(),
+                                 std::strerror(errno));
     }
 
     bool shouldDrop()
@@ -667,16 +667,16 @@ std::unique_ptr<Transport> createUdpTransport(int family, const UdpTransportProp
 {
     auto interfaces = listInterfaces(family, property.interfaceAllowList);
     if (interfaces.empty()) {
-        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "createUdpTransport",
-                             VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s transport: no usable interface\n",
-                             family == AF_INET ? "udpv4" : "udpv6");
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                 VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s transport: no usable interface\n",
+                                 family == AF_INET ? "udpv4" : "udpv6");
         return nullptr;
     }
     const std::size_t familyMax = family == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
     if (property.messageSizeMax > familyMax) {
-        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "createUdpTransport",
-                             VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "message_size_max %zu above %zu\n",
-                             property.messageSizeMax, familyMax);
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                 VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "message_size_max %zu above %zu\n",
+                                 property.messageSizeMax, familyMax);
         return nullptr;
     }
     auto transport = std::make_unique<UdpTransport>(family, property, std::move(interfaces));

@@ -264,25 +264,31 @@ void tagText(char (&out)[16], uint32_t tag)
     }
 }
 
-void reportUnknown(const char *operationName, const void *block)
-{
-    g_errorCount.fetch_add(1, std::memory_order_relaxed);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%p", block);
-    VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_HEAP, operationName,
-                          VOX_OSAPI_MEMORY_LOG_UNKNOWN_BLOCK_s, text);
-}
+// Why takeBlock refused a block: it is not live, or it carries another tag than the caller's.
+struct Refusal {
+    bool unknown = false;
+    uint32_t blockTag = 0;
+};
 
-void reportMismatch(const char *operationName, uint32_t blockTag, uint32_t givenTag)
-{
-    g_errorCount.fetch_add(1, std::memory_order_relaxed);
-    char blockText[16];
-    char givenText[16];
-    tagText(blockText, blockTag);
-    tagText(givenText, givenTag);
-    VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_HEAP, operationName,
-                          VOX_OSAPI_MEMORY_LOG_FREE_TAG_MISMATCH_ss, blockText, givenText);
-}
+// Counts and logs a refused take. A macro, so that the line names the exported operation that
+// was refused rather than a helper.
+#define VOX_HEAP_REPORT_REFUSAL(WHY, BLOCK, TAG) \
+    do { \
+        g_errorCount.fetch_add(1, std::memory_order_relaxed); \
+        if ((WHY).unknown) { \
+            char blockText_[32]; \
+            std::snprintf(blockText_, sizeof(blockText_), "%p", static_cast<const void *>(BLOCK)); \
+            VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_HEAP, VOX_OSAPI_MEMORY_LOG_UNKNOWN_BLOCK_s, \
+                             blockText_); \
+        } else { \
+            char blockTag_[16]; \
+            char givenTag_[16]; \
+            tagText(blockTag_, (WHY).blockTag); \
+            tagText(givenTag_, (TAG)); \
+            VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_HEAP, VOX_OSAPI_MEMORY_LOG_FREE_TAG_MISMATCH_ss, \
+                             blockTag_, givenTag_); \
+        } \
+    } while (0)
 
 // A new zero-filled block, registered and counted; NULL on failure.
 void *allocateBlock(size_t size, size_t alignment, int kind, uint32_t tag)
@@ -330,18 +336,19 @@ void releaseBlock(const BlockHeader &header)
     std::free(header.base);
 }
 
-// Checks that `block` is live and carries `tag`; on success unregisters it and copies its header.
-bool takeBlock(void *block, uint32_t tag, const char *operationName, BlockHeader *out, bool unregister)
+// Checks that `block` is live and carries `tag`; on success unregisters it and copies its header,
+// otherwise says why in `why` (the caller reports it).
+bool takeBlock(void *block, uint32_t tag, BlockHeader *out, bool unregister, Refusal *why)
 {
     Registry::Shard &shard = registry().shardOf(block);
     std::lock_guard<std::mutex> lock(shard.mutex);
     if (!shard.live.contains(reinterpret_cast<uintptr_t>(block))) {
-        reportUnknown(operationName, block);
+        why->unknown = true;
         return false;
     }
     const BlockHeader *h = headerOf(block);
     if (h->tag != tag) {
-        reportMismatch(operationName, h->tag, tag);
+        why->blockTag = h->tag;
         return false;
     }
     *out = *h;
@@ -374,7 +381,7 @@ extern "C" {
 
 VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
         void **ptr, size_t size, int alignment, int resize, int kind,
-        const char *operationName, uint32_t tag, const char *)
+        const char *, uint32_t tag, const char *)
 {
     size_t align = 0;
     if (ptr == nullptr || !validAlignment(alignment, &align)) {
@@ -389,7 +396,9 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
 
     void *old = *ptr;
     BlockHeader header{};
-    if (!takeBlock(old, tag, operationName, &header, false)) {
+    Refusal why;
+    if (!takeBlock(old, tag, &header, false, &why)) {
+        VOX_HEAP_REPORT_REFUSAL(why, old, tag);
         return 0;
     }
     if (header.size == size && header.alignment == align) {
@@ -401,9 +410,11 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
     }
     // Unregistering the old block makes it ours alone before its contents are read; should another
     // thread have freed it meanwhile (a caller bug), that is reported and the new block dropped.
-    if (!takeBlock(old, tag, operationName, &header, true)) {
+    if (!takeBlock(old, tag, &header, true, &why)) {
+        VOX_HEAP_REPORT_REFUSAL(why, old, tag);
         BlockHeader fresh{};
-        if (takeBlock(block, tag, operationName, &fresh, true)) {
+        Refusal ignored;
+        if (takeBlock(block, tag, &fresh, true, &ignored)) {
             releaseBlock(fresh);
         }
         return 0;
@@ -415,14 +426,17 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
 }
 
 VOXDllExport void VOXOsapiHeap_freeMemoryInternal(
-        void *block, int, const char *operationName, uint32_t tag, int)
+        void *block, int, const char *, uint32_t tag, int)
 {
     if (block == nullptr) {
         return;
     }
     BlockHeader header{};
-    if (takeBlock(block, tag, operationName, &header, true)) {
+    Refusal why;
+    if (takeBlock(block, tag, &header, true, &why)) {
         releaseBlock(header);
+    } else {
+        VOX_HEAP_REPORT_REFUSAL(why, block, tag);
     }
 }
 

@@ -39,9 +39,9 @@ VOXDllExport struct VOXOsapiLibrary *VOXOsapiLibrary_open(const char *name, int 
     }
     if (handle == nullptr) {
         const char *reason = dlerror();
-        VOXOsapiLog_messageTemplate(VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_LIBRARY, "VOXOsapiLibrary_open",
-                                    VOX_LOG_FAILED_TO_LOAD_TEMPLATE, "library \"%s\": %s\n", name,
-                                    reason != nullptr ? reason : "unknown reason");
+        VOXLog_messageTemplate(VOXOsapiLog, VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_LIBRARY,
+                               VOX_LOG_FAILED_TO_LOAD_TEMPLATE, "library \"%s\": %s\n", name,
+                               reason != nullptr ? reason : "unknown reason");
     }
     return static_cast<VOXOsapiLibrary *>(handle);
 }

@@ -1,5 +1,5 @@
-/* Log gate of the operating-system layer: its own level and submodule masks, tested before the
- * layer prints (the printers themselves always print). */
+/* Log gate of the operating-system layer (VOXOsapiLog): its own level and submodule masks, tested
+ * by the core's log macros (log_common.h) before the layer prints. */
 #ifndef daduvoriraz_osapi_log_h
 #define daduvoriraz_osapi_log_h
 
@@ -21,30 +21,7 @@ extern VOXDllVariable uint32_t VOXOsapiLog_g_instrumentationMask;
 extern VOXDllVariable uint32_t VOXOsapiLog_g_submoduleMask;
 VOX_EXTERN_C_END
 
-#define VOXOsapiLog_enabled(LEVEL, SUBMODULE) \
-    ((VOXOsapiLog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0 && \
-     (VOXOsapiLog_g_submoduleMask & (uint32_t) (SUBMODULE)) != 0)
-
-#define VOXOsapiLog_message(LEVEL, SUBMODULE, FUNCTION, TEMPLATE, ...) \
-    do { \
-        if (VOXOsapiLog_enabled(LEVEL, SUBMODULE)) { \
-            VOXLogMessage_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_OSAPI, __FILE__, __LINE__, \
-                                          (FUNCTION), &(TEMPLATE), ##__VA_ARGS__); \
-        } \
-    } while (0)
-
-#define VOXOsapiLog_messageTemplate(LEVEL, SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ...) \
-    do { \
-        if (VOXOsapiLog_enabled(LEVEL, SUBMODULE)) { \
-            VOXLogMessageParamString_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_OSAPI, __FILE__, \
-                                                     __LINE__, (FUNCTION), &(TEMPLATE), \
-                                                     (FORMAT), ##__VA_ARGS__); \
-        } \
-    } while (0)
-
-#define VOXOsapiLog_exception(SUBMODULE, FUNCTION, TEMPLATE, ...) \
-    VOXOsapiLog_message(VOX_LOG_BIT_EXCEPTION, SUBMODULE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define VOXOsapiLog_exceptionTemplate(SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ...) \
-    VOXOsapiLog_messageTemplate(VOX_LOG_BIT_EXCEPTION, SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
+/* Module id of the layer's lines. */
+#define VOXOsapiLog_MODULE_ID VOX_LOG_MODULE_OSAPI
 
 #endif

@@ -192,8 +192,8 @@ VOXDllExport int VOXOsapiSemaphore_give(struct VOXOsapiSemaphore *self)
     }
     if (self->kind == VOX_OSAPI_SEMAPHORE_KIND_MUTEX) {
         if (!self->recursive.unlock()) {
-            VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_SEMAPHORE, "VOXOsapiSemaphore_give",
-                                  VOX_LOG_MUTEX_GIVE_FAILURE);
+            VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_SEMAPHORE,
+                             VOX_LOG_MUTEX_GIVE_FAILURE);
             return VOX_OSAPI_SEMAPHORE_STATUS_ERROR;
         }
         return VOX_OSAPI_SEMAPHORE_STATUS_OK;

@@ -50,8 +50,6 @@ struct VOXOsapiTssFactory {
 
 namespace {
 
-const char *const kThreadNew = "VOXOsapiThread_new";
-
 thread_local VOXOsapiThread *t_currentThread = nullptr;
 
 void *threadMain(void *arg)
@@ -242,7 +240,7 @@ template <typename Fn>
 bool underFactory(VOXOsapiTssFactory *factory, Fn fn)
 {
     if (factory->mutex != nullptr && VOXOsapiSemaphore_take(factory->mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
-        VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_THREAD, "VOXOsapiThread_createKey", VOX_LOG_MUTEX_TAKE_FAILURE);
+        VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_LOG_MUTEX_TAKE_FAILURE);
         return false;
     }
     const bool result = fn();
@@ -285,14 +283,14 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         const struct VOXOsapiCpuBitmap *cpuSet, VOXOsapiThreadOnSpawnedMethod routine, void *param)
 {
     if (routine == nullptr) {
-        VOXOsapiLog_exceptionTemplate(VOX_OSAPI_SUBMODULE_MASK_THREAD, kThreadNew,
-                                      VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "routine");
+        VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD,
+                                 VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "routine");
         return nullptr;
     }
     VOXOsapiThread *self = heapNew<VOXOsapiThread>();
     if (self == nullptr) {
-        VOXOsapiLog_exception(VOX_OSAPI_SUBMODULE_MASK_THREAD, kThreadNew, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                              static_cast<int>(sizeof(VOXOsapiThread)));
+        VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(VOXOsapiThread)));
         return nullptr;
     }
     if (name != nullptr) {
@@ -313,15 +311,15 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         }
         error = pthread_create(&self->handle, &attributes.attr, threadMain, self);
         if (error != 0 && attempt < 2) {
-            VOXOsapiLog_messageTemplate(VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_THREAD, kThreadNew,
-                                        VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
-                                        "thread \"%s\" with its %s (error %d); retrying without it\n",
-                                        self->name, attempt == 0 ? "real-time priority" : "CPU binding", error);
+            VOXLog_messageTemplate(VOXOsapiLog, VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_THREAD,
+                                   VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+                                   "thread \"%s\" with its %s (error %d); retrying without it\n",
+                                   self->name, attempt == 0 ? "real-time priority" : "CPU binding", error);
         }
     }
     if (error != 0) {
-        VOXOsapiLog_exceptionTemplate(VOX_OSAPI_SUBMODULE_MASK_THREAD, kThreadNew, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
-                                      "thread \"%s\" (error %d)\n", self->name, error);
+        VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+                                 "thread \"%s\" (error %d)\n", self->name, error);
         heapDelete(self);
         return nullptr;
     }
@@ -506,9 +504,9 @@ VOXDllExport VOXBoolean VOXOsapiThread_createKeyWithDtor(VOXOsapiTssKey *key, st
         return false;
     });
     if (!created) {
-        VOXOsapiLog_exceptionTemplate(VOX_OSAPI_SUBMODULE_MASK_THREAD, "VOXOsapiThread_createKey",
-                                      VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "all %d TSS keys are in use\n",
-                                      VOX_OSAPI_TSS_KEY_MAX);
+        VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD,
+                                 VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "all %d TSS keys are in use\n",
+                                 VOX_OSAPI_TSS_KEY_MAX);
     }
     return created ? VOX_TRUE : VOX_FALSE;
 }

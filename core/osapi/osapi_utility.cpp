@@ -96,9 +96,9 @@ bool readSettingFile(char *buffer, size_t size, const char *fileName, char separ
     }
     std::fclose(file);
     if (dropped) {
-        VOXOsapiLog_message(VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_UTILITY, "VOXOsapi_envVarOrFileGet",
-                            VOX_LOG_TRUNCATED_STRING_sds, fileName, static_cast<int>(size),
-                            "entries that did not fit were left out");
+        VOXLog_message(VOXOsapiLog, VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_UTILITY,
+                       VOX_LOG_TRUNCATED_STRING_sds, fileName, static_cast<int>(size),
+                       "entries that did not fit were left out");
     }
     return any;
 }
@@ -238,9 +238,8 @@ VOXDllExport char *VOXOsapi_envVarOrFileGet(char *buffer, size_t size, const cha
         if (value != nullptr) {
             const size_t n = std::strlen(value);
             if (n >= size) {
-                VOXOsapiLog_message(VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_UTILITY,
-                                    "VOXOsapi_envVarOrFileGet", VOX_LOG_TRUNCATED_STRING_sds, name,
-                                    static_cast<int>(size), "the value is too long and was ignored");
+                VOXLog_message(VOXOsapiLog, VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_UTILITY, VOX_LOG_TRUNCATED_STRING_sds, name,
+                               static_cast<int>(size), "the value is too long and was ignored");
                 return nullptr;
             }
             std::memcpy(buffer, value, n + 1);

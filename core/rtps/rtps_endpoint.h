@@ -17,6 +17,7 @@
 #include "rtps/discovery/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_retcode.h"
 #include "rtps/rtps_message.h"
 
 namespace vox::event {
@@ -52,8 +53,6 @@ public:
 };
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
-
-enum class WriteResult { Ok, Timeout, OutOfResources, BadParameter };
 
 struct WriterConfig {
     EntityId entityId;
@@ -152,10 +151,12 @@ public:
     virtual ~Writer() = default;
     virtual Guid guid() const = 0;
     /* Adds a change and sends it to the matched readers. With a keep-all history at its limit the
-     * call waits up to maxBlocking for readers to acknowledge. */
-    virtual WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                              const Time &sourceTimestamp, std::chrono::milliseconds maxBlocking,
-                              SequenceNumber *sn = nullptr) = 0;
+     * call waits up to maxBlocking for readers to acknowledge. VOX_RETCODE_OK, VOX_RETCODE_TIMEOUT
+     * (history still full) or VOX_RETCODE_BAD_PARAMETER (no payload, or a key hash the writer
+     * cannot take). */
+    virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const Time &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                                  SequenceNumber *sn = nullptr) = 0;
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;

@@ -10,6 +10,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
 #include "log/log_rtps.h"
+#include "osapi/osapi_scope.hpp"
 
 namespace vox::rtps {
 
@@ -64,19 +65,6 @@ struct ReaderProxy {
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
-};
-
-/* Runs a function when it goes out of scope. */
-template <typename F>
-class AtScopeExit {
-public:
-    explicit AtScopeExit(F f) : f_(std::move(f)) {}
-    ~AtScopeExit() { f_(); }
-    AtScopeExit(const AtScopeExit &) = delete;
-    AtScopeExit &operator=(const AtScopeExit &) = delete;
-
-private:
-    F f_;
 };
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
@@ -174,11 +162,11 @@ public:
 
     Guid guid() const override { return guid_; }
 
-    WriteResult write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                      const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                          const Time &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
-            return WriteResult::BadParameter;
+            return VOX_RETCODE_BAD_PARAMETER;
         }
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
@@ -205,7 +193,7 @@ public:
                     const auto deadline = Clock::now() + maxBlocking;
                     while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                         if (closed_.load(std::memory_order_acquire)) {
-                            return WriteResult::BadParameter;
+                            return VOX_RETCODE_BAD_PARAMETER;
                         }
                         removeAcknowledged(true);
                         if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
@@ -215,7 +203,7 @@ public:
                             Clock::now() >= deadline) {
                             removeAcknowledged(true);
                             if (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                                return WriteResult::Timeout;
+                                return VOX_RETCODE_TIMEOUT;
                             }
                         }
                     }
@@ -287,7 +275,7 @@ public:
             }
             sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
         }
-        return WriteResult::Ok;
+        return VOX_RETCODE_OK;
     }
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
@@ -296,7 +284,7 @@ public:
             return;
         }
         std::vector<Change> history;
-        const AtScopeExit release([&] { releaseCopies(history); });
+        const vox::osapi::ScopeExit release([&] { releaseCopies(history); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto existing = proxies_.find(reader);
@@ -413,7 +401,7 @@ public:
     void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
     {
         std::vector<Change> repairs;
-        const AtScopeExit release([&] { releaseCopies(repairs); });
+        const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         SequenceNumber first = 0;
@@ -525,7 +513,7 @@ public:
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
     {
         Change change;
-        const AtScopeExit release([&] {
+        const vox::osapi::ScopeExit release([&] {
             if (change.payload != nullptr) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 change.payload.reset();

@@ -242,8 +242,8 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
     stats.messages += 1;
     if (data == nullptr || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0 || data[4] != 2) {
         stats.badHeaders += 1;
-        VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                          "message header (%zu octets)\n", size);
+        VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_MESSAGE, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                               "message header (%zu octets)\n", size);
         return ParseResult::BadHeader;
     }
     ReceiveContext ctx;
@@ -257,8 +257,8 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
         const std::size_t start = pos;
         if (size - pos < kSubmessageHeaderSize) {
             stats.invalidSubmessages += 1;
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "truncated submessage header at offset %zu\n", start);
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_MESSAGE, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "truncated submessage header at offset %zu\n", start);
             return ParseResult::InvalidSubmessage;
         }
         const uint8_t id = data[pos];
@@ -344,8 +344,8 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
         }
         if (!valid) {
             stats.invalidSubmessages += 1;
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_MESSAGE, "parseMessage", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "submessage 0x%02x at offset %zu (%zu octets)\n", id, start, bodySize);
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_MESSAGE, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "submessage 0x%02x at offset %zu (%zu octets)\n", id, start, bodySize);
             return ParseResult::InvalidSubmessage;
         }
         pos = bodyStart + bodySize;

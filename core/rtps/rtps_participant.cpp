@@ -116,8 +116,8 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     const auto at = rest.find('@');
     if (at != std::string::npos) {
         if (!parseIndexPart(rest.substr(0, at), &result.minIndex, &result.maxIndex)) {
-            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_DISC, "parsePeerDescriptor", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                 "peer descriptor \"%s\": participant index part\n", text.c_str());
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                     "peer descriptor \"%s\": participant index part\n", text.c_str());
             return false;
         }
         rest = rest.substr(at + 1);
@@ -133,8 +133,8 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
         rest = "127.0.0.1";
     }
     if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6)) {
-        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_DISC, "parsePeerDescriptor", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                             "peer descriptor \"%s\": address\n", text.c_str());
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "peer descriptor \"%s\": address\n", text.c_str());
         return false;
     }
     *peer = result;
@@ -200,8 +200,8 @@ public:
             }
         }
         if (transports_.empty()) {
-            VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create",
-                                 VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                     VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
             return false;
         }
         if (!reserveIndex()) {
@@ -637,13 +637,13 @@ private:
                 for (auto &r : opened) {
                     receivers_.push_back(std::move(r));
                 }
-                VOXRtpsLog_local(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_ENABLE_TEMPLATE,
-                                 "Reserved participant index %d on domain %d\n", index, config_.domainId);
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_ENABLE_TEMPLATE,
+                                       "Reserved participant index %d on domain %d\n", index, config_.domainId);
                 return true;
             }
         }
-        VOXRtpsLog_exception(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
-                             "No index available for participant\n");
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                                 "No index available for participant\n");
         return false;
     }
 
@@ -663,8 +663,8 @@ private:
             netio::Address group{};
             bool v6 = false;
             if (!netio::parseAddress(text.c_str(), &group, &v6) || !netio::isMulticastAddress(group) || v6 != wantV6) {
-                VOXRtpsLog_warn(VOX_RTPS_SUBMODULE_MASK_NETIO, "Participant::create", VOX_LOG_IGNORE_TEMPLATE,
-                                "multicast address %s\n", text.c_str());
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_IGNORE_TEMPLATE,
+                                       "multicast address %s\n", text.c_str());
                 continue;
             }
             netio::Locator locator;
@@ -785,8 +785,8 @@ private:
         }
         disc::ParticipantData data;
         if (!disc::decodeParticipantData(m.payload, m.payloadSize, &data)) {
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "Participant::handleSpdp", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "participant announcement\n");
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "participant announcement\n");
             return;
         }
         if (data.guid.prefix == prefix_ || (data.hasDomainId && data.domainId != static_cast<uint32_t>(config_.domainId))) {

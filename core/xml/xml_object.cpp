@@ -18,8 +18,8 @@ char *duplicateString(const char *text)
     const std::size_t length = std::strlen(text);
     char *copy = nullptr;
     if (!VOXOsapiHeap_allocateString(&copy, length)) {
-        VOXXMLLog_exception("voxxml::duplicateString", VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
-                            static_cast<int>(length));
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                         static_cast<int>(length));
         return nullptr;
     }
     std::memcpy(copy, text, length + 1);
@@ -111,8 +111,8 @@ VOXXMLExtensionClass *VOXXMLExtensionClass_new(
 {
     VOXXMLExtensionClass *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, VOXXMLExtensionClass)) {
-        VOXXMLLog_exception("VOXXMLExtensionClass_new", VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                            static_cast<int>(sizeof(VOXXMLExtensionClass)));
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(VOXXMLExtensionClass)));
         return nullptr;
     }
     if (!VOXXMLExtensionClass_initialize(self, tagName, userData, reopenable, topLevel, onStartTag,
@@ -154,7 +154,6 @@ void *VOXXMLExtensionClass_getUserData(const VOXXMLExtensionClass *self)
 VOXBoolean VOXXMLObject_initialize(VOXXMLObject *self, VOXXMLExtensionClass *extensionClass,
                                    VOXXMLObject *parent, const char *name, const char *baseName)
 {
-    static const char *const METHOD = "VOXXMLObject_initialize";
     if (self == nullptr || extensionClass == nullptr) {
         return VOX_FALSE;
     }
@@ -192,10 +191,10 @@ VOXBoolean VOXXMLObject_initialize(VOXXMLObject *self, VOXXMLExtensionClass *ext
     if (baseName != nullptr) {
         self->base = parent != nullptr ? VOXXMLObject_lookUp(parent, baseName) : nullptr;
         if (self->base == nullptr) {
-            VOXXMLLog_exceptionTemplate(METHOD, VOX_LOG_FAILED_TO_FIND_TEMPLATE,
-                                        "base '%s' of element <%s>%s%s\n", baseName,
-                                        self->tagName, name != nullptr ? " " : "",
-                                        name != nullptr ? name : "");
+            VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_FAILED_TO_FIND_TEMPLATE,
+                                     "base '%s' of element <%s>%s%s\n", baseName,
+                                     self->tagName, name != nullptr ? " " : "",
+                                     name != nullptr ? name : "");
             VOXOsapiHeap_freeString(self->tagName);
             VOXOsapiHeap_freeString(self->name);
             VOXOsapiHeap_freeString(self->fullyQualifiedName);

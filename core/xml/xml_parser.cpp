@@ -240,12 +240,12 @@ void Session::logFailure() const
         return;
     }
     if (errorKind_ == VOX_XML_PARSER_ERROR_INPUT) {
-        VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                    "%s: %s\n", source_, errorText_.c_str());
+        VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "%s: %s\n", source_, errorText_.c_str());
         return;
     }
-    VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                "%s, line %d: %s\n", source_, errorLine_, errorText_.c_str());
+    VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                             "%s, line %d: %s\n", source_, errorLine_, errorText_.c_str());
 }
 
 // Deletes every element created by this parse (children before their parents) and closes the
@@ -651,8 +651,8 @@ const Grammar *prepareGrammar(VOXXMLParser *self, const char **dtd, int dtdCount
     for (int i = 0; i < dtdCount; ++i) {
         if (dtd[i] == nullptr) {
             errorKind = VOX_XML_PARSER_ERROR_INPUT;
-            VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                        "piece %d of the document type definition is NULL\n", i);
+            VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                     "piece %d of the document type definition is NULL\n", i);
             return nullptr;
         }
         text += dtd[i];
@@ -665,8 +665,8 @@ const Grammar *prepareGrammar(VOXXMLParser *self, const char **dtd, int dtdCount
     state->grammarValid = false;
     if (!state->grammar.parse(text, error)) {
         errorKind = VOX_XML_PARSER_ERROR_DTD;
-        VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                    "document type definition: %s\n", error.c_str());
+        VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "document type definition: %s\n", error.c_str());
         return nullptr;
     }
     state->grammarText = std::move(text);
@@ -686,8 +686,8 @@ VOXXMLObject *runParse(VOXXMLParser *self, const char **dtd, int dtdCount, VOXXM
                        const char *topicName, const char *source, Reader read)
 {
     if (self->state->parsing) {
-        VOXXMLLog_exceptionTemplate("VOXXMLParser_parse", VOX_LOG_PRECONDITION_TEMPLATE,
-                                    "the parser is already reading a document\n");
+        VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_PRECONDITION_TEMPLATE,
+                                 "the parser is already reading a document\n");
         return nullptr;
     }
     int grammarError = VOX_XML_PARSER_ERROR_NONE;
@@ -737,7 +737,7 @@ VOXBoolean VOXXMLParser_initialize(VOXXMLParser *self)
     std::memset(self, 0, sizeof(*self));
     self->state = new (std::nothrow) VOXXMLParserState();
     if (self->state == nullptr) {
-        VOXXMLLog_exception("VOXXMLParser_initialize", VOX_LOG_INIT_FAILURE_s, "XML parser");
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_INIT_FAILURE_s, "XML parser");
         return VOX_FALSE;
     }
     self->initializedMark = VOX_XML_PARSER_INITIALIZED_MARK;
@@ -793,7 +793,7 @@ VOXXMLObject *VOXXMLParser_parseFromFile(VOXXMLParser *self, const char **dtd, i
                                          const char *path, VOXXMLObject *parent, const char *topicName)
 {
     if (!voxxml::isInitialized(self) || path == nullptr) {
-        VOXXMLLog_exception("VOXXMLParser_parseFromFile", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         if (voxxml::isInitialized(self)) {
             self->lastErrorKind = VOX_XML_PARSER_ERROR_INPUT;
         }
@@ -837,7 +837,7 @@ VOXXMLObject *VOXXMLParser_parseFromFile(VOXXMLParser *self, const char **dtd, i
         self->state->parsing = false;
         self->context.parser = nullptr;
         self->lastErrorKind = VOX_XML_PARSER_ERROR_LIMIT;
-        VOXXMLLog_exception("VOXXMLParser_parseFromFile", VOX_LOG_ANY_FAILURE_s, "out of memory");
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_ANY_FAILURE_s, "out of memory");
         return nullptr;
     }
 }
@@ -847,7 +847,7 @@ VOXXMLObject *VOXXMLParser_parseFromString(VOXXMLParser *self, const char **dtd,
                                            const char *topicName)
 {
     if (!voxxml::isInitialized(self) || text == nullptr || textCount <= 0) {
-        VOXXMLLog_exception("VOXXMLParser_parseFromString", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         if (voxxml::isInitialized(self)) {
             self->lastErrorKind = VOX_XML_PARSER_ERROR_INPUT;
         }
@@ -871,7 +871,7 @@ VOXXMLObject *VOXXMLParser_parseFromString(VOXXMLParser *self, const char **dtd,
         self->state->parsing = false;
         self->context.parser = nullptr;
         self->lastErrorKind = VOX_XML_PARSER_ERROR_LIMIT;
-        VOXXMLLog_exception("VOXXMLParser_parseFromString", VOX_LOG_ANY_FAILURE_s, "out of memory");
+        VOXLog_exception(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_ANY_FAILURE_s, "out of memory");
         return nullptr;
     }
 }

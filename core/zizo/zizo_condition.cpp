@@ -39,7 +39,7 @@ struct ZIZOCondition *ZIZOCondition_new(void)
 {
     ZIZOCondition *condition = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&condition, struct ZIZOCondition)) {
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "condition");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "condition");
         return nullptr;
     }
     return new (condition) ZIZOCondition();
@@ -58,12 +58,13 @@ int ZIZOCondition_wait(struct ZIZOCondition *self, struct ZIZOExclusiveArea *ea,
                        ZIZOConditionPredicate ready, void *param, struct ZIZOWorker *worker)
 {
     if (self == nullptr || ea == nullptr || worker == nullptr) {
-        ZIZOWorkerLog_badParameter(self == nullptr ? "condition" : (ea == nullptr ? "exclusive area" : "worker"));
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "condition" : (ea == nullptr ? "exclusive area" : "worker"));
         return ZIZO_CONDITION_WAIT_ERROR;
     }
     const std::thread::id me = std::this_thread::get_id();
     if (!ZIZOWorker_holdsExclusiveArea(worker, ea) || ea->owner.load(std::memory_order_relaxed) != me) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
         return ZIZO_CONDITION_WAIT_ERROR;
     }
     if (ready != nullptr && ready(param)) {

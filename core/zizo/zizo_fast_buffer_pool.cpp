@@ -29,10 +29,6 @@ struct Block {
     int32_t count;
 };
 
-#define POOL_BAD_PARAMETER(TEXT) \
-    ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", \
-                              (TEXT))
-
 bool isPowerOfTwo(int32_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
@@ -131,13 +127,13 @@ struct ZIZOFastBufferPool {
         if (count > std::numeric_limits<int32_t>::max() - total ||
             static_cast<size_t>(count) > (std::numeric_limits<size_t>::max() - headerSize) / stride ||
             !reserveArrays(total + count) || !reserveBlockSlot()) {
-            ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
             return false;
         }
         void *memory = nullptr;
         if (!VOXOsapiHeap_allocateBufferAligned(&memory, headerSize + static_cast<size_t>(count) * stride,
                                                 std::max(alignment, kNaturalAlignment))) {
-            ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
             return false;
         }
         auto *block = static_cast<Block *>(memory);
@@ -146,7 +142,8 @@ struct ZIZOFastBufferPool {
         if (initializeFunction != nullptr) {
             for (int32_t i = 0; i < count; ++i) {
                 if (initializeFunction(bufferAt(block, i), initializeParam) == 0) {
-                    ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, typeName);
+                    VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s,
+                                     typeName);
                     finalizeBuffers(block, i);
                     VOXOsapiHeap_freeBufferAligned(memory);
                     return false;
@@ -188,23 +185,26 @@ struct ZIZOFastBufferPool *ZIZOFastBufferPool_newWithParams(
 {
     (void) flag;  // the pool is always locked
     if (bufferSize <= 0) {
-        POOL_BAD_PARAMETER("buffer size");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer size");
         return nullptr;
     }
     if (!isPowerOfTwo(alignment) || alignment > kMaximumAlignment) {
-        POOL_BAD_PARAMETER("alignment");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "alignment");
         return nullptr;
     }
     if (growth == nullptr || growth->initial < 0 || growth->maximal < -1 || growth->increment < -1 ||
         (growth->maximal >= 0 && growth->initial > growth->maximal)) {
-        POOL_BAD_PARAMETER("growth property");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "growth property");
         return nullptr;
     }
     const char *name = typeName != nullptr ? typeName : "buffer";
 
     void *memory = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&memory, struct ZIZOFastBufferPool)) {
-        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, name);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, name);
         return nullptr;
     }
     auto *pool = new (memory) ZIZOFastBufferPool();
@@ -220,7 +220,7 @@ struct ZIZOFastBufferPool *ZIZOFastBufferPool_newWithParams(
     pool->growth = *growth;
     const size_t nameLength = std::strlen(name);
     if (!VOXOsapiHeap_allocateString(&pool->typeName, nameLength)) {
-        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, name);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_CREATION_FAILURE_s, name);
         ZIZOFastBufferPool_delete(pool);
         return nullptr;
     }
@@ -235,7 +235,8 @@ struct ZIZOFastBufferPool *ZIZOFastBufferPool_newWithParams(
 void *ZIZOFastBufferPool_getBufferWithSize(struct ZIZOFastBufferPool *self, int32_t size)
 {
     if (self == nullptr) {
-        POOL_BAD_PARAMETER("pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "pool");
         return nullptr;
     }
     if (size < -1 || size > self->bufferSize) {
@@ -256,7 +257,8 @@ void *ZIZOFastBufferPool_getBufferWithSize(struct ZIZOFastBufferPool *self, int3
 void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buffer)
 {
     if (self == nullptr) {
-        POOL_BAD_PARAMETER("pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "pool");
         return;
     }
     if (buffer == nullptr) {
@@ -265,11 +267,13 @@ void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buff
     std::lock_guard<std::mutex> guard(self->mutex);
     const int32_t number = self->numberOf(buffer);
     if (number < 0) {
-        POOL_BAD_PARAMETER("buffer not of this pool");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer not of this pool");
         return;
     }
     if (self->lent[number] == 0) {
-        POOL_BAD_PARAMETER("buffer not lent");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_FAST_BUFFER_POOL, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "buffer not lent");
         return;
     }
     self->lent[number] = 0;

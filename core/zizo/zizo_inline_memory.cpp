@@ -174,15 +174,15 @@ struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryPrope
         property = &kDefault;
     }
     if (property->initialSize > property->maximumSize) {
-        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                  "inline memory initial size %lu above maximum %lu\n",
-                                  static_cast<unsigned long>(property->initialSize),
-                                  static_cast<unsigned long>(property->maximumSize));
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "inline memory initial size %lu above maximum %lu\n",
+                                 static_cast<unsigned long>(property->initialSize),
+                                 static_cast<unsigned long>(property->maximumSize));
         return nullptr;
     }
     ZIZOInlineMemory *manager = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&manager, struct ZIZOInlineMemory)) {
-        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory");
         return nullptr;
     }
     manager->magic = kManagerMagic;
@@ -195,7 +195,8 @@ struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryPrope
     manager->bufferCount = 0;
     size_t initial = property->initialSize & ~(kAlignment - 1);
     if (initial >= sizeof(BlockHeader) + kAlignment && addChunk(manager, initial) == nullptr) {
-        ZIZOLog_exception(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory storage");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s,
+                         "inline memory storage");
         ZIZOInlineMemory_delete(manager);
         return nullptr;
     }
@@ -232,8 +233,8 @@ void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self)
 void *ZIZOInlineMemory_reserveBufferI(struct ZIZOInlineMemory **manager, size_t size, int zero)
 {
     if (manager == nullptr || !isManager(*manager)) {
-        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                                  "inline memory manager");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "inline memory manager");
         return nullptr;
     }
     ZIZOInlineMemory *self = *manager;
@@ -338,8 +339,8 @@ int ZIZOInlineMemBuffer_release(void *buffer)
     ZIZOInlineMemory *manager = header->manager;
     Chunk *chunk = isManager(manager) ? findChunk(manager, header) : nullptr;
     if (chunk == nullptr) {
-        ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "%s\n",
-                                  "inline memory buffer (released already or not reserved)");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "%s\n",
+                                 "inline memory buffer (released already or not reserved)");
         return 0;
     }
     manager->handedOut -= header->size;

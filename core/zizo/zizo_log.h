@@ -1,5 +1,5 @@
-/* Log gate of the ZIZO module: its own level and submodule masks, tested before the module
- * prints (the printers themselves always print). */
+/* Log gate of the ZIZO module (ZIZOLog): its own level and submodule masks, tested by the core's
+ * log macros (log_common.h) before the module prints. */
 #ifndef daduvoriraz_zizo_log_h
 #define daduvoriraz_zizo_log_h
 
@@ -8,6 +8,7 @@
 
 /* Module id of the ZIZO templates (ids 0x0202xxxx). */
 #define ZIZO_LOG_MODULE 0x20000
+#define ZIZOLog_MODULE_ID ZIZO_LOG_MODULE
 
 /* Submodule bits of the ZIZO module. */
 #define ZIZO_SUBMODULE_MASK_WORKER        0x0001
@@ -18,30 +19,5 @@ VOX_EXTERN_C_BEGIN
 extern VOXDllVariable uint32_t ZIZOLog_g_instrumentationMask;
 extern VOXDllVariable uint32_t ZIZOLog_g_submoduleMask;
 VOX_EXTERN_C_END
-
-#define ZIZOLog_enabled(LEVEL, SUBMODULE) \
-    ((ZIZOLog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0 && \
-     (ZIZOLog_g_submoduleMask & (uint32_t) (SUBMODULE)) != 0)
-
-#define ZIZOLog_message(LEVEL, SUBMODULE, TEMPLATE, ...) \
-    do { \
-        if (ZIZOLog_enabled(LEVEL, SUBMODULE)) { \
-            VOXLogMessage_printWithParams(-1, (LEVEL), ZIZO_LOG_MODULE, __FILE__, __LINE__, __func__, \
-                                          &(TEMPLATE), ##__VA_ARGS__); \
-        } \
-    } while (0)
-
-#define ZIZOLog_messageTemplate(LEVEL, SUBMODULE, TEMPLATE, FORMAT, ...) \
-    do { \
-        if (ZIZOLog_enabled(LEVEL, SUBMODULE)) { \
-            VOXLogMessageParamString_printWithParams(-1, (LEVEL), ZIZO_LOG_MODULE, __FILE__, __LINE__, \
-                                                     __func__, &(TEMPLATE), (FORMAT), ##__VA_ARGS__); \
-        } \
-    } while (0)
-
-#define ZIZOLog_exception(SUBMODULE, TEMPLATE, ...) \
-    ZIZOLog_message(VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
-#define ZIZOLog_exceptionTemplate(SUBMODULE, TEMPLATE, FORMAT, ...) \
-    ZIZOLog_messageTemplate(VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
 
 #endif

@@ -156,7 +156,7 @@ void releaseHeldAreas(ZIZOWorker *worker)
     if (worker->heldCount == 0) {
         return;
     }
-    ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, worker->name);
+    VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, worker->name);
     std::thread::id me = std::this_thread::get_id();
     while (worker->heldCount > 0) {
         ZIZOExclusiveArea *ea = worker->held[--worker->heldCount];
@@ -255,20 +255,20 @@ struct ZIZOWorkerFactory *ZIZOWorkerFactory_newWithProperty(
     }
     if (property->maxObjectsPerWorker < 1 || property->initialObjectsPerWorker < 0 ||
         property->initialObjectsPerWorker > property->maxObjectsPerWorker) {
-        ZIZOWorkerLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
                                   "worker factory property {initial %d, max %d}\n",
                                   property->initialObjectsPerWorker, property->maxObjectsPerWorker);
         return nullptr;
     }
     ZIZOWorkerFactory *factory = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&factory, struct ZIZOWorkerFactory)) {
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "worker factory");
         return nullptr;
     }
     char *copy = zizo::duplicateString(name != nullptr ? name : "");
     if (copy == nullptr) {
         VOXOsapiHeap_freeStructure(factory);
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory name");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "worker factory name");
         return nullptr;
     }
     new (factory) ZIZOWorkerFactory();
@@ -323,7 +323,8 @@ void ZIZOWorkerFactory_delete(struct ZIZOWorkerFactory *self)
         ZIZOExclusiveArea *next = areas->next;
         if (isHeld(areas)) {
             /* Destroying a held lock would leave its holder with freed memory. */
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, areas->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                             areas->name);
         } else {
             deleteExclusiveArea(areas);
         }
@@ -342,12 +343,13 @@ const char *ZIZOWorkerFactory_getName(const struct ZIZOWorkerFactory *self)
 struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        ZIZOWorkerLog_badParameter("worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return nullptr;
     }
     ZIZOWorker *worker = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&worker, struct ZIZOWorker)) {
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "worker");
         return nullptr;
     }
     worker->name = zizo::duplicateString(name != nullptr ? name : ZIZO_WORKER_UNNAMED);
@@ -358,7 +360,7 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self
             VOXOsapiHeap_freeString(worker->name);
         }
         VOXOsapiHeap_freeStructure(worker);
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "worker");
         return nullptr;
     }
     worker->held = static_cast<ZIZOExclusiveArea **>(held);
@@ -380,7 +382,8 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
 {
     (void) actingWorker;
     if (self == nullptr || worker == nullptr) {
-        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "worker");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "worker");
         return 0;
     }
     bool unlinked = false;
@@ -389,7 +392,8 @@ int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZ
         unlinked = unlinkWorkerLocked(self, worker);
     }
     if (!unlinked) {
-        ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "worker not of this worker factory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "worker not of this worker factory");
         return 0;
     }
     zizo::forgetWorkerOnThisThread(self->serial, worker);
@@ -401,12 +405,14 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
         struct ZIZOWorkerFactory *self, int32_t level, const char *name)
 {
     if (self == nullptr) {
-        ZIZOWorkerLog_badParameter("worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return nullptr;
     }
     ZIZOExclusiveArea *ea = newExclusiveArea(self, level, name);
     if (ea == nullptr) {
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s,
+                         name != nullptr ? name : ZIZO_EXCLUSIVE_AREA_UNNAMED);
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -417,17 +423,19 @@ struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
 int ZIZOWorkerFactory_destroyExclusiveArea(struct ZIZOWorkerFactory *self, struct ZIZOExclusiveArea *ea)
 {
     if (self == nullptr || ea == nullptr) {
-        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "exclusive area");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "exclusive area");
         return 0;
     }
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (!contains(self->areas, ea)) {
-            ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area not of this worker factory");
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "exclusive area not of this worker factory");
             return 0;
         }
         if (isHeld(ea)) {
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
             return 0;
         }
         unlink(self->areas, ea);
@@ -441,7 +449,8 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         ZIZOObjectPerWorkerDestroyFunction destroyFn, void *param)
 {
     if (self == nullptr || createFn == nullptr) {
-        ZIZOWorkerLog_badParameter(self == nullptr ? "worker factory" : "create function");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "worker factory" : "create function");
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -450,7 +459,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         ++index;
     }
     if (index >= self->maxObjectsPerWorker) {
-        ZIZOWorkerLog_exceptionTemplate(VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "objects per worker (max %d)\n",
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "objects per worker (max %d)\n",
                                   self->maxObjectsPerWorker);
         return nullptr;
     }
@@ -462,7 +471,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
         void *table = self->descriptions;
         if (!zizo::resizeHeapArray(&table, static_cast<size_t>(self->descriptionCapacity),
                                    static_cast<size_t>(capacity), sizeof(ZIZOObjectPerWorker *))) {
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
             return nullptr;
         }
         self->descriptions = static_cast<ZIZOObjectPerWorker **>(table);
@@ -470,7 +479,7 @@ struct ZIZOObjectPerWorker *ZIZOWorkerFactory_createObjectPerWorker(
     }
     ZIZOObjectPerWorker *description = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&description, struct ZIZOObjectPerWorker)) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
         return nullptr;
     }
     description->factory = self;
@@ -494,7 +503,8 @@ void ZIZOWorkerFactory_destroyObjectPerWorker(struct ZIZOWorkerFactory *self,
     int32_t index = description->index;
     if (description->factory != self || index < 0 || index >= self->descriptionCapacity ||
         self->descriptions[index] != description) {
-        ZIZOWorkerLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "per-worker object not of this worker factory");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "per-worker object not of this worker factory");
         return;
     }
     for (ZIZOWorker *each = self->workers; each != nullptr; each = each->next) {
@@ -548,7 +558,7 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
 {
     (void) reserved;
     if (self == nullptr || ea == nullptr) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
                           self == nullptr ? "NULL worker" : "NULL exclusive area");
         return 0;
     }
@@ -558,7 +568,7 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
         if (ea->owner.load(std::memory_order_relaxed) != me) {
             char text[160];
             std::snprintf(text, sizeof(text), "%s held by worker %s on another thread", ea->name, self->name);
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
             return 0;
         }
     } else if (self->heldCount > 0) {
@@ -569,20 +579,22 @@ int ZIZOWorker_enterExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
             char text[200];
             std::snprintf(text, sizeof(text), "%s (level %d) while worker %s holds level %d", ea->name,
                           static_cast<int>(ea->level), self->name, static_cast<int>(highest));
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, text);
             return 0;
         }
     }
     if (self->heldCount == self->heldCapacity) {
         if (self->heldCapacity > INT32_MAX / 2) {
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                             ea->name);
             return 0;
         }
         int32_t capacity = self->heldCapacity * 2;
         void *held = self->held;
         if (!zizo::resizeHeapArray(&held, static_cast<size_t>(self->heldCapacity), static_cast<size_t>(capacity),
                                    sizeof(ZIZOExclusiveArea *))) {
-            ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, ea->name);
+            VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                             ea->name);
             return 0;
         }
         self->held = static_cast<ZIZOExclusiveArea **>(held);
@@ -603,7 +615,7 @@ int ZIZOWorker_leaveExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
 {
     (void) reserved;
     if (self == nullptr || ea == nullptr) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
                           self == nullptr ? "NULL worker" : "NULL exclusive area");
         return 0;
     }
@@ -611,13 +623,13 @@ int ZIZOWorker_leaveExclusiveArea(struct ZIZOWorker *self, void *reserved, struc
     if (index < 0) {
         char text[160];
         std::snprintf(text, sizeof(text), "%s not held by worker %s", ea->name, self->name);
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
         return 0;
     }
     if (ea->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
         char text[160];
         std::snprintf(text, sizeof(text), "%s held by worker %s on another thread", ea->name, self->name);
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, text);
         return 0;
     }
     for (int32_t i = index; i + 1 < self->heldCount; ++i) {
@@ -644,7 +656,7 @@ int ZIZOWorker_holdsExclusiveArea(const struct ZIZOWorker *self, const struct ZI
 void *ZIZOWorker_getObject(struct ZIZOWorker *self, const struct ZIZOObjectPerWorker *description)
 {
     if (self == nullptr || description == nullptr || description->factory != self->factory) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
         return nullptr;
     }
     if (description->index >= self->objectCapacity) {

@@ -12,14 +12,6 @@
 #include "zizo/zizo_log.h"
 #include "zizo/zizo_worker.h"
 
-/* Log lines of the worker code. */
-#define ZIZOWorkerLog_exception(TEMPLATE, ...) \
-    ZIZOLog_exception(ZIZO_SUBMODULE_MASK_WORKER, TEMPLATE, ##__VA_ARGS__)
-#define ZIZOWorkerLog_exceptionTemplate(TEMPLATE, FORMAT, ...) \
-    ZIZOLog_exceptionTemplate(ZIZO_SUBMODULE_MASK_WORKER, TEMPLATE, FORMAT, ##__VA_ARGS__)
-#define ZIZOWorkerLog_badParameter(NAME) \
-    ZIZOWorkerLog_exceptionTemplate(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (NAME))
-
 struct ZIZOExclusiveArea {
     ZIZOWorkerFactory *factory;
     ZIZOExclusiveArea *next;      /* the factory's list */

@@ -137,12 +137,13 @@ struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory
 struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)
 {
     if (self == nullptr) {
-        ZIZOWorkerLog_badParameter("worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return nullptr;
     }
     Binding *binding = t_bindings.assertEntry(self->serial);
     if (binding == nullptr) {
-        ZIZOWorkerLog_exception(VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_CREATION_FAILURE_s, "per-thread worker");
         return nullptr;
     }
     ZIZOWorker *worker = currentWorker(self, binding);
@@ -170,7 +171,8 @@ struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFact
 int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 {
     if (self == nullptr) {
-        ZIZOWorkerLog_badParameter("worker factory");
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
         return 0;
     }
     Binding *binding = t_bindings.find(self->serial);
@@ -187,13 +189,14 @@ int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
 int ZIZOWorker_associateThread(struct ZIZOWorker *self)
 {
     if (self == nullptr) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, "NULL worker");
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s,
+                         "NULL worker");
         return 0;
     }
     ZIZOWorkerFactory *factory = self->factory;
     Binding *binding = t_bindings.assertEntry(factory->serial);
     if (binding == nullptr) {
-        ZIZOWorkerLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
+        VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);
         return 0;
     }
     /* Bring the owned worker up to date first, so the epoch stays true for both. */

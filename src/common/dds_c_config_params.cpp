@@ -47,8 +47,7 @@ const struct DDS_DomainParticipantConfigParams_t DDS_PARTICIPANT_CONFIG_PARAMS_D
 DDSCDllExport void DDS_DomainParticipantConfigParams_t_initialize(struct DDS_DomainParticipantConfigParams_t *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "DDS_DomainParticipantConfigParams_t_initialize",
-                         DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->domain_id = DDS_DOMAIN_ID_USE_XML_CONFIG;
@@ -75,24 +74,23 @@ DDSCDllExport void DDS_DomainParticipantConfigParams_t_finalize(struct DDS_Domai
 DDSCDllExport struct DDS_DomainParticipantConfigParams_t *DDS_DomainParticipantConfigParams_t_copy(
         struct DDS_DomainParticipantConfigParams_t *self, const struct DDS_DomainParticipantConfigParams_t *src)
 {
-    static const char *const kFunction = "DDS_DomainParticipantConfigParams_t_copy";
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     if (self == src) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_BAD_PARAMETER_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
                          "self and src cannot be the same pointer");
         return nullptr;
     }
     self->domain_id = src->domain_id;
     for (const NameField &field : kNameFields) {
         if (!DDS_DomainParticipantConfigParams_t_copyStringMember(&(self->*field.member), src->*field.member)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_COPY_FAILURE_s, field.name);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, field.name);
         }
     }
     return self;

@@ -6,9 +6,6 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"
 
-#define CFP_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 namespace {
 
 constexpr const char *kParametersLengthFailure = "ERROR setting expresion parameters length";
@@ -50,7 +47,8 @@ DDS_ReturnCode_t setParameters(DDS_StringSeq *parameters, DDS_Long count, char *
                                const char *function)
 {
     if (!DDS_StringSeq_set_length(parameters, count)) {
-        CFP_LOG(function, VOX_LOG_ANY_FAILURE_s, kParametersLengthFailure);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                            kParametersLengthFailure);
         return DDS_RETCODE_ERROR;
     }
     const bool owned = DDS_StringSeq_has_ownership(parameters);
@@ -60,12 +58,14 @@ DDS_ReturnCode_t setParameters(DDS_StringSeq *parameters, DDS_Long count, char *
         const void *end = cursor != nullptr ? std::memchr(cursor, '\0', left) : nullptr;
         DDS_String *element = DDS_StringSeq_get_reference(parameters, i);
         if (end == nullptr || element == nullptr) {
-            CFP_LOG(function, VOX_LOG_ANY_FAILURE_s, "expression parameters exceed their buffer");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "expression parameters exceed their buffer");
             return DDS_RETCODE_ERROR;
         }
         if (owned) {
             if (DDS_String_replace(element, cursor) == nullptr) {
-                CFP_LOG(function, DDS_LOG_COPY_FAILURE_s, "expression parameter");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s,
+                                    "expression parameter");
                 return DDS_RETCODE_ERROR;
             }
         } else {
@@ -127,10 +127,9 @@ DDSCDllExport DDS_Boolean DDS_ContentFilterProperty_equals(const struct DDS_Cont
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_to_presentation_qos_policy(
         const struct DDS_ContentFilterProperty_t *self, struct DAVEContentFilterProperty *dst)
 {
-    static const char *const kFunction = "DDS_ContentFilterProperty_to_presentation_qos_policy";
     for (const NamePair &name : kNames) {
         if (dst->*name.core == nullptr) {
-            CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, name.nullMessage);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, name.nullMessage);
             return DDS_RETCODE_ERROR;
         }
         std::strcpy(dst->*name.core, orEmpty(self->*name.property));
@@ -142,7 +141,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_to_presentation_qos_pol
         return DDS_RETCODE_OK;
     }
     if (dst->parameters == nullptr) {
-        CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "NULL expression parameters");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "NULL expression parameters");
         return DDS_RETCODE_ERROR;
     }
     // One 8-octet slot per parameter, left untouched, then the texts one after the other.
@@ -160,10 +159,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_p
         struct DDS_ContentFilterProperty_t *self, const struct DAVEContentFilterProperty *src, char *buffer,
         DDS_Long length)
 {
-    static const char *const kFunction = "DDS_ContentFilterProperty_from_presentation_qos_policy";
+    const char *const kFunction = __func__;
     for (const NamePair &name : kNames) {
         if (self->*name.property == nullptr) {
-            CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, name.nullMessage);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, name.nullMessage);
             return DDS_RETCODE_ERROR;
         }
         std::strcpy(self->*name.property, orEmpty(src->*name.core));
@@ -171,7 +170,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_p
     const DDS_Long count = src->parameterCount > 0 ? src->parameterCount : 0;
     if (count >= 1 && length > 0) {
         if (buffer == nullptr || src->parameters == nullptr) {
-            CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "NULL expression parameters");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "NULL expression parameters");
             return DDS_RETCODE_ERROR;
         }
         std::memcpy(buffer, src->parameters, static_cast<size_t>(length));
@@ -184,21 +183,20 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_p
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_policy_w_alloc(
         struct DDS_ContentFilterProperty_t *self, const struct DAVEContentFilterProperty *src)
 {
-    static const char *const kFunction = "DDS_ContentFilterProperty_from_presentation_qos_policy_w_alloc";
     for (const NamePair &name : kNames) {
         DDS_String_free(self->*name.property);
         self->*name.property = src->*name.core != nullptr ? DDS_String_dup(src->*name.core) : nullptr;
     }
     const DDS_Long count = src->parameterCount > 0 ? src->parameterCount : 0;
     if (!DDS_StringSeq_ensure_length(&self->expression_parameters, count, count)) {
-        CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, kParametersLengthFailure);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, kParametersLengthFailure);
         return DDS_RETCODE_ERROR;
     }
     const char *cursor = src->parameters;
     for (DDS_Long i = 0; i < count && cursor != nullptr; ++i) {
         DDS_String *element = DDS_StringSeq_get_reference(&self->expression_parameters, i);
         if (element == nullptr || DDS_String_replace(element, cursor) == nullptr) {
-            CFP_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "expression parameter");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "expression parameter");
             return DDS_RETCODE_ERROR;
         }
         cursor += std::strlen(cursor) + 1;
@@ -209,10 +207,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_p
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_policy_w_loansI(
         struct DDS_ContentFilterProperty_t *self, const struct DAVEContentFilterProperty *src, DDS_Long length)
 {
-    static const char *const kFunction = "DDS_ContentFilterProperty_from_presentation_qos_policy_w_loansI";
+    const char *const kFunction = __func__;
     char *const buffer = self->content_filter_topic_name;
     if (buffer == nullptr) {
-        CFP_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "NULL content filter topic name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "NULL content filter topic name");
         return DDS_RETCODE_ERROR;
     }
     // Each name with its terminator, one after the other; nothing is written past the buffer.
@@ -223,7 +221,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilterProperty_from_presentation_qos_p
         const size_t size = std::strlen(text) + 1;
         remaining -= static_cast<int64_t>(size);
         if (remaining < 0) {
-            CFP_LOG(kFunction, DDS_LOG_OUT_OF_RESOURCES_s, "content filter property");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "content filter property");
             return DDS_RETCODE_ERROR;
         }
         std::memcpy(cursor, text, size);

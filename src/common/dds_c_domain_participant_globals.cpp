@@ -35,9 +35,6 @@ bool holderHolds()
 
 struct DDS_DomainParticipantGlobals g_singleton = {};
 
-#define GlobalsLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, __func__, TEMPLATE, ##__VA_ARGS__)
-
 /* Fields read without a lock once set (the fast path of the worker factory). */
 template <typename T>
 T *loadShared(T *&field)
@@ -122,23 +119,23 @@ DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
     std::srand(VOXOsapiProcess_getId());
     self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
     if (self->mutex == nullptr) {
-        GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals mutex");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant globals mutex");
         return DDS_RETCODE_ERROR;
     }
     if (VOXMonotonicClockUtility_isSupported()) {
         self->monotonicClock = VOXMonotonicClock_new();
         if (self->monotonicClock == nullptr) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_CREATION_FAILURE_s, "monotonicClock");
+            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "monotonicClock");
         }
     }
     self->systemClock = VOXSystemClock_new();
     if (self->systemClock == nullptr) {
-        GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "systemClock");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "systemClock");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     self->highResolutionClock = VOXHighResolutionClock_new();
     if (self->highResolutionClock == nullptr) {
-        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_CREATION_FAILURE_s,
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s,
                        "highResolutionClock");
     }
     return DDS_RETCODE_OK;
@@ -162,11 +159,11 @@ DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParti
                                                          DDS_Boolean useGlobalLock)
 {
     if (self == nullptr) {
-        GlobalsLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_ERROR;
     }
     if (useGlobalLock && !VOXOsapi_global_lock()) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -179,7 +176,7 @@ DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParti
         }
     }
     if (useGlobalLock && !VOXOsapi_global_unlock()) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         return DDS_RETCODE_ERROR;
     }
     return result;
@@ -192,13 +189,13 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
         return 0;
     }
     if (useGlobalLock && !VOXOsapi_global_lock()) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return 1;
     }
     if (holderLock() != 0) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         if (useGlobalLock && !VOXOsapi_global_unlock()) {
-            GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         }
         return 1;
     }
@@ -220,11 +217,11 @@ int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *
     }
     int result = 0;
     if (holderUnlock() != 0) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         result = 1;
     }
     if (useGlobalLock && !VOXOsapi_global_unlock()) {
-        GlobalsLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         result = 1;
     }
     return result;
@@ -238,7 +235,7 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_initializedI(struct DDS_DomainPartic
 int DDS_DomainParticipantGlobals_lock(struct DDS_DomainParticipantGlobals *self)
 {
     if (self == nullptr || VOXOsapiSemaphore_take(self->mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s\n",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s\n",
                                  "DomainParticipantGlobals");
         return 1;
     }
@@ -248,7 +245,7 @@ int DDS_DomainParticipantGlobals_lock(struct DDS_DomainParticipantGlobals *self)
 int DDS_DomainParticipantGlobals_unlock(struct DDS_DomainParticipantGlobals *self)
 {
     if (self == nullptr || VOXOsapiSemaphore_give(self->mutex) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s\n",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s\n",
                                  "DomainParticipantGlobals");
         return 1;
     }
@@ -259,7 +256,7 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
         struct DDS_DomainParticipantGlobals *self, const struct ZIZOWorkerFactoryProperty *property, DDS_Long *existed)
 {
     if (self == nullptr) {
-        GlobalsLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     ZIZOWorkerFactory *factory = loadShared(self->workerFactory);
@@ -270,11 +267,11 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
         return factory;
     }
     if (!DDS_DomainParticipantGlobals_is_initializedI(self)) {
-        GlobalsLog_exception(VOX_LOG_ANY_FAILURE_s,
-                             "Potential library mismatch.\nThis may happen if your application uses the static and "
-                             "the shared VOX core\nlibraries simultaneously.\nFor example, using the shared VOX "
-                             "Monitoring library\nand linking statically with the VOX core libraries will cause "
-                             "this mismatch");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                         "Potential library mismatch.\nThis may happen if your application uses the static and "
+                         "the shared VOX core\nlibraries simultaneously.\nFor example, using the shared VOX "
+                         "Monitoring library\nand linking statically with the VOX core libraries will cause "
+                         "this mismatch");
         return nullptr;
     }
     if (DDS_DomainParticipantGlobals_lock(self) != 0) {
@@ -286,7 +283,7 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
         before = 0;
         factory = ZIZOWorkerFactory_newWithProperty(property, "domain-participant-global");
         if (factory == nullptr) {
-            GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "workerFactory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "workerFactory");
             DDS_DomainParticipantGlobals_unlock(self);
             return nullptr;
         }
@@ -296,7 +293,7 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
         ZIZOObjectPerWorker *description =
                 ZIZOWorkerFactory_createObjectPerWorker(factory, createCallbackInfo, destroyCallbackInfo, nullptr);
         if (description == nullptr) {
-            GlobalsLog_exception(VOX_LOG_CREATION_FAILURE_s, "callbackInfoPerWorker");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "callbackInfoPerWorker");
             storeShared(self->workerFactory, factory);
             DDS_DomainParticipantGlobals_unlock(self);
             return nullptr;
@@ -342,7 +339,7 @@ int DDS_DomainParticipantGlobals_set_worker_per_threadI(struct DDS_DomainPartici
         return 0;
     }
     if (ZIZOWorker_getWorkerFactory(worker) != factory) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_DOMAIN, __func__, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_SET_TEMPLATE,
                                "worker per thread. Worker factory mismatch: worker='%s', workerFactory=%p, "
                                "expected=%p\n",
                                ZIZOWorker_getName(worker), static_cast<void *>(ZIZOWorker_getWorkerFactory(worker)),
@@ -350,7 +347,8 @@ int DDS_DomainParticipantGlobals_set_worker_per_threadI(struct DDS_DomainPartici
         return 0;
     }
     if (!ZIZOWorker_associateThread(worker)) {
-        GlobalsLog_exception(ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, ZIZOWorker_getName(worker));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s,
+                         ZIZOWorker_getName(worker));
         return 1;
     }
     return 0;
@@ -366,7 +364,7 @@ DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(struct DDS_DomainPar
                                      ? static_cast<DDS_CallbackInfo *>(ZIZOWorker_assertObject(worker, description))
                                      : nullptr;
     if (info == nullptr) {
-        GlobalsLog_exception(ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
         return DDS_BOOLEAN_FALSE;
     }
     if (info->entity == nullptr) {
@@ -375,8 +373,8 @@ DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(struct DDS_DomainPar
         info->statusKind = statusKind;
         info->depth = 0;
     } else if (info->restricted) {
-        GlobalsLog_exception(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, static_cast<int>(info->statusKind),
-                             static_cast<int>(statusKind));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, static_cast<int>(info->statusKind),
+                         static_cast<int>(statusKind));
         return DDS_BOOLEAN_FALSE;
     }
     info->restricted = restricted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -389,7 +387,7 @@ DDS_Boolean DDS_DomainParticipantGlobals_clear_callback_infoI(struct DDS_DomainP
 {
     DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
     if (info == nullptr) {
-        GlobalsLog_exception(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
         return DDS_BOOLEAN_FALSE;
     }
     if (info->depth > 0) {
@@ -419,19 +417,19 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
     }
     if (info->restricted) {
         if (log) {
-            GlobalsLog_exception(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
         }
         return DDS_BOOLEAN_FALSE;
     }
     if (ea == nullptr) {
         if (log) {
-            GlobalsLog_exception(DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
         }
         return DDS_BOOLEAN_FALSE;
     }
     if (entity != nullptr && entity == info->entity) {
         if (log) {
-            GlobalsLog_exception(DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -444,7 +442,8 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
         return DDS_BOOLEAN_TRUE;
     }
     if (log) {
-        GlobalsLog_exception(DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel), static_cast<int>(level));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
+                         static_cast<int>(level));
     }
     return DDS_BOOLEAN_FALSE;
 }

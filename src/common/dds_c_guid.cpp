@@ -98,13 +98,13 @@ DDSCDllExport DDS_Boolean DDS_GUID_equals(const struct DDS_GUID_t *left, const s
 DDSCDllExport void DDS_GUID_copy(struct DDS_GUID_t *self, const struct DDS_GUID_t *other)
 {
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "DDS_GUID_copy",
-                                 VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "self is NULL");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "self is NULL");
         return;
     }
     if (other == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "DDS_GUID_copy",
-                                 VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "other is NULL");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "other is NULL");
         return;
     }
     *self = *other;

@@ -13,10 +13,6 @@ static_assert(sizeof(DDS_TransportInfo_t) == sizeof(VOXNetioTransportInfo) &&
 
 namespace {
 
-
-#define LOCATOR_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 bool isPlainCdr(DDS_EncapsulationId_t id)
 {
     return id == 0 || id == 1 || id == 6 || id == 7;
@@ -71,7 +67,7 @@ const DDS_Long DDS_LOCATOR_KIND_UDPv4_WAN = 0x01000001;
 DDSCDllExport DDS_Boolean DDS_Locator_t_initialize(struct DDS_Locator_t *self)
 {
     if (self == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     *self = DDS_LOCATOR_INVALID;
@@ -81,22 +77,22 @@ DDSCDllExport DDS_Boolean DDS_Locator_t_initialize(struct DDS_Locator_t *self)
 DDSCDllExport void DDS_Locator_t_finalize(struct DDS_Locator_t *self)
 {
     if (self == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!DDS_EncapsulationIdSeq_finalize(&self->encapsulations)) {
-        LOCATOR_LOG("DDS_Locator_t_finalize", DDS_LOG_SET_FAILURE_s, "maximum to 0");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum to 0");
     }
 }
 
 DDSCDllExport DDS_Boolean DDS_Locator_t_equals(const struct DDS_Locator_t *left, const struct DDS_Locator_t *right)
 {
     if (left == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_equals", DDS_LOG_BAD_PARAMETER_s, "left");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "left");
         return DDS_BOOLEAN_FALSE;
     }
     if (right == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_equals", DDS_LOG_BAD_PARAMETER_s, "right");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "right");
         return DDS_BOOLEAN_FALSE;
     }
     if (left->kind != right->kind || left->port != right->port ||
@@ -124,11 +120,11 @@ DDSCDllExport DDS_Boolean DDS_Locator_t_equals(const struct DDS_Locator_t *left,
 DDSCDllExport DDS_Boolean DDS_Locator_t_copy(struct DDS_Locator_t *self, const struct DDS_Locator_t *src)
 {
     if (self == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_copy", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (src == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_copy", DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return DDS_BOOLEAN_FALSE;
     }
     if (self == src) {
@@ -138,7 +134,7 @@ DDSCDllExport DDS_Boolean DDS_Locator_t_copy(struct DDS_Locator_t *self, const s
     self->port = src->port;
     std::memcpy(self->address, src->address, DDS_LOCATOR_ADDRESS_LENGTH_MAX);
     if (DDS_EncapsulationIdSeq_copy(&self->encapsulations, &src->encapsulations) == nullptr) {
-        LOCATOR_LOG("DDS_Locator_t_copy", DDS_LOG_COPY_FAILURE_s, "encapsulations");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "encapsulations");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -169,11 +165,11 @@ DDSCDllExport DDS_Boolean DDS_TransportInfo_t_copy(struct DDS_TransportInfo_t *s
                                                    const struct DDS_TransportInfo_t *src)
 {
     if (self == nullptr) {
-        LOCATOR_LOG("DDS_TransportInfo_t_copy", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (src == nullptr) {
-        LOCATOR_LOG("DDS_TransportInfo_t_copy", DDS_LOG_BAD_PARAMETER_s, "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "from");
         return DDS_BOOLEAN_FALSE;
     }
     *self = *src;
@@ -183,27 +179,26 @@ DDSCDllExport DDS_Boolean DDS_TransportInfo_t_copy(struct DDS_TransportInfo_t *s
 DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_to_presentation_qos_policy(
         struct DDS_LocatorSeq *self, struct DAVELocatorQosPolicy *dst, DDS_Long capacity)
 {
-    static const char *const kFunction = "DDS_LocatorSeq_to_presentation_qos_policy";
     if (self == nullptr) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (dst == nullptr) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "dst");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // The core's list never holds more than its slots, whatever capacity the caller states.
     const DDS_Long slots = capacity < DAVE_LOCATOR_LIST_MAX ? capacity : DAVE_LOCATOR_LIST_MAX;
     const DDS_Long length = DDS_LocatorSeq_get_length(self);
     if (length > slots) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // Checked before anything is written, so that a refused sequence leaves the list untouched.
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_Locator_t *locator = DDS_LocatorSeq_get_reference(self, i);
         if (locator != nullptr && encapsulationCount(*locator) > DAVE_LOCATOR_ENCAPSULATION_MAX) {
-            LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "encapsulations");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "encapsulations");
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
@@ -211,7 +206,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_to_presentation_qos_policy(
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_Locator_t *locator = DDS_LocatorSeq_get_reference(self, i);
         if (locator == nullptr) {
-            LOCATOR_LOG(kFunction, DDS_LOG_GET_FAILURE_s, "locator reference");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "locator reference");
             return DDS_RETCODE_ERROR;
         }
         DAVELocator &core = dst->locators[i];
@@ -231,30 +226,29 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_to_presentation_qos_policy(
 DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
         struct DDS_LocatorSeq *self, const struct DAVELocatorQosPolicy *src)
 {
-    static const char *const kFunction = "DDS_LocatorSeq_from_presentation_qos_policy";
     if (self == nullptr) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (src == nullptr) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (src->count > DAVE_LOCATOR_LIST_MAX) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "src count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // An empty core list empties the sequence: locators kept from an earlier use would be reported
     // as this list's.
     const DDS_Long count = src->count > 0 ? src->count : 0;
     if (!DDS_LocatorSeq_set_length(self, count)) {
-        LOCATOR_LOG(kFunction, DDS_LOG_SET_FAILURE_s, "length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < count; ++i) {
         DDS_Locator_t *locator = DDS_LocatorSeq_get_reference(self, i);
         if (locator == nullptr) {
-            LOCATOR_LOG(kFunction, DDS_LOG_GET_FAILURE_s, "locator reference");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "locator reference");
             return DDS_RETCODE_ERROR;
         }
         const DAVELocator &core = src->locators[i];
@@ -262,14 +256,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
         locator->port = core.port;
         std::memcpy(locator->address, core.address, sizeof(locator->address));
         if (core.encapsulationCount < 0 || core.encapsulationCount > DAVE_LOCATOR_ENCAPSULATION_MAX) {
-            LOCATOR_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "too many encapsulations");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "too many encapsulations");
             return DDS_RETCODE_ERROR;
         }
         // A locator without encapsulations gets an empty list, not the list of the element's
         // earlier use.
         if (!DDS_EncapsulationIdSeq_ensure_length(&locator->encapsulations, core.encapsulationCount,
                                                   core.encapsulationCount)) {
-            LOCATOR_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "set encapsulation sequence maximum");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "set encapsulation sequence maximum");
             return DDS_RETCODE_ERROR;
         }
         for (DDS_Long e = 0; e < core.encapsulationCount; ++e) {
@@ -291,8 +286,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_to_presentation_sequence(
         struct DDS_TransportInfoSeq *self, struct DAVETransportInfoSequence *dst)
 {
     if (self == nullptr || dst == nullptr) {
-        LOCATOR_LOG("DDS_TransportInfoSeq_to_presentation_sequence", DDS_LOG_BAD_PARAMETER_s,
-                    self == nullptr ? "self" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "dst");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     dst->maximum = static_cast<uint32_t>(DDS_TransportInfoSeq_get_maximum(self));
@@ -305,11 +300,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_setup_sequenceI(
         struct DDS_TransportInfoSeq *self, struct DAVETransportInfoSequence *dst, DDS_Long maximum)
 {
     if (self == nullptr || dst == nullptr) {
-        LOCATOR_LOG("DDS_TransportInfoSeq_setup_sequenceI", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "dst");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (maximum > DDS_TransportInfoSeq_get_maximum(self) && !DDS_TransportInfoSeq_set_maximum(self, maximum)) {
-        LOCATOR_LOG("DDS_TransportInfoSeq_setup_sequenceI", DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum");
         return DDS_RETCODE_ERROR;
     }
     return DDS_TransportInfoSeq_to_presentation_sequence(self, dst);
@@ -318,9 +313,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_setup_sequenceI(
 DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(
         struct DDS_TransportInfoSeq *self, const struct DAVETransportInfoSequence *src)
 {
-    static const char *const kFunction = "DDS_TransportInfoSeq_from_presentation_sequence";
     if (self == nullptr || src == nullptr) {
-        LOCATOR_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const auto *ownBuffer =
@@ -332,7 +326,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(
     }
     if (src->length == 0) {
         if (!DDS_TransportInfoSeq_set_length(self, 0)) {
-            LOCATOR_LOG(kFunction, DDS_LOG_SET_FAILURE_s, "length to 0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length to 0");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -341,29 +335,31 @@ DDSCDllExport DDS_ReturnCode_t DDS_TransportInfoSeq_from_presentation_sequence(
     // be read; growing the buffer would free the records being copied.
     if (src->buffer == nullptr || src->length > 0x7FFFFFFFu ||
         (src->buffer == ownBuffer && src->length > static_cast<uint32_t>(ownMaximum))) {
-        LOCATOR_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "not enough space to store sequence");
         return DDS_RETCODE_ERROR;
     }
     DDS_Long length = static_cast<DDS_Long>(src->length);
     if (DDS_TransportInfoSeq_has_ownership(self)) {
         if (!DDS_TransportInfoSeq_ensure_length(self, length, length)) {
-            LOCATOR_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "not enough space to store sequence");
             return DDS_RETCODE_ERROR;
         }
     } else if (ownMaximum < length) {
         // A loan holds what its owner made room for; the rest is left out, with a warning.
-        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, VOX_LOG_ANY_FAILURE_s,
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
                     "not enough room for all transport info, only copying some values");
         length = ownMaximum;
     }
     if (!DDS_TransportInfoSeq_set_length(self, length)) {
-        LOCATOR_LOG(kFunction, DDS_LOG_SET_FAILURE_s, "destination sequence length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "destination sequence length");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {
         DDS_TransportInfo_t *info = DDS_TransportInfoSeq_get_reference(self, i);
         if (info == nullptr) {
-            LOCATOR_LOG(kFunction, DDS_LOG_GET_FAILURE_s, "ddsTransportInfo reference");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "ddsTransportInfo reference");
             return DDS_RETCODE_ERROR;
         }
         info->class_id = src->buffer[i].class_id;

@@ -22,7 +22,7 @@ DDS_Octet *allocateOctets(DDS_UnsignedLong size, const char *function)
 {
     DDS_Octet *buffer = nullptr;
     if (!VOXOsapiHeap_allocateArray(&buffer, size, unsigned char)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, DDS_LOG_OUT_OF_RESOURCES_s, "octet buffer");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "octet buffer");
         return nullptr;
     }
     return buffer;
@@ -60,7 +60,6 @@ DDSCDllExport void DDS_OctetSeq_to_presentation_sequenceI(struct DDS_OctetSeq *s
 DDSCDllExport DDS_ReturnCode_t DDS_OctetSeq_from_presentation_sequenceI(struct DDS_OctetSeq *self,
                                                                        const struct DAVEOctetSequence *src)
 {
-    static const char *const kFunction = "DDS_OctetSeq_from_presentation_sequenceI";
     DDS_Octet *ownBuffer = DDS_OctetSeq_get_contiguous_bufferI(self);
     const DDS_Long ownMaximum = DDS_OctetSeq_get_maximum(self);
     if (src->buffer == ownBuffer && src->maximum == static_cast<uint32_t>(ownMaximum) &&
@@ -69,7 +68,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_OctetSeq_from_presentation_sequenceI(struct D
     }
     if (src->length == 0) {
         if (!DDS_OctetSeq_set_length(self, 0)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_SET_FAILURE_s, "length to 0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length to 0");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -79,7 +78,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_OctetSeq_from_presentation_sequenceI(struct D
     if (src->buffer == nullptr || src->length > 0x7FFFFFFFu ||
         (src->buffer == ownBuffer && src->length > static_cast<uint32_t>(ownMaximum)) ||
         !DDS_OctetSeq_set_length(self, static_cast<DDS_Long>(src->length))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, DDS_LOG_SET_FAILURE_s, "length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;

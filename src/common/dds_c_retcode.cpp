@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dave/dave_retcode.h"
+#include "osapi/osapi_retcode.h"
 #include "log/log_common.h"
 
 namespace {
@@ -31,8 +31,9 @@ constexpr std::array<CodeName, 14> kNames = {
 };
 #undef DDS_RETCODE_NAME
 
-// Public code of each presentation-layer code DAVE_RETCODE_OK + n, indexed by n.
-constexpr std::array<DDS_ReturnCode_t, DAVE_RETCODE_COUNT> kFromPresentation = {
+// Public code of each core code VOX_RETCODE_OK + n, indexed by n: the one place where the core's
+// results become the API's.
+constexpr std::array<DDS_ReturnCode_t, VOX_RETCODE_COUNT> kFromPresentation = {
     DDS_RETCODE_OK,                      // 0
     DDS_RETCODE_ERROR,                   // 1
     DDS_RETCODE_UNSUPPORTED,             // 2
@@ -89,8 +90,8 @@ DDSCDllExport void DDS_ReturnCode_print(DDS_ReturnCode_t code)
 
 DDSCDllExport DDS_ReturnCode_t DDS_ReturnCode_from_presentation_return_codeI(DDS_Long presentation_code)
 {
-    // Computed on 64 bits: codes far below DAVE_RETCODE_OK must not wrap into the table.
-    const int64_t n = static_cast<int64_t>(presentation_code) - DAVE_RETCODE_OK;
+    // Computed on 64 bits: codes far below VOX_RETCODE_OK must not wrap into the table.
+    const int64_t n = static_cast<int64_t>(presentation_code) - VOX_RETCODE_OK;
     if (n < 0 || n >= static_cast<int64_t>(kFromPresentation.size())) {
         return DDS_RETCODE_ERROR;
     }

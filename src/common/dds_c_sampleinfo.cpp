@@ -62,8 +62,8 @@ void copyIdentity(const char *function, const DDS_SampleInfo *self, const DDS_Sa
                   DDS_SampleIdentity_t *identity)
 {
     if (self == nullptr || identity == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SUBSCRIPTION, function, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "identity");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SUBSCRIPTION, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "identity");
         return;
     }
     const DDS_SampleIdentity_t &source = self->*member;

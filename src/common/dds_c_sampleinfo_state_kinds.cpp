@@ -25,7 +25,7 @@ DDS_UnsignedLong knownKindOrAny(DDS_UnsignedLong state, std::initializer_list<DD
             return state;
         }
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_SUBSCRIPTION, function, DDS_LOG_GET_FAILURE_s, what);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SUBSCRIPTION, DDS_LOG_GET_FAILURE_s, what);
     return kAnyState;
 }
 

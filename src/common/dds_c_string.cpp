@@ -13,9 +13,6 @@
 
 namespace {
 
-#define DDS_STRING_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_STRING, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 // True when p points into text (its terminator included): such a source would not survive a
 // resize of text's block.
 template <typename Char>
@@ -199,7 +196,7 @@ DDS_Boolean DDS_String_alloc_if_necessary(char **string_ptr, size_t length,
                                           const char *function_name, const char *description)
 {
     if (string_ptr == nullptr) {
-        DDS_STRING_LOG("DDS_String_alloc_if_necessary", DDS_LOG_BAD_PARAMETER_s, "string_ptr");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "string_ptr");
         return DDS_BOOLEAN_FALSE;
     }
     if (*string_ptr != nullptr) {
@@ -207,7 +204,7 @@ DDS_Boolean DDS_String_alloc_if_necessary(char **string_ptr, size_t length,
     }
     *string_ptr = DDS_String_alloc(length);
     if (*string_ptr == nullptr) {
-        DDS_STRING_LOG(function_name, VOX_LOG_CREATION_FAILURE_s, description);
+        DDSLog_exceptionFor(function_name, DDS_SUBMODULE_MASK_STRING, VOX_LOG_CREATION_FAILURE_s, description);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -229,7 +226,7 @@ DDS_Wchar *DDS_Wstring_alloc(DDS_UnsignedLong length)
 DDS_UnsignedLong DDS_Wstring_length(const DDS_Wchar *string)
 {
     if (string == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_length", DDS_LOG_BAD_PARAMETER_s, "string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "string");
         return 0;
     }
     return (DDS_UnsignedLong) wstringLength(string);
@@ -238,11 +235,11 @@ DDS_UnsignedLong DDS_Wstring_length(const DDS_Wchar *string)
 DDS_Wchar *DDS_Wstring_copy(DDS_Wchar *dst, const DDS_Wchar *src)
 {
     if (dst == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_copy", DDS_LOG_BAD_PARAMETER_s, "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "dst");
         return nullptr;
     }
     if (src == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_copy", DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     std::memmove(dst, src, (wstringLength(src) + 1) * sizeof(DDS_Wchar));
@@ -252,11 +249,11 @@ DDS_Wchar *DDS_Wstring_copy(DDS_Wchar *dst, const DDS_Wchar *src)
 DDS_Wchar *DDS_Wstring_copy_and_widen(DDS_Wchar *dst, const char *src)
 {
     if (dst == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_copy_and_widen", DDS_LOG_BAD_PARAMETER_s, "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "dst");
         return nullptr;
     }
     if (src == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_copy_and_widen", DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     // Byte by byte, zero-extended: 0x80..0xFF become units 0x0080..0x00FF.
@@ -282,7 +279,7 @@ DDS_Wchar *DDS_Wstring_dup(const DDS_Wchar *string)
     const size_t length = wstringLength(string);
     DDS_Wchar *copy = allocWstring(length);
     if (copy == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_dup", DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
         return nullptr;
     }
     std::memcpy(copy, string, (length + 1) * sizeof(DDS_Wchar));
@@ -296,7 +293,7 @@ DDS_Wchar *DDS_Wstring_dup_and_widen(const char *string)
     }
     DDS_Wchar *copy = allocWstring(std::strlen(string));
     if (copy == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_dup_and_widen", DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_OUT_OF_RESOURCES_s, "allocating string");
         return nullptr;
     }
     DDS_Wstring_copy_and_widen(copy, string);
@@ -306,7 +303,7 @@ DDS_Wchar *DDS_Wstring_dup_and_widen(const char *string)
 DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *source)
 {
     if (string_ptr == nullptr) {
-        DDS_STRING_LOG("DDS_Wstring_replace", DDS_LOG_BAD_PARAMETER_s, "string_ptr");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_BAD_PARAMETER_s, "string_ptr");
         return nullptr;
     }
     if (source == nullptr) {
@@ -319,7 +316,7 @@ DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *source)
         // The source lives in the current block, which a resize may move: copy into a fresh one.
         DDS_Wchar *fresh = allocWstring(length);
         if (fresh == nullptr) {
-            DDS_STRING_LOG("DDS_Wstring_replace", DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
+            DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
             return nullptr;
         }
         std::memcpy(fresh, source, (length + 1) * sizeof(DDS_Wchar));
@@ -328,7 +325,7 @@ DDS_Wchar *DDS_Wstring_replace(DDS_Wchar **string_ptr, const DDS_Wchar *source)
         return fresh;
     }
     if (!resizeWstring(string_ptr, length)) {
-        DDS_STRING_LOG("DDS_Wstring_replace", DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_STRING, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating string");
         return nullptr;
     }
     std::memmove(*string_ptr, source, (length + 1) * sizeof(DDS_Wchar));

@@ -15,11 +15,6 @@ DDS_SEQUENCE_DEFINE_MEMORY_MANAGER(DDS_StringSeq, DDS_String)
 DDS_SEQUENCE_DEFINE(DDS_WstringSeq, DDS_Wstring, ::redevadi::seq::WstringElement)
 DDS_SEQUENCE_DEFINE_MEMORY_MANAGER(DDS_WstringSeq, DDS_Wstring)
 
-#define STRING_SEQ_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define STRING_SEQ_LOG_TEMPLATE(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
-
 namespace {
 
 // Size of the environment-or-file value block.
@@ -55,35 +50,36 @@ extern "C" {
 
 DDS_Boolean DDS_StringSeq_addElement(struct DDS_StringSeq *self, const char *text)
 {
-    static const char *const function = "DDS_StringSeq_addElement";
     if (self == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_Long length = DDS_StringSeq_get_length(self);
     if (length >= 0x7fffffff) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_SET_TEMPLATE,
-                                "string sequence length: already at maximum capacity");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                 "string sequence length: already at maximum capacity");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_ensure_length(self, length + 1, length + 1)) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE, "ensure string sequence length");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE,
+                                 "ensure string sequence length");
         return DDS_BOOLEAN_FALSE;
     }
     char **slot = DDS_StringSeq_get_reference(self, length);
     if (slot == nullptr) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "reference to string from sequence");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "reference to string from sequence");
         return DDS_BOOLEAN_FALSE;
     }
     if (text == nullptr) {
         storeText(self, slot, nullptr);
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "text");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "text");
         return DDS_BOOLEAN_FALSE;
     }
     storeText(self, slot, DDS_String_dup(text));
     if (*slot == nullptr) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE,
-                                "duplicating string of length %d", (int) std::strlen(text));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_FAILURE_TEMPLATE,
+                                 "duplicating string of length %d", (int) std::strlen(text));
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -92,17 +88,16 @@ DDS_Boolean DDS_StringSeq_addElement(struct DDS_StringSeq *self, const char *tex
 DDS_ReturnCode_t DDS_StringSeq_to_delimited_string(const struct DDS_StringSeq *self, char *buffer, size_t size,
                                                    char delimiter)
 {
-    static const char *const function = "DDS_StringSeq_to_delimited_string";
     if (self == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (buffer == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (size == 0) {
-        STRING_SEQ_LOG(function, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, 0, 1);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, 0, 1);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     // Each element is written followed by the delimiter; the last delimiter becomes the terminator.
@@ -111,14 +106,14 @@ DDS_ReturnCode_t DDS_StringSeq_to_delimited_string(const struct DDS_StringSeq *s
     for (DDS_UnsignedLong i = 0; i < length; ++i) {
         const char *element = elementAt(self, i);
         if (element == nullptr) {
-            STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "NULL string");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "NULL string");
             buffer[0] = '\0';
             return DDS_RETCODE_BAD_PARAMETER;
         }
         const size_t elementLength = std::strlen(element);
         if (position + elementLength + 2 > size) {
-            STRING_SEQ_LOG(function, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, (int) size,
-                           (int) (position + elementLength + 1));
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, (int) size,
+                             (int) (position + elementLength + 1));
             buffer[0] = '\0';
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -134,9 +129,9 @@ DDS_ReturnCode_t DDS_StringSeq_to_delimited_string(const struct DDS_StringSeq *s
 DDS_ReturnCode_t DDS_StringSeq_to_delimited_string_w_alloc(const struct DDS_StringSeq *self, char **result,
                                                            size_t *size, char delimiter)
 {
-    static const char *const function = "DDS_StringSeq_to_delimited_string_w_alloc";
     if (self == nullptr || result == nullptr || size == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : result == nullptr ? "result" : "size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : result == nullptr ? "result" : "size");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     size_t needed = 2;
@@ -149,13 +144,13 @@ DDS_ReturnCode_t DDS_StringSeq_to_delimited_string_w_alloc(const struct DDS_Stri
     }
     char *buffer = nullptr;
     if (VOXOsapiHeap_allocateArray(&buffer, needed, char) == 0) {
-        STRING_SEQ_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) needed, 1);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) needed, 1);
         *result = nullptr;
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     const DDS_ReturnCode_t retcode = DDS_StringSeq_to_delimited_string(self, buffer, needed, delimiter);
     if (retcode != DDS_RETCODE_OK) {
-        STRING_SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "string value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "string value");
         VOXOsapiHeap_freeArray(buffer);
         *result = nullptr;
         return retcode;
@@ -167,9 +162,8 @@ DDS_ReturnCode_t DDS_StringSeq_to_delimited_string_w_alloc(const struct DDS_Stri
 
 DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self, const char *text, char delimiter)
 {
-    static const char *const function = "DDS_StringSeq_from_delimited_string";
     if (self == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const int tokens = (text == nullptr || text[0] == '\0') ? 0 : ZIZOString_getTokenCount(text, delimiter);
@@ -180,8 +174,8 @@ DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self,
     // A trailing delimiter yields a final empty element.
     const DDS_Long count = tokens + (text[std::strlen(text) - 1] == delimiter ? 1 : 0);
     if (!DDS_StringSeq_ensure_length(self, count, count)) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s sequence length to %d", text,
-                                (int) count);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s sequence length to %d", text,
+                                 (int) count);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     const char *cursor = text;
@@ -196,15 +190,15 @@ DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self,
         char **slot = DDS_StringSeq_get_reference(self, i);
         if (self->_owned) {
             if (slot == nullptr || DDS_String_replaceI(slot, token, (size_t) tokenLength) == nullptr) {
-                STRING_SEQ_LOG_TEMPLATE("DDS_StringSeq_tokenize_source_string", VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                        "string sequence element");
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                         "string sequence element");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
         } else {
             // The lender's texts receive the token in place and must be large enough.
             if (slot == nullptr || *slot == nullptr) {
-                STRING_SEQ_LOG_TEMPLATE("DDS_StringSeq_tokenize_source_string", VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                        "string sequence element");
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                         "string sequence element");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             std::memcpy(*slot, token, (size_t) tokenLength);
@@ -216,16 +210,16 @@ DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self,
 
 DDS_Boolean DDS_StringSeq_from_string_array(struct DDS_StringSeq *self, const char *const *array, DDS_Long count)
 {
-    static const char *const function = "DDS_StringSeq_from_string_array";
     if (count == 0) {
         return DDS_BOOLEAN_TRUE;
     }
     if (self == nullptr || array == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "array");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "array");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_ensure_length(self, count, count)) {
-        STRING_SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "resize string sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "resize string sequence");
         return DDS_BOOLEAN_FALSE;
     }
     for (DDS_Long i = 0; i < count; ++i) {
@@ -239,7 +233,7 @@ DDS_Boolean DDS_StringSeq_from_string_array(struct DDS_StringSeq *self, const ch
         }
         storeText(self, slot, DDS_String_dup(array[i]));
         if (*slot == nullptr) {
-            STRING_SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "copy string");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy string");
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -249,7 +243,7 @@ DDS_Boolean DDS_StringSeq_from_string_array(struct DDS_StringSeq *self, const ch
 DDS_Boolean DDS_StringSeq_contains_null_strings(const struct DDS_StringSeq *self)
 {
     if (self == nullptr) {
-        STRING_SEQ_LOG("DDS_StringSeq_contains_null_strings", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_UnsignedLong length = storedLength(self);
@@ -264,7 +258,7 @@ DDS_Boolean DDS_StringSeq_contains_null_strings(const struct DDS_StringSeq *self
 DDS_Boolean DDS_StringSeq_contains_empty_strings(const struct DDS_StringSeq *self)
 {
     if (self == nullptr) {
-        STRING_SEQ_LOG("DDS_StringSeq_contains_empty_strings", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_UnsignedLong length = storedLength(self);
@@ -281,14 +275,14 @@ DDS_ReturnCode_t DDS_StringSeq_from_environment_variable_or_file(struct DDS_Stri
                                                                  const char *file_name, char delimiter,
                                                                  char second_separator)
 {
-    static const char *const function = "DDS_StringSeq_from_environment_variable_or_file";
     if (self == nullptr || name == nullptr) {
-        STRING_SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     char *value = nullptr;
     if (VOXOsapiHeap_allocateString(&value, kEnvironmentValueSize - 1) == 0) {
-        STRING_SEQ_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "stringSeqString");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "stringSeqString");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DDS_ReturnCode_t retcode = DDS_RETCODE_OK;
@@ -296,7 +290,7 @@ DDS_ReturnCode_t DDS_StringSeq_from_environment_variable_or_file(struct DDS_Stri
         nullptr) {
         retcode = DDS_RETCODE_NO_DATA;
     } else if (DDS_StringSeq_from_delimited_string(self, value, delimiter) != DDS_RETCODE_OK) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, DDS_LOG_COPY_FAILURE_s, name);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, name);
         retcode = DDS_RETCODE_NO_DATA;
     }
     VOXOsapiHeap_freeString(value);

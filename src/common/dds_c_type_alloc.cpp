@@ -3,9 +3,6 @@
 
 #include "common/dds_log.h"
 
-#define DDS_TYPE_ALLOC_LOG(FUNCTION, ARGUMENT) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_DATA, FUNCTION, DDS_LOG_BAD_PARAMETER_s, ARGUMENT)
-
 extern "C" {
 
 const struct DDS_TypeAllocationParams_t DDS_TYPE_ALLOCATION_PARAMS_DEFAULT =
@@ -16,7 +13,7 @@ const struct DDS_TypeDeallocationParams_t DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT =
 void DDS_TypeAllocationParams_t_initialize(struct DDS_TypeAllocationParams_t *self)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeAllocationParams_t_initialize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
@@ -25,7 +22,7 @@ void DDS_TypeAllocationParams_t_initialize(struct DDS_TypeAllocationParams_t *se
 void DDS_TypeAllocationParams_t_finalize(struct DDS_TypeAllocationParams_t *self)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeAllocationParams_t_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
     }
 }
 
@@ -33,11 +30,11 @@ struct DDS_TypeAllocationParams_t *DDS_TypeAllocationParams_t_copy(
         struct DDS_TypeAllocationParams_t *self, const struct DDS_TypeAllocationParams_t *src)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeAllocationParams_t_copy", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeAllocationParams_t_copy", "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     *self = *src;
@@ -60,7 +57,7 @@ DDS_Boolean DDS_TypeAllocationParams_t_equals(const struct DDS_TypeAllocationPar
 void DDS_TypeDeallocationParams_t_initialize(struct DDS_TypeDeallocationParams_t *self)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeDeallocationParams_t_initialize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
@@ -69,7 +66,7 @@ void DDS_TypeDeallocationParams_t_initialize(struct DDS_TypeDeallocationParams_t
 void DDS_TypeDeallocationParams_t_finalize(struct DDS_TypeDeallocationParams_t *self)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeDeallocationParams_t_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
     }
 }
 
@@ -77,11 +74,11 @@ struct DDS_TypeDeallocationParams_t *DDS_TypeDeallocationParams_t_copy(
         struct DDS_TypeDeallocationParams_t *self, const struct DDS_TypeDeallocationParams_t *src)
 {
     if (self == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeDeallocationParams_t_copy", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        DDS_TYPE_ALLOC_LOG("DDS_TypeDeallocationParams_t_copy", "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     *self = *src;

@@ -16,9 +16,6 @@ static_assert(sizeof(DDS_CoherentSetInfo) == sizeof(DAVECoherentSetInfo) &&
                               offsetof(DAVECoherentSetInfo, incompleteCoherentSet),
               "coherent-set information must keep the core's layout");
 
-#define WP_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 namespace {
 
 // Two NULLs are equal, NULL and a record are not; otherwise `equal` decides.
@@ -42,11 +39,11 @@ template <typename Record>
 void initializeOctets(Record *self, const char *function, const char *initName)
 {
     if (self == nullptr) {
-        WP_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!DDS_OctetSeq_initialize(&self->value)) {
-        WP_LOG(function, VOX_LOG_INIT_FAILURE_s, initName);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INIT_FAILURE_s, initName);
     }
 }
 
@@ -54,11 +51,11 @@ template <typename Record>
 void finalizeOctets(Record *self, const char *function)
 {
     if (self == nullptr) {
-        WP_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!DDS_OctetSeq_finalize(&self->value)) {
-        WP_LOG(function, DDS_LOG_SET_FAILURE_s, "maximum to 0");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum to 0");
     }
 }
 
@@ -66,15 +63,15 @@ template <typename Record>
 Record *copyOctets(Record *self, const Record *src, const char *function)
 {
     if (self == nullptr) {
-        WP_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        WP_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     if (DDS_OctetSeq_copy(&self->value, &src->value) == nullptr) {
-        WP_LOG(function, DDS_LOG_COPY_FAILURE_s, "value");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "value");
         return nullptr;
     }
     return self;
@@ -188,7 +185,7 @@ DDSCDllExport DDS_Boolean DDS_Cookie_equals(const struct DDS_Cookie_t *left, con
 DDSCDllExport void *DDS_Cookie_to_pointer(struct DDS_Cookie_t *self)
 {
     if (self == nullptr) {
-        WP_LOG("DDS_Cookie_to_pointer", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     uint64_t stored = 0;
@@ -205,20 +202,19 @@ DDSCDllExport void *DDS_Cookie_to_pointer(struct DDS_Cookie_t *self)
 
 DDSCDllExport DDS_Boolean DDS_Cookie_from_pointer(struct DDS_Cookie_t *self, const void *pointer)
 {
-    static const char *const kFunction = "DDS_Cookie_from_pointer";
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction,
-                                 VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "self");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "self");
         return DDS_BOOLEAN_FALSE;
     }
     const uint64_t stored = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
     if (!DDS_OctetSeq_set_maximum(&self->value, sizeof(stored))) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
                                  "%s\n", "Maximum length of the cookie");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_OctetSeq_set_length(&self->value, sizeof(stored))) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, kFunction, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
                                  "%s\n", "Length of the cookie");
         return DDS_BOOLEAN_FALSE;
     }
@@ -240,7 +236,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_Cookie_from_presentation_qos_policy(struct DD
 DDSCDllExport DDS_Boolean DDS_Cookie_initialize_ex(struct DDS_Cookie_t *self, DDS_Boolean, DDS_Boolean)
 {
     if (self == nullptr) {
-        WP_LOG("DDS_Cookie_initialize_ex", DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INITIALIZE_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
     }
     DDS_Cookie_t_initialize(self);
@@ -298,7 +294,7 @@ DDSCDllExport void DDS_AcknowledgmentInfo_initialize(struct DDS_AcknowledgmentIn
 DDSCDllExport void DDS_AcknowledgmentInfo_finalize(struct DDS_AcknowledgmentInfo *self)
 {
     if (self == nullptr) {
-        WP_LOG("DDS_AcknowledgmentInfo_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_Cookie_t_finalize(&self->cookie);
@@ -308,24 +304,23 @@ DDSCDllExport void DDS_AcknowledgmentInfo_finalize(struct DDS_AcknowledgmentInfo
 DDSCDllExport struct DDS_AcknowledgmentInfo *DDS_AcknowledgmentInfo_copy(struct DDS_AcknowledgmentInfo *self,
                                                                          const struct DDS_AcknowledgmentInfo *src)
 {
-    static const char *const kFunction = "DDS_AcknowledgmentInfo_copy";
     if (self == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     self->valid_response_data = src->valid_response_data;
     self->subscription_handle = src->subscription_handle;
     self->sample_identity = src->sample_identity;
     if (DDS_Cookie_t_copy(&self->cookie, &src->cookie) == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "cookie");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "cookie");
         return nullptr;
     }
     if (DDS_AckResponseData_t_copy(&self->response_data, &src->response_data) == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "response_data");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "response_data");
         return nullptr;
     }
     return self;
@@ -362,7 +357,7 @@ DDSCDllExport DDS_Boolean DDS_CoherentSetInfo_equals(const struct DDS_CoherentSe
 DDSCDllExport void DDS_WriteParams_t_initialize(struct DDS_WriteParams_t *self)
 {
     if (self == nullptr) {
-        WP_LOG("DDS_WriteParams_t_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     std::memset(static_cast<void *>(self), 0, sizeof(*self));
@@ -373,7 +368,7 @@ DDSCDllExport void DDS_WriteParams_t_initialize(struct DDS_WriteParams_t *self)
 DDSCDllExport void DDS_WriteParams_t_finalize(struct DDS_WriteParams_t *self)
 {
     if (self == nullptr) {
-        WP_LOG("DDS_WriteParams_t_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_Cookie_t_finalize(&self->cookie);
@@ -388,13 +383,12 @@ DDSCDllExport void DDS_WriteParams_reset(struct DDS_WriteParams_t *self)
 DDSCDllExport struct DDS_WriteParams_t *DDS_WriteParams_t_copy(struct DDS_WriteParams_t *self,
                                                                const struct DDS_WriteParams_t *src)
 {
-    static const char *const kFunction = "DDS_WriteParams_t_copy";
     if (self == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return nullptr;
     }
     self->replace_auto = src->replace_auto;
@@ -406,7 +400,7 @@ DDSCDllExport struct DDS_WriteParams_t *DDS_WriteParams_t_copy(struct DDS_WriteP
     DDS_SampleIdentity_t_copy(&self->related_sample_identity, &src->related_sample_identity);
     self->source_timestamp = src->source_timestamp;
     if (DDS_Cookie_t_copy(&self->cookie, &src->cookie) == nullptr) {
-        WP_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "cookie");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "cookie");
         return nullptr;
     }
     self->handle = src->handle;
@@ -441,9 +435,8 @@ DDSCDllExport DDS_Boolean DDS_WriteParams_is_consistent(const struct DDS_WritePa
                                                         DDS_Boolean writer_is_xcdr2,
                                                         DDS_Long writer_data_protection_kind)
 {
-    static const char *const kFunction = "DDS_WriteParams_is_consistent";
     if ((static_cast<uint32_t>(self->flag) & 0xFFFF0000u) != 0) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "flag (only bits 0-15 are valid)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "flag (only bits 0-15 are valid)");
         return DDS_BOOLEAN_FALSE;
     }
     // A related identity is either wholly unknown or has both a GUID and a sequence number.
@@ -451,7 +444,7 @@ DDSCDllExport DDS_Boolean DDS_WriteParams_is_consistent(const struct DDS_WritePa
     if (!DDS_SampleIdentity_equals(&related, &DDS_UNKNOWN_SAMPLE_IDENTITY) &&
         (DDS_GUID_equals(&related.writer_guid, &DDS_GUID_UNKNOWN) ||
          sequenceNumbersEqual(related.sequence_number, DDS_SEQUENCE_NUMBER_UNKNOWN))) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "related_sample_identity");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "related_sample_identity");
         return DDS_BOOLEAN_FALSE;
     }
     // A valid handle's isValid word tells its key-hash kind: 1 and 2 XCDR, 3 and 4 XCDR2; 2 and 4
@@ -460,19 +453,20 @@ DDSCDllExport DDS_Boolean DDS_WriteParams_is_consistent(const struct DDS_WritePa
     if (kind != 0) {
         const bool xcdr2Handle = static_cast<uint32_t>(kind - 3) <= 1u;
         if (xcdr2Handle != (writer_is_xcdr2 != 0)) {
-            WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle", xcdr2Handle ? "xcdr" : "xcdr2");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss,
+                             "handle", xcdr2Handle ? "xcdr" : "xcdr2");
             return DDS_BOOLEAN_FALSE;
         }
         const bool secureHandle = kind == 2 || kind == 4;
         if (secureHandle != (writer_data_protection_kind == 2)) {
-            WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
-                   secureHandle ? "Non-Secure" : "Secure");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
+                             secureHandle ? "Non-Secure" : "Secure");
             return DDS_BOOLEAN_FALSE;
         }
     }
     // A negative sec means that no timestamp is given.
     if (self->source_timestamp.sec >= 0 && self->source_timestamp.nanosec > 999999999u) {
-        WP_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "source_timestamp");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "source_timestamp");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -524,7 +518,7 @@ DDSCDllExport void DDS_WriteParams_resolve_auto(struct DDS_WriteParams_t *self, 
 DDSCDllExport void DDS_WriteParams_from_sample_info(struct DDS_WriteParams_t *self, const struct DDS_SampleInfo *info)
 {
     if (self == nullptr || info == nullptr) {
-        WP_LOG("DDS_WriteParams_from_sample_info", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "info");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "info");
         return;
     }
     DDS_SampleInfo_get_sample_identity(info, &self->identity);
@@ -544,7 +538,7 @@ DDSCDllExport void DDS_WriteParams_to_pres_sample_info(const struct DDS_WritePar
                                                        struct DAVESampleInfo *dst)
 {
     if (self == nullptr || dst == nullptr) {
-        WP_LOG("DDS_WriteParams_to_pres_sample_info", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "dst");
         return;
     }
     // DDS_SampleInfo is the core's record under its public name.

@@ -48,17 +48,36 @@ DDS_EXTERN_C_END
     ((DDSLog_g_instrumentationMask & (uint32_t) (LEVEL)) != 0 && \
      (DDSLog_g_submoduleMask & (uint32_t) (SUBMODULE)) != 0)
 
-/* One template message, with FUNCTION as the function of the log line. */
-#define DDSLog_message(LEVEL, SUBMODULE, FUNCTION, TEMPLATE, ...) \
+/* The library's one family of log macros. A line prints when LEVEL is in
+ * DDSLog_g_instrumentationMask and SUBMODULE in DDSLog_g_submoduleMask, and it names the function
+ * it is printed from (__func__). */
+#define DDSLog_message(LEVEL, SUBMODULE, TEMPLATE, ...) \
+    DDSLog_messageFor(__func__, LEVEL, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+/* A *_TEMPLATE head completed by a free format. */
+#define DDSLog_messageTemplate(LEVEL, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    DDSLog_messageTemplateFor(__func__, LEVEL, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+
+#define DDSLog_exception(SUBMODULE, TEMPLATE, ...) \
+    DDSLog_message(VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define DDSLog_warn(SUBMODULE, TEMPLATE, ...) \
+    DDSLog_message(VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define DDSLog_exceptionTemplate(SUBMODULE, TEMPLATE, FORMAT, ...) \
+    DDSLog_messageTemplate(VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+#define DDSLog_warnTemplate(SUBMODULE, TEMPLATE, FORMAT, ...) \
+    DDSLog_messageTemplate(VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+
+/* The same for a helper that reports on behalf of the public operation that called it: FUNCTION
+ * is that operation's name, normally its __func__ handed down (in code shared by a family of
+ * generated functions, the name of the family member that was called). A function never passes
+ * a name for a line it prints about itself: it uses the macros above. */
+#define DDSLog_messageFor(FUNCTION, LEVEL, SUBMODULE, TEMPLATE, ...) \
     do { \
         if (DDSLog_enabled(LEVEL, SUBMODULE)) { \
             VOXLogMessage_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_DDS, __FILE__, __LINE__, \
                                           (FUNCTION), &(TEMPLATE), ##__VA_ARGS__); \
         } \
     } while (0)
-
-/* A *_TEMPLATE head completed by a free format. */
-#define DDSLog_messageTemplate(LEVEL, SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ...) \
+#define DDSLog_messageTemplateFor(FUNCTION, LEVEL, SUBMODULE, TEMPLATE, FORMAT, ...) \
     do { \
         if (DDSLog_enabled(LEVEL, SUBMODULE)) { \
             VOXLogMessageParamString_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_DDS, __FILE__, \
@@ -66,12 +85,13 @@ DDS_EXTERN_C_END
                                                      (FORMAT), ##__VA_ARGS__); \
         } \
     } while (0)
-
-#define DDSLog_exception(SUBMODULE, FUNCTION, TEMPLATE, ...) \
-    DDSLog_message(VOX_LOG_BIT_EXCEPTION, SUBMODULE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDSLog_warn(SUBMODULE, FUNCTION, TEMPLATE, ...) \
-    DDSLog_message(VOX_LOG_BIT_WARN, SUBMODULE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDSLog_exceptionTemplate(SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_messageTemplate(VOX_LOG_BIT_EXCEPTION, SUBMODULE, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
+#define DDSLog_exceptionFor(FUNCTION, SUBMODULE, TEMPLATE, ...) \
+    DDSLog_messageFor(FUNCTION, VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define DDSLog_warnFor(FUNCTION, SUBMODULE, TEMPLATE, ...) \
+    DDSLog_messageFor(FUNCTION, VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, ##__VA_ARGS__)
+#define DDSLog_exceptionTemplateFor(FUNCTION, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    DDSLog_messageTemplateFor(FUNCTION, VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+#define DDSLog_warnTemplateFor(FUNCTION, SUBMODULE, TEMPLATE, FORMAT, ...) \
+    DDSLog_messageTemplateFor(FUNCTION, VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
 
 #endif

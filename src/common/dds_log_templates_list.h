@@ -1,22 +1,22 @@
 /* The library's log templates: one row each, name, id and format. Ids are 0x020F0000 + the
- * submodule's bit number x 0x400 + an index. Expanded by dds_log.h (declarations) and
- * dds_log.cpp (definitions); add rows here. */
+ * submodule's bit number x 0x400 + an index, and no two rows share an id (a test checks it).
+ * Expanded by dds_log.h (declarations) and dds_log.cpp (definitions); add rows here. */
 #define DDS_LOG_TEMPLATE_LIST(X) \
     X(DDS_LOG_BAD_PARAMETER_s, 0x020F0000, "ERROR: Bad parameter: %s\n") \
-    X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0000, "ERROR: Sequence does not own element buffer\n") \
+    X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0008, "ERROR: Sequence does not own element buffer\n") \
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
     X(DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, 0x020F0002, "ERROR: error setting %s sequence length to %d\n") \
     X(DDS_LOG_IMMUTABLE_POLICY_s, 0x020F0003, "ERROR: Trying to change immutable policy %s\n") \
-    X(DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, 0x020F0003, "ERROR: error setting %s sequence maximum to %d\n") \
-    X(DDS_LOG_CREATE_FAILURE_s, 0x020F0003, "ERROR: Failed to create %s\n") \
+    X(DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, 0x020F0009, "ERROR: error setting %s sequence maximum to %d\n") \
+    X(DDS_LOG_CREATE_FAILURE_s, 0x020F000D, "ERROR: Failed to create %s\n") \
     X(DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, 0x020F0004, \
       "A property is immutable and cannot be modified: some properties can't be changed after %s creation, some not after enablement\n") \
-    X(DDS_LOG_DELETE_FAILURE_s, 0x020F0004, "ERROR: Failed to delete %s\n") \
-    X(DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 0x020F0004, " Could not resize sequence to length = %u with max = %u. \n") \
+    X(DDS_LOG_DELETE_FAILURE_s, 0x020F000E, "ERROR: Failed to delete %s\n") \
+    X(DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 0x020F000F, " Could not resize sequence to length = %u with max = %u. \n") \
     X(DDS_LOG_OUT_OF_RESOURCES_s, 0x020F0005, "ERROR: Out of resources for %s\n") \
-    X(DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0x020F0005, "ERROR: error getting sequence reference %d\n") \
+    X(DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0x020F0010, "ERROR: error getting sequence reference %d\n") \
     X(DDS_LOG_GET_FAILURE_s, 0x020F0006, "ERROR: Failed to get %s\n") \
-    X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0006, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
+    X(DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, 0x020F0011, "!new element. ELEMENT '%s' ALREADY EXISTS. EITHER REMOVE THIS CALL OR CALL assert_element INSTEAD.\n") \
     X(DDS_LOG_SET_FAILURE_s, 0x020F0007, "ERROR: Failed to set %s\n") \
     X(DDS_LOG_INITIALIZE_FAILURE_s, 0x020F000A, "ERROR: Failed to initialize %s\n") \
     X(DDS_LOG_FINALIZE_FAILURE_s, 0x020F000B, "ERROR: Failed to finalize %s\n") \
@@ -35,10 +35,10 @@
     X(DDS_LOG_INCONSISTENT_PROPERTY_sss, 0x020F003C, "inconsistent %s's %s property: %s\n") \
     X(DDS_LOG_STRING_COPY_FAILED, 0x020F045C, "ERROR: Destination string too small\n") \
     X(DDS_LOG_ILLEGAL_OPERATION, 0x020F0800, "INTERNAL ERROR: illegal operation\n") \
-    X(DDS_LOG_ENABLED_TRANSPORT_ALIASES, 0x020F0800, "!determine enabled transport plugins\n") \
+    X(DDS_LOG_ENABLED_TRANSPORT_ALIASES, 0x020F0808, "!determine enabled transport plugins\n") \
     X(DDS_LOG_LOCK_ENTITY_FAILURE, 0x020F0801, "ERROR: failed to lock entity\n") \
     X(DDS_LOG_UNLOCK_ENTITY_FAILURE, 0x020F0802, "ERROR: failed to unlock entity\n") \
-    X(DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F0802, "!determine unicast transport locators, transports = \"%s\", enabled_transports = \"%s\"\n") \
+    X(DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F080B, "!determine unicast transport locators, transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss, 0x020F0804, "!determine multicast transport locators, multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F0805, "no unicast locators for: transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss, 0x020F0806, "no multicast locators for: multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \

@@ -12,9 +12,6 @@
 
 namespace {
 
-#define XML_BAD_PARAMETER(METHOD, NAME) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, NAME)
-
 bool readingDocument(const DDS_XMLContext *context)
 {
     return context != nullptr && context->parser != nullptr;
@@ -23,10 +20,10 @@ bool readingDocument(const DDS_XMLContext *context)
 void parseFailure(const char *method, DDS_XMLContext *context, const char *text)
 {
     if (readingDocument(context)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
-                         VOXXMLContext_getCurrentLineNumber(context), text);
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                            VOXXMLContext_getCurrentLineNumber(context), text);
     } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
     }
     if (context != nullptr) {
         context->error = 1;
@@ -36,12 +33,12 @@ void parseFailure(const char *method, DDS_XMLContext *context, const char *text)
 void noDigitFailure(const char *method, DDS_XMLContext *context)
 {
     if (readingDocument(context)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                 "Line %d: No valid digit found\n",
-                                 VOXXMLContext_getCurrentLineNumber(context));
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "Line %d: No valid digit found\n",
+                                    VOXXMLContext_getCurrentLineNumber(context));
     } else {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                                 "No valid digit found\n");
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "No valid digit found\n");
     }
     context->error = 1;
 }
@@ -178,16 +175,16 @@ const Symbol DATA_REPRESENTATION_SYMBOLS[] = {
 bool checkArguments(const char *method, const void *value, const char *str, DDS_XMLContext *context)
 {
     if (context == nullptr) {
-        XML_BAD_PARAMETER(method, "context");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "context");
         return false;
     }
     if (value == nullptr) {
-        XML_BAD_PARAMETER(method, "value");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "value");
         context->error = 1;
         return false;
     }
     if (str == nullptr) {
-        XML_BAD_PARAMETER(method, "str");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "str");
         context->error = 1;
         return false;
     }
@@ -196,9 +193,8 @@ bool checkArguments(const char *method, const void *value, const char *str, DDS_
 
 void maskFailure(DDS_XMLContext *context, const char *first, const char *reason)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLHelper_get_bitmask_values",
-                     VOXXML_LOG_PARSER_PARSE_FAILURE_dss, VOXXMLContext_getCurrentLineNumber(context),
-                     first, reason);
+    DDSLog_exceptionFor("DDS_XMLHelper_get_bitmask_values", DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_dss, VOXXMLContext_getCurrentLineNumber(context),
+                        first, reason);
     context->error = 1;
 }
 
@@ -208,7 +204,7 @@ extern "C" {
 
 void DDS_XMLHelper_str_to_boolean(DDS_Boolean *value, const char *str, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_str_to_boolean";
+    const char *const METHOD = __func__;
     static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
     static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
     if (!checkArguments(METHOD, value, str, context)) {
@@ -231,7 +227,7 @@ void DDS_XMLHelper_str_to_boolean(DDS_Boolean *value, const char *str, DDS_XMLCo
 
 void DDS_XMLHelper_str_to_int(DDS_Long *value, const char *str, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_str_to_int";
+    const char *const METHOD = __func__;
     if (!checkArguments(METHOD, value, str, context)) {
         return;
     }
@@ -245,7 +241,7 @@ void DDS_XMLHelper_str_to_int(DDS_Long *value, const char *str, DDS_XMLContext *
 void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DDS_Long lower,
                                             DDS_Long upper, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_str_to_int_with_interval";
+    const char *const METHOD = __func__;
     if (!checkArguments(METHOD, value, str, context)) {
         return;
     }
@@ -264,7 +260,7 @@ void DDS_XMLHelper_str_to_int_with_interval(DDS_Long *value, const char *str, DD
 
 void DDS_XMLHelper_str_to_unsigned_int(DDS_UnsignedLong *value, const char *str, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_str_to_unsigned_int";
+    const char *const METHOD = __func__;
     if (!checkArguments(METHOD, value, str, context)) {
         return;
     }
@@ -277,7 +273,7 @@ void DDS_XMLHelper_str_to_unsigned_int(DDS_UnsignedLong *value, const char *str,
 
 void DDS_XMLHelper_str_to_double(DDS_Double *value, const char *str, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_str_to_double";
+    const char *const METHOD = __func__;
     if (!checkArguments(METHOD, value, str, context)) {
         return;
     }
@@ -291,7 +287,7 @@ void DDS_XMLHelper_str_to_double(DDS_Double *value, const char *str, DDS_XMLCont
 
 DDS_Boolean DDS_XMLHelper_strToShort(DDS_Short *value, const char *str, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLHelper_strToShort";
+    const char *const METHOD = __func__;
     if (!checkArguments(METHOD, value, str, context)) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -320,7 +316,7 @@ DDS_Boolean DDS_XMLHelper_get_bitmask_values(DDS_UnsignedLong *mask, const char 
     DDS_XMLContext localContext = {nullptr, 0, nullptr, 0};
     DDS_XMLContext *ctx = context != nullptr ? context : &localContext;
     if (mask == nullptr || text == nullptr || (entries == nullptr && entry_count > 0)) {
-        XML_BAD_PARAMETER("DDS_XMLHelper_get_bitmask_values", mask == nullptr ? "mask" : "text");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, mask == nullptr ? "mask" : "text");
         ctx->error = 1;
         return DDS_BOOLEAN_FALSE;
     }
@@ -338,8 +334,7 @@ DDS_Boolean DDS_XMLHelper_get_bitmask_values(DDS_UnsignedLong *mask, const char 
     while (piece != nullptr) {
         char *rest = DDS_XMLHelper_separateFirstElementFromMask(piece);
         if (VOXXMLHelper_strTrim(piece) == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLHelper_get_bitmask_values",
-                             VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds, VOXXMLContext_getCurrentLineNumber(ctx),
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds, VOXXMLContext_getCurrentLineNumber(ctx),
                              "trim string");
             ctx->error = 1;
             return DDS_BOOLEAN_FALSE;
@@ -362,8 +357,7 @@ DDS_Boolean DDS_XMLHelper_get_bitmask_values(DDS_UnsignedLong *mask, const char 
             return DDS_BOOLEAN_FALSE;
         }
         if (match->unsupported) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_XML, "DDS_XMLHelper_get_bitmask_values",
-                        DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds,
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds,
                         VOXXMLContext_getCurrentLineNumber(ctx), piece);
         } else {
             *mask |= match->value;
@@ -384,7 +378,7 @@ DDS_Boolean DDS_XMLHelper_str_to_thread_settings_kind_mask(DDS_UnsignedLong *mas
             {0x10, 3, {"PRIORITY_ENFORCE", "DDS_THREAD_SETTINGS_PRIORITY_ENFORCE", "THREAD_SETTINGS_PRIORITY_ENFORCE"}, 0},
     };
     if (mask == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLHelper_str_to_thread_settings_kind_mask", "mask");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "mask");
         return DDS_BOOLEAN_FALSE;
     }
     *mask = 0;
@@ -428,7 +422,7 @@ char *DDS_XMLHelper_separateFirstElementFromMask(char *text)
 int DDS_XMLContext_get_current_line_number(DDS_XMLContext *context)
 {
     if (context == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLContext_get_current_line_number", "context");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "context");
         return 0;
     }
     return VOXXMLContext_getCurrentLineNumber(context);
@@ -436,13 +430,12 @@ int DDS_XMLContext_get_current_line_number(DDS_XMLContext *context)
 
 const char *DDS_XMLHelper_get_attribute_value(const char **attr_list, const char *name)
 {
-    static const char *const METHOD = "DDS_XMLHelper_get_attribute_value";
     if (attr_list == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "attr_list");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "attr_list");
         return nullptr;
     }
     if (name == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "name");
         return nullptr;
     }
     return VOXXMLHelper_getAttribute(attr_list, name);
@@ -498,7 +491,7 @@ DDS_XMLObject *DDS_XMLHelper_get_child_by_name_and_tag(DDS_XMLObject *self, cons
 
 DDS_XMLObject *DDS_XMLHelper_lookupXmlTypeCode(DDS_XMLObject *root, const char *name)
 {
-    static const char *const METHOD = "DDS_XMLHelper_lookupXmlTypeCode";
+    const char *const METHOD = __func__;
     static const char *const TYPE_TAGS[] = {"struct", "union", "enum", "valuetype", "sparse_valuetype"};
     if (root == nullptr || name == nullptr) {
         return nullptr;
@@ -521,7 +514,7 @@ DDS_XMLObject *DDS_XMLHelper_lookupXmlTypeCode(DDS_XMLObject *root, const char *
         }
         return nullptr;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_GET_FAILURE_s, "XMLTypeCode");
+    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "XMLTypeCode");
     return nullptr;
 }
 

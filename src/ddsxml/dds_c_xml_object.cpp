@@ -8,9 +8,6 @@
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
-#define XML_BAD_PARAMETER(METHOD, NAME) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, NAME)
-
 namespace {
 
 // A getter with the one "self" check every simple getter shares.
@@ -18,7 +15,7 @@ template <typename Result, typename Getter>
 Result checkedGet(DDS_XMLObject *self, const char *method, Result fallback, Getter getter)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER(method, "self");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return fallback;
     }
     return getter(self);
@@ -29,11 +26,11 @@ DDS_XMLObject *checkedLookUp(DDS_XMLObject *self, const char *method, const char
                              DDS_XMLObject *(*lookUp)(const DDS_XMLObject *, const char *))
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER(method, "self");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (key == nullptr) {
-        XML_BAD_PARAMETER(method, keyName);
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, keyName);
         return nullptr;
     }
     return lookUp(self, key);
@@ -61,17 +58,16 @@ extern "C" {
 DDS_Boolean DDS_XMLObject_initialize(DDS_XMLObject *self, DDS_XMLExtensionClass *extension_class,
                                      DDS_XMLObject *parent, const char *name, const char *base_name)
 {
-    static const char *const METHOD = "DDS_XMLObject_initialize";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (extension_class == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "extension_class");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "extension_class");
         return DDS_BOOLEAN_FALSE;
     }
     if (!VOXXMLObject_initialize(self, extension_class, parent, name, base_name)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "XML object");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML object");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -80,7 +76,7 @@ DDS_Boolean DDS_XMLObject_initialize(DDS_XMLObject *self, DDS_XMLExtensionClass 
 void DDS_XMLObject_finalize(DDS_XMLObject *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLObject_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXXMLObject_finalize(self);
@@ -173,13 +169,12 @@ const char *DDS_XMLObject_get_fully_qualified_name(DDS_XMLObject *self)
 
 void DDS_XMLObject_save(DDS_XMLObject *self, struct VOXXMLSaveContext *dst)
 {
-    static const char *const METHOD = "DDS_XMLObject_save";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (dst == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dst");
         return;
     }
     if (self->saveExcluded || self->extensionClass == nullptr || self->extensionClass->save == nullptr) {
@@ -190,13 +185,12 @@ void DDS_XMLObject_save(DDS_XMLObject *self, struct VOXXMLSaveContext *dst)
 
 void DDS_XMLObject_save_children(DDS_XMLObject *self, struct VOXXMLSaveContext *dst)
 {
-    static const char *const METHOD = "DDS_XMLObject_save_children";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (dst == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dst");
         return;
     }
     ++dst->depth;
@@ -222,7 +216,7 @@ DDS_Boolean DDS_XMLObject_check_valid_base_tag(DDS_XMLObject *self)
             "publisher_qos", "subscriber_qos", "domain_participant_qos", "participant_qos",
             "participant_factory_qos"};
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLObject_check_valid_base_tag", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     for (const char *tag : BASE_TAGS) {
@@ -247,8 +241,7 @@ struct DDS_XMLObjectNode *DDS_XMLObjectNode_new(DDS_XMLObject *obj)
 {
     struct DDS_XMLObjectNode *node = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&node, struct DDS_XMLObjectNode)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLObjectNode_new",
-                         VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(struct DDS_XMLObjectNode)));
         return nullptr;
     }
@@ -306,7 +299,6 @@ DDS_Boolean DDS_XMLExtensionClass_initialize(
         VOXXMLOnEndTagFunction on_end_tag_fcn, VOXXMLNewObjectFunction new_object_fcn,
         VOXXMLDeleteObjectFunction delete_object_fcn, VOXXMLSaveFunction save_fcn)
 {
-    static const char *const METHOD = "DDS_XMLExtensionClass_initialize";
     const struct {
         bool missing;
         const char *name;
@@ -318,14 +310,14 @@ DDS_Boolean DDS_XMLExtensionClass_initialize(
                   {delete_object_fcn == nullptr, "delete_object_fcn"}};
     for (const auto &check : checks) {
         if (check.missing) {
-            XML_BAD_PARAMETER(METHOD, check.name);
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, check.name);
             return DDS_BOOLEAN_FALSE;
         }
     }
     if (!VOXXMLExtensionClass_initialize(self, tag_name, user_data, first_flag, second_flag,
                                          on_start_tag_fcn, on_end_tag_fcn, new_object_fcn,
                                          delete_object_fcn, save_fcn)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "XML extension class");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML extension class");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -337,7 +329,6 @@ DDS_XMLExtensionClass *DDS_XMLExtensionClass_new(
         VOXXMLNewObjectFunction new_object_fcn, VOXXMLDeleteObjectFunction delete_object_fcn,
         VOXXMLSaveFunction save_fcn)
 {
-    static const char *const METHOD = "DDS_XMLExtensionClass_new";
     const struct {
         bool missing;
         const char *name;
@@ -348,7 +339,7 @@ DDS_XMLExtensionClass *DDS_XMLExtensionClass_new(
                   {delete_object_fcn == nullptr, "delete_object_fcn"}};
     for (const auto &check : checks) {
         if (check.missing) {
-            XML_BAD_PARAMETER(METHOD, check.name);
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, check.name);
             return nullptr;
         }
     }
@@ -356,7 +347,7 @@ DDS_XMLExtensionClass *DDS_XMLExtensionClass_new(
                                                            on_start_tag_fcn, on_end_tag_fcn,
                                                            new_object_fcn, delete_object_fcn, save_fcn);
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_CREATION_FAILURE_s, "XML extension class");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "XML extension class");
     }
     return self;
 }
@@ -364,7 +355,7 @@ DDS_XMLExtensionClass *DDS_XMLExtensionClass_new(
 void DDS_XMLExtensionClass_finalize(DDS_XMLExtensionClass *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLExtensionClass_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXXMLExtensionClass_finalize(self);
@@ -373,7 +364,7 @@ void DDS_XMLExtensionClass_finalize(DDS_XMLExtensionClass *self)
 void DDS_XMLExtensionClass_delete(DDS_XMLExtensionClass *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLExtensionClass_delete", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXXMLExtensionClass_delete(self);
@@ -382,7 +373,7 @@ void DDS_XMLExtensionClass_delete(DDS_XMLExtensionClass *self)
 const char *DDS_XMLExtensionClass_get_tag_name(DDS_XMLExtensionClass *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLExtensionClass_get_tag_name", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return VOXXMLExtensionClass_getTagName(self);
@@ -391,7 +382,7 @@ const char *DDS_XMLExtensionClass_get_tag_name(DDS_XMLExtensionClass *self)
 void *DDS_XMLExtensionClass_get_user_data(DDS_XMLExtensionClass *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLExtensionClass_get_user_data", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return VOXXMLExtensionClass_getUserData(self);

@@ -19,10 +19,8 @@
 #include "osapi/osapi_utility.h"
 #include "ddsxml/dds_c_xml_dtd.h"
 #include "ddsxml/dds_c_xml_parser_impl.hpp"
+#include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_string.h"
-
-#define XML_BAD_PARAMETER(METHOD, NAME) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, NAME)
 
 namespace {
 
@@ -93,8 +91,8 @@ bool isParserInitialized(const DDS_XMLParser *self)
 
 void logFileError(const char *method, const char *path)
 {
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE, "%s\n",
-                             path != nullptr ? path : "(null)");
+    DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE, "%s\n",
+                                path != nullptr ? path : "(null)");
 }
 
 void clearDefaultProfiles(DDS_XMLObject *root)
@@ -136,22 +134,22 @@ std::string trimmedCopy(const char *text, std::size_t length)
 bool dtdPieces(const char *method, DDS_StringSeq *dtd, std::vector<const char *> &pieces)
 {
     if (dtd == nullptr) {
-        XML_BAD_PARAMETER(method, "string_profile_dtd");
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "string_profile_dtd");
         return false;
     }
     if (dtd->_length > static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                 "Length of string_profile_dtd (%u) exceeds %u.\n", dtd->_length,
-                                 static_cast<unsigned>(DDS_XML_UNBOUNDED_MAX));
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                    "Length of string_profile_dtd (%u) exceeds %u.\n", dtd->_length,
+                                    static_cast<unsigned>(DDS_XML_UNBOUNDED_MAX));
         return false;
     }
     const DDS_Long count = DDS_StringSeq_get_length(dtd);
     try {
         pieces.reserve(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc &) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
-                                 "string_profile_dtd pieces (%lu bytes)\n",
-                                 static_cast<unsigned long>(count) * sizeof(const char *));
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                    "string_profile_dtd pieces (%lu bytes)\n",
+                                    static_cast<unsigned long>(count) * sizeof(const char *));
         return false;
     }
     for (DDS_Long i = 0; i < count; ++i) {
@@ -183,16 +181,16 @@ void versionCheck(VOXXMLParser *parser, const char *method)
     DDS_ProductVersion_get_vaviva_version(&version);
     char library[32];
     if (std::snprintf(library, sizeof(library), "%d.%d.%d", version.major, version.minor, version.release) <= 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILED_TO_GET_TEMPLATE,
-                                 "Product version string\n");
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                    "Product version string\n");
         return;
     }
     if (std::strcmp(info->version, library) != 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_FAILURE_TEMPLATE,
-                                 "The version declared in this file ('%s') is different from the version of "
-                                 "VOX Data Distribution Service ('%s'). If these versions are not compatible, "
-                                 "that incompatibility could be the cause of the parsing error\n",
-                                 info->version, library);
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
+                                    "The version declared in this file ('%s') is different from the version of "
+                                    "VOX Data Distribution Service ('%s'). If these versions are not compatible, "
+                                    "that incompatibility could be the cause of the parsing error\n",
+                                    info->version, library);
     }
 }
 
@@ -209,7 +207,7 @@ void setCurrentFilePath(char *currentFilePath, const char *file)
         std::fclose(stream);
     }
     if (!known) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, "setCurrentFilePath", VOX_LOG_FAILED_TO_GET_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
                                  "Path of current file '%s'.\n", file);
         return;
     }
@@ -241,8 +239,8 @@ DDS_XMLObject *DDS_XMLPlainElement_new(DDS_XMLExtensionClass *extension_class, D
 {
     DDS_XMLObject *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLObject)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLPlainElement_new",
-                         VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(DDS_XMLObject)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLObject)));
         context->error = 1;
         return nullptr;
     }
@@ -276,9 +274,9 @@ void DDS_XMLPlainElement_on_end_tag(DDS_XMLObject *, const char *, const char *,
 
 DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
 {
-    static const char *const METHOD = "DDS_XMLParser_register_builtin_extensions";
+    const char *const METHOD = __func__;
     if (parser == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "parser");
         return DDS_BOOLEAN_FALSE;
     }
     std::memset(parser->type_classes, 0, sizeof(parser->type_classes));
@@ -315,7 +313,7 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
         }
         if (classes[i] == nullptr) {
             if (row.creationMessage != nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_CREATE_s, row.creationMessage);
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATE_s, row.creationMessage);
             } else if (DDSLog_enabled(VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_XML)) {
                 VOXLogParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, __FILE__,
                                                   __LINE__, METHOD, "%s:!create XML class extension %s\n",
@@ -360,7 +358,7 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
 void DDS_XMLParser_unregister_builtin_extensions(DDS_XMLParser *parser)
 {
     if (parser == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLParser_unregister_builtin_extensions", "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "parser");
         return;
     }
     for (int i = 0; i < DDS_XML_BUILTIN_CLASS_COUNT; ++i) {
@@ -380,17 +378,16 @@ void DDS_XMLParser_unregister_builtin_extensions(DDS_XMLParser *parser)
 
 DDS_Boolean DDS_XMLParser_register_extension_class(DDS_XMLParser *self, DDS_XMLExtensionClass *extension)
 {
-    static const char *const METHOD = "DDS_XMLParser_register_extension_class";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (extension == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "extension");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "extension");
         return DDS_BOOLEAN_FALSE;
     }
     if (!VOXXMLParser_registerExtensionClass(&self->base, extension)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error registering extension");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error registering extension");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -398,13 +395,12 @@ DDS_Boolean DDS_XMLParser_register_extension_class(DDS_XMLParser *self, DDS_XMLE
 
 DDS_XMLExtensionClass *DDS_XMLParser_unregister_extension_class(DDS_XMLParser *self, const char *tagName)
 {
-    static const char *const METHOD = "DDS_XMLParser_unregister_extension_class";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (tagName == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "tagName");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "tagName");
         return nullptr;
     }
     return VOXXMLParser_unregisterExtensionClass(&self->base, tagName);
@@ -412,13 +408,12 @@ DDS_XMLExtensionClass *DDS_XMLParser_unregister_extension_class(DDS_XMLParser *s
 
 DDS_XMLExtensionClass *DDS_XMLParser_find_extension_class(DDS_XMLParser *self, const char *tagName)
 {
-    static const char *const METHOD = "DDS_XMLParser_find_extension_class";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (tagName == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "tagName");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "tagName");
         return nullptr;
     }
     return VOXXMLParser_findExtensionClass(&self->base, tagName);
@@ -429,7 +424,7 @@ DDS_XMLExtensionClass *DDS_XMLParser_find_extension_class(DDS_XMLParser *self, c
 DDS_Boolean DDS_XMLFileInfoList_initialize(DDS_XMLFileInfoList *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLFileInfoList_initialize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->initialized == DDS_XML_FILE_INFO_LIST_MARK) {
@@ -472,12 +467,12 @@ DDS_XMLFileInfoList *DDS_XMLFileInfoList_new(void)
 {
     DDS_XMLFileInfoList *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLFileInfoList)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLFileInfoList_new", VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(DDS_XMLFileInfoList)));
         return nullptr;
     }
     if (!DDS_XMLFileInfoList_initialize(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLFileInfoList_new", VOX_LOG_INIT_FAILURE_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s,
                          "XML file info list");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
@@ -497,10 +492,10 @@ void DDS_XMLFileInfoList_delete(DDS_XMLFileInfoList *self)
 DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolean *already_parsed,
                                            const char *file_path)
 {
-    static const char *const METHOD = "DDS_XMLFileInfoList_assertFile";
+    const char *const METHOD = __func__;
     if (self == nullptr || already_parsed == nullptr || file_path == nullptr) {
-        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : already_parsed == nullptr ? "already_parsed"
-                                                                                        : "file_path");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : already_parsed == nullptr ? "already_parsed"
+                                                                                       : "file_path");
         return DDS_BOOLEAN_FALSE;
     }
     *already_parsed = DDS_BOOLEAN_FALSE;
@@ -518,7 +513,7 @@ DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolea
         VOXCdrMD5_append(&md5, block, static_cast<uint32_t>(count));
         if (count < sizeof(block)) {
             if (std::ferror(file)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "read file");
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "read file");
                 std::fclose(file);
                 return DDS_BOOLEAN_FALSE;
             }
@@ -526,7 +521,7 @@ DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolea
         }
     }
     if (std::fclose(file) != 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_CLOSE_FILE_TEMPLATE, "%s\n",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_CLOSE_FILE_TEMPLATE, "%s\n",
                                  file_path);
         return DDS_BOOLEAN_FALSE;
     }
@@ -542,7 +537,7 @@ DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolea
     if (self->preallocated_in_use < DDS_XML_FILE_INFO_PREALLOCATED) {
         entry = &self->entries[self->preallocated_in_use++];
     } else if (!VOXOsapiHeap_allocateStructure(&entry, DDS_XMLFileInfo)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(DDS_XMLFileInfo)));
         return DDS_BOOLEAN_FALSE;
     }
@@ -564,9 +559,8 @@ DDS_Boolean DDS_XMLFileInfoList_assertFile(DDS_XMLFileInfoList *self, DDS_Boolea
 
 DDS_Boolean DDS_XMLParser_initialize_w_params(DDS_XMLParser *self, DDS_Long ignore_is_default_qos_attribute)
 {
-    static const char *const METHOD = "DDS_XMLParser_initialize_w_params";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (isParserInitialized(self)) {
@@ -574,7 +568,7 @@ DDS_Boolean DDS_XMLParser_initialize_w_params(DDS_XMLParser *self, DDS_Long igno
     }
     std::memset(self, 0, sizeof(*self));
     if (!VOXXMLParser_initialize(&self->base)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "parser");
         return DDS_BOOLEAN_FALSE;
     }
     self->ignore_is_default_qos_attribute = ignore_is_default_qos_attribute;
@@ -586,14 +580,14 @@ DDS_Boolean DDS_XMLParser_initialize_w_params(DDS_XMLParser *self, DDS_Long igno
     context.type_classes = self->type_classes;
     self->file_list = DDS_XMLFileInfoList_new();
     if (self->file_list == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_CREATE_s, "XML include file info list");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATE_s, "XML include file info list");
         VOXXMLParser_finalize(&self->base);
         std::memset(self, 0, sizeof(*self));
         return DDS_BOOLEAN_FALSE;
     }
     context.file_list = self->file_list;
     if (!DDS_XMLParser_register_builtin_extensions(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error registering builtin XML extensions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error registering builtin XML extensions");
         DDS_XMLFileInfoList_delete(self->file_list);
         VOXXMLParser_finalize(&self->base);
         std::memset(self, 0, sizeof(*self));
@@ -610,7 +604,7 @@ DDS_Boolean DDS_XMLParser_initialize(DDS_XMLParser *self)
 void DDS_XMLParser_finalize(DDS_XMLParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLParser_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!isParserInitialized(self)) {
@@ -625,15 +619,14 @@ void DDS_XMLParser_finalize(DDS_XMLParser *self)
 
 DDS_XMLParser *DDS_XMLParser_new_w_params(DDS_Long ignore_is_default_qos_attribute)
 {
-    static const char *const METHOD = "DDS_XMLParser_new_w_params";
     DDS_XMLParser *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_XMLParser)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(DDS_XMLParser)));
         return nullptr;
     }
     if (!DDS_XMLParser_initialize_w_params(self, ignore_is_default_qos_attribute)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "parser");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -648,7 +641,7 @@ DDS_XMLParser *DDS_XMLParser_new(void)
 void DDS_XMLParser_delete(DDS_XMLParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLParser_delete", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_XMLParser_finalize(self);
@@ -658,13 +651,13 @@ void DDS_XMLParser_delete(DDS_XMLParser *self)
 DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **dtd_str, int dtd_count,
                                              const char *file_path, DDS_XMLObject *root)
 {
-    static const char *const METHOD = "DDS_XMLParser_parse_from_file";
+    const char *const METHOD = __func__;
     if (!isParserInitialized(self) || file_path == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (dtd_str == nullptr && dtd_count != 0) {
-        XML_BAD_PARAMETER(METHOD, "dtd_str");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dtd_str");
         return nullptr;
     }
     VOXOsapiHeap_freeString(self->include_directory);
@@ -672,12 +665,12 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
     self->include_directory_list[0] = nullptr;
     const std::size_t length = std::strlen(file_path);
     if (!VOXOsapiHeap_allocateString(&self->include_directory, length)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
                                  "include path (%lu bytes)\n", static_cast<unsigned long>(length));
         return nullptr;
     }
     std::memcpy(self->include_directory, file_path, length + 1);
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_GET_TEMPLATE,
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_TEMPLATE,
                            "Loading file: %s\n", file_path);
     char *slash = std::strrchr(self->include_directory, '/');
     char *backslash = std::strrchr(self->include_directory, '\\');
@@ -692,7 +685,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
     DDS_XMLFileInfoList_clear(self->file_list);
     DDS_Boolean alreadyParsed = DDS_BOOLEAN_FALSE;
     if (!DDS_XMLFileInfoList_assertFile(self->file_list, &alreadyParsed, file_path)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
                                  "file into XML file info list\n");
         return nullptr;
     }
@@ -700,7 +693,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
     const char **dtd = ddsxml::defaultDtd(dtd_str, dtd_count, false);
     DDS_XMLObject *result = VOXXMLParser_parseFromFile(&self->base, dtd, dtd_count, file_path, root, nullptr);
     if (result == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "File: %s\n",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "File: %s\n",
                                  file_path);
         ddsxml::versionCheck(&self->base, METHOD);
         return nullptr;
@@ -714,13 +707,13 @@ DDS_XMLObject *DDS_XMLParser_parse_from_file(DDS_XMLParser *self, const char **d
 DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char **dtd_str, int dtd_count,
                                                const char **xml_str, int xml_count, DDS_XMLObject *root)
 {
-    static const char *const METHOD = "DDS_XMLParser_parse_from_string";
+    const char *const METHOD = __func__;
     if (!isParserInitialized(self) || xml_str == nullptr || xml_count <= 0) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (dtd_str == nullptr && dtd_count != 0) {
-        XML_BAD_PARAMETER(METHOD, "dtd_str");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dtd_str");
         return nullptr;
     }
     VOXOsapiHeap_freeString(self->include_directory);
@@ -731,7 +724,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_string(DDS_XMLParser *self, const char *
     DDS_XMLObject *result = VOXXMLParser_parseFromString(&self->base, dtd, dtd_count, xml_str, xml_count, root,
                                                          nullptr);
     if (result == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error parsing string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error parsing string");
         ddsxml::versionCheck(&self->base, METHOD);
         return nullptr;
     }
@@ -771,12 +764,12 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
                                                     const char *url_group, DDS_XMLObject *root,
                                                     DDS_Boolean required)
 {
-    static const char *const METHOD = "DDS_XMLParser_parse_from_url_group";
+    const char *const METHOD = __func__;
     DDS_Boolean localFound = DDS_BOOLEAN_FALSE;
     DDS_Boolean *foundFlag = found != nullptr ? found : &localFound;
     *foundFlag = DDS_BOOLEAN_FALSE;
     if (self == nullptr || url_group == nullptr) {
-        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "url_group");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "url_group");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_XMLObject *current = root;
@@ -792,14 +785,14 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
     if (*text == '[') {
         const char *close = std::strrchr(text, ']');
         if (close == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "malformed url");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "malformed url");
             return DDS_RETCODE_ERROR;
         }
         std::string alternatives;
         try {
             alternatives.assign(text + 1, close);
         } catch (...) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "out of resources: url list");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "out of resources: url list");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
         const char *token = alternatives.c_str();
@@ -811,7 +804,7 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
             const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(
                     self, &grown, foundFlag, dtd_str, dtd_count, alternative.c_str(), current, DDS_BOOLEAN_FALSE);
             if (rc != DDS_RETCODE_OK) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profile");
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "load profile");
                 setOut(nullptr);
                 return rc;
             }
@@ -820,7 +813,7 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
         }
         setOut(current);
         if (!*foundFlag && required) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "open profiles file");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "open profiles file");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -831,21 +824,21 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
         const char *start = stringMarker + 7;
         const char *end = std::strrchr(start, '"');
         if (end == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "Malformed xml url");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "Malformed xml url");
             return DDS_RETCODE_ERROR;
         }
         std::string xml;
         try {
             xml.assign(start, end);
         } catch (...) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "out of resources: xmlString");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "out of resources: xmlString");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
         const char *pieces[] = {xml.c_str()};
         current = DDS_XMLParser_parse_from_string(self, dtd_str, dtd_count, pieces, 1, current);
         setOut(current);
         if (current == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profile");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "load profile");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -863,7 +856,7 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
     current = DDS_XMLParser_parse_from_file(self, dtd_str, dtd_count, path.c_str(), current);
     setOut(current);
     if (current == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s,
                          fileMarker != nullptr ? "load profiles" : "Malformed xml url");
         return DDS_RETCODE_ERROR;
     }
@@ -873,19 +866,15 @@ DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XML
 DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char **dtd_str, int dtd_count,
                                                  const char *url_list, DDS_XMLObject *root)
 {
-    static const char *const METHOD = "DDS_XMLParser_parse_from_url_list";
     if (self == nullptr || url_list == nullptr) {
-        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "url_list");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "url_list");
         return nullptr;
     }
     // A trailing ';' yields one more, empty, element, which loads nothing.
     DDS_StringSeq urls = DDS_SEQUENCE_INITIALIZER;
-    struct SeqGuard {
-        DDS_StringSeq *seq;
-        ~SeqGuard() { DDS_StringSeq_finalize(seq); }
-    } guard{&urls};
+    const vox::osapi::ScopeExit finalizeUrls([&urls] { DDS_StringSeq_finalize(&urls); });
     if (DDS_StringSeq_from_delimited_string(&urls, url_list, ';') != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
         return nullptr;
     }
     DDS_XMLObject *current = root;
@@ -896,7 +885,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char
         if (DDS_XMLParser_parse_from_url_group(self, &grown, nullptr, dtd_str, dtd_count,
                                                element != nullptr ? element : "", current,
                                                DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "load profiles form url group");
             return nullptr;
         }
         current = grown;
@@ -907,7 +896,7 @@ DDS_XMLObject *DDS_XMLParser_parse_from_url_list(DDS_XMLParser *self, const char
 void DDS_XMLParser_free_dom(DDS_XMLParser *self, DDS_XMLObject *dom)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLParser_free_dom", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXXMLParser_freeDOM(&self->base, dom);
@@ -916,7 +905,7 @@ void DDS_XMLParser_free_dom(DDS_XMLParser *self, DDS_XMLObject *dom)
 const VOXXMLVersionInfo *DDS_XMLParser_get_last_xml_version(DDS_XMLParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLParser_get_last_xml_version", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return VOXXMLParser_getLastXmlVersion(&self->base);

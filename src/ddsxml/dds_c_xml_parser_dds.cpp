@@ -36,12 +36,12 @@ DDS_XMLObject *newNamedObject(const char *method, const char *heapLabel, const c
     if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&self), sizeof(T), -1, 0, 0,
                                                "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE,
                                                heapLabel)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(T)));
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                            static_cast<int>(sizeof(T)));
         return nullptr;
     }
     if (!Initialize(self, extensionClass, parent, VOXXMLHelper_getAttribute(attr, "name"))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, method, VOX_LOG_INIT_FAILURE_s, what);
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, what);
         VOXOsapiHeap_freeStructure(self);
         if (context != nullptr) {
             context->error = 1;
@@ -53,8 +53,8 @@ DDS_XMLObject *newNamedObject(const char *method, const char *heapLabel, const c
 
 void userEnvFailure(DDS_XMLContext *context, const char *text)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLUserEnv_onEndTag", VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
-                     DDS_XMLContext_get_current_line_number(context), text);
+    DDSLog_exceptionFor("DDS_XMLUserEnv_onEndTag", DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                        DDS_XMLContext_get_current_line_number(context), text);
     context->error = 1;
 }
 
@@ -65,9 +65,8 @@ extern "C" {
 DDS_Boolean DDS_XMLDds_initialize(DDS_XMLDds *self, DDS_XMLExtensionClass *extension_class,
                                   DDS_XMLObject *parent, const char *name)
 {
-    static const char *const METHOD = "DDS_XMLDds_initialize";
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->base.initializedMark == VOX_XML_OBJECT_INITIALIZED_MARK) {
@@ -75,7 +74,7 @@ DDS_Boolean DDS_XMLDds_initialize(DDS_XMLDds *self, DDS_XMLExtensionClass *exten
     }
     std::memset(self, 0, sizeof(*self));
     if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, name, nullptr)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "XML root object");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML root object");
         return DDS_BOOLEAN_FALSE;
     }
     // The detached holder of type definitions outside a types element comes with the types
@@ -130,7 +129,7 @@ void DDS_XMLDds_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst)
 DDS_XMLObject *DDS_XMLDds_get_default_qos_profile(DDS_XMLDds *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLDds_get_default_qos_profile", DDS_LOG_BAD_PARAMETER_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s,
                          "self");
         return nullptr;
     }
@@ -140,8 +139,7 @@ DDS_XMLObject *DDS_XMLDds_get_default_qos_profile(DDS_XMLDds *self)
 DDS_XMLObject *DDS_XMLDds_get_default_participant_factory_profile(DDS_XMLDds *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLDds_get_default_participant_factory_profile",
-                         DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return self->default_participant_factory_profile;
@@ -150,7 +148,7 @@ DDS_XMLObject *DDS_XMLDds_get_default_participant_factory_profile(DDS_XMLDds *se
 void *DDS_XMLDds_getTypesObject(DDS_XMLDds *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLDds_getTypesObject", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return self->detached_types;
@@ -159,9 +157,8 @@ void *DDS_XMLDds_getTypesObject(DDS_XMLDds *self)
 DDS_Boolean DDS_XMLUserEnv_initialize(DDS_XMLUserEnv *self, DDS_XMLExtensionClass *extension_class,
                                       DDS_XMLObject *parent, const char *name)
 {
-    static const char *const METHOD = "DDS_XMLUserEnv_initialize";
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->base.initializedMark == VOX_XML_OBJECT_INITIALIZED_MARK) {
@@ -169,7 +166,7 @@ DDS_Boolean DDS_XMLUserEnv_initialize(DDS_XMLUserEnv *self, DDS_XMLExtensionClas
     }
     std::memset(self, 0, sizeof(*self));
     if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, name, nullptr)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "DDS_XMLUserEnv");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "DDS_XMLUserEnv");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

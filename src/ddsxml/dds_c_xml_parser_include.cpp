@@ -10,9 +10,6 @@
 #include "ddsxml/dds_c_xml_parser_impl.hpp"
 #include "xml/xml_save_context.h"
 
-#define XML_BAD_PARAMETER(METHOD, NAME) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, DDS_LOG_BAD_PARAMETER_s, NAME)
-
 namespace {
 
 // Included files nest through the C stack (each level is a parse inside a callback); the depth is
@@ -45,8 +42,8 @@ std::string resolveInclude(const DDS_XMLTypeParseContext *context, const char *f
     if (context->current_file_path[0] != '\0') {
         const std::string candidate = std::string(context->current_file_path) + file;
         if (candidate.size() >= DDS_XML_FILE_PATH_MAX) {
-            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_GET_TEMPLATE,
-                                   "Resolved path for file '%s'.\n", file);
+            DDSLog_messageTemplateFor(METHOD, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                      "Resolved path for file '%s'.\n", file);
         } else if (fileExists(candidate)) {
             return candidate;
         }
@@ -54,9 +51,9 @@ std::string resolveInclude(const DDS_XMLTypeParseContext *context, const char *f
     for (const char **dir = context->include_directories; dir != nullptr && *dir != nullptr; ++dir) {
         const std::string candidate = std::string(*dir) + "/" + file;
         if (candidate.size() >= DDS_XML_FILE_PATH_MAX) {
-            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_GET_TEMPLATE,
-                                   "Resolved path for file '%s' with include path '%s' (path too long, should "
-                                   "be less than %d bytes)\n", file, *dir, DDS_XML_FILE_PATH_MAX);
+            DDSLog_messageTemplateFor(METHOD, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                      "Resolved path for file '%s' with include path '%s' (path too long, should "
+                                      "be less than %d bytes)\n", file, *dir, DDS_XML_FILE_PATH_MAX);
             continue;
         }
         if (fileExists(candidate)) {
@@ -86,8 +83,8 @@ bool createOwnClasses(DDS_XMLTypeCodeParser *self)
                                                     DDS_XMLPlainElement_delete, nullptr);
         if (self->type_classes[i] == nullptr) {
             const std::string message = std::string("XML class extension <") + tag + ">";
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, "DDS_XMLTypeCodeParser_register_builtin_extensions",
-                             VOX_LOG_CREATE_s, message.c_str());
+            DDSLog_exceptionFor("DDS_XMLTypeCodeParser_register_builtin_extensions", DDS_SUBMODULE_MASK_XML,
+                                VOX_LOG_CREATE_s, message.c_str());
             return false;
         }
     }
@@ -103,9 +100,8 @@ extern "C" {
 DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClass *extension_class,
                                       DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLInclude_initialize";
     if (self == nullptr || context == nullptr) {
-        XML_BAD_PARAMETER(METHOD, self == nullptr ? "self" : "context");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "context");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->base.initializedMark == VOX_XML_OBJECT_INITIALIZED_MARK) {
@@ -114,7 +110,7 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
     std::memset(self, 0, sizeof(*self));
     if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"),
                                   nullptr)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
                                  "XML include object\n");
         return DDS_BOOLEAN_FALSE;
     }
@@ -125,27 +121,27 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
     };
     const char *file = VOXXMLHelper_getAttribute(attr, "file");
     if (file == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "Parse error at line %d: Attribute '%s' is required\n",
                                  DDS_XMLContext_get_current_line_number(context), "file");
         return fail();
     }
     const std::size_t length = std::strlen(file);
     if (!VOXOsapiHeap_allocateString(&self->file, length)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
                                  "duplicate filename (%lu bytes)\n", static_cast<unsigned long>(length));
         return fail();
     }
     std::memcpy(self->file, file, length + 1);
     auto *typeContext = static_cast<DDS_XMLTypeParseContext *>(VOXXMLExtensionClass_getUserData(extension_class));
     if (typeContext == nullptr || typeContext->file_list == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "user_data");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "user_data");
         return fail();
     }
     const std::string resolved = resolveInclude(typeContext, file);
     DDS_Boolean alreadyParsed = DDS_BOOLEAN_FALSE;
     if (!DDS_XMLFileInfoList_assertFile(typeContext->file_list, &alreadyParsed, resolved.c_str())) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
                                  "File '%s' in file info list\n", resolved.c_str());
         return fail();
     }
@@ -153,7 +149,7 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
         return DDS_BOOLEAN_TRUE;
     }
     if (g_includeDepth >= MAX_INCLUDE_DEPTH) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "Error in include file '%s' at line %d: includes nested deeper than %d\n",
                                  resolved.c_str(), DDS_XMLContext_get_current_line_number(context),
                                  MAX_INCLUDE_DEPTH);
@@ -164,7 +160,7 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
     ddsxml::setCurrentFilePath(typeContext->current_file_path, resolved.c_str());
     DDS_XMLTypeCodeParser *typeParser = DDS_XMLTypeCodeParser_new_w_include_class_info(typeContext);
     if (typeParser == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                  "XML type definition parser\n");
         std::memcpy(typeContext->current_file_path, savedPath, sizeof(savedPath));
         return fail();
@@ -192,7 +188,7 @@ DDS_Boolean DDS_XMLInclude_initialize(DDS_XMLInclude *self, DDS_XMLExtensionClas
     DDS_XMLTypeCodeParser_delete(typeParser);
     std::memcpy(typeContext->current_file_path, savedPath, sizeof(savedPath));
     if (result == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "Error in include file '%s' at line %d\n", resolved.c_str(),
                                  DDS_XMLContext_get_current_line_number(context));
         return fail();
@@ -213,10 +209,9 @@ void DDS_XMLInclude_finalize(DDS_XMLInclude *self)
 DDS_XMLObject *DDS_XMLInclude_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
                                   const char **attr, DDS_XMLContext *context)
 {
-    static const char *const METHOD = "DDS_XMLInclude_new";
     DDS_XMLInclude *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_XMLInclude)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
                                  "DDS_XMLInclude (%lu bytes)\n", static_cast<unsigned long>(sizeof(DDS_XMLInclude)));
         if (context != nullptr) {
             context->error = 1;
@@ -224,7 +219,7 @@ DDS_XMLObject *DDS_XMLInclude_new(DDS_XMLExtensionClass *extension_class, DDS_XM
         return nullptr;
     }
     if (!DDS_XMLInclude_initialize(self, extension_class, parent, attr, context)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
                                  "XML include object\n");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
@@ -264,9 +259,9 @@ void DDS_XMLInclude_save(const DDS_XMLObject *object, struct VOXXMLSaveContext *
 DDS_Boolean DDS_XMLTypeCodeParser_register_builtin_extensions(DDS_XMLTypeCodeParser *self,
                                                               DDS_XMLExtensionClass **classes)
 {
-    static const char *const METHOD = "DDS_XMLTypeCodeParser_register_builtin_extensions";
+    const char *const METHOD = __func__;
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     std::memset(self->type_classes, 0, sizeof(self->type_classes));
@@ -313,7 +308,7 @@ DDS_Boolean DDS_XMLTypeCodeParser_register_builtin_extensions(DDS_XMLTypeCodePar
 void DDS_XMLTypeCodeParser_unregister_builtin_extensions(DDS_XMLTypeCodeParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLTypeCodeParser_unregister_builtin_extensions", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     for (const char *tag : TYPE_TAGS) {
@@ -327,19 +322,18 @@ void DDS_XMLTypeCodeParser_unregister_builtin_extensions(DDS_XMLTypeCodeParser *
 
 DDS_XMLTypeCodeParser *DDS_XMLTypeCodeParser_new_w_include_class_info(const DDS_XMLTypeParseContext *context)
 {
-    static const char *const METHOD = "DDS_XMLTypeCodeParser_new_w_include_class_info";
     if (context == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "context");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "context");
         return nullptr;
     }
     DDS_XMLTypeCodeParser *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_XMLTypeCodeParser)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(DDS_XMLTypeCodeParser)));
         return nullptr;
     }
     if (!VOXXMLParser_initialize(&self->base)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "parser");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -356,19 +350,19 @@ DDS_XMLTypeCodeParser *DDS_XMLTypeCodeParser_new_w_include_class_info(const DDS_
     } else {
         self->own_file_list = DDS_XMLFileInfoList_new();
         if (self->own_file_list == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_CREATE_s, "XML include file info list");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATE_s, "XML include file info list");
             ok = false;
         }
         self->context.file_list = self->own_file_list;
     }
     if (ok && !DDS_XMLTypeCodeParser_register_builtin_extensions(self, context->type_classes)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error registering builtin XML extensions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error registering builtin XML extensions");
         ok = false;
     }
     self->context.type_classes = self->type_classes;
     if (!ok) {
         DDS_XMLTypeCodeParser_finalize(self);
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_INIT_FAILURE_s, "parser");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "parser");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -391,7 +385,7 @@ DDS_XMLTypeCodeParser *DDS_XMLTypeCodeParser_new(DDS_Long unbounded_string_max_l
 void DDS_XMLTypeCodeParser_finalize(DDS_XMLTypeCodeParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLTypeCodeParser_finalize", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (self->base.initializedMark == 0) {
@@ -406,7 +400,7 @@ void DDS_XMLTypeCodeParser_finalize(DDS_XMLTypeCodeParser *self)
 void DDS_XMLTypeCodeParser_delete(DDS_XMLTypeCodeParser *self)
 {
     if (self == nullptr) {
-        XML_BAD_PARAMETER("DDS_XMLTypeCodeParser_delete", "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_XMLTypeCodeParser_finalize(self);
@@ -417,19 +411,18 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self
                                                      int dtd_count, const char *file, DDS_XMLObject *parent,
                                                      const char *topic_name)
 {
-    static const char *const METHOD = "DDS_XMLTypeCodeParser_parse_from_file";
     if (self == nullptr || file == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (dtd_str == nullptr && dtd_count != 0) {
-        XML_BAD_PARAMETER(METHOD, "dtd_str");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dtd_str");
         return nullptr;
     }
     std::string path = file;
     for (const char **dir = self->context.include_directories; dir != nullptr && *dir != nullptr; ++dir) {
         if (std::strlen(*dir) + std::strlen(file) + 1 > DDS_XML_FILE_PATH_MAX - 1) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                      "filename is too long: %s%s\n", *dir, file);
             return nullptr;
         }
@@ -443,7 +436,7 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self
         DDS_XMLFileInfoList_clear(self->own_file_list);
         DDS_Boolean alreadyParsed = DDS_BOOLEAN_FALSE;
         if (!DDS_XMLFileInfoList_assertFile(self->own_file_list, &alreadyParsed, path.c_str())) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ASSERT_FAILURE_s, "file info");
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ASSERT_FAILURE_s, "file info");
             return nullptr;
         }
     }
@@ -451,7 +444,7 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_file(DDS_XMLTypeCodeParser *self
     const char **dtd = ddsxml::defaultDtd(dtd_str, dtd_count, true);
     DDS_XMLObject *result = VOXXMLParser_parseFromFile(&self->base, dtd, dtd_count, path.c_str(), parent, topic_name);
     if (result == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error parsing XML");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error parsing XML");
     }
     return result;
 }
@@ -460,13 +453,12 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_string(DDS_XMLTypeCodeParser *se
                                                        int dtd_count, const char **xml_str, int xml_count,
                                                        DDS_XMLObject *parent, const char *topic_name)
 {
-    static const char *const METHOD = "DDS_XMLTypeCodeParser_parse_from_string";
     if (self == nullptr || xml_str == nullptr || xml_count <= 0) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (dtd_str == nullptr && dtd_count != 0) {
-        XML_BAD_PARAMETER(METHOD, "dtd_str");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "dtd_str");
         return nullptr;
     }
     self->context.current_file_path[0] = '\0';
@@ -474,20 +466,19 @@ DDS_XMLObject *DDS_XMLTypeCodeParser_parse_from_string(DDS_XMLTypeCodeParser *se
     DDS_XMLObject *result = VOXXMLParser_parseFromString(&self->base, dtd, dtd_count, xml_str, xml_count, parent,
                                                          topic_name);
     if (result == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, METHOD, VOX_LOG_ANY_s, "Error parsing XML");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "Error parsing XML");
     }
     return result;
 }
 
 void DDS_XMLTypeCodeParser_free_dom(DDS_XMLTypeCodeParser *self, DDS_XMLObject *dom)
 {
-    static const char *const METHOD = "DDS_XMLTypeCodeParser_free_dom";
     if (self == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (dom == nullptr) {
-        XML_BAD_PARAMETER(METHOD, "DOM");
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "DOM");
         return;
     }
     VOXXMLParser_freeDOM(&self->base, dom);

@@ -19,11 +19,6 @@ DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_ConditionSeq, DDS_ConditionPtr)
 
 namespace {
 
-#define ConditionLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, TEMPLATE, ##__VA_ARGS__)
-#define CountingLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, __func__, TEMPLATE, ##__VA_ARGS__)
-
 /* Fields that one thread writes inside an area while another reads them without it. */
 template <typename T>
 T loadRelaxed(T &field)
@@ -60,16 +55,17 @@ void releaseGlobals()
 DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool increment)
 {
     if (self == nullptr) {
-        CountingLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (amount < 0) {
-        CountingLog_exception(DDS_LOG_BAD_PARAMETER_s, "count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, self->_ea)) {
-        CountingLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -91,13 +87,14 @@ DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool 
     }
     if (triggerResult != DAVE_RETCODE_OK) {
         /* Count and trigger go together: a trigger that could not be changed keeps the count. */
-        CountingLog_exception(VOX_LOG_SET_FAILURE_s, "trigger value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_SET_FAILURE_s, "trigger value");
         result = DDS_ReturnCode_from_presentation_return_codeI(triggerResult);
     } else {
         storeRelaxed(self->_count, next);
     }
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->_ea)) {
-        CountingLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     return result;
@@ -127,7 +124,7 @@ DDS_Boolean DDS_Condition_initializeI(DDS_Condition *self, DDS_DomainParticipant
     self->_factory = factory;
     self->_presentation_condition = presentation_condition;
     if (DDS_Condition_set_handler(self, nullptr) != DDS_RETCODE_OK) {
-        ConditionLog_exception(VOX_LOG_SET_FAILURE_s, "handler to NULL");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_SET_FAILURE_s, "handler to NULL");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -157,7 +154,7 @@ struct ZIZOWorker *DDS_Condition_get_workerI(DDS_Condition *self)
 {
     DDS_DomainParticipantFactory *factory = DDS_Condition_get_participant_factoryI(self);
     if (factory == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return nullptr;
     }
     return DDS_DomainParticipantFactory_get_workerI(factory);
@@ -171,7 +168,7 @@ struct DAVECondition *DDS_Condition_get_presentation_conditionI(DDS_Condition *s
 DDS_Boolean DDS_Condition_is_index_conditionI(DDS_Condition *self)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     return DAVECondition_is_index_condition(self->_presentation_condition) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -180,11 +177,11 @@ DDS_Boolean DDS_Condition_is_index_conditionI(DDS_Condition *self)
 DDS_Boolean DDS_Condition_get_trigger_value(DDS_Condition *self)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_Condition_get_workerI(self) == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_BOOLEAN_FALSE;
     }
     return DAVECondition_get_trigger_value(self->_presentation_condition) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -193,13 +190,14 @@ DDS_Boolean DDS_Condition_get_trigger_value(DDS_Condition *self)
 DDS_ReturnCode_t DDS_Condition_set_handler(DDS_Condition *self, const struct DDS_ConditionHandler *handler)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(self);
     ZIZOExclusiveArea *ea = DAVECondition_getExclusiveArea(self->_presentation_condition);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, ea)) {
-        ConditionLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     if (handler == nullptr) {
@@ -208,7 +206,8 @@ DDS_ReturnCode_t DDS_Condition_set_handler(DDS_Condition *self, const struct DDS
         writeHandler(self, handler->handler_data, handler->on_condition_triggered);
     }
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-        ConditionLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -218,19 +217,21 @@ struct DDS_ConditionHandler DDS_Condition_get_handler(DDS_Condition *self)
 {
     struct DDS_ConditionHandler handler = {nullptr, nullptr};
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return handler;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(self);
     ZIZOExclusiveArea *ea = DAVECondition_getExclusiveArea(self->_presentation_condition);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, ea)) {
-        ConditionLog_exception(ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
         return handler;
     }
     handler.handler_data = loadRelaxed(self->_handler.handler_data);
     handler.on_condition_triggered = loadRelaxed(self->_handler.on_condition_triggered);
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-        ConditionLog_exception(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
+                         "condition EA");
     }
     return handler;
 }
@@ -238,7 +239,7 @@ struct DDS_ConditionHandler DDS_Condition_get_handler(DDS_Condition *self)
 void DDS_Condition_dispatch(DDS_Condition *self)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!DAVECondition_get_trigger_value(self->_presentation_condition)) {
@@ -258,25 +259,26 @@ DDS_GuardCondition *DDS_GuardCondition_newI(DDS_DomainParticipantFactory *factor
 {
     if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_TRUE) !=
         DDS_RETCODE_OK) {
-        ConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "participant globals");
         return nullptr;
     }
     ZIZOWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory);
     if (worker == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         releaseGlobals();
         return nullptr;
     }
     ZIZOExclusiveArea *ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_CONDITION_EXCLUSIVE_AREA_LEVEL,
                                                                    DDS_CONDITION_EXCLUSIVE_AREA_NAME);
     if (ea == nullptr) {
-        ConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, DDS_CONDITION_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_CONDITION_EXCLUSIVE_AREA_NAME);
         releaseGlobals();
         return nullptr;
     }
     DDS_GuardCondition *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_GuardCondition)) {
-        ConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "Guard Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "Guard Condition");
         DDS_DomainParticipantFactory_destroy_EA(factory, ea);
         releaseGlobals();
         return nullptr;
@@ -284,7 +286,7 @@ DDS_GuardCondition *DDS_GuardCondition_newI(DDS_DomainParticipantFactory *factor
     std::memset(self, 0, sizeof(*self));
     DAVEGuardCondition *core = DAVEGuardCondition_new(self, ea, worker);
     if (core == nullptr) {
-        ConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "Presentation Guard Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "Presentation Guard Condition");
         freeGuardRecord(self);
         DDS_DomainParticipantFactory_destroy_EA(factory, ea);
         releaseGlobals();
@@ -292,7 +294,7 @@ DDS_GuardCondition *DDS_GuardCondition_newI(DDS_DomainParticipantFactory *factor
     }
     self->_ea = ea;
     if (!DDS_Condition_initializeI(&self->_base, factory, DAVEGuardCondition_asCondition(core))) {
-        ConditionLog_exception(VOX_LOG_INIT_FAILURE_s, "Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INIT_FAILURE_s, "Condition");
         self->_base._presentation_condition = DAVEGuardCondition_asCondition(core);
         DDS_GuardCondition_delete(self);
         return nullptr;
@@ -305,7 +307,7 @@ DDS_GuardCondition *DDS_GuardCondition_new(void)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return nullptr;
     }
     return DDS_GuardCondition_newI(factory, nullptr);
@@ -314,17 +316,17 @@ DDS_GuardCondition *DDS_GuardCondition_new(void)
 DDS_ReturnCode_t DDS_GuardCondition_delete(DDS_GuardCondition *self)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "Guard Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "Guard Condition");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipantFactory *factory = DDS_Condition_get_participant_factoryI(&self->_base);
     if (factory == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return DDS_RETCODE_ERROR;
     }
     ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(DDS_DomainParticipantGlobals_get_instanceI());
     if (worker == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     DAVEGuardCondition *core = DAVEGuardCondition_fromCondition(self->_base._presentation_condition);
@@ -332,7 +334,7 @@ DDS_ReturnCode_t DDS_GuardCondition_delete(DDS_GuardCondition *self)
         return DDS_RETCODE_ERROR;
     }
     if (DAVEGuardCondition_delete(core, worker) != DAVE_RETCODE_OK) {
-        ConditionLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEGuardCondition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEGuardCondition");
         return DDS_RETCODE_ERROR;
     }
     self->_base._presentation_condition = nullptr;
@@ -340,7 +342,7 @@ DDS_ReturnCode_t DDS_GuardCondition_delete(DDS_GuardCondition *self)
     self->_ea = nullptr;
     if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
                                                DDS_BOOLEAN_TRUE) != 0) {
-        ConditionLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "participant globals");
         return DDS_RETCODE_ERROR;
     }
     VOXOsapiHeap_freeStructure(self);
@@ -350,19 +352,19 @@ DDS_ReturnCode_t DDS_GuardCondition_delete(DDS_GuardCondition *self)
 DDS_ReturnCode_t DDS_GuardCondition_set_trigger_value(DDS_GuardCondition *self, DDS_Boolean value)
 {
     if (self == nullptr) {
-        ConditionLog_exception(DDS_LOG_BAD_PARAMETER_s, "Guard Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "Guard Condition");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
     if (worker == nullptr) {
-        ConditionLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     const DAVEReturnCode_t result = DAVEGuardCondition_set_trigger_value(
             DAVEGuardCondition_fromCondition(self->_base._presentation_condition), value ? 1 : 0, worker);
     if (result != DAVE_RETCODE_OK) {
         /* The trigger did not change: say so rather than report success. */
-        ConditionLog_exception(VOX_LOG_SET_FAILURE_s, "trigger value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_SET_FAILURE_s, "trigger value");
         return DDS_ReturnCode_from_presentation_return_codeI(result);
     }
     return DDS_RETCODE_OK;
@@ -380,7 +382,7 @@ DDS_Boolean DDS_CountingCondition_initialize(DDS_CountingCondition *self, DDS_Do
 {
     if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_TRUE) !=
         DDS_RETCODE_OK) {
-        CountingLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "participant globals");
         return DDS_BOOLEAN_FALSE;
     }
     std::memset(self, 0, sizeof(*self));
@@ -388,18 +390,19 @@ DDS_Boolean DDS_CountingCondition_initialize(DDS_CountingCondition *self, DDS_Do
     self->_ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_CONDITION_EXCLUSIVE_AREA_LEVEL,
                                                        DDS_CONDITION_EXCLUSIVE_AREA_NAME);
     if (self->_ea == nullptr) {
-        CountingLog_exception(VOX_LOG_CREATION_FAILURE_s, DDS_CONDITION_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_CONDITION_EXCLUSIVE_AREA_NAME);
         DDS_CountingCondition_finalize(self);
         return DDS_BOOLEAN_FALSE;
     }
     DAVEGuardCondition *core = DAVEGuardCondition_new(self, self->_ea, DDS_DomainParticipantFactory_get_workerI(factory));
     if (core == nullptr) {
-        CountingLog_exception(VOX_LOG_CREATION_FAILURE_s, "Presentation Guard Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "Presentation Guard Condition");
         DDS_CountingCondition_finalize(self);
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_Condition_initializeI(&self->_base, factory, DAVEGuardCondition_asCondition(core))) {
-        CountingLog_exception(VOX_LOG_INIT_FAILURE_s, "Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "Condition");
         self->_base._presentation_condition = DAVEGuardCondition_asCondition(core);
         DDS_CountingCondition_finalize(self);
         return DDS_BOOLEAN_FALSE;
@@ -414,7 +417,7 @@ DDS_Boolean DDS_CountingCondition_finalize(DDS_CountingCondition *self)
     if (self->_base._presentation_condition != nullptr) {
         DAVEGuardCondition *core = DAVEGuardCondition_fromCondition(self->_base._presentation_condition);
         if (DAVEGuardCondition_delete(core, worker) != DAVE_RETCODE_OK) {
-            CountingLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEGuardCondition");
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEGuardCondition");
             return DDS_BOOLEAN_FALSE;
         }
         self->_base._presentation_condition = nullptr;
@@ -425,7 +428,7 @@ DDS_Boolean DDS_CountingCondition_finalize(DDS_CountingCondition *self)
     }
     if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
                                                DDS_BOOLEAN_TRUE) != 0) {
-        CountingLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "participant globals");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -435,11 +438,12 @@ DDS_CountingCondition *DDS_CountingCondition_newI(DDS_DomainParticipantFactory *
 {
     DDS_CountingCondition *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_CountingConditionImpl)) {
-        CountingLog_exception(VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(*self)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(*self)));
         return nullptr;
     }
     if (!DDS_CountingCondition_initialize(self, factory, nullptr)) {
-        CountingLog_exception(VOX_LOG_INIT_FAILURE_s, "CounterConditon");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "CounterConditon");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -454,7 +458,7 @@ DDS_CountingCondition *DDS_CountingCondition_new(void)
 DDS_ReturnCode_t DDS_CountingCondition_delete(DDS_CountingCondition *self)
 {
     if (self == nullptr) {
-        CountingLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (!DDS_CountingCondition_finalize(self)) {

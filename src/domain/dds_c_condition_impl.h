@@ -4,15 +4,16 @@
 
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_condition.h"
+#include "zizo/zizo_area_levels.h"
 
 struct DAVECondition;
 struct DAVEGuardCondition;
 struct ZIZOExclusiveArea;
 struct ZIZOWorker;
 
-/* Level of the exclusive area of every guard and counting condition. */
-#define DDS_CONDITION_EXCLUSIVE_AREA_LEVEL 40
-#define DDS_CONDITION_EXCLUSIVE_AREA_NAME "DDS_CONDITION_EA"
+/* Level and name of the exclusive area of every guard and counting condition. */
+#define DDS_CONDITION_EXCLUSIVE_AREA_LEVEL ZIZO_EA_LEVEL_CONDITION
+#define DDS_CONDITION_EXCLUSIVE_AREA_NAME ZIZO_EA_NAME_CONDITION
 
 struct DDS_ConditionImpl {
     struct DAVECondition *_presentation_condition;  /* set once at initialization */

@@ -16,9 +16,6 @@ namespace {
 
 std::atomic<DDS_DomainParticipantFactory *> g_instance {nullptr};
 
-#define FactoryLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, __func__, TEMPLATE, ##__VA_ARGS__)
-
 }  // namespace
 
 extern "C" {
@@ -30,18 +27,18 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
         return factory;
     }
     if (!VOXOsapi_global_lock()) {
-        FactoryLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return nullptr;
     }
     factory = g_instance.load(std::memory_order_relaxed);
     if (factory == nullptr) {
         if (!VOXOsapiHeap_allocateStructure(&factory, struct DDS_DomainParticipantFactoryImpl)) {
-            FactoryLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant factory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         } else {
             std::memset(factory, 0, sizeof(*factory));
             if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(),
                                                          DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-                FactoryLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant globals");
                 VOXOsapiHeap_freeStructure(factory);
                 factory = nullptr;
             } else {
@@ -50,7 +47,7 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
         }
     }
     if (!VOXOsapi_global_unlock()) {
-        FactoryLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
     }
     return factory;
 }
@@ -58,7 +55,7 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
 DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
 {
     if (!VOXOsapi_global_lock()) {
-        FactoryLog_exception(VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -68,12 +65,12 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
         VOXOsapiHeap_freeStructure(factory);
         if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
                                                    DDS_BOOLEAN_FALSE) != 0) {
-            FactoryLog_exception(DDS_LOG_FINALIZE_FAILURE_s, "DomainParticipant globals");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_FINALIZE_FAILURE_s, "DomainParticipant globals");
             result = DDS_RETCODE_ERROR;
         }
     }
     if (!VOXOsapi_global_unlock()) {
-        FactoryLog_exception(VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         result = DDS_RETCODE_ERROR;
     }
     return result;
@@ -83,7 +80,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainPart
                                                                   const struct DDS_EntityListener *listener)
 {
     if (self == nullptr || listener == nullptr) {
-        FactoryLog_exception(DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->entityListener = *listener;
@@ -93,7 +90,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainPart
 struct DDS_EntityListener *DDS_DomainParticipantFactory_get_entity_listener(DDS_DomainParticipantFactory *self)
 {
     if (self == nullptr) {
-        FactoryLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return &self->entityListener;
@@ -102,7 +99,7 @@ struct DDS_EntityListener *DDS_DomainParticipantFactory_get_entity_listener(DDS_
 struct ZIZOWorkerFactory *DDS_DomainParticipantFactory_get_worker_factoryI(DDS_DomainParticipantFactory *self)
 {
     if (self == nullptr) {
-        FactoryLog_exception(VOX_LOG_GET_FAILURE_s, "factory instance");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "factory instance");
         return nullptr;
     }
     ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
@@ -116,11 +113,11 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantFactory_get_worker_factoryI(DDS_D
 struct ZIZOWorker *DDS_DomainParticipantFactory_get_workerI(DDS_DomainParticipantFactory *self)
 {
     if (self == nullptr) {
-        FactoryLog_exception(VOX_LOG_GET_FAILURE_s, "factory instance");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "factory instance");
         return nullptr;
     }
     if (DDS_DomainParticipantFactory_get_worker_factoryI(self) == nullptr) {
-        FactoryLog_exception(VOX_LOG_INIT_FAILURE_s, "worker factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "worker factory");
         return nullptr;
     }
     return DDS_DomainParticipantGlobals_get_worker_per_threadI(DDS_DomainParticipantGlobals_get_instanceI());
@@ -131,12 +128,13 @@ struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(DDS_DomainParti
 {
     ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(self);
     if (workerFactory == nullptr) {
-        FactoryLog_exception(VOX_LOG_CREATION_FAILURE_s, "worker factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "worker factory");
         return nullptr;
     }
     ZIZOExclusiveArea *ea = ZIZOWorkerFactory_createExclusiveAreaEx(workerFactory, level, name);
     if (ea == nullptr) {
-        FactoryLog_exception(VOX_LOG_CREATION_FAILURE_ss, "EA: ", name != nullptr ? name : "UNNAMED_EA");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_ss, "EA: ",
+                         name != nullptr ? name : "UNNAMED_EA");
     }
     return ea;
 }
@@ -148,7 +146,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(DDS_DomainParticipantFa
     }
     ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
     if (workerFactory == nullptr || !ZIZOWorkerFactory_destroyExclusiveArea(workerFactory, ea)) {
-        FactoryLog_exception(VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;

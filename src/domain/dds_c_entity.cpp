@@ -15,9 +15,6 @@
 
 namespace {
 
-#define EntityLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, TEMPLATE, ##__VA_ARGS__)
-
 constexpr uint32_t kParticipantObjectId = 0x000001C1u;
 
 /* The participant whose worker and legality rules apply: the head's, or the entity itself. */
@@ -115,7 +112,7 @@ DDS_ReturnCode_t DDS_Entity_set_reserved_cxx_dataI(DDS_Entity *self, void *data)
 DDS_ReturnCode_t DDS_Entity_enable(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_EntityListener *listener = DDS_DomainParticipantFactory_get_entity_listener(self->_factory);
@@ -144,7 +141,7 @@ DDS_Boolean DDS_Entity_is_enabled(DDS_Entity *self)
 DDS_StatusMask DDS_Entity_get_status_changes(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return 0;
     }
     return self->_getStatusChangesFnc != nullptr ? self->_getStatusChangesFnc(self) : 0;
@@ -153,7 +150,7 @@ DDS_StatusMask DDS_Entity_get_status_changes(DDS_Entity *self)
 DDS_InstanceHandle_t DDS_Entity_get_instance_handle(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_HANDLE_NIL;
     }
     return self->_getInstanceHandleFnc != nullptr ? self->_getInstanceHandleFnc(self) : DDS_HANDLE_NIL;
@@ -168,7 +165,7 @@ void DDS_Entity_get_guid(DDS_Entity *self, struct DDS_GUID_t *guid)
 DDS_StatusCondition *DDS_Entity_get_statuscondition(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return &self->_statusCondition;
@@ -177,7 +174,7 @@ DDS_StatusCondition *DDS_Entity_get_statuscondition(DDS_Entity *self)
 struct ZIZOExclusiveArea *DDS_Entity_get_exclusive_area(DDS_Entity *self)
 {
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
                                  "%s\n", "self");
         return nullptr;
     }
@@ -217,12 +214,12 @@ DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_has
 DDS_EntityKind_t DDS_Entity_get_entity_kind(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_UNKNOWN_ENTITY_KIND;
     }
     const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(self);
     if (DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL)) {
-        EntityLog_exception(DDS_LOG_GET_FAILURE_s, "instance_handle");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "instance_handle");
         return DDS_UNKNOWN_ENTITY_KIND;
     }
     return DDS_Entity_get_entity_kind_by_key_hashI(handle.value);
@@ -232,7 +229,7 @@ DDS_Boolean DDS_Entity_is_user(DDS_Entity *self)
 {
     uint32_t objectId = 0;
     if (!entityObjectId(self, &objectId)) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->_participant == nullptr) {
@@ -274,7 +271,7 @@ void DDS_Entity_instance_handle_to_participant_instance_handle(const DDS_Instanc
 DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->_ea == nullptr) {
@@ -283,16 +280,16 @@ DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
     DDS_DomainParticipant *participant = participantOf(self);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (worker == nullptr) {
-        EntityLog_exception(VOX_LOG_GET_FAILURE_s, "NULL worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
         return DDS_RETCODE_ERROR;
     }
     if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_ea, DDS_BOOLEAN_FALSE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
-        EntityLog_exception(DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     if (!ZIZOWorker_enterExclusiveArea(worker, nullptr, self->_ea)) {
-        EntityLog_exception(VOX_LOG_ANY_FAILURE_s, "lock");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "lock");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -301,7 +298,7 @@ DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
 DDS_ReturnCode_t DDS_Entity_unlock(DDS_Entity *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->_ea == nullptr) {
@@ -309,7 +306,7 @@ DDS_ReturnCode_t DDS_Entity_unlock(DDS_Entity *self)
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participantOf(self));
     if (worker == nullptr) {
-        EntityLog_exception(VOX_LOG_GET_FAILURE_s, "NULL worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
         return DDS_RETCODE_ERROR;
     }
     return ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->_ea) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
@@ -351,7 +348,7 @@ void DDS_StatusCondition_initialize(DDS_StatusCondition *self, DDS_Entity *entit
                                     struct DAVEEntity *presentation_entity)
 {
     if (self == nullptr || entity == nullptr || presentation_entity == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->_entity = entity;
@@ -359,7 +356,7 @@ void DDS_StatusCondition_initialize(DDS_StatusCondition *self, DDS_Entity *entit
     DAVEStatusCondition_setUserObject(core, self);
     if (!DDS_Condition_initializeI(&self->_base, DDS_Entity_get_participant_factoryI(entity),
                                    DAVEStatusCondition_asCondition(core))) {
-        EntityLog_exception(VOX_LOG_INIT_FAILURE_s, "Condition");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INIT_FAILURE_s, "Condition");
         return;
     }
     self->_base._user_object = nullptr;
@@ -370,12 +367,12 @@ DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *
                                                            DDS_Boolean consult_entity)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
     if (worker == nullptr) {
-        EntityLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     DDS_Entity *entity = self->_entity;
@@ -383,7 +380,7 @@ DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *
     DDS_UnsignedLong changes = 0;
     if (consult) {
         if (DDS_Entity_lock(entity) != DDS_RETCODE_OK) {
-            EntityLog_exception(DDS_LOG_LOCK_ENTITY_FAILURE);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_LOCK_ENTITY_FAILURE);
             return DDS_RETCODE_ERROR;
         }
         changes = DDS_StatusMask_get_presentation_maskI(DDS_Entity_get_status_changes(entity));
@@ -392,7 +389,7 @@ DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_StatusCondition *
             DAVEStatusCondition_fromCondition(self->_base._presentation_condition),
             DDS_StatusMask_get_presentation_maskI(mask), changes, worker);
     if (consult && DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
-        EntityLog_exception(DDS_LOG_UNLOCK_ENTITY_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
     return DDS_ReturnCode_from_presentation_return_codeI(result);
 }
@@ -405,7 +402,7 @@ DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statuses(DDS_StatusCondition *s
 DDS_StatusMask DDS_StatusCondition_get_enabled_statuses(DDS_StatusCondition *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return 0;
     }
     return DDS_StatusMask_get_dds_maskI(DAVEStatusCondition_get_enabled_statuses(
@@ -415,7 +412,7 @@ DDS_StatusMask DDS_StatusCondition_get_enabled_statuses(DDS_StatusCondition *sel
 DDS_Entity *DDS_StatusCondition_get_entity(DDS_StatusCondition *self)
 {
     if (self == nullptr) {
-        EntityLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     return self->_entity;

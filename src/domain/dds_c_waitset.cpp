@@ -14,11 +14,6 @@
 
 namespace {
 
-#define WaitSetLog_exception(TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, TEMPLATE, ##__VA_ARGS__)
-#define WaitSetLog_warn(TEMPLATE, ...) \
-    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, __func__, TEMPLATE, ##__VA_ARGS__)
-
 DDS_ReturnCode_t mapped(DAVEReturnCode_t code)
 {
     return DDS_ReturnCode_from_presentation_return_codeI(code);
@@ -28,7 +23,7 @@ ZIZOWorker *workerOrLog(const char *function)
 {
     ZIZOWorker *worker = DDS_WaitSet_get_workerI(nullptr);
     if (worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
     }
     return worker;
 }
@@ -38,8 +33,8 @@ template <typename Operation>
 DDS_ReturnCode_t onCondition(const char *function, DDS_WaitSet *self, DDS_Condition *cond, Operation operation)
 {
     if (self == nullptr || cond == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "cond");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "cond");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOrLog(function);
@@ -69,29 +64,30 @@ DDS_Boolean DDS_WaitSet_initializeI(DDS_WaitSet *self, DDS_DomainParticipantFact
                                     DDS_Long max_event_count, const struct DDS_Duration_t *max_event_delay)
 {
     if (max_event_count <= 0) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "property.max_event_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "property.max_event_count");
         return DDS_BOOLEAN_FALSE;
     }
     std::memset(self, 0, sizeof(*self));
     if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_TRUE) !=
         DDS_RETCODE_OK) {
-        WaitSetLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "participant globals");
         return DDS_BOOLEAN_FALSE;
     }
     ZIZOWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory);
     ZIZOExclusiveArea *ea = nullptr;
     DAVEWaitSet *core = nullptr;
     if (worker == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
     } else if ((ea = DDS_DomainParticipantFactory_create_EA(factory, DDS_WAITSET_EXCLUSIVE_AREA_LEVEL,
                                                             DDS_WAITSET_EXCLUSIVE_AREA_NAME)) == nullptr) {
-        WaitSetLog_exception(VOX_LOG_CREATION_FAILURE_s, DDS_WAITSET_EXCLUSIVE_AREA_NAME);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s,
+                         DDS_WAITSET_EXCLUSIVE_AREA_NAME);
     } else {
         VOXNtpTime delay = VOX_NTP_TIME_INFINITE;
         DDS_Duration_to_ntp_time(max_event_delay != nullptr ? max_event_delay : &DDS_DURATION_INFINITE, &delay);
         core = DAVEWaitSet_new_ex(max_event_count, &delay, ea, worker);
         if (core == nullptr) {
-            WaitSetLog_exception(VOX_LOG_CREATION_FAILURE_s, "DAVE WaitSet");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "DAVE WaitSet");
         }
     }
     if (core == nullptr) {
@@ -111,7 +107,7 @@ DDS_WaitSet *DDS_WaitSet_newI(DDS_DomainParticipantFactory *factory, DDS_Long ma
 {
     DDS_WaitSet *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_WaitSet)) {
-        WaitSetLog_exception(VOX_LOG_CREATION_FAILURE_s, "DDS WaitSet");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "DDS WaitSet");
         return nullptr;
     }
     if (!DDS_WaitSet_initializeI(self, factory, max_event_count, max_event_delay)) {
@@ -125,7 +121,7 @@ DDS_WaitSet *DDS_WaitSet_new(void)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return nullptr;
     }
     const struct DDS_WaitSetProperty_t property = DDS_WaitSetProperty_t_INITIALIZER;
@@ -135,12 +131,12 @@ DDS_WaitSet *DDS_WaitSet_new(void)
 DDS_WaitSet *DDS_WaitSet_new_ex(const struct DDS_WaitSetProperty_t *property)
 {
     if (property == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return nullptr;
     }
     return DDS_WaitSet_newI(factory, property->max_event_count, &property->max_event_delay);
@@ -149,17 +145,17 @@ DDS_WaitSet *DDS_WaitSet_new_ex(const struct DDS_WaitSetProperty_t *property)
 DDS_ReturnCode_t DDS_WaitSet_initialize(DDS_WaitSet *self)
 {
     if (self == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     if (factory == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return DDS_RETCODE_ERROR;
     }
     const struct DDS_WaitSetProperty_t property = DDS_WaitSetProperty_t_INITIALIZER;
     if (!DDS_WaitSet_initializeI(self, factory, property.max_event_count, &property.max_event_delay)) {
-        WaitSetLog_exception(DDS_LOG_INITIALIZE_FAILURE_s, "waitset");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INITIALIZE_FAILURE_s, "waitset");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -171,17 +167,17 @@ DDS_ReturnCode_t DDS_WaitSet_finalizeI(DDS_WaitSet *self, DDS_Boolean take_globa
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->_factory == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "factory");
         return DDS_RETCODE_ERROR;
     }
     ZIZOWorker *worker = DDS_WaitSet_get_workerI(self);
     if (worker == nullptr) {
-        WaitSetLog_exception(DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (self->_presentation_waitset != nullptr) {
         if (DAVEWaitSet_delete(self->_presentation_waitset, worker) != DAVE_RETCODE_OK) {
-            WaitSetLog_warn(VOX_LOG_DESTRUCTION_FAILURE_s, "WaitSet delete");
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_DESTRUCTION_FAILURE_s, "WaitSet delete");
             return DDS_RETCODE_ERROR;
         }
         self->_presentation_waitset = nullptr;
@@ -191,7 +187,7 @@ DDS_ReturnCode_t DDS_WaitSet_finalizeI(DDS_WaitSet *self, DDS_Boolean take_globa
         self->_ea = nullptr;
         if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
                                                    take_global_lock) != 0) {
-            WaitSetLog_exception(VOX_LOG_CREATION_FAILURE_s, "participant globals");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_CREATION_FAILURE_s, "participant globals");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -250,15 +246,15 @@ DDS_ReturnCode_t DDS_WaitSet_waitI(DDS_WaitSet *self, struct DDS_ConditionSeq *a
                                    const struct DDS_Duration_t *timeout)
 {
     if (self == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (active_conditions == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "active_conditions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "active_conditions");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (timeout == nullptr || timeout->sec < 0) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "timeout");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "timeout");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOrLog(__func__);
@@ -315,13 +311,13 @@ DDS_ReturnCode_t DDS_WaitSet_get_conditionsI(DDS_WaitSet *self, struct DDS_Condi
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     if (owned && maximum < count) {
         if (!DDS_ConditionSeq_set_maximum(sequence, count)) {
-            WaitSetLog_exception(DDS_LOG_SET_FAILURE_s, "maximum");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum");
             result = DDS_RETCODE_ERROR;
         }
         maximum = count;
     }
     if (result == DDS_RETCODE_OK && !DDS_ConditionSeq_set_length(sequence, 0)) {
-        WaitSetLog_exception(DDS_LOG_SET_FAILURE_s, "length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
         result = DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; result == DDS_RETCODE_OK; ++i) {
@@ -331,16 +327,17 @@ DDS_ReturnCode_t DDS_WaitSet_get_conditionsI(DDS_WaitSet *self, struct DDS_Condi
         }
         if (i >= maximum) {
             if (owned) {
-                WaitSetLog_exception(VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                 "length inconsistent with max_length");
                 result = DDS_RETCODE_ERROR;
             } else {
-                WaitSetLog_warn(VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
                 result = DDS_RETCODE_OUT_OF_RESOURCES;
             }
             break;
         }
         if (!DDS_ConditionSeq_set_length(sequence, i + 1)) {
-            WaitSetLog_exception(DDS_LOG_SET_FAILURE_s, "length");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
             result = DDS_RETCODE_ERROR;
             break;
         }
@@ -372,7 +369,8 @@ DDS_ReturnCode_t DDS_WaitSet_wait(DDS_WaitSet *self, struct DDS_ConditionSeq *ac
 DDS_ReturnCode_t DDS_WaitSet_get_conditions(DDS_WaitSet *self, struct DDS_ConditionSeq *attached_conditions)
 {
     if (self == nullptr || attached_conditions == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "attached_conditions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "attached_conditions");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOrLog(__func__);
@@ -387,11 +385,12 @@ DDS_ReturnCode_t DDS_WaitSet_get_conditions(DDS_WaitSet *self, struct DDS_Condit
 DDS_ReturnCode_t DDS_WaitSet_set_property(DDS_WaitSet *self, const struct DDS_WaitSetProperty_t *property)
 {
     if (self == nullptr || property == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (property->max_event_count <= 0) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, "property.max_event_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "property.max_event_count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOrLog(__func__);
@@ -407,7 +406,8 @@ DDS_ReturnCode_t DDS_WaitSet_set_property(DDS_WaitSet *self, const struct DDS_Wa
 DDS_ReturnCode_t DDS_WaitSet_get_property(DDS_WaitSet *self, struct DDS_WaitSetProperty_t *property)
 {
     if (self == nullptr || property == nullptr) {
-        WaitSetLog_exception(DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (workerOrLog(__func__) == nullptr) {

@@ -5,14 +5,15 @@
 
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_waitset.h"
+#include "zizo/zizo_area_levels.h"
 
 struct DAVEWaitSet;
 struct ZIZOExclusiveArea;
 struct ZIZOWorker;
 
-/* Level of every wait set's exclusive area (above the conditions' 40). */
-#define DDS_WAITSET_EXCLUSIVE_AREA_LEVEL 70
-#define DDS_WAITSET_EXCLUSIVE_AREA_NAME "DDS_WAITSET_EA"
+/* Level and name of every wait set's exclusive area (above the conditions'). */
+#define DDS_WAITSET_EXCLUSIVE_AREA_LEVEL ZIZO_EA_LEVEL_WAITSET
+#define DDS_WAITSET_EXCLUSIVE_AREA_NAME ZIZO_EA_NAME_WAITSET
 
 struct DDS_WaitSetImpl {
     struct DAVEWaitSet *_presentation_waitset;

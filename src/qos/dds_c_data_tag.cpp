@@ -106,7 +106,7 @@ void DDS_TagSeq_save(const struct DDS_TagSeq *self, const struct DDS_TagSeq *bas
 void DDS_DataTags_initialize(struct DDS_DataTags *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_DataTags_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_TagSeq_initialize(&self->tags);
@@ -115,22 +115,22 @@ void DDS_DataTags_initialize(struct DDS_DataTags *self)
 void DDS_DataTags_finalize(struct DDS_DataTags *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_DataTags_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!DDS_TagSeq_finalize(&self->tags)) {
-        QOS_LOG("DDS_DataTags_finalize", DDS_LOG_SET_FAILURE_s, "maximum to 0");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum to 0");
     }
 }
 
 struct DDS_DataTags *DDS_DataTags_copy(struct DDS_DataTags *out, const struct DDS_DataTags *in)
 {
     if (out == nullptr || in == nullptr) {
-        QOS_WARN("DDS_DataTags_copy", DDS_LOG_BAD_PARAMETER_s, out == nullptr ? "out" : "in");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, out == nullptr ? "out" : "in");
         return nullptr;
     }
     if (DDS_TagSeq_copy(&out->tags, &in->tags) == nullptr) {
-        QOS_WARN("DDS_DataTags_copy", VOX_LOG_ANY_FAILURE_s, "copy policy");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy policy");
         return nullptr;
     }
     return out;
@@ -147,15 +147,14 @@ DDS_Boolean DDS_DataTagQosPolicy_equals(const struct DDS_DataTags *left, const s
 DDS_Boolean DDS_DataTagQosPolicy_is_consistent(const struct DDS_DataTags *self, DDS_Long entity_kind,
                                                DDS_Long list_max, DDS_Long string_max)
 {
-    constexpr const char *function = "DDS_DataTagQosPolicy_is_consistent";
     const char *prefix = entity_kind == DDS_PROPERTY_ENTITY_KIND_DATA_READER
                                  ? "DDS_DomainParticipantQos.resource_limits.reader_"
                                  : "DDS_DomainParticipantQos.resource_limits.writer_";
     auto *tags = const_cast<DDS_TagSeq *>(&self->tags);
     const DDS_Long length = DDS_TagSeq_get_length(tags);
     if (length > list_max) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss,
-                "number of data tags in the DataTag QoS policy", prefix, "data_tag_list_max_length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss,
+                         "number of data tags in the DataTag QoS policy", prefix, "data_tag_list_max_length");
         return DDS_BOOLEAN_FALSE;
     }
     // 64 bits: no list that fits in memory can overflow the sum.
@@ -163,19 +162,19 @@ DDS_Boolean DDS_DataTagQosPolicy_is_consistent(const struct DDS_DataTags *self, 
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_Tag *tag = DDS_TagSeq_get_reference(tags, i);
         if (tag == nullptr) {
-            QOS_LOG(function, DDS_LOG_GET_FAILURE_s, "reference of TagSeq");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "reference of TagSeq");
             return DDS_BOOLEAN_FALSE;
         }
         if (tag->name == nullptr || tag->value == nullptr) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "tag");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "tag");
             return DDS_BOOLEAN_FALSE;
         }
         total += std::strlen(tag->name) + std::strlen(tag->value) + 2;
     }
     if (string_max < 0 || total > static_cast<uint64_t>(string_max)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss,
-                "cumulative string length of the data tags in the DataTag QoS policy", prefix,
-                "data_tag_string_max_length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ONE_PREFIX_POSTFIX_sss,
+                         "cumulative string length of the data tags in the DataTag QoS policy", prefix,
+                         "data_tag_string_max_length");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -216,7 +215,7 @@ DDS_ReturnCode_t DDS_DataTagQosPolicy_finalize_presentation_policy(struct DAVESe
 struct DDS_Tag *DDS_DataTagQosPolicyHelper_lookup_tag(struct DDS_DataTags *policy, const char *name)
 {
     if (policy == nullptr) {
-        QOS_LOG("DDS_DataTagQosPolicyHelper_lookup_tag", DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return nullptr;
     }
     return DDS_TagSeq_lookup_element(&policy->tags, name);
@@ -225,28 +224,26 @@ struct DDS_Tag *DDS_DataTagQosPolicyHelper_lookup_tag(struct DDS_DataTags *polic
 DDS_ReturnCode_t DDS_DataTagQosPolicyHelper_assert_tag(struct DDS_DataTags *policy, const char *name,
                                                        const char *value)
 {
-    constexpr const char *function = "DDS_DataTagQosPolicyHelper_assert_tag";
     if (policy == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_ReturnCode_t rc = DDS_TagSeq_assert_element(&policy->tags, nullptr, name, value);
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG(function, VOX_LOG_ASSERT_FAILURE_s, "element");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ASSERT_FAILURE_s, "element");
     }
     return rc;
 }
 
 DDS_ReturnCode_t DDS_DataTagQosPolicyHelper_add_tag(struct DDS_DataTags *policy, const char *name, const char *value)
 {
-    constexpr const char *function = "DDS_DataTagQosPolicyHelper_add_tag";
     if (policy == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_ReturnCode_t rc = DDS_TagSeq_add_element(&policy->tags, nullptr, name, value);
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG(function, VOX_LOG_ADD_FAILURE_s, "element");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "element");
     }
     return rc;
 }
@@ -254,7 +251,7 @@ DDS_ReturnCode_t DDS_DataTagQosPolicyHelper_add_tag(struct DDS_DataTags *policy,
 DDS_ReturnCode_t DDS_DataTagQosPolicyHelper_remove_tag(struct DDS_DataTags *policy, const char *name)
 {
     if (policy == nullptr) {
-        QOS_LOG("DDS_DataTagQosPolicyHelper_remove_tag", DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_TagSeq_remove_element(&policy->tags, name);
@@ -263,7 +260,7 @@ DDS_ReturnCode_t DDS_DataTagQosPolicyHelper_remove_tag(struct DDS_DataTags *poli
 DDS_Long DDS_DataTagQosPolicyHelper_get_number_of_tags(struct DDS_DataTags *policy)
 {
     if (policy == nullptr) {
-        QOS_LOG("DDS_DataTagQosPolicyHelper_get_number_of_tags", DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return -1;
     }
     return DDS_TagSeq_get_length(&policy->tags);

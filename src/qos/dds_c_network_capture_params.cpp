@@ -7,7 +7,7 @@ namespace {
 
 void logError(const char *function, const char *what)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, DDS_LOG_BAD_PARAMETER_s, what);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, what);
 }
 
 }  // namespace
@@ -67,8 +67,7 @@ DDSCDllExport DDS_Boolean VOXNetioCapParams_fromUtilityParams(struct VOXNetioCap
 {
     if (DDS_StringSeq_to_delimited_string(&params->transports, core->transports, sizeof(core->transports), ',') !=
         DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "VOXNetioCapParams_fromUtilityParams",
-                         DDS_LOG_COPY_FAILURE_s, "StringSeq to delimited string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "StringSeq to delimited string");
         return DDS_BOOLEAN_FALSE;
     }
     core->option1 = static_cast<int32_t>(params->option_1);
@@ -85,8 +84,7 @@ DDSCDllExport DDS_Boolean VOXNetioCapParams_toUtilityParams(const struct VOXNeti
                                                             struct KOVA_Utility_NetworkCaptureParams_t *params)
 {
     if (DDS_StringSeq_from_delimited_string(&params->transports, core->transports, ',') != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "VOXNetioCapParams_toUtilityParams",
-                         DDS_LOG_COPY_FAILURE_s, "StringSeq from delimited string");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "StringSeq from delimited string");
         return DDS_BOOLEAN_FALSE;
     }
     params->option_1 = static_cast<DDS_UnsignedLong>(core->option1);

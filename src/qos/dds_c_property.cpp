@@ -181,7 +181,7 @@ void DDS_PropertyQosPolicy_get_default(struct DDS_PropertyQosPolicy *self)
 void DDS_PropertyQosPolicy_initialize(struct DDS_PropertyQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_PropertyQosPolicy_initialize", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     DDS_PropertySeq_initialize(&self->value);
@@ -190,7 +190,7 @@ void DDS_PropertyQosPolicy_initialize(struct DDS_PropertyQosPolicy *self)
 void DDS_PropertyQosPolicy_finalize(struct DDS_PropertyQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_PropertyQosPolicy_finalize", VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     // Only an initialized list that owns its buffer is freed; a loan or a never-initialized list is
@@ -204,13 +204,12 @@ void DDS_PropertyQosPolicy_finalize(struct DDS_PropertyQosPolicy *self)
 struct DDS_PropertyQosPolicy *DDS_PropertyQosPolicy_copy(struct DDS_PropertyQosPolicy *self,
                                                          const struct DDS_PropertyQosPolicy *src)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_copy";
     if (self == nullptr || src == nullptr) {
-        QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return nullptr;
     }
     if (DDS_PropertySeq_copy(&self->value, &src->value) == nullptr) {
-        QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, "copy policy");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy policy");
         return nullptr;
     }
     return self;
@@ -228,7 +227,6 @@ DDS_Boolean DDS_PropertyQosPolicy_equals(const struct DDS_PropertyQosPolicy *lef
 DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPolicy *self, DDS_Long entity_kind,
                                                  DDS_Long list_max, DDS_Long string_max)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_is_consistentI";
     const char *prefix = entity_kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT ? "DDS_DomainParticipantQos.resource_limits.participant_"
                          : entity_kind == DDS_PROPERTY_ENTITY_KIND_DATA_READER
                                  ? "DDS_DomainParticipantQos.resource_limits.reader_"
@@ -241,10 +239,11 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPol
                     "By default, the property QoS policy in a participant QoS is populated with some system "
                     "properties. Delete these properties or increase the resource limit " +
                     limitName;
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what, (int) value, limitName.c_str(), (int) limit,
-                    note.c_str());
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what, (int) value, limitName.c_str(), (int) limit,
+                             note.c_str());
         } else {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value, limitName.c_str(), (int) limit);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value,
+                             limitName.c_str(), (int) limit);
         }
     };
     auto *list = const_cast<DDS_PropertySeq *>(&self->value);
@@ -257,19 +256,19 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPol
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_Property_t *p = DDS_PropertySeq_get_reference(list, i);
         if (p->name == nullptr || p->value == nullptr) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                         "Invalid property provided with (name=%s, value=%s) at index %d of the PropertyQosPolicy "
-                         "sequence with length %d.",
-                         p->name != nullptr ? p->name : "NULL", p->value != nullptr ? p->value : "NULL", (int) i,
-                         (int) length);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                     "Invalid property provided with (name=%s, value=%s) at index %d of the PropertyQosPolicy "
+                                     "sequence with length %d.",
+                                     p->name != nullptr ? p->name : "NULL", p->value != nullptr ? p->value : "NULL", (int) i,
+                                     (int) length);
             return DDS_BOOLEAN_FALSE;
         }
         for (const char *text : {p->name, p->value}) {
             total += std::strlen(text) + 1;
             if (total > 2147483647u) {
-                QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
-                             "cumulative string length of the properties (%zu) exceeds max. representable INT32",
-                             static_cast<size_t>(total));
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                         "cumulative string length of the properties (%zu) exceeds max. representable INT32",
+                                         static_cast<size_t>(total));
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -366,18 +365,17 @@ struct DDS_Property_t *DDS_PropertySeq_copy_property_without_prefix(struct DDS_P
 DDS_ReturnCode_t DDS_PropertySeq_setup_presentation_qosI(struct DAVESequenceProperty *core, DDS_UnsignedLong count,
                                                          DDS_UnsignedLong string_space)
 {
-    constexpr const char *function = "DDS_PropertySeq_setup_presentation_qosI";
     // 64-bit arithmetic: no count and space of 32 bits each can overflow the block size.
     const uint64_t size = static_cast<uint64_t>(count) * sizeof(DAVEProperty) + string_space;
     unsigned char *block = nullptr;
     if (size > 0x7FFFFFFFu || !VOXOsapiHeap_allocateBufferAligned(&block, static_cast<int32_t>(size), 8) ||
         block == nullptr) {
-        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     if (!DAVESequenceProperty_initializeFromBuffer(core, count, string_space, block)) {
         VOXOsapiHeap_freeBufferAligned(block);
-        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_UnsignedLong i = 0; i < count; ++i) {

@@ -42,18 +42,19 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_Property
                                                              DDS_Boolean ignore_case, DDS_Boolean append)
 {
     if (policy == nullptr || out == nullptr || prefix == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, policy == nullptr ? "policy" : out == nullptr ? "out" : "prefix");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            policy == nullptr ? "policy" : out == nullptr ? "out" : "prefix");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_PropertySeq *source = &policy->value;
     const DDS_Long sourceMaximum = DDS_PropertySeq_get_maximum(source);
     if (DDS_PropertySeq_has_ownership(out) && DDS_PropertySeq_get_maximum(out) < sourceMaximum &&
         !DDS_PropertySeq_set_maximum(out, sourceMaximum)) {
-        QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum");
         return DDS_RETCODE_ERROR;
     }
     if (!append && !DDS_PropertySeq_set_length(out, 0)) {
-        QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
         return DDS_RETCODE_ERROR;
     }
     const DDS_Long length = DDS_PropertySeq_get_length(source);
@@ -65,16 +66,17 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_Property
         const DDS_Long outLength = DDS_PropertySeq_get_length(out);
         if (outLength >= DDS_PropertySeq_get_maximum(out)) {
             if (!append) {
-                QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                               "sequence out of space");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             if (!DDS_PropertySeq_set_maximum(out, outLength + 1)) {
-                QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "maximum");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum");
                 return DDS_RETCODE_ERROR;
             }
         }
         if (!DDS_PropertySeq_set_length(out, outLength + 1)) {
-            QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
             return DDS_RETCODE_ERROR;
         }
         DDS_Property_t *slot = DDS_PropertySeq_get_reference(out, outLength);
@@ -85,7 +87,7 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_propertiesI(struct DDS_Property
             // The slot holds no half copy: it is emptied and dropped.
             DDS_PropertySeq_finalize_element(slot);
             (void) DDS_PropertySeq_set_length(out, outLength);
-            QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "copy");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -111,16 +113,18 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
                                                                            struct DDS_PropertySeq *out,
                                                                            const char *prefix, DDS_Boolean ignore_case)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicyHelper_get_properties_without_prefix";
+    const char *const function = __func__;
     if (prefix == nullptr || std::strlen(prefix) > kPrefixCapacity) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", "Prefix name");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                 "Prefix name");
         return DDS_RETCODE_ERROR;
     }
     // An empty prefix stays empty: it selects every property and nothing is cut.
     std::string dotted = prefix;
     if (!dotted.empty() && dotted.back() != '.') {
         if (dotted.size() + 1 > kPrefixCapacity) {
-            QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", "'.' to the prefix name");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                     "'.' to the prefix name");
             return DDS_RETCODE_ERROR;
         }
         dotted += '.';
@@ -133,7 +137,7 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
     // The plug-in code reads the prefix back from this element; its failures are only warnings.
     const DDS_Long n = DDS_PropertySeq_get_length(out);
     if (!DDS_PropertySeq_ensure_length(out, n + 1, n + 1)) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, function,
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
                                VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s", "Prefix property");
         return rc;
     }
@@ -145,12 +149,12 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_without_prefix(struc
         failed = "Value of the prefix property";
     }
     if (failed != nullptr) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, function,
-                               VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", failed);
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE,
+                               "%s", failed);
         DDS_PropertySeq_finalize_element(slot);
         if (!DDS_PropertySeq_set_length(out, n)) {
-            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, function,
-                                   VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s", "Length for prefix property");
+            DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                   "%s", "Length for prefix property");
         }
     }
     return rc;
@@ -160,17 +164,17 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(struct D
                                                                         struct DDS_PropertyQosPolicy *out_policy,
                                                                         const char *prefix)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicyHelper_get_properties_into_policy";
     if (policy == nullptr || out_policy == nullptr || prefix == nullptr) {
-        QOS_LOG_TEXT(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                     policy == nullptr ? "policy.\n" : out_policy == nullptr ? "outPolicy.\n" : "outPropertiesName.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 policy == nullptr ? "policy.\n" : out_policy == nullptr ? "outPolicy.\n" : "outPropertiesName.\n");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_PropertySeq collected;
     DDS_PropertySeq_initialize(&collected);
     DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties(policy, &collected, prefix);
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "properties for the suffix %s.\n", prefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "properties for the suffix %s.\n", prefix);
         DDS_PropertySeq_finalize(&collected);
         return DDS_RETCODE_ERROR;
     }
@@ -179,8 +183,8 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(struct D
     // The out policy is emptied first: strings it held are freed, none is overwritten unfreed.
     DDS_PropertySeq *out = &out_policy->value;
     if (!DDS_PropertySeq_set_length(out, 0) || !DDS_PropertySeq_ensure_length(out, count, count)) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_SET_TEMPLATE,
-                     "length to the properties sequence for the suffix %s.\n", prefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                 "length to the properties sequence for the suffix %s.\n", prefix);
         DDS_PropertySeq_finalize(&collected);
         return DDS_RETCODE_ERROR;
     }
@@ -190,17 +194,18 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_get_properties_into_policy(struct D
         // A name that is exactly the prefix has no separator and no rest: it becomes "".
         const char *rest = std::strlen(from->name) >= cut ? from->name + cut : "";
         if (DDS_String_replace(&to->name, rest) == nullptr) {
-            QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "Property name '%s' with the suffix '%s'.\n",
-                         from->name, prefix);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "Property name '%s' with the suffix '%s'.\n",
+                                     from->name, prefix);
             rc = DDS_RETCODE_ERROR;
         } else if (DDS_String_replace(&to->value, from->value) == nullptr) {
-            QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "Property value '%s' with the suffix '%s'.\n",
-                         from->value, prefix);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "Property value '%s' with the suffix '%s'.\n",
+                                     from->value, prefix);
             rc = DDS_RETCODE_ERROR;
         }
     }
     if (!DDS_PropertySeq_finalize(&collected)) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "Property sequence for the suffix %s.\n", prefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE,
+                                 "Property sequence for the suffix %s.\n", prefix);
         return DDS_RETCODE_ERROR;
     }
     return rc;
@@ -210,18 +215,17 @@ DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_getTrustPluginsProperties(struct DD
                                                                        struct DDS_PropertySeq *out, const char *prefix,
                                                                        struct VOXWorker * /* worker */)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicyHelper_getTrustPluginsProperties";
     DDS_ReturnCode_t rc =
             DDS_PropertyQosPolicyHelper_get_properties_without_prefix(policy, out, prefix, DDS_BOOLEAN_TRUE);
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "Properties without prefix %s for security plugin.",
-                     prefix != nullptr ? prefix : "NULL");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "Properties without prefix %s for security plugin.",
+                                 prefix != nullptr ? prefix : "NULL");
         return rc;
     }
     rc = DDS_PropertyQosPolicyHelper_append_properties(policy, out, kSecurityPrefix);
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "\"%s\" prefix to the security properties.\n",
-                     kSecurityPrefix);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "\"%s\" prefix to the security properties.\n",
+                                 kSecurityPrefix);
     }
     return rc;
 }
@@ -256,7 +260,8 @@ DDS_Boolean DDS_PropertyQosPolicy_isPrefixOmitted(const char *name, const struct
     for (DDS_Long i = 0; i < length; ++i) {
         char **entry = DDS_StringSeq_get_reference(prefixes, i);
         if (entry == nullptr) {
-            QOS_LOG("DDS_PropertyQosPolicy_isPrefixOmitted", VOX_LOG_GET_FAILURE_s, "reference from omitted prefixes");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
+                             "reference from omitted prefixes");
             return DDS_BOOLEAN_FALSE;
         }
         if (*entry != nullptr && containsIgnoringCase(name, *entry)) {

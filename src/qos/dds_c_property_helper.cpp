@@ -20,7 +20,7 @@ DDS_ReturnCode_t addOrAssert(DDS_PropertyQosPolicy *policy, const char *name, co
                              DDS_Boolean propagate, bool add, const char *function)
 {
     if (policy == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_Property_t *element = nullptr;
@@ -28,9 +28,10 @@ DDS_ReturnCode_t addOrAssert(DDS_PropertyQosPolicy *policy, const char *name, co
                                     : DDS_PropertySeq_assert_element(&policy->value, &element, name, value);
     if (rc != DDS_RETCODE_OK) {
         if (add) {
-            QOS_LOG(function, VOX_LOG_ANY_FAILURE_ss, "Add property: ", name != nullptr ? name : "NULL");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_ss, "Add property: ",
+                                name != nullptr ? name : "NULL");
         } else {
-            QOS_LOG(function, VOX_LOG_ADD_FAILURE_s, "element");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "element");
         }
         return rc;
     }
@@ -63,7 +64,7 @@ extern "C" {
 DDS_Long DDS_PropertyQosPolicyHelper_get_number_of_properties(struct DDS_PropertyQosPolicy *policy)
 {
     if (policy == nullptr) {
-        QOS_LOG("DDS_PropertyQosPolicyHelper_get_number_of_properties", DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return -1;
     }
     return DDS_PropertySeq_get_length(&policy->value);
@@ -128,8 +129,8 @@ struct DDS_Property_t *DDS_PropertyQosPolicyHelper_lookup_property(struct DDS_Pr
                                                                    const char *name)
 {
     if (policy == nullptr) {
-        QOS_LOG_TEXT("DDS_PropertyQosPolicyHelper_lookup_property", VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                     "Provided policy does not exist.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "Provided policy does not exist.\n");
         return nullptr;
     }
     return DDS_PropertySeq_lookup_element(&policy->value, name);
@@ -139,8 +140,8 @@ DDS_Long DDS_PropertyQosPolicyHelper_lookup_property_index(struct DDS_PropertyQo
                                                            struct DDS_Property_t **element)
 {
     if (policy == nullptr || name == nullptr) {
-        QOS_LOG_TEXT("DDS_PropertyQosPolicyHelper_lookup_property_index", VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                     "%s", policy == nullptr ? "Provided policy does not exist.\n" : "Provided name does not exist.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s", policy == nullptr ? "Provided policy does not exist.\n" : "Provided name does not exist.\n");
         return -1;
     }
     return DDS_PropertySeq_lookup_element_index(&policy->value, name, element);
@@ -258,7 +259,7 @@ DDS_Boolean DDS_PropertyQosPolicyHelper_lookup_pointer_property(struct DDS_Prope
 DDS_ReturnCode_t DDS_PropertyQosPolicyHelper_remove_property(struct DDS_PropertyQosPolicy *policy, const char *name)
 {
     if (policy == nullptr) {
-        QOS_LOG("DDS_PropertyQosPolicyHelper_remove_property", DDS_LOG_BAD_PARAMETER_s, "policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_PropertySeq_remove_element(&policy->value, name);

@@ -8,9 +8,6 @@
 #include "common/dds_log.h"
 #include "zizo/zizo_fast_buffer_pool.h"
 
-#define SEQ_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 extern "C" {
 
 DDS_Boolean DDS_PropertySeq_from_presentation_sequence_loan_from_pool(struct DDS_PropertySeq *self,
@@ -18,30 +15,30 @@ DDS_Boolean DDS_PropertySeq_from_presentation_sequence_loan_from_pool(struct DDS
                                                                       struct ZIZOFastBufferPool *pool,
                                                                       DDS_Long max_count)
 {
-    constexpr const char *function = "DDS_PropertySeq_from_presentation_sequence_loan_from_pool";
     if (self == nullptr || core == nullptr || pool == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : core == nullptr ? "src" : "pool");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : core == nullptr ? "src" : "pool");
         return DDS_BOOLEAN_FALSE;
     }
     // The loaned maximum must fit in one pool buffer, or the copy would write past it.
     if (max_count < 0 || static_cast<size_t>(max_count) * sizeof(DDS_Property_t) >
                                  static_cast<size_t>(ZIZOFastBufferPool_getBufferSize(pool))) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, "max_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, "max_count");
         return DDS_BOOLEAN_FALSE;
     }
     auto *buffer = static_cast<DDS_Property_t *>(ZIZOFastBufferPool_getBufferWithSize(pool, -1));
     if (buffer == nullptr) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_SEQUENCE, function, DDS_LOG_OUT_OF_RESOURCES_s, "element buffer pool");
+        DDSLog_warn(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_OUT_OF_RESOURCES_s, "element buffer pool");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_PropertySeq_loan_contiguous(self, buffer, 0, max_count)) {
-        SEQ_LOG(function, VOX_LOG_ANY_FAILURE_s, "loan contiguous from element buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s, "loan contiguous from element buffer");
         ZIZOFastBufferPool_returnBuffer(pool, buffer);  // the list did not take it
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_PropertySeq_from_presentation_sequence(self, core) != DDS_RETCODE_OK) {
         // The loan stays: DDS_PropertySeq_return_loan_to_pool frees what was copied.
-        SEQ_LOG(function, DDS_LOG_GET_FAILURE_s, "sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_GET_FAILURE_s, "sequence");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -49,9 +46,8 @@ DDS_Boolean DDS_PropertySeq_from_presentation_sequence_loan_from_pool(struct DDS
 
 void DDS_PropertySeq_return_loan_to_pool(struct DDS_PropertySeq *self, struct ZIZOFastBufferPool *pool)
 {
-    constexpr const char *function = "DDS_PropertySeq_return_loan_to_pool";
     if (self == nullptr || pool == nullptr) {
-        SEQ_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "pool");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "pool");
         return;
     }
     DDS_Property_t *buffer = DDS_PropertySeq_get_contiguous_bufferI(self);
@@ -65,7 +61,7 @@ void DDS_PropertySeq_return_loan_to_pool(struct DDS_PropertySeq *self, struct ZI
         DDS_PropertySeq_finalize_element(&buffer[i]);
     }
     if (!DDS_PropertySeq_unloan(self)) {
-        SEQ_LOG(function, DDS_LOG_SET_FAILURE_s, "unloan contiguous buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "unloan contiguous buffer");
     }
     ZIZOFastBufferPool_returnBuffer(pool, buffer);
 }

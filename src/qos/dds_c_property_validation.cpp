@@ -16,11 +16,6 @@
 #include "zizo/zizo_name_search.h"
 #include "zizo/zizo_string.h"
 
-#define PV_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define PV_WARN(FUNCTION, TEMPLATE, ...) \
-    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 namespace {
 
 constexpr const char *kActionKey = "dds.participant.property_validation_action";
@@ -169,7 +164,8 @@ bool classifyPlugin(PrefixMap &map, PluginNames &names, const DAVESequenceProper
         const bool byFunction = !createFunction.empty() && createFunction == record.create_function;
         if (byName || byFunction) {
             if (!map.add(prefix, record.kind)) {
-                PV_LOG("DDS_PropertyQosPolicy_populateTransportPluginPrefixes", VOX_LOG_ADD_FAILURE_s, prefix.c_str());
+                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
                 return false;
             }
             return true;
@@ -189,11 +185,11 @@ bool addLoadedPlugins(PrefixMap &map, PluginNames &names, const DAVESequenceProp
         }
         for (const std::string &plugin : split(value)) {
             if (plugin.empty()) {
-                PV_LOG(function, VOX_LOG_GET_FAILURE_s, "plugin name");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "plugin name");
                 return false;
             }
             if (!classifyPlugin(map, names, list, plugin, plugin)) {
-                PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
                 return false;
             }
         }
@@ -225,7 +221,8 @@ bool addSubtransports(PrefixMap &map, PluginNames &names, const DAVESequenceProp
             continue;
         }
         if (!classifyPlugin(map, names, list, element.first + "." + sub, std::string("dds.transport.") + sub)) {
-            PV_LOG("DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport", VOX_LOG_ADD_FAILURE_s, "Plugin Name");
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
             return false;
         }
     }
@@ -242,7 +239,8 @@ bool addBuiltinTransports(PrefixMap &map)
     };
     for (const auto &[prefix, kind] : kBuiltins) {
         if (!map.add(prefix, kind)) {
-            PV_LOG("DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes", VOX_LOG_ADD_FAILURE_s, prefix);
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix);
             return false;
         }
     }
@@ -253,7 +251,8 @@ bool addWriterHistory(PrefixMap &map, const DAVESequenceProperty *list)
 {
     const char *plugin = valueOf(list, "dds.data_writer.history.plugin_name");
     if (plugin != nullptr && !map.add(plugin, "WRITER_HISTORY")) {
-        PV_LOG("DDS_PropertyQosPolicy_populateWriterHistoryPrefixes", VOX_LOG_ADD_FAILURE_s, plugin);
+        DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateWriterHistoryPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            VOX_LOG_ADD_FAILURE_s, plugin);
         return false;
     }
     return true;
@@ -283,7 +282,8 @@ bool addFlowControllers(PrefixMap &map, const DAVESequenceProperty *list)
             continue;
         }
         if (!map.add(controller, "FLOW_CONTROLLER")) {
-            PV_LOG("DDS_PropertyQosPolicy_populateFlowControllerPrefixes", VOX_LOG_ADD_FAILURE_s, controller.c_str());
+            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateFlowControllerPrefixes",
+                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, controller.c_str());
             return false;
         }
         added.push_back(controller);
@@ -297,24 +297,29 @@ bool populatePluginProperties(PluginNames &names, const DAVESequenceProperty *li
     PrefixMap map;
     if (kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT) {
         if (!addLoadedPlugins(map, names, list)) {
-            PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Plugin Names per load_plugin");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Plugin Names per load_plugin");
             return false;
         }
         if (!addSubtransports(map, names, list)) {
-            PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Plugin Names per subtransport");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Plugin Names per subtransport");
             return false;
         }
         if (!addBuiltinTransports(map)) {
-            PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Builtin plugin properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Builtin plugin properties");
             return false;
         }
         if (!addFlowControllers(map, list)) {
-            PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Flow Controller properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Flow Controller properties");
             return false;
         }
     } else if (kind == DDS_PROPERTY_ENTITY_KIND_DATAWRITER) {
         if (!addWriterHistory(map, list)) {
-            PV_LOG(function, VOX_LOG_ADD_FAILURE_s, "Writer History properties");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s,
+                                "Writer History properties");
             return false;
         }
     }
@@ -351,9 +356,11 @@ void reportUnexpected(DDS_Long action, const char *function, const char *a, cons
                       const char *closest, const char *e)
 {
     if (action == DDS_PROPERTY_VALIDATION_ACTION_WARNING) {
-        PV_WARN(function, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c, closest, e);
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c,
+                       closest, e);
     } else {
-        PV_LOG(function, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c, closest, e);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_PROPERTY_sssss, a, name, c,
+                            closest, e);
     }
 }
 
@@ -425,7 +432,8 @@ bool mutabilityThroughCreateFunction(DDS_Long &out, const char *name, const DAVE
         }
         for (const std::string &plugin : split(value)) {
             if (plugin.empty()) {
-                PV_LOG(function, VOX_LOG_GET_FAILURE_ss, "plugin name from ", value);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_ss,
+                                    "plugin name from ", value);
                 return false;
             }
             if (std::strncmp(name, plugin.c_str(), plugin.size()) != 0 || name[plugin.size()] != '.') {
@@ -479,7 +487,6 @@ extern "C" {
 
 DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct DAVESequenceProperty *properties)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_parse_property_validation_action";
     *action = DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION;
     const char *value = valueOf(properties, kActionKey);
     if (value == nullptr) {
@@ -501,11 +508,13 @@ DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct D
     }
     int32_t number = 0;
     if (!ZIZOString_strToLong(value, &number)) {
-        PV_LOG(function, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey, value);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey,
+                         value);
         return DDS_BOOLEAN_FALSE;
     }
     if (number < -1 || number > 1) {
-        PV_LOG(function, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss, kActionKey, "[-1 , 1]");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss,
+                         kActionKey, "[-1 , 1]");
         return DDS_BOOLEAN_FALSE;
     }
     *action = number;
@@ -529,8 +538,8 @@ DDS_Boolean DDS_PropertyValidation_validate_property_names_per_entity(const stru
 {
     PluginNames plugins;
     if (!populatePluginProperties(plugins, properties, entity_kind)) {
-        PV_LOG("DDS_PropertyQosPolicy_validate_property_names_per_entity", VOX_LOG_GET_FAILURE_s,
-               "plugin properties");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
+                         "plugin properties");
         return DDS_BOOLEAN_FALSE;
     }
     const char *const *prefixes = nullptr;
@@ -673,7 +682,6 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
                                                             const struct DAVESequenceProperty *current_properties,
                                                             DDS_Boolean enabled)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_isMutabilityConsistent";
     for (const Property &p : propertiesOf(new_properties)) {
         const char *current = valueOf(current_properties, p.name);
         if (current != nullptr && std::strcmp(current, p.value) == 0) {
@@ -681,13 +689,13 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
         }
         const DDS_Long mutability = DDS_PropertyValidation_get_property_mutability(p.name, new_properties);
         if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_CREATE) {
-            PV_LOG(function, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                   "cannot modify because it is immutable");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
+                             "cannot modify because it is immutable");
             return DDS_BOOLEAN_FALSE;
         }
         if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_ENABLE && enabled) {
-            PV_LOG(function, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                   "cannot modify because entity is already enabled");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
+                             "cannot modify because entity is already enabled");
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -709,7 +717,7 @@ DDS_Boolean DDS_PropertyQosPolicy_add_property_validation_action(struct DDS_Prop
     }
     if (DDS_PropertyQosPolicyHelper_add_property(policy, kShortActionKey, DDS_PropertyValidation_action_text(action),
                                                  DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        PV_LOG("DDS_PropertyQosPolicy_add_property_validation_action", VOX_LOG_ADD_FAILURE_s, kShortActionKey);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, kShortActionKey);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -753,10 +761,9 @@ void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct 
                                                                   struct DDS_ProductVersion_t *version,
                                                                   DDS_Boolean shared_memory_check)
 {
-    constexpr const char *function = "DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion";
     constexpr const char *key = "dds.transport.minimum_compatibility_version";
     if (version == nullptr) {
-        PV_LOG(function, DDS_LOG_BAD_PARAMETER_s, "version");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "version");
         return;
     }
     *version = DDS_ProductVersion_t {6, 0, 0, 0};
@@ -769,13 +776,14 @@ void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct 
         return;
     }
     if (!DDS_ProductVersion_from_string(version, property->value)) {
-        PV_LOG(function, VOX_LOG_PARSER_FAILURE_ss, key, property->value != nullptr ? property->value : "(null)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_FAILURE_ss, key,
+                         property->value != nullptr ? property->value : "(null)");
         return;
     }
     const DDS_ProductVersion_t sharedMemoryMinimum {7, 2, 0, 0};
     if (shared_memory_check && VOXOsapiSharedMemorySemMutex_useRobustMutex() &&
         DDS_ProductVersion_compare(version, &sharedMemoryMinimum) < 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
                                  "Transport property '%s' is not supported for SHMEM with a value smaller than "
                                  "%d.%d.%d.%d. The value will be ignored.",
                                  key, 7, 2, 0, 0);

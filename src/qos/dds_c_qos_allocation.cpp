@@ -45,22 +45,22 @@ DDS_Boolean DDS_AllocationSettings_is_consistent_with_limit(const struct DDS_All
                                                             DDS_Long min_initial, DDS_Long max_initial,
                                                             DDS_Long min_max, DDS_Long max_max)
 {
-    constexpr const char *function = "DDS_AllocationSettings_is_consistent_with_limit";
     const DDS_Long initial = self->initial_count;
     const DDS_Long max = self->max_count;
     const DDS_Long increment = self->incremental_count;
     if (!inClosedRange(initial, min_initial, max_initial) && initial != DDS_AUTO_COUNT) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "initial_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "initial_count");
         return DDS_BOOLEAN_FALSE;
     }
     if (!inClosedRange(max, min_max, max_max) && max != DDS_LENGTH_UNLIMITED && max != DDS_AUTO_COUNT) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_count");
         return DDS_BOOLEAN_FALSE;
     }
     bool fixedSize = false;
     if (max >= 0) {
         if ((initial < 0 || initial > max) && initial != DDS_AUTO_COUNT) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_count", "initial_count");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_count",
+                             "initial_count");
             return DDS_BOOLEAN_FALSE;
         }
         fixedSize = initial == max;
@@ -72,15 +72,15 @@ DDS_Boolean DDS_AllocationSettings_is_consistent_with_limit(const struct DDS_All
     }
     if (fixedSize) {
         if (increment != 0 && increment != DDS_AUTO_COUNT) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "non-zero incremental_count",
-                    "initial_count = max_count");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "non-zero incremental_count",
+                             "initial_count = max_count");
             return DDS_BOOLEAN_FALSE;
         }
         return DDS_BOOLEAN_TRUE;
     }
     if (!inClosedRange(increment, 1, kIncrementMax) && increment != DDS_LENGTH_UNLIMITED &&
         increment != DDS_AUTO_COUNT) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "incremental_count");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "incremental_count");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

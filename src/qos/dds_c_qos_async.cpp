@@ -91,9 +91,8 @@ void DDS_AsynchronousPublisherQosPolicy_finalize(struct DDS_AsynchronousPublishe
 struct DDS_AsynchronousPublisherQosPolicy *DDS_AsynchronousPublisherQosPolicy_copy(
         struct DDS_AsynchronousPublisherQosPolicy *self, const struct DDS_AsynchronousPublisherQosPolicy *src)
 {
-    constexpr const char *function = "DDS_AsynchronousPublisherQosPolicy_copy";
     if (self == nullptr || src == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return nullptr;
     }
     self->disable_asynchronous_write = src->disable_asynchronous_write;
@@ -102,7 +101,7 @@ struct DDS_AsynchronousPublisherQosPolicy *DDS_AsynchronousPublisherQosPolicy_co
     self->disable_topic_query_publication = src->disable_topic_query_publication;
     for (const auto &thread : kThreads) {
         if (DDS_ThreadSettings_t_copy(&(self->*thread.settings), &(src->*thread.settings)) == nullptr) {
-            QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "thread_settings");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "thread_settings");
             return nullptr;
         }
     }
@@ -175,8 +174,8 @@ DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_to_presentation_qos_policy(
         (void) DDS_ThreadSettings_cpuListToBitmap(&property.cpuBitmap, &settings);
     }
     if (!isBlockingKind(self->asynchronous_batch_blocking_kind)) {
-        QOS_LOG("DDS_AsynchronousPublisherQosPolicy_to_presentation_qos_policy", DDS_LOG_SET_FAILURE_s,
-                "blocking kind (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "blocking kind (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->asynchronousBatchBlockingKind = self->asynchronous_batch_blocking_kind;
@@ -198,8 +197,8 @@ DDS_ReturnCode_t DDS_AsynchronousPublisherQosPolicy_from_presentation_qos_policy
         (void) DDS_ThreadSettings_CpuListFromBitmap(&property.cpuBitmap, &settings);
     }
     if (!isBlockingKind(core->asynchronousBatchBlockingKind)) {
-        QOS_LOG("DDS_AsynchronousPublisherQosPolicy_from_presentation_qos_policy", DDS_LOG_SET_FAILURE_s,
-                "blocking kind (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "blocking kind (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->asynchronous_batch_blocking_kind =
@@ -221,24 +220,24 @@ DDS_Boolean DDS_BatchQosPolicy_equals(const struct DDS_BatchQosPolicy *a, const 
 
 DDS_Boolean DDS_BatchQosPolicy_is_consistentI(const struct DDS_BatchQosPolicy *self)
 {
-    constexpr const char *function = "DDS_BatchQosPolicy_is_consistentI";
     if (!self->enable) {
         return DDS_BOOLEAN_TRUE;
     }
     if (self->max_data_bytes == DDS_LENGTH_UNLIMITED && self->max_samples == DDS_LENGTH_UNLIMITED) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_data_bytes", "max_samples");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_data_bytes",
+                         "max_samples");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_data_bytes != DDS_LENGTH_UNLIMITED && self->max_data_bytes < 1) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_data_bytes");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_data_bytes");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_meta_data_bytes != DDS_LENGTH_UNLIMITED && self->max_meta_data_bytes < kMetaDataBytesMin) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_meta_data_bytes");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_meta_data_bytes");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_samples != DDS_LENGTH_UNLIMITED && self->max_samples < 1) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_samples");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_samples");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -291,13 +290,12 @@ void DDS_TopicQueryDispatchQosPolicy_initialize(struct DDS_TopicQueryDispatchQos
 struct DDS_TopicQueryDispatchQosPolicy *DDS_TopicQueryDispatchQosPolicy_copy(
         struct DDS_TopicQueryDispatchQosPolicy *self, const struct DDS_TopicQueryDispatchQosPolicy *src)
 {
-    constexpr const char *function = "DDS_TopicQueryDispatchQosPolicy_copy";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (src == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return self;
     }
     *self = *src;
@@ -317,24 +315,23 @@ DDS_Boolean DDS_TopicQueryDispatchQosPolicy_is_consistentI(const struct DDS_Topi
                                                            DDS_Boolean batch_enabled,
                                                            DDS_UnsignedLong enabled_builtin_channels)
 {
-    constexpr const char *function = "DDS_TopicQueryDispatchQosPolicy_is_consistentI";
     if (batch_enabled && self->enable) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sss, "topic_query_dispatch", "batch",
-                "Both policies currently not supported together");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sss, "topic_query_dispatch", "batch",
+                         "Both policies currently not supported together");
         return DDS_BOOLEAN_FALSE;
     }
     if (!batch_enabled && self->enable &&
         (enabled_builtin_channels & kServiceRequestChannel) != kServiceRequestChannel) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_sss, "topic_query_dispatch", "enabled_builtin_channels",
-                "the service request channel must be enabled to support topic_query_dispatch");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sss, "topic_query_dispatch", "enabled_builtin_channels",
+                         "the service request channel must be enabled to support topic_query_dispatch");
         return DDS_BOOLEAN_FALSE;
     }
     if (!inBound(self->publication_period, DurationBound::Delay)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "publication_period");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "publication_period");
         return DDS_BOOLEAN_FALSE;
     }
     if (!isCount(self->samples_per_period)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "samples_per_period");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "samples_per_period");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

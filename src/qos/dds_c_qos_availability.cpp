@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kRoleNameMax = 255;
 
-#define AVAILABILITY_WARN(FUNCTION, TEXT) QOS_WARN(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
 
 DDS_Boolean truth(bool value) { return value ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE; }
 
@@ -107,7 +106,7 @@ void DDS_AvailabilityQosPolicy_get_default(struct DDS_AvailabilityQosPolicy *sel
 void DDS_AvailabilityQosPolicy_initialize(struct DDS_AvailabilityQosPolicy *self)
 {
     if (self == nullptr) {
-        AVAILABILITY_WARN("DDS_AvailabilityQosPolicy_initialize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     DDS_AvailabilityQosPolicy_get_default(self);
@@ -116,7 +115,7 @@ void DDS_AvailabilityQosPolicy_initialize(struct DDS_AvailabilityQosPolicy *self
 void DDS_AvailabilityQosPolicy_finalize(struct DDS_AvailabilityQosPolicy *self)
 {
     if (self == nullptr) {
-        AVAILABILITY_WARN("DDS_AvailabilityQosPolicy_finalize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     DDS_EndpointGroupSeq &groups = self->required_matched_endpoint_groups;
@@ -130,9 +129,9 @@ void DDS_AvailabilityQosPolicy_finalize(struct DDS_AvailabilityQosPolicy *self)
 struct DDS_AvailabilityQosPolicy *DDS_AvailabilityQosPolicy_copy(struct DDS_AvailabilityQosPolicy *self,
                                                                  const struct DDS_AvailabilityQosPolicy *source)
 {
-    constexpr const char *function = "DDS_AvailabilityQosPolicy_copy";
+    const char *const function = __func__;
     if (self == nullptr || source == nullptr) {
-        AVAILABILITY_WARN(function, "bad parameter");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return nullptr;
     }
     self->enable_required_subscriptions = source->enable_required_subscriptions;
@@ -140,7 +139,7 @@ struct DDS_AvailabilityQosPolicy *DDS_AvailabilityQosPolicy_copy(struct DDS_Avai
     self->max_endpoint_availability_waiting_time = source->max_endpoint_availability_waiting_time;
     if (DDS_EndpointGroupSeq_copy(&self->required_matched_endpoint_groups, &source->required_matched_endpoint_groups) ==
         nullptr) {
-        AVAILABILITY_WARN(function, "copy policy");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy policy");
         return nullptr;
     }
     return self;
@@ -162,42 +161,45 @@ DDS_Boolean DDS_AvailabilityQosPolicy_is_consistentI(const struct DDS_Availabili
                                                      DDS_Boolean is_writer, DDS_Long max_endpoint_groups,
                                                      DDS_Long max_cumulative_characters)
 {
-    constexpr const char *f = "DDS_AvailabilityQosPolicy_is_consistentI";
     auto *groups = const_cast<DDS_EndpointGroupSeq *>(&self->required_matched_endpoint_groups);
     const DDS_Long count = DDS_EndpointGroupSeq_get_length(groups);
     if (count > max_endpoint_groups) {
-        QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICIES_ss, "number of endpoint groups",
-                "DDS_DomainParticipantQos.resource_limits.max_endpoint_groups");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "number of endpoint groups",
+                         "DDS_DomainParticipantQos.resource_limits.max_endpoint_groups");
         return DDS_BOOLEAN_FALSE;
     }
     if (count == 0) {
         return DDS_BOOLEAN_TRUE;
     }
     if (is_writer && !self->enable_required_subscriptions) {
-        QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICIES_ss, "enable_required_subscriptions", "required_matched_endpoint_groups");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                         "enable_required_subscriptions", "required_matched_endpoint_groups");
         return DDS_BOOLEAN_FALSE;
     }
     int64_t characters = 0;
     for (DDS_Long i = 0; i < count; ++i) {
         const DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(groups, i);
         if (group->quorum_count == 0 || group->quorum_count == DDS_LENGTH_UNLIMITED) {
-            QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.quorum_count");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "endpoint_group.quorum_count");
             return DDS_BOOLEAN_FALSE;
         }
         if (group->role_name == nullptr || std::strlen(group->role_name) > kRoleNameMax) {
-            QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.role_name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "endpoint_group.role_name");
             return DDS_BOOLEAN_FALSE;
         }
         characters += static_cast<int64_t>(std::strlen(group->role_name)) + 1;
         if (characters > max_cumulative_characters) {
-            QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICIES_ss, "endpoint group cumulative characters",
-                    "DDS_DomainParticipantQos.resource_limits.max_endpoint_group_cumulative_characters");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "endpoint group cumulative characters",
+                             "DDS_DomainParticipantQos.resource_limits.max_endpoint_group_cumulative_characters");
             return DDS_BOOLEAN_FALSE;
         }
         for (DDS_Long j = 0; j < count; ++j) {
             const DDS_EndpointGroup_t *other = DDS_EndpointGroupSeq_get_reference(groups, j);
             if (j != i && other->role_name != nullptr && std::strcmp(other->role_name, group->role_name) == 0) {
-                QOS_LOG(f, DDS_LOG_INCONSISTENT_POLICY_s, "endpoint_group.role_name (duplicate role name)");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "endpoint_group.role_name (duplicate role name)");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -235,7 +237,7 @@ DDS_Long DDS_AvailabilityQosPolicy_setup_presentation_policyI(struct DAVEAvailab
     auto *buffer = static_cast<unsigned char *>(
             VOXOsapiHeap_malloc(groups * sizeof(DAVEEndpointGroup) + characters + 1));
     if (buffer == nullptr) {
-        QOS_LOG("DDS_AvailabilityQosPolicy_setup_presentation_policyI", VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     core->groups = reinterpret_cast<DAVEEndpointGroup *>(buffer);
@@ -277,7 +279,7 @@ DDS_Long DDS_AvailabilityQosPolicy_to_presentation_qos_policy(const struct DDS_A
     auto *entries = static_cast<DAVEEndpointGroup *>(
             VOXOsapiHeap_calloc(static_cast<std::size_t>(maximum), sizeof(DAVEEndpointGroup)));
     if (entries == nullptr) {
-        QOS_LOG("DDS_AvailabilityQosPolicy_to_presentation_qos_policy", VOX_LOG_ANY_FAILURE_s, "allocation failure");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         core->groupCapacity = 0;
         core->groupLength = 0;
         core->groups = nullptr;
@@ -300,31 +302,31 @@ DDS_Long DDS_AvailabilityQosPolicy_to_presentation_qos_policy(const struct DDS_A
 DDS_Long DDS_AvailabilityQosPolicy_from_presentation_qos_policy(struct DDS_AvailabilityQosPolicy *self,
                                                                const struct DAVEAvailabilityQosPolicy *core)
 {
-    constexpr const char *f = "DDS_AvailabilityQosPolicy_from_presentation_qos_policy";
     self->enable_required_subscriptions = fromWord(core->enableRequiredSubscriptions);
     self->max_data_availability_waiting_time = fromNtp(core->maxDataAvailabilityWaitingTime);
     self->max_endpoint_availability_waiting_time = fromNtp(core->maxEndpointAvailabilityWaitingTime);
     DDS_EndpointGroupSeq *groups = &self->required_matched_endpoint_groups;
     if (!DDS_EndpointGroupSeq_has_ownership(groups)) {
-        QOS_LOG(f, DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         return DDS_RETCODE_ERROR;
     }
     if (core->groupLength <= 0) {
         if (!DDS_EndpointGroupSeq_set_length(groups, 0)) {
-            QOS_LOG(f, DDS_LOG_SET_FAILURE_s, "length to 0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length to 0");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
     }
     const DDS_Long maximum = core->groupCapacity > core->groupLength ? core->groupCapacity : core->groupLength;
     if (!DDS_EndpointGroupSeq_ensure_length(groups, core->groupLength, maximum)) {
-        QOS_LOG(f, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "not enough space to store sequence");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < core->groupLength; ++i) {
         const DDS_EndpointGroup_t source = {core->groups[i].roleName, core->groups[i].quorumCount};
         if (!DDS_EndpointGroup_t_copy(DDS_EndpointGroupSeq_get_reference(groups, i), &source)) {
-            QOS_LOG(f, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
             return DDS_RETCODE_ERROR;
         }
     }

@@ -43,7 +43,8 @@ const char *constantName(DDS_CompressionIdMask id)
             return algorithm.constant;
         }
     }
-    QOS_LOG("DDS_CompressionSettings_get_compression_id_name", DDS_LOG_BAD_PARAMETER_s, "ids");
+    DDSLog_exceptionFor("DDS_CompressionSettings_get_compression_id_name", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                        DDS_LOG_BAD_PARAMETER_s, "ids");
     return nullptr;
 }
 
@@ -94,9 +95,9 @@ struct DDS_CompressionSettings_t *DDS_CompressionSettings_copyI(struct DDS_Compr
                                                                 const struct DDS_CompressionSettings_t *from,
                                                                 DDS_Boolean for_writer_from_topic)
 {
-    constexpr const char *function = "DDS_CompressionSettings_copyI";
+    const char *const function = __func__;
     if (self == nullptr || from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return nullptr;
     }
     *self = *from;
@@ -107,7 +108,7 @@ struct DDS_CompressionSettings_t *DDS_CompressionSettings_copyI(struct DDS_Compr
     self->compression_ids = self->compression_ids & (~self->compression_ids + 1u);
     const char *name = constantName(self->compression_ids);
     if (name == nullptr) {
-        QOS_LOG(function, DDS_LOG_GET_FAILURE_s, "get_compression_id_name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "get_compression_id_name");
         return nullptr;
     }
     COMPRESSION_PRINT(VOX_LOG_BIT_LOCAL, function,
@@ -132,9 +133,10 @@ struct DDS_CompressionSettings_t *DDS_CompressionSettings_copy_from_topic_qos(
 DDS_Boolean DDS_CompressionSettings_is_consistentI(const struct DDS_CompressionSettings_t *self,
                                                    DDS_Boolean is_writer, DDS_Boolean batching_enabled)
 {
-    constexpr const char *function = "DDS_CompressionSettings_is_consistentI";
+    const char *const function = __func__;
     if (self->compression_ids > kAll) {
-        QOS_LOG(function, VOX_LOG_ANY_s, "The compression settings does not match zlib, bzip2 or lz4.");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                         "The compression settings does not match zlib, bzip2 or lz4.");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->writer_compression_level > kLevelMax) {
@@ -150,13 +152,14 @@ DDS_Boolean DDS_CompressionSettings_is_consistentI(const struct DDS_CompressionS
         return DDS_BOOLEAN_FALSE;
     }
     if (is_writer && std::popcount(self->compression_ids) > 1) {
-        QOS_LOG(function, VOX_LOG_ANY_s, "DataWriters only support one compression method.");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                         "DataWriters only support one compression method.");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->compression_ids != 0 && batching_enabled && (self->compression_ids & kZlib) == 0) {
-        QOS_LOG(function, VOX_LOG_ANY_s,
-                "DataWriters only support compression using the ZLIB compression algorithm when combined with "
-                "batching.");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                         "DataWriters only support compression using the ZLIB compression algorithm when combined with "
+                         "batching.");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

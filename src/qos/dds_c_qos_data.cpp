@@ -70,11 +70,11 @@ DDS_Boolean dataInitialize(Policy *self)
 {
     using Names = DataPolicyNames<Policy>;
     if (self == nullptr) {
-        QOS_LOG(Names::prefix, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_OctetSeq_initialize(&self->value)) {
-        QOS_LOG(Names::prefix, VOX_LOG_INIT_FAILURE_s, Names::what);
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INIT_FAILURE_s, Names::what);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -85,11 +85,11 @@ DDS_Boolean dataFinalize(Policy *self)
 {
     using Names = DataPolicyNames<Policy>;
     if (self == nullptr) {
-        QOS_LOG(Names::prefix, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_OctetSeq_finalize(&self->value)) {
-        QOS_LOG(Names::prefix, DDS_LOG_SET_FAILURE_s, "maximum to 0");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "maximum to 0");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -100,11 +100,12 @@ Policy *dataCopy(Policy *self, const Policy *src)
 {
     using Names = DataPolicyNames<Policy>;
     if (self == nullptr || src == nullptr) {
-        QOS_LOG(Names::prefix, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "src");
         return nullptr;
     }
     if (DDS_OctetSeq_copy(&self->value, &src->value) == nullptr) {
-        QOS_LOG(Names::prefix, DDS_LOG_COPY_FAILURE_s, "value");
+        DDSLog_exceptionFor(Names::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "value");
         return nullptr;
     }
     return self;
@@ -136,7 +137,8 @@ template <typename Policy>
 int dataSetup(Policy *self, DAVEOctetSequence *core, DDS_Long n)
 {
     if (dataAllocateAtLeast(self, n) != 0) {
-        QOS_LOG(DataPolicyNames<Policy>::prefix, DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exceptionFor(DataPolicyNames<Policy>::prefix, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "maximum");
         return 1;
     }
     return dataToPresentation(self, core);
@@ -170,7 +172,8 @@ template <typename To>
 DDS_ReturnCode_t convertPadding(const char *function, DDS_Long kind, To *to)
 {
     if (!isPaddingKind(kind)) {
-        QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "cdr_padding_kind (unknown kind)");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "cdr_padding_kind (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *to = static_cast<To>(kind);
@@ -228,7 +231,7 @@ void DDS_PartitionQosPolicy_initialize(struct DDS_PartitionQosPolicy *self)
 DDS_Boolean DDS_PartitionQosPolicy_finalize(struct DDS_PartitionQosPolicy *self)
 {
     if (!DDS_StringSeq_finalize(&self->name)) {
-        QOS_LOG("DDS_PartitionQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -238,7 +241,7 @@ struct DDS_PartitionQosPolicy *DDS_PartitionQosPolicy_copy(struct DDS_PartitionQ
                                                            const struct DDS_PartitionQosPolicy *src)
 {
     if (self == nullptr || src == nullptr) {
-        QOS_LOG("DDS_PartitionQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return nullptr;
     }
     return DDS_StringSeq_copy(&self->name, &src->name) != nullptr ? self : nullptr;
@@ -256,29 +259,28 @@ DDS_Boolean DDS_PartitionQosPolicy_equals(const struct DDS_PartitionQosPolicy *l
 DDS_Boolean DDS_PartitionQosPolicy_is_consistent(const struct DDS_PartitionQosPolicy *self, DDS_Long max_partitions,
                                                  DDS_Long max_cumulative_characters)
 {
-    constexpr const char *function = "DDS_PartitionQosPolicy_is_consistent";
     auto *names = const_cast<DDS_StringSeq *>(&self->name);
     const DDS_Long count = DDS_StringSeq_get_length(names);
     if (count > max_partitions) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "partition",
-                "DDS_DomainParticipantQos.resource_limits.max_partitions");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "partition",
+                         "DDS_DomainParticipantQos.resource_limits.max_partitions");
         return DDS_BOOLEAN_FALSE;
     }
     int64_t total = 0;  // wide enough for any number of names of any length
     for (DDS_Long i = 0; i < count; ++i) {
         const char *name = *DDS_StringSeq_get_reference(names, i);
         if (name == nullptr) {
-            QOS_LOG(function, VOX_LOG_ANY_s, "NULL partition name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "NULL partition name");
             return DDS_BOOLEAN_FALSE;
         }
         if (std::strchr(name, ',') != nullptr) {
-            QOS_LOG(function, VOX_LOG_ANY_s, "illegal character in partition name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "illegal character in partition name");
             return DDS_BOOLEAN_FALSE;
         }
         total += static_cast<int64_t>(std::strlen(name)) + 1;
         if (total > max_cumulative_characters) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "partition",
-                    "DDS_DomainParticipantQos.resource_limits.max_partition_cumulative_characters");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "partition",
+                             "DDS_DomainParticipantQos.resource_limits.max_partition_cumulative_characters");
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -300,7 +302,7 @@ DDS_ReturnCode_t DDS_PartitionQosPolicy_to_presentation_policy(struct DDS_Partit
                                   ? DDS_StringSeq_to_delimited_string(&self->name, core->buffer, size, ',')
                                   : DDS_RETCODE_OUT_OF_RESOURCES;
     if (rc != DDS_RETCODE_OK) {
-        QOS_LOG("DDS_PartitionQosPolicy_to_presentation_policy", DDS_LOG_SET_FAILURE_s, "partition QoS policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "partition QoS policy");
         core->length = 0;
         return rc;
     }
@@ -454,7 +456,7 @@ DDS_Boolean DDS_TypeSupportQosPolicy_equals(const struct DDS_TypeSupportQosPolic
 void DDS_TypeSupportQosPolicy_save(const struct DDS_TypeSupportQosPolicy *self,
                                    const struct DDS_TypeSupportQosPolicy *base, struct VOXXMLSaveContext *context)
 {
-    constexpr const char *function = "DDS_TypeSupportQosPolicy_save";
+    const char *const function = __func__;
     if (saveFailed(context) || self == nullptr || (base != nullptr && DDS_TypeSupportQosPolicy_equals(self, base))) {
         return;
     }
@@ -551,7 +553,6 @@ DDS_ReturnCode_t DDS_ReaderDataLifecycleQosPolicy_from_presentation_qos_policy(
 
 DDS_Boolean DDS_ReaderDataLifecycleQosPolicy_is_consistentI(const struct DDS_ReaderDataLifecycleQosPolicy *self)
 {
-    constexpr const char *function = "DDS_ReaderDataLifecycleQosPolicy_is_consistentI";
     const struct {
         const DDS_Duration_t &delay;
         bool ok;
@@ -568,8 +569,8 @@ DDS_Boolean DDS_ReaderDataLifecycleQosPolicy_is_consistentI(const struct DDS_Rea
     };
     for (const auto &rule : rules) {
         if (!rule.ok) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, rule.format, rule.delay.sec,
-                         rule.delay.nanosec);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, rule.format, rule.delay.sec,
+                                     rule.delay.nanosec);
             return DDS_BOOLEAN_FALSE;
         }
     }

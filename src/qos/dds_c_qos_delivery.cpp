@@ -130,7 +130,8 @@ bool mapIdentity(In value, Out *out, DDS_Long last)
 DDS_ReturnCode_t copyOwnedString(char **destination, const char *source, const char *function, const char *what)
 {
     if (DDS_String_replace(destination, source) == nullptr && source != nullptr) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s", what);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                    "%s", what);
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -219,7 +220,7 @@ DDS_ReturnCode_t DDS_ReliabilityQosPolicy_to_presentation_reliability_kind(DDS_R
         *core = DAVE_RELIABILITY_RELIABLE;
         return DDS_RETCODE_OK;
     }
-    QOS_LOG("DDS_ReliabilityQosPolicy_to_presentation_reliability_kind", DDS_LOG_BAD_PARAMETER_s, "self");
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
     return DDS_RETCODE_BAD_PARAMETER;
 }
 
@@ -227,7 +228,7 @@ DDS_ReturnCode_t DDS_ReliabilityQosPolicy_to_presentation_appack_mode_kind(
         DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind, int32_t *core)
 {
     if (!mapIdentity(kind, core, DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE)) {
-        QOS_LOG("DDS_ReliabilityQosPolicy_to_presentation_appack_mode_kind", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -267,7 +268,7 @@ DDS_ReturnCode_t DDS_ReliabilityQosPolicy_from_presentation_reliability_kind(DDS
         *kind = DDS_RELIABLE_RELIABILITY_QOS;
         return DDS_RETCODE_OK;
     default:
-        QOS_LOG("DDS_ReliabilityQosPolicy_from_presentation_reliability_kind", DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
 }
@@ -276,7 +277,7 @@ DDS_ReturnCode_t DDS_ReliabilityQosPolicy_from_presentation_appack_mode_kind(
         DDS_ReliabilityQosPolicyAcknowledgmentModeKind *kind, int32_t core)
 {
     if (!mapIdentity(core, kind, DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE)) {
-        QOS_LOG("DDS_ReliabilityQosPolicy_from_presentation_appack_mode_kind", DDS_LOG_BAD_PARAMETER_s, "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -308,30 +309,30 @@ DDS_ReturnCode_t DDS_ReliabilityQosPolicy_from_presentation_qos_policy(struct DD
 DDS_Boolean DDS_ReliabilityQosPolicy_is_consistentI(const struct DDS_ReliabilityQosPolicy *self,
                                                     DDS_Boolean service_request_channel_enabled)
 {
-    constexpr const char *function = "DDS_ReliabilityQosPolicy_is_consistentI";
     if (!inBound(self->max_blocking_time, DurationBound::Delay)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_blocking_time");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_blocking_time");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->acknowledgment_kind != DDS_PROTOCOL_ACKNOWLEDGMENT_MODE && self->kind != DDS_RELIABLE_RELIABILITY_QOS) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "reliability.kind", "reliability.acknowledgmentKind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "reliability.kind",
+                         "reliability.acknowledgmentKind");
         return DDS_BOOLEAN_FALSE;
     }
     const bool recover = self->instance_state_consistency_kind == DDS_RECOVER_INSTANCE_STATE_CONSISTENCY;
     if (service_request_channel_enabled) {
         if (self->acknowledgment_kind == DDS_PROTOCOL_ACKNOWLEDGMENT_MODE &&
             self->kind == DDS_BEST_EFFORT_RELIABILITY_QOS && recover) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCOMPATIBLE_QOS_TEMPLATE, "%s",
-                         "reliability.instance_state_consistency_kind cannot be set to "
-                         "RECOVER_INSTANCE_STATE_CONSISTENCY when reliability.kind is set to "
-                         "DDS_BEST_EFFORT_RELIABILITY_QOS");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCOMPATIBLE_QOS_TEMPLATE, "%s",
+                                     "reliability.instance_state_consistency_kind cannot be set to "
+                                     "RECOVER_INSTANCE_STATE_CONSISTENCY when reliability.kind is set to "
+                                     "DDS_BEST_EFFORT_RELIABILITY_QOS");
             return DDS_BOOLEAN_FALSE;
         }
     } else if (recover) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCOMPATIBLE_QOS_TEMPLATE, "%s",
-                     "reliability.instance_state_consistency_kind cannot be set to "
-                     "RECOVER_INSTANCE_STATE_CONSISTENCY when the service request channel has been disabled with "
-                     "the DiscoveryConfigQosPolicy.enabled_builtin_channels QoS.");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCOMPATIBLE_QOS_TEMPLATE, "%s",
+                                 "reliability.instance_state_consistency_kind cannot be set to "
+                                 "RECOVER_INSTANCE_STATE_CONSISTENCY when the service request channel has been disabled with "
+                                 "the DiscoveryConfigQosPolicy.enabled_builtin_channels QoS.");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -347,7 +348,7 @@ void DDS_ReliabilityQosPolicy_save(const struct DDS_ReliabilityQosPolicy *self,
                                    const struct DDS_ReliabilityQosPolicy *base, DDS_Boolean print_private,
                                    struct VOXXMLSaveContext *context)
 {
-    constexpr const char *function = "DDS_ReliabilityQosPolicy_save";
+    const char *const function = __func__;
     constexpr const char *element = "reliability";
     if (saveFailed(context) || (base != nullptr && DDS_ReliabilityQosPolicy_equals(self, base))) {
         return;
@@ -426,9 +427,8 @@ void DDS_PersistentStorageSettings_finalize(struct DDS_PersistentStorageSettings
 struct DDS_PersistentStorageSettings *DDS_PersistentStorageSettings_copy(
         struct DDS_PersistentStorageSettings *self, const struct DDS_PersistentStorageSettings *src)
 {
-    constexpr const char *function = "DDS_PersistentStorageSettings_copy";
     if (self == nullptr || src == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return nullptr;
     }
     if ((DDS_String_replace(&self->file_name, src->file_name) == nullptr && src->file_name != nullptr) ||
@@ -460,29 +460,30 @@ DDS_Boolean DDS_PersistentSynchronizationKind_fromStr(DDS_PersistentSynchronizat
 
 DDS_Boolean DDS_PersistentStorageSettings_isConsistent(const struct DDS_PersistentStorageSettings *self)
 {
-    constexpr const char *function = "DDS_PersistentStorageSettings_isConsistent";
     constexpr DDS_Long kAnyCount = 2147483647;
     if (!self->enable) {
         return DDS_BOOLEAN_TRUE;
     }
     if (self->file_name == nullptr) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
-                     "Enabling persistent storage requires setting storage_settings.file_name.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "Enabling persistent storage requires setting storage_settings.file_name.\n");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_AllocationSettings_is_consistent_with_limit(&self->writer_instance_cache_allocation, 1, kAnyCount, 1,
                                                          kAnyCount)) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "writer_instance_cache_allocation");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "writer_instance_cache_allocation");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_AllocationSettings_is_consistent_with_limit(&self->writer_sample_cache_allocation, 1, kAnyCount, 1,
                                                          kAnyCount)) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "writer_sample_cache_allocation");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "writer_sample_cache_allocation");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->reader_checkpoint_frequency < 1 || self->reader_checkpoint_frequency > 1000000) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
-                     "reader_checkpoint_frequency must be in the interval [1, 1000000]");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "reader_checkpoint_frequency must be in the interval [1, 1000000]");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -510,7 +511,7 @@ DDS_ReturnCode_t DDS_PersistentStorageSettings_toPresentationQos(const struct DD
 DDS_ReturnCode_t DDS_PersistentStorageSettings_fromPresentationQos(struct DDS_PersistentStorageSettings *self,
                                                                    const struct DAVEPersistentStorageSettings *core)
 {
-    constexpr const char *function = "DDS_PersistentStorageSettings_fromPresentationQos";
+    const char *const function = __func__;
     self->enable = fromWord(core->enable);
     if (copyOwnedString(&self->file_name, core->fileName, function, "file_name.\n") != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
@@ -554,7 +555,7 @@ void DDS_DurabilityQosPolicy_initialize(struct DDS_DurabilityQosPolicy *self)
 void DDS_DurabilityQosPolicy_finalize(struct DDS_DurabilityQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DurabilityQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_PersistentStorageSettings_finalize(&self->storage_settings);
@@ -563,16 +564,16 @@ void DDS_DurabilityQosPolicy_finalize(struct DDS_DurabilityQosPolicy *self)
 struct DDS_DurabilityQosPolicy *DDS_DurabilityQosPolicy_copy(struct DDS_DurabilityQosPolicy *self,
                                                              const struct DDS_DurabilityQosPolicy *src)
 {
-    constexpr const char *function = "DDS_DurabilityQosPolicy_copy";
     if (self == nullptr || src == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return nullptr;
     }
     self->kind = src->kind;
     self->direct_communication = src->direct_communication;
     self->writer_depth = src->writer_depth;
     if (DDS_PersistentStorageSettings_copy(&self->storage_settings, &src->storage_settings) == nullptr) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "storage_settings");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s",
+                                 "storage_settings");
         return nullptr;
     }
     return self;
@@ -582,8 +583,8 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_to_presentation_durability_kind(DDS_Dur
                                                                          int32_t *core)
 {
     if (!mapIdentity(kind, core, DDS_PERSISTENT_DURABILITY_QOS)) {
-        QOS_LOG("DDS_DurabilityQosPolicy_to_presentation_durability_kind", DDS_LOG_SET_FAILURE_s,
-                "durability (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "durability (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -593,8 +594,8 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_from_presentation_durability_kind(DDS_D
                                                                            int32_t core)
 {
     if (!mapIdentity(core, kind, DDS_PERSISTENT_DURABILITY_QOS)) {
-        QOS_LOG("DDS_DurabilityQosPolicy_from_presentation_durability_kind", DDS_LOG_GET_FAILURE_s,
-                "durability (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s,
+                         "durability (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -613,8 +614,8 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_to_presentation_qos_policy(const struct
                                                                     struct DAVEDurabilityQosPolicy *core)
 {
     if (DDS_DurabilityQosPolicy_to_presentation_durability_kind(self->kind, &core->kind) != DDS_RETCODE_OK) {
-        QOS_LOG_TEXT("DDS_DurabilityQosPolicy_to_presentation_qos_policy", VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                     "%s", "kind.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s", "kind.\n");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->directCommunication = toWord(self->direct_communication);
@@ -625,16 +626,17 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_to_presentation_qos_policy(const struct
 DDS_ReturnCode_t DDS_DurabilityQosPolicy_from_presentation_qos_policy(struct DDS_DurabilityQosPolicy *self,
                                                                       const struct DAVEDurabilityQosPolicy *core)
 {
-    constexpr const char *function = "DDS_DurabilityQosPolicy_from_presentation_qos_policy";
     if (DDS_DurabilityQosPolicy_from_presentation_durability_kind(&self->kind, core->kind) != DDS_RETCODE_OK) {
-        QOS_LOG_TEXT(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", "kind.\n");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "kind.\n");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->direct_communication = fromWord(core->directCommunication);
     self->writer_depth = core->writerDepth;
     if (DDS_PersistentStorageSettings_fromPresentationQos(&self->storage_settings, &core->storageSettings) !=
         DDS_RETCODE_OK) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "storage_settings.");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                 "storage_settings.");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -657,8 +659,8 @@ DDS_ReturnCode_t DDS_DurabilityQosPolicy_setup_presentation_policy(struct DDS_Du
             continue;
         }
         if (!VOXOsapiHeap_allocateString(string, length) || *string == nullptr) {
-            QOS_LOG_TEXT("DDS_DurabilityQosPolicy_setup_presentation_policy", VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
-                         "%s", "file_name");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                     "%s", "file_name");
             return DDS_RETCODE_ERROR;
         }
         (*string)[0] = '\0';
@@ -681,7 +683,7 @@ DDS_Boolean DDS_DurabilityQosPolicy_equals(const struct DDS_DurabilityQosPolicy 
 void DDS_DurabilityQosPolicy_save(const struct DDS_DurabilityQosPolicy *self,
                                   const struct DDS_DurabilityQosPolicy *base, struct VOXXMLSaveContext *context)
 {
-    constexpr const char *function = "DDS_DurabilityQosPolicy_save";
+    const char *const function = __func__;
     constexpr const char *element = "durability";
     if (saveFailed(context) || (base != nullptr && DDS_DurabilityQosPolicy_equals(self, base))) {
         return;
@@ -704,8 +706,8 @@ void DDS_DurabilityQosPolicy_save(const struct DDS_DurabilityQosPolicy *self,
 DDS_Boolean DDS_DurabilityQosPolicy_isConsistent(const struct DDS_DurabilityQosPolicy *self)
 {
     if (!DDS_PersistentStorageSettings_isConsistent(&self->storage_settings)) {
-        QOS_LOG_TEXT("DDS_DurabilityQosPolicy_isConsistent", VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
-                     "storage_settings");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "storage_settings");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -771,8 +773,8 @@ DDS_ReturnCode_t DDS_HistoryQosPolicyKind_to_presentation_qos_policy_kind(DDS_Hi
                                                                           int32_t *core)
 {
     if (!mapIdentity(kind, core, DDS_KEEP_ALL_HISTORY_QOS)) {
-        QOS_LOG("DDS_HistoryQosPolicyKind_to_presentation_qos_policy_kind", DDS_LOG_BAD_PARAMETER_s,
-                "history (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "history (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -790,8 +792,8 @@ DDS_ReturnCode_t DDS_HistoryQosPolicyKind_from_presentation_qos_policy_kind(DDS_
                                                                             int32_t core)
 {
     if (!mapIdentity(core, kind, DDS_KEEP_ALL_HISTORY_QOS)) {
-        QOS_LOG("DDS_HistoryQosPolicyKind_from_presentation_qos_policy_kind", DDS_LOG_BAD_PARAMETER_s,
-                "history (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "history (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -808,7 +810,7 @@ DDS_ReturnCode_t DDS_HistoryQosPolicy_from_presentation_qos_policy(struct DDS_Hi
 DDS_Boolean DDS_HistoryQosPolicy_is_consistentI(const struct DDS_HistoryQosPolicy *self)
 {
     if (!isStrictCount(self->depth)) {
-        QOS_LOG("DDS_HistoryQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "depth");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "depth");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -859,7 +861,6 @@ DDS_ReturnCode_t DDS_ResourceLimitsQosPolicy_from_presentation_qos_policy(
 
 DDS_Boolean DDS_ResourceLimitsQosPolicy_is_consistentI(const struct DDS_ResourceLimitsQosPolicy *self)
 {
-    constexpr const char *function = "DDS_ResourceLimitsQosPolicy_is_consistentI";
     const char *member = nullptr;
     const char *second = nullptr;
     if (!isCount(self->max_samples)) {
@@ -888,9 +889,9 @@ DDS_Boolean DDS_ResourceLimitsQosPolicy_is_consistentI(const struct DDS_Resource
         return DDS_BOOLEAN_TRUE;
     }
     if (second != nullptr) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, member, second);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, member, second);
     } else {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, member);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, member);
     }
     return DDS_BOOLEAN_FALSE;
 }
@@ -898,22 +899,21 @@ DDS_Boolean DDS_ResourceLimitsQosPolicy_is_consistentI(const struct DDS_Resource
 DDS_Boolean DDS_ResourceLimitsQosPolicy_is_consistent_w_historyI(const struct DDS_ResourceLimitsQosPolicy *self,
                                                                  const struct DDS_HistoryQosPolicy *history)
 {
-    constexpr const char *function = "DDS_ResourceLimitsQosPolicy_is_consistent_w_historyI";
     const DDS_Long depth = history->depth;
     if (self->max_samples_per_instance == DDS_LENGTH_UNLIMITED && self->max_samples >= 0) {
         if (depth < 0 || depth > self->max_samples) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                         "DDS_HistoryQosPolicy depth (%d) exceeds DDS_ResourceLimitsQosPolicy max_samples (%d) "
-                         "(max_samples_per_instance is unlimited, so max_samples is the relevant limit)",
-                         depth, self->max_samples);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                     "DDS_HistoryQosPolicy depth (%d) exceeds DDS_ResourceLimitsQosPolicy max_samples (%d) "
+                                     "(max_samples_per_instance is unlimited, so max_samples is the relevant limit)",
+                                     depth, self->max_samples);
             return DDS_BOOLEAN_FALSE;
         }
     } else if (self->max_samples_per_instance >= 0) {
         if (depth < 0 || depth > self->max_samples_per_instance) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                         "DDS_HistoryQosPolicy depth (%d) exceeds DDS_ResourceLimitsQosPolicy "
-                         "max_samples_per_instance (%d)",
-                         depth, self->max_samples_per_instance);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                     "DDS_HistoryQosPolicy depth (%d) exceeds DDS_ResourceLimitsQosPolicy "
+                                     "max_samples_per_instance (%d)",
+                                     depth, self->max_samples_per_instance);
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -939,7 +939,7 @@ void DDS_ResourceLimitsQosPolicy_save(const struct DDS_ResourceLimitsQosPolicy *
 DDS_Boolean DDS_LifespanQosPolicy_is_consistentI(const struct DDS_LifespanQosPolicy *self)
 {
     if (!inBound(self->duration, DurationBound::Period)) {
-        QOS_LOG("DDS_LifespanQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "duration");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "duration");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -112,8 +112,8 @@ bool parseIndexPart(const char *text, DDS_Long *min, DDS_Long *max)
 bool copyLocator(DDS_DiscoveryPeerDescriptor *descriptor, std::string_view locator, const char *function)
 {
     if (locator.size() > kLocatorLengthMax) {
-        QOS_LOG_TEXT(function, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: locator string too long: %.*s\n", function,
-                     static_cast<int>(locator.size()), locator.data());
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: locator string too long: %.*s\n", function,
+                                    static_cast<int>(locator.size()), locator.data());
         return false;
     }
     std::memcpy(descriptor->locator, locator.data(), locator.size());
@@ -160,7 +160,8 @@ DDS_ReturnCode_t setBuiltinPeers(DDS_StringSeq *peers)
 {
     constexpr const char *function = "DDS_DiscoveryQosPolicy_get_default";
     if (!DDS_StringSeq_ensure_length(peers, 3, 3)) {
-        QOS_WARN(function, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "initial_peers", 3);
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd,
+                       "initial_peers", 3);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     const char *const entries[3][2] = {{"builtin.udpv4", "239.255.0.1"},
@@ -172,11 +173,11 @@ DDS_ReturnCode_t setBuiltinPeers(DDS_StringSeq *peers)
         const int written = std::snprintf(text, sizeof(text), "%s%s%s", alias, alias[0] != '\0' ? "://" : "",
                                           entries[i][1]);
         if (written < 0 || static_cast<std::size_t>(written) >= sizeof(text)) {
-            QOS_LOG(function, DDS_LOG_STRING_COPY_FAILED);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_STRING_COPY_FAILED);
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
         if (DDS_String_replace(DDS_StringSeq_get_reference(peers, i), text) == nullptr) {
-            QOS_LOG(function, DDS_LOG_STRING_COPY_FAILED);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_STRING_COPY_FAILED);
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
     }
@@ -190,7 +191,7 @@ extern "C" {
 DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DDS_DiscoveryPeerDescriptor *descriptor,
                                                                       const char *text, DDS_Long index_limit)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor";
+    const char *const function = __func__;
     const std::string_view whole(text);
     const std::size_t at = whole.find(DDS_DISCOVERY_PEER_DESCRIPTOR_SEPARATOR);
     if (at == std::string_view::npos) {
@@ -198,8 +199,8 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DD
     }
     const std::string_view indexPart = whole.substr(0, at);
     if (indexPart.size() > kIndexPartLengthMax) {
-        QOS_LOG(function, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, static_cast<int>(kIndexPartLengthMax),
-                static_cast<int>(indexPart.size()));
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, static_cast<int>(kIndexPartLengthMax),
+                         static_cast<int>(indexPart.size()));
         return DDS_RETCODE_ERROR;
     }
     if (!indexPart.empty()) {
@@ -207,15 +208,17 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DD
         std::memcpy(buffer, indexPart.data(), indexPart.size());
         buffer[indexPart.size()] = '\0';
         if (!parseIndexPart(buffer, &descriptor->participant_index_min, &descriptor->participant_index_max)) {
-            QOS_LOG_TEXT(function, VOX_LOG_BAD_STRING_FORMAT_ss,
-                         "%s: unrecognized participant id descriptor format. Expected: %s\n",
-                         "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor", "[id_max-id_min] || id");
-            QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "parse participant index descriptor");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss,
+                                     "%s: unrecognized participant id descriptor format. Expected: %s\n",
+                                     "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor", "[id_max-id_min] || id");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                             "parse participant index descriptor");
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
     if (index_limit > 0 && descriptor->participant_index_max > index_limit) {
-        QOS_LOG(function, DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, text, index_limit);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, text,
+                         index_limit);
         descriptor->participant_index_min = 0;
         descriptor->participant_index_max = index_limit;
     }
@@ -225,12 +228,12 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DD
 DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(struct DDS_DiscoveryPeerDescriptor *descriptor,
                                                                const char *text_after_separator)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor";
+    const char *const function = __func__;
     const std::string_view text(text_after_separator);
     const std::size_t colon = text.rfind(DDS_DISCOVERY_PEER_DESCRIPTOR_RTPS_PORT_SEPARATOR);
     if (colon == std::string_view::npos) {
-        QOS_LOG_TEXT(function, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: RTPS peer descriptor must specify a port. Found: %s\n",
-                     function, text_after_separator);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: RTPS peer descriptor must specify a port. Found: %s\n",
+                                 function, text_after_separator);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const char *portText = text_after_separator + colon + 1;
@@ -238,11 +241,12 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(struct DDS_Disco
     char *end = nullptr;
     const long port = std::strtol(portText, &end, 10);
     if (end == portText || *end != '\0' || errno != 0 || port < INT32_MIN || port > INT32_MAX) {
-        QOS_LOG(function, VOX_LOG_BAD_STRING_FORMAT_ss, "port descriptor ", portText);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "port descriptor ", portText);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (static_cast<uint32_t>(port) > 65534u) {
-        QOS_LOG(function, VOX_LOG_BAD_STRING_FORMAT_ss, "port out of range: ", portText);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "port out of range: ",
+                         portText);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     descriptor->port = static_cast<DDS_Long>(port);
@@ -252,14 +256,13 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(struct DDS_Disco
 DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parsePeerDescriptorString(struct DDS_DiscoveryPeerDescriptor *descriptor,
                                                                  const char *text, DDS_Long index_limit)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_parsePeerDescriptorString";
     if (descriptor == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "descriptor");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "descriptor");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     resetDescriptor(descriptor);
     if (text == nullptr || text[0] == '\0') {
-        QOS_LOG(function, VOX_LOG_INVALID_s, "empty peer descriptor");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INVALID_s, "empty peer descriptor");
         return DDS_RETCODE_ERROR;
     }
     const char *at = std::strchr(text, DDS_DISCOVERY_PEER_DESCRIPTOR_SEPARATOR);
@@ -272,7 +275,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parsePeerDescriptorString(struct DDS_Dis
         result = DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(descriptor, text, index_limit);
     }
     if (result != DDS_RETCODE_OK) {
-        QOS_LOG(function, VOX_LOG_BAD_STRING_FORMAT_ss, "peer descriptor ", text);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "peer descriptor ", text);
     }
     return result;
 }
@@ -300,8 +303,8 @@ DDS_Boolean DDS_DiscoveryQosPolicy_initialPeersContainsRtpsPeer(const struct DDS
         const char *peer = DDS_StringSeq_get(peers, i);
         DDS_DiscoveryPeerDescriptor descriptor;
         if (DDS_DiscoveryQosPolicy_parsePeerDescriptorString(&descriptor, peer, index_limit) != DDS_RETCODE_OK) {
-            QOS_LOG_TEXT("DDS_DiscoveryQosPolicy_initialPeersContainsRtpsPeer", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                         "initial peer %s", peer != nullptr ? peer : "(null)");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                     "initial peer %s", peer != nullptr ? peer : "(null)");
             return DDS_BOOLEAN_FALSE;
         }
         if (descriptor.kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_RTPS) {
@@ -314,7 +317,7 @@ DDS_Boolean DDS_DiscoveryQosPolicy_initialPeersContainsRtpsPeer(const struct DDS
 void DDS_DiscoveryQosPolicy_initialize(struct DDS_DiscoveryQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DiscoveryQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_StringSeq_initialize(&self->enabled_transports);
@@ -327,14 +330,13 @@ void DDS_DiscoveryQosPolicy_initialize(struct DDS_DiscoveryQosPolicy *self)
 
 void DDS_DiscoveryQosPolicy_finalize(struct DDS_DiscoveryQosPolicy *self)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_finalize";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     for (DDS_StringSeq *seq : {&self->enabled_transports, &self->initial_peers, &self->multicast_receive_addresses}) {
         if (!DDS_StringSeq_finalize(seq)) {
-            QOS_LOG(function, DDS_LOG_SEQUENCE_NOT_OWNER);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         }
     }
 }
@@ -342,25 +344,24 @@ void DDS_DiscoveryQosPolicy_finalize(struct DDS_DiscoveryQosPolicy *self)
 struct DDS_DiscoveryQosPolicy *DDS_DiscoveryQosPolicy_copy(struct DDS_DiscoveryQosPolicy *self,
                                                            const struct DDS_DiscoveryQosPolicy *from)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_copy";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "from");
         return nullptr;
     }
     if (DDS_StringSeq_copy(&self->enabled_transports, &from->enabled_transports) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "enabled_transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "enabled_transports");
         return nullptr;
     }
     if (DDS_StringSeq_copy(&self->initial_peers, &from->initial_peers) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "initial_peers");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "initial_peers");
         return nullptr;
     }
     if (DDS_StringSeq_copy(&self->multicast_receive_addresses, &from->multicast_receive_addresses) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "multicast_receive_addresses");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "multicast_receive_addresses");
         return nullptr;
     }
     self->metatraffic_transport_priority = from->metatraffic_transport_priority;
@@ -371,9 +372,8 @@ struct DDS_DiscoveryQosPolicy *DDS_DiscoveryQosPolicy_copy(struct DDS_DiscoveryQ
 
 DDS_Boolean DDS_DiscoveryQosPolicy_is_consistentI(const struct DDS_DiscoveryQosPolicy *self)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_is_consistentI";
     auto fail = [&](const char *text) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, text);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (DDS_StringSeq_contains_null_strings(&self->enabled_transports)) {
@@ -393,8 +393,8 @@ DDS_Boolean DDS_DiscoveryQosPolicy_is_consistentI(const struct DDS_DiscoveryQosP
         return fail("multicast_receive_addresses length");
     }
     if (DDS_StringSeq_contains_null_strings(&self->initial_peers)) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
-                     "The initial_peers sequence cannot contain a null string.");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "The initial_peers sequence cannot contain a null string.");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -424,7 +424,7 @@ DDS_Boolean DDS_DiscoveryQosPolicy_is_equalI(const struct DDS_DiscoveryQosPolicy
         return DDS_BOOLEAN_TRUE;
     }
     if (report) {
-        QOS_LOG("DDS_DiscoveryQosPolicy_is_equalI", DDS_LOG_IMMUTABLE_POLICY_s, difference);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, difference);
     }
     return DDS_BOOLEAN_FALSE;
 }
@@ -478,9 +478,8 @@ void DDS_DiscoveryQosPolicy_setFileExistsFlag(DDS_Long flag)
 
 DDS_ReturnCode_t DDS_DiscoveryQosPolicy_get_default(struct DDS_DiscoveryQosPolicy *self)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_get_default";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (g_fileExistsFlag.load(std::memory_order_relaxed) == 0) {
@@ -512,8 +511,8 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_get_default(struct DDS_DiscoveryQosPolic
         }
     }
     if (!DDS_StringSeq_ensure_length(&self->multicast_receive_addresses, multicastCount, multicastCount)) {
-        QOS_WARN(function, DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, "multicast_receive_addresses",
-                 static_cast<int>(multicastCount));
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_SET_MAXIMUM_FAILED_sd, "multicast_receive_addresses",
+                    static_cast<int>(multicastCount));
         return DDS_RETCODE_OK;
     }
     DDS_Long stored = 0;

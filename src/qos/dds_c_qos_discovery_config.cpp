@@ -47,15 +47,16 @@ bool tableConsistent(const char *function, DDS_Long initial, const char *initial
                      const char *max_name, DDS_Long limit)
 {
     if (!inStrictRange(initial, limit)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, initial_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, initial_name);
         return false;
     }
     if (!inRangeOrUnlimited(maximum, limit)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, max_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, max_name);
         return false;
     }
     if (maximum != DDS_LENGTH_UNLIMITED && maximum < initial) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, initial_name, max_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                            initial_name, max_name);
         return false;
     }
     return true;
@@ -76,7 +77,7 @@ bool isDiscoveryInfinite(const DDS_Duration_t &d)
 void DDS_BuiltinTopicReaderResourceLimits_get_default(struct DDS_BuiltinTopicReaderResourceLimits_t *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_BuiltinTopicReaderResourceLimits_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kDefaultLimits;
@@ -84,9 +85,9 @@ void DDS_BuiltinTopicReaderResourceLimits_get_default(struct DDS_BuiltinTopicRea
 
 DDS_Boolean DDS_BuiltinTopicReaderResourceLimits_is_consistent(const struct DDS_BuiltinTopicReaderResourceLimits_t *self)
 {
-    static const char *const function = "DDS_BuiltinTopicReaderResourceLimits_is_consistent";
+    const char *const function = __func__;
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const bool consistent =
@@ -100,7 +101,7 @@ DDS_Boolean DDS_BuiltinTopicReaderResourceLimits_is_consistent(const struct DDS_
         return DDS_BOOLEAN_FALSE;
     }
     if (!inStrictRange(self->max_samples_per_read, 1024)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "max_samples_per_read");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "max_samples_per_read");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -110,20 +111,19 @@ DDS_Boolean DDS_BuiltinTopicReaderResourceLimits_is_equal(const struct DDS_Built
                                                           const struct DDS_BuiltinTopicReaderResourceLimits_t *b,
                                                           DDS_Boolean report)
 {
-    static const char *const function = "DDS_BuiltinTopicReaderResourceLimits_is_equal";
     if (a == b) {
         return DDS_BOOLEAN_TRUE;
     }
     if (a == nullptr || b == nullptr) {
         if (report) {
-            QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, "NULL parameter");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "NULL parameter");
         }
         return DDS_BOOLEAN_FALSE;
     }
     for (const Member &member : kLimitsMembers) {
         if (!memberEqual(member, a, b)) {
             if (report) {
-                QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, member.name);
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, member.name);
             }
             return DDS_BOOLEAN_FALSE;
         }
@@ -170,18 +170,17 @@ void DDS_DiscoveryQosPolicy_readerFragmentationResourceLimitsSetup(
 
 DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_dns_tracker_polling_period_consistent(const struct DDS_Duration_t *period)
 {
-    static const char *const function = "DDS_DiscoveryConfigQosPolicy_is_dns_tracker_polling_period_consistent";
     constexpr DDS_Duration_t kOneSecond = {1, 0};
     if (period == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "period");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "period");
         return DDS_BOOLEAN_FALSE;
     }
     if (isDiscoveryInfinite(*period) ||
         (compare(*period, kOneSecond) >= 0 && compare(*period, kOneYear) <= 0)) {
         return DDS_BOOLEAN_TRUE;
     }
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_ss, "dns_tracker_polling_period",
-            "[1 second, 1 year] or DDS_DURATION_INFINITE");
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_ss, "dns_tracker_polling_period",
+                     "[1 second, 1 year] or DDS_DURATION_INFINITE");
     return DDS_BOOLEAN_FALSE;
 }
 
@@ -301,7 +300,7 @@ void initializeOwned(Config *self)
 void DDS_DiscoveryConfigQosPolicy_initialize(struct DDS_DiscoveryConfigQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DiscoveryConfigQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kDefault;
@@ -311,7 +310,7 @@ void DDS_DiscoveryConfigQosPolicy_initialize(struct DDS_DiscoveryConfigQosPolicy
 void DDS_DiscoveryConfigQosPolicy_finalize(struct DDS_DiscoveryConfigQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DiscoveryConfigQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     for (auto mode : kPublishModes) {
@@ -323,7 +322,7 @@ void DDS_DiscoveryConfigQosPolicy_finalize(struct DDS_DiscoveryConfigQosPolicy *
 void DDS_DiscoveryConfigQosPolicy_get_default(struct DDS_DiscoveryConfigQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DiscoveryConfigQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_DiscoveryConfigQosPolicy_finalize(self);
@@ -422,7 +421,7 @@ struct DDS_DiscoveryConfigQosPolicy *DDS_DiscoveryConfigQosPolicy_copy(struct DD
                                                                        const struct DDS_DiscoveryConfigQosPolicy *src)
 {
     if (dst == nullptr || src == nullptr) {
-        QOS_LOG("DDS_DiscoveryConfigQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "dst" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "dst" : "src");
         return nullptr;
     }
     // Everything but the owned members by assignment, then those through their own copies.
@@ -479,8 +478,6 @@ namespace {
 constexpr const char *kCheck = "DDS_DiscoveryConfigQosPolicy_is_consistent";
 constexpr const char *kPluginCheck = "DDS_DiscoveryConfigQosPolicy_is_builtin_discovery_plugins_consistent";
 
-#define CONFIG_INCONSISTENT(FUNCTION, FORMAT, ...) \
-    QOS_LOG_TEXT(FUNCTION, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, FORMAT, ##__VA_ARGS__)
 
 bool inPeriodRange(const DDS_Duration_t &d)
 {
@@ -495,8 +492,8 @@ bool periodConsistent(const DDS_Duration_t &d, const char *name)
     if (inPeriodRange(d)) {
         return true;
     }
-    CONFIG_INCONSISTENT(kCheck, "{%08x,%08X} is not a valid value for %s. The valid range is [1 nanosec, 1 year].\n",
-                        word(d.sec), d.nanosec, name);
+    DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "{%08x,%08X} is not a valid value for %s. The valid range is [1 nanosec, 1 year].\n",
+                                word(d.sec), d.nanosec, name);
     return false;
 }
 
@@ -506,10 +503,9 @@ bool periodOrInfiniteConsistent(const DDS_Duration_t &d, const char *name)
     if (isDiscoveryInfinite(d) || inPeriodRange(d)) {
         return true;
     }
-    CONFIG_INCONSISTENT(kCheck,
-                        "{%08x,%08X} is not a valid value for %s. The valid range is [1 nanosec, 1 year] or "
-                        "INFINITE.\n",
-                        word(d.sec), d.nanosec, name);
+    DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "{%08x,%08X} is not a valid value for %s. The valid range is [1 nanosec, 1 year] or "
+                                "INFINITE.\n",
+                                word(d.sec), d.nanosec, name);
     return false;
 }
 
@@ -517,7 +513,8 @@ bool periodOrInfiniteConsistent(const DDS_Duration_t &d, const char *name)
 bool subRecord(bool consistent, const char *text)
 {
     if (!consistent) {
-        CONFIG_INCONSISTENT(kCheck, "%s", text);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                    text);
     }
     return consistent;
 }
@@ -538,35 +535,36 @@ bool hasProperty(DDS_PropertyQosPolicy *properties, const char *name)
 bool pluginsConsistent(DDS_Long plugins, DDS_PropertyQosPolicy *properties)
 {
     if ((plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP) != 0 && (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) != 0) {
-        CONFIG_INCONSISTENT(kPluginCheck, "%s", "SPDP and SPDP2 cannot both be enabled.\n");
+        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "SPDP and SPDP2 cannot both be enabled.\n");
         return false;
     }
     if ((plugins & DDS_DISCOVERYCONFIG_BUILTIN_DPSE) == 0) {
         return true;
     }
     if (hasProperty(properties, "dds.discovery.endpoint.load_plugins")) {
-        QOS_LOG(kPluginCheck, VOX_LOG_ENABLE_FAILURE_s,
-                "Endpoint Discovery Plugin. You are trying to enable the plugin through both the QoS policy "
-                "builtin_discovery_plugins mask and the property dds.discovery.endpoint.load_plugins. You should "
-                "configure it using only one of the two available mechanisms.");
+        DDSLog_exceptionFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ENABLE_FAILURE_s,
+                            "Endpoint Discovery Plugin. You are trying to enable the plugin through both the QoS policy "
+                            "builtin_discovery_plugins mask and the property dds.discovery.endpoint.load_plugins. You should "
+                            "configure it using only one of the two available mechanisms.");
         return false;
     }
     if (hasProperty(properties, "dds.discovery.endpoint.zazevizevure.library")) {
-        QOS_WARN(kPluginCheck, VOX_LOG_ANY_ss,
-                 "The specified value for the 'dds.discovery.endpoint.zazevizevure.library' property will be "
-                 "internally overriden with ",
-                 "voxlbedisc");
+        DDSLog_warnFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_ss,
+                       "The specified value for the 'dds.discovery.endpoint.zazevizevure.library' property will be "
+                       "internally overriden with ",
+                       "voxlbedisc");
     }
     if (hasProperty(properties, "dds.discovery.endpoint.zazevizevure.create_function")) {
-        QOS_WARN(kPluginCheck, VOX_LOG_ANY_ss,
-                 "The specified value for the 'dds.discovery.endpoint.zazevizevure.create_function' property will "
-                 "be internally overriden with ",
-                 "DDS_ZAZEvizevurePlugin_create");
+        DDSLog_warnFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_ss,
+                       "The specified value for the 'dds.discovery.endpoint.zazevizevure.create_function' property will "
+                       "be internally overriden with ",
+                       "DDS_ZAZEvizevurePlugin_create");
     }
     if ((plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0) {
-        QOS_LOG(kPluginCheck, VOX_LOG_ENABLE_FAILURE_s,
-                "Endpoint Discovery Plugin. SEDP (Simple Endpoint Discovery Protocol) cannot be enabled along with "
-                "DPSE (Dynamic Participant, Static Endpoint).");
+        DDSLog_exceptionFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ENABLE_FAILURE_s,
+                            "Endpoint Discovery Plugin. SEDP (Simple Endpoint Discovery Protocol) cannot be enabled along with "
+                            "DPSE (Dynamic Participant, Static Endpoint).");
         return false;
     }
     return true;
@@ -583,7 +581,7 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
                                                        struct DDS_PropertyQosPolicy *properties)
 {
     if (self == nullptr) {
-        QOS_LOG(kCheck, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const Config &c = *self;
@@ -597,7 +595,8 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
     }
     if (!durationWordsEqual(c.participant_announcement_period, kAuto)) {
         if ((c.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) == 0) {
-            CONFIG_INCONSISTENT(kCheck, "%s", "participant_announcement_period should only be set when using SPDP2.\n");
+            DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "%s", "participant_announcement_period should only be set when using SPDP2.\n");
             return DDS_BOOLEAN_FALSE;
         }
         if (!periodConsistent(c.participant_announcement_period, "participant_announcement_period")) {
@@ -605,46 +604,41 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
         }
     }
     if (enumText(kPurgeKinds, c.remote_participant_purge_kind) == nullptr) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "%d is not a valid value for remote_participant_purge_kind. Valid values are 0 "
-                            "(DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE) and 1 "
-                            "(DDS_NO_REMOTE_PARTICIPANT_PURGE).\n",
-                            static_cast<int>(c.remote_participant_purge_kind));
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%d is not a valid value for remote_participant_purge_kind. Valid values are 0 "
+                                    "(DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE) and 1 "
+                                    "(DDS_NO_REMOTE_PARTICIPANT_PURGE).\n",
+                                    static_cast<int>(c.remote_participant_purge_kind));
         return DDS_BOOLEAN_FALSE;
     }
     if (!periodConsistent(c.max_liveliness_loss_detection_period, "max_liveliness_loss_detection_period")) {
         return DDS_BOOLEAN_FALSE;
     }
     if (compare(c.participant_liveliness_assert_period, c.participant_liveliness_lease_duration) >= 0) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "{%08x,%08X} is not a valid value for participant_liveliness_assert_period with value of "
-                            "{%08x,%08X} for participant_liveliness_lease_duration. "
-                            "participant_liveliness_assert_period must be < participant_liveliness_lease_duration.\n",
-                            word(c.participant_liveliness_assert_period.sec),
-                            c.participant_liveliness_assert_period.nanosec,
-                            word(c.participant_liveliness_lease_duration.sec),
-                            c.participant_liveliness_lease_duration.nanosec);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "{%08x,%08X} is not a valid value for participant_liveliness_assert_period with value of "
+                                    "{%08x,%08X} for participant_liveliness_lease_duration. "
+                                    "participant_liveliness_assert_period must be < participant_liveliness_lease_duration.\n",
+                                    word(c.participant_liveliness_assert_period.sec),
+                                    c.participant_liveliness_assert_period.nanosec,
+                                    word(c.participant_liveliness_lease_duration.sec),
+                                    c.participant_liveliness_lease_duration.nanosec);
         return DDS_BOOLEAN_FALSE;
     }
     if (c.initial_participant_announcements < 0 || c.initial_participant_announcements > kInstanceMax) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "%d is not a valid value for initial_participant_announcements. The valid range is "
-                            "[1, %d].\n",
-                            c.initial_participant_announcements, kInstanceMax);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%d is not a valid value for initial_participant_announcements. The valid range is "
+                                    "[1, %d].\n",
+                                    c.initial_participant_announcements, kInstanceMax);
         return DDS_BOOLEAN_FALSE;
     }
     if (c.initial_participant_announcements == 0) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, kCheck,
-                               VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                               "0 is not a valid value for initial_participant_announcements. The valid range is "
-                               "[1, %d]. At least 1 initial participant announcement is always sent.\n",
-                               kInstanceMax);
+        DDSLog_messageTemplateFor(kCheck, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                  "0 is not a valid value for initial_participant_announcements. The valid range is "
+                                  "[1, %d]. At least 1 initial participant announcement is always sent.\n",
+                                  kInstanceMax);
     }
     if (static_cast<uint32_t>(c.new_remote_participant_announcements) > static_cast<uint32_t>(kInstanceMax)) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "%d is not a valid value for new_remote_participant_announcements. The valid range is "
-                            "[1, %d].\n",
-                            c.new_remote_participant_announcements, kInstanceMax);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%d is not a valid value for new_remote_participant_announcements. The valid range is "
+                                    "[1, %d].\n",
+                                    c.new_remote_participant_announcements, kInstanceMax);
         return DDS_BOOLEAN_FALSE;
     }
     if (!periodConsistent(c.min_initial_participant_announcement_period,
@@ -654,15 +648,14 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
         return DDS_BOOLEAN_FALSE;
     }
     if (compare(c.min_initial_participant_announcement_period, c.max_initial_participant_announcement_period) > 0) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "{%08x,%08X} is not a valid value for min_initial_participant_announcement_period with "
-                            "value of {%08x,%08X} for max_initial_participant_announcement_period. "
-                            "min_initial_participant_announcement_period must be < "
-                            "max_initial_participant_announcement_period.\n",
-                            word(c.min_initial_participant_announcement_period.sec),
-                            c.min_initial_participant_announcement_period.nanosec,
-                            word(c.max_initial_participant_announcement_period.sec),
-                            c.max_initial_participant_announcement_period.nanosec);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "{%08x,%08X} is not a valid value for min_initial_participant_announcement_period with "
+                                    "value of {%08x,%08X} for max_initial_participant_announcement_period. "
+                                    "min_initial_participant_announcement_period must be < "
+                                    "max_initial_participant_announcement_period.\n",
+                                    word(c.min_initial_participant_announcement_period.sec),
+                                    c.min_initial_participant_announcement_period.nanosec,
+                                    word(c.max_initial_participant_announcement_period.sec),
+                                    c.max_initial_participant_announcement_period.nanosec);
         return DDS_BOOLEAN_FALSE;
     }
     if (!subRecord(limitsOk(c.participant_reader_resource_limits), "participant_reader_resource_limits\n") ||
@@ -675,14 +668,15 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
         return DDS_BOOLEAN_FALSE;
     }
     if (!pluginsConsistent(c.builtin_discovery_plugins, properties)) {
-        CONFIG_INCONSISTENT(kPluginCheck, "%s", "builtin_discovery_plugins\n");
+        DDSLog_exceptionTemplateFor(kPluginCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "builtin_discovery_plugins\n");
         return DDS_BOOLEAN_FALSE;
     }
     if (c.enabled_builtin_channels != DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_NONE &&
         c.enabled_builtin_channels != DDS_DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL &&
         c.enabled_builtin_channels != DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_ALL) {
-        CONFIG_INCONSISTENT(kCheck, "enabled_builtin_channels value of %u is not valid. Valid values are %u, %u, and %u.\n",
-                            word(c.enabled_builtin_channels), 0u, 3u, 4294967295u);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "enabled_builtin_channels value of %u is not valid. Valid values are %u, %u, and %u.\n",
+                                    word(c.enabled_builtin_channels), 0u, 3u, 4294967295u);
         return DDS_BOOLEAN_FALSE;
     }
     if (!subRecord(modeOk(c.publication_writer_publish_mode), "publication_writer_publish_mode\n") ||
@@ -707,10 +701,10 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
     if (!isDiscoveryInfinite(c.locator_reachability_lease_duration) &&
         (c.enabled_builtin_channels & DDS_DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL) !=
                 DDS_DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL) {
-        CONFIG_INCONSISTENT(kCheck, "%s",
-                            "non-infinite locator_reachability_lease_duration but "
-                            "discovery_config.enabled_builtin_channels has been set to disable the service request "
-                            "channel.\n");
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                    "non-infinite locator_reachability_lease_duration but "
+                                    "discovery_config.enabled_builtin_channels has been set to disable the service request "
+                                    "channel.\n");
         return DDS_BOOLEAN_FALSE;
     }
     if (!periodConsistent(c.locator_reachability_change_detection_period,
@@ -723,10 +717,9 @@ DDS_Boolean DDS_DiscoveryConfigQosPolicy_is_consistent(const struct DDS_Discover
         return DDS_BOOLEAN_FALSE;
     }
     if (c.endpoint_type_object_lb_serialization_threshold < -1) {
-        CONFIG_INCONSISTENT(kCheck,
-                            "%d is not a valid value for endpoint_type_object_lb_serialization_threshold. The valid "
-                            "range is [-1, %d].\n",
-                            c.endpoint_type_object_lb_serialization_threshold, 2147483647);
+        DDSLog_exceptionTemplateFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%d is not a valid value for endpoint_type_object_lb_serialization_threshold. The valid "
+                                    "range is [-1, %d].\n",
+                                    c.endpoint_type_object_lb_serialization_threshold, 2147483647);
         return DDS_BOOLEAN_FALSE;
     }
     if (!subRecord(DDS_DiscoveryConfigQosPolicy_is_dns_tracker_polling_period_consistent(&c.dns_tracker_polling_period) !=
@@ -799,7 +792,8 @@ void readerToCore(const Reader &reader, DAVEBuiltinReaderProperty &core)
 
 int spdpBaseFailed(const char *function)
 {
-    QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s", "pres participant announcement channel property");
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                "pres participant announcement channel property");
     return 1;
 }
 
@@ -809,7 +803,7 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
                                                        struct DAVESpdpBaseProperty *property,
                                                        struct DDS_PropertyQosPolicy *properties)
 {
-    static const char *const function = "DDS_DiscoveryConfigQosPolicy_to_spdp_base_property";
+    const char *const function = __func__;
     property->initialParticipantAnnouncements = self->initial_participant_announcements;
     property->newRemoteParticipantAnnouncements = self->new_remote_participant_announcements;
     property->participantAnnouncementsOnEnable = self->initial_participant_announcements;
@@ -817,7 +811,7 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
     if (const char *text = propertyValue(properties, kAnnouncementsOnEnableKey); text != nullptr) {
         long count = 0;
         if (!readLong(text, &count) || count < 0 || count > INT32_MAX) {
-            QOS_LOG(function, VOX_LOG_INVALID_s, kAnnouncementsOnEnableKey);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INVALID_s, kAnnouncementsOnEnableKey);
             return spdpBaseFailed(function);
         }
         property->participantAnnouncementsOnEnable = static_cast<int32_t>(count);
@@ -833,7 +827,7 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
     if (const char *text = propertyValue(properties, kFragmentationKey); text != nullptr) {
         VOXBoolean enable = 0;
         if (!ZIZOString_strToBoolean(text, &enable)) {
-            QOS_LOG(function, VOX_LOG_INVALID_s, kFragmentationKey);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INVALID_s, kFragmentationKey);
             return spdpBaseFailed(function);
         }
         if (enable) {
@@ -853,7 +847,8 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
     if (const char *text = propertyValue(properties, kPurgeExpirationKey); text != nullptr) {
         int64_t seconds = 0;
         if (!ZIZOString_strToLongLong(text, &seconds)) {
-            QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", kPurgeExpirationKey);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     kPurgeExpirationKey);
             return spdpBaseFailed(function);
         }
         property->purgeNoWritersInstancesExpirationSec = seconds;
@@ -863,14 +858,14 @@ int DDS_DiscoveryConfigQosPolicy_to_spdp_base_property(const struct DDS_Discover
     property->leaseDuration = toNtp(self->participant_liveliness_lease_duration);
 
     if (hasProperty(properties, kSendOnDiscoveryKey)) {
-        QOS_LOG_TEXT(function, VOX_LOG_NOT_SUPPORTED_TEMPLATE, "%s property. Use QoS policy DiscoveryConfigQosPolicy::%s instead.",
-                     kSendOnDiscoveryKey, "new_remote_participant_announcements");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_NOT_SUPPORTED_TEMPLATE, "%s property. Use QoS policy DiscoveryConfigQosPolicy::%s instead.",
+                                 kSendOnDiscoveryKey, "new_remote_participant_announcements");
         return 1;
     }
     if (const char *text = propertyValue(properties, kBroadcastOnDiscoveryKey); text != nullptr) {
         long flag = 0;
         if (!readLong(text, &flag) || (flag != 0 && flag != 1)) {
-            QOS_LOG(function, VOX_LOG_INVALID_s, kBroadcastOnDiscoveryKey);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INVALID_s, kBroadcastOnDiscoveryKey);
             return 1;
         }
         property->broadcastAnnouncementOnDiscovery = static_cast<int32_t>(flag);

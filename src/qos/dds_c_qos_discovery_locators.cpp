@@ -7,6 +7,7 @@
 #include "dave/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
 #include "dave/dave_netio_configurator.h"
+#include "osapi/osapi_scope.hpp"
 
 using namespace redevadi::qos;
 
@@ -16,31 +17,25 @@ namespace {
 int32_t boundedCapacity(DDS_Long capacity) { return std::clamp<DDS_Long>(capacity, 0, DAVE_LOCATOR_LIST_MAX); }
 
 // Copies the alias list to the caller's buffer, when one is given, on every return.
-struct AliasListOut {
-    const char *list;
-    char *out;
-    ~AliasListOut()
-    {
+auto copyAliasesOut(const char *list, char *out)
+{
+    return vox::osapi::ScopeExit([list, out] {
         if (out != nullptr) {
             std::memcpy(out, list, DDS_TRANSPORT_ALIAS_LIST_SIZE);
         }
-    }
-};
+    });
+}
 
 // NULL arguments: logged, DDS_RETCODE_BAD_PARAMETER.
 bool argumentsMissing(const char *function, const void *self, const void *locators, const void *ports)
 {
     const char *missing = self == nullptr ? "self" : locators == nullptr ? "locators" : ports == nullptr ? "ports" : nullptr;
     if (missing != nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, missing);
         return true;
     }
     return false;
 }
-
-#define DISCOVERY_WARN_TEXT(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, FORMAT, \
-                           ##__VA_ARGS__)
 
 }  // namespace
 
@@ -51,21 +46,21 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(
         DDS_Long domain_id, DDS_Long participant_index, const struct DDS_RtpsWellKnownPorts_t *ports,
         struct VOXNetioConfigurator *configurator, char *alias_list_out, struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_to_unicast_locators";
+    const char *const function = __func__;
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
-    const AliasListOut copyOut {aliases, alias_list_out};
+    const auto copyOut = copyAliasesOut(aliases, alias_list_out);
     if (argumentsMissing(function, self, locators, ports)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (participant_index < 0) {
-        QOS_LOG(function, DDS_LOG_PRECONDITION_NOT_MET);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_ERROR;
     }
     locators->count = 0;
     const DDS_ReturnCode_t joined =
             DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &self->enabled_transports);
     if (joined != DDS_RETCODE_OK) {
-        QOS_LOG(function, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
         return joined;
     }
     const int64_t port = DDS_RtpsWellKnownPorts_get_metatraffic_unicast_port(ports, domain_id, participant_index);
@@ -74,13 +69,14 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_unicast_locators(
     int excess = 0;
     if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count, locators->locators,
                                                       limit, aliases, port, enabled, worker)) {
-        QOS_LOG(function, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
         return DDS_RETCODE_ERROR;
     }
     if (excess) {
-        QOS_WARN(function, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases, enabled);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss,
+                    static_cast<int>(limit), aliases, enabled);
     } else if (locators->count == 0 && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&self->enabled_transports)) > 0) {
-        QOS_WARN(function, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
     }
     return DDS_RETCODE_OK;
 }
@@ -90,9 +86,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
         DDS_Long domain_id, const struct DDS_RtpsWellKnownPorts_t *ports, struct VOXNetioConfigurator *configurator,
         char *alias_list_out, struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_to_multicast_locators";
+    const char *const function = __func__;
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = {};
-    const AliasListOut copyOut {aliases, alias_list_out};
+    const auto copyOut = copyAliasesOut(aliases, alias_list_out);
     if (argumentsMissing(function, self, locators, ports)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -100,7 +96,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
     const DDS_ReturnCode_t joined =
             DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &self->enabled_transports);
     if (joined != DDS_RETCODE_OK) {
-        QOS_LOG(function, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
         return joined;
     }
     const int64_t port = DDS_RtpsWellKnownPorts_get_metatraffic_multicast_port(ports, domain_id);
@@ -118,17 +114,18 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_multicast_locators(
         if (!VOXNetioConfigurator_populateLocatorsFromLocatorString(configurator, &excess, &locators->count,
                                                                     locators->locators, limit, address, port,
                                                                     aliases, &options, worker)) {
-            QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "Locators for multicast peer %s.", address);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
+                                     "Locators for multicast peer %s.", address);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            DISCOVERY_WARN_TEXT(function, VOX_LOG_IGNORE_TEMPLATE,
+            DDSLog_warnTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_IGNORE_TEMPLATE,
                                 "Too many multicast locators (>%d) for peer %s, some will be ignored.",
                                 static_cast<int>(limit), address);
             break;
         }
         if (locators->count == before) {
-            DISCOVERY_WARN_TEXT(function, VOX_LOG_IGNORE_TEMPLATE,
+            DDSLog_warnTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_IGNORE_TEMPLATE,
                                 "None of the enabled transports can send to multicast peer %s.", address);
         }
     }
@@ -141,7 +138,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_spdp_base_property(const struct DDS_D
     property->metatrafficTransportPriority = self->metatraffic_transport_priority;
     if (DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(property->enabledAliasList,
                                                                  &self->enabled_transports) != DDS_RETCODE_OK) {
-        QOS_LOG("DDS_DiscoveryQosPolicy_to_spdp_base_property", DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
         return DDS_RETCODE_ERROR;
     }
     property->acceptUnknownPeers = toWord(self->accept_unknown_peers);
@@ -151,7 +148,6 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_spdp_base_property(const struct DDS_D
 DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_spdp_property(const struct DDS_DiscoveryQosPolicy *self,
                                                          struct DAVESpdpTransportProperty *property)
 {
-    constexpr const char *function = "DDS_DiscoveryQosPolicy_to_spdp_property";
     property->participantStateWriter.transportPriority = self->metatraffic_transport_priority;
     for (DAVEDiscoveryEndpointTransport *endpoint :
          {&property->participantStateWriter, &property->participantProxyReader}) {
@@ -159,7 +155,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_spdp_property(const struct DDS_Discov
                 DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(endpoint->aliasList,
                                                                          &self->enabled_transports);
         if (joined != DDS_RETCODE_OK) {
-            QOS_LOG(function, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
             return joined;
         }
     }
@@ -176,7 +172,7 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_to_sedp_property(const struct DDS_Discov
                 DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(endpoint->aliasList,
                                                                          &self->enabled_transports);
         if (joined != DDS_RETCODE_OK) {
-            QOS_LOG("DDS_DiscoveryQosPolicy_to_sedp_property", DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
             return joined;
         }
     }

@@ -44,7 +44,8 @@ bool sequencesEqual(const DDS_TransportEncapsulationSettingsSeq *left,
     const DDS_Long length = DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(left));
     if (length != DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(right))) {
         if (reportLength) {
-            QOS_LOG("DDS_TransportEncapsulationQosPolicy_is_equalI", DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_is_equalI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
         }
         return false;
     }
@@ -64,7 +65,8 @@ const DDS_TransportEncapsulationSettingsSeq &valueOf(const DDS_TransportEncapsul
     static const DDS_TransportEncapsulationSettingsSeq empty = DDS_TransportEncapsulationSettingsSeq
             DDS_SEQUENCE_INITIALIZER;
     if (policy == nullptr) {
-        QOS_LOG("DDS_TransportEncapsulationQosPolicy_equals", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_equals", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            DDS_LOG_BAD_PARAMETER_s, "self");
         return empty;
     }
     return policy->value;
@@ -89,12 +91,11 @@ DDS_Boolean DDS_TransportEncapsulationSettings_t_initialize(struct DDS_Transport
 
 DDS_Boolean DDS_TransportEncapsulationSettings_t_finalize(struct DDS_TransportEncapsulationSettings_t *self)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationSettings_t_finalize";
     if (!DDS_StringSeq_finalize(&self->transports)) {
-        QOS_LOG(function, DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
     if (!DDS_EncapsulationIdSeq_finalize(&self->encapsulations)) {
-        QOS_LOG(function, DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -103,17 +104,16 @@ DDS_Boolean DDS_TransportEncapsulationSettings_t_finalize(struct DDS_TransportEn
 DDS_Boolean DDS_TransportEncapsulationSettings_t_copy(struct DDS_TransportEncapsulationSettings_t *self,
                                                       const struct DDS_TransportEncapsulationSettings_t *from)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationSettings_t_copy";
     if (self == nullptr || from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_StringSeq_copy(&self->transports, &from->transports) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "transports");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_EncapsulationIdSeq_copy(&self->encapsulations, &from->encapsulations) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "encapsulations");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "encapsulations");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -122,16 +122,16 @@ DDS_Boolean DDS_TransportEncapsulationSettings_t_copy(struct DDS_TransportEncaps
 DDS_Boolean DDS_TransportEncapsulationSettings_is_equal(const struct DDS_TransportEncapsulationSettings_t *left,
                                                         const struct DDS_TransportEncapsulationSettings_t *right)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationSettings_is_equal";
     if (left == right) {
         return DDS_BOOLEAN_TRUE;
     }
     if (left == nullptr || right == nullptr) {
-        QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, "default_encapsulation value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "default_encapsulation value");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_StringSeq_equals(&left->transports, &right->transports)) {
-        QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, "encapsulation value.transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "encapsulation value.transports");
         return DDS_BOOLEAN_FALSE;
     }
     return truth(idsOf(left->encapsulations) == idsOf(right->encapsulations));
@@ -184,7 +184,7 @@ void DDS_TransportEncapsulationQosPolicy_initialize(struct DDS_TransportEncapsul
 void DDS_TransportEncapsulationQosPolicy_finalize(struct DDS_TransportEncapsulationQosPolicy *self)
 {
     if (!DDS_TransportEncapsulationSettingsSeq_finalize(&self->value)) {
-        QOS_LOG("DDS_TransportEncapsulationQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
 }
 
@@ -192,8 +192,8 @@ struct DDS_TransportEncapsulationQosPolicy *DDS_TransportEncapsulationQosPolicy_
         struct DDS_TransportEncapsulationQosPolicy *self, const struct DDS_TransportEncapsulationQosPolicy *from)
 {
     if (self == nullptr || from == nullptr) {
-        QOS_LOG("DDS_TransportEncapsulationQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "from");
         return nullptr;
     }
     return DDS_TransportEncapsulationSettingsSeq_copy(&self->value, &from->value) != nullptr ? self : nullptr;
@@ -213,20 +213,21 @@ DDS_Boolean DDS_TransportEncapsulationQosPolicy_is_equalI(const struct DDS_Trans
 
 DDS_Boolean DDS_TransportEncapsulationQosPolicy_is_consistentI(const struct DDS_TransportEncapsulationQosPolicy *self)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationQosPolicy_is_consistentI";
     const DDS_Long length = DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(&self->value));
     for (DDS_Long i = 0; i < length; ++i) {
         DDS_StringSeq *aliases = &DDS_TransportEncapsulationSettingsSeq_get_reference(mutableSeq(&self->value), i)
                                           ->transports;
         // A NULL alias anywhere in the entry is reported before an empty one.
         if (DDS_StringSeq_contains_null_strings(aliases)) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (null string)");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].transports (null string)");
             return DDS_BOOLEAN_FALSE;
         }
         const DDS_Long count = DDS_StringSeq_get_length(aliases);
         for (DDS_Long j = 0; j < count; ++j) {
             if ((*DDS_StringSeq_get_reference(aliases, j))[0] == '\0') {
-                QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (empty string)");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "value[i].transports (empty string)");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -265,14 +266,13 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
         const struct DDS_TransportEncapsulationQosPolicy *self, struct DAVETransportEncapsulationQosPolicy *core,
         DDS_Long /*unused*/, struct VOXNetioConfigurator *configurator, struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy";
     const char *missing = self == nullptr           ? "self"
                           : core == nullptr         ? "dst"
                           : configurator == nullptr ? "configuratorIn"
                           : worker == nullptr       ? "worker"
                                                     : nullptr;
     if (missing != nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, missing);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->length = 0;
@@ -294,7 +294,7 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
                                                    VOX_OSAPI_HEAP_KIND_PLAIN, "VOXOsapiHeap_allocateArray",
                                                    VOX_OSAPI_HEAP_TAG_ARRAY,
                                                    "struct DAVETransportEncapsulationProperty")) {
-            QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "allocation failure");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
             return DDS_RETCODE_ERROR;
         }
         core->properties = static_cast<DAVETransportEncapsulationProperty *>(array);
@@ -321,7 +321,8 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
             property.transport =
                     VOXNetioConfigurator_getTransportPluginFromAlias(configurator, property.networkAddress, alias, worker);
             if (property.transport == nullptr) {
-                QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "transport with specified alias not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                 "transport with specified alias not found");
                 return DDS_RETCODE_ERROR;
             }
             (void) DAVETransportEncapsulationQosPolicy_assert_property(core, &property, static_cast<uint32_t>(ids.size()),
@@ -337,7 +338,6 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
         DDS_Long participant_index, const struct DDS_RtpsWellKnownPorts_t *ports, const char *enabled_aliases,
         struct VOXNetioConfigurator *configurator, struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_TransportEncapsulationQosPolicy_to_presentation_locators";
     const char *missing = self == nullptr           ? "self"
                           : unicast == nullptr      ? "unicastLocatorInOut"
                           : multicast == nullptr    ? "multicastLocatorInOut"
@@ -345,14 +345,15 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
                           : worker == nullptr       ? "worker"
                                                     : nullptr;
     if (missing != nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, missing);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     LocalCorePolicy local;
     const DDS_ReturnCode_t converted =
             DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(self, &local.policy, 0, configurator, worker);
     if (converted != DDS_RETCODE_OK) {
-        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "convert to presentation qos policy");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "convert to presentation qos policy");
         return converted;
     }
     const char *enabled = enabled_aliases != nullptr ? enabled_aliases : "";
@@ -363,11 +364,12 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
         int excess = 0;
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &unicast->count, unicast->locators,
                                                           limit, "", port, enabled, worker)) {
-            QOS_LOG(function, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, "", enabled);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, "", enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            QOS_WARN(function, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), "", enabled);
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss,
+                        static_cast<int>(limit), "", enabled);
         }
     }
     for (uint32_t i = 0; i < local.policy.length; ++i) {
@@ -390,12 +392,14 @@ DDS_ReturnCode_t DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
                 VOXNetioLocator_addEncapsulations(&locator, property.encapsulationCount, property.encapsulations,
                                                   &excess);
                 if (excess) {
-                    QOS_WARN(function, DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, DAVE_LOCATOR_ENCAPSULATION_MAX);
+                    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d,
+                                DAVE_LOCATOR_ENCAPSULATION_MAX);
                 }
             }
         }
         if (!matched) {
-            QOS_WARN(function, VOX_LOG_ANY_s, "did not find locators for specified transport-encapsulation pair");
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                        "did not find locators for specified transport-encapsulation pair");
         }
     }
     return DDS_RETCODE_OK;

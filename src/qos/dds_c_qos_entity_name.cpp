@@ -38,7 +38,8 @@ bool allocateIfNull(char *&text, DDS_Long length, const char *what)
     }
     text = DDS_String_alloc(length < 0 ? 0 : static_cast<std::size_t>(length));
     if (text == nullptr) {
-        QOS_WARN("DDS_EntityNameQosPolicy_setup_presentation_policyI", DDS_LOG_OUT_OF_RESOURCES_s, what);
+        DDSLog_warnFor("DDS_EntityNameQosPolicy_setup_presentation_policyI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                       DDS_LOG_OUT_OF_RESOURCES_s, what);
         return false;
     }
     text[0] = '\0';
@@ -56,14 +57,14 @@ bool copyPropertyName(const char *function, char *&target, const char *source, c
     }
     const std::size_t length = std::strlen(source);
     if (length > kMaxName) {
-        QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, copyWhat);
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, copyWhat);
         return false;
     }
     if (target == nullptr || std::strlen(target) < length) {
         const int ok = target == nullptr ? VOXOsapiHeap_allocateString(&target, kMaxName)
                                          : VOXOsapiHeap_reallocateString(&target, kMaxName);
         if (ok == 0) {
-            QOS_WARN(function, DDS_LOG_OUT_OF_RESOURCES_s, allocationWhat);
+            DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, allocationWhat);
             return false;
         }
     }
@@ -75,7 +76,7 @@ void fromNames(const char *function, DDS_EntityNameQosPolicy *self, const char *
                const char *nameWhat, const char *roleWhat)
 {
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (self->name == name && self->role_name == roleName) {
@@ -140,7 +141,7 @@ extern "C" {
 void DDS_EntityNameQosPolicy_initialize(struct DDS_EntityNameQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->name = nullptr;
@@ -155,7 +156,7 @@ void DDS_EntityNameQosPolicy_get_default(struct DDS_EntityNameQosPolicy *self)
 void DDS_EntityNameQosPolicy_finalize(struct DDS_EntityNameQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     freeText(self->name);
@@ -166,7 +167,7 @@ struct DDS_EntityNameQosPolicy *DDS_EntityNameQosPolicy_copy(struct DDS_EntityNa
                                                              const struct DDS_EntityNameQosPolicy *src)
 {
     if (dst == nullptr || src == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
         return nullptr;
     }
     if (dst == src) {
@@ -217,8 +218,8 @@ DDS_Long DDS_EntityNameQosPolicy_setup_presentation_policyI(struct DDS_EntityNam
                                                             struct DAVEEntityNameQosPolicy *core, DDS_Long max_length)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_setup_presentation_policyI", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return 1;
     }
     const bool ok = allocateIfNull(self->name, max_length, "entity name") &&
@@ -241,8 +242,8 @@ DDS_Long DDS_EntityNameQosPolicy_to_presentation_qos_policy(const struct DDS_Ent
                                                             struct DAVEEntityNameQosPolicy *core)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_to_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return 1;
     }
     DDS_Long result = 0;
@@ -265,9 +266,9 @@ DDS_Long DDS_EntityNameQosPolicy_to_presentation_qos_policy(const struct DDS_Ent
 DDS_Long DDS_EntityNameQosPolicy_from_presentation_qos_policy(struct DDS_EntityNameQosPolicy *self,
                                                               const struct DAVEEntityNameQosPolicy *core)
 {
-    constexpr const char *f = "DDS_EntityNameQosPolicy_from_presentation_qos_policy";
+    const char *const f = __func__;
     if (self == nullptr || core == nullptr) {
-        QOS_LOG(f, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
         return 1;
     }
     DDS_Long result = 0;
@@ -289,7 +290,7 @@ void DDS_EntityNameQosPolicy_from_participant_property(struct DDS_EntityNameQosP
                                                        const struct DAVEParticipantProperty *property)
 {
     if (property == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_from_participant_property", DDS_LOG_BAD_PARAMETER_s, "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "property");
         return;
     }
     fromNames("DDS_EntityNameQosPolicy_from_participant_property", self, property->participantName,
@@ -300,7 +301,7 @@ void DDS_EntityNameQosPolicy_from_endpoint_property(struct DDS_EntityNameQosPoli
                                                     const struct DAVEEndpointProperty *property)
 {
     if (property == nullptr) {
-        QOS_LOG("DDS_EntityNameQosPolicy_from_endpoint_property", DDS_LOG_BAD_PARAMETER_s, "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "property");
         return;
     }
     fromNames("DDS_EntityNameQosPolicy_from_endpoint_property", self, property->name, property->roleName, "name",
@@ -312,7 +313,7 @@ void DDS_EntityNameQosPolicy_from_endpoint_property(struct DDS_EntityNameQosPoli
 void DDS_ServiceQosPolicy_get_default(struct DDS_ServiceQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_ServiceQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->kind = DDS_NO_SERVICE_QOS;
@@ -321,7 +322,7 @@ void DDS_ServiceQosPolicy_get_default(struct DDS_ServiceQosPolicy *self)
 void DDS_ServiceQosPolicy_copy(struct DDS_ServiceQosPolicy *dst, const struct DDS_ServiceQosPolicy *src)
 {
     if (dst == nullptr || src == nullptr) {
-        QOS_LOG("DDS_ServiceQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
         return;
     }
     *dst = *src;
@@ -335,7 +336,7 @@ DDS_Boolean DDS_ServiceQosPolicy_equals(const struct DDS_ServiceQosPolicy *a, co
 DDS_ReturnCode_t DDS_ServiceQosPolicy_to_presentation_service_kind(DDS_ServiceQosPolicyKind kind, DDS_Long *core_kind)
 {
     if (core_kind == nullptr || !isServiceKind(kind)) {
-        QOS_LOG("DDS_ServiceQosPolicy_to_presentation_service_kind", DDS_LOG_SET_FAILURE_s, "service (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "service (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *core_kind = kind;
@@ -346,8 +347,8 @@ DDS_ReturnCode_t DDS_ServiceQosPolicy_from_presentation_service_kind(DDS_Service
                                                                      DDS_Long core_kind)
 {
     if (kind == nullptr || !isServiceKind(core_kind)) {
-        QOS_LOG("DDS_ServiceQosPolicy_from_presentation_service_kind", DDS_LOG_GET_FAILURE_s,
-                "service (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s,
+                         "service (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *kind = static_cast<DDS_ServiceQosPolicyKind>(core_kind);
@@ -358,8 +359,8 @@ DDS_ReturnCode_t DDS_ServiceQosPolicy_to_presentation_qos_policy(const struct DD
                                                                  struct DAVEServiceQosPolicy *core)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_ServiceQosPolicy_to_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_ServiceQosPolicy_to_presentation_service_kind(self->kind, &core->kind);
@@ -369,8 +370,8 @@ DDS_ReturnCode_t DDS_ServiceQosPolicy_from_presentation_qos_policy(struct DDS_Se
                                                                    const struct DAVEServiceQosPolicy *core)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_ServiceQosPolicy_from_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_ServiceQosPolicy_from_presentation_service_kind(&self->kind, core->kind);
@@ -387,7 +388,7 @@ void DDS_ServiceQosPolicy_save(const struct DDS_ServiceQosPolicy *self, const st
 void DDS_ProfileQosPolicy_initialize(struct DDS_ProfileQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_ProfileQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_StringSeq_initialize(&self->string_profile);
@@ -402,13 +403,13 @@ void DDS_ProfileQosPolicy_initialize(struct DDS_ProfileQosPolicy *self)
 void DDS_ProfileQosPolicy_finalize(struct DDS_ProfileQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_ProfileQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     for (DDS_StringSeq *sequence : {&self->string_profile, &self->url_profile, &self->string_profile_dtd}) {
         // A loaned sequence belongs to the caller and is left alone.
         if (DDS_StringSeq_has_ownership(sequence) && !DDS_StringSeq_finalize(sequence)) {
-            QOS_LOG("DDS_ProfileQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         }
     }
 }
@@ -417,7 +418,7 @@ struct DDS_ProfileQosPolicy *DDS_ProfileQosPolicy_copy(struct DDS_ProfileQosPoli
                                                        const struct DDS_ProfileQosPolicy *src)
 {
     if (dst == nullptr || src == nullptr) {
-        QOS_LOG("DDS_ProfileQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "from");
         return nullptr;
     }
     if (dst == src) {
@@ -485,7 +486,7 @@ void DDS_ProfileQosPolicy_save(const struct DDS_ProfileQosPolicy *self, const st
     void TYPE##_get_default(struct TYPE *self) \
     { \
         if (self == nullptr) { \
-            QOS_LOG(#TYPE "_get_default", DDS_LOG_BAD_PARAMETER_s, "self"); \
+            DDSLog_exceptionFor(#TYPE "_get_default", DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self"); \
             return; \
         } \
         self->vendor_specific_entity = DDS_BOOLEAN_FALSE; \
@@ -514,7 +515,7 @@ ENTITY_PROTOCOL_OPERATIONS(DDS_TopicProtocolQosPolicy, true)
 void DDS_DomainParticipantProtocolQosPolicy_get_default(struct DDS_DomainParticipantProtocolQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DomainParticipantProtocolQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->vendor_specific_entity = DDS_BOOLEAN_FALSE;

@@ -19,8 +19,6 @@ constexpr std::size_t kFilterNameArea = 256;
 
 DDS_LocatorFilterSeq emptySequence() { return DDS_LocatorFilterSeq DDS_SEQUENCE_INITIALIZER; }
 
-#define FILTER_WARN(FUNCTION, TEXT) QOS_WARN(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
-#define FILTER_ERROR(FUNCTION, TEXT) QOS_LOG(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
 
 }  // namespace
 
@@ -68,7 +66,7 @@ extern "C" {
 void DDS_LocatorFilterQosPolicy_get_default(struct DDS_LocatorFilterQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_LocatorFilterQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->locator_filters = emptySequence();
@@ -78,7 +76,7 @@ void DDS_LocatorFilterQosPolicy_get_default(struct DDS_LocatorFilterQosPolicy *s
 void DDS_LocatorFilterQosPolicy_initialize(struct DDS_LocatorFilterQosPolicy *self)
 {
     if (self == nullptr) {
-        FILTER_WARN("DDS_LocatorFilterQosPolicy_initialize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     self->locator_filters = emptySequence();
@@ -88,7 +86,7 @@ void DDS_LocatorFilterQosPolicy_initialize(struct DDS_LocatorFilterQosPolicy *se
 void DDS_LocatorFilterQosPolicy_finalize(struct DDS_LocatorFilterQosPolicy *self)
 {
     if (self == nullptr) {
-        FILTER_WARN("DDS_LocatorFilterQosPolicy_finalize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     redevadi::filtername::release(&self->filter_name);
@@ -98,9 +96,9 @@ void DDS_LocatorFilterQosPolicy_finalize(struct DDS_LocatorFilterQosPolicy *self
 struct DDS_LocatorFilterQosPolicy *DDS_LocatorFilterQosPolicy_copy(struct DDS_LocatorFilterQosPolicy *self,
                                                                    const struct DDS_LocatorFilterQosPolicy *from)
 {
-    constexpr const char *function = "DDS_LocatorFilterQosPolicy_copy";
+    const char *const function = __func__;
     if (self == nullptr || from == nullptr) {
-        FILTER_WARN(function, "bad parameter");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return nullptr;
     }
     if (self->filter_name == nullptr || from->filter_name == nullptr ||
@@ -111,7 +109,7 @@ struct DDS_LocatorFilterQosPolicy *DDS_LocatorFilterQosPolicy_copy(struct DDS_Lo
         }
     }
     if (DDS_LocatorFilterSeq_copy(&self->locator_filters, &from->locator_filters) == nullptr) {
-        FILTER_WARN(function, "copy policy");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy policy");
         return nullptr;
     }
     return self;
@@ -133,7 +131,7 @@ DDS_Boolean DDS_LocatorFilterQosPolicy_equals(const struct DDS_LocatorFilterQosP
 DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_LocatorFilterQosPolicy *policy,
                                                                struct DAVELocatorFilterQosProperty *dst)
 {
-    constexpr const char *function = "DDS_LocatorFilterSeq_to_presentation_sequence";
+    const char *const function = __func__;
     auto *filters = const_cast<DDS_LocatorFilterSeq *>(&policy->locator_filters);
     const DDS_Long length = DDS_LocatorFilterSeq_get_length(filters);
     // Memory a previous conversion or set-up left in the record is released, not dropped.
@@ -142,7 +140,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_
         return DDS_RETCODE_OK;
     }
     if (!allocateRecord(dst, DDS_LocatorFilterSeq_get_maximum(filters), length, policy->filter_name)) {
-        FILTER_ERROR(function, "allocation failure");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {
@@ -150,11 +148,13 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_to_presentation_sequence(const struct DDS_
         DAVELocatorFilterProperty &element = dst->elements[i];
         if (DDS_LocatorSeq_to_presentation_qos_policy(&filter->locators, &element.locators, DAVE_LOCATOR_LIST_MAX) !=
             DDS_RETCODE_OK) {
-            FILTER_ERROR(function, "DDS_LocatorSeq_to_presentation_qos_policy failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_LocatorSeq_to_presentation_qos_policy failure");
             return DDS_RETCODE_ERROR;
         }
         if (filter->filter_expression == nullptr) {
-            FILTER_ERROR(function, "missing filter_expression");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         setExpression(element, filter->filter_expression);
@@ -166,10 +166,11 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_setup_presentation_qosI(struct DDS_Locator
                                                               struct DAVELocatorFilterQosProperty *dst,
                                                               DDS_Long max_filters, DDS_Long max_expression_length)
 {
-    constexpr const char *function = "DDS_LocatorFilterSeq_setup_presentation_qosI";
+    const char *const function = __func__;
     clearRecord(dst);
     if (max_filters < 0 || max_expression_length < 0) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, max_filters < 0 ? "max_filters" : "max_expression_length");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         max_filters < 0 ? "max_filters" : "max_expression_length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const std::size_t n = static_cast<std::size_t>(max_filters);
@@ -177,7 +178,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_setup_presentation_qosI(struct DDS_Locator
     const std::size_t size = n * (sizeof(DAVELocatorFilterProperty) + m + 1) + kFilterNameArea;
     if (size > INT32_MAX || !VOXOsapiHeap_allocateBufferAligned(&dst->buffer, size, 8) || dst->buffer == nullptr) {
         dst->buffer = nullptr;
-        FILTER_ERROR(function, "allocation failure");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     auto *bytes = static_cast<char *>(dst->buffer);
@@ -208,7 +209,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_finalize_presentation_qosI(struct DAVELoca
 DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_LocatorFilterSeq *self,
                                                                  const struct DAVELocatorFilterQosProperty *src)
 {
-    constexpr const char *function = "DDS_LocatorFilterSeq_from_presentation_sequence";
+    const char *const function = __func__;
     if (src->elements != nullptr &&
         reinterpret_cast<const void *>(src->elements) ==
                 reinterpret_cast<const void *>(DDS_LocatorFilterSeq_get_contiguous_bufferI(self)) &&
@@ -217,7 +218,7 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
     }
     if (src->length <= 0) {
         if (!DDS_LocatorFilterSeq_set_length(self, 0)) {
-            QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "length to 0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length to 0");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -226,12 +227,14 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
     if (owned) {
         const DDS_Long maximum = src->maximum > src->length ? src->maximum : src->length;
         if (!DDS_LocatorFilterSeq_ensure_length(self, src->length, maximum)) {
-            FILTER_ERROR(function, "not enough space to store DDS_LocatorFilterSeq");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space to store DDS_LocatorFilterSeq");
             return DDS_RETCODE_ERROR;
         }
     } else {
         if (DDS_LocatorFilterSeq_get_maximum(self) < src->length || !DDS_LocatorFilterSeq_set_length(self, src->length)) {
-            FILTER_ERROR(function, "not enough space in sequence");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space in sequence");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -246,12 +249,14 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
                 DDS_String_free(filter->filter_expression);
                 filter->filter_expression = nullptr;
             } else if (DDS_String_replace(&filter->filter_expression, element.expression) == nullptr) {
-                FILTER_ERROR(function, "not enough space to store filter_expression");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store filter_expression");
                 return DDS_RETCODE_ERROR;
             }
             const DDS_Long count = element.locators.count > 0 ? element.locators.count : 0;
             if (!DDS_LocatorSeq_ensure_length(&filter->locators, count, count)) {
-                FILTER_ERROR(function, "not enough space to store DDS_LocatorSeq");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store DDS_LocatorSeq");
                 return DDS_RETCODE_ERROR;
             }
         } else {
@@ -262,7 +267,8 @@ DDS_ReturnCode_t DDS_LocatorFilterSeq_from_presentation_sequence(struct DDS_Loca
             }
         }
         if (DDS_LocatorSeq_from_presentation_qos_policy(&filter->locators, &element.locators) != DDS_RETCODE_OK) {
-            FILTER_ERROR(function, "DDS_LocatorSeq_from_presentation_qos_policy failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_LocatorSeq_from_presentation_qos_policy failure");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -273,8 +279,8 @@ DDS_ReturnCode_t DDS_LocatorFilterQosPolicy_to_presentation_qos_property(const s
                                                                          struct DAVELocatorFilterQosProperty *dst)
 {
     if (self == nullptr || dst == nullptr) {
-        QOS_WARN("DDS_LocatorFilterQosPolicy_to_presentation_qos_property", DDS_LOG_BAD_PARAMETER_s,
-                 self == nullptr ? "self" : "dst");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                    self == nullptr ? "self" : "dst");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_LocatorFilterSeq_to_presentation_sequence(self, dst);
@@ -284,8 +290,8 @@ DDS_ReturnCode_t DDS_LocatorFilterQosPolicy_from_presentation_qos_property(struc
                                                                            const struct DAVELocatorFilterQosProperty *src)
 {
     if (self == nullptr || src == nullptr) {
-        QOS_WARN("DDS_LocatorFilterQosPolicy_from_presentation_qos_property", DDS_LOG_BAD_PARAMETER_s,
-                 self == nullptr ? "self" : "src");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                    self == nullptr ? "self" : "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->filter_name == nullptr || src->filterName == nullptr ||

@@ -53,7 +53,7 @@ extern "C" {
 void DDS_LoggingQosPolicy_initialize(struct DDS_LoggingQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_LoggingQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->verbosity = DDS_LOGGING_VERBOSITY_DEFAULT;
@@ -68,7 +68,7 @@ void DDS_LoggingQosPolicy_initialize(struct DDS_LoggingQosPolicy *self)
 void DDS_LoggingQosPolicy_finalize(struct DDS_LoggingQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_LoggingQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_String_free(self->output_file);
@@ -80,13 +80,12 @@ void DDS_LoggingQosPolicy_finalize(struct DDS_LoggingQosPolicy *self)
 struct DDS_LoggingQosPolicy *DDS_LoggingQosPolicy_copy(struct DDS_LoggingQosPolicy *self,
                                                        const struct DDS_LoggingQosPolicy *source)
 {
-    constexpr const char *function = "DDS_LoggingQosPolicy_copy";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (source == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "from");
         return nullptr;
     }
     if (self == source) {
@@ -123,33 +122,35 @@ DDS_Boolean DDS_LoggingQosPolicy_equals(const struct DDS_LoggingQosPolicy *left,
 
 DDS_Boolean DDS_LoggingQosPolicy_is_consistent(const struct DDS_LoggingQosPolicy *self)
 {
-    constexpr const char *function = "DDS_LoggingQosPolicy_is_consistent";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_bytes_per_file < 1) {
         if (self->max_bytes_per_file != DDS_LENGTH_UNLIMITED) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "logging.max_bytes_per_file");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "logging.max_bytes_per_file");
             return DDS_BOOLEAN_FALSE;
         }
         if (self->max_files != DDS_LENGTH_UNLIMITED) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file", "logging.max_files");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                             "logging.max_bytes_per_file", "logging.max_files");
             return DDS_BOOLEAN_FALSE;
         }
         if (!isEmpty(self->output_file_suffix)) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file",
-                    "logging.output_file_suffix");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file",
+                             "logging.output_file_suffix");
             return DDS_BOOLEAN_FALSE;
         }
         return DDS_BOOLEAN_TRUE;
     }
     if (isEmpty(self->output_file)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, "logging.max_bytes_per_file", "logging.output_file");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss,
+                         "logging.max_bytes_per_file", "logging.output_file");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->max_files < 1 && self->max_files != DDS_LENGTH_UNLIMITED) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "logging.max_files");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "logging.max_files");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

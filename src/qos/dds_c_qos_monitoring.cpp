@@ -23,11 +23,11 @@ constexpr EnumText kSyslogVerbosityTexts[] = {
 };
 
 // Every message of these records is one of the core's templates completed by a text of our own.
-#define MONITORING_LOG(FUNCTION, TEMPLATE, FORMAT, ...) QOS_LOG_TEXT(FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
 
 void logBadParameter(const char *function, const char *what)
 {
-    MONITORING_LOG(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", what);
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                "%s", what);
 }
 
 // A copy's argument check: both records present.
@@ -47,7 +47,8 @@ bool copyArgumentsValid(const char *function, const void *self, const void *from
 // Logs the member whose copy failed; always false so that a copy can `return copyFailed(...)`.
 bool copyFailed(const char *function, const char *member)
 {
-    MONITORING_LOG(function, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", member);
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s",
+                                member);
     return false;
 }
 
@@ -163,7 +164,7 @@ struct DDS_MonitoringDedicatedParticipantSettings *DDS_MonitoringDedicatedPartic
         struct DDS_MonitoringDedicatedParticipantSettings *self,
         const struct DDS_MonitoringDedicatedParticipantSettings *from)
 {
-    constexpr const char *function = "DDS_MonitoringDedicatedParticipantSettings_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -220,7 +221,7 @@ struct DDS_MonitoringEventDistributionSettings *DDS_MonitoringEventDistributionS
         struct DDS_MonitoringEventDistributionSettings *self,
         const struct DDS_MonitoringEventDistributionSettings *from)
 {
-    constexpr const char *function = "DDS_MonitoringEventDistributionSettings_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -270,7 +271,7 @@ struct DDS_MonitoringPeriodicDistributionSettings *DDS_MonitoringPeriodicDistrib
         struct DDS_MonitoringPeriodicDistributionSettings *self,
         const struct DDS_MonitoringPeriodicDistributionSettings *from)
 {
-    constexpr const char *function = "DDS_MonitoringPeriodicDistributionSettings_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -321,7 +322,7 @@ struct DDS_MonitoringLoggingDistributionSettings *DDS_MonitoringLoggingDistribut
         struct DDS_MonitoringLoggingDistributionSettings *self,
         const struct DDS_MonitoringLoggingDistributionSettings *from)
 {
-    constexpr const char *function = "DDS_MonitoringLoggingDistributionSettings_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -378,7 +379,7 @@ void DDS_MonitoringDistributionSettings_finalize(struct DDS_MonitoringDistributi
 struct DDS_MonitoringDistributionSettings *DDS_MonitoringDistributionSettings_copy(
         struct DDS_MonitoringDistributionSettings *self, const struct DDS_MonitoringDistributionSettings *from)
 {
-    constexpr const char *function = "DDS_MonitoringDistributionSettings_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -424,43 +425,44 @@ DDS_Boolean DDS_MonitoringDistributionSettings_equals(const struct DDS_Monitorin
 
 DDS_Boolean DDS_MonitoringDistributionSettings_is_consistent(const struct DDS_MonitoringDistributionSettings *self)
 {
-    constexpr const char *function = "DDS_MonitoringDistributionSettings_is_consistent";
+    const char *const function = __func__;
     if (self == nullptr) {
         logBadParameter(function, "self");
         return DDS_BOOLEAN_FALSE;
     }
     // Each failure: the detail under the sub-record's check, then the sub-record's name.
     auto inconsistent = [&](const char *subRecord) {
-        MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", subRecord);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", subRecord);
         return DDS_BOOLEAN_FALSE;
     };
     if (!self->dedicated_participant.enable) {
-        MONITORING_LOG("DDS_MonitoringDedicatedParticipantSettings_is_consistent", VOX_LOG_NOT_SUPPORTED_TEMPLATE,
-                       "%s", "non-dedicated Participant");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_NOT_SUPPORTED_TEMPLATE,
+                                 "%s", "non-dedicated Participant");
         return inconsistent("dedicated_participant");
     }
     const DDS_Duration_t &polling = self->periodic_settings.polling_period;
     if (polling.sec == DDS_DURATION_ZERO_SEC && polling.nanosec == DDS_DURATION_ZERO_NSEC) {
-        MONITORING_LOG("DDS_MonitoringPeriodicDistributionSettings_is_consistent", VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                       "%s", "polling_period must be greater than 0 seconds");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                 "%s", "polling_period must be greater than 0 seconds");
         return inconsistent("periodic_settings");
     }
     auto levelValid = [](DDS_UnsignedLong level) { return level >= 1 && level <= kConcurrencyLevelMax; };
     if (!levelValid(self->event_settings.concurrency_level)) {
-        MONITORING_LOG("DDS_MonitoringEventDistributionSettings_is_consistent", VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                       "concurrency_level %u must be within [1,100]", self->event_settings.concurrency_level);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                 "concurrency_level %u must be within [1,100]", self->event_settings.concurrency_level);
         return inconsistent("event_settings");
     }
     const DDS_MonitoringLoggingDistributionSettings &logging = self->logging_settings;
     if (!levelValid(logging.concurrency_level)) {
-        MONITORING_LOG("DDS_MonitoringLoggingDistributionSettings_is_consistent", VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                       "concurrency_level %u must be within [1,100]", logging.concurrency_level);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                 "concurrency_level %u must be within [1,100]", logging.concurrency_level);
         return inconsistent("logging_settings");
     }
     if (logging.max_historical_logs > static_cast<DDS_UnsignedLong>(kMaxHistoricalLogsMax)) {
-        MONITORING_LOG("DDS_MonitoringLoggingDistributionSettings_is_consistent", VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                       "max_historical_logs %u must be smaller or equal than %d", logging.max_historical_logs,
-                       kMaxHistoricalLogsMax);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                 "max_historical_logs %u must be smaller or equal than %d", logging.max_historical_logs,
+                                 kMaxHistoricalLogsMax);
         return inconsistent("logging_settings");
     }
     return DDS_BOOLEAN_TRUE;
@@ -491,7 +493,7 @@ void DDS_MonitoringMetricSelection_finalize(struct DDS_MonitoringMetricSelection
 DDS_Boolean DDS_MonitoringMetricSelection_copy(struct DDS_MonitoringMetricSelection *self,
                                                const struct DDS_MonitoringMetricSelection *from)
 {
-    constexpr const char *function = "DDS_MonitoringMetricSelection_copy";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -539,17 +541,18 @@ bool telemetryDataConsistent(const DDS_MonitoringTelemetryData &telemetry)
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_MonitoringMetricSelection *selection = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i);
         if (selection->resource_selection == nullptr) {
-            MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "resource_selection at index %d is NULL", i);
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "resource_selection at index %d is NULL", i);
             return false;
         }
         if (DDS_StringSeq_contains_null_strings(&selection->enabled_metrics_selection)) {
-            MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                           "enabled_metrics_selection at index %d contains NULL strings", i);
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "enabled_metrics_selection at index %d contains NULL strings", i);
             return false;
         }
         if (DDS_StringSeq_contains_null_strings(&selection->disabled_metrics_selection)) {
-            MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                           "disabled_metrics_selection at index %d contains NULL strings", i);
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "disabled_metrics_selection at index %d contains NULL strings", i);
             return false;
         }
     }
@@ -598,7 +601,7 @@ struct DDS_MonitoringTelemetryData *DDS_MonitoringTelemetryData_copyI(struct DDS
                                                                       const struct DDS_MonitoringTelemetryData *from,
                                                                       DDS_Boolean copy_metrics)
 {
-    constexpr const char *function = "DDS_MonitoringTelemetryData_copyI";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -657,7 +660,7 @@ struct DDS_MonitoringQosPolicy *DDS_MonitoringQosPolicy_copyI(struct DDS_Monitor
                                                               const struct DDS_MonitoringQosPolicy *from,
                                                               DDS_Boolean copy_metrics)
 {
-    constexpr const char *function = "DDS_MonitoringQosPolicy_copyI";
+    const char *const function = __func__;
     if (!copyArgumentsValid(function, self, from)) {
         return nullptr;
     }
@@ -702,17 +705,19 @@ DDS_Boolean DDS_MonitoringQosPolicy_equals(const struct DDS_MonitoringQosPolicy 
 
 DDS_Boolean DDS_MonitoringQosPolicy_is_consistent(const struct DDS_MonitoringQosPolicy *self)
 {
-    constexpr const char *function = "DDS_MonitoringQosPolicy_is_consistent";
+    const char *const function = __func__;
     if (self == nullptr) {
         logBadParameter(function, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (!DDS_MonitoringDistributionSettings_is_consistent(&self->distribution_settings)) {
-        MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "distribution_settings");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "distribution_settings");
         return DDS_BOOLEAN_FALSE;
     }
     if (!telemetryDataConsistent(self->telemetry_data)) {
-        MONITORING_LOG(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s", "telemetry_data");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "%s", "telemetry_data");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

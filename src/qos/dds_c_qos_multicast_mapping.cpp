@@ -58,7 +58,6 @@ DDS_TransportMulticastMappingSeq *mutableSeq(const DDS_TransportMulticastMapping
     return const_cast<DDS_TransportMulticastMappingSeq *>(seq);
 }
 
-#define MAPPING_LOG(FUNCTION, TEXT) QOS_LOG(FUNCTION, DDS_LOG_SET_FAILURE_s, TEXT)
 
 // The index of the digest: the MD5 of the topic name read as four little-endian 32-bit words,
 // added up in 64 bits, modulo the number of addresses.
@@ -89,33 +88,36 @@ DDS_ReturnCode_t functionIndex(const DDS_TransportMulticastMappingFunction_t &ma
     constexpr const char *function = "DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings";
     VOXOsapiLibrary *library = VOXOsapiLibrary_open(mapping.dll, VOX_OSAPI_LIBRARY_MODE_NOW);
     if (library == nullptr) {
-        MAPPING_LOG(function, "load plugin shared library library");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "load plugin shared library library");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     void *symbol = VOXOsapiLibrary_getSymbolAddress(library, mapping.function_name);
     if (symbol == nullptr) {
-        MAPPING_LOG(function, "load plugin's create function from library");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "load plugin's create function from library");
         result = DDS_RETCODE_ERROR;
     } else if (count > 2147483647u) {
-        QOS_LOG_TEXT(function, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
-                     "number of IP addresses (%u) exceeds the maximum number supported by "
-                     "\"DDS_TransportMulticastMappingFunction_t\" (%d).",
-                     count, 2147483647);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                    "number of IP addresses (%u) exceeds the maximum number supported by "
+                                    "\"DDS_TransportMulticastMappingFunction_t\" (%d).",
+                                    count, 2147483647);
         result = DDS_RETCODE_ERROR;
     } else {
         MappingFunction chooser;
         std::memcpy(&chooser, &symbol, sizeof(chooser));
         const int32_t chosen = chooser(topic_name, static_cast<int32_t>(count));
         if (chosen < 0 || static_cast<uint32_t>(chosen) > count - 1) {
-            MAPPING_LOG(function, "plugin function returned invalid value");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "plugin function returned invalid value");
             result = DDS_RETCODE_ERROR;
         } else {
             *index = static_cast<uint32_t>(chosen);
         }
     }
     if (VOXOsapiLibrary_close(library) != 0) {
-        QOS_LOG(function, VOX_OSAPI_LIBRARY_LOG_FAILURE_CLOSE_LIBRARY);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_OSAPI_LIBRARY_LOG_FAILURE_CLOSE_LIBRARY);
         result = DDS_RETCODE_ERROR;
     }
     return result;
@@ -209,7 +211,8 @@ DDS_Boolean DDS_TransportMulticastMappingSeq_is_equalI(const struct DDS_Transpor
     const DDS_Long length = DDS_TransportMulticastMappingSeq_get_length(mutableSeq(left));
     if (length != DDS_TransportMulticastMappingSeq_get_length(mutableSeq(right))) {
         if (report) {
-            QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                                "sequence length");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -232,7 +235,7 @@ void DDS_TransportMulticastMappingQosPolicy_finalize(struct DDS_TransportMultica
     // A loaned or never initialized sequence has nothing of ours to free.
     if (self->value._sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && self->value._owned &&
         !DDS_TransportMulticastMappingSeq_finalize(&self->value)) {
-        QOS_LOG("DDS_TransportMulticastMappingQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
 }
 
@@ -259,22 +262,25 @@ DDS_Boolean DDS_TransportMulticastMappingQosPolicy_equals(const struct DDS_Trans
 DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
         const struct DDS_TransportMulticastMappingQosPolicy *self)
 {
-    constexpr const char *function = "DDS_TransportMulticastMappingQosPolicy_is_consistentI";
+    const char *const function = __func__;
     const DDS_Long length = DDS_TransportMulticastMappingSeq_get_length(mutableSeq(&self->value));
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_TransportMulticastMapping_t *entry =
                 DDS_TransportMulticastMappingSeq_get_reference(mutableSeq(&self->value), i);
         if (entry->topic_expression == nullptr) {
-            MAPPING_LOG(function, "topic_expression cannot be null");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "topic_expression cannot be null");
             return DDS_BOOLEAN_FALSE;
         }
         if (entry->addresses == nullptr) {
-            MAPPING_LOG(function, "addresses string cannot be null");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "addresses string cannot be null");
             return DDS_BOOLEAN_FALSE;
         }
         uint32_t count = 0;
         if (KOVA_Transport_get_number_of_addresses_in_string(entry->addresses, &count) != 1) {
-            MAPPING_LOG(function, "incorrect addresses string");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                "incorrect addresses string");
             return DDS_BOOLEAN_FALSE;
         }
         // The library named here is application code: a QoS check (also of a profile read from an
@@ -283,11 +289,13 @@ DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
         const DDS_TransportMulticastMappingFunction_t &mapping = entry->mapping_function;
         if (hasFunction(mapping)) {
             if (mapping.dll[0] == '\0') {
-                MAPPING_LOG(function, "load plugin shared library library");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                    "load plugin shared library library");
                 return DDS_BOOLEAN_FALSE;
             }
             if (mapping.function_name[0] == '\0') {
-                MAPPING_LOG(function, "load plugin's create function from library");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                                    "load plugin's create function from library");
                 return DDS_BOOLEAN_FALSE;
             }
         }
@@ -327,9 +335,10 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
         const struct DDS_TransportMulticastMappingQosPolicy *self, const char *topic_name,
         struct DDS_TransportMulticastSettings_t *settings)
 {
-    constexpr const char *function = "DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings";
+    const char *const function = __func__;
     if (self == nullptr || settings == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "settings");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "settings");
         return DDS_RETCODE_ERROR;
     }
     const DDS_TransportMulticastMapping_t *match = nullptr;
@@ -343,7 +352,8 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
         }
     }
     if (match == nullptr || match->addresses == nullptr) {
-        QOS_WARN(function, DDS_LOG_SET_FAILURE_s, ": topic does not match any topic_expression");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                    ": topic does not match any topic_expression");
         return DDS_RETCODE_ERROR;
     }
     uint32_t count = 0;
@@ -361,12 +371,13 @@ DDS_ReturnCode_t DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSet
     }
     char address[KOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE] = {};
     if (!KOVA_Transport_get_address(match->addresses, index, address)) {
-        MAPPING_LOG(function, "invalid final_address");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                            "invalid final_address");
         return DDS_RETCODE_ERROR;
     }
     char *copy = DDS_String_dup(address);
     if (copy == nullptr) {
-        MAPPING_LOG(function, "dup final_address");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "dup final_address");
         return DDS_RETCODE_ERROR;
     }
     // Callers clear the member first; an address left in it is released, not leaked.

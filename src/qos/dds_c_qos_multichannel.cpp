@@ -23,8 +23,6 @@ DDS_ChannelSettingsSeq emptySequence() { return DDS_ChannelSettingsSeq DDS_SEQUE
 
 DDS_ChannelSettingsSeq *mutableSeq(const DDS_ChannelSettingsSeq *seq) { return const_cast<DDS_ChannelSettingsSeq *>(seq); }
 
-#define CHANNEL_WARN(FUNCTION, TEXT) QOS_WARN(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
-#define CHANNEL_ERROR(FUNCTION, TEXT) QOS_LOG(FUNCTION, VOX_LOG_ANY_FAILURE_s, TEXT)
 
 // Names equal unless both are set, distinct and different.
 bool namesMatch(const char *left, const char *right)
@@ -115,7 +113,7 @@ void DDS_ChannelSettingsSeq_save(const char *name, const struct DDS_ChannelSetti
 void DDS_MultiChannelQosPolicy_get_default(struct DDS_MultiChannelQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_WARN("DDS_MultiChannelQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     redevadi::filtername::release(&self->filter_name);
@@ -126,7 +124,7 @@ void DDS_MultiChannelQosPolicy_get_default(struct DDS_MultiChannelQosPolicy *sel
 void DDS_MultiChannelQosPolicy_initialize(struct DDS_MultiChannelQosPolicy *self)
 {
     if (self == nullptr) {
-        CHANNEL_WARN("DDS_MultiChannelQosPolicy_initialize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     self->filter_name = const_cast<char *>(redevadi::filtername::kStringMatch);
@@ -136,7 +134,7 @@ void DDS_MultiChannelQosPolicy_initialize(struct DDS_MultiChannelQosPolicy *self
 void DDS_MultiChannelQosPolicy_finalize(struct DDS_MultiChannelQosPolicy *self)
 {
     if (self == nullptr) {
-        CHANNEL_WARN("DDS_MultiChannelQosPolicy_finalize", "bad parameter");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return;
     }
     redevadi::filtername::release(&self->filter_name);
@@ -146,9 +144,9 @@ void DDS_MultiChannelQosPolicy_finalize(struct DDS_MultiChannelQosPolicy *self)
 struct DDS_MultiChannelQosPolicy *DDS_MultiChannelQosPolicy_copy(struct DDS_MultiChannelQosPolicy *self,
                                                                  const struct DDS_MultiChannelQosPolicy *from)
 {
-    constexpr const char *function = "DDS_MultiChannelQosPolicy_copy";
+    const char *const function = __func__;
     if (self == nullptr || from == nullptr) {
-        CHANNEL_WARN(function, "bad parameter");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "bad parameter");
         return nullptr;
     }
     if (self->filter_name == nullptr || from->filter_name == nullptr ||
@@ -157,7 +155,7 @@ struct DDS_MultiChannelQosPolicy *DDS_MultiChannelQosPolicy_copy(struct DDS_Mult
         self->filter_name = from->filter_name != nullptr ? DDS_String_dup(from->filter_name) : nullptr;
     }
     if (DDS_ChannelSettingsSeq_copy(&self->channels, &from->channels) == nullptr) {
-        CHANNEL_WARN(function, "copy policy");
+        DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "copy policy");
         return nullptr;
     }
     return self;
@@ -180,9 +178,8 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
                                                                  DDS_Long channel_filter_expression_max_length,
                                                                  DDS_Long max_locator_list_size)
 {
-    constexpr const char *function = "DDS_MultiChannelQosPolicy_is_consistentI";
     if (self == nullptr) {
-        QOS_WARN(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_Long length = DDS_ChannelSettingsSeq_get_length(mutableSeq(&self->channels));
@@ -190,7 +187,7 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
         return DDS_BOOLEAN_TRUE;
     }
     auto fail = [&](const char *text) {
-        CHANNEL_ERROR(function, text);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (length > channel_seq_max_length) {
@@ -239,7 +236,7 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
         DDS_Long max_locator_list_size, DDS_Long domain_id, const struct DDS_RtpsWellKnownPorts_t *ports,
         const char *enabled_aliases, struct VOXNetioConfigurator *configurator, struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_ChannelSettingsSeq_to_presentation_sequence";
+    const char *const function = __func__;
     // Memory a previous conversion left in the record is released, not dropped.
     clearRecord(dst);
     const DDS_Long length = DDS_ChannelSettingsSeq_get_length(mutableSeq(&policy->channels));
@@ -248,7 +245,7 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
     }
     if (!allocateRecord(dst, DDS_ChannelSettingsSeq_get_maximum(mutableSeq(&policy->channels)), length,
                         policy->filter_name)) {
-        CHANNEL_ERROR(function, "allocation failure");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {
@@ -258,11 +255,13 @@ DDS_ReturnCode_t DDS_ChannelSettingsSeq_to_presentation_sequence(
                                                           max_locator_list_size, domain_id, ports, enabled_aliases,
                                                           configurator, DDS_BOOLEAN_FALSE, worker,
                                                           function) != DDS_RETCODE_OK) {
-            CHANNEL_ERROR(function, "DDS_TransportMulticastSettingsSeq_to_locators failure");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "DDS_TransportMulticastSettingsSeq_to_locators failure");
             return DDS_RETCODE_ERROR;
         }
         if (channel->filter_expression == nullptr) {
-            CHANNEL_ERROR(function, "missing filter_expression");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                                "missing filter_expression");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         setExpression(element, channel->filter_expression);
@@ -277,8 +276,8 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_to_presentation_qos_property(
         const char *enabled_aliases, struct VOXNetioConfigurator *configurator, struct ZIZOWorker *worker)
 {
     if (self == nullptr || dst == nullptr) {
-        QOS_WARN("DDS_MultiChannelQosPolicy_to_presentation_qos_property", DDS_LOG_BAD_PARAMETER_s,
-                 self == nullptr ? "self" : "dst");
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                    self == nullptr ? "self" : "dst");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_ChannelSettingsSeq_to_presentation_sequence(self, dst, max_locator_list_size, domain_id, ports,

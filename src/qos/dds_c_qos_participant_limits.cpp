@@ -187,7 +187,7 @@ constexpr const char *kCheck = "DDS_DomainParticipantResourceLimitsQosPolicy_is_
 
 bool fail(const char *member)
 {
-    QOS_LOG(kCheck, DDS_LOG_INCONSISTENT_POLICY_s, member);
+    DDSLog_exceptionFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, member);
     return false;
 }
 bool within(DDS_Long value, DDS_Long min, DDS_Long max) { return value >= min && value <= max; }
@@ -207,7 +207,8 @@ bool allWithin(const Limits &self, const DDS_Long Limits::*const (&fields)[N], c
 
 void warnThreshold(const char *threshold, const char *maximum, const char *text)
 {
-    QOS_WARN(kCheck, DDS_LOG_INCONSISTENT_POLICIES_sss, threshold, maximum, text);
+    DDSLog_warnFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sss, threshold, maximum,
+                   text);
 }
 
 bool limitsConsistent(const Limits &self)
@@ -372,7 +373,7 @@ extern "C" {
 void DDS_SystemResourceLimitsQosPolicy_get_default(struct DDS_SystemResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_SystemResourceLimitsQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kSystemDefault;
@@ -382,7 +383,7 @@ struct DDS_SystemResourceLimitsQosPolicy *DDS_SystemResourceLimitsQosPolicy_copy
         struct DDS_SystemResourceLimitsQosPolicy *dst, const struct DDS_SystemResourceLimitsQosPolicy *src)
 {
     if (dst == nullptr || src == nullptr) {
-        QOS_LOG("DDS_SystemResourceLimitsQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, src == nullptr ? "src" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, src == nullptr ? "src" : "dst");
         return nullptr;
     }
     *dst = *src;
@@ -403,19 +404,18 @@ DDS_Boolean DDS_SystemResourceLimitsQosPolicy_equals(const struct DDS_SystemReso
 
 DDS_Boolean DDS_SystemResourceLimitsQosPolicy_is_consistentI(const struct DDS_SystemResourceLimitsQosPolicy *self)
 {
-    constexpr const char *kFunction = "DDS_SystemResourceLimitsQosPolicy_is_consistentI";
     if (self == nullptr) {
-        QOS_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (!within(self->max_objects_per_thread, 1, kMaxObjectsPerThread)) {
-        QOS_LOG(kFunction, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, "max_objects_per_thread",
-                self->max_objects_per_thread, 1, kMaxObjectsPerThread);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, "max_objects_per_thread",
+                         self->max_objects_per_thread, 1, kMaxObjectsPerThread);
         return DDS_BOOLEAN_FALSE;
     }
     if (!within(self->initial_objects_per_thread, 1, self->max_objects_per_thread)) {
-        QOS_LOG(kFunction, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, "initial_objects_per_thread",
-                self->initial_objects_per_thread, 1, self->max_objects_per_thread);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_WITH_RANGE_sddd, "initial_objects_per_thread",
+                         self->initial_objects_per_thread, 1, self->max_objects_per_thread);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -425,20 +425,22 @@ DDS_Boolean DDS_SystemResourceLimitsQosPolicy_check_immutableI(
         const struct DDS_SystemResourceLimitsQosPolicy *current,
         const struct DDS_SystemResourceLimitsQosPolicy *requested, DDS_Boolean factory_in_use)
 {
-    constexpr const char *kFunction = "DDS_SystemResourceLimitsQosPolicy_check_immutableI";
     if (current == nullptr || requested == nullptr) {
-        QOS_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, current == nullptr ? "current" : "requested");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         current == nullptr ? "current" : "requested");
         return DDS_BOOLEAN_FALSE;
     }
     if (!factory_in_use) {
         return DDS_BOOLEAN_TRUE;
     }
     if (current->max_objects_per_thread != requested->max_objects_per_thread) {
-        QOS_LOG(kFunction, DDS_LOG_IMMUTABLE_POLICY_s, "resource_limits.max_objects_per_thread");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "resource_limits.max_objects_per_thread");
         return DDS_BOOLEAN_FALSE;
     }
     if (current->initial_objects_per_thread != requested->initial_objects_per_thread) {
-        QOS_LOG(kFunction, DDS_LOG_IMMUTABLE_POLICY_s, "resource_limits.initial_objects_per_thread");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "resource_limits.initial_objects_per_thread");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -468,7 +470,7 @@ void DDS_SystemLimitsQosPolicy_to_worker_factory_property(
 void DDS_DomainParticipantResourceLimitsQosPolicy_initialize(struct DDS_DomainParticipantResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DomainParticipantResourceLimitsQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kLimitsDefault;
@@ -477,7 +479,7 @@ void DDS_DomainParticipantResourceLimitsQosPolicy_initialize(struct DDS_DomainPa
 void DDS_DomainParticipantResourceLimitsQosPolicy_finalize(struct DDS_DomainParticipantResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DomainParticipantResourceLimitsQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
     }
 }
 
@@ -486,8 +488,8 @@ struct DDS_DomainParticipantResourceLimitsQosPolicy *DDS_DomainParticipantResour
         const struct DDS_DomainParticipantResourceLimitsQosPolicy *src)
 {
     if (src == nullptr || dst == nullptr) {
-        QOS_LOG("DDS_DomainParticipantResourceLimitsQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s,
-                src == nullptr ? "src" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         src == nullptr ? "src" : "dst");
         return nullptr;
     }
     *dst = *src;
@@ -497,7 +499,7 @@ struct DDS_DomainParticipantResourceLimitsQosPolicy *DDS_DomainParticipantResour
 void DDS_DomainParticipantResourceLimitsQosPolicy_get_default(struct DDS_DomainParticipantResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DomainParticipantResourceLimitsQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kLimitsDefault;
@@ -507,7 +509,7 @@ DDS_Boolean DDS_DomainParticipantResourceLimitsQosPolicy_is_consistent(
         const struct DDS_DomainParticipantResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG(kCheck, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(kCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     return limitsConsistent(*self) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;

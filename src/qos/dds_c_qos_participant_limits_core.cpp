@@ -83,12 +83,13 @@ int sdpCommon(const Limits &self, DAVESdpProperty &property)
     property.subscriberGroupDataMaxLength = self.subscriber_group_data_max_length;
     property.readerUserDataMaxLength = self.reader_user_data_max_length;
     if (self.max_partitions > kMaxPartitions) {
-        QOS_LOG(kSdp, DDS_LOG_BAD_PARAMETER_s, "max_partitions");
+        DDSLog_exceptionFor(kSdp, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "max_partitions");
         return 1;
     }
     property.maxPartitions = self.max_partitions;
     if (self.max_partition_cumulative_characters > kMaxPartitionCharacters) {
-        QOS_LOG(kSdp, DDS_LOG_BAD_PARAMETER_s, "max_partition_cumulative_characters");
+        DDSLog_exceptionFor(kSdp, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            "max_partition_cumulative_characters");
         return 1;
     }
     property.maxPartitionCumulativeCharacters = self.max_partition_cumulative_characters;
@@ -107,7 +108,8 @@ int sdpCommon(const Limits &self, DAVESdpProperty &property)
 
 void partitionFailure(const char *function)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "partition qos policy");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                        "partition qos policy");
 }
 
 }  // namespace
@@ -312,8 +314,8 @@ int DDS_DomainParticipantResourceLimitsQosPolicy_to_service_property(
     p.readerDataTagListMaxLength = l.reader_data_tag_list_max_length;
     p.readerDataTagStringMaxLength = l.reader_data_tag_string_max_length;
     if (l.max_partition_cumulative_characters > kMaxPartitionCharacters) {
-        QOS_LOG("DDS_DomainParticipantResourceLimitsQosPolicy_to_service_property", DDS_LOG_BAD_PARAMETER_s,
-                "max_partition_cumulative_characters");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "max_partition_cumulative_characters");
         return 1;
     }
     p.contentFilterPropertyMaxLength = l.contentfilter_property_max_length;

@@ -24,12 +24,12 @@ constexpr DDS_Long kMaxSkipListLevel = 31;
 
 bool fail(const char *function, const char *member)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, member);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, member);
     return false;
 }
 bool failPair(const char *function, const char *first, const char *second)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
     return false;
 }
 bool within(DDS_Long value, DDS_Long min, DDS_Long max) { return value >= min && value <= max; }
@@ -41,14 +41,15 @@ template <typename Record>
 Record *copyPolicy(const char *function, Record *self, const Record *src)
 {
     if (self == nullptr || src == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "src");
         return nullptr;
     }
     DDS_ThreadSettings_t thread = self->thread;
     *self = *src;
     self->thread = thread;
     if (DDS_ThreadSettings_t_copy(&self->thread, &src->thread) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "thread_settings");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "thread_settings");
         return nullptr;
     }
     return self;
@@ -196,7 +197,7 @@ DDS_Boolean DDS_EventQosPolicy_equals(const struct DDS_EventQosPolicy *a, const 
 
 DDS_Boolean DDS_EventQosPolicy_is_consistentI(const struct DDS_EventQosPolicy *self)
 {
-    constexpr const char *kFunction = "DDS_EventQosPolicy_is_consistentI";
+    const char *const kFunction = __func__;
     if (!isStrictInstanceCount(self->initial_count)) {
         return result(fail(kFunction, "initial_count"));
     }
@@ -265,7 +266,7 @@ DDS_Boolean DDS_ReceiverPoolQosPolicy_equals(const struct DDS_ReceiverPoolQosPol
 
 DDS_Boolean DDS_ReceiverPoolQosPolicy_is_consistentI(const struct DDS_ReceiverPoolQosPolicy *self)
 {
-    constexpr const char *kFunction = "DDS_ReceiverPoolQosPolicy_is_consistentI";
+    const char *const kFunction = __func__;
     if (!within(self->initial_receive_threads, 1, kMaxThreads)) {
         return result(fail(kFunction, "initial_receive_threads"));
     }
@@ -364,7 +365,7 @@ DDS_Boolean DDS_DatabaseQosPolicy_equals(const struct DDS_DatabaseQosPolicy *a, 
 
 DDS_Boolean DDS_DatabaseQosPolicy_is_consistentI(const struct DDS_DatabaseQosPolicy *self)
 {
-    constexpr const char *kFunction = "DDS_DatabaseQosPolicy_is_consistentI";
+    const char *const kFunction = __func__;
     if (compare(self->shutdown_timeout, kZero) < 0) {
         return result(fail(kFunction, "shutdown_timeout"));
     }

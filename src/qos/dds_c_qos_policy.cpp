@@ -155,7 +155,7 @@ DDS_QosPolicyId_t DDS_QosPolicyId_from_presentation_idI(DDS_Long presentation_id
             return row.id;
         }
     }
-    QOS_LOG("DDS_QosPolicyId_from_presentation_idI", DDS_LOG_GET_FAILURE_s, "policy ID (unknown ID)");
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "policy ID (unknown ID)");
     return static_cast<DDS_QosPolicyId_t>(-1);
 }
 
@@ -166,7 +166,7 @@ DDS_Long DDS_QosPolicyId_to_presentation_idI(DDS_QosPolicyId_t id)
     }
     const PolicyRow *row = findById(id);
     if (row == nullptr || row->coreId == kNoCoreId) {
-        QOS_LOG("DDS_QosPolicyId_to_presentation_idI", DDS_LOG_SET_FAILURE_s, "policy ID (unknown ID)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "policy ID (unknown ID)");
         return -1;
     }
     return row->coreId;
@@ -175,9 +175,8 @@ DDS_Long DDS_QosPolicyId_to_presentation_idI(DDS_QosPolicyId_t id)
 DDS_ReturnCode_t DDS_QosPolicyCountSeq_from_presentation_sequence(struct DDS_QosPolicyCountSeq *self,
                                                                   const struct DAVEQosPolicyCount *array, DDS_Long n)
 {
-    constexpr const char *function = "DDS_QosPolicyCountSeq_from_presentation_sequence";
     if (self == nullptr || (array == nullptr && n > 0) || n < 0) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (DDS_QosPolicyCountSeq_get_maximum(self) < n) {
@@ -185,7 +184,7 @@ DDS_ReturnCode_t DDS_QosPolicyCountSeq_from_presentation_sequence(struct DDS_Qos
     }
     if (!DDS_QosPolicyCountSeq_set_length(self, std::min(n, DDS_QosPolicyCountSeq_get_maximum(self))) ||
         DDS_QosPolicyCountSeq_get_length(self) != n) {
-        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "unable to resize sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "unable to resize sequence");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DDS_Long kept = 0;
@@ -198,7 +197,7 @@ DDS_ReturnCode_t DDS_QosPolicyCountSeq_from_presentation_sequence(struct DDS_Qos
         element->policy_id = DDS_QosPolicyId_from_presentation_idI(array[i].policyId);
     }
     if (!DDS_QosPolicyCountSeq_set_length(self, kept)) {
-        QOS_LOG(function, VOX_LOG_ANY_FAILURE_s, "unable to shrink sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "unable to shrink sequence");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -208,8 +207,8 @@ DDS_ReturnCode_t DDS_QosPolicyCountSeq_to_presentation_sequence(struct DDS_QosPo
                                                                 struct DAVEQosPolicyCount *array, DDS_Long n)
 {
     if (self == nullptr || array == nullptr) {
-        QOS_LOG("DDS_QosPolicyCountSeq_to_presentation_sequence", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "dst");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "dst");
         return DDS_RETCODE_OK;
     }
     const DDS_Long count = std::min(n, DDS_QosPolicyCountSeq_get_length(self));
@@ -218,8 +217,8 @@ DDS_ReturnCode_t DDS_QosPolicyCountSeq_to_presentation_sequence(struct DDS_QosPo
         const DDS_Long coreId = DDS_QosPolicyId_to_presentation_idI(element->policy_id);
         const DDS_Long slot = countSlot(coreId);
         if (slot < 0) {
-            QOS_LOG("DDS_QosPolicyCountSeq_to_presentation_sequence", DDS_LOG_BAD_PARAMETER_s,
-                    "No corresponding pres qos incompatible index");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                             "No corresponding pres qos incompatible index");
             continue;
         }
         array[slot].policyId = coreId;
@@ -232,7 +231,7 @@ DDS_Boolean DDS_QosPolicy_setupVoxXmlSaveContext(struct VOXXMLSaveContext *conte
                                                  DDS_UnsignedLong size, const struct DDS_QosPrintFormat *format)
 {
     if (format == nullptr || !VOXXMLSaveContext_initialize(context, buffer, size)) {
-        QOS_LOG("DDS_QosPolicy_setupVoxXmlSaveContext", DDS_LOG_INITIALIZE_FAILURE_s, "saveContext");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INITIALIZE_FAILURE_s, "saveContext");
         return DDS_BOOLEAN_FALSE;
     }
     context->sout = buffer;

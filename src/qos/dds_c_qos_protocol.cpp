@@ -27,12 +27,12 @@ bool inClosed(DDS_Long value, DDS_Long min, DDS_Long max) { return value >= min 
 
 bool range(const char *function, const char *member)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, member);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, member);
     return false;
 }
 bool pair(const char *function, const char *first, const char *second)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
     return false;
 }
 
@@ -76,7 +76,7 @@ bool equalInOrder(std::span<const Member> members, const void *a, const void *b,
         if (!memberEqual(member, a, b)) {
             if (report) {
                 std::string text = std::string("equal ") + member.name;
-                QOS_WARN(function, VOX_LOG_ANY_FAILURE_s, text.c_str());
+                DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text.c_str());
             }
             return false;
         }
@@ -245,7 +245,7 @@ void DDS_RtpsReliableReaderProtocol_copy(struct DDS_RtpsReliableReaderProtocol_t
 
 DDS_Boolean DDS_RtpsReliableReaderProtocol_is_consistentI(const struct DDS_RtpsReliableReaderProtocol_t *self)
 {
-    constexpr const char *f = "DDS_RtpsReliableReaderProtocol_is_consistentI";
+    const char *const f = __func__;
     const Reader &r = *self;
     const bool ok =
             (inZeroTo(r.min_heartbeat_response_delay, kOneYear) || range(f, "min_heartbeat_response_delay")) &&
@@ -345,7 +345,7 @@ void DDS_RtpsReliableWriterProtocol_copy(struct DDS_RtpsReliableWriterProtocol_t
 
 DDS_Boolean DDS_RtpsReliableWriterProtocol_is_consistentI(const struct DDS_RtpsReliableWriterProtocol_t *self)
 {
-    constexpr const char *f = "DDS_RtpsReliableWriterProtocol_is_consistentI";
+    const char *const f = __func__;
     const Writer &w = *self;
     const DDS_Duration_t &minKeep = w.disable_positive_acks_min_sample_keep_duration;
     const DDS_Duration_t &maxKeep = w.disable_positive_acks_max_sample_keep_duration;

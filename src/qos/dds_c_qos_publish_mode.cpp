@@ -93,7 +93,7 @@ void DDS_PublishModeQosPolicy_free_name(struct DDS_PublishModeQosPolicy *self)
 void DDS_PublishModeQosPolicy_initialize(struct DDS_PublishModeQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_PublishModeQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     setDefaults(self);
@@ -108,7 +108,7 @@ void DDS_PublishModeQosPolicy_get_default(struct DDS_PublishModeQosPolicy *self)
 void DDS_PublishModeQosPolicy_finalize(struct DDS_PublishModeQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_PublishModeQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_PublishModeQosPolicy_free_name(self);
@@ -118,7 +118,7 @@ struct DDS_PublishModeQosPolicy *DDS_PublishModeQosPolicy_copy(struct DDS_Publis
                                                                const struct DDS_PublishModeQosPolicy *src)
 {
     if (self == nullptr || src == nullptr) {
-        QOS_LOG("DDS_PublishModeQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return nullptr;
     }
     self->kind = src->kind;
@@ -148,7 +148,6 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
                                                     DDS_DomainParticipant *participant,
                                                     struct DDS_PropertyQosPolicy *properties)
 {
-    constexpr const char *function = "DDS_PublishModeQosPolicy_is_consistentI";
     if ((participant != nullptr || properties != nullptr) && self->kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
         const char *name = self->flow_controller_name;
         if (isEmpty(name)) {
@@ -156,7 +155,8 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
         }
         if (participant != nullptr) {
             if (findFlowController(participant, name) == nullptr) {
-                QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "flow_controller_name not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "flow_controller_name not found");
                 return DDS_BOOLEAN_FALSE;
             }
         } else {
@@ -165,18 +165,19 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
             }
             // A flow controller configured through properties is named by their common prefix.
             if (!hasPropertyWithPrefix(properties, name)) {
-                QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "flow_controller_name not found");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                 "flow_controller_name not found");
                 return DDS_BOOLEAN_FALSE;
             }
         }
     }
     if (enumText(kKinds, self->kind) == nullptr) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "kind");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->priority != DDS_PUBLICATION_PRIORITY_UNDEFINED && self->kind != DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s,
-                "prioritized samples publication must be asynchronous publish kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "prioritized samples publication must be asynchronous publish kind");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -186,7 +187,7 @@ void DDS_PublishModeQosPolicy_to_presentation_qos_policy(const struct DDS_Publis
                                                          struct DAVEPublishModeQosPolicy *core,
                                                          DDS_DomainParticipant *participant)
 {
-    constexpr const char *function = "DDS_PublishModeQosPolicy_to_presentation_qos_policy";
+    const char *const function = __func__;
     core->flowController = nullptr;
     if (self->kind != DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
         return;
@@ -224,7 +225,7 @@ void DDS_PublishModeQosPolicy_from_presentation_qos_policy(struct DDS_PublishMod
     self->priority = core->publicationPriority;
     const char *name = flowControllerName(core->flowController);
     if (name == nullptr) {
-        QOS_LOG("DDS_PublishModeQosPolicy_from_presentation_qos_policy", VOX_LOG_ANY_s, "no flow_controller_name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "no flow_controller_name");
         return;
     }
     DDS_PublishModeQosPolicy_free_name(self);

@@ -102,7 +102,7 @@ extern "C" {
 
 void DDS_DataRepresentationIdSeq_print(const struct DDS_DataRepresentationIdSeq *self)
 {
-    constexpr const char *function = "DDS_DataRepresentationIdSeq_print";
+    const char *const function = __func__;
     const DDS_Long length = self != nullptr ? lengthOf(*self) : 0;
     for (DDS_Long i = 0; i < length; ++i) {
         VOXLogParamString_printWithParams(-1, 0, VOX_LOG_MODULE_DDS, __FILE__, __LINE__, function, "%d:",
@@ -144,7 +144,7 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_is_representation_allowed(DDS_DataRe
         return DDS_BOOLEAN_TRUE;
     }
     if (log_level != 0) {
-        constexpr const char *function = "DDS_DataRepresentationQosPolicy_is_representation_allowed";
+        const char *const function = __func__;
         REPRESENTATION_PRINT(log_level, function, "%s: %s\n", function, refusal);
     }
     return DDS_BOOLEAN_FALSE;
@@ -174,8 +174,8 @@ DDS_EncapsulationId_t DDS_DataRepresentationQosPolicy_getNativeEncapsulationWith
     if (id == kXcdr) {
         return DDS_ENCAPSULATION_ID_CDR_NATIVE;
     }
-    QOS_LOG("DDS_DataRepresentationQosPolicy_getNativeEncapsulationWithRepresentationMask", DDS_LOG_BAD_PARAMETER_s,
-            "representation_id: unsupported value. Must be AUTO, XCDR, or XCDR2");
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                     "representation_id: unsupported value. Must be AUTO, XCDR, or XCDR2");
     return kNoEncapsulation;
 }
 
@@ -189,7 +189,7 @@ DDS_EncapsulationId_t DDS_DataRepresentationQosPolicy_getNativeEncapsulation(DDS
 void DDS_DataRepresentationQosPolicy_initialize(struct DDS_DataRepresentationQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DataRepresentationQosPolicy_initialize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     DDS_DataRepresentationIdSeq_initialize(&self->value);
@@ -199,7 +199,7 @@ void DDS_DataRepresentationQosPolicy_initialize(struct DDS_DataRepresentationQos
 void DDS_DataRepresentationQosPolicy_finalize(struct DDS_DataRepresentationQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DataRepresentationQosPolicy_finalize", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (self->value._sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && self->value._owned) {
@@ -214,15 +214,15 @@ struct DDS_DataRepresentationQosPolicy *DDS_DataRepresentationQosPolicy_copy_fro
         struct DDS_DataRepresentationQosPolicy *self, const struct DDS_DataRepresentationQosPolicy *from,
         DDS_Boolean is_writer)
 {
-    constexpr const char *function = "DDS_DataRepresentationQosPolicy_copy";
     if (self == nullptr || from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "from");
         return nullptr;
     }
     if (DDS_DataRepresentationIdSeq_copy(&self->value, &from->value) == nullptr ||
         DDS_CompressionSettings_copyI(&self->compression_settings, &from->compression_settings, is_writer) ==
                 nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "value");
         return nullptr;
     }
     return self;
@@ -250,7 +250,7 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_contains(const struct DDS_DataRepres
                                                      DDS_DataRepresentationId_t id)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DataRepresentationQosPolicy_contains", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_Long length = lengthOf(self->value);
@@ -265,14 +265,13 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_contains(const struct DDS_DataRepres
 DDS_Boolean DDS_DataRepresentationQosPolicy_setOneElement(struct DDS_DataRepresentationQosPolicy *self,
                                                           DDS_DataRepresentationId_t id)
 {
-    constexpr const char *function = "DDS_DataRepresentationQosPolicy_setOneElement";
     if (!DDS_DataRepresentationIdSeq_ensure_length(&self->value, 1, 1)) {
-        QOS_LOG(function, DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 1u, 1u);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, 1u, 1u);
         return DDS_BOOLEAN_FALSE;
     }
     DDS_DataRepresentationId_t *first = DDS_DataRepresentationIdSeq_get_reference(&self->value, 0);
     if (first == nullptr) {
-        QOS_LOG(function, DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_GET_REFERENCE_FAILED_d, 0);
         return DDS_BOOLEAN_FALSE;
     }
     *first = id;
@@ -305,7 +304,6 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_is_consistentI(const struct DDS_Data
                                                            DDS_Boolean is_writer, DDS_Boolean batching_enabled,
                                                            DDS_Boolean is_flat_data)
 {
-    constexpr const char *function = "DDS_DataRepresentationQosPolicy_is_consistentI";
     // An empty list stands for {XCDR}.
     const DDS_Long length = lengthOf(self->value);
     const DDS_Long count = length == 0 ? 1 : length;
@@ -315,18 +313,19 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_is_consistentI(const struct DDS_Data
             id = DDS_DataRepresentationQosPolicy_resolve_auto(type_mask);
         }
         if (id == kXml) {
-            QOS_LOG(function, VOX_LOG_ANY_s, "The XML data representation is currently not supported.");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                             "The XML data representation is currently not supported.");
             return DDS_BOOLEAN_FALSE;
         }
         if (!DDS_DataRepresentationQosPolicy_is_representation_allowed(id, type_mask, topic, VOX_LOG_BIT_WARN) &&
             is_flat_data) {
-            QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                         "Data Representation '%s' not allowed for flat data", DAVEDataRepresentationId_toString(id));
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                     "Data Representation '%s' not allowed for flat data", DAVEDataRepresentationId_toString(id));
             return DDS_BOOLEAN_FALSE;
         }
     }
     if (!DDS_CompressionSettings_is_consistentI(&self->compression_settings, is_writer, batching_enabled)) {
-        QOS_LOG(function, VOX_LOG_ANY_s, "inconsistent compression_settings");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "inconsistent compression_settings");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -361,8 +360,8 @@ DDS_ReturnCode_t DDS_DataRepresentationQosPolicy_to_presentation_qos(
     core->maximum = static_cast<uint32_t>(
             DDS_DataRepresentationIdSeq_get_maximum(const_cast<IdSeq *>(&self->value)));
     if (length > DAVE_DATA_REPRESENTATION_MAX) {
-        QOS_LOG("DDS_DataRepresentationQosPolicy_to_presentation_qos", DDS_LOG_SET_FAILURE_s,
-                "Maximum number of data representations currently supported are 4");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "Maximum number of data representations currently supported are 4");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {
@@ -376,19 +375,18 @@ DDS_ReturnCode_t DDS_DataRepresentationQosPolicy_from_presentation_qos_ext(
         struct DDS_DataRepresentationQosPolicy *self, const struct DAVEDataRepresentationQosPolicy *core,
         DDS_UnsignedLong max_count)
 {
-    constexpr const char *function = "DDS_DataRepresentationQosPolicy_from_presentation_qos_ext";
     // The core record never holds more than its array; a larger length is not read past it.
     const DDS_UnsignedLong bound = std::min<DDS_UnsignedLong>(max_count, DAVE_DATA_REPRESENTATION_MAX);
     DDS_UnsignedLong count = core->length;
     if (count > bound) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, function,
-                               VOX_LOG_EMPTY_TEMPLATE, "Excess elements in source sequence. Only copying %u elements",
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_EMPTY_TEMPLATE, "Excess elements in source sequence. Only copying %u elements",
                                static_cast<unsigned>(bound));
         count = bound;
     }
     const auto length = static_cast<DDS_Long>(count);
     if (!DDS_DataRepresentationIdSeq_ensure_length(&self->value, length, length)) {
-        QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "could not allocate members for the sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "could not allocate members for the sequence");
         return DDS_RETCODE_ERROR;
     }
     for (DDS_Long i = 0; i < length; ++i) {
@@ -414,7 +412,7 @@ DDS_Boolean DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI(
         const struct DDS_TypeConsistencyEnforcementQosPolicy *self)
 {
     if (enumText(kConsistencyKinds, self->kind) == nullptr) {
-        QOS_LOG("DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "kind");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -479,7 +477,7 @@ DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_pol
         core->kind = disallow_auto == 0 ? 1 : 0;
         break;
     default:
-        QOS_LOG("DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s, "kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "kind");
         rc = DDS_RETCODE_BAD_PARAMETER;
         break;
     }
@@ -498,8 +496,8 @@ DDS_ReturnCode_t DDS_TypeConsistencyEnforcementQosPolicy_from_presentation_qos_p
     } else if (core->kind == 1) {
         self->kind = DDS_ALLOW_TYPE_COERCION;
     } else {
-        QOS_LOG("DDS_TypeConsistencyEnforcementQosPolicy_from_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                "kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "kind");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     for (std::size_t i = 0; i < std::size(kFlags); ++i) {

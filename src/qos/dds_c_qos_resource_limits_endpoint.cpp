@@ -130,12 +130,12 @@ bool limited(DDS_Long value) { return value != DDS_LENGTH_UNLIMITED; }
 
 bool range(const char *function, const char *member)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, member);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, member);
     return false;
 }
 bool pair(const char *function, const char *first, const char *second)
 {
-    QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
     return false;
 }
 // initial must not exceed a limited maximum.
@@ -149,17 +149,16 @@ bool autopurgeConsistent(const char *function, const DDS_Duration_t &delay, DDS_
         return true;
     }
     if (!DDS_Duration_isPositive(&delay)) {
-        QOS_LOG_TEXT(function, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE,
-                     "autopurge_remote_not_alive_writer_delay (sec: %d, nanosec: %u) is less than or equal to zero.",
-                     delay.sec, delay.nanosec);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE,
+                                    "autopurge_remote_not_alive_writer_delay (sec: %d, nanosec: %u) is less than or equal to zero.",
+                                    delay.sec, delay.nanosec);
         return false;
     }
     if (!consistency_enabled) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_INFRASTRUCTURE, function,
-                               VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE,
-                               "Setting non-default value for autopurge_remote_not_alive_writer_delay (sec: %d, "
-                               "nanosec: %u) while Instance State Consistency is disabled will have no effect.",
-                               delay.sec, delay.nanosec);
+        DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE,
+                                  "Setting non-default value for autopurge_remote_not_alive_writer_delay (sec: %d, "
+                                  "nanosec: %u) while Instance State Consistency is disabled will have no effect.",
+                                  delay.sec, delay.nanosec);
     }
     return true;
 }
@@ -197,7 +196,7 @@ extern "C" {
 DDS_Boolean DDS_DataReaderInstanceRemovalKind_parse(DDS_DataReaderInstanceRemovalKind *kind, const char *text)
 {
     if (kind == nullptr || text == nullptr) {
-        QOS_LOG("DDS_DataReaderInstanceRemovalKind_parse", DDS_LOG_BAD_PARAMETER_s, kind == nullptr ? "kind" : "text");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, kind == nullptr ? "kind" : "text");
         return DDS_BOOLEAN_FALSE;
     }
     for (DDS_Long index = 0; index < 4; ++index) {
@@ -207,7 +206,7 @@ DDS_Boolean DDS_DataReaderInstanceRemovalKind_parse(DDS_DataReaderInstanceRemova
             return DDS_BOOLEAN_TRUE;
         }
     }
-    QOS_LOG("DDS_DataReaderInstanceRemovalKind_parse", VOX_LOG_PARSER_FAILURE_s, text);
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_FAILURE_s, text);
     return DDS_BOOLEAN_FALSE;
 }
 
@@ -233,7 +232,7 @@ void DDS_DataReaderResourceLimitsInstanceReplacementSettings_save(const Replacem
 void DDS_DataReaderResourceLimitsQosPolicy_get_default(struct DDS_DataReaderResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DataReaderResourceLimitsQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kReaderDefault;
@@ -257,9 +256,9 @@ DDS_Boolean DDS_DataReaderResourceLimitsQosPolicy_equals(const struct DDS_DataRe
 DDS_Boolean DDS_DataReaderResourceLimitsQosPolicy_is_consistentI(const struct DDS_DataReaderResourceLimitsQosPolicy *self,
                                                                  DDS_Boolean instance_state_consistency_enabled)
 {
-    constexpr const char *f = "DDS_DataReaderResourceLimitsQosPolicy_is_consistentI";
+    const char *const f = __func__;
     if (self == nullptr) {
-        QOS_LOG(f, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const Reader &r = *self;
@@ -328,8 +327,8 @@ void DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy(
         const struct DDS_DataReaderResourceLimitsQosPolicy *self, struct DAVEReaderResourceLimitsQosPolicy *core)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return;
     }
     const Reader &r = *self;
@@ -367,8 +366,8 @@ void DDS_DataReaderResourceLimitsQosPolicy_from_presentation_qos_policy(
         struct DDS_DataReaderResourceLimitsQosPolicy *self, const struct DAVEReaderResourceLimitsQosPolicy *core)
 {
     if (self == nullptr || core == nullptr) {
-        QOS_LOG("DDS_DataReaderResourceLimitsQosPolicy_from_presentation_qos_policy", DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "core");
         return;
     }
     Reader &r = *self;
@@ -415,7 +414,7 @@ void DDS_DataReaderResourceLimitsQosPolicy_save(const struct DDS_DataReaderResou
                                                 const struct DDS_DataReaderResourceLimitsQosPolicy *base,
                                                 struct VOXXMLSaveContext *context)
 {
-    constexpr const char *f = "DDS_DataReaderResourceLimitsQosPolicy_save";
+    const char *const f = __func__;
     constexpr const char *element = "reader_resource_limits";
     if (saveFailed(context) || self == nullptr ||
         (base != nullptr && DDS_DataReaderResourceLimitsQosPolicy_equals(self, base))) {
@@ -445,7 +444,7 @@ void DDS_DataReaderResourceLimitsQosPolicy_save(const struct DDS_DataReaderResou
 void DDS_DataWriterResourceLimitsQosPolicy_get_default(struct DDS_DataWriterResourceLimitsQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_DataWriterResourceLimitsQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     *self = kWriterDefault;
@@ -469,9 +468,9 @@ DDS_Boolean DDS_DataWriterResourceLimitsQosPolicy_equals(const struct DDS_DataWr
 
 DDS_Boolean DDS_DataWriterResourceLimitsQosPolicy_is_consistentI(const struct DDS_DataWriterResourceLimitsQosPolicy *self)
 {
-    constexpr const char *f = "DDS_DataWriterResourceLimitsQosPolicy_is_consistentI";
+    const char *const f = __func__;
     if (self == nullptr) {
-        QOS_LOG(f, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     const Writer &w = *self;
@@ -506,10 +505,9 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_polic
         const struct DDS_DataWriterResourceLimitsQosPolicy *self, struct DAVEWriterResourceLimitsQosPolicy *core,
         const struct DDS_ResourceLimitsQosPolicy *resource_limits)
 {
-    constexpr const char *f = "DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_policy";
     if (self == nullptr || core == nullptr || resource_limits == nullptr) {
-        QOS_LOG(f, DDS_LOG_BAD_PARAMETER_s,
-                self == nullptr ? "self" : (core == nullptr ? "core" : "resource_limits"));
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (core == nullptr ? "core" : "resource_limits"));
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -523,7 +521,8 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_polic
     if (inClosed(w.instance_replacement, 0, DAVE_INSTANCE_REPLACEMENT_KIND_COUNT - 1)) {
         core->instanceReplacementKind = w.instance_replacement;
     } else {
-        QOS_LOG(f, VOX_LOG_ANY_FAILURE_s, "unexpected DataWriterResourceLimitsInstanceReplacementKind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "unexpected DataWriterResourceLimitsInstanceReplacementKind");
         result = DDS_RETCODE_BAD_PARAMETER;
     }
     core->replaceEmptyInstances = toWord(w.replace_empty_instances);
@@ -557,9 +556,8 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_polic
 DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_from_presentation_qos_policy(
         struct DDS_DataWriterResourceLimitsQosPolicy *self, const struct DAVEWriterResourceLimitsQosPolicy *core)
 {
-    constexpr const char *f = "DDS_DataWriterResourceLimitsQosPolicy_from_presentation_qos_policy";
     if (self == nullptr || core == nullptr) {
-        QOS_LOG(f, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -574,7 +572,8 @@ DDS_ReturnCode_t DDS_DataWriterResourceLimitsQosPolicy_from_presentation_qos_pol
         w.instance_replacement =
                 static_cast<DDS_DataWriterResourceLimitsInstanceReplacementKind>(core->instanceReplacementKind);
     } else {
-        QOS_LOG(f, VOX_LOG_ANY_FAILURE_s, "unexpected DAVEInstanceReplacementPolicy kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
+                         "unexpected DAVEInstanceReplacementPolicy kind");
         result = DDS_RETCODE_BAD_PARAMETER;
     }
     w.replace_empty_instances = fromWord(core->replaceEmptyInstances);
@@ -594,7 +593,7 @@ void DDS_DataWriterResourceLimitsQosPolicy_save(const struct DDS_DataWriterResou
                                                 const struct DDS_DataWriterResourceLimitsQosPolicy *base,
                                                 DDS_Boolean print_private, struct VOXXMLSaveContext *context)
 {
-    constexpr const char *f = "DDS_DataWriterResourceLimitsQosPolicy_save";
+    const char *const f = __func__;
     constexpr const char *element = "writer_resource_limits";
     if (saveFailed(context) || self == nullptr ||
         (base != nullptr && DDS_DataWriterResourceLimitsQosPolicy_equals(self, base))) {

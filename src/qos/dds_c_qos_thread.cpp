@@ -44,16 +44,15 @@ void DDS_ThreadSettings_t_initialize(struct DDS_ThreadSettings_t *self)
 void DDS_ThreadSettings_t_finalize(struct DDS_ThreadSettings_t *self)
 {
     if (!DDS_LongSeq_finalize(&self->cpu_list)) {
-        QOS_LOG("DDS_ThreadSettings_t_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
 }
 
 struct DDS_ThreadSettings_t *DDS_ThreadSettings_t_copy(struct DDS_ThreadSettings_t *self,
                                                        const struct DDS_ThreadSettings_t *from)
 {
-    constexpr const char *function = "DDS_ThreadSettings_t_copy";
     if (self == nullptr || from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return nullptr;
     }
     self->mask = from->mask;
@@ -62,7 +61,7 @@ struct DDS_ThreadSettings_t *DDS_ThreadSettings_t_copy(struct DDS_ThreadSettings
     self->cpu_rotation = from->cpu_rotation;
     self->num_uses = from->num_uses;
     if (DDS_LongSeq_copy(&self->cpu_list, &from->cpu_list) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "cpu_list");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "cpu_list");
         return nullptr;
     }
     return self;
@@ -120,14 +119,13 @@ DDS_ReturnCode_t DDS_ThreadSettings_cpuListToBitmap(struct VOXOsapiCpuBitmap *bi
         return DDS_RETCODE_OK;
     }
     bitmap->rotation = VOX_OSAPI_CPU_ROTATION_NONE;
-    QOS_LOG("DDS_ThreadSettings_cpuListToBitmap", DDS_LOG_BAD_PARAMETER_s, "rotation");
+    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "rotation");
     return DDS_RETCODE_BAD_PARAMETER;
 }
 
 DDS_ReturnCode_t DDS_ThreadSettings_CpuListFromBitmap(const struct VOXOsapiCpuBitmap *bitmap,
                                                       struct DDS_ThreadSettings_t *self)
 {
-    constexpr const char *function = "DDS_ThreadSettings_CpuListFromBitmap";
     self->num_uses = bitmap->uses;
     if (bitmap->count == 0) {
         (void) DDS_LongSeq_set_maximum(&self->cpu_list, 0);
@@ -141,7 +139,7 @@ DDS_ReturnCode_t DDS_ThreadSettings_CpuListFromBitmap(const struct VOXOsapiCpuBi
             continue;
         }
         if (!DDS_LongSeq_ensure_length(&self->cpu_list, n + 1, n + 1)) {
-            QOS_LOG(function, DDS_LOG_SET_FAILURE_s, "cpu_list");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "cpu_list");
             rc = DDS_RETCODE_OUT_OF_RESOURCES;
             break;
         }
@@ -154,7 +152,7 @@ DDS_ReturnCode_t DDS_ThreadSettings_CpuListFromBitmap(const struct VOXOsapiCpuBi
         self->cpu_rotation = static_cast<DDS_ThreadSettingsCpuRotationKind>(bitmap->rotation);
     } else {
         self->cpu_rotation = DDS_THREAD_SETTINGS_CPU_NO_ROTATION;
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "rotation");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "rotation");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     return rc;

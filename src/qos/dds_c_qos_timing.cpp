@@ -75,7 +75,7 @@ extern "C" {
 DDS_Boolean DDS_DeadlineQosPolicy_is_consistentI(const struct DDS_DeadlineQosPolicy *self)
 {
     if (!inBound(self->period, DurationBound::Period)) {
-        QOS_LOG("DDS_DeadlineQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "period");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "period");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -105,9 +105,9 @@ DDS_Boolean DDS_DestinationOrderQosPolicy_is_consistentI(const struct DDS_Destin
 {
     if (with_recovery && self->kind == DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS &&
         self->scope == DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS) {
-        QOS_LOG_TEXT("DDS_DestinationOrderQosPolicy_is_consistentI", VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE, "%s",
-                     "A DestinationOrder kind of BY_SOURCE_TIMESTAMP requires INSTANCE_SCOPE in order to be used "
-                     "alongside Instance State Consistency.");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE, "%s",
+                                 "A DestinationOrder kind of BY_SOURCE_TIMESTAMP requires INSTANCE_SCOPE in order to be used "
+                                 "alongside Instance State Consistency.");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -116,18 +116,19 @@ DDS_Boolean DDS_DestinationOrderQosPolicy_is_consistentI(const struct DDS_Destin
 DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(
         const struct DDS_DestinationOrderQosPolicy *self, struct DAVEDestinationOrderQosPolicy *core)
 {
-    constexpr const char *function = "DDS_DestinationOrderQosPolicy_to_presentation_qos_policy";
     DDS_ReturnCode_t rc = DDS_RETCODE_OK;
     if (inRange(self->kind, 1)) {
         core->kind = self->kind;
     } else {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown kind)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     if (inRange(self->scope, 1)) {
         core->scope = self->scope;
     } else {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown accesScope)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown accesScope)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     core->sourceTimestampTolerance = toNtp(self->source_timestamp_tolerance);
@@ -137,18 +138,19 @@ DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(
 DDS_ReturnCode_t DDS_DestinationOrderQosPolicy_from_presentation_qos_policy(
         struct DDS_DestinationOrderQosPolicy *self, const struct DAVEDestinationOrderQosPolicy *core)
 {
-    constexpr const char *function = "DDS_DestinationOrderQosPolicy_from_presentation_qos_policy";
     DDS_ReturnCode_t rc = DDS_RETCODE_OK;
     if (inRange(core->kind, 1)) {
         self->kind = static_cast<DDS_DestinationOrderQosPolicyKind>(core->kind);
     } else {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown kind)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     if (inRange(core->scope, 1)) {
         self->scope = static_cast<DDS_DestinationOrderQosPolicyScopeKind>(core->scope);
     } else {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "destination order (unknown accesScope)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         "destination order (unknown accesScope)");
         rc = DDS_RETCODE_BAD_PARAMETER;
     }
     self->source_timestamp_tolerance = fromNtp(core->sourceTimestampTolerance);
@@ -204,8 +206,8 @@ DDS_ReturnCode_t DDS_LivelinessQosPolicy_to_presentation_qos_policy(const struct
     core->leaseDuration = toNtp(self->lease_duration);
     core->assertionsPerLeaseDuration = self->assertions_per_lease_duration;
     if (!inRange(self->kind, DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS)) {
-        QOS_LOG("DDS_LivelinessQosPolicy_to_presentation_qos_policy", DDS_LOG_SET_FAILURE_s,
-                "livliness (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "livliness (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->kind = self->kind;
@@ -218,8 +220,8 @@ DDS_ReturnCode_t DDS_LivelinessQosPolicy_from_presentation_qos_policy(struct DDS
     self->lease_duration = fromNtp(core->leaseDuration);
     self->assertions_per_lease_duration = core->assertionsPerLeaseDuration;
     if (!inRange(core->kind, DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS)) {
-        QOS_LOG("DDS_LivelinessQosPolicy_from_presentation_qos_policy", DDS_LOG_GET_FAILURE_s,
-                "livliness (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s,
+                         "livliness (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->kind = static_cast<DDS_LivelinessQosPolicyKind>(core->kind);
@@ -229,9 +231,8 @@ DDS_ReturnCode_t DDS_LivelinessQosPolicy_from_presentation_qos_policy(struct DDS
 DDS_Boolean DDS_LivelinessQosPolicy_is_consistentI(const struct DDS_LivelinessQosPolicy *self,
                                                    DDS_Boolean is_writer)
 {
-    constexpr const char *function = "DDS_LivelinessQosPolicy_is_consistentI";
     if (!inBound(self->lease_duration, DurationBound::Delay)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "lease_duration");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "lease_duration");
         return DDS_BOOLEAN_FALSE;
     }
     if (!is_writer) {
@@ -239,8 +240,8 @@ DDS_Boolean DDS_LivelinessQosPolicy_is_consistentI(const struct DDS_LivelinessQo
     }
     const DDS_Long assertions = self->assertions_per_lease_duration;
     if (assertions < 2 || assertions > kAssertionsMax) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s,
-                "assertions_per_lease_duration is not in the range [2, 100000000]");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "assertions_per_lease_duration is not in the range [2, 100000000]");
         return DDS_BOOLEAN_FALSE;
     }
     if (isInfinite(self->lease_duration)) {
@@ -249,8 +250,8 @@ DDS_Boolean DDS_LivelinessQosPolicy_is_consistentI(const struct DDS_LivelinessQo
     const VOXNtpTime lease = toNtp(self->lease_duration);
     const uint64_t units = (static_cast<uint64_t>(static_cast<uint32_t>(lease.sec)) << 32) + lease.frac;
     if (units / static_cast<uint64_t>(assertions) < kAssertionPeriodMin) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s,
-                "assertions_per_lease_duration is set to more than 1000000 assertions per second");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "assertions_per_lease_duration is set to more than 1000000 assertions per second");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -292,7 +293,7 @@ void DDS_TimeBasedFilterQosPolicy_from_ntp_time(struct DDS_TimeBasedFilterQosPol
 DDS_Boolean DDS_TimeBasedFilterQosPolicy_is_consistentI(const struct DDS_TimeBasedFilterQosPolicy *self)
 {
     if (!inBound(self->minimum_separation, DurationBound::FiniteDelay)) {
-        QOS_LOG("DDS_TimeBasedFilterQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "minimum_separation");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "minimum_separation");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -323,7 +324,7 @@ DDS_ReturnCode_t DDS_OwnershipQosPolicy_to_presentation_qos_policy(const struct 
                                                                    struct DAVEOwnershipQosPolicy *core)
 {
     if (!inRange(self->kind, 1)) {
-        QOS_LOG("DDS_OwnershipQosPolicy_to_presentation_qos_policy", DDS_LOG_SET_FAILURE_s, "ownership (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "ownership (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->kind = self->kind;
@@ -334,7 +335,7 @@ DDS_ReturnCode_t DDS_OwnershipQosPolicy_from_presentation_qos_policy(struct DDS_
                                                                      const struct DAVEOwnershipQosPolicy *core)
 {
     if (!inRange(core->kind, 1)) {
-        QOS_LOG("DDS_OwnershipQosPolicy_from_presentation_qos_policy", DDS_LOG_GET_FAILURE_s, "ownership (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "ownership (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->kind = static_cast<DDS_OwnershipQosPolicyKind>(core->kind);
@@ -361,7 +362,7 @@ void DDS_OwnershipStrengthQosPolicy_get_default(struct DDS_OwnershipStrengthQosP
 DDS_Boolean DDS_OwnershipStrengthQosPolicy_is_consistentI(const struct DDS_OwnershipStrengthQosPolicy *self)
 {
     if (self->value < 0 || self->value > kOwnershipStrengthMax) {
-        QOS_LOG("DDS_OwnershipStrengthQosPolicy_is_consistentI", DDS_LOG_INCONSISTENT_POLICY_s, "value");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "value");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -395,8 +396,8 @@ DDS_ReturnCode_t DDS_PresentationQosPolicy_to_presentation_qos_policy(const stru
     core->orderedAccess = toWord(self->ordered_access);
     core->dropIncompleteCoherentSet = toWord(self->drop_incomplete_coherent_set);
     if (!inRange(self->access_scope, DDS_HIGHEST_OFFERED_PRESENTATION_QOS)) {
-        QOS_LOG("DDS_PresentationQosPolicy_to_presentation_qos_policy", DDS_LOG_SET_FAILURE_s,
-                "presentation (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
+                         "presentation (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     core->accessScope = self->access_scope;
@@ -410,8 +411,8 @@ DDS_ReturnCode_t DDS_PresentationQosPolicy_from_presentation_qos_policy(struct D
     self->ordered_access = fromWord(core->orderedAccess);
     self->drop_incomplete_coherent_set = fromWord(core->dropIncompleteCoherentSet);
     if (!inRange(core->accessScope, DDS_HIGHEST_OFFERED_PRESENTATION_QOS)) {
-        QOS_LOG("DDS_PresentationQosPolicy_from_presentation_qos_policy", DDS_LOG_GET_FAILURE_s,
-                "presentation (unknown kind)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s,
+                         "presentation (unknown kind)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     self->access_scope = static_cast<DDS_PresentationQosPolicyAccessScopeKind>(core->accessScope);

@@ -39,12 +39,6 @@ vox::netio::WellKnownPorts toCore(const DDS_RtpsWellKnownPorts_t &ports)
             ports.user_unicast_port_offset};
 }
 
-#define PORT_WARN(FUNCTION, FORMAT, ...) \
-    DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, \
-                           VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, FORMAT, ##__VA_ARGS__)
-#define PORT_ERROR(FUNCTION, FORMAT, ...) \
-    QOS_LOG_TEXT(FUNCTION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, FORMAT, ##__VA_ARGS__)
-
 constexpr const char *kPositiveValues =
         "'rtps_well_known_ports' values must be greater than 0 (except offsets, which can also be equal to 0).";
 
@@ -54,23 +48,22 @@ bool checkPort(const char *function, int64_t port, const char *what, const char 
 {
     if (static_cast<uint64_t>(port) > 2147483647ull) {
         if (withParticipantGain) {
-            PORT_ERROR(function, overflowFormat, static_cast<unsigned long long>(ports.port_base),
-                       static_cast<unsigned long long>(ports.domain_id_gain),
-                       static_cast<unsigned long long>(ports.participant_id_gain),
-                       static_cast<unsigned long long>(offset));
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, overflowFormat, static_cast<unsigned long long>(ports.port_base),
+                                        static_cast<unsigned long long>(ports.domain_id_gain),
+                                        static_cast<unsigned long long>(ports.participant_id_gain),
+                                        static_cast<unsigned long long>(offset));
         } else {
-            PORT_ERROR(function, overflowFormat, static_cast<unsigned long long>(ports.port_base),
-                       static_cast<unsigned long long>(ports.domain_id_gain), static_cast<unsigned long long>(offset));
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, overflowFormat, static_cast<unsigned long long>(ports.port_base),
+                                        static_cast<unsigned long long>(ports.domain_id_gain), static_cast<unsigned long long>(offset));
         }
         return false;
     }
     if (port > 0xffff) {
-        PORT_WARN(function,
-                  "The RTPS protocol uses 32-bits port numbers. The TCP/IP protocol uses 16-bit "
-                  "instead. Even though the %s port calculation based in your 'rtps_well_known_ports' values is "
-                  "correct for RTPS, the resulting port number (%llu) is not valid for the UPD and TCP transports. "
-                  "The port will be truncated to 16-bits (%hu) if you use any of these transports.",
-                  what, static_cast<unsigned long long>(port), static_cast<unsigned short>(port & 0xffff));
+        DDSLog_warnTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "The RTPS protocol uses 32-bits port numbers. The TCP/IP protocol uses 16-bit "
+                               "instead. Even though the %s port calculation based in your 'rtps_well_known_ports' values is "
+                               "correct for RTPS, the resulting port number (%llu) is not valid for the UPD and TCP transports. "
+                               "The port will be truncated to 16-bits (%hu) if you use any of these transports.",
+                               what, static_cast<unsigned long long>(port), static_cast<unsigned short>(port & 0xffff));
     }
     return true;
 }
@@ -174,10 +167,11 @@ DDS_LongLong DDS_RtpsWellKnownPorts_get_user_unicast_port(const struct DDS_RtpsW
 DDS_Boolean DDS_RtpsWellKnownPorts_isUnicastValid(const struct DDS_RtpsWellKnownPorts_t *self, DDS_Long domain_id,
                                                   DDS_Long participant_index)
 {
-    constexpr const char *function = "DDS_RtpsWellKnownPorts_isUnicastValid";
+    const char *const function = __func__;
     if (self->port_base <= 0 || self->domain_id_gain <= 0 || self->participant_id_gain <= 0 ||
         self->builtin_unicast_port_offset < 0 || self->user_unicast_port_offset < 0) {
-        PORT_ERROR(function, "%s", kPositiveValues);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 kPositiveValues);
         return DDS_BOOLEAN_FALSE;
     }
     const int64_t builtin = DDS_RtpsWellKnownPorts_get_metatraffic_unicast_port(self, domain_id, participant_index);
@@ -201,10 +195,11 @@ DDS_Boolean DDS_RtpsWellKnownPorts_isUnicastValid(const struct DDS_RtpsWellKnown
 
 DDS_Boolean DDS_RtpsWellKnownPorts_isMulticastValid(const struct DDS_RtpsWellKnownPorts_t *self, DDS_Long domain_id)
 {
-    constexpr const char *function = "DDS_RtpsWellKnownPorts_isMulticastValid";
+    const char *const function = __func__;
     if (self->port_base <= 0 || self->domain_id_gain <= 0 || self->builtin_multicast_port_offset < 0 ||
         self->user_multicast_port_offset < 0) {
-        PORT_ERROR(function, "%s", kPositiveValues);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 kPositiveValues);
         return DDS_BOOLEAN_FALSE;
     }
     const int64_t builtin = DDS_RtpsWellKnownPorts_get_metatraffic_multicast_port(self, domain_id);
@@ -229,7 +224,7 @@ DDS_Boolean DDS_RtpsWellKnownPorts_isMulticastValid(const struct DDS_RtpsWellKno
 void DDS_WireProtocolQosPolicy_get_default(struct DDS_WireProtocolQosPolicy *self)
 {
     if (self == nullptr) {
-        QOS_LOG("DDS_WireProtocolQosPolicy_get_default", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     self->participant_id = -1;
@@ -245,10 +240,9 @@ void DDS_WireProtocolQosPolicy_get_default(struct DDS_WireProtocolQosPolicy *sel
 
 DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtocolQosPolicy *self, DDS_Long domain_id)
 {
-    constexpr const char *function = "DDS_WireProtocolQosPolicy_is_consistentI";
     const DDS_RtpsWellKnownPorts_t &p = self->rtps_well_known_ports;
     auto fail = [&](const char *text) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, text);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (p.port_base <= 0) {
@@ -290,7 +284,8 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtoc
                     "DDS_RTPS_AUTO_ID_FROM_UUID");
     }
     if (domain_id != -1 && !DDS_RtpsWellKnownPorts_isMulticastValid(&p, domain_id)) {
-        PORT_ERROR(function, "%s", "wire_protocol.rtps_well_known_ports");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "wire_protocol.rtps_well_known_ports");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -304,7 +299,7 @@ DDS_Boolean DDS_WireProtocolQosPolicy_is_equalI(const struct DDS_WireProtocolQos
     }
     if (left->participant_id != right->participant_id) {
         if (report) {
-            QOS_LOG("DDS_WireProtocolQosPolicy_is_equalI", DDS_LOG_IMMUTABLE_POLICY_s, "participant_id");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "participant_id");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -344,7 +339,6 @@ void DDS_WireProtocolQosPolicy_saveRtpsObjectId(DDS_UnsignedLong value, const DD
 void DDS_WireProtocolQosPolicy_save(const struct DDS_WireProtocolQosPolicy *self,
                                     const struct DDS_WireProtocolQosPolicy *base, struct VOXXMLSaveContext *context)
 {
-    constexpr const char *function = "DDS_WireProtocolQosPolicy_save";
     if (saveFailed(context) || (base != nullptr && DDS_WireProtocolQosPolicy_equals(self, base))) {
         return;
     }
@@ -370,7 +364,7 @@ void DDS_WireProtocolQosPolicy_save(const struct DDS_WireProtocolQosPolicy *self
     if (base == nullptr || autoIdKindOf(*base) != autoIdKindOf(*self)) {
         const char *text = enumText(kAutoIdKindTexts, autoIdKindOf(*self));
         if (text == nullptr) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "rtps_auto_id_kind");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "rtps_auto_id_kind");
             context->error = 1;
             return;
         }
@@ -416,8 +410,8 @@ DDS_ReturnCode_t DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(char *
             DDS_StringSeq_to_delimited_string(aliases, alias_list, DDS_TRANSPORT_ALIAS_LIST_SIZE, ',');
     if (result != DDS_RETCODE_OK) {
         alias_list[0] = '\0';
-        QOS_WARN("DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq", DDS_LOG_EXCEEDED_ALIAS_LIST_CAPACITY_ds,
-                 DDS_TRANSPORT_ALIAS_LIST_SIZE - 1, alias_list);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCEEDED_ALIAS_LIST_CAPACITY_ds,
+                    DDS_TRANSPORT_ALIAS_LIST_SIZE - 1, alias_list);
     }
     return result;
 }
@@ -439,20 +433,19 @@ void DDS_TransportSelectionQosPolicy_initialize(struct DDS_TransportSelectionQos
 void DDS_TransportSelectionQosPolicy_finalize(struct DDS_TransportSelectionQosPolicy *self)
 {
     if (!DDS_StringSeq_finalize(&self->enabled_transports)) {
-        QOS_LOG("DDS_TransportSelectionQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
 }
 
 struct DDS_TransportSelectionQosPolicy *DDS_TransportSelectionQosPolicy_copy(
         struct DDS_TransportSelectionQosPolicy *self, const struct DDS_TransportSelectionQosPolicy *from)
 {
-    constexpr const char *function = "DDS_TransportSelectionQosPolicy_copy";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     if (from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "from");
         return nullptr;
     }
     return DDS_StringSeq_copy(&self->enabled_transports, &from->enabled_transports) != nullptr ? self : nullptr;
@@ -466,7 +459,7 @@ DDS_Boolean DDS_TransportSelectionQosPolicy_is_equalI(const struct DDS_Transport
         return DDS_BOOLEAN_TRUE;
     }
     if (log) {
-        QOS_LOG("DDS_TransportSelectionQosPolicy_is_equalI", DDS_LOG_IMMUTABLE_POLICY_s, "enabled_transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "enabled_transports");
     }
     return DDS_BOOLEAN_FALSE;
 }
@@ -479,13 +472,14 @@ DDS_Boolean DDS_TransportSelectionQosPolicy_equals(const struct DDS_TransportSel
 
 DDS_Boolean DDS_TransportSelectionQosPolicy_is_consistentI(const struct DDS_TransportSelectionQosPolicy *self)
 {
-    constexpr const char *function = "DDS_TransportSelectionQosPolicy_is_consistentI";
     if (DDS_StringSeq_contains_null_strings(&self->enabled_transports)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "enabled_transports (null string)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "enabled_transports (null string)");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_StringSeq_contains_empty_strings(&self->enabled_transports)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "enabled_transports (empty string)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "enabled_transports (empty string)");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -545,8 +539,8 @@ DDS_Boolean DDS_TransportBuiltinQosPolicy_fromStringSeq(struct DDS_TransportBuil
             }
         }
         if (bit == 0) {
-            QOS_LOG("DDS_TransportBuiltinQosPolicy_fromStringSeq", VOX_LOG_ANY_ss,
-                    "Unknown built-in transport alias: ", alias != nullptr ? alias : "(null)");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_ss,
+                             "Unknown built-in transport alias: ", alias != nullptr ? alias : "(null)");
             return DDS_BOOLEAN_FALSE;
         }
         self->mask |= bit;

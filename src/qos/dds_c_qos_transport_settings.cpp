@@ -35,11 +35,13 @@ bool aliasesConsistent(const char *function, const DDS_StringSeq &transports)
     for (DDS_Long j = 0; j < length; ++j) {
         const char *alias = *DDS_StringSeq_get_reference(aliases, j);
         if (alias == nullptr) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (null string)");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                "value[i].transports (null string)");
             return false;
         }
         if (alias[0] == '\0') {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].transports (empty string)");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                                "value[i].transports (empty string)");
             return false;
         }
     }
@@ -66,7 +68,7 @@ bool argumentsMissing(const char *function, const void *self, const void *locato
 {
     const char *missing = self == nullptr ? "self" : locators == nullptr ? "locators" : ports == nullptr ? "ports" : nullptr;
     if (missing != nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, missing);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, missing);
         return true;
     }
     return false;
@@ -93,7 +95,7 @@ DDS_Boolean DDS_TransportUnicastSettings_t_initialize(struct DDS_TransportUnicas
 DDS_Boolean DDS_TransportUnicastSettings_t_finalize(struct DDS_TransportUnicastSettings_t *self)
 {
     if (!DDS_StringSeq_finalize(&self->transports)) {
-        QOS_LOG("DDS_TransportUnicastSettings_t_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -102,17 +104,16 @@ DDS_Boolean DDS_TransportUnicastSettings_t_finalize(struct DDS_TransportUnicastS
 DDS_Boolean DDS_TransportUnicastSettings_t_copy(struct DDS_TransportUnicastSettings_t *self,
                                                 const struct DDS_TransportUnicastSettings_t *from)
 {
-    constexpr const char *function = "DDS_TransportUnicastSettings_t_copy";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (from == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "from");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_StringSeq_copy(&self->transports, &from->transports) == nullptr) {
-        QOS_LOG(function, DDS_LOG_COPY_FAILURE_s, "transports");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_COPY_FAILURE_s, "transports");
         return DDS_BOOLEAN_FALSE;
     }
     self->receive_port = from->receive_port;
@@ -123,10 +124,9 @@ DDS_Boolean DDS_TransportUnicastSettings_is_equalI(const struct DDS_TransportUni
                                                    const struct DDS_TransportUnicastSettings_t *right,
                                                    DDS_Boolean log)
 {
-    constexpr const char *function = "DDS_TransportUnicastSettings_is_equalI";
     auto differ = [&](const char *what) {
         if (log) {
-            QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, what);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
         }
         return DDS_BOOLEAN_FALSE;
     };
@@ -180,7 +180,7 @@ void DDS_TransportUnicastQosPolicy_initialize(struct DDS_TransportUnicastQosPoli
 void DDS_TransportUnicastQosPolicy_finalize(struct DDS_TransportUnicastQosPolicy *self)
 {
     if (!DDS_TransportUnicastSettingsSeq_finalize(&self->value)) {
-        QOS_LOG("DDS_TransportUnicastQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
 }
 
@@ -188,7 +188,7 @@ struct DDS_TransportUnicastQosPolicy *DDS_TransportUnicastQosPolicy_copy(
         struct DDS_TransportUnicastQosPolicy *self, const struct DDS_TransportUnicastQosPolicy *from)
 {
     if (self == nullptr || from == nullptr) {
-        QOS_LOG("DDS_TransportUnicastQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return nullptr;
     }
     return DDS_TransportUnicastSettingsSeq_copy(&self->value, &from->value) != nullptr ? self : nullptr;
@@ -196,7 +196,7 @@ struct DDS_TransportUnicastQosPolicy *DDS_TransportUnicastQosPolicy_copy(
 
 DDS_Boolean DDS_TransportUnicastQosPolicy_is_consistentI(const struct DDS_TransportUnicastQosPolicy *self)
 {
-    constexpr const char *function = "DDS_TransportUnicastQosPolicy_is_consistentI";
+    const char *const function = __func__;
     auto *value = const_cast<DDS_TransportUnicastSettingsSeq *>(&self->value);
     const DDS_Long length = DDS_TransportUnicastSettingsSeq_get_length(value);
     for (DDS_Long i = 0; i < length; ++i) {
@@ -205,7 +205,8 @@ DDS_Boolean DDS_TransportUnicastQosPolicy_is_consistentI(const struct DDS_Transp
             return DDS_BOOLEAN_FALSE;
         }
         if (entry->receive_port < 0) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].receive_port<0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].receive_port<0");
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -221,7 +222,7 @@ DDS_Boolean DDS_TransportUnicastQosPolicy_is_equalI(const struct DDS_TransportUn
     const DDS_Long length = DDS_TransportUnicastSettingsSeq_get_length(l);
     if (length != DDS_TransportUnicastSettingsSeq_get_length(r)) {
         if (log) {
-            QOS_LOG("DDS_TransportUnicastQosPolicy_is_equalI", DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -268,12 +269,12 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         const char *enabled_aliases, struct VOXNetioConfigurator *configurator, DDS_Boolean builtin,
         struct ZIZOWorker *worker)
 {
-    constexpr const char *function = "DDS_TransportUnicastQosPolicy_to_default_locators";
+    const char *const function = __func__;
     if (argumentsMissing(function, self, locators, ports)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (participant_index < 0) {
-        QOS_LOG(function, DDS_LOG_PRECONDITION_NOT_MET);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_ERROR;
     }
     const int32_t limit = boundedCapacity(capacity);
@@ -291,23 +292,23 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count,
                                                           locators->locators, limit, aliases, port, enabled,
                                                           worker)) {
-            QOS_LOG(function, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases,
+                             enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            QOS_WARN(function, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases,
-                     enabled);
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases,
+                        enabled);
         }
         return DDS_RETCODE_OK;
     }
 
-    constexpr const char *entryFunction = "DDS_TransportUnicastQosPolicy_to_locators_without_default";
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_TransportUnicastSettings_t *entry = DDS_TransportUnicastSettingsSeq_get_reference(value, i);
         const DDS_ReturnCode_t joined = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases,
                                                                                                  &entry->transports);
         if (joined != DDS_RETCODE_OK) {
-            QOS_LOG(entryFunction, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
             return joined;
         }
         const int64_t port = entry->receive_port != 0 ? entry->receive_port
@@ -316,16 +317,18 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count,
                                                           locators->locators, limit, aliases, port, enabled,
                                                           worker)) {
-            QOS_LOG(entryFunction, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                             DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            QOS_WARN(entryFunction, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases,
-                     enabled);
+            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases,
+                        enabled);
             return DDS_RETCODE_OK;
         }
         if (locators->count == before && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&entry->transports)) > 0) {
-            QOS_LOG(entryFunction, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                             DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
     }
@@ -345,7 +348,7 @@ DDS_Boolean DDS_TransportMulticastSettings_t_initialize(struct DDS_TransportMult
 DDS_Boolean DDS_TransportMulticastSettings_t_finalize(struct DDS_TransportMulticastSettings_t *self)
 {
     if (!DDS_StringSeq_finalize(&self->transports)) {
-        QOS_LOG("DDS_TransportMulticastSettings_t_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
     DDS_String_free(self->receive_address);
     self->receive_address = nullptr;
@@ -374,10 +377,9 @@ DDS_Boolean DDS_TransportMulticastSettings_is_equal(const struct DDS_TransportMu
                                                     const struct DDS_TransportMulticastSettings_t *right,
                                                     DDS_Boolean log)
 {
-    constexpr const char *function = "DDS_TransportMulticastSettings_is_equal";
     auto differ = [&](const char *what) {
         if (log) {
-            QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, what);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
         }
         return DDS_BOOLEAN_FALSE;
     };
@@ -422,7 +424,8 @@ DDS_Boolean DDS_TransportMulticastSettingsSeq_is_equalI(const struct DDS_Transpo
     const DDS_Long length = DDS_TransportMulticastSettingsSeq_get_length(l);
     if (length != DDS_TransportMulticastSettingsSeq_get_length(r)) {
         if (log) {
-            QOS_LOG(function, DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s,
+                                "sequence length");
         }
         return DDS_BOOLEAN_FALSE;
     }
@@ -484,7 +487,7 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_locators(
         const DDS_ReturnCode_t joined = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases,
                                                                                                  &entry->transports);
         if (joined != DDS_RETCODE_OK) {
-            QOS_LOG(function, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
             return joined;
         }
         const int64_t port = entry->receive_port != 0
@@ -496,16 +499,18 @@ DDS_ReturnCode_t DDS_TransportMulticastSettingsSeq_to_locators(
         if (!VOXNetioConfigurator_populateLocatorsFromAddressString(configurator, &excess, &locators->count,
                                                                     locators->locators, limit, address, port,
                                                                     aliases, enabled, &options, worker)) {
-            QOS_LOG(function, DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss, address, aliases, enabled);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss,
+                                address, aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            QOS_WARN(function, DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, static_cast<int>(limit), address,
-                     aliases, enabled);
+            DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, static_cast<int>(limit), address,
+                           aliases, enabled);
             return DDS_RETCODE_OK;
         }
         if (locators->count == before && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&entry->transports)) > 0) {
-            QOS_WARN(function, DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss, address, aliases, enabled);
+            DDSLog_warnFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_MULTICAST_TRANSPORT_LOCATORS_sss,
+                           address, aliases, enabled);
         }
     }
     return DDS_RETCODE_OK;
@@ -520,7 +525,7 @@ void DDS_TransportMulticastQosPolicy_initialize(struct DDS_TransportMulticastQos
 void DDS_TransportMulticastQosPolicy_finalize(struct DDS_TransportMulticastQosPolicy *self)
 {
     if (!DDS_TransportMulticastSettingsSeq_finalize(&self->value)) {
-        QOS_LOG("DDS_TransportMulticastQosPolicy_finalize", DDS_LOG_SEQUENCE_NOT_OWNER);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SEQUENCE_NOT_OWNER);
     }
     self->kind = DDS_AUTOMATIC_TRANSPORT_MULTICAST_QOS;
 }
@@ -529,7 +534,7 @@ struct DDS_TransportMulticastQosPolicy *DDS_TransportMulticastQosPolicy_copy(
         struct DDS_TransportMulticastQosPolicy *self, const struct DDS_TransportMulticastQosPolicy *from)
 {
     if (self == nullptr || from == nullptr) {
-        QOS_LOG("DDS_TransportMulticastQosPolicy_copy", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "from");
         return nullptr;
     }
     if (DDS_TransportMulticastSettingsSeq_copy(&self->value, &from->value) == nullptr) {
@@ -541,11 +546,11 @@ struct DDS_TransportMulticastQosPolicy *DDS_TransportMulticastQosPolicy_copy(
 
 DDS_Boolean DDS_TransportMulticastQosPolicy_is_consistentI(struct DDS_TransportMulticastQosPolicy *self)
 {
-    constexpr const char *function = "DDS_TransportMulticastQosPolicy_is_consistentI";
+    const char *const function = __func__;
     const DDS_Long length = DDS_TransportMulticastSettingsSeq_get_length(&self->value);
     if (kindOf(*self) == DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS && length > 0) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s,
-                "kind ==  DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS but value has elements");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                         "kind ==  DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS but value has elements");
         return DDS_BOOLEAN_FALSE;
     }
     for (DDS_Long i = 0; i < length; ++i) {
@@ -558,7 +563,8 @@ DDS_Boolean DDS_TransportMulticastQosPolicy_is_consistentI(struct DDS_TransportM
             entry->receive_address = DDS_String_dup("");
         }
         if (entry->receive_port < 0) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "value[i].receive_port<0");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s,
+                             "value[i].receive_port<0");
             return DDS_BOOLEAN_FALSE;
         }
     }

@@ -104,7 +104,8 @@ DDS_Boolean toProperty(const char *function, const Policy *self, Property *prope
                        const Slot<Property> (&slots)[N])
 {
     if (self == nullptr || property == nullptr || sizes == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : property == nullptr ? "property" : "sizes");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : property == nullptr ? "property" : "sizes");
         return DDS_BOOLEAN_FALSE;
     }
     for (const Slot<Property> &slot : slots) {
@@ -112,7 +113,8 @@ DDS_Boolean toProperty(const char *function, const Policy *self, Property *prope
         const DDS_Long size = DDS_UserObjectSettings_calculate_total_sizeI(&settings, sizes->*kKinds[slot.kind].recordSize);
         property->*slot.size = size;
         if (size < 0) {
-            QOS_LOG(function, VOX_LOG_UNEXPECTED_VALUE_sd, slot.sizeText, size);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_UNEXPECTED_VALUE_sd,
+                                slot.sizeText, size);
             return DDS_BOOLEAN_FALSE;
         }
         property->*slot.alignment = DDS_UserObjectSettings_calculate_total_alignmentI(&settings);
@@ -158,21 +160,20 @@ DDS_Boolean DDS_UserObjectSettings_equals(const struct DDS_UserObjectSettings_t 
 
 DDS_Boolean DDS_UserObjectSettings_is_consistentI(const struct DDS_UserObjectSettings_t *self)
 {
-    constexpr const char *function = "DDS_UserObjectSettings_is_consistentI";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->size < 0) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "size");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->alignment < 1) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "alignment range");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "alignment range");
         return DDS_BOOLEAN_FALSE;
     }
     if (!isAllowedAlignment(self->alignment)) {
-        QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, "alignment!= 2^x");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, "alignment!= 2^x");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -237,14 +238,13 @@ DDS_Boolean DDS_UserObjectQosPolicy_equals(const struct DDS_UserObjectQosPolicy 
 
 DDS_Boolean DDS_UserObjectQosPolicy_is_consistentI(const struct DDS_UserObjectQosPolicy *self)
 {
-    constexpr const char *function = "DDS_UserObjectQosPolicy_is_consistentI";
     if (self == nullptr) {
-        QOS_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
     for (KindIndex index : kCheckOrder) {
         if (!DDS_UserObjectSettings_is_consistentI(&(self->*kKinds[index].settings))) {
-            QOS_LOG(function, DDS_LOG_INCONSISTENT_POLICY_s, kKinds[index].name);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, kKinds[index].name);
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -303,8 +303,8 @@ DDS_Boolean DDS_UserObjectQosPolicy_is_service_qos_equalI(const struct DDS_UserO
                                                           const struct DDS_UserObjectRecordSizesI *sizes)
 {
     if (a == nullptr || b == nullptr || sizes == nullptr) {
-        QOS_LOG("DDS_UserObjectQosPolicy_is_service_qos_equal", DDS_LOG_BAD_PARAMETER_s,
-                a == nullptr ? "a" : b == nullptr ? "b" : "sizes");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         a == nullptr ? "a" : b == nullptr ? "b" : "sizes");
         return DDS_BOOLEAN_FALSE;
     }
     for (const Slot<Service> &slot : kServiceSlots) {

@@ -33,9 +33,6 @@
 
 namespace redevadi::namevalue {
 
-#define REDEVADI_NAME_VALUE_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_SEQUENCE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 template <typename Traits>
 struct NameValueList {
     using Seq = typename Traits::Seq;
@@ -56,13 +53,13 @@ struct NameValueList {
         for (int i = 0; i < 2; ++i) {
             const char *source = from->*strings[i];
             if (source == nullptr) {
-                REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, names[i]);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, names[i]);
                 finalizeElement(self);
                 return DDS_BOOLEAN_FALSE;
             }
             if (DDS_String_replace(&(self->*strings[i]), source) == nullptr) {
-                REDEVADI_NAME_VALUE_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
-                                        (int) std::strlen(source));
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                                    (int) std::strlen(source));
                 finalizeElement(self);
                 return DDS_BOOLEAN_FALSE;
             }
@@ -76,7 +73,7 @@ struct NameValueList {
     static DDS_Long lookupIndex(Seq *self, const char *name, T **element, const char *function)
     {
         if (name == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, "name");
             return -1;
         }
         if (element != nullptr) {
@@ -101,7 +98,7 @@ struct NameValueList {
     static T *lookup(Seq *self, const char *name, const char *function)
     {
         if (name == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, "name");
             return nullptr;
         }
         T *element = nullptr;
@@ -118,17 +115,19 @@ struct NameValueList {
             *element = nullptr;
         }
         if (name == nullptr || value == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, name == nullptr ? "name" : "value");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s,
+                                name == nullptr ? "name" : "value");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         T *found = lookup(self, name, function);
         if (found != nullptr) {
             if (add) {
-                REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s, name);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SEQUENCE_ELEMENT_ALREADY_EXISTS_s,
+                                    name);
                 return DDS_RETCODE_PRECONDITION_NOT_MET;
             }
             if (DDS_String_replace(&found->value, value) == nullptr) {
-                REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "value");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_OUT_OF_RESOURCES_s, "value");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             if (element != nullptr) {
@@ -138,12 +137,12 @@ struct NameValueList {
         }
         const DDS_Long n = Traits::getLength(self);
         if (!Traits::ensureLength(self, n + 1, n + 10)) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "length");
             return DDS_RETCODE_ERROR;
         }
         T *slot = Traits::getReference(self, n);
         if (slot == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_GET_FAILURE_s, "reference");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_GET_FAILURE_s, "reference");
             (void) Traits::setLength(self, n);
             return DDS_RETCODE_ERROR;
         }
@@ -151,7 +150,7 @@ struct NameValueList {
                              : DDS_String_replace(&slot->value, value) == nullptr ? "value"
                                                                                    : nullptr;
         if (failed != nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, failed);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_OUT_OF_RESOURCES_s, failed);
             finalizeElement(slot);
             (void) Traits::setLength(self, n);
             return DDS_RETCODE_OUT_OF_RESOURCES;
@@ -165,7 +164,7 @@ struct NameValueList {
     static DDS_ReturnCode_t remove(Seq *self, const char *name, const char *function)
     {
         if (name == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, "name");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         const DDS_Long length = Traits::getLength(self);
@@ -186,7 +185,7 @@ struct NameValueList {
         }
         elements[length - 1] = T {};
         if (!Traits::setLength(self, length - 1)) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_SET_FAILURE_s, "length");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "length");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -203,8 +202,8 @@ struct NameValueList {
         }
         DAVEProperty *elements = nullptr;
         if (!VOXOsapiHeap_allocateArray(&elements, maximum, struct DAVEProperty) || elements == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) maximum,
-                                    (int) sizeof(DAVEProperty));
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, (int) maximum,
+                                (int) sizeof(DAVEProperty));
             return DDS_RETCODE_ERROR;
         }
         core->maximum = static_cast<uint32_t>(maximum);
@@ -234,39 +233,41 @@ struct NameValueList {
         }
         if (length == 0) {
             if (!Traits::setLength(self, 0)) {
-                REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_SET_FAILURE_s, "length to 0");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "length to 0");
                 return DDS_RETCODE_ERROR;
             }
             return DDS_RETCODE_OK;
         }
         if (length < 0 || core->elements == nullptr) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "src");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s, "src");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         if (Traits::hasOwnership(self)) {
             if (!Traits::ensureLength(self, length, std::max(length, static_cast<DDS_Long>(core->maximum)))) {
-                REDEVADI_NAME_VALUE_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space to store sequence");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s,
+                                    "not enough space to store sequence");
                 return DDS_RETCODE_ERROR;
             }
         } else if (Traits::getMaximum(self) < length) {
-            REDEVADI_NAME_VALUE_LOG(function, VOX_LOG_ANY_FAILURE_s, "not enough space in sequence");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_LOG_ANY_FAILURE_s,
+                                "not enough space in sequence");
             return DDS_RETCODE_ERROR;
         } else if (!Traits::setLength(self, length)) {
-            REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_SET_FAILURE_s, "length of destination");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_SET_FAILURE_s, "length of destination");
             return DDS_RETCODE_ERROR;
         }
         for (DDS_Long i = 0; i < length; ++i) {
             T *destination = Traits::getReference(self, i);
             const DAVEProperty &source = core->elements[i];
             if (source.name == nullptr || source.value == nullptr) {
-                REDEVADI_NAME_VALUE_LOG(function, DDS_LOG_BAD_PARAMETER_s,
-                                        source.name == nullptr ? "from->name" : "from->value");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, DDS_LOG_BAD_PARAMETER_s,
+                                    source.name == nullptr ? "from->name" : "from->value");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             if (DDS_String_replace(&destination->name, source.name) == nullptr ||
                 DDS_String_replace(&destination->value, source.value) == nullptr) {
-                REDEVADI_NAME_VALUE_LOG(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
-                                        (int) std::strlen(source.value));
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                                    (int) std::strlen(source.value));
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             if constexpr (Traits::kPropagate) {

@@ -28,12 +28,6 @@
 #include "xml/xml_save_context.h"
 
 // Messages of the policy records: error level, infrastructure submodule.
-#define QOS_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define QOS_LOG_TEXT(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
-#define QOS_WARN(FUNCTION, TEMPLATE, ...) \
-    DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
 
 namespace redevadi::qos {
 
@@ -111,7 +105,8 @@ inline bool saveFailed(const VOXXMLSaveContext *context) { return context == nul
 // Marks the whole save as failed: `field` of element `element` holds a value without a text.
 inline void failSave(const char *function, const char *element, const char *field, VOXXMLSaveContext *context)
 {
-    QOS_LOG(function, DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, element, field);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, element,
+                        field);
     context->error = 1;
 }
 

@@ -29,9 +29,6 @@ namespace {
 
 constexpr int kMaxDepth = 100;
 
-#define DDSDynamicDataLog_exception(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 uint32_t kindOf(const DDS_TypeCode *tc)
 {
     return tc->_kind & VOX_CDR_TYPECODE_KIND_MASK;
@@ -673,21 +670,20 @@ const struct DDS_DynamicDataProperty_t DDS_DYNAMIC_DATA_PROPERTY_DEFAULT = {0, -
 
 DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
-    const char *const function = "DDS_DynamicData_new";
     if (type == nullptr) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "type");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type");
         return nullptr;
     }
     if (property == nullptr) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
         return nullptr;
     }
     DDS_DynamicData *self = nullptr;
     if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&self), sizeof(DDS_DynamicData), -1, 0, 0,
                                                "VOXOsapiHeap_allocateStructure", VOX_OSAPI_HEAP_TAG_STRUCTURE,
                                                "DDS_DynamicData2")) {
-        DDSDynamicDataLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                                    static_cast<int>(sizeof(DDS_DynamicData)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_DynamicData)));
         return nullptr;
     }
     self->type = type;
@@ -707,14 +703,13 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
 
 DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
 {
-    const char *const function = "DDS_DynamicData_from_cdr_buffer";
     if (self == nullptr || buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     void *copy = nullptr;
     if (!VOXOsapiHeap_allocateBufferNotAligned(&copy, length)) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     std::memcpy(copy, buffer, length);
@@ -726,7 +721,7 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
     DDS_PrintFormat_initialize(&format, DDS_PRINT_FORMAT_KIND_DEFAULT);
     VOXXMLSaveContext context = VOX_XML_SAVE_CONTEXT_INITIALIZER;
     if (!render(self, format, &context)) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "buffer");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "buffer");
         VOXOsapiHeap_freeBufferNotAligned(self->buffer);
         self->buffer = nullptr;
         self->length = 0;
@@ -738,13 +733,13 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
 DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicData *self, char *text,
                                                              DDS_UnsignedLong *text_size, struct DDS_PrintFormat format)
 {
-    const char *const function = "DDS_DynamicDataFormatter_to_string_w_format";
     if (self == nullptr || text_size == nullptr || self->buffer == nullptr) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "text_size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "text_size");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (!DDS_PrintFormat_is_valid(&format)) {
-        DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "format");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "format");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     VOXXMLSaveContext counter = VOX_XML_SAVE_CONTEXT_INITIALIZER;
@@ -753,8 +748,8 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicDa
     }
     if (counter.error != 0 || counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {
         if (counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {
-            DDSDynamicDataLog_exception(function, DDS_LOG_BAD_PARAMETER_s,
-                                        "The output string length is greater than UINT_MAX");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                             "The output string length is greater than UINT_MAX");
             *text_size = 0xFFFFFFFFu;
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }

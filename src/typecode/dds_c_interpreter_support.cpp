@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint32_t kMaxBufferBytes = 0x7FFFFFFFu;
 
-#define DDSInterpreterLog_exception(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDSInterpreterLog_exceptionTemplate(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
-
 uint32_t kindOf(const DDS_TypeCode *tc)
 {
     return tc->_kind & VOX_CDR_TYPECODE_KIND_MASK;
@@ -70,11 +65,13 @@ void finalizeElements(char *buffer, DDS_TypeCode *element_tc, DDS_UnsignedLong c
         void *element = buffer + static_cast<size_t>(i) * stride;
         if (plugin != nullptr && plugin->finalizeSample != nullptr) {
             if (!plugin->finalizeSample(element)) {
-                DDSInterpreterLog_exception(function, VOX_LOG_ANY_FAILURE_s, "finalize sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s,
+                                    "finalize sequence element");
             }
         } else if (plugin != nullptr && plugin->finalizeSampleWithTypeCode != nullptr) {
             if (!plugin->finalizeSampleWithTypeCode(element, element_tc, context, plugin->pluginData)) {
-                DDSInterpreterLog_exception(function, VOX_LOG_ANY_FAILURE_s, "finalize sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s,
+                                    "finalize sequence element");
             }
         } else if (kind == DDS_TK_STRING) {
             char **slot = reinterpret_cast<char **>(element);
@@ -136,7 +133,8 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
                                     : plugin->initializeSampleWithTypeCode(element, element_tc, nullptr, context,
                                                                            plugin->pluginData);
             if (!ok) {
-                DDSInterpreterLog_exception(function, VOX_LOG_INIT_FAILURE_s, "sequence element");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s,
+                                    "sequence element");
                 return false;
             }
             *done = i + 1;
@@ -157,7 +155,8 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
         for (DDS_UnsignedLong i = 0; i < count; ++i) {
             slots[i] = DDS_String_alloc(bound);
             if (slots[i] == nullptr) {
-                DDSInterpreterLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, static_cast<int>(bound));
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER,
+                                    VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d, static_cast<int>(bound));
                 return DDS_BOOLEAN_FALSE;
             }
             slots[i][0] = '\0';
@@ -173,8 +172,8 @@ bool initializeElements(void *elements, DDS_TypeCode *element_tc, DDS_UnsignedLo
         for (DDS_UnsignedLong i = 0; i < count; ++i) {
             slots[i] = DDS_Wstring_alloc(bound);
             if (slots[i] == nullptr) {
-                DDSInterpreterLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd,
-                                            static_cast<int>(bound), 2);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd,
+                                    static_cast<int>(bound), 2);
                 return DDS_BOOLEAN_FALSE;
             }
             slots[i][0] = 0;
@@ -196,17 +195,17 @@ DDS_ShortSeq *DDS_Sequence_create_or_trim_from_tc(DDS_ShortSeq *sequence, DDS_Un
                                                   DDS_TypeCode *element_tc, DDS_UnsignedLong count,
                                                   DDS_Boolean size_to_count, void *context)
 {
-    const char *const function = "DDS_Sequence_create_or_trim_from_tc";
+    const char *const function = __func__;
     uint32_t stride = elementSize(element_tc);
     DDS_ShortSeq *created = nullptr;
     if (sequence == nullptr) {
         if (!VOXOsapiHeap_allocateStructure(&created, struct DDS_ShortSeq)) {
-            DDSInterpreterLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                                        static_cast<int>(sizeof(DDS_ShortSeq)));
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                             static_cast<int>(sizeof(DDS_ShortSeq)));
             return nullptr;
         }
         if (!DDS_ShortSeq_initialize(created)) {
-            DDSInterpreterLog_exception(function, VOX_LOG_INIT_FAILURE_s, "sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s, "sequence");
             VOXOsapiHeap_freeStructure(created);
             return nullptr;
         }
@@ -217,7 +216,7 @@ DDS_ShortSeq *DDS_Sequence_create_or_trim_from_tc(DDS_ShortSeq *sequence, DDS_Un
         // A loaned buffer belongs to the lender: its elements are neither released nor freed here.
         // The loan is used as it is when the count fits in it; it can never grow.
         if (sequence->_discontiguous_buffer != nullptr || count > sequence->_maximum) {
-            DDSInterpreterLog_exception(function, VOX_LOG_ANY_FAILURE_s, "size loaned sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_ANY_FAILURE_s, "size loaned sequence");
             return nullptr;
         }
         sequence->_length = 0;
@@ -245,12 +244,13 @@ DDS_ShortSeq *DDS_Sequence_create_or_trim_from_tc(DDS_ShortSeq *sequence, DDS_Un
                                                    "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                    VOX_OSAPI_HEAP_TAG_ARRAY, "unsigned char") != 0;
         if (!ok) {
-            DDSInterpreterLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, static_cast<int>(bytes), 1);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd,
+                             static_cast<int>(bytes), 1);
         }
     }
     DDS_UnsignedLong done = 0;
     if (ok && !initializeElements(buffer, element_tc, number, DDS_BOOLEAN_TRUE, context, &done)) {
-        DDSInterpreterLog_exception(function, VOX_LOG_INIT_FAILURE_s, "sequence");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s, "sequence");
         // The elements initialized so far are released with the buffer.
         finalizeElements(static_cast<char *>(buffer), element_tc, done, context, function);
         VOXOsapiHeap_freeArray(buffer);
@@ -302,7 +302,6 @@ struct VOXXCdrMemberValue DDS_Sequence_set_member_element_count(
         DDS_TypeCode *sequence_tc, const DDS_TypeCodeMember *member, VOXBoolean allocate_if_absent,
         VOXBoolean size_to_count, VOXBoolean initialize_elements, void *context)
 {
-    const char *const function = "DDS_Sequence_set_member_element_count";
     *failed = 1;
     DDS_UnsignedLong bound = sequence_tc->_length;
     DDS_TypeCode *element_tc = sequence_tc->_typeCode;
@@ -316,14 +315,14 @@ struct VOXXCdrMemberValue DDS_Sequence_set_member_element_count(
                                                        size_to_count ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, context);
         *pointerSlot(sample, member_offset) = sequence;
         if (sequence == nullptr) {
-            DDSInterpreterLog_exception(function, VOX_LOG_CREATION_FAILURE_s, "sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_CREATION_FAILURE_s, "sequence");
             return VOX_XCDR_MEMBER_VALUE_INVALID;
         }
     } else {
         sequence = isPointerHeld(member) ? *pointerSlot(sample, member_offset) : inPlace(sample, member_offset);
         if (!isPointerHeld(member) && sequence->_sequence_init != DDS_SEQUENCE_MAGIC_NUMBER) {
             if (!DDS_ShortSeq_initialize(sequence)) {
-                DDSInterpreterLog_exception(function, VOX_LOG_INIT_FAILURE_s, "sequence");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s, "sequence");
                 return VOX_XCDR_MEMBER_VALUE_INVALID;
             }
             sequence->_absolute_maximum = bound;
@@ -333,20 +332,20 @@ struct VOXXCdrMemberValue DDS_Sequence_set_member_element_count(
                                                                                  : DDS_BOOLEAN_FALSE,
                                                     context) == nullptr) {
                 DDS_ShortSeq_finalize(sequence);
-                DDSInterpreterLog_exception(function, VOX_LOG_CREATION_FAILURE_s, "sequence");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_CREATION_FAILURE_s, "sequence");
                 return VOX_XCDR_MEMBER_VALUE_INVALID;
             }
         }
         if (size_to_count && sequence->_maximum != element_count) {
             if (DDS_Sequence_create_or_trim_from_tc(sequence, bound, element_tc, element_count, DDS_BOOLEAN_TRUE,
                                                     context) == nullptr) {
-                DDSInterpreterLog_exception(function, VOX_LOG_CREATION_FAILURE_s, "sequence");
+                DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_CREATION_FAILURE_s, "sequence");
                 return VOX_XCDR_MEMBER_VALUE_INVALID;
             }
         } else if (initialize_elements &&
                    !DDS_initialize_array_elements_from_tc(sequence->_contiguous_buffer, element_tc, element_count,
                                                           DDS_BOOLEAN_FALSE, context)) {
-            DDSInterpreterLog_exception(function, VOX_LOG_INIT_FAILURE_s, "sequence");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_INIT_FAILURE_s, "sequence");
             return VOX_XCDR_MEMBER_VALUE_INVALID;
         }
     }
@@ -373,7 +372,7 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
         void *sample, DDS_UnsignedLong *, DDS_UnsignedLong member_offset, void *, DDS_TypeCode *array_tc,
         const DDS_TypeCodeMember *, VOXBoolean allocate_if_absent, void *context)
 {
-    const char *const function = "DDS_get_optional_array_member_value_pointer";
+    const char *const function = __func__;
     void **slot = reinterpret_cast<void **>(static_cast<char *>(sample) + member_offset);
     if (*slot != nullptr) {
         return valueOf(*slot);
@@ -383,7 +382,8 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
     }
     DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
     if (count == 0) {
-        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n", "array element count");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                 "array element count");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_TypeCode *element_tc = array_tc->_typeCode;
@@ -391,12 +391,14 @@ struct VOXXCdrMemberValue DDS_get_optional_array_member_value_pointer(
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateBufferNotAlignedWithAllocKind",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
-        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                 "optional array");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     DDS_UnsignedLong done = 0;
     if (!initializeElements(*slot, element_tc, count, DDS_BOOLEAN_TRUE, context, &done)) {
-        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n",
+                                 "optional array");
         finalizeElements(static_cast<char *>(*slot), element_tc, done, context, function);
         // Freed with the tag it was allocated with (a free under another tag would be refused).
         VOXOsapiHeap_freeMemoryInternal(*slot, 0, "VOXOsapiHeap_freeBufferNotAligned", VOX_OSAPI_HEAP_TAG_STRUCTURE, -1);
@@ -410,7 +412,6 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
         void *sample, DDS_UnsignedLong *, DDS_UnsignedLong member_offset, void *, DDS_TypeCode *array_tc,
         const DDS_TypeCodeMember *, VOXBoolean allocate_if_absent, void *)
 {
-    const char *const function = "DDS_InterpreterSupport_get_external_array_value_pointer";
     void **slot = reinterpret_cast<void **>(static_cast<char *>(sample) + member_offset);
     if (*slot != nullptr) {
         return valueOf(*slot);
@@ -420,14 +421,16 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
     }
     DDS_UnsignedLong count = VOXXCdrTypeCode_getArrayElementCount(array_tc);
     if (count == 0) {
-        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n", "array element count");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                 "array element count");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     uint32_t bytes = count * elementSize(array_tc->_typeCode);
     if (!VOXOsapiHeap_reallocateMemoryInternal(slot, bytes, -1, 0, 0, "VOXOsapiHeap_allocateStructureFunc",
                                                VOX_OSAPI_HEAP_TAG_STRUCTURE, "unsigned char")) {
         *slot = nullptr;
-        DDSInterpreterLog_exceptionTemplate(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n", "optional array");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INTERPRETER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                 "optional array");
         return VOX_XCDR_MEMBER_VALUE_NIL;
     }
     return valueOf(*slot);

@@ -13,9 +13,6 @@ namespace {
 using Format = DDS_PrintFormat;
 using Context = VOXXMLSaveContext;
 
-#define DDSPrintFormatLog_exception(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-
 // Windows-1252 code point of each byte (the five undefined bytes stand for themselves).
 constexpr uint16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D,
@@ -629,7 +626,7 @@ DDS_ReturnCode_t initializeKind(struct DDS_PrintFormat *format, int kind)
 {
     const char *const function = "DDS_PrintFormat_initialize";
     if (format == nullptr) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     switch (kind) {
@@ -637,7 +634,7 @@ DDS_ReturnCode_t initializeKind(struct DDS_PrintFormat *format, int kind)
     case DDS_PRINT_FORMAT_KIND_XML: *format = xmlFormat(); return DDS_RETCODE_OK;
     case DDS_PRINT_FORMAT_KIND_JSON: *format = jsonFormat(); return DDS_RETCODE_OK;
     default:
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "formatKind");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "formatKind");
         *format = emptyFormat();
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -668,13 +665,12 @@ DDS_ReturnCode_t DDS_PrintFormat_initialize(struct DDS_PrintFormat *format, DDS_
 
 DDS_ReturnCode_t DDS_PrintFormat_finalize(struct DDS_PrintFormat *format, DDS_PrintFormatKind kind)
 {
-    const char *const function = "DDS_PrintFormat_finalize";
     if (format == nullptr) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (kindValue(kind) < 0 || kindValue(kind) > 2) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "formatKind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "formatKind");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -682,15 +678,14 @@ DDS_ReturnCode_t DDS_PrintFormat_finalize(struct DDS_PrintFormat *format, DDS_Pr
 
 struct DDS_PrintFormat *DDS_PrintFormat_new(DDS_PrintFormatKind kind)
 {
-    const char *const function = "DDS_PrintFormat_new";
     struct DDS_PrintFormat *format = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&format, struct DDS_PrintFormat)) {
-        DDSPrintFormatLog_exception(function, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                                    static_cast<int>(sizeof(struct DDS_PrintFormat)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(struct DDS_PrintFormat)));
         return nullptr;
     }
     if (DDS_PrintFormat_initialize(format, kind) != DDS_RETCODE_OK) {
-        DDSPrintFormatLog_exception(function, VOX_LOG_INIT_FAILURE_s, "DDS_PrintFormat object");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INIT_FAILURE_s, "DDS_PrintFormat object");
         VOXOsapiHeap_freeStructure(format);
         return nullptr;
     }
@@ -700,7 +695,7 @@ struct DDS_PrintFormat *DDS_PrintFormat_new(DDS_PrintFormatKind kind)
 void DDS_PrintFormat_delete(struct DDS_PrintFormat *format, DDS_PrintFormatKind kind)
 {
     if (format == nullptr) {
-        DDSPrintFormatLog_exception("DDS_PrintFormat_delete", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     (void) DDS_PrintFormat_finalize(format, kind);
@@ -750,13 +745,12 @@ DDS_Boolean DDS_PrintFormat_is_valid(const struct DDS_PrintFormat *f)
 DDS_ReturnCode_t DDS_PrintFormatProperty_to_print_format(const struct DDS_PrintFormatProperty *property,
                                                          struct DDS_PrintFormat *format)
 {
-    const char *const function = "DDS_PrintFormatProperty_to_print_format";
     if (property == nullptr) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_BAD_PARAMETER_s, "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "property");
         return DDS_RETCODE_ERROR;
     }
     if (initializeKind(format, kindValue(property->kind)) != DDS_RETCODE_OK) {
-        DDSPrintFormatLog_exception(function, DDS_LOG_INITIALIZE_FAILURE_s, "printFormat");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INITIALIZE_FAILURE_s, "printFormat");
         return DDS_RETCODE_ERROR;
     }
     format->printEnumNames = property->enum_as_int ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;

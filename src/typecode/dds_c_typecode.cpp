@@ -593,8 +593,8 @@ DDS_Long DDS_TypeCode_find_member_by_label(const DDS_TypeCode *self, DDS_Long la
         return -1;
     }
     if (index < 0) {
-        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_TYPECODE, "DDS_TypeCode_find_member_by_label",
-                               VOX_LOG_FAILED_TO_FIND_TEMPLATE, "index of member with label %d\n", label);
+        DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_FIND_TEMPLATE,
+                               "index of member with label %d\n", label);
         return -1;
     }
     return index;

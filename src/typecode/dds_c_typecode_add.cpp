@@ -28,7 +28,7 @@ bool growMembers(DDS_TypeCode *tc, const char *function)
     if (tc->_memberCount == 0 || tc->_members == nullptr) {
         DDS_TypeCodeMember *members = nullptr;
         if (!VOXOsapiHeap_allocateArray(&members, 1, DDS_TypeCodeMember)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member");
             return false;
         }
         VOXOsapiHeap_freeArray(tc->_members);
@@ -36,7 +36,7 @@ bool growMembers(DDS_TypeCode *tc, const char *function)
         return true;
     }
     if (!VOXOsapiHeap_reallocateArray(&tc->_members, tc->_memberCount + 1, DDS_TypeCodeMember)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating members");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating members");
         return false;
     }
     return true;
@@ -85,7 +85,7 @@ bool storeType(DDS_TypeCode **slot, const DDS_TypeCode *type, bool copy, const c
     DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
     DDS_TypeCode *clone = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), type, &local);
     if (clone == nullptr || local != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, what);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, what);
         setEx(ex, local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
         return false;
     }
@@ -115,7 +115,7 @@ void discardMember(DDS_TypeCodeMember *member, bool copy)
 bool checkTarget(const DDS_TypeCode *tc, const char *function, DDS_TCKind *kind, DDS_ExceptionCode_t *ex)
 {
     if (tc == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return false;
     }
@@ -156,7 +156,7 @@ void refreshIndex(DDS_TypeCode *tc, const char *function)
     DDS_TypeCodeIndex_delete(indexed->_index);
     indexed->_index = DDS_TypeCodeIndex_new(tc);
     if (indexed->_index == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "typecode index");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "typecode index");
     }
 }
 
@@ -183,9 +183,9 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
                                      DDS_Octet memberFlags, DDS_Short visibility, DDS_Boolean isPointer,
                                      DDS_Short bits, DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCode_add_member_exI";
+    const char *const function = __func__;
     if (name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
     setEx(ex, DDS_EXCEPTION_NONE);
@@ -198,7 +198,7 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE:
         if (kind == DDS_TK_STRUCT && visibility != DDS_PUBLIC_MEMBER) {
-            DDS_TYPECODE_LOG_WARN(function, VOX_LOG_INVALID_s, "ignoring non-public visibility");
+            DDSLog_warn(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INVALID_s, "ignoring non-public visibility");
         }
         if (static_cast<uint32_t>(id) >= 0x0FFFC000u && !automatic) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
@@ -206,20 +206,20 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
         break;
     case DDS_TK_UNION:
         if (visibility != DDS_PUBLIC_MEMBER) {
-            DDS_TYPECODE_LOG_WARN(function, VOX_LOG_INVALID_s, "ignoring non-public visibility");
+            DDSLog_warn(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INVALID_s, "ignoring non-public visibility");
         }
         if (memberFlags != 0) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_INVALID_s, "required members and keys not allowed");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INVALID_s, "required members and keys not allowed");
             return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
         }
         if (bits != DDS_TYPECODE_NOT_BITFIELD) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_INVALID_s, "bitfields not allowed");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INVALID_s, "bitfields not allowed");
             return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
         }
         break;
     case DDS_TK_SPARSE:
         if (bits != DDS_TYPECODE_NOT_BITFIELD) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_INVALID_s, "bitfields not allowed");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INVALID_s, "bitfields not allowed");
             return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
         }
         if (id == 0 || id > 0xFFEF) {
@@ -251,8 +251,8 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
     }
     if (!automatic) {
         if (memberId < 0) {
-            DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "Member ID (%u) exceeds %d.\n",
-                                      static_cast<unsigned>(memberId), 2147483647);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "Member ID (%u) exceeds %d.\n",
+                                     static_cast<unsigned>(memberId), 2147483647);
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
         DDS_ExceptionCode_t existEx = DDS_EXCEPTION_NONE;
@@ -268,7 +268,7 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
     if (copy) {
         member->_name = DDS_String_dup(name);
         if (member->_name == nullptr) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
             discardMember(member, copy);
             return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
         }
@@ -290,7 +290,7 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
         return -1;
     }
     if (!VOXCdrTypeCodeMember_initializeAnnotations(member)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
         discardMember(member, copy);
         return failWith(ex, DDS_EXCEPTION_BAD_TYPECODE);
     }
@@ -308,9 +308,9 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
                                               const struct DDS_LongSeq *labels, const DDS_TypeCode *type,
                                               DDS_Boolean isPointer, DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCode_add_member_to_union_exI";
+    const char *const function = __func__;
     if (name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
     setEx(ex, DDS_EXCEPTION_NONE);
@@ -349,8 +349,8 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
         memberId = self->_memberCount == 0 ? 1 : self->_members[self->_memberCount - 1]._id + 1;
     } else {
         if (memberId < 0) {
-            DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "Member ID (%u) exceeds %d.\n",
-                                      static_cast<unsigned>(memberId), 2147483647);
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "Member ID (%u) exceeds %d.\n",
+                                     static_cast<unsigned>(memberId), 2147483647);
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
         DDS_ExceptionCode_t existEx = DDS_EXCEPTION_NONE;
@@ -369,7 +369,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     DDS_TypeCodeFactory_initialize_memberI(member);
     member->_name = copy ? DDS_String_dup(name) : const_cast<char *>(name);
     if (member->_name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
         discardMember(member, copy);
         return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
     }
@@ -379,7 +379,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     // Labels are always copied here, so that the TypeCode never refers to the caller's sequence.
     if (!VOXCdrTypeCodeMember_set_labels(member, reinterpret_cast<const int32_t *>(labelValues),
                                          static_cast<uint32_t>(labelCount), VOX_TRUE)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating labels array");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating labels array");
         discardMember(member, true);
         return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
     }
@@ -388,7 +388,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
         return -1;
     }
     if (!VOXCdrTypeCodeMember_initializeAnnotations(member)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
         discardMember(member, copy);
         return failWith(ex, DDS_EXCEPTION_BAD_TYPECODE);
     }
@@ -398,9 +398,9 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
 DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, DDS_Long ordinal,
                                          DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCode_add_member_to_enum";
+    const char *const function = __func__;
     if (name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
     setEx(ex, DDS_EXCEPTION_NONE);
@@ -427,7 +427,7 @@ DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, D
     DDS_TypeCodeFactory_initialize_memberI(member);
     member->_name = DDS_String_dup(name);
     if (member->_name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
         discardMember(member, true);
         return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
     }
@@ -453,14 +453,14 @@ DDS_Long DDS_TypeCode_add_representation_ex(DDS_TypeCode *self, const char *memb
                                             const DDS_TypeCode *type, DDS_Boolean isPointer, DDS_Short bits,
                                             DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCode_add_representation_ex";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
     if (memberName == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "name");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
     DDS_TCKind kind = DDS_TK_NULL;
@@ -495,7 +495,7 @@ DDS_Long DDS_TypeCode_add_representation_ex(DDS_TypeCode *self, const char *memb
     if (member->_representations == nullptr) {
         DDS_TypeCodeRepresentation *reps = nullptr;
         if (!VOXOsapiHeap_allocateArray(&reps, 2, DDS_TypeCodeRepresentation)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating representation");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating representation");
             return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
         }
         reps[0]._id = member->_id;
@@ -504,7 +504,7 @@ DDS_Long DDS_TypeCode_add_representation_ex(DDS_TypeCode *self, const char *memb
         reps[0]._typeCode = member->_typeCode;  // shared with the member, released once
         member->_representations = reps;
     } else if (!VOXOsapiHeap_reallocateArray(&member->_representations, count + 1u, DDS_TypeCodeRepresentation)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating representations");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "reallocating representations");
         return failWith(ex, DDS_EXCEPTION_NO_MEMORY);
     }
     DDS_TypeCodeRepresentation *rep = &member->_representations[count];

@@ -32,7 +32,8 @@ bool isRangeKind(DDS_TCKind kind)
 
 void typecodeError(DDS_ExceptionCode_t code, const char *query, const char *function)
 {
-    DDS_TYPECODE_LOG(function, DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds, static_cast<int>(code), query);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds,
+                        static_cast<int>(code), query);
 }
 
 DDS_TypeCodeNode pushNode(const DDS_TypeCodeNode *parent, const DDS_TypeCode *tc)
@@ -102,7 +103,7 @@ bool isUnbounded(const DDS_TypeCode *tc, bool keyOnly, const DDS_TypeCodeNode *p
 {
     ex = DDS_EXCEPTION_NONE;
     if (tc == nullptr) {
-        DDS_TYPECODE_LOG("DDS_TypeCode_is_unbounded", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor("DDS_TypeCode_is_unbounded", DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         ex = DDS_EXCEPTION_BAD_PARAMETER;
         return false;
     }
@@ -355,7 +356,7 @@ bool isConsistent(const DDS_TypeCode *tc, const DDS_TypeCodeNode *parent)
                 std::snprintf(text, sizeof text, "%s: Inconsistent extensibility of member '%s' in type '%s'",
                               kConsistentFunction, memberName != nullptr ? memberName : "",
                               name != nullptr ? name : "");
-                DDS_TYPECODE_LOG(kConsistentFunction, VOX_LOG_ANY_s, text);
+                DDSLog_exceptionFor(kConsistentFunction, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_s, text);
                 return false;
             }
         }

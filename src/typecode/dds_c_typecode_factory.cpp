@@ -45,7 +45,7 @@ VOXOsapiGlobalLock VOX_TypeCodeFactory_g_lock = VOX_OSAPI_GLOBAL_LOCK_INITIALIZE
 
 DDS_TypeCode *badParameter(const char *function, const char *what, DDS_ExceptionCode_t *ex)
 {
-    DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, what);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, what);
     setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
     return nullptr;
 }
@@ -84,7 +84,7 @@ bool referTo(DDS_TypeCodeFactory *self, DDS_TypeCode **slot, const DDS_TypeCode 
     if (!copy) {
         *slot = DDS_TypeCodeFactory_move_tc(self, const_cast<DDS_TypeCode *>(type));
         if (*slot == nullptr) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "move element_type");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "move element_type");
             return failed(ex, DDS_EXCEPTION_BAD_TYPECODE);
         }
         return true;
@@ -92,7 +92,7 @@ bool referTo(DDS_TypeCodeFactory *self, DDS_TypeCode **slot, const DDS_TypeCode 
     DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
     *slot = DDS_TypeCodeFactory_clone_tc(self, type, &local);
     if (*slot == nullptr || local != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, what);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, what);
         return failed(ex, local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
     }
     return true;
@@ -102,7 +102,7 @@ bool copyName(DDS_TypeCode *tc, const char *name, const char *function, const ch
 {
     tc->_name = DDS_String_dup(name);
     if (tc->_name == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, what);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, what);
         return failed(ex, DDS_EXCEPTION_NO_MEMORY);
     }
     return true;
@@ -111,7 +111,7 @@ bool copyName(DDS_TypeCode *tc, const char *name, const char *function, const ch
 bool prepareAnnotations(DDS_TypeCode *tc, const char *function, DDS_ExceptionCode_t *ex)
 {
     if (!VOXCdrTypeCode_initializeAnnotations(tc)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
         return failed(ex, DDS_EXCEPTION_BAD_TYPECODE);
     }
     return true;
@@ -138,7 +138,7 @@ DDS_TypeCode *construct(DDS_TypeCodeFactory *self, DDS_TCKind kind, const char *
 {
     DDS_TypeCode *tc = DDS_TypeCodeFactory_create_typecodeI(kind, DDS_BOOLEAN_FALSE);
     if (tc == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return nullptr;
     }
@@ -194,7 +194,7 @@ DDS_Boolean unionMemberInitialize(DDS_UnionMember *m)
     m->type = nullptr;
     std::memset(&m->labels, 0, sizeof m->labels);
     if (!DDS_LongSeq_initialize(&m->labels) || !DDS_LongSeq_set_maximum(&m->labels, 0)) {
-        DDS_TYPECODE_LOG("DDS_UnionMemberSeq", VOX_LOG_ANY_FAILURE_s, "initialize");
+        DDSLog_exceptionFor("DDS_UnionMemberSeq", DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "initialize");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -269,13 +269,13 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
     // The reference on the process globals is counted under the process global lock like every
     // other holder's; taking it before this factory's own lock keeps the process lock order.
     if (!VOXOsapi_global_lock()) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_TAKE_FAILURE);
         return nullptr;
     }
     if (VOX_TypeCodeFactory_GlobalLock_lock() != 0) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_TAKE_FAILURE);
         if (!VOXOsapi_global_unlock()) {
-            DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_GIVE_FAILURE);
         }
         return nullptr;
     }
@@ -283,15 +283,14 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
     if (DDS_TypeCodeFactory_g_initialized != 0) {
         result = &DDS_TypeCodeFactory_g_instance;
     } else {
-        static const char *const function = "DDS_TypeCodeFactory_initialize_instance";
         DDS_TypeCodeFactory_g_instance = DDS_TypeCodeFactory{};
         DDS_TypeCodeFactory_g_instance._mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
         if (DDS_TypeCodeFactory_g_instance._mutex == nullptr) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "mutex");
-            DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "mutex");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
         } else if ((DDS_TypeCodeFactory_g_instance._tcList = DDS_TypeCodeFactory_create_global_listsI()) == nullptr) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "global lists");
-            DDS_TYPECODE_LOG(function, VOX_LOG_INIT_FAILURE_s, "typecode factory");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "global lists");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INIT_FAILURE_s, "typecode factory");
             VOXOsapiSemaphore_delete(DDS_TypeCodeFactory_g_instance._mutex);
             DDS_TypeCodeFactory_g_instance._mutex = nullptr;
         } else {
@@ -299,7 +298,7 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
             // The factory stays initialized when the globals cannot be had: a later call returns it.
             if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(),
                                                         DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-                DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_CREATION_FAILURE_s,
+                DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s,
                                  "participant globals");
             } else {
                 result = &DDS_TypeCodeFactory_g_instance;
@@ -307,10 +306,10 @@ DDS_TypeCodeFactory *DDS_TypeCodeFactory_get_instance(void)
         }
     }
     if (VOX_TypeCodeFactory_GlobalLock_unlock() != 0) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_GIVE_FAILURE);
     }
     if (!VOXOsapi_global_unlock()) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_get_instance", VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_GIVE_FAILURE);
     }
     return result;
 }
@@ -338,7 +337,7 @@ DDS_ReturnCode_t DDS_TypeCodeFactory_finalize_instance(void)
     // reference; while another holder (the participant factory) remains nothing changes.
     if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_TRUE,
                                                DDS_BOOLEAN_TRUE) != 0) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_finalize_instance", VOX_LOG_DESTRUCTION_FAILURE_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_DESTRUCTION_FAILURE_s,
                          "participant globals");
         return DDS_RETCODE_ERROR;
     }
@@ -365,7 +364,7 @@ extern "C" {
 DDS_Boolean DDS_TypeCodeFactory_lock(DDS_TypeCodeFactory *self)
 {
     if (self == nullptr || VOXOsapiSemaphore_take(self->_mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_lock", VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_TAKE_FAILURE);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -374,7 +373,7 @@ DDS_Boolean DDS_TypeCodeFactory_lock(DDS_TypeCodeFactory *self)
 DDS_Boolean DDS_TypeCodeFactory_unlock(DDS_TypeCodeFactory *self)
 {
     if (self == nullptr || VOXOsapiSemaphore_give(self->_mutex) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_unlock", VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_GIVE_FAILURE);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -413,7 +412,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_typecodeI(DDS_UnsignedLong kindWord, DD
     int ok = indexed ? VOXOsapiHeap_allocateStructure(&tc, struct DDS_IndexedTypeCode)
                      : VOXOsapiHeap_allocateStructure(&tc, DDS_TypeCode);
     if (!ok) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_create_typecodeI", DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
         return nullptr;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, kindWord, indexed);
@@ -427,7 +426,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_move_tc(DDS_TypeCodeFactory *, DDS_TypeCode *t
     }
     DDS_TypeCode *moved = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&moved, DDS_TypeCode)) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_move_tc", VOX_LOG_ANY_FAILURE_s, "allocate typecode");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "allocate typecode");
         return nullptr;
     }
     *moved = *tc;
@@ -682,7 +681,8 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
     if (source->_name != nullptr) {
         destination->_name = DDS_String_dup(source->_name);
         if (destination->_name == nullptr) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating member name");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
     }
@@ -690,13 +690,14 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
         DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
         destination->_typeCode = copyReferenced(factory, source->_typeCode, node, &local);
         if (destination->_typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "cloning type code");
             return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
         }
     }
     if (source->_labels != nullptr) {
         if (!VOXOsapiHeap_allocateArray(&destination->_labels, source->_labelCount, DDS_Long)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member labels");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating member labels");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
         std::memcpy(destination->_labels, source->_labels, source->_labelCount * sizeof(DDS_Long));
@@ -704,7 +705,8 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
     if (source->_representations != nullptr) {
         if (!VOXOsapiHeap_allocateArray(&destination->_representations, source->_representationCount,
                                         DDS_TypeCodeRepresentation)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating representations");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating representations");
             return fail(DDS_EXCEPTION_NO_MEMORY);
         }
         for (uint16_t r = 0; r < source->_representationCount; ++r) {
@@ -724,17 +726,17 @@ bool copyMember(DDS_TypeCodeFactory *factory, DDS_TypeCodeMember *destination, c
             DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
             to._typeCode = copyReferenced(factory, from._typeCode, node, &local);
             if (to._typeCode == nullptr || local != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "cloning type code");
                 return fail(local != DDS_EXCEPTION_NONE ? local : DDS_EXCEPTION_NO_MEMORY);
             }
         }
     }
     if (!VOXCdrTypeCodeMember_initializeAnnotations(destination)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "member annotations");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "member annotations");
         return fail(DDS_EXCEPTION_BAD_TYPECODE);
     }
     if (!VOXXCdrTypeCodeAnnotations_copy(&destination->_annotations, &source->_annotations)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "member annotations");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s, "member annotations");
         return fail(DDS_EXCEPTION_BAD_TYPECODE);
     }
     return true;
@@ -768,7 +770,7 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     *ex = DDS_EXCEPTION_NONE;
     DDS_TCKind kind = DDS_TypeCode_kind(tcIn, ex);
     if (*ex != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "typecode kind");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "typecode kind");
         return false;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(result, kind, DDS_BOOLEAN_FALSE);
@@ -786,7 +788,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     result->_typeModifier = tcIn->_typeModifier;
     DDS_TypeCode_copyAnnotationFlags(result, tcIn, ex);
     if (*ex != DDS_EXCEPTION_NONE) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
+                            "type code annotation flags");
         return abandon(result);
     }
     if (tcIn->_name != nullptr && !copyName(result, tcIn->_name, function, "allocating name", ex)) {
@@ -798,7 +801,7 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
         } else {
             result->_typeCode = cloneWithNode(self, tcIn->_typeCode, &here, ex);
             if (result->_typeCode == nullptr || *ex != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "cloning type code");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "cloning type code");
                 if (*ex == DDS_EXCEPTION_NONE) {
                     *ex = DDS_EXCEPTION_NO_MEMORY;
                 }
@@ -808,7 +811,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     }
     if (tcIn->_dimensions != nullptr && tcIn->_dimensionCount >= 2) {
         if (!VOXOsapiHeap_allocateArray(&result->_dimensions, tcIn->_dimensionCount, DDS_UnsignedLong)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating dimensions");
             *ex = DDS_EXCEPTION_NO_MEMORY;
             return abandon(result);
         }
@@ -818,7 +822,8 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
         // Zero-filled and every record initialized before the first copy, so that finalization
         // meets only initialized records.
         if (!VOXOsapiHeap_allocateArray(&result->_members, tcIn->_memberCount, DDS_TypeCodeMember)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating members");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                "allocating members");
             *ex = DDS_EXCEPTION_NO_MEMORY;
             return abandon(result);
         }
@@ -836,12 +841,12 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
         result->_memberCount = 0;
     }
     if (!VOXCdrTypeCode_initializeAnnotations(result)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "annotations");
         *ex = DDS_EXCEPTION_BAD_TYPECODE;
         return abandon(result);
     }
     if (!VOXCdrTypeCode_copyAnnotations(result, tcIn)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_COPY_FAILURE_s, "typecode annotations");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s, "typecode annotations");
         *ex = DDS_EXCEPTION_BAD_TYPECODE;
         return abandon(result);
     }
@@ -880,8 +885,8 @@ DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, D
     }
     if (copy == nullptr) {
         setEx(ex, local);
-        DDS_TYPECODE_LOG_TEMPLATE("DDS_TypeCodeFactory_clone_tc", VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
-                                  static_cast<void *>(copy));
+        DDSLog_exceptionTemplateFor("DDS_TypeCodeFactory_clone_tc", DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
+                                    static_cast<void *>(copy));
     }
     return copy;
 }
@@ -891,9 +896,9 @@ DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, D
 DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeCode *tcIn,
                                          DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_copy_tcI";
+    const char *const function = __func__;
     if (ex == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "exParam");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "exParam");
         return DDS_BOOLEAN_FALSE;
     }
     *ex = DDS_EXCEPTION_NONE;
@@ -906,7 +911,7 @@ DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode
 void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_TypeCode *tcIn, DDS_Boolean allocate,
                                          DDS_TypeCode **tcOut, DDS_UnsignedLong length, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_clone_tc_no_mem";
+    const char *const function = __func__;
     (void) length;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
@@ -928,36 +933,36 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
             return;
         }
         if (streamLength == 0 || streamLength < -1) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "bad type code");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "bad type code");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;
         }
         uint32_t needed = streamLength > 0 ? static_cast<uint32_t>(streamLength) : VOXCdrTypeCode_get_serialized_size(0, tcIn);
         if (needed == 0 || !VOXCdrTypeCode_initialize_stream(*tcOut, needed)) {
-            DDS_TYPECODE_LOG(function, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "type code");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "type code");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;
         }
         if (!VOXCdrTypeCode_copy_stream(*tcOut, tcIn)) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "copying stream");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "copying stream");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
         }
         return;
     }
     if (streamLength != -1) {
         if (streamLength < 6) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "bad type code");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "bad type code");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;
         }
         DDS_TypeCode *copy = VOXCdrTypeCode_create_stream(static_cast<uint32_t>(streamLength));
         if (copy == nullptr) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code");
             setEx(ex, DDS_EXCEPTION_NO_MEMORY);
             return;
         }
         if (!VOXCdrTypeCode_copy_stream(copy, tcIn)) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "copying stream");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "copying stream");
             VOXCdrTypeCode_delete_stream(copy);
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;
@@ -991,8 +996,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory *self, const DDS_
     DDS_TypeCodeFactory_clone_tc_no_mem(self, tc, DDS_BOOLEAN_TRUE, &copy, 0, &local);
     setEx(ex, local);
     if (local != DDS_EXCEPTION_NONE || copy == nullptr) {
-        DDS_TYPECODE_LOG_TEMPLATE("DDS_TypeCodeFactory_clone_tc", VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
-                                  static_cast<void *>(copy));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
+                                 static_cast<void *>(copy));
         if (local == DDS_EXCEPTION_NONE) {
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
         }
@@ -1007,7 +1012,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
                                                       DDS_ExtensibilityKind extensibility,
                                                       const DDS_StructMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_struct_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{tc, "tc"}, {self, "self"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
@@ -1024,7 +1029,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
                                     : (m->is_optional ? DDS_TYPECODE_MEMBER_OPTIONAL : DDS_TYPECODE_MEMBER_REQUIRED);
         if (DDS_TypeCode_add_member_ex(tc, m->name, m->id, m->type, flags, DDS_PUBLIC_MEMBER, m->is_pointer, m->bits,
                                        ex) < 0) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ADD_FAILURE_s, "member");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ADD_FAILURE_s, "member");
             return abandon(self, tc);
         }
     }
@@ -1040,7 +1045,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
                                                      const DDS_ValueMemberSeq *members, DDS_Boolean copy,
                                                      DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_value_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{tc, "tc"}, {self, "self"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
@@ -1053,7 +1058,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
     } else {
         DDS_ExtensibilityKind baseKind = DDS_TypeCode_extensibility_kind(concreteBase, ex);
         if (ex != nullptr && *ex != DDS_EXCEPTION_NONE) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "base extensibility kind");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "base extensibility kind");
             return abandon(self, tc);
         }
         DDS_TypeCode_set_extensibility_kindI(tc, baseKind, nullptr);
@@ -1071,7 +1076,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
                                     : (m->is_optional ? DDS_TYPECODE_MEMBER_OPTIONAL : DDS_TYPECODE_MEMBER_REQUIRED);
         if (DDS_TypeCode_add_member_ex(tc, m->name, m->id, m->type, flags, m->visibility, m->is_pointer, m->bits,
                                        ex) < 0) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ADD_FAILURE_s, "member");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ADD_FAILURE_s, "member");
             return abandon(self, tc);
         }
     }
@@ -1086,7 +1091,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *discriminatorType, DDS_Long defaultIndex,
                                                      const DDS_UnionMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_union_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function,
                           {{self, "self"}, {tc, "tc"}, {name, "name"}, {discriminatorType, "discriminator_type"}},
@@ -1106,7 +1111,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
     }
     if (count > 0) {
         if (!VOXOsapiHeap_allocateArray(&tc->_members, count, DDS_TypeCodeMember)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code members");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating type code members");
             setEx(ex, DDS_EXCEPTION_NO_MEMORY);
             return abandon(self, tc);
         }
@@ -1128,7 +1133,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
             if (!VOXCdrTypeCodeMember_set_labels(
                         member, reinterpret_cast<const int32_t *>(DDS_LongSeq_get_contiguous_buffer(labels)),
                         static_cast<uint32_t>(labelCount), VOX_TRUE)) {
-                DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member labels");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member labels");
                 setEx(ex, DDS_EXCEPTION_NO_MEMORY);
                 return abandon(self, tc);
             }
@@ -1138,7 +1143,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
             }
             member->_name = DDS_String_dup(m->name);
             if (member->_name == nullptr) {
-                DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating member name");
                 setEx(ex, DDS_EXCEPTION_NO_MEMORY);
                 return abandon(self, tc);
             }
@@ -1162,7 +1167,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
                                                     DDS_ExtensibilityKind extensibility,
                                                     const DDS_EnumMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_enum_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {tc, "tc"}, {name, "name"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
@@ -1172,23 +1177,23 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
     auto *seq = const_cast<DDS_EnumMemberSeq *>(members);
     DDS_Long count = seq != nullptr ? DDS_EnumMemberSeq_get_length(seq) : 0;
     if (count < 0) {
-        DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                  "invalid member sequence length (%d) initializing type code ('%s')\n", count, name);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "invalid member sequence length (%d) initializing type code ('%s')\n", count, name);
         setEx(ex, DDS_EXCEPTION_BOUNDS);
         return abandon(self, tc);
     }
     tc->_name = DDS_String_dup(name);
     if (tc->_name == nullptr) {
-        DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
-                                  "cannot duplicate type code name (length: %zu)\n", std::strlen(name));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "cannot duplicate type code name (length: %zu)\n", std::strlen(name));
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return abandon(self, tc);
     }
     if (count > 0) {
         if (!VOXOsapiHeap_allocateArray(&tc->_members, count, DDS_TypeCodeMember)) {
-            DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
-                                      "type code members: %u elements of size %zu (DDS_TypeCode_Member)\n",
-                                      static_cast<unsigned>(count), sizeof(DDS_TypeCodeMember));
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                     "type code members: %u elements of size %zu (DDS_TypeCode_Member)\n",
+                                     static_cast<unsigned>(count), sizeof(DDS_TypeCodeMember));
             setEx(ex, DDS_EXCEPTION_NO_MEMORY);
             return abandon(self, tc);
         }
@@ -1199,15 +1204,15 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
         for (DDS_Long i = 0; i < count; ++i) {
             const DDS_EnumMember *m = DDS_EnumMemberSeq_get_reference(seq, i);
             if (m->name == nullptr) {
-                DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                          "member sequence %u has invalid name (NULL)\n", static_cast<unsigned>(i));
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                         "member sequence %u has invalid name (NULL)\n", static_cast<unsigned>(i));
                 setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
                 return abandon(self, tc);
             }
             tc->_members[i]._name = DDS_String_dup(m->name);
             if (tc->_members[i]._name == nullptr) {
-                DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
-                                          "member name (length: %zu)\n", std::strlen(m->name));
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                         "member name (length: %zu)\n", std::strlen(m->name));
                 setEx(ex, DDS_EXCEPTION_NO_MEMORY);
                 return abandon(self, tc);
             }
@@ -1224,7 +1229,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_alias_tcI(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *originalType, DDS_Boolean isPointer,
                                                      DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_alias_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function,
                           {{self, "self"}, {tc, "tc"}, {name, "name"}, {originalType, "original_type"}},
@@ -1257,7 +1262,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_sequence_tcI(DDS_TypeCodeFactory *sel
                                                         DDS_UnsignedLong bound, const DDS_TypeCode *elementType,
                                                         DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_sequence_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
@@ -1275,7 +1280,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_array_tcI(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *elementType, DDS_Boolean copy,
                                                      DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_initialize_array_tcI";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     auto *dims = const_cast<DDS_UnsignedLongSeq *>(dimensions);
     DDS_Long count = dims != nullptr ? DDS_UnsignedLongSeq_get_length(dims) : 0;
@@ -1299,7 +1304,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_array_tcI(DDS_TypeCodeFactory *self, 
         tc->_dimensionCount = 1;
     } else {
         if (!VOXOsapiHeap_allocateArray(&tc->_dimensions, count, DDS_UnsignedLong)) {
-            DDS_TYPECODE_LOG(function, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions array");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s, "allocating dimensions array");
             setEx(ex, DDS_EXCEPTION_NO_MEMORY);
             return abandon(self, tc);
         }
@@ -1315,7 +1320,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_struct_tc_ex(DDS_TypeCodeFactory *self,
                                                       DDS_ExtensibilityKind extensibility,
                                                       const DDS_StructMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_struct_tc_ex";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
         return nullptr;
@@ -1336,7 +1341,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc_ex(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *concreteBase,
                                                      const DDS_ValueMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_value_tc_ex";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
         return nullptr;
@@ -1345,18 +1350,19 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc_ex(DDS_TypeCodeFactory *self, 
         DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
         DDS_ExtensibilityKind baseKind = DDS_TypeCode_extensibility_kind(concreteBase, &local);
         if (local != DDS_EXCEPTION_NONE) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "base extensibility kind");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "base extensibility kind");
             setEx(ex, local);
             return nullptr;
         }
         if (baseKind != extensibility) {
             const char *baseName = DDS_TypeCode_name(concreteBase, &local);
             if (local != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "base name");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "base name");
                 setEx(ex, local);
                 return nullptr;
             }
-            DDS_TYPECODE_LOG(function, DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, name, baseName);
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_TYPECODE_MISMATCHING_EXTENSIBILITY_ss, name,
+                             baseName);
             setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
             return nullptr;
         }
@@ -1371,7 +1377,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc(DDS_TypeCodeFactory *self, con
                                                   const DDS_TypeCode *concreteBase, const DDS_ValueMemberSeq *members,
                                                   DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_value_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
         return nullptr;
@@ -1381,14 +1387,14 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc(DDS_TypeCodeFactory *self, con
         DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
         DDS_TCKind baseKind = DDS_TypeCode_kind(concreteBase, &local);
         if (local != DDS_EXCEPTION_NONE) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "kind");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "kind");
             setEx(ex, DDS_EXCEPTION_BAD_KIND);
             return nullptr;
         }
         if (baseKind != DDS_TK_NULL) {
             extensibility = DDS_TypeCode_extensibility_kind(concreteBase, &local);
             if (local != DDS_EXCEPTION_NONE) {
-                DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "extensibility kind");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "extensibility kind");
                 setEx(ex, DDS_EXCEPTION_BAD_KIND);
                 return nullptr;
             }
@@ -1400,7 +1406,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_value_tc(DDS_TypeCodeFactory *self, con
 DDS_TypeCode *DDS_TypeCodeFactory_create_sparse_tc(DDS_TypeCodeFactory *self, const char *name, DDS_Short typeModifier,
                                                    const DDS_TypeCode *concreteBase, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_sparse_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
         return nullptr;
@@ -1422,7 +1428,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_union_tc_ex(DDS_TypeCodeFactory *self, 
                                                      const DDS_TypeCode *discriminatorType, DDS_Long defaultIndex,
                                                      const DDS_UnionMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_union_tc_ex";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}, {discriminatorType, "discriminator_type"}}, ex)) {
         return nullptr;
@@ -1445,7 +1451,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_enum_tc_ex(DDS_TypeCodeFactory *self, c
                                                     DDS_ExtensibilityKind extensibility,
                                                     const DDS_EnumMemberSeq *members, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_enum_tc_ex";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}}, ex)) {
         return nullptr;
@@ -1465,7 +1471,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_alias_tc(DDS_TypeCodeFactory *self, con
                                                   const DDS_TypeCode *originalType, DDS_Boolean isPointer,
                                                   DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_alias_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {name, "name"}, {originalType, "original_type"}}, ex)) {
         return nullptr;
@@ -1502,7 +1508,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_wstring_tc(DDS_TypeCodeFactory *self, D
 DDS_TypeCode *DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory *self, DDS_UnsignedLong bound,
                                                      const DDS_TypeCode *elementType, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_sequence_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
         return nullptr;
@@ -1515,7 +1521,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory *self, 
 DDS_TypeCode *DDS_TypeCodeFactory_create_array_tc(DDS_TypeCodeFactory *self, const DDS_UnsignedLongSeq *dimensions,
                                                   const DDS_TypeCode *elementType, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_array_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
         return nullptr;
@@ -1531,7 +1537,7 @@ DDS_TypeCode *DDS_TypeCodeFactory_create_array_tc(DDS_TypeCodeFactory *self, con
 DDS_TypeCode *DDS_TypeCodeFactory_create_raw_bytes_tc(DDS_TypeCodeFactory *self, DDS_UnsignedLong maximumSize,
                                                       DDS_Boolean keyed, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_create_raw_bytes_tc";
+    const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
         return badParameter(function, "self", ex);

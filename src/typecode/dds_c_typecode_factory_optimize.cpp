@@ -84,7 +84,7 @@ private:
 
     DDS_TypeCode *fail(DDS_ExceptionCode_t code, const VOXLogMessageTemplate &message, const char *what)
     {
-        DDS_TYPECODE_LOG(kFunction, message, what);
+        DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, message, what);
         setEx(ex_, code);
         return nullptr;
     }
@@ -97,7 +97,7 @@ private:
         }
         *slot = copy(type, node);
         if (*slot == nullptr) {
-            DDS_TYPECODE_LOG(kFunction, VOX_LOG_ANY_FAILURE_s, what);
+            DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, what);
             return false;
         }
         return true;
@@ -111,7 +111,8 @@ private:
         }
         DDS_TypeCode_copyAnnotationFlags(result, tc, ex_);
         if (failed()) {
-            DDS_TYPECODE_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "type code annotation flags");
+            DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
+                                "type code annotation flags");
             return false;
         }
         const DDS_TypeCode *target = nullptr;
@@ -328,7 +329,8 @@ private:
         if (DDS_IndexedTypeCode *indexed = indexedOf(result)) {
             indexed->_index = DDS_TypeCodeIndex_new(result);
             if (indexed->_index == nullptr) {
-                DDS_TYPECODE_LOG(kFunction, DDS_LOG_OUT_OF_RESOURCES_s, "typecode index");
+                DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_OUT_OF_RESOURCES_s,
+                                    "typecode index");
             }
         }
         return true;
@@ -353,7 +355,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_optimized_with_nodeI(DDS_TypeCodeFact
     }
     *ex = DDS_EXCEPTION_NONE;
     if (self == nullptr || tcIn == nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "tc_in");
+        DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "tc_in");
         *ex = DDS_EXCEPTION_BAD_PARAMETER;
         return nullptr;
     }
@@ -370,9 +373,8 @@ DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_optimizedI(DDS_TypeCodeFactory *self,
 DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_w_optimization_level(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc,
                                                                DDS_Long level, DDS_ExceptionCode_t *ex)
 {
-    static const char *const function = "DDS_TypeCodeFactory_clone_tc_w_optimization_level";
     if (ex == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "ex");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "ex");
         return nullptr;
     }
     DDS_TypeCode *copy = nullptr;
@@ -382,12 +384,12 @@ DDS_TypeCode *DDS_TypeCodeFactory_clone_tc_w_optimization_level(DDS_TypeCodeFact
     case 1: copy = DDS_TypeCodeFactory_clone_tc_optimizedI(self, tc, DDS_BOOLEAN_FALSE, ex); break;
     case 2: copy = DDS_TypeCodeFactory_clone_tc_optimizedI(self, tc, DDS_BOOLEAN_TRUE, ex); break;
     default:
-        DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "invalid optimization level");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "invalid optimization level");
         *ex = DDS_EXCEPTION_BAD_PARAMETER;
         break;
     }
     if (*ex != DDS_EXCEPTION_NONE || copy == nullptr) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "clone typecode");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "clone typecode");
         if (copy != nullptr) {
             DDS_ExceptionCode_t ignored = DDS_EXCEPTION_NONE;
             DDS_TypeCodeFactory_delete_tc(self, copy, &ignored);

@@ -53,20 +53,18 @@ const char *nameOf(const DDS_TypeCode *tc)
 void traceTc(const TcEntry *e, const char *action)
 {
     const DDS_Octet *h = e->hash;
-    DDSLog_message(VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, "DDS_TypeCodeFactory_global_list",
-                   DDS_LOG_GLOBALS_TYPECODE_LIST_ddxxxxxxxxxxxxxxxxsdps, e->creator_id, e->optimization_level,
-                   h[15], h[14], h[13], h[12], h[11], h[10], h[9], h[8], h[7], h[6], h[5], h[4], h[3], h[2], h[1], h[0],
-                   nameOf(e->type_code), e->ref_count, static_cast<void *>(e->type_code), action);
+    DDSLog_messageFor("DDS_TypeCodeFactory_global_list", VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_LIST_ddxxxxxxxxxxxxxxxxsdps, e->creator_id, e->optimization_level,
+                      h[15], h[14], h[13], h[12], h[11], h[10], h[9], h[8], h[7], h[6], h[5], h[4], h[3], h[2], h[1], h[0],
+                      nameOf(e->type_code), e->ref_count, static_cast<void *>(e->type_code), action);
 }
 
 void traceProgram(const ProgEntry *e, const char *action)
 {
-    DDSLog_message(VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, "DDS_TypeCodeFactory_global_list",
-                   DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps,
-                   static_cast<const void *>(e->programs.top_level_type_code),
-                   static_cast<const void *>(e->programs.type_code), nameOf(e->programs.top_level_type_code),
-                   nameOf(e->programs.type_code), e->ref_count, e->programs.program_kind_mask,
-                   static_cast<const void *>(e), action);
+    DDSLog_messageFor("DDS_TypeCodeFactory_global_list", VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps,
+                      static_cast<const void *>(e->programs.top_level_type_code),
+                      static_cast<const void *>(e->programs.type_code), nameOf(e->programs.top_level_type_code),
+                      nameOf(e->programs.type_code), e->ref_count, e->programs.program_kind_mask,
+                      static_cast<const void *>(e), action);
 }
 
 // Takes the factory mutex unless the caller holds it; gives it back when destroyed.
@@ -76,13 +74,13 @@ public:
     {
         ok_ = held_ || DDS_TypeCodeFactory_lock(self_);
         if (!ok_) {
-            DDS_TYPECODE_LOG(function_, VOX_LOG_MUTEX_TAKE_FAILURE);
+            DDSLog_exceptionFor(function_, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_TAKE_FAILURE);
         }
     }
     ~Guard()
     {
         if (ok_ && !held_ && !DDS_TypeCodeFactory_unlock(self_)) {
-            DDS_TYPECODE_LOG(function_, VOX_LOG_MUTEX_GIVE_FAILURE);
+            DDSLog_exceptionFor(function_, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_MUTEX_GIVE_FAILURE);
         }
     }
     Guard(const Guard &) = delete;
@@ -156,7 +154,8 @@ ProgEntry *DDS_TypeCodeFactory_assert_programs_w_parameters(DDS_TypeCodeFactory 
 {
     Lists *lists = listsOf(self);
     if (lists == nullptr || tc == nullptr || (bound == nullptr && property == nullptr)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, lists == nullptr ? "self" : "type_code");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
+                            lists == nullptr ? "self" : "type_code");
         return nullptr;
     }
     Guard guard(self, held, function);
@@ -179,15 +178,15 @@ ProgEntry *DDS_TypeCodeFactory_assert_programs_w_parameters(DDS_TypeCodeFactory 
         if ((e->programs.program_kind_mask & kinds) != kinds &&
             (!lists->hooksSet || !lists->hooks.assert_programs(&e->programs, kinds))) {
             --e->ref_count;
-            DDS_TYPECODE_LOG(function, VOX_LOG_ASSERT_FAILURE_s, "programs");
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "assert_programs");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ASSERT_FAILURE_s, "programs");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "assert_programs");
             return nullptr;
         }
         return e;
     }
     ProgEntry *e = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&e, ProgEntry)) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "tcProgramsData");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "tcProgramsData");
         return nullptr;
     }
     *e = probe;
@@ -196,14 +195,14 @@ ProgEntry *DDS_TypeCodeFactory_assert_programs_w_parameters(DDS_TypeCodeFactory 
         lists->programs.insert(e);
     } catch (...) {
         VOXOsapiHeap_freeStructure(e);
-        DDS_TYPECODE_LOG(function, VOX_LOG_ASSERT_FAILURE_s, "tcData");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ASSERT_FAILURE_s, "tcData");
         return nullptr;
     }
     lists->programCount.fetch_add(1, std::memory_order_relaxed);
     traceProgram(e, "assert new");
     if (!lists->hooksSet || !lists->hooks.initialize(&e->programs, bound != nullptr ? &bound->programs : nullptr, kinds)) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_INITIALIZE_FAILURE_s, "resultPrograms");
-        DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "assert_programs");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_INITIALIZE_FAILURE_s, "resultPrograms");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "assert_programs");
         DDS_TypeCodeFactory_remove_programs_from_list(*lists, lists->programs.find(e), "removing");
         return nullptr;
     }
@@ -307,13 +306,13 @@ DDS_TypeCodeFactoryTypeCodeData *DDS_TypeCodeFactory_assert_tc_in_global_list(
         const DDS_TypeCodeFactoryHash *key, const DDS_TypeCode *typeCode, DDS_TypeCodeFactoryCreateTcFunction create,
         DDS_TypeCodeFactoryDestroyTcFunction destroy)
 {
-    static const char *const function = "DDS_TypeCodeFactory_assert_tc_in_global_list";
+    const char *const function = __func__;
     if (alreadyExisted != nullptr) {
         *alreadyExisted = DDS_BOOLEAN_FALSE;
     }
     Lists *lists = listsOf(self);
     if (lists == nullptr || typeCode == nullptr) {
-        DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, lists == nullptr ? "self" : "type_code");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, lists == nullptr ? "self" : "type_code");
         return nullptr;
     }
     Guard guard(self, false, function);
@@ -334,11 +333,11 @@ DDS_TypeCodeFactoryTypeCodeData *DDS_TypeCodeFactory_assert_tc_in_global_list(
                         ? VOXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(lists->typeObjects, typeCode, probe.hash)
                         : nullptr;
         if (to == nullptr) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "typeObject");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "typeObject");
             return nullptr;
         }
         if (!VOXCdrTypeObjectFactory_deleteTypeObject(lists->typeObjects, to)) {
-            DDS_TYPECODE_LOG(function, VOX_LOG_DESTRUCTION_FAILURE_s, "typeObject");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_DESTRUCTION_FAILURE_s, "typeObject");
             return nullptr;
         }
         probe.hash_length = 16;
@@ -358,7 +357,7 @@ DDS_TypeCodeFactoryTypeCodeData *DDS_TypeCodeFactory_assert_tc_in_global_list(
     }
     TcEntry *e = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&e, TcEntry)) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_GET_FAILURE_s, "tcData");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "tcData");
         return nullptr;
     }
     *e = probe;
@@ -367,14 +366,14 @@ DDS_TypeCodeFactoryTypeCodeData *DDS_TypeCodeFactory_assert_tc_in_global_list(
         lists->typeCodes.insert(e);
     } catch (...) {
         VOXOsapiHeap_freeStructure(e);
-        DDS_TYPECODE_LOG(function, VOX_LOG_ASSERT_FAILURE_s, "tcData");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ASSERT_FAILURE_s, "tcData");
         return nullptr;
     }
     lists->typeCodeCount.fetch_add(1, std::memory_order_relaxed);
     traceTc(e, "assert new");
     e->type_code = (create != nullptr ? create : DDS_TypeCodeFactory_create_tc)(typeCode, optimizationLevel);
     if (e->type_code == nullptr) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_CREATION_FAILURE_s, "typecode");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_CREATION_FAILURE_s, "typecode");
         lists->typeCodes.erase(e);
         lists->typeCodeCount.fetch_sub(1, std::memory_order_relaxed);
         VOXOsapiHeap_freeStructure(e);
@@ -385,7 +384,7 @@ DDS_TypeCodeFactoryTypeCodeData *DDS_TypeCodeFactory_assert_tc_in_global_list(
 
 void DDS_TypeCodeFactory_remove_tc_from_global_list(DDS_TypeCodeFactory *self, DDS_TypeCodeFactoryTypeCodeData *entry)
 {
-    static const char *const function = "DDS_TypeCodeFactory_remove_tc_from_global_list";
+    const char *const function = __func__;
     Lists *lists = listsOf(self);
     if (lists == nullptr || entry == nullptr) {
         return;
@@ -438,7 +437,8 @@ DDS_TypeCodeFactoryTypeCodeProgramsData *DDS_TypeCodeFactory_assert_bound_progra
         DDS_Boolean lockHeld)
 {
     if (bound == nullptr) {
-        DDS_TYPECODE_LOG("DDS_TypeCodeFactory_assert_bound_programs_in_global_list", DDS_LOG_BAD_PARAMETER_s, "bound");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE,
+                         DDS_LOG_BAD_PARAMETER_s, "bound");
         return nullptr;
     }
     return DDS_TypeCodeFactory_assert_programs_w_parameters(self, typeCode, nullptr, 0, bound, lockHeld != 0,
@@ -494,7 +494,7 @@ DDS_Boolean DDS_TypeCodeFactory_expand_programs_in_global_list(DDS_TypeCodeFacto
                                                                DDS_TypeCodeFactoryTypeCodeProgramsData *entry,
                                                                DDS_UnsignedLong kinds)
 {
-    static const char *const function = "DDS_TypeCodeFactory_expand_programs_in_global_list";
+    const char *const function = __func__;
     Lists *lists = listsOf(self);
     if (lists == nullptr || entry == nullptr) {
         return DDS_BOOLEAN_FALSE;
@@ -504,7 +504,7 @@ DDS_Boolean DDS_TypeCodeFactory_expand_programs_in_global_list(DDS_TypeCodeFacto
         return DDS_BOOLEAN_FALSE;
     }
     if (!lists->hooksSet || !lists->hooks.assert_programs(&entry->programs, kinds)) {
-        DDS_TYPECODE_LOG(function, VOX_LOG_ASSERT_FAILURE_s, "programs");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ASSERT_FAILURE_s, "programs");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

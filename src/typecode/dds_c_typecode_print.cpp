@@ -84,10 +84,9 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
                                               DDS_UnsignedLong *remaining, const DDS_TypeCodePrintFormat *format,
                                               DDS_ExceptionCode_t *ex)
 {
-    static const char *const kFunction = "DDS_TypeCode_to_string_w_format_complete";
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr || seen == nullptr || cursor == nullptr || remaining == nullptr || format == nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "argument");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "argument");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return;
     }
@@ -143,7 +142,8 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
     // The type itself.
     uint32_t size = 0;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, nullptr, &size, format)) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                 "TypeCode to string");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     if (*cursor == nullptr) {
@@ -151,12 +151,14 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
         return;
     }
     if (*remaining < size) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "str_size is not large enough");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                 "str_size is not large enough");
         return fail(DDS_EXCEPTION_BAD_PARAMETER);
     }
     uint32_t room = *remaining;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, *cursor, &room, format)) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                 "TypeCode to string");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     // A dependency's NUL becomes the separating newline once something follows it; the main type,
@@ -169,11 +171,10 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
 void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_UnsignedLong *str_size,
                                      const DDS_TypeCodePrintFormat *format, DDS_ExceptionCode_t *ex)
 {
-    static const char *const kFunction = "DDS_TypeCode_to_string_w_format";
     setEx(ex, DDS_EXCEPTION_NONE);
     const char *missing = self == nullptr ? "self" : str_size == nullptr ? "str_size" : format == nullptr ? "format" : nullptr;
     if (missing != nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, missing);
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, missing);
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return;
     }
@@ -183,10 +184,12 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
             return;
         }
         if (str != nullptr && *str_size != sizeIn) {
-            DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "str_size is not large enough");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                     "str_size is not large enough");
             setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         } else {
-            DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE, "TypeCode to string");
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
+                                     "TypeCode to string");
             setEx(ex, DDS_EXCEPTION_SYSTEM);
         }
         return;
@@ -194,16 +197,16 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
 
     ZIZOInlineList *seen = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&seen, ZIZOInlineList)) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "seenTypes (require %zu bytes)",
-                                  sizeof(ZIZOInlineList));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "seenTypes (require %zu bytes)",
+                                 sizeof(ZIZOInlineList));
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return;
     }
     ZIZOInlineList_init(seen);
     ZIZOInlineListUserDataNode *mainNode = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&mainNode, ZIZOInlineListUserDataNode)) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "mainType (require %zu bytes)",
-                                  sizeof(ZIZOInlineListUserDataNode));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "mainType (require %zu bytes)",
+                                 sizeof(ZIZOInlineListUserDataNode));
         VOXOsapiHeap_freeStructure(seen);
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return;
@@ -234,7 +237,7 @@ void DDS_TypeCode_to_string(const DDS_TypeCode *self, char *str, DDS_UnsignedLon
 {
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr || str_size == nullptr) {
-        DDS_TYPECODE_LOG("DDS_TypeCode_to_string", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "str_size");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "str_size");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return;
     }
@@ -258,10 +261,10 @@ void printToLog(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format,
     char *text = size > 0 ? DDS_String_alloc(size) : nullptr;
     if (text == nullptr) {
         if (printIdl) {
-            DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                      "string for TypeCode (require %u bytes)", size);
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                        "string for TypeCode (require %u bytes)", size);
         } else {
-            DDS_TYPECODE_LOG(function, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_uu, size, 0u);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_uu, size, 0u);
         }
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return;
@@ -272,9 +275,10 @@ void printToLog(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format,
         setEx(ex, renderEx);
     } else if (!VOXLogString_printWithParams(0, 0, 0, __FILE__, __LINE__, function, text, size)) {
         if (printIdl) {
-            DDS_TYPECODE_LOG_TEMPLATE(function, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "VOXLogString_printPlain");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
+                                        "VOXLogString_printPlain");
         } else {
-            DDS_TYPECODE_LOG(function, VOX_LOG_ANY_FAILURE_s, "print string");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "print string");
         }
         setEx(ex, DDS_EXCEPTION_SYSTEM);
     }
@@ -287,18 +291,18 @@ extern "C" {
 
 void DDS_TypeCode_print_IDL(const DDS_TypeCode *self, DDS_Long indent, DDS_ExceptionCode_t *ex)
 {
-    static const char *const kFunction = "DDS_TypeCode_print_IDL";
+    const char *const kFunction = __func__;
     DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
     DDS_ExceptionCode_t *code = ex != nullptr ? ex : &local;
     *code = DDS_EXCEPTION_NONE;
     if (self == nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         *code = DDS_EXCEPTION_BAD_PARAMETER;
         return;
     }
     if (indent < 0) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "indent (%u) exceeds %d.",
-                                  static_cast<unsigned>(indent), kMaxIndent);
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "indent (%u) exceeds %d.",
+                                 static_cast<unsigned>(indent), kMaxIndent);
         *code = DDS_EXCEPTION_BAD_PARAMETER;
         return;
     }
@@ -308,13 +312,13 @@ void DDS_TypeCode_print_IDL(const DDS_TypeCode *self, DDS_Long indent, DDS_Excep
 
 void DDS_TypeCode_print(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format, DDS_ExceptionCode_t *ex)
 {
-    static const char *const kFunction = "DDS_TypeCode_print";
+    const char *const kFunction = __func__;
     DDS_ExceptionCode_t local = DDS_EXCEPTION_NONE;
     DDS_ExceptionCode_t *code = ex != nullptr ? ex : &local;
     *code = DDS_EXCEPTION_NONE;
     if (self == nullptr || format == nullptr) {
-        DDS_TYPECODE_LOG_TEMPLATE(kFunction, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                  self == nullptr ? "self" : "format");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 self == nullptr ? "self" : "format");
         *code = DDS_EXCEPTION_BAD_PARAMETER;
         return;
     }

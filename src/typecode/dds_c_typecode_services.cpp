@@ -105,8 +105,8 @@ int DDS_TypeCode_assert_tc_in_list(const DDS_TypeCode *tc, struct ZIZOInlineList
     }
     ZIZOInlineListUserDataNode *node = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&node, ZIZOInlineListUserDataNode)) {
-        DDS_TYPECODE_LOG_TEMPLATE("DDS_TypeCode_assert_tc_in_list", VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                  "Allocate Inline List Node");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                 "Allocate Inline List Node");
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return 0;
     }

@@ -92,25 +92,24 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
         DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment,
         struct DDS_TypeCodeFactoryTypeCodeProgramsData *programs)
 {
-    static const char *const kFunction = "DDS_TypeCode_get_cdr_serialized_sample_sizes";
     Owned owned;
     owned.factory = DDS_TypeCodeFactory_get_instance();
     if (owned.factory == nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_GET_FAILURE_s, "type code factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GET_FAILURE_s, "type code factory");
         return 0;
     }
     const DDS_TypeCode *measured = self;
     if (self != nullptr && isSerialized(self)) {
         owned.copy = DDS_TypeCodeFactory_clone_tc_optimizedI(owned.factory, self, DDS_BOOLEAN_TRUE, nullptr);
         if (owned.copy == nullptr) {
-            DDS_TYPECODE_LOG(kFunction, DDS_LOG_COPY_FAILURE_s, "typecode");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s, "typecode");
             return 0;
         }
         measured = owned.copy;
     }
     DDS_TCKind kind = DDS_TK_NULL;
     if (!resolveAliasKind(measured, &kind)) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_GET_FAILURE_s, "typecode kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GET_FAILURE_s, "typecode kind");
         return 0;
     }
     const bool xcdr1 = encapsulation_id <= 3;
@@ -122,12 +121,12 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
         owned.wrapper = DDS_TypeCodeFactory_create_struct_tc_ex(
                 owned.factory, "vox_typecodefactory_temporary_struct_tc", DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
         if (owned.wrapper == nullptr) {
-            DDS_TYPECODE_LOG(kFunction, DDS_LOG_CREATE_FAILURE_s, "temporary struct typecode");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_CREATE_FAILURE_s, "temporary struct typecode");
             return 0;
         }
         if (DDS_TypeCode_add_member(owned.wrapper, "vox_dummy_member", 0, measured, DDS_TYPECODE_MEMBER_REQUIRED,
                                     &ex) == -1) {
-            DDS_TYPECODE_LOG(kFunction, DDS_LOG_CREATE_FAILURE_s, "temporary struct member");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_CREATE_FAILURE_s, "temporary struct member");
             return 0;
         }
         measured = owned.wrapper;
@@ -142,7 +141,7 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
         DDS_TypeCodeProgramsGenProperty_get_default(&property);
         owned.programs = DDS_TypeCodeFactory_assert_programs_in_global_list(owned.factory, measured, &property, kinds);
         if (owned.programs == nullptr) {
-            DDS_TYPECODE_LOG(kFunction, VOX_LOG_ASSERT_FAILURE_s, "program");
+            DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ASSERT_FAILURE_s, "program");
             return 0;
         }
         entry = owned.programs;
@@ -224,10 +223,9 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(const DDS
                                                                       DDS_UnsignedLong program_kind, DDS_Boolean key,
                                                                       DDS_ExceptionCode_t *ex)
 {
-    static const char *const kFunction = "DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks";
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return 0;
     }
@@ -238,13 +236,13 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(const DDS
         return 0;
     }
     if (!isAggregated(kind)) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_PRECONDITION_NOT_MET_s, "type kind must be aggregation");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_PRECONDITION_NOT_MET_s, "type kind must be aggregation");
         setEx(ex, DDS_EXCEPTION_BAD_KIND);
         return 0;
     }
     if (representation_id != DDS_XCDR_DATA_REPRESENTATION && representation_id != DDS_XCDR2_DATA_REPRESENTATION &&
         representation_id != DDS_AUTO_DATA_REPRESENTATION) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s, "representation_id");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "representation_id");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return 0;
     }
@@ -254,7 +252,7 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(const DDS
         return 0;
     }
     if (!isRepresentationAllowed(representation_id, mask) || mask == VOX_CDR_DATA_REPRESENTATION_MASK_XML) {
-        DDS_TYPECODE_LOG(kFunction, DDS_LOG_BAD_PARAMETER_s,
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
                          "representation_id: mismatch between allowed and requested representations");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return 0;

@@ -8,11 +8,6 @@
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
 
-#define DDS_TYPEOBJECT_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDS_TYPEOBJECT_LOG_TEMPLATE(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
-
 // The elements of the nine sequences are copied whole, as primitives are.
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_AnnotationUsageMemberSeq, DDS_AnnotationUsageMember)
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_AnnotationUsageSeq, DDS_AnnotationUsage)
@@ -59,30 +54,28 @@ extern "C" {
 
 DDS_TypeObject *DDS_TypeObject_create_from_typecode(const DDS_TypeCode *typeCode)
 {
-    static const char *const function = "DDS_TypeObject_create_from_typecode";
     if (typeCode == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_BAD_PARAMETER_s, "typecode");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "typecode");
         return nullptr;
     }
     DDS_TypeObject *result = VOXCdrTypeObject_createFromTypeCode(nullptr, typeCode);
     if (result == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_CREATE_FAILURE_s, "TypeObject");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_CREATE_FAILURE_s, "TypeObject");
     }
     return result;
 }
 
 DDS_TypeCode *DDS_TypeObject_convert_to_typecode_w_vendor_id(const DDS_TypeObject *self, DDS_UnsignedShort vendorId)
 {
-    static const char *const function = "DDS_TypeObject_convert_to_typecode_w_vendor_id";
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG_TEMPLATE(function, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self");
         return nullptr;
     }
     VOXCdrTypeObjectConversionProperty property;
     property.foreignVendor = (vendorId == kVendorOwn || vendorId == kVendorOwnMicro) ? 0 : 1;
     VOXCdrTypeCode *tc = nullptr;
     if (!VOXCdrTypeObject_convertToTypeCode(self, &tc, &property)) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_CREATE_FAILURE_s, "TypeCode");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_CREATE_FAILURE_s, "TypeCode");
         return nullptr;
     }
     return tc;
@@ -92,8 +85,8 @@ DDS_TypeCode *DDS_TypeObject_convert_to_typecode(const DDS_TypeObject *self)
 {
     DDS_TypeCode *tc = DDS_TypeObject_convert_to_typecode_w_vendor_id(self, kVendorOwn);
     if (tc == nullptr) {
-        DDS_TYPEOBJECT_LOG_TEMPLATE("DDS_TypeObject_convert_to_typecode", VOX_LOG_FAILED_TO_CONVERT_TEMPLATE,
-                                    "TypeObject to TypeCode");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_FAILED_TO_CONVERT_TEMPLATE,
+                                 "TypeObject to TypeCode");
     }
     return tc;
 }
@@ -101,7 +94,7 @@ DDS_TypeCode *DDS_TypeObject_convert_to_typecode(const DDS_TypeObject *self)
 DDS_Boolean DDS_TypeObject_is_assignable(const DDS_TypeObject *self, const DDS_TypeObject *other)
 {
     if (self == nullptr || other == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObject_is_assignable", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
         return DDS_BOOLEAN_FALSE;
     }
     return VOXCdrTypeObject_is_assignable(self, other) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -111,8 +104,8 @@ DDS_Boolean DDS_TypeObject_is_assignable_w_property(const DDS_TypeObject *self, 
                                                     const struct VOXCdrTypeObjectAssignabilityProperty *property)
 {
     if (self == nullptr || other == nullptr || property == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObject_is_assignable_w_property", DDS_LOG_BAD_PARAMETER_s,
-                           self == nullptr ? "self" : (other == nullptr ? "other" : "property"));
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (other == nullptr ? "other" : "property"));
         return DDS_BOOLEAN_FALSE;
     }
     return VOXCdrTypeObject_is_assignable_w_property(self, other, property) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -121,7 +114,7 @@ DDS_Boolean DDS_TypeObject_is_assignable_w_property(const DDS_TypeObject *self, 
 DDS_Boolean DDS_TypeObject_equal(const DDS_TypeObject *self, const DDS_TypeObject *other)
 {
     if (self == nullptr || other == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObject_equal", DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
         return DDS_BOOLEAN_FALSE;
     }
     return VOXCdrTypeObject_equals(self, other) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -130,7 +123,7 @@ DDS_Boolean DDS_TypeObject_equal(const DDS_TypeObject *self, const DDS_TypeObjec
 void DDS_TypeObject_delete(DDS_TypeObject *self)
 {
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObject_delete", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXCdrTypeObject_destroyTypeObject(self);
@@ -140,7 +133,7 @@ void DDS_TypeObject_delete(DDS_TypeObject *self)
 DDS_UnsignedLong DDS_TypeObject_get_serialized_size(const DDS_TypeObject *self)
 {
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObject_get_serialized_size", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "self");
         return 0;
     }
     return VOXCdrTypeObject_getSerializedSampleSize(nullptr, VOX_FALSE, 0, 0, self);
@@ -148,17 +141,16 @@ DDS_UnsignedLong DDS_TypeObject_get_serialized_size(const DDS_TypeObject *self)
 
 DDS_ReturnCode_t DDS_TypeObject_serialize(const DDS_TypeObject *self, char *serBuffer, DDS_UnsignedLong *serBufferSize)
 {
-    static const char *const function = "DDS_TypeObject_serialize";
     if (self == nullptr || serBuffer == nullptr || serBufferSize == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_BAD_PARAMETER_s,
-                           self == nullptr ? "self" : (serBuffer == nullptr ? "ser_buffer" : "ser_buffer_size"));
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (serBuffer == nullptr ? "ser_buffer" : "ser_buffer_size"));
         return DDS_RETCODE_ERROR;
     }
     VOXCdrStream stream;
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, serBuffer, *serBufferSize);
     if (!VOXCdrTypeObject_serialize(nullptr, self, &stream, VOX_FALSE, 0, VOX_TRUE, nullptr)) {
-        DDS_TYPEOBJECT_LOG(function, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "TypeObject");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "TypeObject");
         return DDS_RETCODE_ERROR;
     }
     *serBufferSize = static_cast<DDS_UnsignedLong>(stream._currentPosition - stream._buffer);
@@ -189,8 +181,8 @@ int DDS_TypeId_compare(const DDS_TypeId *a, const DDS_TypeId *b)
 DDS_TypeLibraryElement *DDS_TypeObjectLibrary_find_type(DDS_TypeObjectLibrary *self, const DDS_TypeId *typeId)
 {
     if (self == nullptr || typeId == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObjectLibrary_find_type", DDS_LOG_BAD_PARAMETER_s,
-                           self == nullptr ? "self" : "type_id");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "type_id");
         return nullptr;
     }
     return findIn(self, typeId, 0);
@@ -200,12 +192,12 @@ DDS_TypeObjectFactory *DDS_TypeObjectFactory_new(void)
 {
     DDS_TypeObjectFactory *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_TypeObjectFactory)) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObjectFactory_new", DDS_LOG_OUT_OF_RESOURCES_s, "TypeObject factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_OUT_OF_RESOURCES_s, "TypeObject factory");
         return nullptr;
     }
     self->_factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
     if (self->_factory == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObjectFactory_new", DDS_LOG_OUT_OF_RESOURCES_s, "TypeObject factory");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_OUT_OF_RESOURCES_s, "TypeObject factory");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -215,7 +207,7 @@ DDS_TypeObjectFactory *DDS_TypeObjectFactory_new(void)
 void DDS_TypeObjectFactory_delete(DDS_TypeObjectFactory *self)
 {
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG("DDS_TypeObjectFactory_delete", DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     VOXCdrTypeObjectFactory_delete(self->_factory);
@@ -224,14 +216,14 @@ void DDS_TypeObjectFactory_delete(DDS_TypeObjectFactory *self)
 
 DDS_TypeObject *DDS_TypeObjectFactory_clone_typeobject(DDS_TypeObjectFactory *self, const DDS_TypeObject *source)
 {
-    static const char *const function = "DDS_TypeObjectFactory_clone_typeobject";
     if (self == nullptr || source == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src_type_object");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "src_type_object");
         return nullptr;
     }
     DDS_TypeObject *copy = VOXCdrTypeObjectFactory_copyTypeObject(self->_factory, source, VOX_TRUE);
     if (copy == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_COPY_FAILURE_s, "TypeObject");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_COPY_FAILURE_s, "TypeObject");
     }
     return copy;
 }
@@ -240,9 +232,8 @@ DDS_TypeObject *DDS_TypeObjectFactory_create_typeobject_from_serialize_buffer(DD
                                                                              const char *serBuffer,
                                                                              DDS_UnsignedLong serBufferSize)
 {
-    static const char *const function = "DDS_TypeObjectFactory_create_typeobject_from_serialize_buffer";
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     DDS_TypeObject *result = nullptr;
@@ -253,20 +244,19 @@ DDS_TypeObject *DDS_TypeObjectFactory_create_typeobject_from_serialize_buffer(DD
         result = VOXCdrTypeObjectFactory_deserializeTypeObject(self->_factory, nullptr, &stream, 0, 0);
     }
     if (result == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "TypeObject");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "TypeObject");
     }
     return result;
 }
 
 void DDS_TypeObjectFactory_delete_typeobject(DDS_TypeObjectFactory *self, DDS_TypeObject *typeObject)
 {
-    static const char *const function = "DDS_TypeObjectFactory_delete_typeobject";
     if (self == nullptr) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     if (!VOXCdrTypeObjectFactory_deleteTypeObject(self->_factory, typeObject)) {
-        DDS_TYPEOBJECT_LOG(function, DDS_LOG_DELETE_FAILURE_s, "TypeObject");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPEOBJECT, DDS_LOG_DELETE_FAILURE_s, "TypeObject");
     }
 }
 

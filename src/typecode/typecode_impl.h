@@ -42,13 +42,6 @@ struct DDS_TypeCodeIndex {
     struct DDS_TypeIndexMutableIdEntry *mutableIdEntries;
 };
 
-#define DDS_TYPECODE_LOG(FUNCTION, TEMPLATE, ...) \
-    DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDS_TYPECODE_LOG_WARN(FUNCTION, TEMPLATE, ...) \
-    DDSLog_warn(DDS_SUBMODULE_MASK_TYPECODE, FUNCTION, TEMPLATE, ##__VA_ARGS__)
-#define DDS_TYPECODE_LOG_TEMPLATE(FUNCTION, TEMPLATE, FORMAT, ...) \
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, FUNCTION, TEMPLATE, FORMAT, ##__VA_ARGS__)
-
 namespace redevadi::typecode {
 
 inline void setEx(DDS_ExceptionCode_t *ex, DDS_ExceptionCode_t code)
@@ -114,7 +107,7 @@ struct Query {
         setEx(ex, DDS_EXCEPTION_NONE);
         if (tc == nullptr) {
             if (!quiet) {
-                DDS_TYPECODE_LOG(function, DDS_LOG_BAD_PARAMETER_s, "self");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
             }
             return fail(DDS_EXCEPTION_BAD_PARAMETER);
         }

@@ -352,7 +352,7 @@ TEST_P(Interop, EngineWritesPeerReads)
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, textFor(id, s.size));
         const KeyHash key = keyOf(id);
-        ASSERT_EQ(WriteResult::Ok,
+        ASSERT_EQ(VOX_RETCODE_OK,
                   writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
         if (!s.reliable) {
             std::this_thread::sleep_for(2ms);
@@ -471,7 +471,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, textFor(id, s.size));
         const KeyHash key = keyOf(id);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 10s));
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(std::chrono::seconds(kTimeoutSeconds)));
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));

@@ -271,8 +271,7 @@ DDS_ReturnCode_t setParticipantProperties(const DAVESequenceProperty *current, c
         return DDS_RETCODE_INCONSISTENT_POLICY;
     }
     if (!DDS_PropertyValidation_is_mutability_consistent(requested, current, enabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, "setParticipantProperties",
-                         DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, "DomainParticipant");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_PROPERTY_FAILURE_s, "DomainParticipant");
         return DDS_RETCODE_IMMUTABLE_POLICY;
     }
     return DDS_RETCODE_OK;

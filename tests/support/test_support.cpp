@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "log/log_common.h"
@@ -88,6 +90,21 @@ void HeapCheckedTest::TearDown()
 {
     EXPECT_EQ(liveAtStart_, VOXOsapiHeap_getLiveBlockCount(0)) << "heap blocks leaked or freed twice";
     EXPECT_EQ(errorsAtStart_, VOXOsapiHeap_getErrorCount()) << "the heap refused a free";
+}
+
+std::vector<std::string> sharedTemplateIds(const std::vector<TemplateRow> &rows)
+{
+    std::map<std::int32_t, const char *> first;
+    std::vector<std::string> shared;
+    for (const TemplateRow &row : rows) {
+        auto [it, inserted] = first.emplace(row.id, row.name);
+        if (!inserted) {
+            char id[16];
+            std::snprintf(id, sizeof id, "0x%08X", static_cast<unsigned>(row.id));
+            shared.push_back(std::string(it->second) + " = " + row.name + " (" + id + ")");
+        }
+    }
+    return shared;
 }
 
 }  // namespace testsupport

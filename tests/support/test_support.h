@@ -35,6 +35,16 @@ public:
     void clear();
 };
 
+// One row of a log template list: its name and id.
+struct TemplateRow {
+    const char *name;
+    std::int32_t id;
+};
+
+// "name1 = name2 (id)" for every row whose id an earlier row already has; empty when all ids
+// are unique.
+std::vector<std::string> sharedTemplateIds(const std::vector<TemplateRow> &rows);
+
 // Fails the test when the heap holds more (or fewer) live blocks at the end than at the start,
 // or when the heap refused a free meanwhile.
 class HeapCheckedTest : public ::testing::Test {

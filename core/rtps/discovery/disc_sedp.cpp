@@ -377,9 +377,9 @@ private:
             EndpointData data;
             if (!decodeEndpointData(sample.payload.data(), sample.payload.size(), &data) ||
                 data.isWriter() != publication) {
-                VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "EndpointDiscovery::onRemote",
-                                  VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s announcement\n",
-                                  publication ? "publication" : "subscription");
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                       VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s announcement\n",
+                                       publication ? "publication" : "subscription");
                 return;
             }
             std::lock_guard<std::mutex> lock(mutex_);

@@ -672,7 +672,7 @@ public:
             rtps::SequenceNumber sn = 0;
             if (payload.empty() ||
                 requestWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, now(),
-                                      std::chrono::milliseconds(0), &sn) != rtps::WriteResult::Ok) {
+                                      std::chrono::milliseconds(0), &sn) != VOX_RETCODE_OK) {
                 continue;  // the fetch ends at its timeout
             }
             nextSequence_ = sn + 1;
@@ -725,8 +725,8 @@ private:
         }
         TypeLookupRequest request;
         if (!decodeTypeLookupRequest(sample.payload.data(), sample.payload.size(), &request)) {
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "TypeLookup::onRequest", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "type lookup request\n");
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "type lookup request\n");
             return;
         }
         if (!request.instanceName.empty() && request.instanceName != instanceNameOf(host_.hostPrefix())) {
@@ -773,8 +773,8 @@ private:
         }
         TypeLookupReply reply;
         if (!decodeTypeLookupReply(sample.payload.data(), sample.payload.size(), &reply)) {
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "TypeLookup::onReply", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "type lookup reply\n");
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "type lookup reply\n");
             return;
         }
         std::vector<std::vector<uint8_t>> objects;
@@ -833,8 +833,8 @@ private:
             type = LocalType::fromCompleteTypeObjects(key, objects);
         }
         if (type == nullptr) {
-            VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "TypeLookup::onReply", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                              "type lookup reply: no usable type\n");
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                   "type lookup reply: no usable type\n");
         }
         finish(key, type);
     }
@@ -873,8 +873,8 @@ private:
             }
             it->second.timer = 0;
         }
-        VOXRtpsLog_remote(VOX_RTPS_SUBMODULE_MASK_DISC, "TypeLookup::expire", VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
-                          "type lookup: no reply in time\n");
+        VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                               "type lookup: no reply in time\n");
         finish(key, nullptr);
     }
 

@@ -7,6 +7,7 @@
 
 #include "dave/dave_condition.h"
 #include "test_support.h"
+#include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -21,8 +22,8 @@ protected:
         factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "condition-engine-test");
         ASSERT_NE(nullptr, factory_);
         worker_ = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
-        conditionEa_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, 40, "DDS_CONDITION_EA");
-        waitSetEa_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, 70, "DDS_WAITSET_EA");
+        conditionEa_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_CONDITION, ZIZO_EA_NAME_CONDITION);
+        waitSetEa_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_WAITSET, ZIZO_EA_NAME_WAITSET);
         const VOXNtpTime infinite = VOX_NTP_TIME_INFINITE;
         waitSet_ = DAVEWaitSet_new_ex(1, &infinite, waitSetEa_, worker_);
         ASSERT_NE(nullptr, waitSet_);
@@ -128,7 +129,7 @@ TEST_F(ConditionEngineTest, WalkSnapshotsAttachedOrTriggeredConditions)
 // break); nothing is attached then.
 TEST_F(ConditionEngineTest, AreaLevelsKeepTheLockOrder)
 {
-    ZIZOExclusiveArea *high = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, 80, "HIGH_EA");
+    ZIZOExclusiveArea *high = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_WAITSET + 10, "HIGH_EA");
     DAVEGuardCondition *guard = DAVEGuardCondition_new(nullptr, high, worker_);
     ASSERT_NE(nullptr, guard);
     testsupport::LogCapture log;

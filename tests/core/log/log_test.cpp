@@ -128,3 +128,23 @@ TEST(Log, WithoutAMethodLinesGoToStdout)
 }
 
 }  // namespace
+
+namespace {
+
+// Every template of the core has an id of its own, so that a log line's id names its template.
+TEST(LogTemplates, CoreIdsAreUnique)
+{
+#define ROW(name, id, text) testsupport::TemplateRow{#name, static_cast<std::int32_t>(id)},
+    const std::vector<testsupport::TemplateRow> rows = {VOX_LOG_TEMPLATE_LIST(ROW)};
+#undef ROW
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::sharedTemplateIds(rows));
+}
+
+// The check itself: a repeated id is reported with both names.
+TEST(LogTemplates, SharedIdsAreReportedWithBothNames)
+{
+    const std::vector<testsupport::TemplateRow> rows = {{"A", 1}, {"B", 2}, {"C", 1}};
+    EXPECT_EQ(std::vector<std::string>{"A = C (0x00000001)"}, testsupport::sharedTemplateIds(rows));
+}
+
+}  // namespace

@@ -188,7 +188,7 @@ TEST(HeapRefusal, MismatchedTagIsReportedAndTheBlockStays)
     ASSERT_EQ(1u, capture.count());
     const auto line = capture.lines()[0];
     EXPECT_EQ(VOX_OSAPI_MEMORY_LOG_FREE_TAG_MISMATCH_ss.id, line.messageId);
-    EXPECT_NE(std::string::npos, line.text.find("VOXOsapiHeap_freeArray:")) << line.text;
+    EXPECT_NE(std::string::npos, line.text.find("VOXOsapiHeap_freeMemoryInternal:")) << line.text;
     EXPECT_NE(std::string::npos, line.text.find("KOVI")) << line.text;
     EXPECT_NE(std::string::npos, line.text.find("KOVJ")) << line.text;
     EXPECT_STREQ("payload", text);  // still allocated and intact
@@ -213,7 +213,7 @@ TEST(HeapRefusal, DoubleAndUnknownFreesAreReportedWithoutCrashing)
     EXPECT_EQ(errors + 2, VOXOsapiHeap_getErrorCount());
     EXPECT_EQ(live, VOXOsapiHeap_getLiveBlockCount(0));
     EXPECT_EQ(2u, capture.count("not a live block"));
-    EXPECT_EQ(2u, capture.count("VOXOsapiHeap_free:"));
+    EXPECT_EQ(2u, capture.count("VOXOsapiHeap_freeMemoryInternal:"));
 }
 
 }  // namespace

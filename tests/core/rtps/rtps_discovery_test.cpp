@@ -165,7 +165,7 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
     for (uint32_t i = 1; i <= 100; ++i) {
         std::vector<uint8_t> payload = {0, 1, 0, 0, 0, 0, 0, 0};
         std::memcpy(payload.data() + 4, &i, 4);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     }
     ASSERT_TRUE(collector.waitFor(100, 10s));
     const auto samples = collector.samples();
@@ -217,7 +217,7 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     wc.transientLocal = true;
     auto writer = a->createWriter(wc);
     const uint8_t payload[] = {0, 1, 0, 0, 7, 0, 0, 0};
-    ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
     /* A late reader that asks for transient-local data gets the sample written before it. */
     ReaderConfig rc = readerOn("Triangle", "ShapeType", &readerMatches);
     rc.qos.durability = disc::DurabilityKind::TransientLocal;
@@ -253,6 +253,6 @@ TEST(EndpointDiscovery, WorksOverUdpv6)
     /* A volatile writer sends only to the readers it has matched when it writes. */
     ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
     const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
-    ASSERT_EQ(WriteResult::Ok, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
     ASSERT_TRUE(collector.waitFor(1, 10s));
 }

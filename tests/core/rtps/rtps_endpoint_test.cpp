@@ -139,7 +139,7 @@ TEST(ReliableDelivery, KeyedSamplesInOrderDespiteTenPercentLoss)
     for (uint32_t i = 1; i <= kCount; ++i) {
         const auto payload = payloadFor(i);
         const KeyHash key = keyFor(i % 10);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
     }
     ASSERT_TRUE(collector.waitFor(kCount, 60s));
     EXPECT_TRUE(writer->waitForAcknowledgments(30s));
@@ -176,7 +176,7 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     for (uint32_t i = 1; i <= kCount; ++i) {
         const auto payload = payloadFor(i, 8 + i % 100);
         const KeyHash key = keyFor(i % 7);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 10s));
     }
     ASSERT_TRUE(collector.waitFor(kCount, 60s));
     const auto samples = collector.samples();
@@ -194,7 +194,7 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     std::this_thread::sleep_for(5ms);
     const auto payload = payloadFor(kCount + 1);
     const auto sentBefore = p.a->transports()[0]->statistics().datagramsSent;
-    ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     EXPECT_GT(p.a->transports()[0]->statistics().datagramsSent, sentBefore);
     ASSERT_TRUE(collector.waitFor(kCount + 1, 5s));
 }
@@ -214,7 +214,7 @@ TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
     constexpr uint32_t kCount = 6;
     for (uint32_t i = 1; i <= kCount; ++i) {
         const auto payload = payloadFor(i, 256 * 1024);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 10s));
     }
     ASSERT_TRUE(collector.waitFor(kCount, 60s));
     const auto samples = collector.samples();
@@ -240,7 +240,7 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
     p.match(*writer, *reader, false);
     for (uint32_t i = 1; i <= 100; ++i) {
         const auto payload = payloadFor(i);
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
     }
     ASSERT_TRUE(collector.waitFor(100, 10s));
     p.dropPermille(300);
@@ -272,7 +272,7 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
         for (uint32_t instance = 0; instance < 5; ++instance) {
             const auto payload = payloadFor(round * 100 + instance);
             const KeyHash key = keyFor(instance);
-            ASSERT_EQ(WriteResult::Ok,
+            ASSERT_EQ(VOX_RETCODE_OK,
                       writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s));
         }
     }
@@ -329,16 +329,16 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     writer->matchReader(silent, {netio::makeUdpv4Locator(0x7F000001u, 9)}, true);
     const auto payload = payloadFor(1);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     }
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WriteResult::Timeout, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 150ms));
+    EXPECT_EQ(VOX_RETCODE_TIMEOUT, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 150ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
     EXPECT_FALSE(writer->waitForAcknowledgments(50ms));
     /* Once the silent reader goes away, the writer has room again. */
     writer->unmatchReader(silent);
-    EXPECT_EQ(WriteResult::Ok, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
-    EXPECT_EQ(WriteResult::BadParameter, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
+    EXPECT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
+    EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
 }
 
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)

@@ -202,7 +202,7 @@ int runWriter(pid_t reader, int toParent, int fromReader)
     }
     for (int i = 1; i <= kSamples; ++i) {
         const uint8_t payload[] = {0, 1, 0, 0, static_cast<uint8_t>(i), 0, 0, 0};
-        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s) != WriteResult::Ok) {
+        if (writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s) != VOX_RETCODE_OK) {
             return kWriteFailed;
         }
     }

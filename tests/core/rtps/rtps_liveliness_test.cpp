@@ -130,7 +130,7 @@ void expectParticipantKeepsAutomaticWriterAlive(bool announce, const char *topic
     wc.qos.livelinessLease = disc::durationFromMilliseconds(leaseMs);
     DiscoveredPair pair;
     ASSERT_TRUE(pair.create(announce, topic, wc, ReaderConfig{}, readerEvents));
-    ASSERT_EQ(WriteResult::Ok,
+    ASSERT_EQ(VOX_RETCODE_OK,
               pair.writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
     bool alive = false;
     ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
@@ -169,7 +169,7 @@ TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
     reader->setWriterLiveliness(writer->guid(), disc::LivelinessKind::ManualByTopic,
                                 disc::durationFromMilliseconds(300));
 
-    ASSERT_EQ(WriteResult::Ok, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
     bool alive = false;
     ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
     EXPECT_TRUE(alive);

@@ -219,7 +219,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
     for (uint32_t i = 1; i <= kCount; ++i) {
         const auto payload = payloadFor(i);
         const KeyHash key = keyFor(i % kKeys);
-        ASSERT_EQ(WriteResult::Ok,
+        ASSERT_EQ(VOX_RETCODE_OK,
                   writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 30s));
     }
     EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
@@ -274,7 +274,7 @@ TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
         for (uint32_t instance = 0; instance < kInstances; ++instance) {
             const auto payload = payloadFor(round * 100 + instance);
             const KeyHash key = keyFor(instance);
-            ASSERT_EQ(WriteResult::Ok,
+            ASSERT_EQ(VOX_RETCODE_OK,
                       writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, Time{1, 0}, 1s));
         }
     }

@@ -81,7 +81,7 @@ WriterConfig keepLastOne(std::chrono::microseconds packWindow)
 void write(Writer &writer, uint32_t n)
 {
     const uint8_t payload[8] = {0, 1, 0, 0, static_cast<uint8_t>(n), 0, 0, 0};
-    ASSERT_EQ(WriteResult::Ok, writer.write(payload, sizeof payload, nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
+    ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload, sizeof payload, nullptr, ChangeKind::Alive, Time{1, 0}, 1s));
 }
 
 netio::Locator readerLocator()

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "test_support.h"
+#include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_condition.h"
 #include "zizo/zizo_worker.h"
 
@@ -21,7 +22,7 @@ protected:
         factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "condition-test");
         ASSERT_NE(nullptr, factory_);
         worker_ = ZIZOWorkerFactory_createWorker(factory_, "waiter");
-        ea_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, 70, "DDS_WAITSET_EA");
+        ea_ = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_WAITSET, ZIZO_EA_NAME_WAITSET);
         condition_ = ZIZOCondition_new();
         ASSERT_NE(nullptr, condition_);
     }
