@@ -21,6 +21,7 @@
 
 #include "osapi/osapi_log.h"
 #include "osapi/osapi_object.h"
+#include "osapi/osapi_scope.hpp"
 #include "osapi/osapi_semaphore.h"
 #include "osapi/osapi_time.h"
 
@@ -287,7 +288,8 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
                                  VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "routine");
         return nullptr;
     }
-    VOXOsapiThread *self = heapNew<VOXOsapiThread>();
+    // Freed on every failure below; released to the caller once the thread runs.
+    vox::osapi::HeapPtr<VOXOsapiThread> self = vox::osapi::makeHeap<VOXOsapiThread>();
     if (self == nullptr) {
         VOXLog_exception(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
                          static_cast<int>(sizeof(VOXOsapiThread)));
@@ -309,7 +311,7 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         if (!attributes.ok) {
             break;
         }
-        error = pthread_create(&self->handle, &attributes.attr, threadMain, self);
+        error = pthread_create(&self->handle, &attributes.attr, threadMain, self.get());
         if (error != 0 && attempt < 2) {
             VOXLog_messageTemplate(VOXOsapiLog, VOX_LOG_BIT_WARN, VOX_OSAPI_SUBMODULE_MASK_THREAD,
                                    VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
@@ -320,10 +322,9 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
     if (error != 0) {
         VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                  "thread \"%s\" (error %d)\n", self->name, error);
-        heapDelete(self);
         return nullptr;
     }
-    return self;
+    return self.release();
 }
 
 VOXDllExport VOXBoolean VOXOsapiThread_join(struct VOXOsapiThread *self, void **result)

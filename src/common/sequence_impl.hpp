@@ -65,15 +65,12 @@ struct OperationName {
     }();
 };
 
-inline constexpr const char *kSourceFile = "dds_c_sequence_TSeq";
-
+// Every sequence operation is one template; its log lines carry the name of the generated
+// function that was called (DDS_LongSeq_set_maximum, ...).
 template <typename... Args>
-inline void logError(const char *function, int line, const VOXLogMessageTemplate &message, Args... args)
+inline void logError(const char *function, const VOXLogMessageTemplate &message, Args... args)
 {
-    if (DDSLog_enabled(VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_SEQUENCE)) {
-        VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, kSourceFile, line,
-                                      function, &message, args...);
-    }
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, message, args...);
 }
 
 // Element hooks report success in whatever form their type's operations use: a boolean, a pointer
@@ -272,7 +269,7 @@ private:
     }
 
 #define REDEVADI_SEQ_LOG(OPERATION, MESSAGE, ...) \
-    ::redevadi::seq::logError(name<OPERATION>(), __LINE__, MESSAGE, ##__VA_ARGS__)
+    ::redevadi::seq::logError(name<OPERATION>(), MESSAGE, ##__VA_ARGS__)
 
     static bool isInitialized(const Seq *self) { return self->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER; }
 

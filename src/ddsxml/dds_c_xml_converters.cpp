@@ -193,8 +193,8 @@ bool checkArguments(const char *method, const void *value, const char *str, DDS_
 
 void maskFailure(DDS_XMLContext *context, const char *first, const char *reason)
 {
-    DDSLog_exceptionFor("DDS_XMLHelper_get_bitmask_values", DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_dss, VOXXMLContext_getCurrentLineNumber(context),
-                        first, reason);
+    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_dss, VOXXMLContext_getCurrentLineNumber(context),
+                     first, reason);
     context->error = 1;
 }
 

@@ -53,8 +53,8 @@ DDS_XMLObject *newNamedObject(const char *method, const char *heapLabel, const c
 
 void userEnvFailure(DDS_XMLContext *context, const char *text)
 {
-    DDSLog_exceptionFor("DDS_XMLUserEnv_onEndTag", DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
-                        DDS_XMLContext_get_current_line_number(context), text);
+    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                     DDS_XMLContext_get_current_line_number(context), text);
     context->error = 1;
 }
 

@@ -83,8 +83,8 @@ bool createOwnClasses(DDS_XMLTypeCodeParser *self)
                                                     DDS_XMLPlainElement_delete, nullptr);
         if (self->type_classes[i] == nullptr) {
             const std::string message = std::string("XML class extension <") + tag + ">";
-            DDSLog_exceptionFor("DDS_XMLTypeCodeParser_register_builtin_extensions", DDS_SUBMODULE_MASK_XML,
-                                VOX_LOG_CREATE_s, message.c_str());
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML,
+                             VOX_LOG_CREATE_s, message.c_str());
             return false;
         }
     }

@@ -164,8 +164,7 @@ bool classifyPlugin(PrefixMap &map, PluginNames &names, const DAVESequenceProper
         const bool byFunction = !createFunction.empty() && createFunction == record.create_function;
         if (byName || byFunction) {
             if (!map.add(prefix, record.kind)) {
-                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes",
-                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
+                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
                 return false;
             }
             return true;
@@ -221,8 +220,7 @@ bool addSubtransports(PrefixMap &map, PluginNames &names, const DAVESequenceProp
             continue;
         }
         if (!classifyPlugin(map, names, list, element.first + "." + sub, std::string("dds.transport.") + sub)) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport",
-                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Plugin Name");
             return false;
         }
     }
@@ -239,8 +237,7 @@ bool addBuiltinTransports(PrefixMap &map)
     };
     for (const auto &[prefix, kind] : kBuiltins) {
         if (!map.add(prefix, kind)) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes",
-                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix);
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix);
             return false;
         }
     }
@@ -251,8 +248,8 @@ bool addWriterHistory(PrefixMap &map, const DAVESequenceProperty *list)
 {
     const char *plugin = valueOf(list, "dds.data_writer.history.plugin_name");
     if (plugin != nullptr && !map.add(plugin, "WRITER_HISTORY")) {
-        DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateWriterHistoryPrefixes", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                            VOX_LOG_ADD_FAILURE_s, plugin);
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                         VOX_LOG_ADD_FAILURE_s, plugin);
         return false;
     }
     return true;
@@ -282,8 +279,7 @@ bool addFlowControllers(PrefixMap &map, const DAVESequenceProperty *list)
             continue;
         }
         if (!map.add(controller, "FLOW_CONTROLLER")) {
-            DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateFlowControllerPrefixes",
-                                DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, controller.c_str());
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, controller.c_str());
             return false;
         }
         added.push_back(controller);

@@ -44,8 +44,8 @@ bool sequencesEqual(const DDS_TransportEncapsulationSettingsSeq *left,
     const DDS_Long length = DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(left));
     if (length != DDS_TransportEncapsulationSettingsSeq_get_length(mutableSeq(right))) {
         if (reportLength) {
-            DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_is_equalI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                                DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                             DDS_LOG_IMMUTABLE_POLICY_s, "sequence length");
         }
         return false;
     }
@@ -65,8 +65,8 @@ const DDS_TransportEncapsulationSettingsSeq &valueOf(const DDS_TransportEncapsul
     static const DDS_TransportEncapsulationSettingsSeq empty = DDS_TransportEncapsulationSettingsSeq
             DDS_SEQUENCE_INITIALIZER;
     if (policy == nullptr) {
-        DDSLog_exceptionFor("DDS_TransportEncapsulationQosPolicy_equals", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                            DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                         DDS_LOG_BAD_PARAMETER_s, "self");
         return empty;
     }
     return policy->value;

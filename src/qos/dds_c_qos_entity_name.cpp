@@ -38,8 +38,8 @@ bool allocateIfNull(char *&text, DDS_Long length, const char *what)
     }
     text = DDS_String_alloc(length < 0 ? 0 : static_cast<std::size_t>(length));
     if (text == nullptr) {
-        DDSLog_warnFor("DDS_EntityNameQosPolicy_setup_presentation_policyI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                       DDS_LOG_OUT_OF_RESOURCES_s, what);
+        DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                    DDS_LOG_OUT_OF_RESOURCES_s, what);
         return false;
     }
     text[0] = '\0';

@@ -103,7 +103,7 @@ bool isUnbounded(const DDS_TypeCode *tc, bool keyOnly, const DDS_TypeCodeNode *p
 {
     ex = DDS_EXCEPTION_NONE;
     if (tc == nullptr) {
-        DDSLog_exceptionFor("DDS_TypeCode_is_unbounded", DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "self");
         ex = DDS_EXCEPTION_BAD_PARAMETER;
         return false;
     }

@@ -194,7 +194,7 @@ DDS_Boolean unionMemberInitialize(DDS_UnionMember *m)
     m->type = nullptr;
     std::memset(&m->labels, 0, sizeof m->labels);
     if (!DDS_LongSeq_initialize(&m->labels) || !DDS_LongSeq_set_maximum(&m->labels, 0)) {
-        DDSLog_exceptionFor("DDS_UnionMemberSeq", DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "initialize");
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "initialize");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -885,8 +885,8 @@ DDS_TypeCode *cloneWithNode(DDS_TypeCodeFactory *self, const DDS_TypeCode *tc, D
     }
     if (copy == nullptr) {
         setEx(ex, local);
-        DDSLog_exceptionTemplateFor("DDS_TypeCodeFactory_clone_tc", DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
-                                    static_cast<void *>(copy));
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILURE_TEMPLATE, "clone typecode (%p)\n",
+                                 static_cast<void *>(copy));
     }
     return copy;
 }

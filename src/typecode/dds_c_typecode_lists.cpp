@@ -53,18 +53,18 @@ const char *nameOf(const DDS_TypeCode *tc)
 void traceTc(const TcEntry *e, const char *action)
 {
     const DDS_Octet *h = e->hash;
-    DDSLog_messageFor("DDS_TypeCodeFactory_global_list", VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_LIST_ddxxxxxxxxxxxxxxxxsdps, e->creator_id, e->optimization_level,
-                      h[15], h[14], h[13], h[12], h[11], h[10], h[9], h[8], h[7], h[6], h[5], h[4], h[3], h[2], h[1], h[0],
-                      nameOf(e->type_code), e->ref_count, static_cast<void *>(e->type_code), action);
+    DDSLog_message(VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_LIST_ddxxxxxxxxxxxxxxxxsdps, e->creator_id, e->optimization_level,
+                   h[15], h[14], h[13], h[12], h[11], h[10], h[9], h[8], h[7], h[6], h[5], h[4], h[3], h[2], h[1], h[0],
+                   nameOf(e->type_code), e->ref_count, static_cast<void *>(e->type_code), action);
 }
 
 void traceProgram(const ProgEntry *e, const char *action)
 {
-    DDSLog_messageFor("DDS_TypeCodeFactory_global_list", VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps,
-                      static_cast<const void *>(e->programs.top_level_type_code),
-                      static_cast<const void *>(e->programs.type_code), nameOf(e->programs.top_level_type_code),
-                      nameOf(e->programs.type_code), e->ref_count, e->programs.program_kind_mask,
-                      static_cast<const void *>(e), action);
+    DDSLog_message(VOX_LOG_BIT_CONTENT, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps,
+                   static_cast<const void *>(e->programs.top_level_type_code),
+                   static_cast<const void *>(e->programs.type_code), nameOf(e->programs.top_level_type_code),
+                   nameOf(e->programs.type_code), e->ref_count, e->programs.program_kind_mask,
+                   static_cast<const void *>(e), action);
 }
 
 // Takes the factory mutex unless the caller holds it; gives it back when destroyed.
