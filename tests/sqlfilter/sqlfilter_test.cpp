@@ -252,4 +252,25 @@ TEST(FilterSampleInfoTest, DefaultCopyEquals)
     DDS_FilterSampleInfo_initialize(nullptr);
 }
 
+TEST(FilterSampleInfoTest, TypeCodesWithLongAndShortNames)
+{
+    DDS_TypeCode *full = DDS_FilterSampleInfo_get_typecode();
+    DDS_TypeCode *brief = DDS_FilterSampleInfo_get_typecode_w_short_names();
+    ASSERT_NE(nullptr, full);
+    ASSERT_NE(nullptr, brief);
+    EXPECT_NE(full, brief);
+    EXPECT_EQ(full, DDS_FilterSampleInfo_get_typecode());
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    EXPECT_STREQ("DDS_FilterSampleInfo", DDS_TypeCode_name(full, &ex));
+    EXPECT_STREQ("DDS_FilterSampleInfo", DDS_TypeCode_name(brief, &ex));
+    EXPECT_EQ(6u, DDS_TypeCode_member_count(full, &ex));
+    EXPECT_STREQ("priority", DDS_TypeCode_member_name(full, 5, &ex));
+    EXPECT_STREQ("prio", DDS_TypeCode_member_name(brief, 5, &ex));
+    EXPECT_STREQ("value", DDS_TypeCode_member_name(DDS_GUID_get_typecode(), 0, &ex));
+    EXPECT_STREQ("v", DDS_TypeCode_member_name(DDS_GUID_get_typecode_w_short_names(), 0, &ex));
+    EXPECT_STREQ("sn", DDS_TypeCode_member_name(DDS_SampleIdentity_get_typecode_w_short_names(), 1, &ex));
+    EXPECT_STREQ("low", DDS_TypeCode_member_name(DDS_SequenceNumber_get_typecode(), 1, &ex));
+    EXPECT_EQ(0, ex);
+}
+
 }  // namespace

@@ -37,6 +37,19 @@ DDSCDllExport struct DDS_FilterSampleInfo *DDS_FilterSampleInfo_copy(
 DDSCDllExport DDS_Boolean DDS_FilterSampleInfo_equals(
         const struct DDS_FilterSampleInfo *left, const struct DDS_FilterSampleInfo *right);
 
+/* Struct type codes of the sample information and its parts ("DDS_GUID", "DDS_SequenceNumber",
+ * "DDS_SampleIdentity", "DDS_FilterSampleInfo"), with the member names of the record or with the
+ * short names the SQL filter's short meta fields use ("rsi", "rsg", "rrg", "si", "sg", "prio";
+ * "wg", "sn"; "h", "l"; "v"). Made on first use; the same address on every call. */
+DDSCDllExport DDS_TypeCode *DDS_GUID_get_typecode(void);
+DDSCDllExport DDS_TypeCode *DDS_GUID_get_typecode_w_short_names(void);
+DDSCDllExport DDS_TypeCode *DDS_SequenceNumber_get_typecode(void);
+DDSCDllExport DDS_TypeCode *DDS_SequenceNumber_get_typecode_w_short_names(void);
+DDSCDllExport DDS_TypeCode *DDS_SampleIdentity_get_typecode(void);
+DDSCDllExport DDS_TypeCode *DDS_SampleIdentity_get_typecode_w_short_names(void);
+DDSCDllExport DDS_TypeCode *DDS_FilterSampleInfo_get_typecode(void);
+DDSCDllExport DDS_TypeCode *DDS_FilterSampleInfo_get_typecode_w_short_names(void);
+
 /* Sequence of reader cookies a writer-side filter answers (defined by the writer side). */
 struct DDS_CookieSeq;
 
