@@ -58,6 +58,7 @@ TEST_F(SqlFilterTest, ExpressionFormsOnOneSample)
     };
     Sample s;
     fill(s);
+    testsupport::LogCapture log;  // "ID = 7" does not compile: names are case-sensitive
     for (const Case &c : cases) {
         EXPECT_EQ(c.expected, eval(c.expression, s)) << c.expression;
     }
@@ -65,6 +66,7 @@ TEST_F(SqlFilterTest, ExpressionFormsOnOneSample)
 
 TEST_F(SqlFilterTest, ParametersReplaceTheirReferences)
 {
+    testsupport::LogCapture log;
     Sample s;
     fill(s);
     EXPECT_EQ(1, eval("id = %0", s, {"7"}));
@@ -187,6 +189,7 @@ TEST_F(SqlFilterTest, MalformedExpressionsReportCodeAndPosition)
         EXPECT_TRUE(log.contains("SQL compiler failed with error-code")) << shown;
     }
     // Compiles that are valid despite their looks.
+    testsupport::LogCapture log;
     for (const char *ok : {"ull = ul", "name MATCH 'a%'", "NULL = opt", "ANDx = 1 OR ORDER = 2"}) {
         void *program = compile(ok);
         if (std::string(ok).find("ANDx") != std::string::npos) {
