@@ -47,6 +47,9 @@ redevadi_module(qos      LIBRARY redevadi PATHS src/qos include/redevadi/qos
 # TypeCodes and type plugins of the built-in infrastructure types.
 redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/builtin
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+# Content filters: the SQL filter (scanner, grammar, code generation, evaluator), the priority filter.
+redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/sqlfilter
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
 # XML configuration: the DDS document, its elements and converters.
 redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
@@ -55,4 +58,4 @@ redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/doma
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin domain)
+                DEPENDS common typecode qos builtin sqlfilter domain)

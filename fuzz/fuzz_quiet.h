@@ -5,7 +5,7 @@
 #define redevadi_fuzz_quiet_h
 
 #include "log/log_common.h"
-#include "rtps/rtps_log.h"
+#include "log/log_rtps.h"
 
 namespace fuzz {
 

@@ -62,4 +62,8 @@
     X(DDS_LOG_GLOBALS_TYPECODE_PROGRAMS_LIST_ppssdxps, 0x020F3003, \
       "TCProg [tTc:%p, tc:%p] (%s %s) (rc: %d, m:%x prog: %p): %s\n") \
     X(DDS_LOG_XML_PARSER_UNSUPPORTED_VALUE_VANTOR_ds, 0x020F4400, "Parse warning at line %d: value '%s' is not supported in VOX Velmora DDS Vantor\n") \
-    X(DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds, 0x020F4801, "typecode error %d on %s\n")
+    X(DDS_LOG_DYNAMICDATA_TYPECODE_ERROR_ds, 0x020F4801, "typecode error %d on %s\n") \
+    X(DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, 0x020F3400, "SQL compiler failed with error-code: %d (%s)\n") \
+    X(DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, 0x020F3401, "SQL compiler failed to parse parameter string '%s'\n") \
+    X(DDS_LOG_SQLFILTER_MESSAGE_s, 0x020F3402, "%s\n") \
+    X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n")

@@ -1,0 +1,700 @@
+/* The SQL filter's entry points and its evaluator: runs a compiled program over a sample laid out as
+ * its type's generated record and the sample information. */
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "common/dds_log.h"
+#include "redevadi/common/dds_c_sequence.h"
+#include "sqlfilter/sqlfilter_compiler.h"
+
+using redevadi::sqlfilter::Compiler;
+using redevadi::sqlfilter::PathStep;
+using redevadi::sqlfilter::UnionTable;
+namespace sf = redevadi::sqlfilter;
+
+extern "C" {
+
+const char *const DDS_SQLFILTER_NAME = "DDSSQL";
+const char *const DDS_STRINGMATCHFILTER_NAME = "DDSSTRINGMATCH";
+const char *const DDS_PRIFILTER_NAME = "DDSPRIFLTR";
+
+const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_DEFAULT = {
+    256, 32, 32, 16, 32, 16, 4, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, 0, 2,
+    DDS_BOOLEAN_TRUE, 0, 0};
+const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_MIN = {
+    8, 1, 2, 1, 0, 1, 0, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, 0, 2,
+    DDS_BOOLEAN_TRUE, 0, 0};
+
+}  // extern "C"
+
+namespace {
+
+const char *const kRetcodeStrings[] = {
+    "OK", "Syntax error", "Types not compatible", "Param exhausted", "Label exhausted",
+    "Parse exhausted", "Program exhausted", "Unknown param used", "Comparison invalid",
+    "Invalid lookup", "Invalid free", "Invalid QoS", "Invalid compiler",
+    "Invalid parameter string", "Invalid expression", "Invalid symbol", "Invalid node",
+    "Empty expression", "No typecode", "Invalid memory access", "Out of memory",
+};
+
+bool limitsValid(const DDS_SqlFilterGeneratorQos &q)
+{
+    return q.initial_node_count > 7 && q.node_count_increment > 0 && q.initial_label_count > 1 &&
+           q.label_count_increment > 0 && q.initial_parameter_count >= 0 && q.parameter_count_increment > 0 &&
+           q.initial_program_size >= 0 && q.program_size_increment > 7;
+}
+
+void logCompileError(int code)
+{
+    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, code,
+                     DDS_SqlFilter_getRetcodeString(code));
+}
+
+void setError(struct DDS_SqlFilterCompileError *error, int code, int32_t offset, const char *message)
+{
+    if (error == nullptr) return;
+    error->code = code;
+    error->offset = offset;
+    std::snprintf(error->message, sizeof(error->message), "%s", message);
+}
+
+/* ---- Evaluation -------------------------------------------------------------------------------- */
+
+/* The record a program reads: the user sample and the sample information. */
+struct FilterSample {
+    const void *data;
+    const struct DDS_FilterSampleInfo *info;
+};
+
+template <typename T>
+T load(const uint8_t *address)
+{
+    T value;
+    std::memcpy(&value, address, sizeof(T));
+    return value;
+}
+
+int64_t readDiscriminator(const uint8_t *address, uint32_t kind)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_OCTET: return load<uint8_t>(address);
+    case DDS_TK_CHAR: return load<int8_t>(address);
+    case DDS_TK_SHORT: return load<int16_t>(address);
+    case DDS_TK_USHORT: case DDS_TK_WCHAR: return load<uint16_t>(address);
+    case DDS_TK_LONG: case DDS_TK_ENUM: return load<int32_t>(address);
+    case DDS_TK_ULONG: return load<uint32_t>(address);
+    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return load<int64_t>(address);
+    default: return load<int32_t>(address);
+    }
+}
+
+/* The member's address, or NULL when it is absent. */
+const uint8_t *dereference(const DDS_SqlFilterProgram &program, const FilterSample *sample, uint64_t pathIndex)
+{
+    if (pathIndex >= program.paths.size()) return nullptr;
+    const PathStep *head = &program.paths[pathIndex];
+    const int32_t count = head->offset;
+    const uint8_t *address = reinterpret_cast<const uint8_t *>(sample);
+    for (int32_t k = 1; k <= count; ++k) {
+        const PathStep &step = head[k];
+        if (address == nullptr) return nullptr;
+        switch (step.code >> 12) {
+        case 1:
+            for (int n = step.code & 0xFFF; n > 0 && address != nullptr; --n) {
+                address = load<const uint8_t *>(address);
+            }
+            break;
+        case 2:
+            address = load<const uint8_t *>(address + step.aux);
+            break;
+        case 3:
+            address += step.offset;
+            break;
+        case 4: {
+            const UnionTable &table = program.unions[static_cast<std::size_t>(step.info)];
+            const int64_t d = readDiscriminator(address - step.aux, static_cast<uint32_t>(step.offset));
+            int32_t selected = -1;
+            for (const auto &label : table.labels) {
+                if (label.first == d) {
+                    selected = label.second;
+                    break;
+                }
+            }
+            const bool present = selected >= 0 ? selected == step.member_index : step.is_default != 0;
+            if (!present) return nullptr;
+            break;
+        }
+        case 6: {
+            const uint32_t length = load<uint32_t>(address + offsetof(struct DDS_Sequence, _length));
+            const void *buffer = load<const void *>(address + offsetof(struct DDS_Sequence, _contiguous_buffer));
+            if (buffer == nullptr || static_cast<uint32_t>(step.member_index) >= length) return nullptr;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return address;
+}
+
+enum class Class { None, S32, U32, F32, F64, I64, U64, Bool, Text, Octets, Null, Other };
+
+struct Value {
+    Class cls = Class::None;
+    bool present = false;
+    int64_t i = 0;
+    uint64_t u = 0;
+    double d = 0.0;
+    const void *text = nullptr;
+    int width = 1;            /* text element width */
+    uint8_t one[4] = {0};     /* a char or wchar as a one-character text */
+    uint32_t count = 0;       /* octet count */
+};
+
+Class classOf(uint32_t kind)
+{
+    switch (kind) {
+    case DDS_TK_SHORT: case DDS_TK_LONG: return Class::S32;
+    case DDS_TK_USHORT: case DDS_TK_ULONG: case DDS_TK_OCTET: case DDS_TK_ENUM: return Class::U32;
+    case DDS_TK_FLOAT: return Class::F32;
+    case DDS_TK_DOUBLE: return Class::F64;
+    case DDS_TK_LONGLONG: return Class::I64;
+    case DDS_TK_ULONGLONG: return Class::U64;
+    case DDS_TK_BOOLEAN: return Class::Bool;
+    case DDS_TK_CHAR: case DDS_TK_STRING: case DDS_TK_WCHAR: case DDS_TK_WSTRING: return Class::Text;
+    case sf::kKindOctetArray: return Class::Octets;
+    case DDS_TK_NULL: return Class::Null;
+    default: return Class::Other;
+    }
+}
+
+/* Reads the operand at code[pc] (advancing pc). */
+void readOperand(const DDS_SqlFilterProgram &program, const FilterSample *sample, std::size_t &pc,
+                 uint32_t kind, uint32_t mode, Value &v)
+{
+    const uint64_t slot = program.code[pc++];
+    v.cls = classOf(kind);
+    const uint8_t *address = nullptr;
+    if (mode == sf::kModeImmediate) {
+        v.present = true;
+        switch (kind) {
+        case DDS_TK_SHORT: case DDS_TK_LONG: v.i = static_cast<int32_t>(static_cast<uint32_t>(slot)); break;
+        case DDS_TK_USHORT: case DDS_TK_ULONG: case DDS_TK_OCTET: case DDS_TK_ENUM: case DDS_TK_BOOLEAN:
+            v.u = static_cast<uint32_t>(slot);
+            v.i = static_cast<int32_t>(static_cast<uint32_t>(slot));
+            break;
+        case DDS_TK_LONGLONG: v.i = static_cast<int64_t>(slot); v.u = slot; break;
+        case DDS_TK_ULONGLONG: v.u = slot; v.i = static_cast<int64_t>(slot); break;
+        case DDS_TK_FLOAT: case DDS_TK_DOUBLE: std::memcpy(&v.d, &slot, sizeof(double)); break;
+        case DDS_TK_NULL: v.present = false; break;
+        default: break;
+        }
+        return;
+    }
+    if (mode == sf::kModeConstant) {
+        const uint8_t *base = reinterpret_cast<const uint8_t *>(program.constants.data());
+        v.present = true;
+        v.text = base + slot;
+        v.width = 1;
+        if (kind == sf::kKindOctetArray) v.count = static_cast<uint32_t>(program.code[pc++]);
+        return;
+    }
+    if (mode == sf::kModeOffset) {
+        address = reinterpret_cast<const uint8_t *>(sample) + slot;
+    } else if (mode == sf::kModePath) {
+        address = dereference(program, sample, slot);
+    } else if (mode == sf::kModePointer) {
+        address = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(slot));
+    }
+    if (kind == sf::kKindOctetArray) {
+        v.count = static_cast<uint32_t>(program.code[pc++]);
+    }
+    v.present = address != nullptr;
+    if (!v.present) return;
+    switch (kind) {
+    case DDS_TK_SHORT: v.i = load<int16_t>(address); break;
+    case DDS_TK_LONG: v.i = load<int32_t>(address); break;
+    case DDS_TK_USHORT: v.u = load<uint16_t>(address); v.i = static_cast<int64_t>(v.u); break;
+    case DDS_TK_ULONG: case DDS_TK_ENUM:
+        v.u = load<uint32_t>(address);
+        v.i = static_cast<int32_t>(static_cast<uint32_t>(v.u));
+        break;
+    case DDS_TK_OCTET: case DDS_TK_BOOLEAN: v.u = load<uint8_t>(address); v.i = static_cast<int64_t>(v.u); break;
+    case DDS_TK_LONGLONG: v.i = load<int64_t>(address); v.u = static_cast<uint64_t>(v.i); break;
+    case DDS_TK_ULONGLONG: v.u = load<uint64_t>(address); v.i = static_cast<int64_t>(v.u); break;
+    case DDS_TK_FLOAT: v.d = load<float>(address); break;
+    case DDS_TK_DOUBLE: v.d = load<double>(address); break;
+    case DDS_TK_CHAR: v.one[0] = load<uint8_t>(address); v.text = v.one; v.width = 1; break;
+    case DDS_TK_WCHAR: {
+        uint16_t w = load<uint16_t>(address);
+        std::memcpy(v.one, &w, 2);
+        v.text = v.one;
+        v.width = 2;
+        break;
+    }
+    case DDS_TK_STRING:
+        v.text = load<const char *>(address);
+        v.width = 1;
+        v.present = v.text != nullptr;
+        break;
+    case DDS_TK_WSTRING:
+        v.text = load<const uint16_t *>(address);
+        v.width = 2;
+        v.present = v.text != nullptr;
+        break;
+    case sf::kKindOctetArray: v.text = address; break;
+    default: break;
+    }
+}
+
+uint32_t textAt(const Value &v, std::size_t i)
+{
+    if (v.width == 2) {
+        uint16_t w;
+        std::memcpy(&w, static_cast<const uint8_t *>(v.text) + 2 * i, 2);
+        return w;
+    }
+    return static_cast<const uint8_t *>(v.text)[i];
+}
+
+template <typename T>
+int sign3(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int floatSign(double difference)
+{
+    if (difference == 0.0) return 0;
+    if (difference < 0.0) return -1;
+    return 1;
+}
+
+void debugLog(const char *text)
+{
+    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, text);
+}
+
+/* Numbers: -1, 0 or 1 in *result; FALSE for a pair the evaluator does not know. */
+bool compareNumbers(const Value &l, const Value &r, int &result)
+{
+    const Class L = l.cls;
+    const Class R = r.cls;
+    auto s64 = [](const Value &v) -> int64_t {
+        if (v.cls == Class::S32) return v.i;
+        if (v.cls == Class::U32) return static_cast<int64_t>(v.u);
+        return v.i;
+    };
+    auto u64 = [](const Value &v) -> uint64_t {
+        if (v.cls == Class::S32) return static_cast<uint64_t>(v.i);
+        return v.u;
+    };
+    auto i32 = [](const Value &v) -> int32_t { return static_cast<int32_t>(v.cls == Class::U32 ? v.u : static_cast<uint64_t>(v.i)); };
+    switch (L) {
+    case Class::S32:
+        switch (R) {
+        case Class::S32: case Class::U32: result = sign3(i32(l), i32(r)); return true;
+        case Class::F32: result = floatSign(static_cast<float>(l.i) - static_cast<float>(r.d)); return true;
+        case Class::F64: result = floatSign(static_cast<double>(l.i) - r.d); return true;
+        case Class::I64: result = sign3(l.i, r.i); return true;
+        case Class::U64: result = sign3(static_cast<uint64_t>(l.i), r.u); return true;
+        default: return false;
+        }
+    case Class::U32:
+        switch (R) {
+        case Class::S32: case Class::U32: result = sign3(i32(l), i32(r)); return true;
+        case Class::I64: case Class::U64: result = sign3(l.u, u64(r)); return true;
+        default: return false;
+        }
+    case Class::F32:
+        switch (R) {
+        case Class::S32: result = floatSign(static_cast<float>(l.d) - static_cast<float>(r.i)); return true;
+        case Class::F32: case Class::F64:
+            result = floatSign(static_cast<float>(l.d) - static_cast<float>(r.d));
+            return true;
+        default: return false;
+        }
+    case Class::F64:
+        switch (R) {
+        case Class::S32: result = floatSign(l.d - static_cast<double>(r.i)); return true;
+        case Class::F32: result = floatSign(static_cast<float>(l.d) - static_cast<float>(r.d)); return true;
+        case Class::F64: result = floatSign(l.d - r.d); return true;
+        default: return false;
+        }
+    case Class::I64:
+        switch (R) {
+        case Class::S32: case Class::I64: result = sign3(l.i, s64(r)); return true;
+        case Class::U32: case Class::U64: result = sign3(static_cast<uint64_t>(l.i), u64(r)); return true;
+        default: return false;
+        }
+    case Class::U64:
+        switch (R) {
+        case Class::S32: case Class::U32: case Class::I64: case Class::U64: result = sign3(l.u, u64(r)); return true;
+        default: return false;
+        }
+    default:
+        return false;
+    }
+}
+
+int compareTexts(const Value &l, const Value &r)
+{
+    for (std::size_t i = 0;; ++i) {
+        const uint32_t a = textAt(l, i);
+        const uint32_t b = textAt(r, i);
+        if (a == 0 && b == 0) return 0;
+        if (a == 0) return -1;
+        if (b == 0) return 1;
+        if (a != b) return static_cast<int>(a) - static_cast<int>(b);
+    }
+}
+
+/* One pattern alternative [ps, pe) against the whole text: '%' and '*' any run, '_' and '?' any
+ * one character, "[...]" one of a set ("[!...]" or "[^...]" none of it), a backslash takes the
+ * next character literally when escapes are on. Iterative, with one backtracking point. */
+bool matchOne(const Value &text, const Value &pattern, std::size_t ps, std::size_t pe, bool escapes)
+{
+    std::size_t ti = 0;
+    std::size_t pi = ps;
+    std::size_t starP = SIZE_MAX;
+    std::size_t starT = 0;
+    for (;;) {
+        const uint32_t tc = textAt(text, ti);
+        if (pi < pe) {
+            const uint32_t pc = textAt(pattern, pi);
+            if (pc == '%' || pc == '*') {
+                starP = pi++;
+                starT = ti;
+                continue;
+            }
+            if (tc != 0) {
+                if (pc == '_' || pc == '?') {
+                    ++pi;
+                    ++ti;
+                    continue;
+                }
+                if (pc == '[') {
+                    std::size_t q = pi + 1;
+                    bool negate = q < pe && (textAt(pattern, q) == '!' || textAt(pattern, q) == '^');
+                    if (negate) ++q;
+                    std::size_t close = q;
+                    if (close < pe && textAt(pattern, close) == ']') ++close;
+                    while (close < pe && textAt(pattern, close) != ']') ++close;
+                    if (close < pe) {
+                        bool in = false;
+                        for (std::size_t k = q; k < close; ++k) {
+                            uint32_t lo = textAt(pattern, k);
+                            uint32_t hi = lo;
+                            if (k + 2 < close && textAt(pattern, k + 1) == '-') {
+                                hi = textAt(pattern, k + 2);
+                                k += 2;
+                            }
+                            if (tc >= lo && tc <= hi) in = true;
+                        }
+                        if (in != negate) {
+                            pi = close + 1;
+                            ++ti;
+                            continue;
+                        }
+                        goto backtrack;
+                    }
+                }
+                uint32_t literal = pc;
+                std::size_t advance = 1;
+                if (escapes && pc == '\\' && pi + 1 < pe) {
+                    literal = textAt(pattern, pi + 1);
+                    advance = 2;
+                }
+                if (tc == literal) {
+                    pi += advance;
+                    ++ti;
+                    continue;
+                }
+            }
+        } else if (tc == 0) {
+            return true;
+        }
+    backtrack:
+        if (starP != SIZE_MAX && textAt(text, starT) != 0) {
+            ++starT;
+            ti = starT;
+            pi = starP + 1;
+            continue;
+        }
+        return false;
+    }
+}
+
+bool matchPattern(const Value &text, const Value &pattern, bool escapes)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        const uint32_t c = textAt(pattern, i);
+        if (escapes && c == '\\' && textAt(pattern, i + 1) != 0) {
+            ++i;
+            continue;
+        }
+        if (c == ',' || c == 0) {
+            if (matchOne(text, pattern, start, i, escapes)) return true;
+            if (c == 0) return false;
+            start = i + 1;
+        }
+    }
+}
+
+bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
+{
+    const std::vector<uint64_t> &code = program.code;
+    std::size_t pc = 0;
+    bool valid = false;
+    int result = 0;
+    while (pc < code.size()) {
+        const uint32_t word = static_cast<uint32_t>(code[pc]);
+        const uint32_t opcode = word >> 28;
+        switch (opcode) {
+        case 1:
+            return (word & 0x0FFFFFFFu) != 0;
+        case 2:
+        case 5: {
+            const uint32_t relation = (word >> 25) & 7u;
+            const uint32_t distance = word & 0x1FFFFFFu;
+            bool take = false;
+            if (relation == 0) {
+                take = true;
+            } else if (!valid) {
+                take = opcode == 5;
+            } else {
+                switch (relation) {
+                case 1: take = result != 0; break;
+                case 2: take = result <= 0; break;
+                case 3: take = result < 0; break;
+                case 4: take = result >= 0; break;
+                case 5: take = result > 0; break;
+                case 6: take = result == 0; break;
+                default:
+                    debugLog("unknown compare relationship");
+                    return false;
+                }
+            }
+            pc += take ? distance : 1;
+            if (distance == 0) return false;
+            break;
+        }
+        case 3:
+        case 4: {
+            const uint32_t leftKind = (word >> 17) & 0x7FFu;
+            const uint32_t rightKind = (word >> 6) & 0x7FFu;
+            const uint32_t leftMode = (word >> 3) & 7u;
+            const uint32_t rightMode = word & 7u;
+            ++pc;
+            Value l;
+            Value r;
+            readOperand(program, sample, pc, leftKind, leftMode, l);
+            readOperand(program, sample, pc, rightKind, rightMode, r);
+            if (opcode == 4 && l.cls != Class::Text) {
+                debugLog("special compare on non-string operand");
+                return false;
+            }
+            if (r.cls == Class::Null) {
+                result = l.present ? -1 : 0;
+                valid = true;
+                break;
+            }
+            if (l.cls == Class::Null) {
+                result = r.present ? 1 : 0;
+                valid = true;
+                break;
+            }
+            if (l.cls == Class::Other) {
+                result = l.present ? 1 : 0;
+                valid = true;
+                break;
+            }
+            if (!l.present || !r.present) {
+                valid = false;
+                break;
+            }
+            if (opcode == 4) {
+                if (r.cls != Class::Text) {
+                    debugLog("unrecognized right operand");
+                    return false;
+                }
+                result = matchPattern(l, r, program.escaped_characters_supported != 0) ? 0 : 1;
+                valid = true;
+                break;
+            }
+            switch (l.cls) {
+            case Class::Bool:
+                if (r.cls != Class::Bool) {
+                    debugLog("unrecognized right operand");
+                    return false;
+                }
+                result = ((l.u != 0 && r.u != 0) || l.u == r.u) ? 0 : 1;
+                break;
+            case Class::Text:
+                if (r.cls != Class::Text) {
+                    debugLog("unrecognized right operand");
+                    return false;
+                }
+                result = compareTexts(l, r);
+                break;
+            case Class::Octets:
+                if (r.cls != Class::Octets) {
+                    debugLog("unrecognized right operand");
+                    return false;
+                }
+                result = l.count != r.count ? static_cast<int>(l.count) - static_cast<int>(r.count)
+                                            : std::memcmp(l.text, r.text, l.count);
+                break;
+            default:
+                if (!compareNumbers(l, r, result)) {
+                    debugLog("unrecognized right operand");
+                    return false;
+                }
+                break;
+            }
+            valid = true;
+            break;
+        }
+        default:
+            debugLog("unrecognized opcode");
+            return false;
+        }
+    }
+    debugLog("unrecognized opcode");
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *DDS_SqlFilter_getRetcodeString(DDS_Long code)
+{
+    if (code > 0 || code < -20) return "Unknown error";
+    return kRetcodeStrings[-code];
+}
+
+DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression)
+{
+    static const char *const kShort[] = {"@rsi.sn.h", "@rsi.sn.l", "@rsi.wg.v", "@rrg.v", "@rsg.v",
+                                         "@si.wg.v", "@si.sn.h", "@si.sn.l", "@sg.v", "@py"};
+    if (expression == nullptr) return DDS_BOOLEAN_FALSE;
+    for (const char *name : kShort) {
+        if (std::strstr(expression, name) != nullptr) return DDS_BOOLEAN_TRUE;
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        struct DDS_SqlFilterCompileError *error)
+{
+    setError(error, 0, -1, "");
+    if (compile_data == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compile_data");
+        setError(error, -12, -1, "no output");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *compile_data = nullptr;
+    if (type_code == nullptr) {
+        logCompileError(-18);
+        setError(error, -18, -1, "No typecode");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_SqlFilterGeneratorQos &qos = filter_data != nullptr
+            ? *static_cast<const DDS_SqlFilterGeneratorQos *>(filter_data) : DDS_SQLFILTER_QOS_DEFAULT;
+    if (!limitsValid(qos)) {
+        logCompileError(-11);
+        setError(error, -11, -1, "Invalid QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_Long count = parameters == nullptr
+            ? 0 : DDS_StringSeq_get_length(const_cast<struct DDS_StringSeq *>(parameters));
+    for (DDS_Long i = 0; i < count; ++i) {
+        if (DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i) == nullptr) {
+            setError(error, -13, -1, "NULL parameter");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    if (expression == nullptr) {
+        logCompileError(-14);
+        setError(error, -14, -1, "NULL expression");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
+    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
+        type_code = DDS_TypeCode_content_type(type_code, &ex);
+        kind = DDS_TypeCode_kind(type_code, &ex);
+    }
+    if (ex != DDS_EXCEPTION_NONE ||
+        (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE && kind != DDS_TK_UNION && kind != DDS_TK_SPARSE)) {
+        logCompileError(-18);
+        setError(error, -18, -1, "No typecode");
+        return DDS_RETCODE_ERROR;
+    }
+    try {
+        Compiler compiler(qos, type_code, expression);
+        DDS_SqlFilterProgram *program = compiler.compile(parameters);
+        if (program == nullptr) {
+            const int code = compiler.error() != 0 ? compiler.error() : -1;
+            logCompileError(code);
+            setError(error, code, compiler.errorPosition(), compiler.message());
+            return DDS_RETCODE_ERROR;
+        }
+        *compile_data = program;
+        return DDS_RETCODE_OK;
+    } catch (const std::bad_alloc &) {
+        logCompileError(-20);
+        setError(error, -20, -1, "Out of memory");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+}
+
+DDS_ReturnCode_t DDS_SqlFilter_compile(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        const char * /*type_class_name*/, void * /*old_compile_data*/)
+{
+    return DDS_SqlFilter_compileWithError(filter_data, compile_data, expression, parameters, type_code, nullptr);
+}
+
+void DDS_SqlFilter_finalize(void * /*filter_data*/, void *compile_data)
+{
+    delete static_cast<DDS_SqlFilterProgram *>(compile_data);
+}
+
+DDS_Boolean DDS_SqlFilter_evaluate(
+        void * /*filter_data*/, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    const FilterSample record{sample, info != nullptr ? info : &DDS_FILTERSAMPLEINFO_DEFAULT};
+    if (sample == nullptr) {
+        /* Only programs that read nothing of the sample may run without one. */
+        const DDS_SqlFilterProgram *program = static_cast<const DDS_SqlFilterProgram *>(compile_data);
+        if (!program->guid_only) return DDS_BOOLEAN_FALSE;
+    }
+    return run(*static_cast<const DDS_SqlFilterProgram *>(compile_data), &record) ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    return static_cast<const DDS_SqlFilterProgram *>(compile_data)->key_only ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_SqlFilter_isGuidOnly(void *compile_data)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    return static_cast<const DDS_SqlFilterProgram *>(compile_data)->guid_only ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+const struct DDS_ContentFilter DDS_SQL_FILTER = {
+    DDS_SqlFilter_compile, nullptr, DDS_SqlFilter_evaluate, nullptr, DDS_SqlFilter_finalize,
+    nullptr, nullptr, nullptr, nullptr, const_cast<DDS_SqlFilterGeneratorQos *>(&DDS_SQLFILTER_QOS_DEFAULT)};
+
+}  // extern "C"

@@ -1,0 +1,113 @@
+/* The SQL filter's compiler (private): symbols, parse-tree nodes and the compiler state of one
+ * compilation. */
+#ifndef redevadi_sqlfilter_compiler_h
+#define redevadi_sqlfilter_compiler_h
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlfilter/sqlfilter_impl.h"
+
+namespace redevadi::sqlfilter {
+
+/* An operand: a resolved field, a literal or a parameter value. */
+struct Symbol {
+    uint32_t kind = 0;
+    bool literal = false;
+    bool parameter = false;
+    bool valid = false;
+    int32_t length = 0;
+    uint32_t mode = kModeImmediate;
+    uint64_t value = 0;              /* immediate bits, constant offset, path index or offset */
+    std::vector<PathStep> steps;     /* member path while resolving */
+    const DDS_TypeCode *type = nullptr;
+    int32_t key_member = -1;
+    int32_t meta_field = 0;
+    std::string text;                /* a string literal's text (enumerator lookup) */
+};
+
+struct Node {
+    int kind = 4095;                 /* 0 AND, 1 OR, 2 comparison */
+    int relation = 0;
+    uint32_t instruction = 0;
+    Symbol left;
+    Symbol right;
+    int left_child = -1;
+    int right_child = -1;
+};
+
+struct Layout {
+    uint32_t size = 0;
+    uint32_t align = 1;
+    bool ok = true;
+};
+
+struct MemberHit {
+    int32_t index = -1;
+    const DDS_TypeCode *type = nullptr;
+    bool reference = false;
+    bool key = false;
+    std::vector<PathStep> steps;
+};
+
+class Compiler {
+public:
+    Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type, const std::string &text);
+    ~Compiler();
+    Compiler(const Compiler &) = delete;
+    Compiler &operator=(const Compiler &) = delete;
+
+    /* The program, or NULL with error() set. */
+    DDS_SqlFilterProgram *compile(const struct DDS_StringSeq *parameters);
+
+    int error() const { return error_; }
+    int32_t errorPosition() const { return errorPosition_; }
+    const char *message() const { return message_; }
+    const std::string &text() const { return text_; }
+
+    /* Used by the parser. */
+    void fail(int code, std::size_t position, const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
+#endif
+        ;
+    bool resolveField(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
+    Symbol stringSymbol(std::size_t start, std::size_t end);
+    bool hexSymbol(std::size_t start, std::size_t end, Symbol &out);
+    bool parameterSymbol(int index, std::size_t position, Symbol &out);
+    int compare(Symbol left, Symbol right, int relation, bool special, std::size_t position);
+    int parent(int left, int right, int kind);
+    int negate(int node);
+
+    /* Layout of the generated record of a type. */
+    Layout layoutOf(const DDS_TypeCode *tc, int depth) const;
+
+private:
+    Layout primitiveLayout(uint32_t kind) const;
+    Layout memberLayout(const DDS_TypeCode *owner, uint32_t index, int depth) const;
+    bool isReferenceMember(const DDS_TypeCode *owner, uint32_t index) const;
+    bool typeHasKey(const DDS_TypeCode *tc) const;
+    bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
+    bool parseParameters(const struct DDS_StringSeq *parameters);
+    uint32_t addConstant(const void *bytes, std::size_t length, bool terminate);
+    void emitOperand(const Symbol &s);
+    bool generate();
+
+    DDS_SqlFilterGeneratorQos qos_;
+    DDS_UnsignedShort alignment_[8];
+    const DDS_TypeCode *type_;
+    std::string text_;
+    std::unique_ptr<DDS_SqlFilterProgram> program_;
+    std::vector<Symbol> parameters_;
+    int highestParameter_ = -1;
+    std::vector<Node> nodes_;
+    int root_ = -1;
+    int error_ = 0;
+    int32_t errorPosition_ = -1;
+    char message_[160] = {0};
+};
+
+}  // namespace redevadi::sqlfilter
+
+#endif

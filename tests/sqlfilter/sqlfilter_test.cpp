@@ -1,0 +1,279 @@
+// The SQL filter: every expression form on one sample, the absence rules, parameters, meta fields,
+// and the compile errors with their codes and positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+using sqltest::Sample;
+
+class SqlFilterTest : public sqltest::SqlFixture {};
+
+struct Case {
+    const char *expression;
+    int expected;
+};
+
+TEST_F(SqlFilterTest, ExpressionFormsOnOneSample)
+{
+    const Case cases[] = {
+        // every primitive kind
+        {"id = 7", 1}, {"id <> 7", 0}, {"s < 0", 1}, {"s = -3", 1}, {"us = 65535", 1}, {"l >= 100", 1},
+        {"l > 100", 0}, {"l <= 99", 0}, {"ul < 0", 1}, {"ul = 4294967295", 1}, {"ll < -4000000000L", 1},
+        {"ll = -5000000000L", 1}, {"ll < 0", 1}, {"ull > 1L", 1}, {"ull = 18000000000000000000L", 1},
+        {"f = 0.1", 1}, {"f > 0", 1}, {"d = 2.5", 1}, {"d > 2", 1}, {"d < 2.4", 0}, {"b = TRUE", 1},
+        {"b = FALSE", 0}, {"b <> FALSE", 1}, {"c = 'q'", 1}, {"c < 'r'", 1}, {"o = 200", 1}, {"o = 0xC8", 1},
+        {"wc = 'W'", 1}, {"ws = 'abc'", 1}, {"ws > 'abb'", 1},
+        // enums by name and by ordinal
+        {"color = 'GREEN'", 1}, {"color = 'RED'", 0}, {"'GREEN' = color", 1}, {"color = 1", 1}, {"color > 0", 1},
+        // strings, LIKE and MATCH
+        {"name = 'abd'", 1}, {"name = 'abc'", 0}, {"name > 'abc'", 1}, {"name LIKE 'ab%'", 1},
+        {"name LIKE 'a_d'", 1}, {"name LIKE 'x%'", 0}, {"name MATCH 'x%,ab%'", 1}, {"name LIKE 'abd'", 1},
+        {"name LIKE '%b%'", 1}, {"name LIKE 'a[b-c]d'", 1}, {"name LIKE 'a[!b]d'", 0}, {"ws LIKE 'a%'", 1},
+        // BETWEEN
+        {"d BETWEEN 2 AND 3", 1}, {"d NOT BETWEEN 2 AND 3", 0}, {"l BETWEEN 101 AND 200", 0},
+        {"NOT l BETWEEN 101 AND 200", 1},
+        // nested members, arrays, sequences, unions
+        {"inner.x = 42", 1}, {"inner.name = 'hello'", 1}, {"arr[2][3] = 11", 1}, {"arr[0][1] = 1", 1},
+        {"arr[0x1][ 0 ] = 4", 1}, {"seq[0] = 10", 1}, {"seq[1] = 20", 1}, {"seq[2] = 0", 0},
+        {"NOT (seq[2] = 0)", 0}, {"seq[2] <> 0", 0}, {"inners[0].x = 5", 1}, {"inners[1].x = 0", 0},
+        {"u._d = 1", 1}, {"u.a = 9", 1}, {"u.b = 0", 0}, {"NOT (u.b = 0)", 0}, {"u.c = NULL", 1},
+        {"bytes = &hex(01020304)", 1}, {"bytes = &hex(01 02 03 05)", 0}, {"bytes < &hex(01020305)", 1},
+        // absence
+        {"opt = NULL", 1}, {"NULL = opt", 1}, {"opt <> NULL", 0}, {"opt = 5", 0}, {"NOT (opt = 5)", 0},
+        {"NOT opt = 5", 0}, {"optname = NULL", 1}, {"name <> NULL", 1}, {"name = NULL", 0},
+        // AND, OR, NOT and their precedence
+        {"id = 1 OR l = 100 AND s = -3", 1}, {"(id = 1 OR l = 100) AND s = 0", 0},
+        {"id = 7 OR l = 1 AND s = 0", 1}, {"id = 1 AND l = 100 OR s = -3", 1}, {"id = 1 AND (l = 100 OR s = -3)", 0},
+        {"(opt = 1 OR u.b = 2) AND id = 7", 0}, {"(l = 0 OR opt = 2) AND id = 7", 0},
+        {"(l = 0 OR opt = 2) OR id = 7", 1}, {"NOT (id = 1 OR l = 1)", 1}, {"NOT (id = 7 AND l = 1)", 1},
+        {"NOT (id = 7 AND l = 100)", 0}, {"id = 7 and l = 100", 1}, {"ID = 7", -1},
+        // constants on either side
+        {"1 = 1", 1}, {"1 = 2", 0}, {"7 = id", 1}, {"5 < id", 1}, {"8 < id", 0}, {"l = l", 1}, {"id < l", 1},
+    };
+    Sample s;
+    fill(s);
+    testsupport::LogCapture log;  // "ID = 7" does not compile: names are case-sensitive
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.expected, eval(c.expression, s)) << c.expression;
+    }
+}
+
+TEST_F(SqlFilterTest, ParametersReplaceTheirReferences)
+{
+    testsupport::LogCapture log;
+    Sample s;
+    fill(s);
+    EXPECT_EQ(1, eval("id = %0", s, {"7"}));
+    EXPECT_EQ(1, eval("name = %1", s, {"1", "'abd'"}));
+    EXPECT_EQ(1, eval("color = %0", s, {"'GREEN'"}));
+    EXPECT_EQ(1, eval("d > %0 AND b = %1", s, {"2.0", "TRUE"}));
+    EXPECT_EQ(1, eval("ll = %0", s, {"-5000000000L"}));
+    EXPECT_EQ(1, eval("name LIKE %0", s, {"'a%'"}));
+    EXPECT_EQ(0, eval("l = %0", s, {"100 6"}));   // the last literal wins
+    EXPECT_EQ(1, eval("l BETWEEN %0 AND %1", s, {"50", "150"}));
+    DDS_SqlFilterCompileError error;
+    EXPECT_EQ(nullptr, compile("id = %3", {"1"}, &error));
+    EXPECT_EQ(-7, error.code);
+    EXPECT_EQ(nullptr, compile("id = %0", {}, &error));
+    EXPECT_EQ(-7, error.code);
+    EXPECT_EQ(nullptr, compile("id = %0", {"abc"}, &error));
+    EXPECT_EQ(-13, error.code);
+    EXPECT_EQ(nullptr, compile("id = %0", {"(1)"}, &error));
+    EXPECT_EQ(-13, error.code);
+}
+
+TEST_F(SqlFilterTest, MetaFieldsReadTheSampleInformation)
+{
+    Sample s;
+    fill(s);
+    DDS_FilterSampleInfo info;
+    DDS_FilterSampleInfo_initialize(&info);
+    info.priority = 3;
+    info.related_reader_guid.value[15] = 0x11;
+    info.sample_identity.sequence_number.low = 12;
+    EXPECT_EQ(1, eval("@priority = 3", s, {}, &info));
+    EXPECT_EQ(1, eval("@py > 2 AND @si.sn.l > 5", s, {}, &info));
+    EXPECT_EQ(1, eval("@sample_identity.sequence_number.low = 12", s, {}, &info));
+    EXPECT_EQ(1, eval("@related_reader_guid.value = &hex(00000000000000000000000000000011)", s, {}, &info));
+    EXPECT_EQ(0, eval("@rrg.v = &hex(0)", s, {}, &info));
+    EXPECT_EQ(1, eval("@source_guid.value = &hex(0)", s, {}, &info));
+    // Without information the defaults apply: unknown sequence numbers.
+    EXPECT_EQ(1, eval("@si.sn.h = -1", s));
+
+    void *program = compile("@related_reader_guid.value = &hex(0)");
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(DDS_SqlFilter_isGuidOnly(program));
+    EXPECT_FALSE(DDS_SqlFilter_query(nullptr, program));
+    // A GUID-only program runs without the sample.
+    EXPECT_TRUE(DDS_SqlFilter_evaluate(nullptr, program, nullptr, &DDS_FILTERSAMPLEINFO_DEFAULT));
+    DDS_SqlFilter_finalize(nullptr, program);
+    program = compile("id = 3");
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(DDS_SqlFilter_query(nullptr, program));
+    EXPECT_FALSE(DDS_SqlFilter_isGuidOnly(program));
+    EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, program, nullptr, nullptr));
+    DDS_SqlFilter_finalize(nullptr, program);
+    EXPECT_TRUE(DDS_SqlFilter_shortNamesFilterExpression("@py > 1"));
+    EXPECT_FALSE(DDS_SqlFilter_shortNamesFilterExpression("@priority > 1"));
+}
+
+struct ErrorCase {
+    const char *expression;
+    int code;
+    int offset;          // -2: not checked
+    const char *message; // substring of the message, or nullptr
+};
+
+TEST_F(SqlFilterTest, MalformedExpressionsReportCodeAndPosition)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "(";
+    deep += "id = 1";
+    for (int i = 0; i < 5000; ++i) deep += ")";
+    const ErrorCase cases[] = {
+        {"", -1, 0, "syntax error, unexpected end of file"},
+        {"id = ", -1, 5, "unexpected end of file"},
+        {"id = 1 y", -1, 7, "syntax error, unexpected FIELDNAMESTART, expecting end of file or OR or AND"},
+        {"(id = 1", -1, 7, "expecting ) or OR or AND"},
+        {"id = 1;", -1, 6, "unexpected character ';'"},
+        {"id > NULL", -1, 5, "unexpected NULL"},
+        {"NOT id = NULL", -1, 9, "unexpected NULL"},
+        {"NOT NOT id = 1", -1, 4, "unexpected NOT"},
+        {"id NOT LIKE 'a'", -1, 7, "expecting BETWEEN"},
+        {"NULL > id", -1, 5, "expecting = or <>"},
+        {"& hex(01) = bytes", -1, 1, nullptr},
+        {"bytes = &hex(1G)", -1, 14, "hex"},
+        {"l LIKE 'a'", -1, 0, "string"},
+        {deep.c_str(), -1, -2, "memory exhausted"},
+        {"nosuch = 1", -15, 0, "member starting with [nosuch] not found"},
+        {"id = 1 AND inner.nosuch = 1", -15, 11, "not found"},
+        {"arr[1] = 1", -15, 0, "] missing on array index"},
+        {"arr[3][0] = 1", -15, 0, "index < 0 || index > 2"},
+        {"seq[5] = 1", -15, 0, "sequence length out of range"},
+        {"l.x = 1", -15, 0, "is not a union or struct"},
+        {"inner = 1", -15, 0, "is not a primitive"},
+        {"l = NULL", -15, 0, "cannot be compared to null"},
+        {"l[0] = 1", -15, 0, "Neither array or sequence being indexed"},
+        {"@nosuch = 1", -15, 0, "not found"},
+        {"id = 'a'", -2, 0, "Types not compatible"},
+        {"name LIKE 5", -2, 0, nullptr},
+        {"ul = ull", -2, 0, nullptr},
+        {"ul = 5L", -2, 0, nullptr},
+        {"color = name", -2, 0, nullptr},
+        {"b > TRUE", -14, 0, nullptr},
+        {"color = 'PURPLE'", -14, 0, "PURPLE"},
+    };
+    for (const ErrorCase &c : cases) {
+        DDS_SqlFilterCompileError error;
+        testsupport::LogCapture log;
+        void *program = compile(c.expression, {}, &error);
+        EXPECT_EQ(nullptr, program) << c.expression;
+        if (program != nullptr) {
+            DDS_SqlFilter_finalize(nullptr, program);
+            continue;
+        }
+        const std::string shown = std::string(c.expression).substr(0, 40);
+        EXPECT_EQ(c.code, error.code) << shown << ": " << error.message;
+        if (c.offset != -2) {
+            EXPECT_EQ(c.offset, error.offset) << shown;
+        }
+        if (c.message != nullptr) {
+            EXPECT_NE(nullptr, std::strstr(error.message, c.message)) << shown << ": " << error.message;
+        }
+        EXPECT_TRUE(log.contains("SQL compiler failed with error-code")) << shown;
+    }
+    // Compiles that are valid despite their looks.
+    testsupport::LogCapture log;
+    for (const char *ok : {"ull = ul", "name MATCH 'a%'", "NULL = opt", "ANDx = 1 OR ORDER = 2"}) {
+        void *program = compile(ok);
+        if (std::string(ok).find("ANDx") != std::string::npos) {
+            EXPECT_EQ(nullptr, program);  // names that begin with keywords are names
+        } else {
+            EXPECT_NE(nullptr, program) << ok;
+        }
+        DDS_SqlFilter_finalize(nullptr, program);
+    }
+}
+
+TEST_F(SqlFilterTest, EntryPointArguments)
+{
+    void *program = reinterpret_cast<void *>(1);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_SqlFilter_compile(nullptr, &program, "id = 1", nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, program);
+    EXPECT_TRUE(log.contains("No typecode"));
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compile(nullptr, &program, nullptr, nullptr, type_, nullptr, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_SqlFilter_compile(nullptr, nullptr, "id = 1", nullptr, type_, nullptr, nullptr));
+    DDS_StringSeq params = DDS_SEQUENCE_INITIALIZER;
+    char *null_param[1] = {nullptr};
+    DDS_StringSeq_loan_contiguous(&params, null_param, 1, 1);
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compile(nullptr, &program, "id = 1", &params, type_, nullptr, nullptr));
+    DDS_StringSeq_unloan(&params);
+    DDS_SqlFilterGeneratorQos bad = DDS_SQLFILTER_QOS_DEFAULT;
+    bad.initial_node_count = 7;
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compile(&bad, &program, "id = 1", nullptr, type_, nullptr, nullptr));
+    DDS_SqlFilterGeneratorQos min = DDS_SQLFILTER_QOS_MIN;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&min, &program, "id = 1", nullptr, type_, nullptr, nullptr));
+    DDS_SqlFilter_finalize(nullptr, program);
+    EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(DDS_SqlFilter_query(nullptr, nullptr));
+    DDS_SqlFilter_finalize(nullptr, nullptr);
+    EXPECT_STREQ("Types not compatible", DDS_SqlFilter_getRetcodeString(-2));
+    EXPECT_STREQ("Unknown error", DDS_SqlFilter_getRetcodeString(-21));
+    // The table reaches the same functions.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_SQL_FILTER.compile(DDS_SQL_FILTER.filter_data, &program, "l = 100", nullptr, type_,
+                                                     nullptr, nullptr));
+    Sample s;
+    fill(s);
+    EXPECT_TRUE(DDS_SQL_FILTER.evaluate(DDS_SQL_FILTER.filter_data, program, &s, nullptr));
+    DDS_SQL_FILTER.finalize(DDS_SQL_FILTER.filter_data, program);
+}
+
+TEST(FilterSampleInfoTest, DefaultCopyEquals)
+{
+    DDS_FilterSampleInfo a;
+    DDS_FilterSampleInfo_initialize(&a);
+    EXPECT_TRUE(DDS_FilterSampleInfo_equals(&a, &DDS_FILTERSAMPLEINFO_DEFAULT));
+    EXPECT_EQ(-1, a.sample_identity.sequence_number.high);
+    EXPECT_EQ(0xffffffffu, a.related_sample_identity.sequence_number.low);
+    DDS_FilterSampleInfo b;
+    a.priority = 4;
+    EXPECT_EQ(&b, DDS_FilterSampleInfo_copy(&b, &a));
+    EXPECT_TRUE(DDS_FilterSampleInfo_equals(&a, &b));
+    b.source_guid.value[0] = 1;
+    EXPECT_FALSE(DDS_FilterSampleInfo_equals(&a, &b));
+    EXPECT_TRUE(DDS_FilterSampleInfo_equals(nullptr, nullptr));
+    EXPECT_FALSE(DDS_FilterSampleInfo_equals(&a, nullptr));
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, DDS_FilterSampleInfo_copy(&b, nullptr));
+    DDS_FilterSampleInfo_initialize(nullptr);
+}
+
+TEST(FilterSampleInfoTest, TypeCodesWithLongAndShortNames)
+{
+    DDS_TypeCode *full = DDS_FilterSampleInfo_get_typecode();
+    DDS_TypeCode *brief = DDS_FilterSampleInfo_get_typecode_w_short_names();
+    ASSERT_NE(nullptr, full);
+    ASSERT_NE(nullptr, brief);
+    EXPECT_NE(full, brief);
+    EXPECT_EQ(full, DDS_FilterSampleInfo_get_typecode());
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    EXPECT_STREQ("DDS_FilterSampleInfo", DDS_TypeCode_name(full, &ex));
+    EXPECT_STREQ("DDS_FilterSampleInfo", DDS_TypeCode_name(brief, &ex));
+    EXPECT_EQ(6u, DDS_TypeCode_member_count(full, &ex));
+    EXPECT_STREQ("priority", DDS_TypeCode_member_name(full, 5, &ex));
+    EXPECT_STREQ("prio", DDS_TypeCode_member_name(brief, 5, &ex));
+    EXPECT_STREQ("value", DDS_TypeCode_member_name(DDS_GUID_get_typecode(), 0, &ex));
+    EXPECT_STREQ("v", DDS_TypeCode_member_name(DDS_GUID_get_typecode_w_short_names(), 0, &ex));
+    EXPECT_STREQ("sn", DDS_TypeCode_member_name(DDS_SampleIdentity_get_typecode_w_short_names(), 1, &ex));
+    EXPECT_STREQ("low", DDS_TypeCode_member_name(DDS_SequenceNumber_get_typecode(), 1, &ex));
+    EXPECT_EQ(0, ex);
+}
+
+}  // namespace
