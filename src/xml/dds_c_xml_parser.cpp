@@ -748,6 +748,8 @@ DDS_XMLObject *DDS_XMLParser_parseFromStringProfileDtdAndString(DDS_XMLParser *s
                                            static_cast<int>(pieces.size()), xml_str, xml_count, root);
 }
 
+}  // extern "C"
+
 namespace {
 
 /* Groups nest only as an alternative that is itself a bracketed group; no configuration needs
@@ -865,6 +867,8 @@ DDS_ReturnCode_t parseUrlGroup(DDS_XMLParser *self, DDS_XMLObject **root_out, DD
 }
 
 }  // namespace
+
+extern "C" {
 
 DDS_ReturnCode_t DDS_XMLParser_parse_from_url_group(DDS_XMLParser *self, DDS_XMLObject **root_out,
                                                     DDS_Boolean *found, const char **dtd_str, int dtd_count,
