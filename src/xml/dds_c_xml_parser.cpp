@@ -27,7 +27,7 @@
 namespace {
 
 enum class UserData { None, Parser, TypeContext };
-enum class Kind { Plain, Dds, UserEnv, Include, Qos, Profile };
+enum class Kind { Plain, Dds, UserEnv, Include, Qos, Profile, Library };
 
 struct BuiltinClass {
     const char *tag;
@@ -43,7 +43,7 @@ struct BuiltinClass {
 
 const BuiltinClass BUILTIN_CLASSES[DDS_XML_BUILTIN_CLASS_COUNT] = {
         {"dds", UserData::None, false, true, Kind::Dds, "XML class extension <dds>"},
-        {"qos_library", UserData::None, true, false, Kind::Plain, "XML class extension <qos_library>"},
+        {"qos_library", UserData::None, true, false, Kind::Library, "XML class extension <qos_library>"},
         QOS_ROW("participant_qos"),
         QOS_ROW("domain_participant_qos"),
         QOS_ROW("topic_qos"),
@@ -297,12 +297,19 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
         case Kind::Qos:
             classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
                                                    DDS_XMLQos_on_start_tag, DDS_XMLQos_on_end_tag,
-                                                   DDS_XMLQos_new, DDS_XMLQos_delete, nullptr);
+                                                   DDS_XMLQos_new, DDS_XMLQos_delete, DDS_XMLQos_save);
             break;
         case Kind::Profile:
             classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
                                                    DDS_XMLQosProfile_on_start_tag, DDS_XMLQosProfile_on_end_tag,
-                                                   DDS_XMLQosProfile_new, DDS_XMLQosProfile_delete, nullptr);
+                                                   DDS_XMLQosProfile_new, DDS_XMLQosProfile_delete,
+                                                   DDS_XMLQosProfile_save);
+            break;
+        case Kind::Library:
+            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
+                                                   DDS_XMLPlainElement_on_start_tag,
+                                                   DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
+                                                   DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save);
             break;
         case Kind::Plain:
             classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,

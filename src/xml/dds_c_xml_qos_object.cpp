@@ -13,6 +13,7 @@
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
+#include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
 const char *const DDS_XML_QOS_KIND_NAMES[DDS_XML_QOS_KIND_COUNT] = {
@@ -861,3 +862,83 @@ DDS_Boolean DDS_XMLQos_is_inheritance_loop(DDS_XMLObject *self, DDS_XMLObject *b
 }
 
 }  // extern "C"
+
+namespace ddsxml {
+void saveBaseList(const DDS_XMLObject *self, const struct DDS_XMLObjectNodeList *bases,
+                  struct VOXXMLSaveContext *dst);
+}  // namespace ddsxml
+
+extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveContext *dst)
+{
+    if (object == nullptr || dst == nullptr || dst->error || object->saveExcluded ||
+        DDS_XMLObject_isArtificiallyCreated(const_cast<DDS_XMLObject *>(object))) {
+        return;
+    }
+    DDS_XMLQos *self = asQos(const_cast<DDS_XMLObject *>(object));
+    // Only what differs from the element's single base (or from the defaults) is written.
+    DDS_XMLQosPayload defaults;
+    DDS_XMLQosPayload_initialize(&defaults);
+    DDS_Boolean error = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
+    const bool usable = base != nullptr && (base->qos_kind == self->qos_kind ||
+                                            (isTopicTag(base->base.tagName) && isEndpointTag(object->tagName)));
+    // A field the document set is written even when it equals the base: multiple inheritance
+    // replays what each element set, so a value set back to the default must survive saving.
+    // The comparison record gets the complement of every such field, so that it differs.
+    DDS_XMLQosPayload marked;
+    DDS_XMLQosPayload_initialize(&marked);
+    if (!DDS_XMLQosPayload_copy(&marked, usable ? &base->qos : &defaults)) {
+        dst->error = 1;
+        DDS_XMLQosPayload_finalize(&marked);
+        DDS_XMLQosPayload_finalize(&defaults);
+        return;
+    }
+    auto *markedBytes = reinterpret_cast<unsigned char *>(&marked);
+    const auto *ownBytes = reinterpret_cast<const unsigned char *>(&self->qos);
+    for (const DDS_XMLQosModificationEntry *entry = self->modifications.first; entry != nullptr;
+         entry = entry->next) {
+        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD ||
+            static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            continue;
+        }
+        for (unsigned i = 0; i < entry->width; ++i) {
+            markedBytes[entry->offset + i] = static_cast<unsigned char>(~ownBytes[entry->offset + i]);
+        }
+    }
+    const DDS_XMLQosPayload *compare = &marked;
+    const char *tag = DDS_XML_QOS_KIND_NAMES[self->qos_kind];
+    const char *name = object->name;
+    if (name != nullptr && (std::strncmp(name, "default", 7) == 0 || std::strncmp(name, "_vox_anonymous_", 15) == 0)) {
+        name = nullptr;
+    }
+    VOXXMLSaveContext_indent(dst);
+    VOXXMLSaveContext_freeform(dst, "<%s", tag);
+    if (name != nullptr) {
+        VOXXMLSaveContext_freeform(dst, " name=\"%s\"", name);
+    }
+    // The element's own base is written too: the comparison above assumes it on reading back.
+    if (object->base != nullptr) {
+        const char *baseName = DDS_XMLHelper_get_qualified_base_name(const_cast<DDS_XMLObject *>(object));
+        if (baseName != nullptr) {
+            VOXXMLSaveContext_freeform(dst, " base_name=\"%s\"", baseName);
+        }
+    }
+    if (self->topic_filter != nullptr) {
+        VOXXMLSaveContext_freeform(dst, " topic_filter=\"%s\"", self->topic_filter);
+    }
+    VOXXMLSaveContext_freeform(dst, ">\n");
+    ddsxml::saveBaseList(object, &self->bases, dst);
+    ++dst->depth;
+    if (self->qos_kind == DDS_XML_TOPIC_QOS || self->qos_kind == DDS_XML_DATAWRITER_QOS ||
+        self->qos_kind == DDS_XML_DATAREADER_QOS) {
+        DDS_DurabilityQosPolicy_save(&self->qos.durability, &compare->durability, dst);
+        DDS_DeadlineQosPolicy_save(&self->qos.deadline, &compare->deadline, dst);
+        DDS_ReliabilityQosPolicy_save(&self->qos.reliability, &compare->reliability, DDS_BOOLEAN_FALSE, dst);
+        DDS_HistoryQosPolicy_save(&self->qos.history, &compare->history, dst);
+    }
+    --dst->depth;
+    VOXXMLSaveContext_indent(dst);
+    VOXXMLSaveContext_freeform(dst, "</%s>\n", tag);
+    DDS_XMLQosPayload_finalize(&marked);
+    DDS_XMLQosPayload_finalize(&defaults);
+}

@@ -186,6 +186,13 @@ DDSCDllExport struct DDS_XMLQos *DDS_XMLQosProfile_get_generic_dds_qos_filtered(
                                                                                const char *topic_name,
                                                                                DDS_Boolean *failed);
 
+/* Saving: what each element holds, as XML that reads back to the same QoS. Builtin libraries
+ * and the elements made for inherited profiles are not written. */
+DDSCDllExport DDS_Boolean DDS_XMLQosLibrary_is_builtin_libraryI(const char *name);
+DDSCDllExport void DDS_XMLQosLibrary_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
+DDSCDllExport void DDS_XMLQosProfile_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
+DDSCDllExport void DDS_XMLQos_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -10,6 +10,7 @@
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
+#include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
 namespace ddsxml {
@@ -414,3 +415,21 @@ struct DDS_XMLQos *DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject 
 }
 
 }  // extern "C"
+
+namespace ddsxml {
+void saveGroupStart(const DDS_XMLObject *self, const char *tag, struct VOXXMLSaveContext *dst);
+void saveBaseList(const DDS_XMLObject *self, const struct DDS_XMLObjectNodeList *bases,
+                  struct VOXXMLSaveContext *dst);
+}  // namespace ddsxml
+
+extern "C" void DDS_XMLQosProfile_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst)
+{
+    if (self == nullptr || dst == nullptr || dst->error || self->saveExcluded) {
+        return;
+    }
+    ddsxml::saveGroupStart(self, "qos_profile", dst);
+    ddsxml::saveBaseList(self, &reinterpret_cast<const DDS_XMLQosProfile *>(self)->bases, dst);
+    DDS_XMLObject_save_children(const_cast<DDS_XMLObject *>(self), dst);
+    VOXXMLSaveContext_indent(dst);
+    VOXXMLSaveContext_freeform(dst, "</qos_profile>\n");
+}

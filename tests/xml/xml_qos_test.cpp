@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
+#include "xml/xml_save_context.h"
 
 namespace {
 
@@ -291,6 +292,57 @@ TEST_F(XmlQosTest, NestingDepthIsBounded)
     DDS_XMLQos_on_start_tag(&w->base, "x", nullptr, &context);
     EXPECT_EQ(context.error, 1);
     DDS_XMLParser_free_dom(parser_, root);
+}
+
+std::string saveTree(DDS_XMLObject *root)
+{
+    VOXXMLSaveContext size = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+    VOXXMLSaveContext_initialize(&size, nullptr, 0);
+    DDS_XMLDds_save(root, &size);
+    std::string text(size.outputStringLength + 1, '\0');
+    VOXXMLSaveContext out = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+    VOXXMLSaveContext_initialize(&out, text.data(), static_cast<uint32_t>(text.size()));
+    DDS_XMLDds_save(root, &out);
+    EXPECT_EQ(out.error, 0);
+    text.resize(out.outputStringLength);
+    VOXXMLSaveContext_finalize(&size);
+    VOXXMLSaveContext_finalize(&out);
+    return text;
+}
+
+TEST_F(XmlQosTest, SavedProfilesReadBackToEqualQos)
+{
+    root_ = parse(PROFILES);
+    ASSERT_NE(root_, nullptr);
+    // Ask once so that elements are made for inherited profiles: they are not written.
+    ASSERT_NE(qos("Apps::Mixed", DDS_XML_DATAWRITER_QOS, nullptr), nullptr);
+    const std::string saved = saveTree(root_);
+    EXPECT_EQ(saved.find("artificially"), std::string::npos) << saved;
+    DDS_XMLParser *second = DDS_XMLParser_new();
+    ASSERT_NE(second, nullptr);
+    const char *pieces[] = {saved.c_str()};
+    DDS_XMLObject *copy = DDS_XMLParser_parse_from_string(second, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(copy, nullptr) << saved;
+    for (const char *profile : {"Lib::Base", "Lib::Middle", "Apps::Leaf", "Apps::Other", "Apps::Mixed",
+                                "Apps::MixedOwn"}) {
+        for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+            for (const char *topic : {static_cast<const char *>(nullptr), "FastX", "Other"}) {
+                DDS_Boolean failedBefore = DDS_BOOLEAN_FALSE;
+                DDS_Boolean failedAfter = DDS_BOOLEAN_FALSE;
+                DDS_XMLQos *before = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                        DDS_XMLObject_lookup(root_, profile), static_cast<DDS_XMLQosKind>(kind), topic, &failedBefore);
+                DDS_XMLQos *after = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                        DDS_XMLObject_lookup(copy, profile), static_cast<DDS_XMLQosKind>(kind), topic, &failedAfter);
+                ASSERT_EQ(before == nullptr, after == nullptr) << profile << " " << kind;
+                if (before != nullptr) {
+                    EXPECT_TRUE(DDS_XMLQosPayload_equals(&before->qos, &after->qos))
+                            << profile << " kind " << kind << " topic " << (topic ? topic : "-") << "\n" << saved;
+                }
+            }
+        }
+    }
+    DDS_XMLParser_free_dom(second, copy);
+    DDS_XMLParser_delete(second);
 }
 
 }  // namespace
