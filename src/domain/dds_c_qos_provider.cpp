@@ -13,6 +13,7 @@
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
+#include "xml/dds_c_xml_builtin_qos.h"
 
 namespace {
 
@@ -69,6 +70,31 @@ DDS_ReturnCode_t loadGroup(DDS_QosProvider *self, DDS_XMLObject **root, const ch
         return rc;
     }
     *root = grown;
+    return DDS_RETCODE_OK;
+}
+
+// The builtin documents, unless KOVA_LOAD_BUILTIN_QOS_PROFILES (or a file of that name) says 0.
+DDS_ReturnCode_t loadBuiltin(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    char value[ENV_BUFFER_SIZE];
+    const char *setting = VOXOsapi_envVarOrFileGet(value, sizeof(value), "KOVA_LOAD_BUILTIN_QOS_PROFILES", nullptr,
+                                                   '.', '.');
+    if (setting != nullptr && setting[0] == '0') {
+        return DDS_RETCODE_OK;
+    }
+    DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(self->parser, nullptr, 0, const_cast<const char **>(DDS_BASELINE_ROOT_XML),
+                                                          DDS_BASELINE_ROOT_XML_PIECES, *root);
+    if (tree == nullptr ||
+        DDS_XMLParser_parse_from_string(self->parser, nullptr, 0, const_cast<const char **>(DDS_BUILTIN_XML),
+                                        DDS_BUILTIN_XML_PIECES, tree) ==
+                nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        if (tree != nullptr && *root == nullptr) {
+            DDS_XMLParser_free_dom(self->parser, tree);
+        }
+        return DDS_RETCODE_ERROR;
+    }
+    *root = tree;
     return DDS_RETCODE_OK;
 }
 
@@ -296,8 +322,8 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
     // The sources are read into a new tree; the tree loaded before stays until this one is
     // complete, so that a broken document leaves the profiles as they were.
     DDS_XMLObject *fresh = nullptr;
-    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-    if (!self->profile_policy.ignore_resource_profile) {
+    DDS_ReturnCode_t rc = loadBuiltin(self, &fresh);
+    if (rc == DDS_RETCODE_OK && !self->profile_policy.ignore_resource_profile) {
         rc = loadFromResourceDir(self, &fresh);
     }
     if (rc == DDS_RETCODE_OK && !self->profile_policy.ignore_environment_profile) {

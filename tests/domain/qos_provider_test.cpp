@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "domain/dds_c_qos_provider_impl.h"
+#include "redevadi/domain/dds_c_builtin_qos_profiles.h"
+#include "xml/xml_save_context.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "test_support.h"
@@ -226,6 +229,138 @@ TEST_F(QosProviderTest, PolicySourcesLoadAfterTheWorkingDirectoryAndCanBeIgnored
         get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr, DDS_RETCODE_ERROR);  // the user file was ignored
     }
     std::remove(extra.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string saveLibraries(DDS_XMLObject *root)
+{
+    // The snippets first: the other libraries name them as bases.
+    std::vector<DDS_XMLObject *> libraries;
+    for (DDS_XMLObject *library = VOXXMLObject_getFirstChild(root); library != nullptr;
+         library = VOXXMLObject_getNextSibling(library)) {
+        if (std::string(library->name) == DDS_BUILTIN_QOS_SNIPPET_LIB) {
+            libraries.insert(libraries.begin(), library);
+        } else {
+            libraries.push_back(library);
+        }
+    }
+    std::string text = "<dds>\n";
+    for (DDS_XMLObject *library : libraries) {
+        VOXXMLSaveContext size = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+        VOXXMLSaveContext_initialize(&size, nullptr, 0);
+        DDS_XMLObject_save_children(library, &size);
+        std::string body(size.outputStringLength + 1, '\0');
+        VOXXMLSaveContext out = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+        VOXXMLSaveContext_initialize(&out, body.data(), static_cast<uint32_t>(body.size()));
+        DDS_XMLObject_save_children(library, &out);
+        EXPECT_EQ(out.error, 0);
+        body.resize(out.outputStringLength);
+        VOXXMLSaveContext_finalize(&size);
+        VOXXMLSaveContext_finalize(&out);
+        text += std::string("<qos_library name=\"") + library->name + "\">\n" + body + "</qos_library>\n";
+    }
+    return text + "</dds>\n";
+}
+
+TEST_F(QosProviderTest, BuiltinProfilesLoadResolveAndReadBackEqual)
+{
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_QosProvider_get_default_profile(provider_), nullptr);
+
+    DDS_XMLQosPayload strict = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_STRICT_RELIABLE,
+                                   nullptr);
+    EXPECT_EQ(strict.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(strict.reliability.max_blocking_time.sec, 5);
+    EXPECT_EQ(strict.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    DDS_XMLQosPayload strictExp = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB_EXP,
+                                      DDS_PROFILE_GENERIC_STRICT_RELIABLE, nullptr);
+    EXPECT_TRUE(DDS_XMLQosPayload_equals(&strict, &strictExp));
+    for (DDS_XMLQosKind kind : {DDS_XML_DATAWRITER_QOS, DDS_XML_DATAREADER_QOS}) {
+        DDS_XMLQosPayload bestEffort = get(kind, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_BEST_EFFORT, nullptr);
+        EXPECT_EQ(bestEffort.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+        EXPECT_EQ(bestEffort.history.kind, DDS_KEEP_LAST_HISTORY_QOS);
+        EXPECT_EQ(bestEffort.history.depth, 100);
+    }
+    DDS_XMLQosPayload periodic = get(DDS_XML_DATAREADER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_PATTERN_STREAMING,
+                                     nullptr);
+    EXPECT_EQ(periodic.deadline.period.sec, 10);
+    DDS_XMLQosPayload status = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB_EXP, DDS_PROFILE_PATTERN_STATUS,
+                                   nullptr);
+    EXPECT_EQ(status.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    EXPECT_EQ(status.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(status.history.depth, 1);
+    DDS_XMLQosPayload event = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_MONITORING2,
+                                  "DCPSLoggingStatusMonitoring");
+    EXPECT_EQ(event.reliability.max_blocking_time.nanosec, 250000000u);
+    DDS_XMLQosPayload baseline = get(DDS_XML_DATAREADER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_BASELINE, nullptr);
+    EXPECT_EQ(baseline.reliability.max_blocking_time.nanosec, 100000000u);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_BASELINE, nullptr).reliability.kind,
+              DDS_RELIABLE_RELIABILITY_QOS);
+
+    // Saved (the builtin libraries under their own names, wrapped here since a library save skips
+    // them) and read by a fresh parser: every profile resolves to the same QoS for every kind.
+    DDS_XMLObject *root = DDS_QosProvider_get_xml_root(provider_);
+    const std::string saved = saveLibraries(root);
+    DDS_XMLParser *parser = DDS_XMLParser_new();
+    ASSERT_NE(parser, nullptr);
+    const char *pieces[] = {saved.c_str()};
+    DDS_XMLObject *copy = DDS_XMLParser_parse_from_string(parser, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(copy, nullptr) << saved.substr(0, 4000);
+    int profiles = 0;
+    for (DDS_XMLObject *library = VOXXMLObject_getFirstChild(root); library != nullptr;
+         library = VOXXMLObject_getNextSibling(library)) {
+        for (DDS_XMLObject *profile = VOXXMLObject_getFirstChild(library); profile != nullptr;
+             profile = VOXXMLObject_getNextSibling(profile)) {
+            ++profiles;
+            const std::string name = std::string(library->name) + "::" + profile->name;
+            DDS_XMLObject *other = DDS_XMLObject_lookup(copy, name.c_str());
+            ASSERT_NE(other, nullptr) << name;
+            for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+                for (const char *topic : {static_cast<const char *>(nullptr), "DCPSEventStatusMonitoring"}) {
+                    DDS_Boolean failedBefore = DDS_BOOLEAN_FALSE;
+                    DDS_Boolean failedAfter = DDS_BOOLEAN_FALSE;
+                    DDS_XMLQos *before = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                            profile, static_cast<DDS_XMLQosKind>(kind), topic, &failedBefore);
+                    DDS_XMLQos *after = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                            other, static_cast<DDS_XMLQosKind>(kind), topic, &failedAfter);
+                    ASSERT_EQ(before == nullptr, after == nullptr) << name << " kind " << kind;
+                    if (before != nullptr) {
+                        EXPECT_TRUE(DDS_XMLQosPayload_equals(&before->qos, &after->qos)) << name << " kind " << kind;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(profiles, 1 + 41 + 49 + 28);
+    DDS_XMLParser_free_dom(parser, copy);
+    DDS_XMLParser_delete(parser);
+
+    // Every exported name designates a profile.
+    for (const char *name : {DDS_PROFILE_BASELINE_ROOT, DDS_PROFILE_BASELINE_5_1_0, DDS_PROFILE_GENERIC_COMMON,
+                             DDS_PROFILE_GENERIC_510_TRANSPORT_COMPATIBILITY,
+                             DDS_PROFILE_GENERIC_VELMORA_BRISK_COMPATIBILITY_2_4_3, DDS_PROFILE_PATTERN_LAST_VALUE_CACHE,
+                             DDS_PROFILE_GENERIC_MINIMAL_MEMORY_FOOTPRINT}) {
+        EXPECT_NE(DDS_QosProvider_lookup_objectI(provider_, DDS_BUILTIN_QOS_LIB, name), nullptr) << name;
+    }
+    for (const char *name : {DDS_SNIPPET_QOS_POLICY_HISTORY_KEEP_LAST_1, DDS_SNIPPET_5_1_0_TRANSPORT_ENABLE,
+                             DDS_SNIPPET_TRANSPORT_UDP_AVOID_IP_FRAGMENTATION,
+                             DDS_SNIPPET_OPTIMIZATION_DATACACHE_LARGE_DATA_DYNAMICMEMALLOC,
+                             DDS_SNIPPET_COMPATIBILITY_VELMORA_BRISK_VERSION_2_4_3, DDS_SNIPPET_TRANSPORT_UDP_WAN}) {
+        EXPECT_NE(DDS_QosProvider_lookup_objectI(provider_, DDS_BUILTIN_QOS_SNIPPET_LIB, name), nullptr) << name;
+    }
+}
+
+TEST_F(QosProviderTest, BuiltinDocumentsCanBeSwitchedOff)
+{
+    ::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1);
+    makeProvider();
+    EXPECT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+    ::unsetenv("KOVA_LOAD_BUILTIN_QOS_PROFILES");
 }
 
 }  // namespace
