@@ -221,6 +221,24 @@ bool populateAncestorsAt(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list, c
 }  // namespace
 
 namespace ddsxml {
+bool spendWalkStep(int depth);
+}  // namespace ddsxml
+
+namespace ddsxml {
+
+// Steps one walk through bases may take. A document whose profiles list the same base several
+// times at every level makes the walk grow exponentially with the depth; such a walk is refused
+// once it has taken this many steps instead of running for ever. A walk starts at depth 0.
+constexpr long MAX_WALK_STEPS = 100000;
+thread_local long walkStepsLeft = MAX_WALK_STEPS;
+
+bool spendWalkStep(int depth)
+{
+    if (depth == 0) {
+        walkStepsLeft = MAX_WALK_STEPS;
+    }
+    return --walkStepsLeft >= 0;
+}
 
 // Shared with the profile walk: walks a base (profile or QoS element) for an element's tag.
 bool walkBase(DDS_XMLObject *base, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
@@ -247,7 +265,7 @@ namespace {
 bool populateAncestorsAt(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
                          DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth)
 {
-    if (depth > MAX_WALK_DEPTH) {
+    if (depth > MAX_WALK_DEPTH || !ddsxml::spendWalkStep(depth)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, tag);
         return false;
     }

@@ -21,6 +21,7 @@ bool walkProfile(DDS_XMLObject *profile, struct DDS_XMLObjectNodeList *list, con
 void addListedBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, const char *text,
                    DDS_XMLContext *context);
 bool addAttributeBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, DDS_XMLContext *context);
+bool spendWalkStep(int depth);
 }  // namespace ddsxml
 
 namespace {
@@ -213,7 +214,7 @@ namespace ddsxml {
 bool walkProfile(DDS_XMLObject *profile, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
                  DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth)
 {
-    if (depth > MAX_WALK_DEPTH) {
+    if (depth > MAX_WALK_DEPTH || !spendWalkStep(depth)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, tag);
         return false;
     }

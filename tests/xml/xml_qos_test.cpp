@@ -276,6 +276,27 @@ TEST_F(XmlQosTest, BadDocumentsAreRefusedWithTheirMessageAndLine)
     }
 }
 
+TEST_F(XmlQosTest, BasesListedTwiceAtEveryLevelAreRefusedInsteadOfWalkedForEver)
+{
+    // Each profile lists the previous one twice: the walk doubles at every level.
+    std::string text = "<dds><qos_library name=\"L\"><qos_profile name=\"P0\"><datawriter_qos>"
+                       "<history><depth>3</depth></history></datawriter_qos></qos_profile>";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string previous = "P" + std::to_string(i - 1);
+        text += "<qos_profile name=\"P" + std::to_string(i) + "\"><base_name><element>" + previous +
+                "</element><element>" + previous + "</element></base_name></qos_profile>";
+    }
+    text += "</qos_library></dds>";
+    root_ = parse(text.c_str());
+    ASSERT_NE(root_, nullptr);
+    EXPECT_EQ(qos("L::P3", DDS_XML_DATAWRITER_QOS, nullptr)->history.depth, 3);
+    testsupport::LogCapture log;
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(qos("L::P40", DDS_XML_DATAWRITER_QOS, nullptr, &failed), nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(log.contains("populate ancestors")) << log.joined();
+}
+
 TEST_F(XmlQosTest, NestingDepthIsBounded)
 {
     // The grammar refuses unknown elements before depth matters: drive the dispatcher directly.
