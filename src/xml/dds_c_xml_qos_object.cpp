@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "common/dds_log.h"
@@ -514,6 +515,13 @@ DDS_XMLObject *DDS_XMLQos_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObj
     const char *filter = VOXXMLHelper_getAttribute(attr, "topic_filter");
     if (filter == nullptr) {
         filter = context->currentTopicName;
+    }
+    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
+        // A second element of one name could never be named as a base nor asked for.
+        char text[300];
+        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
+        parseFailure(context, text);
+        return nullptr;
     }
     if (baseName != nullptr && (parent == nullptr || VOXXMLObject_lookUp(parent, baseName) == nullptr)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_BASE_NAME_NOT_FOUND_FAILURE_ds, lineOf(context),

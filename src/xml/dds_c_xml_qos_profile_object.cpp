@@ -311,6 +311,14 @@ DDS_XMLObject *DDS_XMLQosProfile_new(DDS_XMLExtensionClass *extension_class, DDS
         parseFailure(context, "boolean expected for attribute 'is_default_participant_factory_profile'");
         return nullptr;
     }
+    const char *name = VOXXMLHelper_getAttribute(attr, "name");
+    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
+        // A second element of one name could never be named as a base nor asked for.
+        char text[300];
+        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
+        parseFailure(context, text);
+        return nullptr;
+    }
     const char *baseName = VOXXMLHelper_getAttribute(attr, "base_name");
     if (baseName != nullptr && (parent == nullptr || VOXXMLObject_lookUp(parent, baseName) == nullptr)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_BASE_NAME_NOT_FOUND_FAILURE_ds,
@@ -325,8 +333,7 @@ DDS_XMLObject *DDS_XMLQosProfile_new(DDS_XMLExtensionClass *extension_class, DDS
         context->error = 1;
         return nullptr;
     }
-    if (!VOXXMLObject_initialize(&self->base, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"),
-                                 baseName)) {
+    if (!VOXXMLObject_initialize(&self->base, extension_class, parent, name, baseName)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML QosProfile object");
         VOXOsapiHeap_freeStructure(self);
         context->error = 1;

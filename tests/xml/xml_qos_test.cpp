@@ -261,6 +261,11 @@ TEST_F(XmlQosTest, BadDocumentsAreRefusedWithTheirMessageAndLine)
              "<qos_profile name=\"P\"><datawriter_qos><history><depth>abc</depth></history></datawriter_qos>"
              "</qos_profile>",
              "No valid digit found"},
+            {"two profiles of one name", "<qos_profile name=\"P\"/>\n<qos_profile name=\"P\"/>",
+             "2 name 'P' already defined in this scope"},
+            {"two elements of one name",
+             "<qos_profile name=\"P\"><topic_qos name=\"t\"/>\n<datawriter_qos name=\"t\"/></qos_profile>",
+             "2 name 't' already defined in this scope"},
             {"bad boolean attribute", "<qos_profile name=\"P\" is_default_qos=\"2\"/>",
              "boolean expected for attribute 'is_default_qos'"},
     };
