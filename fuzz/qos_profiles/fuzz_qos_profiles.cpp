@@ -7,6 +7,7 @@
 //   fuzz_qos_profiles -max_len=4096 fuzz/qos_profiles/corpus
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "domain/dds_c_qos_provider_impl.h"
@@ -135,6 +136,10 @@ std::string document(Bytes &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The generated documents name none of the builtin profiles: leave their documents out, so
+    // that each input costs only its own document.
+    static const bool builtinOff = ::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1) == 0;
+    (void) builtinOff;
     Bytes bytes(data, size);
     DDS_ProfileQosPolicy policy;
     DDS_ProfileQosPolicy_initialize(&policy);
