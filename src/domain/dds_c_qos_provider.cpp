@@ -567,3 +567,121 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
 }
 
 }  // extern "C"
+
+// ---- Catalogue ----------------------------------------------------------------------------------
+
+namespace {
+
+// Names of the root's children whose tag is one of the given ones, in document order.
+DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, const char *tag, const char *otherTag)
+{
+    if (self == nullptr || names == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "library_names");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_StringSeq_set_length(names, 0);
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (self->root == nullptr || self->root->childCount == 0) {
+        return DDS_RETCODE_OK;
+    }
+    const DDS_Long children = self->root->childCount;
+    if (!DDS_StringSeq_ensure_length(names, children, children)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_Long stored = 0;
+    for (DDS_XMLObject *child = self->root->firstChild; child != nullptr && stored < children;
+         child = child->nextSibling) {
+        if (std::strcmp(child->tagName, tag) != 0 && (otherTag == nullptr || std::strcmp(child->tagName, otherTag) != 0)) {
+            continue;
+        }
+        char **slot = DDS_StringSeq_get_reference(names, stored);
+        DDS_String_free(*slot);
+        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
+        if (*slot == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+            DDS_StringSeq_set_length(names, stored);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        ++stored;
+    }
+    DDS_StringSeq_set_length(names, stored);
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self, struct DDS_StringSeq *library_names)
+{
+    return listLibraries(self, library_names, "qos_library", nullptr);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, struct DDS_StringSeq *library_names)
+{
+    return listLibraries(self, library_names, "type_library", "types");
+}
+
+DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct DDS_StringSeq *profile_names,
+                                                  const char *library_name)
+{
+    if (self == nullptr || profile_names == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "profile_names");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_StringSeq_set_length(profile_names, 0);
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (self->root == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (library_name == nullptr) {
+        library_name = self->default_profile_library_name;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, "NULL(default)");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
+    if (library == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, library_name);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_Long count = 0;
+    for (DDS_XMLObject *child = library->firstChild; child != nullptr; child = child->nextSibling) {
+        count += std::strcmp(child->tagName, "qos_profile") == 0 ? 1 : 0;
+    }
+    if (count == 0) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DDS_StringSeq_ensure_length(profile_names, count, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_Long stored = 0;
+    for (DDS_XMLObject *child = library->firstChild; child != nullptr; child = child->nextSibling) {
+        if (std::strcmp(child->tagName, "qos_profile") != 0) {
+            continue;
+        }
+        char **slot = DDS_StringSeq_get_reference(profile_names, stored);
+        DDS_String_free(*slot);
+        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
+        if (*slot == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
+            DDS_StringSeq_set_length(profile_names, stored);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        ++stored;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -364,3 +364,39 @@ TEST_F(QosProviderTest, BuiltinDocumentsCanBeSwitchedOff)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> names(DDS_StringSeq *seq)
+{
+    std::vector<std::string> out;
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
+        out.emplace_back(DDS_StringSeq_get(seq, i));
+    }
+    return out;
+}
+
+TEST_F(QosProviderTest, CatalogueListsLibrariesAndProfilesInDocumentOrder)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    DDS_StringSeq list = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_QosProvider_get_qos_profile_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"BuiltinQosLib", "BuiltinQosSnippetLib", "BuiltinQosLibExp",
+                                                      "Base", "App"}));
+    ASSERT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, "Base"), DDS_RETCODE_OK);
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"Root", "Mid"}));
+    ASSERT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, nullptr), DDS_RETCODE_OK);  // the default's library
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"Top", "Quiet"}));
+    ASSERT_EQ(DDS_QosProvider_get_type_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringSeq_get_length(&list), 0);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, "Nope"), DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("Profile library 'Nope' not found"));
+        EXPECT_EQ(DDS_QosProvider_get_qos_profiles(provider_, nullptr, "Base"), DDS_RETCODE_BAD_PARAMETER);
+    }
+    DDS_StringSeq_finalize(&list);
+}
+
+}  // namespace

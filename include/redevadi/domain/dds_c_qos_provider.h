@@ -5,6 +5,7 @@
 
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 
 typedef struct DDS_QosProvider DDS_QosProvider;
@@ -33,6 +34,16 @@ DDSCDllExport struct DDS_ProfileQosPolicy *DDS_QosProvider_get_profile_qos(DDS_Q
                                                                           struct DDS_ProfileQosPolicy *out);
 DDSCDllExport struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *self,
                                                                           const struct DDS_ProfileQosPolicy *policy);
+
+/* Catalogue: names of the QoS libraries (type libraries) of the loaded documents, and of the
+ * profiles of one library (NULL: the library of the default profile), in document order. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self,
+                                                                         struct DDS_StringSeq *library_names);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self,
+                                                                struct DDS_StringSeq *profile_names,
+                                                                const char *library_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self,
+                                                                  struct DDS_StringSeq *library_names);
 
 DDS_EXTERN_C_END
 
