@@ -248,6 +248,9 @@ TEST_F(XmlQosTest, BadDocumentsAreRefusedWithTheirMessageAndLine)
              "<qos_profile name=\"P\"><datareader_qos name=\"r\"/><datawriter_qos name=\"w\">\n"
              "<base_name><element>r</element></base_name></datawriter_qos></qos_profile>",
              "'r' isn't a valid base_name type for inheritance"},
+            {"reader based on a publisher by attribute",
+             "<qos_profile name=\"P\"><publisher_qos name=\"pub\"/>\n<datareader_qos base_name=\"pub\"/></qos_profile>",
+             "Parsing failure at line 2: '::L::P::pub' isn't a valid base_name type"},
             {"duplicate policy",
              "<qos_profile name=\"P\"><datawriter_qos>\n<deadline/>\n<deadline/></datawriter_qos></qos_profile>",
              "duplicate tag parse failure: 3 deadline 2"},
