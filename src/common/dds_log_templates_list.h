@@ -66,4 +66,17 @@
     X(DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, 0x020F3400, "SQL compiler failed with error-code: %d (%s)\n") \
     X(DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, 0x020F3401, "SQL compiler failed to parse parameter string '%s'\n") \
     X(DDS_LOG_SQLFILTER_MESSAGE_s, 0x020F3402, "%s\n") \
-    X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n")
+    X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n") \
+    X(DDS_LOG_XML_BASE_NAME_NOT_FOUND_FAILURE_ds, 0x020F4420, "Parsing failure at line %d: '%s' base_name could not be found\n") \
+    X(DDS_LOG_XML_INVALID_BASE_NAME_TYPE_FAILURE_ds, 0x020F4421, "Parsing failure at line %d: '%s' isn't a valid base_name type for inheritance\n") \
+    X(DDS_LOG_XML_INHERITANCE_LOOP_DETECTED_FAILURE_dss, 0x020F4422, "Inheritance loop detected at line %d: '%s' refers to itself via the base object '%s'\n") \
+    X(DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, 0x020F4423, "!populate ancestors for tag=<%s>\n") \
+    X(DDS_LOG_XML_RESOLVE_MULTIPLE_INHERITANCE_FAILURE_s, 0x020F4424, "!resolve multiple inheritance for tag=<%s>\n") \
+    X(DDS_LOG_XML_COPY_QOS_CHANGES_FAILURE_ss, 0x020F4425, "!copy changes from %s to %s\n") \
+    X(DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd, 0x020F4426, "Since <%s> tag wasn't set for <%s> ending at line %d, the default value of 0 will be used.\n") \
+    X(DDS_LOG_XML_ADD_CHILD_FAILURE_s, 0x020F4427, "!add child XML object with tag=<%s>\n") \
+    X(DDS_LOG_LOAD_PROFILE_FAILURE, 0x020F0C20, "ERROR: Failed to load QoS profiles\n") \
+    X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: Failed to load QoS profiles from file '%s'\n") \
+    X(DDS_LOG_LIBRARY_NOT_FOUND_s, 0x020F0C22, "ERROR: Profile library '%s' not found\n") \
+    X(DDS_LOG_PROFILE_NOT_FOUND_ss, 0x020F0C23, "ERROR: Profile '%s::%s' not found\n") \
+    X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n")

@@ -20,13 +20,14 @@
 #include "osapi/osapi_utility.h"
 #include "xml/dds_c_xml_dtd.h"
 #include "xml/dds_c_xml_parser_impl.hpp"
+#include "xml/dds_c_xml_qos_object.h"
 #include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_string.h"
 
 namespace {
 
 enum class UserData { None, Parser, TypeContext };
-enum class Kind { Plain, Dds, UserEnv, Include };
+enum class Kind { Plain, Dds, UserEnv, Include, Qos, Profile, Library };
 
 struct BuiltinClass {
     const char *tag;
@@ -38,11 +39,11 @@ struct BuiltinClass {
     const char *creationMessage;
 };
 
-#define QOS_ROW(TAG) {TAG, UserData::None, false, false, Kind::Plain, "XML class extension <" TAG ">"}
+#define QOS_ROW(TAG) {TAG, UserData::None, false, false, Kind::Qos, "XML class extension <" TAG ">"}
 
 const BuiltinClass BUILTIN_CLASSES[DDS_XML_BUILTIN_CLASS_COUNT] = {
         {"dds", UserData::None, false, true, Kind::Dds, "XML class extension <dds>"},
-        {"qos_library", UserData::None, true, false, Kind::Plain, "XML class extension <qos_library>"},
+        {"qos_library", UserData::None, true, false, Kind::Library, "XML class extension <qos_library>"},
         QOS_ROW("participant_qos"),
         QOS_ROW("domain_participant_qos"),
         QOS_ROW("topic_qos"),
@@ -52,7 +53,7 @@ const BuiltinClass BUILTIN_CLASSES[DDS_XML_BUILTIN_CLASS_COUNT] = {
         QOS_ROW("datawriter_qos"),
         QOS_ROW("reader_qos"),
         QOS_ROW("datareader_qos"),
-        {"qos_profile", UserData::Parser, false, false, Kind::Plain, "XML class extension <qos_profile>"},
+        {"qos_profile", UserData::Parser, false, false, Kind::Profile, "XML class extension <qos_profile>"},
         QOS_ROW("participant_factory_qos"),
         {"domain_library", UserData::None, true, false, Kind::Plain, "XML class extension DomainLibrary"},
         {"domain", UserData::None, false, false, Kind::Plain, "XML class extension Domain"},
@@ -292,6 +293,23 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
                                                    DDS_XMLInclude_on_start_tag, DDS_XMLInclude_on_end_tag,
                                                    DDS_XMLInclude_new, DDS_XMLInclude_delete,
                                                    DDS_XMLInclude_save);
+            break;
+        case Kind::Qos:
+            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
+                                                   DDS_XMLQos_on_start_tag, DDS_XMLQos_on_end_tag,
+                                                   DDS_XMLQos_new, DDS_XMLQos_delete, DDS_XMLQos_save);
+            break;
+        case Kind::Profile:
+            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
+                                                   DDS_XMLQosProfile_on_start_tag, DDS_XMLQosProfile_on_end_tag,
+                                                   DDS_XMLQosProfile_new, DDS_XMLQosProfile_delete,
+                                                   DDS_XMLQosProfile_save);
+            break;
+        case Kind::Library:
+            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
+                                                   DDS_XMLPlainElement_on_start_tag,
+                                                   DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
+                                                   DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save);
             break;
         case Kind::Plain:
             classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,

@@ -54,6 +54,8 @@ struct DDS_XMLParser {
     struct DDS_XMLFileInfoList *file_list;
     struct DDS_XMLTypeParseContext type_parse_context;
     DDS_Long ignore_is_default_qos_attribute;
+    /* Numbers the QoS elements made for inherited profiles. */
+    DDS_Long artificial_object_count;
 };
 
 /* The root element. */

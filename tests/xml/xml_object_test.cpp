@@ -183,7 +183,7 @@ TEST_F(XmlObjectTest, SaveHonoursExclusionAndClassesWithoutSave)
         root_ = parse("<dds><qos_library name=\"L\"/><types><include file=\"a.xml\"/></types></dds>", nullptr);
         ASSERT_EQ(root_, nullptr);  // a.xml does not exist
     }
-    root_ = parse("<dds><qos_library name=\"L\"/></dds>", nullptr);
+    root_ = parse("<dds><qos_library name=\"L\"/><domain_library name=\"D\"/></dds>", nullptr);
     ASSERT_NE(root_, nullptr);
     char buffer[512];
     VOXXMLSaveContext context = VOX_XML_SAVE_CONTEXT_INITIALIZER;
@@ -193,7 +193,8 @@ TEST_F(XmlObjectTest, SaveHonoursExclusionAndClassesWithoutSave)
     const std::string saved = buffer;
     EXPECT_NE(saved.find("<dds"), std::string::npos);
     EXPECT_NE(saved.find("</dds>"), std::string::npos);
-    EXPECT_EQ(saved.find("qos_library"), std::string::npos);  // its class has no save yet
+    EXPECT_NE(saved.find("<qos_library name=\"L\">"), std::string::npos);
+    EXPECT_EQ(saved.find("domain_library"), std::string::npos);  // its class has no save yet
 
     root_->saveExcluded = 1;
     ASSERT_TRUE(VOXXMLSaveContext_initialize(&context, buffer, sizeof(buffer)));

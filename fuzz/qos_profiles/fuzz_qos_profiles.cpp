@@ -1,0 +1,177 @@
+// Fuzz target: the QoS profile loader. The bytes drive a small generator of documents that pass
+// the grammar but may resolve badly (bases that name nothing, themselves, their profile or an
+// element of another kind, long chains, listed bases, topic filters with wildcards, values of the
+// wrong type); the document is loaded through a QoS provider, and every profile is then asked
+// for the QoS of every kind and a few topic names, and the provider reloaded.
+//
+//   fuzz_qos_profiles -max_len=4096 fuzz/qos_profiles/corpus
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "domain/dds_c_qos_provider_impl.h"
+#include "fuzz_quiet.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    unsigned next(unsigned bound)
+    {
+        if (pos_ >= size_ || bound == 0) {
+            return 0;
+        }
+        return data_[pos_++] % bound;
+    }
+    bool more() const { return pos_ < size_; }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+const char *const KIND_TAGS[] = {"participant_qos", "domain_participant_qos", "topic_qos",  "publisher_qos",
+                                 "subscriber_qos",  "writer_qos",             "datawriter_qos", "reader_qos",
+                                 "datareader_qos", "participant_factory_qos"};
+const char *const FILTERS[] = {"", "*", "A*", "A?c", "[ab]*", "Abc", "*x*", "\\*"};
+const char *const NAMES[] = {"L0::P0", "L0::P1", "L1::P0", "P0", "P1", "P2", "e0", "e1", "L0", "Nope", "L1::P1::e0"};
+const char *const VALUES[] = {"1", "0", "-1", "0x10", "abc", "LENGTH_UNLIMITED", "DURATION_INFINITE_SEC", "2147483647",
+                              "RELIABLE_RELIABILITY_QOS", "DDS_KEEP_ALL_HISTORY_QOS", "TRANSIENT_LOCAL_DURABILITY_QOS",
+                              "yes", ""};
+
+template <std::size_t N>
+const char *pick(Bytes &bytes, const char *const (&table)[N])
+{
+    return table[bytes.next(N)];
+}
+
+void policies(Bytes &bytes, std::string &out)
+{
+    const unsigned count = bytes.next(4);
+    for (unsigned i = 0; i < count; ++i) {
+        switch (bytes.next(4)) {
+        case 0:
+            out += std::string("<history><kind>") + pick(bytes, VALUES) + "</kind><depth>" + pick(bytes, VALUES) +
+                   "</depth></history>";
+            break;
+        case 1:
+            out += std::string("<reliability><kind>") + pick(bytes, VALUES) + "</kind><max_blocking_time><sec>" +
+                   pick(bytes, VALUES) + "</sec></max_blocking_time></reliability>";
+            break;
+        case 2:
+            out += std::string("<deadline><period><nanosec>") + pick(bytes, VALUES) + "</nanosec><sec>" +
+                   pick(bytes, VALUES) + "</sec></period></deadline>";
+            break;
+        default:
+            out += std::string("<durability><kind>") + pick(bytes, VALUES) + "</kind></durability>";
+            break;
+        }
+    }
+}
+
+void baseList(Bytes &bytes, std::string &out)
+{
+    if (bytes.next(3) != 0) {
+        return;
+    }
+    out += "<base_name>";
+    const unsigned count = 1 + bytes.next(3);
+    for (unsigned i = 0; i < count; ++i) {
+        out += std::string("<element>") + pick(bytes, NAMES) + "</element>";
+    }
+    out += "</base_name>";
+}
+
+std::string attributes(Bytes &bytes, const char *name)
+{
+    std::string out = std::string(" name=\"") + name + "\"";
+    if (bytes.next(3) == 0) {
+        out += std::string(" base_name=\"") + pick(bytes, NAMES) + "\"";
+    }
+    return out;
+}
+
+std::string document(Bytes &bytes)
+{
+    std::string out = "<dds>";
+    const unsigned libraries = 1 + bytes.next(2);
+    for (unsigned l = 0; l < libraries; ++l) {
+        out += "<qos_library name=\"L" + std::to_string(l) + "\">";
+        const unsigned profiles = bytes.next(4);
+        for (unsigned p = 0; p < profiles; ++p) {
+            const std::string name = "P" + std::to_string(p);
+            out += "<qos_profile" + attributes(bytes, name.c_str());
+            if (bytes.next(4) == 0) {
+                out += " is_default_qos=\"true\"";
+            }
+            out += ">";
+            baseList(bytes, out);
+            const unsigned elements = bytes.next(4);
+            for (unsigned e = 0; e < elements; ++e) {
+                const char *tag = pick(bytes, KIND_TAGS);
+                const std::string elementName = "e" + std::to_string(e);
+                out += std::string("<") + tag + attributes(bytes, elementName.c_str());
+                const char *filter = pick(bytes, FILTERS);
+                if (filter[0] != '\0' && tag[0] != 'p' && tag[0] != 's') {
+                    out += std::string(" topic_filter=\"") + filter + "\"";
+                }
+                out += ">";
+                baseList(bytes, out);
+                policies(bytes, out);
+                out += std::string("</") + tag + ">";
+            }
+            out += "</qos_profile>";
+        }
+        out += "</qos_library>";
+    }
+    return out + "</dds>";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The generated documents name none of the builtin profiles: leave their documents out, so
+    // that each input costs only its own document.
+    static const bool builtinOff = ::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1) == 0;
+    (void) builtinOff;
+    Bytes bytes(data, size);
+    DDS_ProfileQosPolicy policy;
+    DDS_ProfileQosPolicy_initialize(&policy);
+    policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
+    policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+    policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+    const std::string text = document(bytes);
+    if (DDS_StringSeq_ensure_length(&policy.string_profile, 1, 1)) {
+        *DDS_StringSeq_get_reference(&policy.string_profile, 0) = DDS_String_dup(text.c_str());
+    }
+    DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
+    if (provider != nullptr) {
+        if (DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK) {
+            static const char *const PROFILES[] = {"P0", "P1", "P2", "P3", "e0"};
+            static const char *const TOPICS[] = {nullptr, "Abc", "x", "*"};
+            for (const char *library : {"L0", "L1"}) {
+                for (const char *profile : PROFILES) {
+                    for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+                        for (const char *topic : TOPICS) {
+                            DDS_XMLQosPayload qos;
+                            DDS_XMLQosPayload_initialize(&qos);
+                            DDS_QosProvider_get_qos_from_profileI(provider, static_cast<DDS_XMLQosKind>(kind), &qos,
+                                                                  library, profile, topic);
+                            DDS_XMLQosPayload_finalize(&qos);
+                        }
+                    }
+                }
+            }
+            DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_TRUE);
+        }
+        DDS_QosProvider_delete(provider);
+    }
+    DDS_ProfileQosPolicy_finalize(&policy);
+    return 0;
+}

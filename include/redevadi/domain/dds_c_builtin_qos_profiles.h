@@ -1,0 +1,100 @@
+/* Names of the builtin QoS libraries, profiles and snippets, for base_name attributes and the
+ * profile arguments of the API ("BuiltinQosLib::Generic.StrictReliable"). */
+#ifndef redevadi_domain_dds_c_builtin_qos_profiles_h
+#define redevadi_domain_dds_c_builtin_qos_profiles_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+
+DDS_EXTERN_C_BEGIN
+
+extern DDSCDllVariable const char *const DDS_BUILTIN_QOS_LIB;
+extern DDSCDllVariable const char *const DDS_BUILTIN_QOS_LIB_EXP;
+extern DDSCDllVariable const char *const DDS_BUILTIN_QOS_SNIPPET_LIB;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_ROOT;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_5_0_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_5_1_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_5_2_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_5_3_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_6_0_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_6_1_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_7_0_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE_7_1_0;
+extern DDSCDllVariable const char *const DDS_PROFILE_BASELINE;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_COMMON;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_VELMORA_BRISK_COMPATIBILITY;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_VELMORA_BRISK_COMPATIBILITY_2_4_9;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_VELMORA_BRISK_COMPATIBILITY_2_4_3;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_OTHER_DDS_VENDOR_COMPATIBILITY;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_510_TRANSPORT_COMPATIBILITY;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_MONITORING_COMMON;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_SECURITY;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_BEST_EFFORT;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_HIGH_THROUGHPUT;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_LOW_LATENCY;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_PARTICIPANT_LARGE_DATA;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_PARTICIPANT_LARGE_DATA_MONITORING;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_LARGE_DATA;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_LARGE_DATA;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_LARGE_DATA_FAST_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_LARGE_DATA_MEDIUM_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_STRICT_RELIABLE_LARGE_DATA_SLOW_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_LARGE_DATA_FAST_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_LARGE_DATA_MEDIUM_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_LARGE_DATA_SLOW_FLOW;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_TRANSIENT_LOCAL;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_TRANSIENT;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_KEEP_LAST_RELIABLE_PERSISTENT;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_AUTO_TUNING;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_MINIMAL_MEMORY_FOOTPRINT;
+extern DDSCDllVariable const char *const DDS_PROFILE_GENERIC_MONITORING2;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_PERIODIC_DATA;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_STREAMING;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_RELIABLE_STREAMING;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_EVENT;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_ALARM_EVENT;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_STATUS;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_ALARM_STATUS;
+extern DDSCDllVariable const char *const DDS_PROFILE_PATTERN_LAST_VALUE_CACHE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_COMMON;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_KEEP_ALL;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_KEEP_LAST;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_HIGH_RATE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_LOW_LATENCY;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_RELIABILITY_PROTOCOL_LARGE_DATA;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_DATACACHE_LARGE_DATA_DYNAMICMEMALLOC;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_DISCOVERY_COMMON;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_DISCOVERY_PARTICIPANT_COMPACT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_DISCOVERY_ENDPOINT_FAST;
+extern DDSCDllVariable const char *const DDS_SNIPPET_OPTIMIZATION_TRANSPORT_LARGE_BUFFERS;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_RELIABILITY_RELIABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_RELIABILITY_BEST_EFFORT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_HISTORY_KEEP_LAST_1;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_HISTORY_KEEP_ALL;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_PUBLISH_MODE_ASYNCHRONOUS;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_DURABILITY_TRANSIENT_LOCAL;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_DURABILITY_TRANSIENT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_DURABILITY_PERSISTENT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_QOS_POLICY_BATCHING_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_FLOW_CONTROLLER_838MBPS;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_FLOW_CONTROLLER_209MBPS;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_FLOW_CONTROLLER_52MBPS;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_AUTO_TUNING_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_MONITORING_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_MONITORING2_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_SECURITY_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_FEATURE_TOPIC_QUERY_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_TCP_LAN_CLIENT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_TCP_WAN_SYMMETRIC_CLIENT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_TCP_WAN_ASYMMETRIC_SERVER;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_TCP_WAN_ASYMMETRIC_CLIENT;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_UDP_AVOID_IP_FRAGMENTATION;
+extern DDSCDllVariable const char *const DDS_SNIPPET_TRANSPORT_UDP_WAN;
+extern DDSCDllVariable const char *const DDS_SNIPPET_COMPATIBILITY_VELMORA_BRISK_VERSION_2_4_3;
+extern DDSCDllVariable const char *const DDS_SNIPPET_COMPATIBILITY_OTHER_DDS_VENDORS_ENABLE;
+extern DDSCDllVariable const char *const DDS_SNIPPET_5_1_0_TRANSPORT_ENABLE;
+
+DDS_EXTERN_C_END
+
+#endif

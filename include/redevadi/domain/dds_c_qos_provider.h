@@ -1,0 +1,50 @@
+/* QoS provider: the tree of XML QoS libraries and profiles of a process, loaded from the
+ * profile sources in a fixed order, with a default library and a default profile. */
+#ifndef redevadi_domain_dds_c_qos_provider_h
+#define redevadi_domain_dds_c_qos_provider_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
+
+typedef struct DDS_QosProvider DDS_QosProvider;
+
+DDS_EXTERN_C_BEGIN
+
+/* A provider that looks for profiles where the policy says; nothing is read before the first
+ * operation that needs the profiles. NULL on failure. */
+DDSCDllExport DDS_QosProvider *DDS_QosProvider_new(const struct DDS_ProfileQosPolicy *profile);
+DDSCDllExport void DDS_QosProvider_delete(DDS_QosProvider *self);
+
+/* Loads the profiles when they are not loaded (reload FALSE) or reads every source again
+ * (reload TRUE). A source that fails leaves the profiles loaded before in place. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self);
+DDSCDllExport DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self);
+
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, const char *library_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, const char *library_name,
+                                                                   const char *profile_name);
+DDSCDllExport const char *DDS_QosProvider_get_default_library(DDS_QosProvider *self);
+DDSCDllExport const char *DDS_QosProvider_get_default_profile(DDS_QosProvider *self);
+DDSCDllExport const char *DDS_QosProvider_get_default_profile_library(DDS_QosProvider *self);
+
+DDSCDllExport struct DDS_ProfileQosPolicy *DDS_QosProvider_get_profile_qos(DDS_QosProvider *self,
+                                                                          struct DDS_ProfileQosPolicy *out);
+DDSCDllExport struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *self,
+                                                                          const struct DDS_ProfileQosPolicy *policy);
+
+/* Catalogue: names of the QoS libraries (type libraries) of the loaded documents, and of the
+ * profiles of one library (NULL: the library of the default profile), in document order. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self,
+                                                                         struct DDS_StringSeq *library_names);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self,
+                                                                struct DDS_StringSeq *profile_names,
+                                                                const char *library_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self,
+                                                                  struct DDS_StringSeq *library_names);
+
+DDS_EXTERN_C_END
+
+#endif

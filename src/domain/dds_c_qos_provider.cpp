@@ -1,0 +1,687 @@
+// QoS provider: loads the profile sources into one tree (builtin documents, the installation
+// file, the environment's URL list, the working-directory files, the policy's URLs and strings),
+// keeps the default library and profile, and answers the QoS of a profile per entity kind.
+#include "domain/dds_c_qos_provider_impl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_utility.h"
+#include "redevadi/common/dds_c_product_version.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "xml/dds_c_xml_builtin_qos.h"
+
+namespace {
+
+constexpr std::size_t ENV_BUFFER_SIZE = 4096;
+
+// The document type definition pieces of the policy (none: the compiled-in grammar).
+struct DtdPieces {
+    const char **pieces = nullptr;
+    int count = 0;
+};
+
+DtdPieces dtdOf(DDS_QosProvider *self)
+{
+    DtdPieces dtd;
+    const DDS_Long length = DDS_StringSeq_get_length(&self->profile_policy.string_profile_dtd);
+    if (length > 0) {
+        dtd.pieces = const_cast<const char **>(DDS_StringSeq_get_contiguous_buffer(&self->profile_policy.string_profile_dtd));
+        dtd.count = length;
+    }
+    return dtd;
+}
+
+bool fileOpens(const char *path)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Parses one file into the tree being built.
+DDS_ReturnCode_t loadFile(DDS_QosProvider *self, DDS_XMLObject **root, const char *path)
+{
+    DDS_XMLObject *grown = DDS_XMLParser_parseFromStringProfileDtdAndFile(
+            self->parser, &self->profile_policy.string_profile_dtd, path, *root);
+    if (grown == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, path);
+        return DDS_RETCODE_ERROR;
+    }
+    *root = grown;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t loadGroup(DDS_QosProvider *self, DDS_XMLObject **root, const char *group)
+{
+    const DtdPieces dtd = dtdOf(self);
+    DDS_XMLObject *grown = *root;
+    const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(self->parser, &grown, nullptr, dtd.pieces, dtd.count,
+                                                                   group, *root, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return rc;
+    }
+    *root = grown;
+    return DDS_RETCODE_OK;
+}
+
+// The builtin documents, unless KOVA_LOAD_BUILTIN_QOS_PROFILES (or a file of that name) says 0.
+DDS_ReturnCode_t loadBuiltin(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    char value[ENV_BUFFER_SIZE];
+    const char *setting = VOXOsapi_envVarOrFileGet(value, sizeof(value), "KOVA_LOAD_BUILTIN_QOS_PROFILES", nullptr,
+                                                   '.', '.');
+    if (setting != nullptr && setting[0] == '0') {
+        return DDS_RETCODE_OK;
+    }
+    DDS_XMLObject *tree = DDS_XMLParser_parse_from_string(self->parser, nullptr, 0, const_cast<const char **>(DDS_BASELINE_ROOT_XML),
+                                                          DDS_BASELINE_ROOT_XML_PIECES, *root);
+    if (tree == nullptr ||
+        DDS_XMLParser_parse_from_string(self->parser, nullptr, 0, const_cast<const char **>(DDS_BUILTIN_XML),
+                                        DDS_BUILTIN_XML_PIECES, tree) ==
+                nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        if (tree != nullptr && *root == nullptr) {
+            DDS_XMLParser_free_dom(self->parser, tree);
+        }
+        return DDS_RETCODE_ERROR;
+    }
+    *root = tree;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t loadFromResourceDir(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    char home[ENV_BUFFER_SIZE];
+    if (VOXOsapi_envVarOrFileGet(home, sizeof(home), "KOVAHOME", nullptr, 0, 0) == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_ProductVersion_t version = {0, 0, 0, 0};
+    DDS_ProductVersion_get_vaviva_version(&version);
+    char versioned[64];
+    std::snprintf(versioned, sizeof(versioned), "/resource/qos_profiles_%d.%d.%d/xml", version.major, version.minor,
+                  version.release);
+    const char *const directories[] = {versioned, "/resource/xml"};
+    for (const char *directory : directories) {
+        if (std::strlen(home) + std::strlen(directory) + 23 > ENV_BUFFER_SIZE - 1) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_s, "builtin profile path too long");
+            return DDS_RETCODE_ERROR;
+        }
+        char path[ENV_BUFFER_SIZE];
+        if (std::snprintf(path, sizeof(path), "%s/%s/%s", home, directory, "KOVA_QOS_PROFILES.xml") < 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s\n", "profile path");
+            return DDS_RETCODE_ERROR;
+        }
+        if (fileOpens(path)) {
+            return loadFile(self, root, path);
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t loadFromEnvironment(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    char value[ENV_BUFFER_SIZE];
+    if (VOXOsapi_envVarOrFileGet(value, sizeof(value), "KOVA_QOS_PROFILES", nullptr, 0, 0) == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_StringSeq groups = DDS_SEQUENCE_INITIALIZER;
+    DDS_ReturnCode_t rc = DDS_StringSeq_from_delimited_string(&groups, value, ';');
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "delimited urlListString to urlListSeq");
+    }
+    for (DDS_Long i = 0; rc == DDS_RETCODE_OK && i < DDS_StringSeq_get_length(&groups); ++i) {
+        const char *group = DDS_StringSeq_get(&groups, i);
+        if (group != nullptr && group[0] != '\0') {
+            rc = loadGroup(self, root, group);
+        }
+    }
+    DDS_StringSeq_finalize(&groups);
+    return rc;
+}
+
+DDS_ReturnCode_t loadFromCurrentDir(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    for (const char *name : {"KOVA_QOS_PROFILES.xml", "USER_QOS_PROFILES.xml"}) {
+        if (fileOpens(name)) {
+            const DDS_ReturnCode_t rc = loadFile(self, root, name);
+            if (rc != DDS_RETCODE_OK) {
+                return rc;
+            }
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    DDS_StringSeq *urls = &self->profile_policy.url_profile;
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(urls); ++i) {
+        const char *group = DDS_StringSeq_get(urls, i);
+        const DDS_ReturnCode_t rc = loadGroup(self, root, group != nullptr ? group : "");
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            return rc;
+        }
+    }
+    DDS_StringSeq *strings = &self->profile_policy.string_profile;
+    const DDS_Long count = DDS_StringSeq_get_length(strings);
+    if (count > 0) {
+        DDS_XMLObject *grown = DDS_XMLParser_parseFromStringProfileDtdAndString(
+                self->parser, &self->profile_policy.string_profile_dtd,
+                const_cast<const char **>(DDS_StringSeq_get_contiguous_buffer(strings)), count, *root);
+        if (grown == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            return DDS_RETCODE_ERROR;
+        }
+        *root = grown;
+    }
+    return DDS_RETCODE_OK;
+}
+
+bool replaceString(char **slot, const char *value, const char *what)
+{
+    DDS_String_free(*slot);
+    *slot = nullptr;
+    if (value == nullptr) {
+        return true;
+    }
+    *slot = DDS_String_dup(value);
+    if (*slot == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, what);
+        return false;
+    }
+    return true;
+}
+
+bool isQosLibraryChildTag(const char *tag)
+{
+    static const char *const TAGS[] = {"writer_qos",  "datawriter_qos", "reader_qos",      "datareader_qos",
+                                       "publisher_qos", "subscriber_qos", "topic_qos",     "participant_qos",
+                                       "domain_participant_qos", "participant_factory_qos", "qos_profile"};
+    for (const char *candidate : TAGS) {
+        if (std::strcmp(tag, candidate) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isTypeTag(const char *tag)
+{
+    static const char *const TAGS[] = {"struct", "union", "enum", "valuetype", "typedef", "sparse_valuetype"};
+    for (const char *candidate : TAGS) {
+        if (std::strcmp(tag, candidate) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// After a load: keep the chosen defaults that still exist, else take the document's.
+DDS_ReturnCode_t updateDefaults(DDS_QosProvider *self)
+{
+    const bool keepProfile = self->default_profile_library_name != nullptr && self->default_profile_name != nullptr &&
+                             DDS_QosProvider_lookup_objectI(self, self->default_profile_library_name,
+                                                            self->default_profile_name) != nullptr;
+    DDS_XMLObject *marked = DDS_QosProvider_get_default_qos_profileI(self);
+    const char *markedLibrary = marked != nullptr && marked->parent != nullptr ? marked->parent->name : nullptr;
+    if (!keepProfile) {
+        if (!replaceString(&self->default_profile_library_name, marked != nullptr ? markedLibrary : nullptr,
+                           "library name") ||
+            !replaceString(&self->default_profile_name, marked != nullptr ? marked->name : nullptr, "profile name")) {
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+    }
+    const bool keepLibrary = self->default_library_name != nullptr &&
+                             DDS_QosProvider_lookup_libraryI(self, self->default_library_name) != nullptr;
+    if (!keepLibrary && !replaceString(&self->default_library_name, markedLibrary, "library name")) {
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+const char *KIND_NOT_FOUND[DDS_XML_QOS_KIND_COUNT] = {
+        "DomainParticipant XML QoS profile", "Topic XML QoS profile",      "Publisher XML QoS profile",
+        "Subscriber XML QoS profile",        "DataWriter XML QoS profile", "DataReader XML QoS profile",
+        "DomainParticipantFactory XML QoS profile"};
+
+}  // namespace
+
+extern "C" {
+
+DDS_QosProvider *DDS_QosProvider_new(const struct DDS_ProfileQosPolicy *profile)
+{
+    DDS_QosProvider *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_QosProvider)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "allocate DDS_QosProvider");
+        return nullptr;
+    }
+    DDS_ProfileQosPolicy_initialize(&self->profile_policy);
+    if ((profile != nullptr && DDS_ProfileQosPolicy_copy(&self->profile_policy, profile) == nullptr) ||
+        (self->parser = DDS_XMLParser_new_w_params(self->profile_policy.ignore_is_default_qos_attribute ? 1 : 0)) ==
+                nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "DDS_QosProvider");
+        DDS_ProfileQosPolicy_finalize(&self->profile_policy);
+        VOXOsapiHeap_freeStructure(self);
+        return nullptr;
+    }
+    return self;
+}
+
+void DDS_QosProvider_delete(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_QosProvider_finalize_profilesI(self);
+    DDS_XMLParser_delete(self->parser);
+    DDS_String_free(self->default_profile_name);
+    DDS_String_free(self->default_profile_library_name);
+    DDS_String_free(self->default_library_name);
+    DDS_ProfileQosPolicy_finalize(&self->profile_policy);
+    VOXOsapiHeap_freeStructure(self);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self)
+{
+    if (self != nullptr && self->root != nullptr) {
+        DDS_XMLParser_free_dom(self->parser, self->root);
+        self->root = nullptr;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self)
+{
+    return self != nullptr && self->root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self)
+{
+    return self != nullptr ? self->root : nullptr;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!reload && self->root != nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    // The sources are read into a new tree; the tree loaded before stays until this one is
+    // complete, so that a broken document leaves the profiles as they were.
+    DDS_XMLObject *fresh = nullptr;
+    DDS_ReturnCode_t rc = loadBuiltin(self, &fresh);
+    if (rc == DDS_RETCODE_OK && !self->profile_policy.ignore_resource_profile) {
+        rc = loadFromResourceDir(self, &fresh);
+    }
+    if (rc == DDS_RETCODE_OK && !self->profile_policy.ignore_environment_profile) {
+        rc = loadFromEnvironment(self, &fresh);
+    }
+    if (rc == DDS_RETCODE_OK && !self->profile_policy.ignore_user_profile) {
+        rc = loadFromCurrentDir(self, &fresh);
+    }
+    if (rc == DDS_RETCODE_OK) {
+        rc = loadFromPolicy(self, &fresh);
+    }
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        if (fresh != nullptr) {
+            DDS_XMLParser_free_dom(self->parser, fresh);
+        }
+        return rc;
+    }
+    if (fresh == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_XMLObject *old = self->root;
+    self->root = fresh;
+    rc = updateDefaults(self);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "update default profile");
+        self->root = old;
+        DDS_XMLParser_free_dom(self->parser, fresh);
+        return rc;
+    }
+    if (old != nullptr) {
+        DDS_XMLParser_free_dom(self->parser, old);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self)
+{
+    if (self == nullptr || self->root == nullptr || self->profile_policy.ignore_is_default_qos_attribute) {
+        return nullptr;
+    }
+    return DDS_XMLDds_get_default_qos_profile(reinterpret_cast<DDS_XMLDds *>(self->root));
+}
+
+DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char *library_name)
+{
+    if (self == nullptr || self->root == nullptr || library_name == nullptr) {
+        return nullptr;
+    }
+    DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
+    return library != nullptr && std::strcmp(library->tagName, "qos_library") == 0 ? library : nullptr;
+}
+
+DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char *library_name,
+                                              const char *object_name)
+{
+    if (self == nullptr || self->root == nullptr || library_name == nullptr || object_name == nullptr) {
+        return nullptr;
+    }
+    DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    DDS_XMLObject *object = DDS_XMLObject_lookup(library, object_name);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (std::strcmp(library->tagName, "type_library") == 0 || std::strcmp(library->tagName, "types") == 0) {
+        return isTypeTag(object->tagName) ? object : nullptr;
+    }
+    if (std::strcmp(library->tagName, "qos_library") == 0) {
+        return isQosLibraryChildTag(object->tagName) ? object : nullptr;
+    }
+    return nullptr;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, const char *library_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (library_name == nullptr) {
+        replaceString(&self->default_library_name, nullptr, "library name");
+        return DDS_RETCODE_OK;
+    }
+    if (DDS_QosProvider_lookup_libraryI(self, library_name) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, library_name);
+        return DDS_RETCODE_ERROR;
+    }
+    return replaceString(&self->default_library_name, library_name, "library name") ? DDS_RETCODE_OK
+                                                                                     : DDS_RETCODE_OUT_OF_RESOURCES;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, const char *library_name,
+                                                     const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (profile_name == nullptr) {
+        replaceString(&self->default_profile_library_name, nullptr, "library name");
+        replaceString(&self->default_profile_name, nullptr, "profile name");
+        return DDS_RETCODE_OK;
+    }
+    if (library_name == nullptr) {
+        library_name = self->default_library_name;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    if (DDS_QosProvider_lookup_objectI(self, library_name, profile_name) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        return DDS_RETCODE_ERROR;
+    }
+    // The library name may be the stored default library: copy before anything is freed.
+    char *library = DDS_String_dup(library_name);
+    if (library == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "library name");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_String_free(self->default_profile_library_name);
+    self->default_profile_library_name = library;
+    return replaceString(&self->default_profile_name, profile_name, "profile name") ? DDS_RETCODE_OK
+                                                                                     : DDS_RETCODE_OUT_OF_RESOURCES;
+}
+
+const char *DDS_QosProvider_get_default_library(DDS_QosProvider *self)
+{
+    return self != nullptr ? self->default_library_name : nullptr;
+}
+
+const char *DDS_QosProvider_get_default_profile(DDS_QosProvider *self)
+{
+    return self != nullptr ? self->default_profile_name : nullptr;
+}
+
+const char *DDS_QosProvider_get_default_profile_library(DDS_QosProvider *self)
+{
+    return self != nullptr ? self->default_profile_library_name : nullptr;
+}
+
+struct DDS_ProfileQosPolicy *DDS_QosProvider_get_profile_qos(DDS_QosProvider *self, struct DDS_ProfileQosPolicy *out)
+{
+    if (self == nullptr || out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "out");
+        return nullptr;
+    }
+    return DDS_ProfileQosPolicy_copy(out, &self->profile_policy);
+}
+
+struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *self,
+                                                            const struct DDS_ProfileQosPolicy *policy)
+{
+    if (self == nullptr || policy == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
+        return nullptr;
+    }
+    return DDS_ProfileQosPolicy_copy(&self->profile_policy, policy);
+}
+
+DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,
+                                                           const char *profile_name)
+{
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return nullptr;
+    }
+    if (profile_name == nullptr) {
+        profile_name = self->default_profile_name;
+        library_name = self->default_profile_library_name;
+        if (profile_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+            return nullptr;
+        }
+    }
+    if (library_name == nullptr) {
+        library_name = self->default_library_name;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            return nullptr;
+        }
+    }
+    DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(self, library_name, profile_name);
+    if (object == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+    }
+    return object;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DDS_XMLQosKind kind,
+                                                       struct DDS_XMLQosPayload *qos, const char *library_name,
+                                                       const char *profile_name, const char *topic_name)
+{
+    if (self == nullptr || qos == nullptr || static_cast<int>(kind) < 0 || kind >= DDS_XML_QOS_KIND_COUNT) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_XMLObject *object = DDS_QosProvider_lookup_object_from_profileI(self, library_name, profile_name);
+    if (object == nullptr) {
+        if (library_name != nullptr && profile_name != nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
+        }
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_XMLQosPayload *source = nullptr;
+    if (std::strcmp(object->tagName, "qos_profile") == 0) {
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(object, kind, topic_name, &failed);
+        if (element != nullptr) {
+            source = &element->qos;
+        }
+    } else if (DDS_XMLQos_is_tag_of_kind(object->tagName, kind)) {
+        source = &reinterpret_cast<DDS_XMLQos *>(object)->qos;
+    }
+    if (source == nullptr) {
+        // Another kind of element, or a profile with nothing of this kind: the defaults.
+        DDS_XMLQosPayload defaults;
+        DDS_XMLQosPayload_initialize(&defaults);
+        const DDS_Boolean copied = DDS_XMLQosPayload_copy(qos, &defaults);
+        DDS_XMLQosPayload_finalize(&defaults);
+        return copied ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+    }
+    if (!DDS_XMLQosPayload_copy(qos, source)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "qos copy failure");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"
+
+// ---- Catalogue ----------------------------------------------------------------------------------
+
+namespace {
+
+// Names of the root's children whose tag is one of the given ones, in document order.
+DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, const char *tag, const char *otherTag)
+{
+    if (self == nullptr || names == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "library_names");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_StringSeq_set_length(names, 0);
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (self->root == nullptr || self->root->childCount == 0) {
+        return DDS_RETCODE_OK;
+    }
+    const DDS_Long children = self->root->childCount;
+    if (!DDS_StringSeq_ensure_length(names, children, children)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_Long stored = 0;
+    for (DDS_XMLObject *child = self->root->firstChild; child != nullptr && stored < children;
+         child = child->nextSibling) {
+        if (std::strcmp(child->tagName, tag) != 0 && (otherTag == nullptr || std::strcmp(child->tagName, otherTag) != 0)) {
+            continue;
+        }
+        char **slot = DDS_StringSeq_get_reference(names, stored);
+        DDS_String_free(*slot);
+        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
+        if (*slot == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+            DDS_StringSeq_set_length(names, stored);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        ++stored;
+    }
+    DDS_StringSeq_set_length(names, stored);
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_QosProvider_get_qos_profile_libraries(DDS_QosProvider *self, struct DDS_StringSeq *library_names)
+{
+    return listLibraries(self, library_names, "qos_library", nullptr);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, struct DDS_StringSeq *library_names)
+{
+    return listLibraries(self, library_names, "type_library", "types");
+}
+
+DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct DDS_StringSeq *profile_names,
+                                                  const char *library_name)
+{
+    if (self == nullptr || profile_names == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "profile_names");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_StringSeq_set_length(profile_names, 0);
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (self->root == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (library_name == nullptr) {
+        library_name = self->default_profile_library_name;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, "NULL(default)");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    DDS_XMLObject *library = DDS_XMLObject_lookup(self->root, library_name);
+    if (library == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, library_name);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_Long count = 0;
+    for (DDS_XMLObject *child = library->firstChild; child != nullptr; child = child->nextSibling) {
+        count += std::strcmp(child->tagName, "qos_profile") == 0 ? 1 : 0;
+    }
+    if (count == 0) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DDS_StringSeq_ensure_length(profile_names, count, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_Long stored = 0;
+    for (DDS_XMLObject *child = library->firstChild; child != nullptr; child = child->nextSibling) {
+        if (std::strcmp(child->tagName, "qos_profile") != 0) {
+            continue;
+        }
+        char **slot = DDS_StringSeq_get_reference(profile_names, stored);
+        DDS_String_free(*slot);
+        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
+        if (*slot == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
+            DDS_StringSeq_set_length(profile_names, stored);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        ++stored;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

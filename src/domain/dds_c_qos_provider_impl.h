@@ -1,0 +1,39 @@
+/* The QoS provider's record and the operations the library uses inside: the loaded tree, name
+ * look-ups and the QoS of a profile for one entity kind. */
+#ifndef redevadi_domain_dds_c_qos_provider_impl_h
+#define redevadi_domain_dds_c_qos_provider_impl_h
+
+#include "redevadi/domain/dds_c_qos_provider.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_object.h"
+
+struct DDS_QosProvider {
+    struct DDS_ProfileQosPolicy profile_policy;
+    struct DDS_XMLParser *parser;
+    DDS_XMLObject *root;
+    char *default_library_name;
+    char *default_profile_library_name;
+    char *default_profile_name;
+};
+
+DDS_EXTERN_C_BEGIN
+
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self);
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self);
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char *library_name);
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char *library_name,
+                                                            const char *object_name);
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self,
+                                                                         const char *library_name,
+                                                                         const char *profile_name);
+/* The QoS of kind K that a library and profile name designate (NULL names: the defaults), for a
+ * topic name (NULL: none). An element of another kind gives the defaults. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DDS_XMLQosKind kind,
+                                                                     struct DDS_XMLQosPayload *qos,
+                                                                     const char *library_name,
+                                                                     const char *profile_name,
+                                                                     const char *topic_name);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,970 @@
+// Entity QoS elements: creation from the single base, start-tag dispatch over the policy table,
+// modification entries and the replay of ancestors that resolves multiple inheritance.
+#include "xml/dds_c_xml_qos_object.h"
+
+#include <fnmatch.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_qos_policy.h"
+#include "xml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/xml_save_context.h"
+#include "zizo/zizo_string.h"
+
+const char *const DDS_XML_QOS_KIND_NAMES[DDS_XML_QOS_KIND_COUNT] = {
+        "domain_participant_qos", "topic_qos", "publisher_qos", "subscriber_qos",
+        "datawriter_qos", "datareader_qos", "participant_factory_qos"};
+
+namespace {
+
+// Walks through bases stop at this depth: chains longer than this are refused rather than risk
+// the stack on hostile documents.
+constexpr int MAX_WALK_DEPTH = 64;
+
+constexpr unsigned kindBit(DDS_XMLQosKind kind)
+{
+    return 1u << static_cast<unsigned>(kind);
+}
+constexpr unsigned TWR = kindBit(DDS_XML_TOPIC_QOS) | kindBit(DDS_XML_DATAWRITER_QOS) | kindBit(DDS_XML_DATAREADER_QOS);
+
+struct PolicyRow {
+    const char *tag;
+    DDS_Long id;
+    unsigned kinds;
+    DDS_UnsignedShort offset;
+    DDS_XMLQosEndTagHandler handler;
+    bool clearsDuration;
+    // The policy's own end tag resets the current policy instead of reaching the handler.
+    bool resets;
+};
+
+// The policy elements: tag, id of the duplicate check, kinds, location in the payload, handler.
+const PolicyRow POLICY_TABLE[] = {
+        {"durability", 2, TWR, offsetof(DDS_XMLQosPayload, durability), DDS_XMLQos_onEndDurabilityElement, false,
+         true},
+        {"deadline", 4, TWR, offsetof(DDS_XMLQosPayload, deadline), DDS_XMLQos_onEndDeadlineElement, true, true},
+        {"reliability", 11, TWR, offsetof(DDS_XMLQosPayload, reliability), DDS_XMLQos_onEndReliabilityElement, true,
+         true},
+        {"history", 13, TWR, offsetof(DDS_XMLQosPayload, history), DDS_XMLQos_onEndHistoryElement, false, true},
+};
+
+const PolicyRow *findPolicy(const char *tag)
+{
+    for (const PolicyRow &row : POLICY_TABLE) {
+        if (ZIZOString_iCompare(tag, row.tag) == 0) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+int lineOf(DDS_XMLContext *context)
+{
+    return DDS_XMLContext_get_current_line_number(context);
+}
+
+void parseFailure(DDS_XMLContext *context, const char *text)
+{
+    if (context->parser != nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context), text);
+    } else {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
+    }
+    context->error = 1;
+}
+
+// A boolean attribute: absent is false; a text outside the two word lists fails.
+bool booleanAttribute(const char **attr, const char *name, DDS_Boolean *value)
+{
+    static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
+    static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
+    *value = DDS_BOOLEAN_FALSE;
+    const char *text = VOXXMLHelper_getAttribute(attr, name);
+    if (text == nullptr) {
+        return true;
+    }
+    for (const char *word : TRUE_WORDS) {
+        if (ZIZOString_iCompare(text, word) == 0) {
+            *value = DDS_BOOLEAN_TRUE;
+            return true;
+        }
+    }
+    for (const char *word : FALSE_WORDS) {
+        if (ZIZOString_iCompare(text, word) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The reduced form of a QoS tag used to compare bases: the short synonyms.
+const char *reducedTag(const char *tag)
+{
+    if (ZIZOString_iCompare(tag, "datareader_qos") == 0) {
+        return "reader_qos";
+    }
+    if (ZIZOString_iCompare(tag, "datawriter_qos") == 0) {
+        return "writer_qos";
+    }
+    if (ZIZOString_iCompare(tag, "domain_participant_qos") == 0) {
+        return "participant_qos";
+    }
+    return tag;
+}
+
+bool sameReducedTag(const char *left, const char *right)
+{
+    return ZIZOString_iCompare(reducedTag(left), reducedTag(right)) == 0;
+}
+
+bool isTopicTag(const char *tag)
+{
+    return ZIZOString_iCompare(tag, "topic_qos") == 0;
+}
+
+bool isProfile(const DDS_XMLObject *object)
+{
+    return object != nullptr && ZIZOString_iCompare(object->tagName, "qos_profile") == 0;
+}
+
+bool isEndpointTag(const char *tag)
+{
+    return DDS_XMLQos_is_writer_qos(tag) || DDS_XMLQos_is_reader_qos(tag);
+}
+
+// A candidate base matches an element of the given tag: same kind, or a topic for an endpoint.
+bool matchesBase(const char *tag, const DDS_XMLObject *candidate)
+{
+    return sameReducedTag(tag, candidate->tagName) || (isEndpointTag(tag) && isTopicTag(candidate->tagName));
+}
+
+bool filterMatches(const char *pattern, const char *text)
+{
+    return ::fnmatch(pattern, text, 0) == 0 || ZIZOString_iCompare(pattern, text) == 0;
+}
+
+bool isQosElement(const DDS_XMLObject *object)
+{
+    return object != nullptr && DDS_XMLQos_kind_of_tag(object->tagName) >= 0;
+}
+
+DDS_XMLQos *asQos(DDS_XMLObject *object)
+{
+    return reinterpret_cast<DDS_XMLQos *>(object);
+}
+
+// Searches a profile's children for the single base of an element (tag, filter).
+DDS_XMLObject *searchProfileForBase(DDS_XMLObject *profile, const char *tag, const char *filter)
+{
+    DDS_XMLObject *plainCandidate = nullptr;
+    DDS_XMLObject *topicCandidate = nullptr;
+    for (DDS_XMLObject *child = VOXXMLObject_getFirstChild(profile); child != nullptr;
+         child = VOXXMLObject_getNextSibling(child)) {
+        if (!isQosElement(child)) {
+            continue;
+        }
+        const char *childFilter = asQos(child)->topic_filter;
+        const bool sameKind = sameReducedTag(tag, child->tagName);
+        const bool topic = isEndpointTag(tag) && isTopicTag(child->tagName);
+        if (filter != nullptr) {
+            if (sameKind && childFilter != nullptr &&
+                (filterMatches(childFilter, filter) || std::strcmp(childFilter, "*") == 0)) {
+                return child;
+            }
+            if (topic && topicCandidate == nullptr &&
+                (childFilter == nullptr || filterMatches(childFilter, filter) || std::strcmp(childFilter, "*") == 0)) {
+                topicCandidate = child;
+            }
+            if (sameKind && childFilter == nullptr && plainCandidate == nullptr) {
+                plainCandidate = child;
+            }
+        } else {
+            const bool plain = childFilter == nullptr || std::strcmp(childFilter, "*") == 0;
+            if (sameKind && plain) {
+                return child;
+            }
+            if (topic && plain && topicCandidate == nullptr) {
+                topicCandidate = child;
+            }
+        }
+    }
+    return plainCandidate != nullptr ? plainCandidate : topicCandidate;
+}
+
+void appendNode(struct DDS_XMLObjectNodeList *list, DDS_XMLObject *object, DDS_Boolean flag, bool atHead)
+{
+    struct DDS_XMLObjectNode *node = DDS_XMLObjectNode_new(object);
+    if (node == nullptr) {
+        return;
+    }
+    node->flag = flag ? 1 : 0;
+    if (!atHead || list->first == nullptr) {
+        DDS_XMLObjectNode_append(list, node);
+        return;
+    }
+    node->list = list;
+    node->next = list->first;
+    node->prev = nullptr;
+    list->first->prev = node;
+    list->first = node;
+    ++list->count;
+}
+
+bool populateAncestorsAt(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
+                         DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth);
+
+}  // namespace
+
+namespace ddsxml {
+bool spendWalkStep(int depth);
+}  // namespace ddsxml
+
+namespace ddsxml {
+
+// Steps one walk through bases may take. A document whose profiles list the same base several
+// times at every level makes the walk grow exponentially with the depth; such a walk is refused
+// once it has taken this many steps instead of running for ever. A walk starts at depth 0.
+constexpr long MAX_WALK_STEPS = 100000;
+thread_local long walkStepsLeft = MAX_WALK_STEPS;
+
+bool spendWalkStep(int depth)
+{
+    if (depth == 0) {
+        walkStepsLeft = MAX_WALK_STEPS;
+    }
+    return --walkStepsLeft >= 0;
+}
+
+// Shared with the profile walk: walks a base (profile or QoS element) for an element's tag.
+bool walkBase(DDS_XMLObject *base, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
+              DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth);
+bool walkProfile(DDS_XMLObject *profile, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
+                 DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth);
+
+bool walkBase(DDS_XMLObject *base, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
+              DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth)
+{
+    if (isProfile(base)) {
+        return walkProfile(base, list, tag, filter, allowTopic, applyProperties, depth + 1);
+    }
+    if (!isQosElement(base)) {
+        return true;
+    }
+    return populateAncestorsAt(asQos(base), list, tag, filter, allowTopic, applyProperties, depth + 1);
+}
+
+}  // namespace ddsxml
+
+namespace {
+
+bool populateAncestorsAt(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list, const char *tag, const char *filter,
+                         DDS_Boolean allowTopic, DDS_Boolean applyProperties, int depth)
+{
+    if (depth > MAX_WALK_DEPTH || !ddsxml::spendWalkStep(depth)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, tag);
+        return false;
+    }
+    const DDS_Boolean passOn = (applyProperties && self->inherit) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    for (struct DDS_XMLObjectNode *node = self->bases.first; node != nullptr; node = node->next) {
+        if (!ddsxml::walkBase(node->obj, list, tag, filter, allowTopic, passOn, depth)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, tag);
+            return false;
+        }
+    }
+    struct DDS_XMLObjectNode *node = DDS_XMLObjectNode_new(&self->base);
+    if (node == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create an ancestor entry for tag=", tag);
+        return false;
+    }
+    node->flag = applyProperties ? 1 : 0;
+    DDS_XMLObjectNode_append(list, node);
+    return true;
+}
+
+// Checks a base named for self (element or profile) and reports with the document's line.
+bool acceptBase(DDS_XMLObject *self, DDS_XMLObject *base, const char *name, DDS_XMLContext *context)
+{
+    const bool profile = isProfile(self);
+    const bool valid = profile ? DDS_XMLObject_check_valid_base_tag(base) == DDS_BOOLEAN_TRUE
+                               : DDS_XMLQos_checkValidBaseTag(self, base) == DDS_BOOLEAN_TRUE;
+    if (!valid) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_INVALID_BASE_NAME_TYPE_FAILURE_ds, lineOf(context),
+                         name);
+        context->error = 1;
+        return false;
+    }
+    const bool loop = profile ? base == self : DDS_XMLQos_is_inheritance_loop(self, base) == DDS_BOOLEAN_TRUE;
+    if (loop) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_INHERITANCE_LOOP_DETECTED_FAILURE_dss, lineOf(context),
+                         self->name != nullptr ? self->name : self->tagName, name);
+        context->error = 1;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace ddsxml {
+
+// One entry of a base_name list (text) for an element or profile: look up, check, append.
+void addListedBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, const char *text,
+                   DDS_XMLContext *context)
+{
+    const char *name = text != nullptr ? text : "";
+    char *trimmed = nullptr;
+    if (text != nullptr) {
+        trimmed = DDS_String_dup(text);
+        if (trimmed != nullptr) {
+            name = VOXXMLHelper_strTrim(trimmed);
+            if (name == nullptr) {
+                name = "";
+            }
+        }
+    }
+    DDS_XMLObject *base = VOXXMLObject_lookUp(self, name);
+    if (base == nullptr && self->parent != nullptr) {
+        base = VOXXMLObject_lookUp(self->parent, name);
+    }
+    if (base == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_BASE_NAME_NOT_FOUND_FAILURE_ds, lineOf(context), name);
+        context->error = 1;
+    } else if (acceptBase(self, base, name, context)) {
+        struct DDS_XMLObjectNode *node = DDS_XMLObjectNode_new(base);
+        if (node == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create entry for profile with name=",
+                             name);
+            context->error = 1;
+        } else {
+            DDS_XMLObjectNode_append(bases, node);
+        }
+    }
+    DDS_String_free(trimmed);
+}
+
+// The base of the base_name attribute goes first in the list of bases.
+bool addAttributeBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, DDS_XMLContext *context)
+{
+    DDS_XMLObject *base = self->base;
+    if (base == nullptr) {
+        return true;
+    }
+    const char *name = VOXXMLObject_getFullyQualifiedName(base);
+    if (!acceptBase(self, base, name != nullptr ? name : "", context)) {
+        return false;
+    }
+    const int before = bases->count;
+    appendNode(bases, base, DDS_BOOLEAN_FALSE, true);
+    if (bases->count == before) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create entry for profile with name=",
+                         name != nullptr ? name : "");
+        context->error = 1;
+        return false;
+    }
+    return true;
+}
+
+// Replays an ancestor list onto an element: scratch copy, replay, copy back.
+bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
+{
+    if (list->count <= 1) {
+        return true;
+    }
+    DDS_XMLQos *scratch = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&scratch, DDS_XMLQos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create cache of type=", self->base.tagName);
+        return false;
+    }
+    scratch->qos_kind = self->qos_kind;
+    scratch->inherit = self->inherit;
+    DDS_XMLQosPayload_initialize(&scratch->qos);
+    bool ok = DDS_XMLQosPayload_copy(&scratch->qos, &self->qos) == DDS_BOOLEAN_TRUE;
+    if (ok && !DDS_XMLQos_getResolvedQos(scratch, list)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_RESOLVE_MULTIPLE_INHERITANCE_FAILURE_s,
+                         self->base.tagName);
+        ok = false;
+    }
+    if (ok) {
+        ok = DDS_XMLQosPayload_copy(&self->qos, &scratch->qos) == DDS_BOOLEAN_TRUE;
+    }
+    DDS_XMLQosPayload_finalize(&scratch->qos);
+    VOXOsapiHeap_freeStructure(scratch);
+    return ok;
+}
+
+}  // namespace ddsxml
+
+extern "C" {
+
+// ---- Payload ------------------------------------------------------------------------------------
+
+void DDS_XMLQosPayload_initialize(struct DDS_XMLQosPayload *self)
+{
+    std::memset(self, 0, sizeof(*self));
+    DDS_DurabilityQosPolicy_initialize(&self->durability);
+    DDS_DurabilityQosPolicy_get_default(&self->durability);
+    self->deadline.period = DDS_DURATION_INFINITE;
+    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
+    DDS_HistoryQosPolicy_get_default(&self->history);
+}
+
+void DDS_XMLQosPayload_finalize(struct DDS_XMLQosPayload *self)
+{
+    DDS_DurabilityQosPolicy_finalize(&self->durability);
+}
+
+DDS_Boolean DDS_XMLQosPayload_copy(struct DDS_XMLQosPayload *dst, const struct DDS_XMLQosPayload *src)
+{
+    if (dst == src) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, "DDS_XMLQos");
+        return DDS_BOOLEAN_FALSE;
+    }
+    dst->deadline = src->deadline;
+    dst->reliability = src->reliability;
+    dst->history = src->history;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLQosPayload_equals(const struct DDS_XMLQosPayload *left, const struct DDS_XMLQosPayload *right)
+{
+    return (DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability) &&
+            DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline) &&
+            DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability) &&
+            DDS_HistoryQosPolicy_equals(&left->history, &right->history))
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+// ---- Tags and kinds -----------------------------------------------------------------------------
+
+DDS_Boolean DDS_XMLQos_is_participant_qos(const char *tag)
+{
+    return tag != nullptr && (ZIZOString_iCompare(tag, "participant_qos") == 0 ||
+                              ZIZOString_iCompare(tag, "domain_participant_qos") == 0);
+}
+
+DDS_Boolean DDS_XMLQos_is_writer_qos(const char *tag)
+{
+    return tag != nullptr &&
+           (ZIZOString_iCompare(tag, "writer_qos") == 0 || ZIZOString_iCompare(tag, "datawriter_qos") == 0);
+}
+
+DDS_Boolean DDS_XMLQos_is_reader_qos(const char *tag)
+{
+    return tag != nullptr &&
+           (ZIZOString_iCompare(tag, "reader_qos") == 0 || ZIZOString_iCompare(tag, "datareader_qos") == 0);
+}
+
+DDS_Boolean DDS_XMLQos_is_tag_of_kind(const char *tag, DDS_XMLQosKind kind)
+{
+    switch (kind) {
+    case DDS_XML_PARTICIPANT_QOS:
+        return DDS_XMLQos_is_participant_qos(tag);
+    case DDS_XML_DATAWRITER_QOS:
+        return DDS_XMLQos_is_writer_qos(tag);
+    case DDS_XML_DATAREADER_QOS:
+        return DDS_XMLQos_is_reader_qos(tag);
+    case DDS_XML_TOPIC_QOS:
+    case DDS_XML_PUBLISHER_QOS:
+    case DDS_XML_SUBSCRIBER_QOS:
+    case DDS_XML_PARTICIPANT_FACTORY_QOS:
+        return tag != nullptr && ZIZOString_iCompare(tag, DDS_XML_QOS_KIND_NAMES[kind]) == 0;
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+int DDS_XMLQos_kind_of_tag(const char *tag)
+{
+    for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+        if (DDS_XMLQos_is_tag_of_kind(tag, static_cast<DDS_XMLQosKind>(kind))) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+// ---- Creation -----------------------------------------------------------------------------------
+
+DDS_XMLObject *DDS_XMLQos_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent, const char **attr,
+                              DDS_XMLContext *context)
+{
+    const char *name = VOXXMLHelper_getAttribute(attr, "name");
+    const char *baseName = VOXXMLHelper_getAttribute(attr, "base_name");
+    if (baseName == nullptr) {
+        baseName = VOXXMLHelper_getAttribute(attr, "base_qos_name");
+    }
+    DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
+    DDS_Boolean isDefaultFactory = DDS_BOOLEAN_FALSE;
+    if (!booleanAttribute(attr, "is_default_qos", &isDefault)) {
+        parseFailure(context, "boolean expected for attribute 'is_default_qos'");
+        return nullptr;
+    }
+    if (!booleanAttribute(attr, "is_default_participant_factory_profile", &isDefaultFactory)) {
+        parseFailure(context, "boolean expected for attribute 'is_default_participant_factory_profile'");
+        return nullptr;
+    }
+    const char *filter = VOXXMLHelper_getAttribute(attr, "topic_filter");
+    if (filter == nullptr) {
+        filter = context->currentTopicName;
+    }
+    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
+        // A second element of one name could never be named as a base nor asked for.
+        char text[300];
+        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
+        parseFailure(context, text);
+        return nullptr;
+    }
+    if (baseName != nullptr && (parent == nullptr || VOXXMLObject_lookUp(parent, baseName) == nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_BASE_NAME_NOT_FOUND_FAILURE_ds, lineOf(context),
+                         baseName);
+        context->error = 1;
+        return nullptr;
+    }
+    DDS_XMLQos *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLQos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLQos)));
+        context->error = 1;
+        return nullptr;
+    }
+    if (!DDS_XMLQos_initialize(self, extension_class, parent, name, baseName, filter, isDefault, isDefaultFactory)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML QoS object");
+        VOXOsapiHeap_freeStructure(self);
+        context->error = 1;
+        return nullptr;
+    }
+    return &self->base;
+}
+
+DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass *extension_class,
+                                  DDS_XMLObject *parent, const char *name, const char *base_name,
+                                  const char *topic_filter, DDS_Boolean is_default_qos,
+                                  DDS_Boolean is_default_participant_factory_profile)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->base.initializedMark == VOX_XML_OBJECT_INITIALIZED_MARK) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!VOXXMLObject_initialize(&self->base, extension_class, parent, name, base_name)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML object");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->current_policy_id = 0;
+    self->end_tag_handler = nullptr;
+    self->inherit = 1;
+    std::memset(self->policy_seen, 0, sizeof(self->policy_seen));
+    self->depth = 0;
+    self->topic_filter = nullptr;
+    if (topic_filter != nullptr) {
+        self->topic_filter = DDS_String_dup(topic_filter);
+        if (self->topic_filter == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                             static_cast<int>(std::strlen(topic_filter)));
+            VOXXMLObject_finalize(&self->base);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    const int kind = DDS_XMLQos_kind_of_tag(self->base.tagName);
+    self->qos_kind = static_cast<DDS_XMLQosKind>(kind < 0 ? 0 : kind);
+    self->modifications = {};
+    self->bases = {};
+    self->base_offset = 0;
+    DDS_XMLQosPayload_initialize(&self->qos);
+    DDS_Boolean error = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
+    if (base != nullptr && (base->qos_kind == self->qos_kind ||
+                            (isTopicTag(base->base.tagName) && isEndpointTag(self->base.tagName)))) {
+        // One layout for every kind: a topic's policies land where the endpoint keeps them.
+        if (!DDS_XMLQosPayload_copy(&self->qos, &base->qos)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "dds qos");
+            DDS_XMLQos_finalize(self);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    self->is_default_qos = is_default_qos;
+    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
+    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
+        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
+        if (is_default_qos) {
+            dds->default_qos_profile = &self->base;
+        }
+        if (is_default_participant_factory_profile) {
+            dds->default_participant_factory_profile = &self->base;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_XMLQos_finalize(struct DDS_XMLQos *self)
+{
+    if (self == nullptr || self->base.initializedMark != VOX_XML_OBJECT_INITIALIZED_MARK) {
+        return;
+    }
+    VOXXMLObject_finalize(&self->base);
+    DDS_XMLQosPayload_finalize(&self->qos);
+    DDS_String_free(self->topic_filter);
+    self->topic_filter = nullptr;
+    while (self->modifications.first != nullptr) {
+        DDS_XMLQosModificationEntry *entry = self->modifications.first;
+        self->modifications.first = entry->next;
+        VOXOsapiHeap_freeStructure(entry);
+    }
+    self->modifications = {};
+    DDS_XMLObjectNode_cleanup_list(&self->bases);
+}
+
+void DDS_XMLQos_delete(DDS_XMLObject *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_XMLQos_finalize(asQos(self));
+    VOXOsapiHeap_freeStructure(asQos(self));
+}
+
+const struct DDS_XMLQosPayload *DDS_XMLQos_get_dds_qos(struct DDS_XMLQos *self, DDS_XMLQosKind kind)
+{
+    if (self == nullptr || self->qos_kind != kind) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return &self->qos;
+}
+
+const char *DDS_XMLQos_get_topic_filter(struct DDS_XMLQos *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->topic_filter;
+}
+
+// ---- Dispatch -----------------------------------------------------------------------------------
+
+void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char **, DDS_XMLContext *context)
+{
+    DDS_XMLQos *self = asQos(object);
+    ++self->depth;
+    if (self->depth > DDS_XML_QOS_MAX_DEPTH) {
+        parseFailure(context, "qos too deeply nested");
+        return;
+    }
+    if (ZIZOString_iCompare(tag, "base_name") == 0) {
+        self->in_base_name = 1;
+        return;
+    }
+    const PolicyRow *row = findPolicy(tag);
+    if (row != nullptr) {
+        if ((row->kinds & kindBit(self->qos_kind)) == 0) {
+            parseFailure(context, tag);
+            return;
+        }
+        self->base_offset = row->offset;
+        self->current_policy_id = row->id;
+        const DDS_Long slot = DDS_QosPolicyId_to_index(static_cast<DDS_QosPolicyId_t>(row->id));
+        if (slot < 0 || slot >= DDS_XML_QOS_POLICY_SLOTS) {
+            parseFailure(context, tag);
+            return;
+        }
+        if (self->policy_seen[slot]) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_DUPLICATE_TAG_PARSE_FAILURE_dsd,
+                             lineOf(context), tag, self->policy_line[slot]);
+            context->error = 1;
+            return;
+        }
+        self->policy_seen[slot] = 1;
+        self->policy_line[slot] = lineOf(context);
+        self->end_tag_handler = row->handler;
+        if (row->clearsDuration) {
+            self->duration_sec_set = 0;
+            self->duration_nanosec_set = 0;
+        }
+        return;
+    }
+    if (self->depth >= 2) {
+        self->element_codes[self->depth - 2] = 0;
+    }
+}
+
+void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *text, DDS_XMLContext *context)
+{
+    DDS_XMLQos *self = asQos(object);
+    if (self->in_base_name && ZIZOString_iCompare(tag, "element") == 0) {
+        ddsxml::addListedBase(object, &self->bases, text, context);
+        if (self->depth > 0) {
+            --self->depth;
+        }
+        return;
+    }
+    if (ZIZOString_iCompare(tag, "base_name") == 0 && self->in_base_name) {
+        self->in_base_name = 0;
+        if (self->depth > 0) {
+            --self->depth;
+        }
+        return;
+    }
+    if (self->depth == 0) {
+        // The element closes: its attribute base goes first, then the listed bases are replayed.
+        if (!ddsxml::addAttributeBase(object, &self->bases, context)) {
+            return;
+        }
+        if (self->bases.count > 0 && !DDS_XMLQos_resolve(self, nullptr, DDS_BOOLEAN_FALSE)) {
+            context->error = 1;
+        }
+        return;
+    }
+    --self->depth;
+    const PolicyRow *row = findPolicy(tag);
+    if (row != nullptr && row->resets) {
+        self->current_policy_id = 0;
+        return;
+    }
+    if (self->end_tag_handler != nullptr) {
+        self->end_tag_handler(self, tag, text, context);
+    }
+}
+
+// ---- Modification entries -----------------------------------------------------------------------
+
+void DDS_XMLQos_createModificationEntry(struct DDS_XMLQos *self, DDS_UnsignedShort offset, DDS_UnsignedShort width,
+                                        DDS_Octet copy_kind)
+{
+    DDS_XMLQosModificationEntry *entry = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&entry, DDS_XMLQosModificationEntry)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLQosModificationEntry)));
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "failed to create an XML modification entry");
+        return;
+    }
+    entry->offset = static_cast<DDS_UnsignedShort>(offset + self->base_offset);
+    entry->width = width;
+    entry->copy_kind = copy_kind;
+    entry->list = &self->modifications;
+    entry->prev = self->modifications.last;
+    entry->next = nullptr;
+    if (self->modifications.last != nullptr) {
+        self->modifications.last->next = entry;
+    } else {
+        self->modifications.first = entry;
+    }
+    self->modifications.last = entry;
+    ++self->modifications.count;
+}
+
+DDS_Boolean DDS_XMLQos_compareLastModificationEntry(struct DDS_XMLQos *self, DDS_UnsignedShort offset,
+                                                    DDS_UnsignedShort width, DDS_Octet copy_kind)
+{
+    const DDS_XMLQosModificationEntry *last = self->modifications.last;
+    return last != nullptr && last->offset == static_cast<DDS_UnsignedShort>(offset + self->base_offset) &&
+           last->width == width && last->copy_kind == copy_kind;
+}
+
+// ---- Resolution ---------------------------------------------------------------------------------
+
+DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct DDS_XMLQos *src, DDS_Boolean)
+{
+    const bool rebased = src->qos_kind == DDS_XML_TOPIC_QOS &&
+                         (dst->qos_kind == DDS_XML_DATAWRITER_QOS || dst->qos_kind == DDS_XML_DATAREADER_QOS);
+    if (src->qos_kind != dst->qos_kind && !rebased) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_COPY_QOS_CHANGES_FAILURE_ss,
+                         DDS_XML_QOS_KIND_NAMES[src->qos_kind], DDS_XML_QOS_KIND_NAMES[dst->qos_kind]);
+        return DDS_BOOLEAN_FALSE;
+    }
+    auto *to = reinterpret_cast<unsigned char *>(&dst->qos);
+    const auto *from = reinterpret_cast<const unsigned char *>(&src->qos);
+    for (const DDS_XMLQosModificationEntry *entry = src->modifications.first; entry != nullptr; entry = entry->next) {
+        // Every kind shares one payload layout, so a topic entry needs no re-basing.
+        if (static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyField");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyString");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (entry->width != 0) {
+            std::memcpy(to + entry->offset, from + entry->offset, entry->width);
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLQos_getResolvedQos(struct DDS_XMLQos *dst, struct DDS_XMLObjectNodeList *ancestors)
+{
+    for (struct DDS_XMLObjectNode *node = ancestors->first; node != nullptr; node = node->next) {
+        if (!DDS_XMLQos_applyModificationChanges(dst, asQos(node->obj), node->flag ? DDS_BOOLEAN_TRUE
+                                                                                    : DDS_BOOLEAN_FALSE)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "failure in resolving multiple inheritance");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLQos_populateAncestors(struct DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list,
+                                         const char *tag, const char *topic_filter, DDS_Boolean allow_topic_bases,
+                                         DDS_Boolean apply_properties)
+{
+    return populateAncestorsAt(self, list, tag, topic_filter, allow_topic_bases, apply_properties, 0)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLQos_resolve(struct DDS_XMLQos *self, DDS_XMLObject *walk_from, DDS_Boolean profile_walk)
+{
+    struct DDS_XMLObjectNodeList list = {};
+    const char *tag = self->base.tagName;
+    bool ok;
+    if (profile_walk) {
+        ok = ddsxml::walkProfile(walk_from, &list, tag, self->topic_filter, DDS_BOOLEAN_TRUE,
+                                 self->inherit ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, 0);
+        // The walk ends with the profile's representative child: the element resolved here.
+        if (ok && list.last != nullptr) {
+            list.last->obj = &self->base;
+        }
+    } else {
+        ok = populateAncestorsAt(self, &list, tag, self->topic_filter, DDS_BOOLEAN_TRUE,
+                                 self->inherit ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, 0);
+    }
+    if (!ok) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_POPULATE_ANCESTORS_FAILURE_s, tag);
+    } else {
+        ok = ddsxml::replayOnto(self, &list);
+    }
+    DDS_XMLObjectNode_cleanup_list(&list);
+    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+struct DDS_XMLQos *DDS_XMLQos_getBaseQos(struct DDS_XMLQos *self, DDS_Boolean *error)
+{
+    if (error != nullptr) {
+        *error = DDS_BOOLEAN_FALSE;
+    }
+    const char *tag = self->base.tagName;
+    DDS_XMLObject *current = self->base.base;
+    if (current == nullptr && self->base.parent != nullptr) {
+        current = self->base.parent->base;
+    }
+    for (int steps = 0; current != nullptr && steps < MAX_WALK_DEPTH; ++steps) {
+        if (!isProfile(current)) {
+            return isQosElement(current) && matchesBase(tag, current) ? asQos(current) : nullptr;
+        }
+        DDS_XMLObject *found = searchProfileForBase(current, tag, self->topic_filter);
+        if (found != nullptr) {
+            return asQos(found);
+        }
+        current = current->base;
+    }
+    return nullptr;
+}
+
+DDS_Boolean DDS_XMLQos_checkValidBaseTag(DDS_XMLObject *self, DDS_XMLObject *base)
+{
+    if (self == nullptr || base == nullptr || !DDS_XMLObject_check_valid_base_tag(base)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return (isProfile(base) || DDS_XMLObject_is_matching_tag(self->tagName, base->tagName) ||
+            (isTopicTag(base->tagName) && isEndpointTag(self->tagName)))
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLQos_is_inheritance_loop(DDS_XMLObject *self, DDS_XMLObject *base)
+{
+    return (base == self || (isProfile(base) && base == self->parent)) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+}  // extern "C"
+
+namespace ddsxml {
+void saveBaseList(const DDS_XMLObject *self, const struct DDS_XMLObjectNodeList *bases,
+                  struct VOXXMLSaveContext *dst);
+}  // namespace ddsxml
+
+extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveContext *dst)
+{
+    if (object == nullptr || dst == nullptr || dst->error || object->saveExcluded ||
+        DDS_XMLObject_isArtificiallyCreated(const_cast<DDS_XMLObject *>(object))) {
+        return;
+    }
+    DDS_XMLQos *self = asQos(const_cast<DDS_XMLObject *>(object));
+    // Only what differs from the element's single base (or from the defaults) is written.
+    DDS_XMLQosPayload defaults;
+    DDS_XMLQosPayload_initialize(&defaults);
+    DDS_Boolean error = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
+    const bool usable = base != nullptr && (base->qos_kind == self->qos_kind ||
+                                            (isTopicTag(base->base.tagName) && isEndpointTag(object->tagName)));
+    // A field the document set is written even when it equals the base: multiple inheritance
+    // replays what each element set, so a value set back to the default must survive saving.
+    // The comparison record gets the complement of every such field, so that it differs.
+    DDS_XMLQosPayload marked;
+    DDS_XMLQosPayload_initialize(&marked);
+    if (!DDS_XMLQosPayload_copy(&marked, usable ? &base->qos : &defaults)) {
+        dst->error = 1;
+        DDS_XMLQosPayload_finalize(&marked);
+        DDS_XMLQosPayload_finalize(&defaults);
+        return;
+    }
+    auto *markedBytes = reinterpret_cast<unsigned char *>(&marked);
+    const auto *ownBytes = reinterpret_cast<const unsigned char *>(&self->qos);
+    for (const DDS_XMLQosModificationEntry *entry = self->modifications.first; entry != nullptr;
+         entry = entry->next) {
+        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD ||
+            static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            continue;
+        }
+        for (unsigned i = 0; i < entry->width; ++i) {
+            markedBytes[entry->offset + i] = static_cast<unsigned char>(~ownBytes[entry->offset + i]);
+        }
+    }
+    const DDS_XMLQosPayload *compare = &marked;
+    const char *tag = DDS_XML_QOS_KIND_NAMES[self->qos_kind];
+    const char *name = object->name;
+    if (name != nullptr && (std::strncmp(name, "default", 7) == 0 || std::strncmp(name, "_vox_anonymous_", 15) == 0)) {
+        name = nullptr;
+    }
+    VOXXMLSaveContext_indent(dst);
+    VOXXMLSaveContext_freeform(dst, "<%s", tag);
+    if (name != nullptr) {
+        VOXXMLSaveContext_freeform(dst, " name=\"%s\"", name);
+    }
+    // The element's own base is written too: the comparison above assumes it on reading back.
+    if (object->base != nullptr) {
+        const char *baseName = DDS_XMLHelper_get_qualified_base_name(const_cast<DDS_XMLObject *>(object));
+        if (baseName != nullptr) {
+            VOXXMLSaveContext_freeform(dst, " base_name=\"%s\"", baseName);
+        }
+    }
+    if (self->topic_filter != nullptr) {
+        VOXXMLSaveContext_freeform(dst, " topic_filter=\"%s\"", self->topic_filter);
+    }
+    VOXXMLSaveContext_freeform(dst, ">\n");
+    ddsxml::saveBaseList(object, &self->bases, dst);
+    ++dst->depth;
+    if (self->qos_kind == DDS_XML_TOPIC_QOS || self->qos_kind == DDS_XML_DATAWRITER_QOS ||
+        self->qos_kind == DDS_XML_DATAREADER_QOS) {
+        DDS_DurabilityQosPolicy_save(&self->qos.durability, &compare->durability, dst);
+        DDS_DeadlineQosPolicy_save(&self->qos.deadline, &compare->deadline, dst);
+        DDS_ReliabilityQosPolicy_save(&self->qos.reliability, &compare->reliability, DDS_BOOLEAN_FALSE, dst);
+        DDS_HistoryQosPolicy_save(&self->qos.history, &compare->history, dst);
+    }
+    --dst->depth;
+    VOXXMLSaveContext_indent(dst);
+    VOXXMLSaveContext_freeform(dst, "</%s>\n", tag);
+    DDS_XMLQosPayload_finalize(&marked);
+    DDS_XMLQosPayload_finalize(&defaults);
+}

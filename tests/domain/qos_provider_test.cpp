@@ -1,0 +1,402 @@
+// QoS provider: profiles from the working directory and from the policy, defaults, QoS of every
+// entity kind through inheritance and topic filters, reload and a broken file on reload.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "domain/dds_c_qos_provider_impl.h"
+#include "redevadi/domain/dds_c_builtin_qos_profiles.h"
+#include "xml/xml_save_context.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "test_support.h"
+
+namespace {
+
+const char *const USER_PROFILES = R"(<?xml version="1.0"?>
+<dds>
+  <qos_library name="Base">
+    <qos_profile name="Root">
+      <topic_qos><durability><kind>TRANSIENT_LOCAL_DURABILITY_QOS</kind></durability></topic_qos>
+      <datawriter_qos>
+        <reliability><kind>RELIABLE_RELIABILITY_QOS</kind></reliability>
+        <history><depth>5</depth></history>
+      </datawriter_qos>
+      <datareader_qos><history><kind>KEEP_ALL_HISTORY_QOS</kind></history></datareader_qos>
+    </qos_profile>
+    <qos_profile name="Mid" base_name="Root">
+      <datawriter_qos><history><depth>10</depth></history></datawriter_qos>
+      <datawriter_qos topic_filter="Sensor*"><deadline><period><sec>2</sec><nanosec>0</nanosec></period></deadline></datawriter_qos>
+    </qos_profile>
+  </qos_library>
+  <qos_library name="App">
+    <qos_profile name="Top" base_name="Base::Mid" is_default_qos="true">
+      <datareader_qos topic_filter="Sensor*"><reliability><kind>RELIABLE_RELIABILITY_QOS</kind></reliability></datareader_qos>
+    </qos_profile>
+    <qos_profile name="Quiet">
+      <datawriter_qos><reliability><kind>BEST_EFFORT_RELIABILITY_QOS</kind></reliability></datawriter_qos>
+    </qos_profile>
+    <topic_qos name="LoneTopic"><durability><kind>PERSISTENT_DURABILITY_QOS</kind></durability></topic_qos>
+  </qos_library>
+</dds>
+)";
+
+// Runs the test in a directory of its own, so that working-directory files of one test are
+// never seen by another.
+class QosProviderTest : public testsupport::HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        char pattern[] = "/tmp/vox_qos_provider_XXXXXX";
+        const char *made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        dir_ = made;
+        char previous[4096];
+        ASSERT_NE(::getcwd(previous, sizeof(previous)), nullptr);
+        previous_ = previous;
+        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        DDS_ProfileQosPolicy_initialize(&policy_);
+        policy_.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+        policy_.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+    }
+    void TearDown() override
+    {
+        DDS_QosProvider_delete(provider_);
+        DDS_ProfileQosPolicy_finalize(&policy_);
+        std::remove((dir_ + "/USER_QOS_PROFILES.xml").c_str());
+        EXPECT_EQ(::chdir(previous_.c_str()), 0);
+        ::rmdir(dir_.c_str());
+        HeapCheckedTest::TearDown();
+    }
+    void writeUserFile(const std::string &text)
+    {
+        std::ofstream(dir_ + "/USER_QOS_PROFILES.xml") << text;
+    }
+    void makeProvider()
+    {
+        provider_ = DDS_QosProvider_new(&policy_);
+        ASSERT_NE(provider_, nullptr);
+    }
+    DDS_XMLQosPayload get(DDS_XMLQosKind kind, const char *library, const char *profile, const char *topic,
+                          DDS_ReturnCode_t expected = DDS_RETCODE_OK)
+    {
+        DDS_XMLQosPayload qos;
+        DDS_XMLQosPayload_initialize(&qos);
+        EXPECT_EQ(DDS_QosProvider_get_qos_from_profileI(provider_, kind, &qos, library, profile, topic), expected);
+        DDS_XMLQosPayload_finalize(&qos);  // no owned strings are set by these documents
+        return qos;
+    }
+
+    std::string dir_;
+    std::string previous_;
+    DDS_ProfileQosPolicy policy_;
+    DDS_QosProvider *provider_ = nullptr;
+};
+
+TEST_F(QosProviderTest, UserFileResolvesForEveryKind)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile_library(provider_), "App");
+    EXPECT_STREQ(DDS_QosProvider_get_default_library(provider_), "App");
+
+    // The default profile, three levels deep: Top <- Mid <- Root.
+    DDS_XMLQosPayload writer = get(DDS_XML_DATAWRITER_QOS, nullptr, nullptr, nullptr);
+    EXPECT_EQ(writer.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(writer.history.depth, 10);
+    EXPECT_EQ(writer.deadline.period.sec, DDS_DURATION_INFINITE_SEC);
+    DDS_XMLQosPayload sensorWriter = get(DDS_XML_DATAWRITER_QOS, nullptr, nullptr, "SensorA");
+    EXPECT_EQ(sensorWriter.deadline.period.sec, 2);
+    EXPECT_EQ(sensorWriter.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+
+    DDS_XMLQosPayload reader = get(DDS_XML_DATAREADER_QOS, nullptr, nullptr, nullptr);
+    EXPECT_EQ(reader.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    EXPECT_EQ(reader.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    DDS_XMLQosPayload sensorReader = get(DDS_XML_DATAREADER_QOS, nullptr, nullptr, "SensorB");
+    EXPECT_EQ(sensorReader.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+
+    DDS_XMLQosPayload topic = get(DDS_XML_TOPIC_QOS, nullptr, nullptr, "Anything");
+    EXPECT_EQ(topic.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+
+    // Kinds whose elements carry none of these policies resolve to the defaults.
+    DDS_XMLQosPayload defaults;
+    DDS_XMLQosPayload_initialize(&defaults);
+    for (DDS_XMLQosKind kind : {DDS_XML_PARTICIPANT_QOS, DDS_XML_PUBLISHER_QOS, DDS_XML_SUBSCRIBER_QOS,
+                                DDS_XML_PARTICIPANT_FACTORY_QOS}) {
+        DDS_XMLQosPayload other = get(kind, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(DDS_XMLQosPayload_equals(&other, &defaults)) << kind;
+    }
+
+    // Named profiles, a profile in the default library, an element of another kind.
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 5);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, nullptr, "Quiet", nullptr).reliability.kind,
+              DDS_BEST_EFFORT_RELIABILITY_QOS);
+    EXPECT_EQ(get(DDS_XML_TOPIC_QOS, "App", "LoneTopic", "x").durability.kind, DDS_PERSISTENT_DURABILITY_QOS);
+    DDS_XMLQosPayload publisherFromTopic = get(DDS_XML_PUBLISHER_QOS, "App", "LoneTopic", nullptr);
+    EXPECT_TRUE(DDS_XMLQosPayload_equals(&publisherFromTopic, &defaults));
+    DDS_XMLQosPayload_finalize(&defaults);
+
+    testsupport::LogCapture log;
+    get(DDS_XML_DATAWRITER_QOS, "App", "Missing", nullptr, DDS_RETCODE_ERROR);
+    EXPECT_TRUE(log.contains("Profile 'App::Missing' not found"));
+}
+
+TEST_F(QosProviderTest, DefaultsFollowTheSettersAndSurviveReloadOnlyWhileTheyExist)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    EXPECT_EQ(DDS_QosProvider_set_default_profile(provider_, "Base", "Mid"), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_QosProvider_set_default_library(provider_, "Base"), DDS_RETCODE_OK);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_set_default_profile(provider_, "Base", "Nope"), DDS_RETCODE_ERROR);
+        EXPECT_EQ(DDS_QosProvider_set_default_library(provider_, "Nope"), DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("Profile library 'Nope' not found"));
+    }
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Mid");
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, nullptr, "Root", nullptr).history.depth, 5);
+
+    // The chosen default survives a reload while it exists; once gone, the document's takes over.
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Mid");
+    std::string renamed = USER_PROFILES;
+    renamed.replace(renamed.find("name=\"Mid\""), 10, "name=\"Mod\"");
+    renamed.replace(renamed.find("base_name=\"Base::Mid\""), 21, "base_name=\"Base::Mod\"");
+    writeUserFile(renamed);
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+    EXPECT_STREQ(DDS_QosProvider_get_default_library(provider_), "Base");
+}
+
+TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 5);
+
+    std::string changed = USER_PROFILES;
+    changed.replace(changed.find("<depth>5</depth>"), 16, "<depth>6</depth>");
+    writeUserFile(changed);
+    // Without reload the loaded tree stays; a reload reads the file again.
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 5);
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
+
+    for (const char *broken : {"<dds><qos_library name=\"X\">",  // not well formed
+                               "<dds><qos_library name=\"X\"><qos_profile name=\"P\" base_name=\"Q\"/>"
+                               "</qos_library></dds>",  // missing base
+                               "<dds><qos_library name=\"X\"><qos_profile name=\"P\"><datawriter_qos>"
+                               "<history><depth>x</depth></history></datawriter_qos></qos_profile>"
+                               "</qos_library></dds>"}) {  // bad value
+        writeUserFile(broken);
+        testsupport::LogCapture log;
+        EXPECT_NE(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << broken;
+        EXPECT_TRUE(log.contains("USER_QOS_PROFILES.xml")) << log.joined();
+        EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
+        EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
+        EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+    }
+}
+
+TEST_F(QosProviderTest, PolicySourcesLoadAfterTheWorkingDirectoryAndCanBeIgnored)
+{
+    writeUserFile(USER_PROFILES);
+    policy_.ignore_user_profile = DDS_BOOLEAN_TRUE;
+    const std::string extra = dir_ + "/extra.xml";
+    std::ofstream(extra) << "<dds><qos_library name=\"Extra\"><qos_profile name=\"E\"><datawriter_qos>"
+                            "<history><depth>42</depth></history></datawriter_qos></qos_profile></qos_library></dds>";
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&policy_.url_profile, 1, 1));
+    const std::string group = "[file://missing.xml|file://" + extra + "]";
+    *DDS_StringSeq_get_reference(&policy_.url_profile, 0) = DDS_String_dup(group.c_str());
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&policy_.string_profile, 1, 1));
+    *DDS_StringSeq_get_reference(&policy_.string_profile, 0) = DDS_String_dup(
+            "<dds><qos_library name=\"Str\"><qos_profile name=\"S\" base_name=\"Extra::E\"/></qos_library></dds>");
+    makeProvider();
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Str", "S", nullptr).history.depth, 42);
+    {
+        testsupport::LogCapture log;
+        get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr, DDS_RETCODE_ERROR);  // the user file was ignored
+    }
+    std::remove(extra.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string saveLibraries(DDS_XMLObject *root)
+{
+    // The snippets first: the other libraries name them as bases.
+    std::vector<DDS_XMLObject *> libraries;
+    for (DDS_XMLObject *library = VOXXMLObject_getFirstChild(root); library != nullptr;
+         library = VOXXMLObject_getNextSibling(library)) {
+        if (std::string(library->name) == DDS_BUILTIN_QOS_SNIPPET_LIB) {
+            libraries.insert(libraries.begin(), library);
+        } else {
+            libraries.push_back(library);
+        }
+    }
+    std::string text = "<dds>\n";
+    for (DDS_XMLObject *library : libraries) {
+        VOXXMLSaveContext size = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+        VOXXMLSaveContext_initialize(&size, nullptr, 0);
+        DDS_XMLObject_save_children(library, &size);
+        std::string body(size.outputStringLength + 1, '\0');
+        VOXXMLSaveContext out = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+        VOXXMLSaveContext_initialize(&out, body.data(), static_cast<uint32_t>(body.size()));
+        DDS_XMLObject_save_children(library, &out);
+        EXPECT_EQ(out.error, 0);
+        body.resize(out.outputStringLength);
+        VOXXMLSaveContext_finalize(&size);
+        VOXXMLSaveContext_finalize(&out);
+        text += std::string("<qos_library name=\"") + library->name + "\">\n" + body + "</qos_library>\n";
+    }
+    return text + "</dds>\n";
+}
+
+TEST_F(QosProviderTest, BuiltinProfilesLoadResolveAndReadBackEqual)
+{
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_QosProvider_get_default_profile(provider_), nullptr);
+
+    DDS_XMLQosPayload strict = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_STRICT_RELIABLE,
+                                   nullptr);
+    EXPECT_EQ(strict.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(strict.reliability.max_blocking_time.sec, 5);
+    EXPECT_EQ(strict.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    DDS_XMLQosPayload strictExp = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB_EXP,
+                                      DDS_PROFILE_GENERIC_STRICT_RELIABLE, nullptr);
+    EXPECT_TRUE(DDS_XMLQosPayload_equals(&strict, &strictExp));
+    for (DDS_XMLQosKind kind : {DDS_XML_DATAWRITER_QOS, DDS_XML_DATAREADER_QOS}) {
+        DDS_XMLQosPayload bestEffort = get(kind, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_BEST_EFFORT, nullptr);
+        EXPECT_EQ(bestEffort.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+        EXPECT_EQ(bestEffort.history.kind, DDS_KEEP_LAST_HISTORY_QOS);
+        EXPECT_EQ(bestEffort.history.depth, 100);
+    }
+    DDS_XMLQosPayload periodic = get(DDS_XML_DATAREADER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_PATTERN_STREAMING,
+                                     nullptr);
+    EXPECT_EQ(periodic.deadline.period.sec, 10);
+    DDS_XMLQosPayload status = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB_EXP, DDS_PROFILE_PATTERN_STATUS,
+                                   nullptr);
+    EXPECT_EQ(status.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    EXPECT_EQ(status.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(status.history.depth, 1);
+    DDS_XMLQosPayload event = get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_MONITORING2,
+                                  "DCPSLoggingStatusMonitoring");
+    EXPECT_EQ(event.reliability.max_blocking_time.nanosec, 250000000u);
+    DDS_XMLQosPayload baseline = get(DDS_XML_DATAREADER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_BASELINE, nullptr);
+    EXPECT_EQ(baseline.reliability.max_blocking_time.nanosec, 100000000u);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_BASELINE, nullptr).reliability.kind,
+              DDS_RELIABLE_RELIABILITY_QOS);
+
+    // Saved (the builtin libraries under their own names, wrapped here since a library save skips
+    // them) and read by a fresh parser: every profile resolves to the same QoS for every kind.
+    DDS_XMLObject *root = DDS_QosProvider_get_xml_root(provider_);
+    const std::string saved = saveLibraries(root);
+    DDS_XMLParser *parser = DDS_XMLParser_new();
+    ASSERT_NE(parser, nullptr);
+    const char *pieces[] = {saved.c_str()};
+    DDS_XMLObject *copy = DDS_XMLParser_parse_from_string(parser, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(copy, nullptr) << saved.substr(0, 4000);
+    int profiles = 0;
+    for (DDS_XMLObject *library = VOXXMLObject_getFirstChild(root); library != nullptr;
+         library = VOXXMLObject_getNextSibling(library)) {
+        for (DDS_XMLObject *profile = VOXXMLObject_getFirstChild(library); profile != nullptr;
+             profile = VOXXMLObject_getNextSibling(profile)) {
+            ++profiles;
+            const std::string name = std::string(library->name) + "::" + profile->name;
+            DDS_XMLObject *other = DDS_XMLObject_lookup(copy, name.c_str());
+            ASSERT_NE(other, nullptr) << name;
+            for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+                for (const char *topic : {static_cast<const char *>(nullptr), "DCPSEventStatusMonitoring"}) {
+                    DDS_Boolean failedBefore = DDS_BOOLEAN_FALSE;
+                    DDS_Boolean failedAfter = DDS_BOOLEAN_FALSE;
+                    DDS_XMLQos *before = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                            profile, static_cast<DDS_XMLQosKind>(kind), topic, &failedBefore);
+                    DDS_XMLQos *after = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                            other, static_cast<DDS_XMLQosKind>(kind), topic, &failedAfter);
+                    ASSERT_EQ(before == nullptr, after == nullptr) << name << " kind " << kind;
+                    if (before != nullptr) {
+                        EXPECT_TRUE(DDS_XMLQosPayload_equals(&before->qos, &after->qos)) << name << " kind " << kind;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(profiles, 1 + 41 + 49 + 28);
+    DDS_XMLParser_free_dom(parser, copy);
+    DDS_XMLParser_delete(parser);
+
+    // Every exported name designates a profile.
+    for (const char *name : {DDS_PROFILE_BASELINE_ROOT, DDS_PROFILE_BASELINE_5_1_0, DDS_PROFILE_GENERIC_COMMON,
+                             DDS_PROFILE_GENERIC_510_TRANSPORT_COMPATIBILITY,
+                             DDS_PROFILE_GENERIC_VELMORA_BRISK_COMPATIBILITY_2_4_3, DDS_PROFILE_PATTERN_LAST_VALUE_CACHE,
+                             DDS_PROFILE_GENERIC_MINIMAL_MEMORY_FOOTPRINT}) {
+        EXPECT_NE(DDS_QosProvider_lookup_objectI(provider_, DDS_BUILTIN_QOS_LIB, name), nullptr) << name;
+    }
+    for (const char *name : {DDS_SNIPPET_QOS_POLICY_HISTORY_KEEP_LAST_1, DDS_SNIPPET_5_1_0_TRANSPORT_ENABLE,
+                             DDS_SNIPPET_TRANSPORT_UDP_AVOID_IP_FRAGMENTATION,
+                             DDS_SNIPPET_OPTIMIZATION_DATACACHE_LARGE_DATA_DYNAMICMEMALLOC,
+                             DDS_SNIPPET_COMPATIBILITY_VELMORA_BRISK_VERSION_2_4_3, DDS_SNIPPET_TRANSPORT_UDP_WAN}) {
+        EXPECT_NE(DDS_QosProvider_lookup_objectI(provider_, DDS_BUILTIN_QOS_SNIPPET_LIB, name), nullptr) << name;
+    }
+}
+
+TEST_F(QosProviderTest, BuiltinDocumentsCanBeSwitchedOff)
+{
+    ::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1);
+    makeProvider();
+    EXPECT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+    ::unsetenv("KOVA_LOAD_BUILTIN_QOS_PROFILES");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> names(DDS_StringSeq *seq)
+{
+    std::vector<std::string> out;
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(seq); ++i) {
+        out.emplace_back(DDS_StringSeq_get(seq, i));
+    }
+    return out;
+}
+
+TEST_F(QosProviderTest, CatalogueListsLibrariesAndProfilesInDocumentOrder)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    DDS_StringSeq list = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_QosProvider_get_qos_profile_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"BuiltinQosLib", "BuiltinQosSnippetLib", "BuiltinQosLibExp",
+                                                      "Base", "App"}));
+    ASSERT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, "Base"), DDS_RETCODE_OK);
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"Root", "Mid"}));
+    ASSERT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, nullptr), DDS_RETCODE_OK);  // the default's library
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"Top", "Quiet"}));
+    ASSERT_EQ(DDS_QosProvider_get_type_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringSeq_get_length(&list), 0);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_get_qos_profiles(provider_, &list, "Nope"), DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("Profile library 'Nope' not found"));
+        EXPECT_EQ(DDS_QosProvider_get_qos_profiles(provider_, nullptr, "Base"), DDS_RETCODE_BAD_PARAMETER);
+    }
+    DDS_StringSeq_finalize(&list);
+}
+
+}  // namespace
