@@ -56,6 +56,9 @@ redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
 # Entities, conditions, wait sets and the participant factory.
 redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
+# Dynamic data engine: sample layout, member access, values, interpreter callbacks, serialization.
+redevadi_module(dynamicdata2 LIBRARY redevadi PATHS src/dynamicdata2 include/redevadi/dynamicdata2
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain)
+                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2)

@@ -76,5 +76,6 @@
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"
 #include "redevadi/typecode/dds_c_typeobject.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
 
 #endif
