@@ -68,4 +68,6 @@
     X(DDS_LOG_SQLFILTER_MESSAGE_s, 0x020F3402, "%s\n") \
     X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n") \
     X(DDS_LOG_DYNAMICDATA2_CAST_NOT_ALLOWED_ss, 0x020F4802, " Casting (%s) into (%s) is not allowed\n") \
-    X(DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, 0x020F4803, "%s: the TypeCode belongs to a different language API (%d)\n")
+    X(DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, 0x020F4803, "%s: the TypeCode belongs to a different language API (%d)\n") \
+    X(DDS_LOG_DYNAMICDATA2_INVALID_PROPERTY_s, 0x020F4804, " Property invalid: %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_INCONSISTENT_PROPERTIES_ss, 0x020F4805, " Properties inconsistent: %s, %s.\n")
