@@ -71,6 +71,7 @@
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data_typecode.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
