@@ -198,11 +198,11 @@ uint64_t maxMembers(Access &a, const DDS_TypeCode *tc, uint64_t cur, int depth, 
         }
         if (mut || a.optional(tc, i)) {
             cur = align(cur, 4) + 12;
-            uint64_t s = maxEnd(a, m, 0, depth, false);
+            uint64_t s = maxEnd(a, m, 0, depth + 1, false);
             if (s == kFail) return kFail;
             cur = sat(cur + s);
         } else {
-            uint64_t end = maxEnd(a, m, cur, depth, false);
+            uint64_t end = maxEnd(a, m, cur, depth + 1, false);
             if (end == kFail) return kFail;
             cur = sat(end);
         }
@@ -577,17 +577,47 @@ uint32_t alignmentOf(Access &a, const DDS_TypeCode *in, int depth, uint32_t *mem
     }
 }
 
-bool hasMutable(const DDS_TypeCode *in, int depth, DDS_ExceptionCode_t *ex)
+/* The types on the path from the top down to the one being asked: a type met again on its own
+ * path (a recursive type) adds nothing new and is not entered. */
+struct Path {
+    const DDS_TypeCode *nodes[kMaxDepth + 2];
+    int depth = 0;
+    bool contains(const DDS_TypeCode *tc) const
+    {
+        for (int i = 0; i < depth; ++i) {
+            if (nodes[i] == tc) return true;
+        }
+        return false;
+    }
+};
+
+bool hasMutableOnPath(const DDS_TypeCode *in, Path &path, DDS_ExceptionCode_t *ex);
+
+bool hasMutable(const DDS_TypeCode *in, DDS_ExceptionCode_t *ex)
+{
+    Path path;
+    return hasMutableOnPath(in, path, ex);
+}
+
+bool hasMutableOnPath(const DDS_TypeCode *in, Path &path, DDS_ExceptionCode_t *ex)
 {
     Access a;
     const DDS_TypeCode *tc = a.resolve(in);
-    if (tc == nullptr || depth > kMaxDepth) {
+    if (tc == nullptr || path.depth > kMaxDepth) {
         if (ex != nullptr) *ex = DDS_EXCEPTION_BAD_TYPECODE;
         return false;
     }
+    if (path.contains(tc)) {
+        return false;
+    }
+    path.nodes[path.depth++] = tc;
+    struct Pop {
+        Path &p;
+        ~Pop() { --p.depth; }
+    } pop{path};
     DDS_TCKind k = a.kind(tc);
     if (k == DDS_TK_SEQUENCE || k == DDS_TK_ARRAY) {
-        return hasMutable(a.content(tc), depth + 1, ex);
+        return hasMutableOnPath(a.content(tc), path, ex);
     }
     if (k != DDS_TK_STRUCT && k != DDS_TK_UNION && k != DDS_TK_VALUE && k != DDS_TK_SPARSE) {
         return false;
@@ -597,13 +627,13 @@ bool hasMutable(const DDS_TypeCode *in, int depth, DDS_ExceptionCode_t *ex)
     }
     if (k == DDS_TK_VALUE || k == DDS_TK_SPARSE) {
         const DDS_TypeCode *b = a.base(tc);
-        if (b != nullptr && hasMutable(b, depth + 1, ex)) return true;
+        if (b != nullptr && hasMutableOnPath(b, path, ex)) return true;
     }
     uint32_t n = a.count(tc);
     for (uint32_t i = 0; i < n; ++i) {
         const DDS_TypeCode *m = a.member(tc, i);
         if (m == nullptr) break;
-        if (!DDS_TCKind_is_primitive(a.kind(m)) && hasMutable(m, depth + 1, ex)) return true;
+        if (!DDS_TCKind_is_primitive(a.kind(m)) && hasMutableOnPath(m, path, ex)) return true;
     }
     if (a.failed && ex != nullptr) *ex = DDS_EXCEPTION_BAD_TYPECODE;
     return false;
@@ -713,7 +743,7 @@ DDS_Boolean DDS_TypeCode_has_mutable_aggregation_type(const DDS_TypeCode *self, 
         if (ex != nullptr) *ex = DDS_EXCEPTION_BAD_PARAMETER;
         return DDS_BOOLEAN_FALSE;
     }
-    return hasMutable(self, 0, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return hasMutable(self, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 const char *DDS_TypeCode_lookup_enum_value(const DDS_TypeCode *self, DDS_Long ordinal, DDS_ExceptionCode_t *ex)

@@ -86,6 +86,12 @@ void setEx(DDS_ExceptionCode_t *ex, DDS_ExceptionCode_t code)
     }
 }
 
+/* The layout reads and writes the in-memory record; a TypeCode held in serialized form has none. */
+bool inMemory(const DDS_TypeCode *tc)
+{
+    return tc != nullptr && VOXCdrTypeCode_hasCdrRepresentation(tc) == 0;
+}
+
 bool visited(const DDS_TypeCode *tc, const DDS_TypeCodeNode *chain)
 {
     return chain != nullptr && VOXCdrTypeCode_isResourceVisited(tc, chain, nullptr);
@@ -93,10 +99,10 @@ bool visited(const DDS_TypeCode *tc, const DDS_TypeCodeNode *chain)
 
 DDS_TypeCode *resolveAlias(DDS_TypeCode *tc)
 {
-    for (int i = 0; tc != nullptr && i < 100 && kindOf(tc) == DDS_TK_ALIAS; ++i) {
+    for (int i = 0; inMemory(tc) && i < 100 && kindOf(tc) == DDS_TK_ALIAS; ++i) {
         tc = tc->_typeCode;
     }
-    return tc;
+    return inMemory(tc) ? tc : nullptr;
 }
 
 DDS_TypeCode *optTypeCodeFor(DDS_TCKind kind)
@@ -209,7 +215,7 @@ bool sampleAccessInfoNew(DDS_TypeCode *tc, uint32_t entries)
 
 void setSequenceRecord(DDS_TypeCode *sequence, bool pointer)
 {
-    DDS_TCKind e = kindOf(sequence->_typeCode);
+    DDS_TCKind e = inMemory(sequence->_typeCode) ? kindOf(sequence->_typeCode) : DDS_TK_NULL;
     uint32_t width = DDS_TCKind_is_primitive(e) ? VOXXCdr_TCKind_g_primitiveSizes[e] : 0;
     VOXXCdrSampleAccessInfo *plain = &DDS_g_to_dyndata_seqNBytes;
     VOXXCdrSampleAccessInfo *opt = &DDS_g_to_dyndata_optSeqNBytes;
@@ -260,7 +266,7 @@ DDS_ExceptionCode_t memberOffset(DDS_TypeCode *container, uint32_t index, DDS_Ty
         pointer = DDS_TypeCodeSupport_isMemberRepresentationPointer(container, index, nullptr) != 0;
     }
     DDS_TypeCode *subject = *subjectSlot;
-    if (subject == nullptr) {
+    if (!inMemory(subject)) {
         return DDS_EXCEPTION_BAD_KIND;
     }
     DDS_TCKind kind = kindOf(subject);
@@ -447,6 +453,9 @@ DDS_ExceptionCode_t containerOffsetsInChain(DDS_TypeCode *tc, DDS_TypeCodeNode *
 
 DDS_ExceptionCode_t containerOffsets(DDS_TypeCode *tc, DDS_TypeCodeNode *chain, uint32_t *size)
 {
+    if (!inMemory(tc)) {
+        return DDS_EXCEPTION_BAD_PARAMETER;
+    }
     if (visited(tc, chain)) {
         *size = 4;  // laid out further up: held by reference here
         return DDS_EXCEPTION_NONE;
@@ -569,7 +578,7 @@ extern "C" {
 DDS_ExceptionCode_t DDS_TypeCode_generate_offsets(DDS_TypeCode *self, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);
-    switch (kindOf(self)) {
+    switch (inMemory(self) ? kindOf(self) : DDS_TK_NULL) {
     case DDS_TK_STRUCT: case DDS_TK_UNION: case DDS_TK_SEQUENCE: case DDS_TK_ARRAY: case DDS_TK_ALIAS:
     case DDS_TK_VALUE: case DDS_TK_SPARSE:
         break;
@@ -639,11 +648,12 @@ DDS_Boolean DDS_TypeCodeSupport_isMemberRepresentationPointer(
         const DDS_TypeCode *self, DDS_UnsignedLong index, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || index >= self->_memberCount) {
+    if (!inMemory(self) || index >= self->_memberCount) {
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         return DDS_BOOLEAN_FALSE;
     }
-    DDS_TCKind memberKind = kindOf(self->_members[index]._typeCode);
+    const DDS_TypeCode *memberType = self->_members[index]._typeCode;
+    DDS_TCKind memberKind = inMemory(memberType) ? kindOf(memberType) : DDS_TK_NULL;
     if (memberKind == DDS_TK_STRING || memberKind == DDS_TK_WSTRING) {
         return DDS_BOOLEAN_TRUE;
     }

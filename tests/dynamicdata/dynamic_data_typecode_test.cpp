@@ -198,6 +198,18 @@ TEST_F(TypeCodeQueries, RecursiveTypesAndBadInputGiveZero)
                                 DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE, &ex);
     EXPECT_EQ(0u, max(node));
     EXPECT_EQ(4u, min(node));  // the empty sequence ends the recursion
+    EXPECT_FALSE(DDS_TypeCode_has_mutable_aggregation_type(node, &ex));
+
+    // struct List { long id; List *next; }: the recursion runs through the member itself.
+    DDS_TypeCode *list = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "List", nullptr, &ex));
+    DDS_TypeCode_add_member(list, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED,
+                            &ex);
+    DDS_TypeCode_add_member_exI(list, DDS_String_dup("next"), DDS_TYPECODE_MEMBER_ID_AUTO, list,
+                                DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 1, -1, DDS_BOOLEAN_FALSE, &ex);
+    EXPECT_EQ(0u, max(list));
+    EXPECT_EQ(0u, min(list));
+    EXPECT_FALSE(DDS_TypeCode_has_mutable_aggregation_type(list, &ex));
+    EXPECT_EQ(4u, DDS_TypeCode_get_alignment(list));
     EXPECT_EQ(0u, max(nullptr));
     EXPECT_EQ(0u, DDS_TypeCode_get_type_serialized_key_max_size(nullptr, 0, 0));
 }
