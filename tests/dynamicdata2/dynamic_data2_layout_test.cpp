@@ -289,6 +289,25 @@ TEST_F(LayoutTest, RecursiveTypesTerminate)
     EXPECT_EQ(&DDS_g_to_dyndata_seqNBytes, children->_sampleAccessInfo);
 }
 
+TEST_F(LayoutTest, PrintedLayoutShowsOffsetsAndReferenceSlots)
+{
+    DDS_TypeCode *inner = unionOf(&DDS_g_tc_long, {&DDS_g_tc_octet});
+    DDS_TypeCode *outer = structOf("Outer", {{"a", &DDS_g_tc_octet},
+                                             {"d", &DDS_g_tc_double, DDS_TYPECODE_MEMBER_OPTIONAL},
+                                             {"u", inner}});
+    layOut(outer);
+    testing::internal::CaptureStdout();
+    DDS_TypeCode_print_offsets(outer, 0, nullptr);
+    EXPECT_EQ("Outer\n"
+              "0 DDS_TK_OCTET\n"
+              "4 *DDS_TK_DOUBLE\n"
+              "8 DDS_TK_UNION\n"
+              "\tU\n"
+              "\t0 DISCRIMINATOR\n"
+              "\t4 UNION_MEMBER\n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST_F(LayoutTest, PrimitiveConversions)
 {
     testsupport::LogCapture log;
