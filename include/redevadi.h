@@ -78,5 +78,6 @@
 #include "redevadi/typecode/dds_c_typecode_lists.h"
 #include "redevadi/typecode/dds_c_typeobject.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 
 #endif
