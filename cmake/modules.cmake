@@ -38,15 +38,21 @@ set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml netio dave)
 # Export macros, basic and value types, sequences, strings, the API log, the process globals.
 redevadi_module(common   LIBRARY redevadi PATHS src/common include/redevadi/common
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS})
-# TypeCodes, TypeObjects, the interpreter support, dynamic data, print formats.
+# TypeCodes, TypeObjects, the interpreter support, print formats.
 redevadi_module(typecode LIBRARY redevadi PATHS src/typecode include/redevadi/typecode
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common)
+# Dynamic data engine: sample layout, member access, values, interpreter callbacks, serialization.
+redevadi_module(dynamicdata2 LIBRARY redevadi PATHS src/dynamicdata2 include/redevadi/dynamicdata2
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
+# Dynamic data: the public handle and its operations, the formatter, the JSON parser.
+redevadi_module(dynamicdata LIBRARY redevadi PATHS src/dynamicdata include/redevadi/dynamicdata
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2)
 # QoS policies and properties.
 redevadi_module(qos      LIBRARY redevadi PATHS src/qos include/redevadi/qos
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
 # TypeCodes and type plugins of the built-in infrastructure types.
 redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/builtin
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos dynamicdata)
 # Content filters: the SQL filter (scanner, grammar, code generation, evaluator), the priority filter.
 redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/sqlfilter
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
@@ -58,4 +64,4 @@ redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/doma
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain)
+                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata)

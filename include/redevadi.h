@@ -72,11 +72,14 @@
 #include "redevadi/typecode/dds_c_typecode_xml.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/typecode/dds_c_print_format.h"
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data_typecode.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"
 #include "redevadi/typecode/dds_c_typeobject.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 
 #endif

@@ -17,7 +17,7 @@
 #include "cdr/cdr_typecode.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_primitive_sequences.h"
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "osapi/osapi_heap.h"

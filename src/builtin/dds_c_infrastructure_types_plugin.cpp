@@ -12,7 +12,7 @@
 #include "cdr/cdr_interpreter_log.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "typecode/dds_c_program_hooks.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"

@@ -79,4 +79,11 @@
     X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: Failed to load QoS profiles from file '%s'\n") \
     X(DDS_LOG_LIBRARY_NOT_FOUND_s, 0x020F0C22, "ERROR: Profile library '%s' not found\n") \
     X(DDS_LOG_PROFILE_NOT_FOUND_ss, 0x020F0C23, "ERROR: Profile '%s::%s' not found\n") \
-    X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n")
+    X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n") \
+    X(DDS_LOG_DYNAMICDATA2_CAST_NOT_ALLOWED_ss, 0x020F4802, " Casting (%s) into (%s) is not allowed\n") \
+    X(DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, 0x020F4803, "%s: the TypeCode belongs to a different language API (%d)\n") \
+    X(DDS_LOG_DYNAMICDATA2_INVALID_PROPERTY_s, 0x020F4804, " Property invalid: %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_INCONSISTENT_PROPERTIES_ss, 0x020F4805, " Properties inconsistent: %s, %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds, 0x020F4806, " Could not reserve buffer of %d bytes for %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_RELEASE_BUFFER_s, 0x020F4807, " Could not release the %s buffer.\n") \
+    X(DDS_LOG_DYNAMICDATA2_ID_OUT_OF_RANGE_dsd, 0x020F4808, " The index %d of the array/sequence %s is out-of-bounds [0, %d].\n")

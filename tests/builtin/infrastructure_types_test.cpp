@@ -11,7 +11,7 @@
 
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_support.h"

@@ -6,7 +6,7 @@
 #include "common/dds_log.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "log/log_common.h"
 #include "redevadi.h"
 #include "test_support.h"

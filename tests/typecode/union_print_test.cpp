@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "../core/cdr/cdr_typecode_fixture.h"
 #include "test_support.h"

@@ -1,28 +1,20 @@
 /* The part of dynamic data that the type plug-ins print through: a sample of a type filled from a
  * CDR buffer and rendered in a print format. */
-#ifndef redevadi_dds_c_dynamic_data_h
-#define redevadi_dds_c_dynamic_data_h
+#ifndef redevadi_dynamicdata_dds_c_dynamic_data_h
+#define redevadi_dynamicdata_dds_c_dynamic_data_h
 
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "redevadi/typecode/dds_c_typecode.h"
-
-/* Memory settings of a dynamic-data sample. */
-struct DDS_DynamicDataProperty_t {
-    DDS_Long buffer_initial_size;
-    DDS_Long buffer_max_size;
-};
-typedef struct DDS_DynamicDataProperty_t DDS_DynamicDataProperty_t;
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
 
 typedef struct DDS_DynamicData DDS_DynamicData;
 
 DDS_EXTERN_C_BEGIN
 
-extern DDSCDllVariable const struct DDS_DynamicDataProperty_t DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
-
-/* A sample of the type; NULL on failure (a NULL type code or property is logged). The type code
- * must outlive the sample. */
+/* A sample of the type; NULL on failure (a NULL type code, a NULL or inconsistent property is
+ * logged). The type code must outlive the sample. */
 DDSCDllExport DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type,
                                                    const struct DDS_DynamicDataProperty_t *property);
 DDSCDllExport void DDS_DynamicData_delete(DDS_DynamicData *self);

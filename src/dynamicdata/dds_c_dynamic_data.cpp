@@ -5,7 +5,7 @@
  * types; optional members; unions) and calls the format at each step. Members of a mutable type
  * print in the order they were sent. A union prints its discriminator when the format's
  * discriminator mode asks for it, then the member the discriminator selects. */
-#include "redevadi/typecode/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -667,8 +667,6 @@ bool render(const DDS_DynamicData *self, const DDS_PrintFormat &format, VOXXMLSa
 
 extern "C" {
 
-const struct DDS_DynamicDataProperty_t DDS_DYNAMIC_DATA_PROPERTY_DEFAULT = {0, -1};
-
 DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
     if (type == nullptr) {
@@ -677,6 +675,9 @@ DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const struct DDS_
     }
     if (property == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        return nullptr;
+    }
+    if (!DDS_DynamicData2_verify_propertiesI(property, __func__)) {
         return nullptr;
     }
     DDS_DynamicData *self = nullptr;
