@@ -66,4 +66,12 @@
     X(DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, 0x020F3400, "SQL compiler failed with error-code: %d (%s)\n") \
     X(DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, 0x020F3401, "SQL compiler failed to parse parameter string '%s'\n") \
     X(DDS_LOG_SQLFILTER_MESSAGE_s, 0x020F3402, "%s\n") \
-    X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n")
+    X(DDS_LOG_PRIFILTER_COMPILER_ERROR_s, 0x020F3403, "PRIORITY FILTER compiler failed with error-code %s\n") \
+    X(DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, 0x020F0A00, "ERROR: Failed to delete the DomainParticipantFactory instance. Not all the participants created were destroyed (%d left).\n") \
+    X(DDS_LOG_STARTED_KOVA_VERSION_s, 0x020F0A01, "Welcome to KOVA\n%s\r\n") \
+    X(DDS_LOG_INCONSISTENT_QOS, 0x020F0A02, "ERROR: Inconsistent QoS\n") \
+    X(DDS_LOG_REGISTRY_LOCKING_FROM_STATE, 0x020F0A03, "Locking the storage service\n") \
+    X(DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE, 0x020F0A04, "Unlocking the storage service\n") \
+    X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
+    X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
+    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n")
