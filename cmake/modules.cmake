@@ -53,9 +53,12 @@ redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/
 # XML configuration: the DDS document, its elements and converters.
 redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+# The logger configuration and its output devices, version and build numbers, compliance mask.
+redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redevadi/kova_config
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos)
 # Entities, conditions, wait sets and the participant factory.
 redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml kova_config)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain)
+                DEPENDS common typecode qos builtin sqlfilter domain kova_config)

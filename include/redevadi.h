@@ -33,6 +33,8 @@
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/domain/dds_c_waitset.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "redevadi/kova_config/kova_config_logger.h"
+#include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "redevadi/qos/dds_c_qos_allocation.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"

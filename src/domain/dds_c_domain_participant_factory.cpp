@@ -9,7 +9,8 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
-#include "redevadi/common/dds_c_product_version.h"
+#include "redevadi/kova_config/kova_config_version.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "zizo/zizo_worker.h"
@@ -76,11 +77,8 @@ DDS_DomainParticipantFactory *newFactory()
         VOXOsapiHeap_freeStructure(factory);
         return nullptr;
     }
-    DDS_ProductVersion_t version {};
-    char versionText[DDS_PRODUCT_VERSION_STRING_LENGTH_MAX] = "";
-    DDS_ProductVersion_get_vaviva_version(&version);
-    DDS_ProductVersion_to_string(&version, versionText);
-    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_STARTED_KOVA_VERSION_s, versionText);
+    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_STARTED_KOVA_VERSION_s,
+                   KOVA_Config_Version_to_string());
     return factory;
 }
 
@@ -259,6 +257,14 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
     }
     if (DDS_DomainParticipantGlobals_unlock(globals) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+    }
+    if (!DDS_LoggingQosPolicy_equals(&qos->logging, &self->qos.logging) &&
+        !KOVA_Config_Logger_configure_from_qos_policy(self, &qos->logging)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set logging qos policy");
+        if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        }
+        return DDS_RETCODE_ERROR;
     }
     DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {

@@ -1,0 +1,150 @@
+/* The rotating file set: lines go to prefix<n>suffix, the next file opened (truncated) when a line
+ * would pass the byte limit, and after max_files files the first name is used again. */
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "common/dds_log.h"
+#include "kova_config/kova_config_logger_impl.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/common/dds_c_string.h"
+
+struct KOVA_Config_FileSetLoggerDevice {
+    KOVA_Config_LoggerDevice device;    /* first: the logger sees the record as a device */
+    char *filePrefix;
+    char *fileSuffix;
+    DDS_Long maxBytesPerFile;           /* 0 or less: no limit */
+    DDS_Long maxFiles;
+    DDS_Long currentSize;
+    DDS_Long fileIndex;
+    FILE *file;
+    bool freeOnClose;
+    bool writeFailed;                   /* a failed write was reported; reset by the next file */
+    std::timed_mutex mutex;
+};
+
+namespace {
+
+bool openNextFile(KOVA_Config_FileSetLoggerDevice *self)
+{
+    if (self->file != nullptr) {
+        std::fclose(self->file);
+        self->file = nullptr;
+    }
+    self->fileIndex = self->fileIndex >= self->maxFiles && self->maxFiles > 0 ? 1 : self->fileIndex + 1;
+    char name[1024];
+    std::snprintf(name, sizeof(name), "%s%d%s", self->filePrefix, static_cast<int>(self->fileIndex),
+                  self->fileSuffix);
+    self->file = std::fopen(name, "w");
+    if (self->file == nullptr) {
+        const int error = errno;
+        std::printf("KOVA_Config_FileSetLoggerDevice_openNextFile: failed to open '%s' with error code %d (%s)\n",
+                    name, error, std::strerror(error));
+        std::fflush(stdout);
+        return false;
+    }
+    self->currentSize = 0;
+    self->writeFailed = false;
+    return true;
+}
+
+void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *message)
+{
+    auto *self = reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device);
+    if (message == nullptr || message->text == nullptr ||
+        !self->mutex.try_lock_for(std::chrono::seconds(10))) {
+        return;
+    }
+    const size_t n = std::strlen(message->text);
+    if (self->file == nullptr ||
+        (self->maxBytesPerFile > 0 && static_cast<size_t>(self->currentSize) + n > static_cast<size_t>(self->maxBytesPerFile))) {
+        if (!openNextFile(self)) {
+            std::printf("KOVA_Config_FileSetLoggerDevice_write: failed to create log file\n");
+            std::fflush(stdout);
+            self->mutex.unlock();
+            return;
+        }
+    }
+    if (std::fwrite(message->text, 1, n, self->file) != n || std::fflush(self->file) != 0) {
+        const int error = errno;
+        std::clearerr(self->file);
+        if (!self->writeFailed) {
+            self->writeFailed = true;
+            std::printf(DDS_LOG_LOGGER_DEVICE_FAILURE_s.format, std::strerror(error));
+        }
+        std::fputs(message->text, stdout);
+        std::fflush(stdout);
+    } else {
+        self->currentSize += static_cast<DDS_Long>(n);
+    }
+    self->mutex.unlock();
+}
+
+void closeDevice(KOVA_Config_LoggerDevice *device)
+{
+    auto *self = reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device);
+    if (self->file != nullptr) {
+        std::fclose(self->file);
+        self->file = nullptr;
+    }
+    DDS_String_free(self->filePrefix);
+    self->filePrefix = nullptr;
+    DDS_String_free(self->fileSuffix);
+    self->fileSuffix = nullptr;
+    if (self->freeOnClose) {
+        self->~KOVA_Config_FileSetLoggerDevice();
+        VOXOsapiHeap_freeStructure(self);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(const char *file_prefix,
+                                                                           const char *file_suffix,
+                                                                           DDS_Long max_bytes_per_file,
+                                                                           DDS_Long max_files,
+                                                                           DDS_Boolean free_on_close)
+{
+    if (file_prefix == nullptr || file_suffix == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s,
+                         file_prefix == nullptr ? "file_prefix" : "file_suffix");
+        return nullptr;
+    }
+    void *memory = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&memory, struct KOVA_Config_FileSetLoggerDevice)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_OUT_OF_RESOURCES_s, "file set device");
+        return nullptr;
+    }
+    auto *self = new (memory) KOVA_Config_FileSetLoggerDevice();
+    self->device.device_data = nullptr;
+    self->device.write = writeLine;
+    self->device.close = closeDevice;
+    self->maxBytesPerFile = max_bytes_per_file;
+    self->maxFiles = max_files;
+    self->filePrefix = DDS_String_dup(file_prefix);
+    self->fileSuffix = DDS_String_dup(file_suffix);
+    self->freeOnClose = true;
+    if (self->filePrefix == nullptr || self->fileSuffix == nullptr || !openNextFile(self)) {
+        closeDevice(&self->device);
+        return nullptr;
+    }
+    self->freeOnClose = free_on_close != 0;
+    return self;
+}
+
+struct KOVA_Config_LoggerDevice *KOVA_Config_FileSetLoggerDevice_as_device(struct KOVA_Config_FileSetLoggerDevice *self)
+{
+    return self != nullptr ? &self->device : nullptr;
+}
+
+DDS_Long KOVA_Config_FileSetLoggerDevice_get_file_index(struct KOVA_Config_FileSetLoggerDevice *self)
+{
+    return self != nullptr ? self->fileIndex : 0;
+}
+
+}  // extern "C"
