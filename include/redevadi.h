@@ -33,6 +33,7 @@
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/domain/dds_c_waitset.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "redevadi/domain/dds_c_thread_factory.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/qos/dds_c_qos_policy.h"

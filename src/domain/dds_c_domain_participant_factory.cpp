@@ -40,6 +40,17 @@ int initializeFactory(DDS_DomainParticipantFactory *self)
         DDS_DomainParticipantFactoryQos_finalize(&self->qos);
         return 1;
     }
+    self->defaultThreadFactory = DDS_ThreadFactoryAdapter_createDefaultFactory();
+    if (self->defaultThreadFactory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default DDS_ThreadFactory");
+        DDS_Registry_delete(self->registry);
+        self->registry = nullptr;
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+        DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+        return 1;
+    }
+    self->threadFactory = *self->defaultThreadFactory;
     return 0;
 }
 
@@ -49,6 +60,8 @@ void finalizeFactory(DDS_DomainParticipantFactory *self)
     DDS_DomainParticipantFactory_clear_type_supportsI(self);
     DDS_Registry_delete(self->registry);
     self->registry = nullptr;
+    DDS_ThreadFactoryAdapter_deleteDefaultFactory(self->defaultThreadFactory);
+    self->defaultThreadFactory = nullptr;
     DDS_DomainParticipantFactoryQos_finalize(&self->qos);
     if (self->mutex != nullptr) {
         VOXOsapiSemaphore_delete(self->mutex);

@@ -6,6 +6,7 @@
 
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
+#include "redevadi/domain/dds_c_thread_factory.h"
 
 struct ZIZOWorker;
 struct ZIZOWorkerFactory;
@@ -22,6 +23,8 @@ struct DDS_DomainParticipantFactoryImpl {
     DDS_Boolean workerFactoryUsed;      /* the worker factory was asked for through this factory */
     struct DDS_Registry *registry;      /* named records shared inside the process */
     struct DDS_FactoryTypeSupportEntry *typeSupports;   /* registered type supports, newest first */
+    struct DDS_ThreadFactory threadFactory;             /* what new participants start threads with */
+    struct DDS_ThreadFactory *defaultThreadFactory;     /* the core's own threads */
 };
 
 DDS_EXTERN_C_BEGIN
