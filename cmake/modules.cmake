@@ -59,6 +59,9 @@ redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redev
 # Entities, conditions, wait sets and the participant factory.
 redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml kova_config)
+# Threads on stacks the library manages, timing utilities.
+redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain kova_config)
+                DEPENDS common typecode qos builtin sqlfilter domain kova_config kova_utility)

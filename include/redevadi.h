@@ -36,6 +36,7 @@
 #include "redevadi/domain/dds_c_thread_factory.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "redevadi/kova_config/kova_config_version.h"
+#include "redevadi/kova_utility/kova_utility_thread.h"
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "redevadi/qos/dds_c_qos_allocation.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
