@@ -76,6 +76,12 @@ DDS_DomainParticipantFactory *newFactory()
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         return nullptr;
     }
+    if (!KOVA_Config_load_compliance_masks(nullptr)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "invalid value for property '%s'.\n", "KOVA_XTYPES_COMPLIANCE_MASK");
+        VOXOsapiHeap_freeStructure(factory);
+        return nullptr;
+    }
     if (initializeFactory(factory) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "participant factory");
         VOXOsapiHeap_freeStructure(factory);

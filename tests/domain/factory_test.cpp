@@ -1,5 +1,6 @@
 // The participant factory singleton: creation from many threads, finalization with and without
 // live participants, the factory QoS and the type-support registrations.
+#include <cstdlib>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -63,6 +64,20 @@ TEST(FactorySingleton, FinalizeRefusesWhileParticipantsLive)
     DDS_DomainParticipantFactory_remove_participantI(factory);
     DDS_DomainParticipantFactory_remove_participantI(factory);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+    EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
+}
+
+// An unreadable compliance mask in the environment makes the factory's creation fail.
+TEST(FactorySingleton, InvalidComplianceMaskFailsTheCreation)
+{
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+    ASSERT_EQ(0, setenv("KOVA_XTYPES_COMPLIANCE_MASK", "not-a-number", 1));
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_instance());
+        EXPECT_TRUE(capture.contains("KOVA_XTYPES_COMPLIANCE_MASK"));
+    }
+    ASSERT_EQ(0, unsetenv("KOVA_XTYPES_COMPLIANCE_MASK"));
     EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
 }
 
