@@ -18,12 +18,22 @@ struct Work {
     size_t depth = 0;
 };
 
+// Touches a 32 KiB buffer on its stack when asked to go deep.
+__attribute__((noinline)) void goDeep()
+{
+    volatile unsigned char buffer[32 * 1024];
+    for (size_t i = 0; i < sizeof(buffer); ++i) {
+        buffer[i] = 1;
+    }
+}
+
 void *useStack(void *param)
 {
     auto *work = static_cast<Work *>(param);
     pthread_getname_np(pthread_self(), work->name, sizeof(work->name));
-    volatile unsigned char buffer[16 * 1024];
-    std::memset(const_cast<unsigned char *>(buffer), 1, work->depth);
+    if (work->depth > 0) {
+        goDeep();
+    }
     work->runs.fetch_add(1);
     return nullptr;
 }
@@ -56,9 +66,9 @@ TEST(StackManagedThreadFactory, ThreadsRunOnManagedStacksAndReportTheirUse)
     DDS_ThreadSettings_t_initialize(&settings);
     settings.stack_size = 512 * 1024;
     Work shallow;
-    shallow.depth = 16;
+    shallow.depth = 0;
     Work deep;
-    deep.depth = 16 * 1024;
+    deep.depth = 1;
     void *first = threads->create_thread(threads->factory_data, "kvShallow", &settings, useStack, &shallow);
     void *second = threads->create_thread(threads->factory_data, "kvDeep", &settings, useStack, &deep);
     ASSERT_NE(nullptr, first);
@@ -82,7 +92,7 @@ TEST(StackManagedThreadFactory, ThreadsRunOnManagedStacksAndReportTheirUse)
     EXPECT_EQ(512u * 1024u, KOVA_StackManagedThread_get_stack_size(deepThread));
     const DDS_UnsignedLong deepUse = KOVA_StackManagedThread_get_stack_usage_max(deepThread);
     const DDS_UnsignedLong shallowUse = KOVA_StackManagedThread_get_stack_usage_max(shallowThread);
-    EXPECT_GE(deepUse, 16u * 1024u);
+    EXPECT_GE(deepUse, 32u * 1024u);
     EXPECT_LT(shallowUse, deepUse);
     EXPECT_LE(deepUse, 512u * 1024u);
     threads->delete_thread(threads->factory_data, first);
