@@ -1,15 +1,13 @@
 /* The rotating file set: lines go to prefix<n>suffix, the next file opened (truncated) when a line
  * would pass the byte limit, and after max_files files the first name is used again. */
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <new>
 
 #include "common/dds_log.h"
 #include "kova_config/kova_config_logger_impl.h"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_semaphore.h"
 #include "redevadi/common/dds_c_string.h"
 
 struct KOVA_Config_FileSetLoggerDevice {
@@ -23,7 +21,7 @@ struct KOVA_Config_FileSetLoggerDevice {
     FILE *file;
     bool freeOnClose;
     bool writeFailed;                   /* a failed write was reported; reset by the next file */
-    std::timed_mutex mutex;
+    struct VOXOsapiSemaphore *mutex;    /* a write and a rotation are one step */
 };
 
 namespace {
@@ -54,8 +52,10 @@ bool openNextFile(KOVA_Config_FileSetLoggerDevice *self)
 void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *message)
 {
     auto *self = reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device);
+    /* A line waiting longer than this for the file is dropped. */
+    const VOXNtpTime timeout {10, 0};
     if (message == nullptr || message->text == nullptr ||
-        !self->mutex.try_lock_for(std::chrono::seconds(10))) {
+        VOXOsapiSemaphore_take(self->mutex, &timeout) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
         return;
     }
     const size_t n = std::strlen(message->text);
@@ -64,7 +64,7 @@ void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *m
         if (!openNextFile(self)) {
             std::printf("KOVA_Config_FileSetLoggerDevice_write: failed to create log file\n");
             std::fflush(stdout);
-            self->mutex.unlock();
+            VOXOsapiSemaphore_give(self->mutex);
             return;
         }
     }
@@ -80,7 +80,7 @@ void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *m
     } else {
         self->currentSize += static_cast<DDS_Long>(n);
     }
-    self->mutex.unlock();
+    VOXOsapiSemaphore_give(self->mutex);
 }
 
 void closeDevice(KOVA_Config_LoggerDevice *device)
@@ -94,8 +94,11 @@ void closeDevice(KOVA_Config_LoggerDevice *device)
     self->filePrefix = nullptr;
     DDS_String_free(self->fileSuffix);
     self->fileSuffix = nullptr;
+    if (self->mutex != nullptr) {
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+    }
     if (self->freeOnClose) {
-        self->~KOVA_Config_FileSetLoggerDevice();
         VOXOsapiHeap_freeStructure(self);
     }
 }
@@ -115,12 +118,12 @@ struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(cons
                          file_prefix == nullptr ? "file_prefix" : "file_suffix");
         return nullptr;
     }
-    void *memory = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&memory, struct KOVA_Config_FileSetLoggerDevice)) {
+    KOVA_Config_FileSetLoggerDevice *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, struct KOVA_Config_FileSetLoggerDevice)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_OUT_OF_RESOURCES_s, "file set device");
         return nullptr;
     }
-    auto *self = new (memory) KOVA_Config_FileSetLoggerDevice();
+    std::memset(static_cast<void *>(self), 0, sizeof(*self));
     self->device.device_data = nullptr;
     self->device.write = writeLine;
     self->device.close = closeDevice;
@@ -129,7 +132,8 @@ struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(cons
     self->filePrefix = DDS_String_dup(file_prefix);
     self->fileSuffix = DDS_String_dup(file_suffix);
     self->freeOnClose = true;
-    if (self->filePrefix == nullptr || self->fileSuffix == nullptr || !openNextFile(self)) {
+    self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    if (self->mutex == nullptr || self->filePrefix == nullptr || self->fileSuffix == nullptr || !openNextFile(self)) {
         closeDevice(&self->device);
         return nullptr;
     }

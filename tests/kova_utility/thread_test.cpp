@@ -55,6 +55,9 @@ struct CountingAllocator {
 
 TEST(StackManagedThreadFactory, ThreadsRunOnManagedStacksAndReportTheirUse)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot run threads on stacks the program provides";
+#endif
     CountingAllocator counting;
     KOVA_ThreadStackAllocator allocator {&counting, CountingAllocator::create};
     KOVA_StackManagedThreadFactory *factory = KOVA_StackManagedThreadFactory_new(&allocator);
