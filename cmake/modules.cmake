@@ -59,9 +59,15 @@ redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/
 # XML configuration: the DDS document, its elements and converters.
 redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+# The logger configuration and its output devices, version and build numbers, compliance mask.
+redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redevadi/kova_config
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos)
 # Entities, conditions, wait sets and the participant factory.
 redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml kova_config)
+# Threads on stacks the library manages, timing utilities.
+redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata)
+                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility)

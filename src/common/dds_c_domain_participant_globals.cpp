@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/dds_log.h"
+#include "common/dds_c_rtps_app_id_generator.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_semaphore.h"
@@ -104,6 +105,11 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
         ZIZOWorkerGlobals_setWorkerFactory(nullptr);
         ZIZOWorkerFactory_delete(workerFactory);
     }
+    if (self->appIdGenerator != nullptr) {
+        DDS_RtpsAppIdGenerator *generator = self->appIdGenerator;
+        self->appIdGenerator = nullptr;
+        DDS_RtpsAppIdGenerator_delete(generator);
+    }
     if (self->mutex != nullptr) {
         VOXOsapiSemaphore *mutex = self->mutex;
         self->mutex = nullptr;
@@ -137,6 +143,11 @@ DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
     if (self->highResolutionClock == nullptr) {
         DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s,
                        "highResolutionClock");
+    }
+    self->appIdGenerator = DDS_RtpsAppIdGenerator_newI();
+    if (self->appIdGenerator == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "RtpsAppIdGenerator");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     return DDS_RETCODE_OK;
 }
@@ -457,6 +468,12 @@ struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWork
 struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void)
 {
     return g_singleton.systemClock;
+}
+
+struct DDS_RtpsAppIdGenerator *DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
+        struct DDS_DomainParticipantGlobals *self)
+{
+    return self != nullptr ? self->appIdGenerator : nullptr;
 }
 
 }  // extern "C"

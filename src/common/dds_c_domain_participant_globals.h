@@ -16,6 +16,7 @@
 struct VOXOsapiSemaphore;
 struct VOXClock;
 struct DDS_EntityImpl;
+struct DDS_RtpsAppIdGenerator;
 
 /* What the worker's thread is running: the listener callback of `entity` (NULL: none). */
 struct DDS_CallbackInfo {
@@ -34,6 +35,7 @@ struct DDS_DomainParticipantGlobals {
     struct VOXClock *highResolutionClock;
     struct ZIZOWorkerFactory *workerFactory;               /* NULL until first needed */
     struct ZIZOObjectPerWorker *callbackInfoPerWorker;     /* NULL until the worker factory exists */
+    struct DDS_RtpsAppIdGenerator *appIdGenerator;         /* GUID prefixes of this process */
 };
 
 /* The process-wide singleton that holds one reference on the globals and goes together with their
@@ -90,6 +92,9 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(
 DDSCDllExport struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
         struct DDS_DomainParticipantGlobals *self);
 DDSCDllExport struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void);
+/* The process's GUID-prefix generator (NULL while the globals are not built). */
+DDSCDllExport struct DDS_RtpsAppIdGenerator *DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
+        struct DDS_DomainParticipantGlobals *self);
 
 DDS_EXTERN_C_END
 

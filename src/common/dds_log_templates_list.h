@@ -86,4 +86,12 @@
     X(DDS_LOG_DYNAMICDATA2_INCONSISTENT_PROPERTIES_ss, 0x020F4805, " Properties inconsistent: %s, %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds, 0x020F4806, " Could not reserve buffer of %d bytes for %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_RELEASE_BUFFER_s, 0x020F4807, " Could not release the %s buffer.\n") \
-    X(DDS_LOG_DYNAMICDATA2_ID_OUT_OF_RANGE_dsd, 0x020F4808, " The index %d of the array/sequence %s is out-of-bounds [0, %d].\n")
+    X(DDS_LOG_DYNAMICDATA2_ID_OUT_OF_RANGE_dsd, 0x020F4808, " The index %d of the array/sequence %s is out-of-bounds [0, %d].\n") \
+    X(DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, 0x020F0A00, "ERROR: Failed to delete the DomainParticipantFactory instance. Not all the participants created were destroyed (%d left).\n") \
+    X(DDS_LOG_STARTED_KOVA_VERSION_s, 0x020F0A01, "Welcome to KOVA\n%s\r\n") \
+    X(DDS_LOG_INCONSISTENT_QOS, 0x020F0A02, "ERROR: Inconsistent QoS\n") \
+    X(DDS_LOG_REGISTRY_LOCKING_FROM_STATE, 0x020F0A03, "Locking the storage service\n") \
+    X(DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE, 0x020F0A04, "Unlocking the storage service\n") \
+    X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
+    X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
+    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n")

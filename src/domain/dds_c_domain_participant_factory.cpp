@@ -1,13 +1,16 @@
-/* The participant factory singleton, as far as conditions, wait sets and entity heads use it: its
- * reference on the process globals, the calling thread's worker, exclusive areas and the
- * entity-listener hooks. */
+/* The participant factory singleton: its creation and destruction under the process global lock,
+ * its reference on the process globals, the factory mutex and QoS, the calling thread's worker,
+ * exclusive areas and the entity-listener hooks. */
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_registry.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "redevadi/kova_config/kova_config_version.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "zizo/zizo_worker.h"
@@ -15,6 +18,120 @@
 namespace {
 
 std::atomic<DDS_DomainParticipantFactory *> g_instance {nullptr};
+
+/* Zeroes the record and builds what it owns. 0 on success; on failure what was made is released
+ * and 1 is returned. */
+int initializeFactory(DDS_DomainParticipantFactory *self)
+{
+    std::memset(self, 0, sizeof(*self));
+    DDS_DomainParticipantFactoryQos_initialize(&self->qos);
+    DDS_DomainParticipantFactoryQos_get_defaultI(&self->qos);
+    self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    if (self->mutex == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "DomainParticipantFactory Mutex");
+        DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+        return 1;
+    }
+    self->registry = DDS_Registry_new(nullptr, &DDS_g_internalRegistryConfigurationDefault);
+    if (self->registry == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "dds registry");
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+        DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+        return 1;
+    }
+    self->defaultThreadFactory = DDS_ThreadFactoryAdapter_createDefaultFactory();
+    if (self->defaultThreadFactory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default DDS_ThreadFactory");
+        DDS_Registry_delete(self->registry);
+        self->registry = nullptr;
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+        DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+        return 1;
+    }
+    self->threadFactory = *self->defaultThreadFactory;
+    return 0;
+}
+
+/* Releases what initializeFactory made. */
+void finalizeFactory(DDS_DomainParticipantFactory *self)
+{
+    DDS_DomainParticipantFactory_clear_type_supportsI(self);
+    DDS_Registry_delete(self->registry);
+    self->registry = nullptr;
+    DDS_ThreadFactoryAdapter_deleteDefaultFactory(self->defaultThreadFactory);
+    self->defaultThreadFactory = nullptr;
+    DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+    if (self->mutex != nullptr) {
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+    }
+}
+
+DDS_DomainParticipantFactory *newFactory()
+{
+    DDS_DomainParticipantFactory *factory = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&factory, struct DDS_DomainParticipantFactoryImpl)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
+        return nullptr;
+    }
+    if (!KOVA_Config_load_compliance_masks(nullptr)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "invalid value for property '%s'.\n", "KOVA_XTYPES_COMPLIANCE_MASK");
+        VOXOsapiHeap_freeStructure(factory);
+        return nullptr;
+    }
+    if (initializeFactory(factory) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "participant factory");
+        VOXOsapiHeap_freeStructure(factory);
+        return nullptr;
+    }
+    /* The caller holds the process global lock. */
+    if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                 "participant globals");
+        finalizeFactory(factory);
+        VOXOsapiHeap_freeStructure(factory);
+        return nullptr;
+    }
+    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_STARTED_KOVA_VERSION_s,
+                   KOVA_Config_Version_to_string());
+    return factory;
+}
+
+/* Destroys the record unless participants are alive (PRECONDITION_NOT_MET, nothing changed). Runs
+ * under the process global lock. */
+DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
+{
+    if (self->mutex == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "factory instance: mutex already deleted");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_Long live = DDS_DomainParticipantFactory_get_participant_countI(self);
+    if (live != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, live);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (DDS_DomainParticipantFactory_lockI(self) != 0) {
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DomainParticipantFactory_clear_type_supportsI(self);
+    if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+        return DDS_RETCODE_ERROR;
+    }
+    finalizeFactory(self);
+    VOXOsapiHeap_freeStructure(self);
+    if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
+                                               DDS_BOOLEAN_FALSE) != 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s",
+                                 "participant globals");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
 
 }  // namespace
 
@@ -32,18 +149,11 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
     }
     factory = g_instance.load(std::memory_order_relaxed);
     if (factory == nullptr) {
-        if (!VOXOsapiHeap_allocateStructure(&factory, struct DDS_DomainParticipantFactoryImpl)) {
+        factory = newFactory();
+        if (factory == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         } else {
-            std::memset(factory, 0, sizeof(*factory));
-            if (DDS_DomainParticipantGlobals_initializeI(DDS_DomainParticipantGlobals_get_instanceI(),
-                                                         DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant globals");
-                VOXOsapiHeap_freeStructure(factory);
-                factory = nullptr;
-            } else {
-                g_instance.store(factory, std::memory_order_release);
-            }
+            g_instance.store(factory, std::memory_order_release);
         }
     }
     if (!VOXOsapi_global_unlock()) {
@@ -54,6 +164,9 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
 {
+    if (g_instance.load(std::memory_order_acquire) == nullptr) {
+        return DDS_RETCODE_OK;
+    }
     if (!VOXOsapi_global_lock()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -61,12 +174,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     DDS_DomainParticipantFactory *factory = g_instance.load(std::memory_order_relaxed);
     if (factory != nullptr) {
-        g_instance.store(nullptr, std::memory_order_release);
-        VOXOsapiHeap_freeStructure(factory);
-        if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
-                                                   DDS_BOOLEAN_FALSE) != 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_FINALIZE_FAILURE_s, "DomainParticipant globals");
-            result = DDS_RETCODE_ERROR;
+        result = deleteFactory(factory);
+        if (result == DDS_RETCODE_OK) {
+            g_instance.store(nullptr, std::memory_order_release);
         }
     }
     if (!VOXOsapi_global_unlock()) {
@@ -74,6 +184,113 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
         result = DDS_RETCODE_ERROR;
     }
     return result;
+}
+
+int DDS_DomainParticipantFactory_lockI(DDS_DomainParticipantFactory *self)
+{
+    if (VOXOsapiSemaphore_take(self->mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s",
+                                 "DomainParticipantFactory");
+        return 1;
+    }
+    return 0;
+}
+
+int DDS_DomainParticipantFactory_unlockI(DDS_DomainParticipantFactory *self)
+{
+    if (VOXOsapiSemaphore_give(self->mutex) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s",
+                                 "DomainParticipantFactory");
+        return 1;
+    }
+    return 0;
+}
+
+void DDS_DomainParticipantFactory_add_participantI(DDS_DomainParticipantFactory *self)
+{
+    std::atomic_ref<DDS_Long>(self->participantCount).fetch_add(1, std::memory_order_release);
+}
+
+void DDS_DomainParticipantFactory_remove_participantI(DDS_DomainParticipantFactory *self)
+{
+    std::atomic_ref<DDS_Long>(self->participantCount).fetch_sub(1, std::memory_order_release);
+}
+
+DDS_Long DDS_DomainParticipantFactory_get_participant_countI(DDS_DomainParticipantFactory *self)
+{
+    return std::atomic_ref<DDS_Long>(self->participantCount).load(std::memory_order_acquire);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos(DDS_DomainParticipantFactory *self,
+                                                     struct DDS_DomainParticipantFactoryQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_lockI(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_DomainParticipantFactoryQos_copy(qos, &self->qos);
+    if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFactory *self,
+                                                     const struct DDS_DomainParticipantFactoryQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_DomainParticipantFactoryQos_is_consistentI(qos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
+        return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+    /* Lock order: the globals mutex, then the factory mutex. */
+    if (DDS_DomainParticipantGlobals_lock(globals) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock globals");
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_DomainParticipantFactory_lockI(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        if (DDS_DomainParticipantGlobals_unlock(globals) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+        }
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_Boolean used = std::atomic_ref<DDS_Boolean>(self->workerFactoryUsed).load(std::memory_order_relaxed);
+    if (globals->workerFactory != nullptr &&
+        !DDS_SystemResourceLimitsQosPolicy_check_immutableI(&self->qos.resource_limits, &qos->resource_limits, used)) {
+        if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        }
+        if (DDS_DomainParticipantGlobals_unlock(globals) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+        }
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (DDS_DomainParticipantGlobals_unlock(globals) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+    }
+    if (!DDS_LoggingQosPolicy_equals(&qos->logging, &self->qos.logging) &&
+        !KOVA_Config_Logger_configure_from_qos_policy(self, &qos->logging)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set logging qos policy");
+        if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        }
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);
+    if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainParticipantFactory *self,

@@ -1,20 +1,41 @@
-/* Factory services used inside the library: the calling thread's worker and exclusive areas of the
+/* The participant factory record and the factory services used inside the library: the factory
+ * mutex, the live-participant counter, the calling thread's worker and exclusive areas of the
  * process worker factory. */
 #ifndef redevadi_domain_dds_c_domain_participant_factory_impl_h
 #define redevadi_domain_dds_c_domain_participant_factory_impl_h
 
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
+#include "redevadi/domain/dds_c_thread_factory.h"
 
 struct ZIZOWorker;
 struct ZIZOWorkerFactory;
 struct ZIZOExclusiveArea;
+struct VOXOsapiSemaphore;
+struct DDS_Registry;
+struct DDS_FactoryTypeSupportEntry;
 
 struct DDS_DomainParticipantFactoryImpl {
+    DDS_Long participantCount;          /* live participants; atomic (release on change, acquire on read) */
+    struct DDS_DomainParticipantFactoryQos qos;
+    struct VOXOsapiSemaphore *mutex;    /* the factory mutex */
     struct DDS_EntityListener entityListener;
     DDS_Boolean workerFactoryUsed;      /* the worker factory was asked for through this factory */
+    struct DDS_Registry *registry;      /* named records shared inside the process */
+    struct DDS_FactoryTypeSupportEntry *typeSupports;   /* registered type supports, newest first */
+    struct DDS_ThreadFactory threadFactory;             /* what new participants start threads with */
+    struct DDS_ThreadFactory *defaultThreadFactory;     /* the core's own threads */
 };
 
 DDS_EXTERN_C_BEGIN
+
+/* Take (no time-out) or give the factory mutex: 0 on success, 1 after logging a failure. */
+DDSCDllExport int DDS_DomainParticipantFactory_lockI(DDS_DomainParticipantFactory *self);
+DDSCDllExport int DDS_DomainParticipantFactory_unlockI(DDS_DomainParticipantFactory *self);
+/* Count a participant made or deleted through this factory (finalization refuses while any live). */
+DDSCDllExport void DDS_DomainParticipantFactory_add_participantI(DDS_DomainParticipantFactory *self);
+DDSCDllExport void DDS_DomainParticipantFactory_remove_participantI(DDS_DomainParticipantFactory *self);
+DDSCDllExport DDS_Long DDS_DomainParticipantFactory_get_participant_countI(DDS_DomainParticipantFactory *self);
 
 /* The process worker factory, created when it does not exist yet; NULL on failure. */
 DDSCDllExport struct ZIZOWorkerFactory *DDS_DomainParticipantFactory_get_worker_factoryI(
@@ -28,6 +49,12 @@ DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(
  * when the core refuses (the area is held). */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(
         DDS_DomainParticipantFactory *self, struct ZIZOExclusiveArea *ea);
+
+/* The registration function stored for a type name, or NULL. Takes the factory mutex. */
+DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_find_type_supportI(
+        DDS_DomainParticipantFactory *self, const char *type_name);
+/* Releases every registration (factory teardown). */
+DDSCDllExport void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self);
 
 DDS_EXTERN_C_END
 

@@ -7,6 +7,7 @@
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
 
 /* Hook kinds of the entity group: around DDS_Entity_enable on any entity. The before hook may
  * write a refusal into *result and returns a cookie that the after hook receives. */
@@ -31,12 +32,32 @@ struct DDS_EntityListener {
     void *listener_data;
 };
 
+/* An application's function that registers one data type with a participant under a name. */
+typedef DDS_ReturnCode_t (*DDS_DomainParticipantFactory_RegisterTypeFunction)(DDS_DomainParticipant *participant,
+                                                                             const char *type_name);
+
 DDS_EXTERN_C_BEGIN
 
 /* The factory, created on first use under the process global lock; NULL when it cannot be. */
 DDSCDllExport DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void);
-/* Destroys the factory singleton and gives back its reference on the process globals. */
+/* Destroys the factory singleton and gives back its reference on the process globals. OK (also
+ * without a factory); PRECONDITION_NOT_MET, the factory kept intact, while participants exist. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void);
+/* Deep copy of the factory QoS into an initialized record. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos(DDS_DomainParticipantFactory *self,
+                                                                   struct DDS_DomainParticipantFactoryQos *qos);
+/* INCONSISTENT_POLICY for an inconsistent record; IMMUTABLE_POLICY for other resource limits once
+ * the worker factory was used. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFactory *self,
+                                                                   const struct DDS_DomainParticipantFactoryQos *qos);
+/* Records the function that registers the named type with participants made from an XML
+ * configuration. ERROR when the name is registered already (the first registration stays). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_register_type_support(
+        DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactory_RegisterTypeFunction register_type_fcn,
+        const char *type_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_register_type_supportI(
+        DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactory_RegisterTypeFunction register_type_fcn,
+        const char *type_name);
 /* Copies the whole record into the factory. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(
         DDS_DomainParticipantFactory *self, const struct DDS_EntityListener *listener);

@@ -1,0 +1,164 @@
+/* The process-wide logger configuration: which messages the libraries produce (a verbosity per
+ * category), how lines are laid out (print format) and where they go (standard output, a file the
+ * application opened, a file opened by name, a rotating file set, or a device the application
+ * implements).
+ *
+ * Output selection is lossless: every line goes to exactly one output, the one chosen when the line
+ * is written; switching outputs while other threads log neither drops nor repeats a line. A file
+ * or device that fails while writing is reported once on standard output and its lines go to
+ * standard output until another output is chosen. */
+#ifndef redevadi_kova_config_logger_h
+#define redevadi_kova_config_logger_h
+
+#include <stdio.h>
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/qos/dds_c_qos_logging.h"
+
+/* Verbosity: a mask of level bits (0x1 fatal, 0x2 error, 0x4 warning, 0x8 local status,
+ * 0x10 remote status, 0x20 everything else). */
+#define KOVA_CONFIG_LOG_VERBOSITY_SILENT        0x0
+#define KOVA_CONFIG_LOG_VERBOSITY_ERROR         0x3
+#define KOVA_CONFIG_LOG_VERBOSITY_WARNING       0x7
+#define KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL  0xF
+#define KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE 0x1F
+#define KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL    0x3F
+
+/* Categories. */
+#define KOVA_CONFIG_LOG_CATEGORY_PLATFORM      0
+#define KOVA_CONFIG_LOG_CATEGORY_COMMUNICATION 1
+#define KOVA_CONFIG_LOG_CATEGORY_DATABASE      2
+#define KOVA_CONFIG_LOG_CATEGORY_ENTITIES      3
+#define KOVA_CONFIG_LOG_CATEGORY_API           4
+#define KOVA_CONFIG_LOG_CATEGORY_DISCOVERY     5
+#define KOVA_CONFIG_LOG_CATEGORY_SECURITY      6
+#define KOVA_CONFIG_LOG_CATEGORY_USER          7
+#define KOVA_CONFIG_LOG_CATEGORY_ALL           8
+
+/* Print formats. */
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT             0x3412
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_TIMESTAMPED         0x3512
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_VERBOSE             0x3E16
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_VERBOSE_TIMESTAMPED 0x3F16
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG               0x366F
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL             0x11
+#define KOVA_CONFIG_LOG_PRINT_FORMAT_MAXIMAL             0x3F7F
+
+/* Level of one line. */
+typedef DDS_Long KOVA_Config_LogLevel;
+#define KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR   0
+#define KOVA_CONFIG_LOG_LEVEL_ERROR         1
+#define KOVA_CONFIG_LOG_LEVEL_WARNING       2
+#define KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL  3
+#define KOVA_CONFIG_LOG_LEVEL_STATUS_REMOTE 4
+#define KOVA_CONFIG_LOG_LEVEL_DEBUG         5
+
+/* Facility of one line (syslog facility codes). */
+typedef DDS_Long KOVA_Config_LogFacility;
+#define KOVA_CONFIG_LOG_FACILITY_USER           1
+#define KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT 10
+#define KOVA_CONFIG_LOG_FACILITY_SERVICE        22
+#define KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE     23
+
+/* One line as a device receives it; valid only during the write call. */
+struct KOVA_Config_LogMessage {
+    const char *text;
+    KOVA_Config_LogLevel level;
+    DDS_Boolean is_security_message;
+    DDS_Long message_id;
+    struct DDS_Time_t timestamp;
+    KOVA_Config_LogFacility facility;
+};
+typedef struct KOVA_Config_LogMessage KOVA_Config_LogMessage;
+
+/* A device: `write` is called once per line, from whichever thread logs (it must be thread safe);
+ * `close` (may be NULL) when the device is replaced or removed. The record stays the caller's. */
+struct KOVA_Config_LoggerDevice;
+typedef void (*KOVA_Config_LoggerDevice_WriteFunction)(struct KOVA_Config_LoggerDevice *device,
+                                                       const struct KOVA_Config_LogMessage *message);
+typedef void (*KOVA_Config_LoggerDevice_CloseFunction)(struct KOVA_Config_LoggerDevice *device);
+struct KOVA_Config_LoggerDevice {
+    void *device_data;
+    KOVA_Config_LoggerDevice_WriteFunction write;
+    KOVA_Config_LoggerDevice_CloseFunction close;
+};
+typedef struct KOVA_Config_LoggerDevice KOVA_Config_LoggerDevice;
+
+/* Device kinds. */
+#define KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET 8
+#define KOVA_CONFIG_LOGGER_DEVICE_KIND_USER     9
+
+struct KOVA_Config_Logger;
+typedef struct KOVA_Config_Logger KOVA_Config_Logger;
+
+/* A rotating file set: files prefix1suffix, prefix2suffix, ... up to max_files, each holding at
+ * most max_bytes_per_file bytes (0 or less: no limit), reused in turn. */
+struct KOVA_Config_FileSetLoggerDevice;
+
+DDS_EXTERN_C_BEGIN
+
+/* The logger (one per process); NULL when it cannot be set up. */
+DDSCDllExport KOVA_Config_Logger *KOVA_Config_Logger_get_instance(void);
+
+DDSCDllExport void KOVA_Config_Logger_set_verbosity(KOVA_Config_Logger *self, KOVA_Config_LogVerbosity verbosity);
+/* Any category but PLATFORM..USER and ALL is refused (logged, nothing set). */
+DDSCDllExport void KOVA_Config_Logger_set_verbosity_by_category(KOVA_Config_Logger *self,
+                                                                KOVA_Config_LogCategory category,
+                                                                KOVA_Config_LogVerbosity verbosity);
+/* The largest verbosity of the categories. */
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity(KOVA_Config_Logger *self);
+/* Rounded down to a verbosity value; SILENT (logged) for ALL and unknown categories. */
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_category(KOVA_Config_Logger *self,
+                                                                                   KOVA_Config_LogCategory category);
+
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self,
+                                                              KOVA_Config_LogPrintFormat format);
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger *self,
+                                                                           KOVA_Config_LogPrintFormat format,
+                                                                           KOVA_Config_LogLevel level);
+DDSCDllExport KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format(KOVA_Config_Logger *self);
+DDSCDllExport KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(
+        KOVA_Config_Logger *self, KOVA_Config_LogLevel level);
+
+/* Lines go to a file the application opened and keeps (NULL: back to standard output). */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *file);
+/* The file given to set_output_file; NULL when the output is a file opened by name. */
+DDSCDllExport FILE *KOVA_Config_Logger_get_output_file(KOVA_Config_Logger *self);
+/* Lines are appended to the named file (NULL: close it, back to standard output). A file that
+ * cannot be opened is reported and leaves the output as it was (FALSE). */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, const char *file_name);
+/* Lines go to the device (NULL: removes the user device). Replacing a device closes the old one. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_output_device(KOVA_Config_Logger *self,
+                                                               struct KOVA_Config_LoggerDevice *device);
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_output_deviceI(KOVA_Config_Logger *self, DDS_Long kind,
+                                                                struct KOVA_Config_LoggerDevice *device);
+DDSCDllExport struct KOVA_Config_LoggerDevice *KOVA_Config_Logger_get_output_device(KOVA_Config_Logger *self);
+/* A rotating file set; all four empty (NULL, NULL, 0, 0) removes it. A NULL prefix or suffix or a
+ * zero count is refused and leaves the output untouched. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_output_file_set(KOVA_Config_Logger *self, const char *file_prefix,
+                                                                 const char *file_suffix,
+                                                                 DDS_Long max_bytes_per_file, DDS_Long max_files);
+/* Applies the participant factory's logging policy: verbosity of its category, print format, and
+ * either the file set (positive max_bytes_per_file) or the output file (NULL: standard output). */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_configure_from_qos_policy(void *factory,
+                                                                       const struct DDS_LoggingQosPolicy *policy);
+/* The hook through which the core hands every line to the logger; the number of characters
+ * written. */
+DDSCDllExport int KOVA_Config_Logger_print(void *ignored, int level, int module_id, int message_id, int facility,
+                                           const char *text);
+/* Back to standard output, every device closed and every file opened by name closed. */
+DDSCDllExport void KOVA_Config_Logger_finalize_preinit(void);
+
+/* True for lines of the security module or facility, or of the secure transports naming keys,
+ * certificates and the like. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_is_security_message(const char *text, DDS_Long module_id,
+                                                                 DDS_Long facility);
+
+DDSCDllExport struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(
+        const char *file_prefix, const char *file_suffix, DDS_Long max_bytes_per_file, DDS_Long max_files,
+        DDS_Boolean free_on_close);
+
+DDS_EXTERN_C_END
+
+#endif

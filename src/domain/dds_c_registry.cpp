@@ -1,0 +1,249 @@
+/* The named-record registry. */
+#include "domain/dds_c_registry.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_semaphore.h"
+
+struct DDS_RegistryRecord {
+    struct DDS_RegistryRecord *next;
+    struct DDS_RegistryRecord *prev;
+    char *name;
+    void *userObject;
+    DDS_Long refCount;
+    DDS_RegistryFinalizeFunction finalizeFunction;
+    void *finalizeParam;
+};
+
+struct DDS_Registry {
+    struct DDS_RegistryRecord *head;
+    DDS_Long count;
+    struct DDS_RegistryConfiguration configuration;
+    struct VOXOsapiSemaphore *mutex;    /* NULL when not thread safe */
+};
+
+namespace {
+
+DDS_RegistryRecord *search(DDS_Registry *self, const char *name)
+{
+    const size_t length = std::strlen(name);
+    DDS_RegistryRecord *record = self->head;
+    for (DDS_Long i = 0; i < self->count && record != nullptr; ++i, record = record->next) {
+        if (std::strlen(record->name) == length && std::memcmp(record->name, name, length) == 0) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+void setStatus(DDS_Long *status, DDS_Long value)
+{
+    if (status != nullptr) {
+        *status = value;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+const struct DDS_RegistryConfiguration DDS_g_internalRegistryConfigurationDefault =
+        DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT;
+
+struct DDS_Registry *DDS_Registry_new(DDS_Long *status, const struct DDS_RegistryConfiguration *config)
+{
+    setStatus(status, DDS_REGISTRY_STATUS_REFUSED);
+    DDS_Registry *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, struct DDS_Registry)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry");
+        return nullptr;
+    }
+    self->head = nullptr;
+    self->count = 0;
+    self->configuration = config != nullptr ? *config : DDS_g_internalRegistryConfigurationDefault;
+    self->mutex = nullptr;
+    if (self->configuration.threadSafe) {
+        self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+        if (self->mutex == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry mutex");
+            DDS_Registry_delete(self);
+            return nullptr;
+        }
+    }
+    setStatus(status, DDS_REGISTRY_STATUS_OK);
+    return self;
+}
+
+DDS_Boolean DDS_Registry_delete(struct DDS_Registry *self)
+{
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (self->count > 0) {
+        /* The owners of the remaining records still refer to their objects: leave them alone. */
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_LIST_NOT_EMPTY);
+        while (self->head != nullptr) {
+            DDS_RegistryRecord *record = self->head;
+            self->head = record->next;
+            VOXOsapiHeap_freeBufferAligned(record);
+        }
+    }
+    if (self->mutex != nullptr) {
+        VOXOsapiSemaphore_delete(self->mutex);
+    }
+    VOXOsapiHeap_freeStructure(self);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_Registry_lock(struct DDS_Registry *self)
+{
+    if (!self->configuration.threadSafe) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_LOCKING_FROM_STATE);
+    return VOXOsapiSemaphore_take(self->mutex, nullptr) == VOX_OSAPI_SEMAPHORE_STATUS_OK ? DDS_BOOLEAN_TRUE
+                                                                                         : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_Registry_unlock(struct DDS_Registry *self)
+{
+    if (!self->configuration.threadSafe) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE);
+    return VOXOsapiSemaphore_give(self->mutex) == VOX_OSAPI_SEMAPHORE_STATUS_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+void *DDS_Registry_assertRecord(DDS_Long *status, struct DDS_Registry *self, const char *name,
+                                DDS_RegistryCreateFunction create, void *createParam,
+                                DDS_RegistryFinalizeFunction finalize, void *finalizeParam)
+{
+    setStatus(status, DDS_REGISTRY_STATUS_REFUSED);
+    if (self == nullptr || name == nullptr || create == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : name == nullptr ? "name" : "create function");
+        return nullptr;
+    }
+    const size_t length = std::strlen(name);
+    if (length > static_cast<size_t>(self->configuration.maxNameLength)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "name length too long");
+        return nullptr;
+    }
+    if (!DDS_Registry_lock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    void *object = nullptr;
+    DDS_RegistryRecord *record = search(self, name);
+    if (record != nullptr) {
+        ++record->refCount;
+        object = record->userObject;
+        setStatus(status, DDS_REGISTRY_STATUS_OK);
+    } else {
+        const DDS_Long maxRecords = self->configuration.recordPoolProperty[1];
+        void *buffer = nullptr;
+        if ((maxRecords < 0 || self->count < maxRecords) &&
+            VOXOsapiHeap_allocateBufferAligned(&buffer, sizeof(DDS_RegistryRecord) + length + 1, static_cast<int>(alignof(DDS_RegistryRecord)))) {
+            record = static_cast<DDS_RegistryRecord *>(buffer);
+            record->name = reinterpret_cast<char *>(record + 1);
+            std::memcpy(record->name, name, length + 1);
+            record->userObject = create(name, createParam);
+            record->refCount = 1;
+            record->finalizeFunction = finalize;
+            record->finalizeParam = finalizeParam;
+            record->prev = nullptr;
+            record->next = self->head;
+            if (self->head != nullptr) {
+                self->head->prev = record;
+            }
+            self->head = record;
+            ++self->count;
+            object = record->userObject;
+            setStatus(status, DDS_REGISTRY_STATUS_OK);
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry record");
+        }
+    }
+    if (!DDS_Registry_unlock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+    return object;
+}
+
+void *DDS_Registry_findRecord(DDS_Long *status, struct DDS_Registry *self, const char *name)
+{
+    setStatus(status, DDS_REGISTRY_STATUS_NOT_FOUND);
+    if (self == nullptr || name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
+        return nullptr;
+    }
+    if (!DDS_Registry_lock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    void *object = nullptr;
+    DDS_RegistryRecord *record = search(self, name);
+    if (record != nullptr) {
+        ++record->refCount;
+        object = record->userObject;
+        if (object != nullptr) {
+            setStatus(status, DDS_REGISTRY_STATUS_OK);
+        }
+    } else {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, name);
+    }
+    if (!DDS_Registry_unlock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+    return object;
+}
+
+DDS_Long DDS_Registry_releaseRecord(struct DDS_Registry *self, const char *name)
+{
+    if (self == nullptr || name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
+        return DDS_REGISTRY_STATUS_NOT_FOUND;
+    }
+    if (!DDS_Registry_lock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return DDS_REGISTRY_STATUS_NOT_FOUND;
+    }
+    DDS_Long result = DDS_REGISTRY_STATUS_NOT_FOUND;
+    DDS_RegistryRecord *record = search(self, name);
+    if (record != nullptr) {
+        result = DDS_REGISTRY_STATUS_OK;
+        if (--record->refCount == 0) {
+            if (record->finalizeFunction != nullptr) {
+                record->finalizeFunction(record->name, record->userObject, record->finalizeParam);
+            }
+            if (record->prev != nullptr) {
+                record->prev->next = record->next;
+            } else {
+                self->head = record->next;
+            }
+            if (record->next != nullptr) {
+                record->next->prev = record->prev;
+            }
+            --self->count;
+            VOXOsapiHeap_freeBufferAligned(record);
+        }
+    }
+    if (!DDS_Registry_unlock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+    return result;
+}
+
+struct DDS_Registry *DDS_DomainParticipantFactory_get_registry(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->registry;
+}
+
+}  // extern "C"

@@ -1,0 +1,595 @@
+/* The logger configuration: verbosity per category, print formats, and the choice of output that
+ * the core's log hands every line to (KOVA_Config_Logger_print).
+ *
+ * One reader-writer lock orders lines against output changes: a line holds it shared while it is
+ * written, a change of file or device holds it exclusively, so a line goes to exactly one output
+ * and never to one that is being closed. */
+#include "redevadi/kova_config/kova_config_logger.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "cdr/cdr_interpreter_log.h"
+#include "common/dds_log.h"
+#include "dave/dave_log.h"
+#include "kova_config/kova_config_logger_impl.h"
+#include "log/log_rtps.h"
+#include "osapi/osapi_log.h"
+#include "zizo/zizo_log.h"
+
+struct KOVA_Config_Logger {
+    std::atomic<uint32_t> flags {0};
+    FILE *outputFile = nullptr;         /* the application's; never closed here */
+    FILE *outputFileByName = nullptr;   /* opened and closed here */
+    KOVA_Config_LoggerDevice *slots[2] = {nullptr, nullptr};   /* user device, file set */
+    DDS_Long slotKinds[2] = {0, 0};
+    /* Lines of the current file or device failed to be written: they go to standard output until
+     * the output changes, and the failure was reported once. */
+    std::atomic<bool> outputFailed {false};
+    std::atomic<uint32_t> discoveryMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
+    std::atomic<uint32_t> securityMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
+    std::atomic<uint32_t> userMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
+    std::atomic<int32_t> printFormat {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT};
+    std::atomic<int32_t> printFormatByLevel[6] = {
+            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG},   {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT},
+            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}, {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT},
+            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}, {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}};
+    std::shared_mutex outputLock;
+};
+
+namespace {
+
+KOVA_Config_Logger g_logger;
+std::mutex g_stdoutMutex;
+/* Set while this thread writes a line or changes the output: a line logged meanwhile (by a
+ * device's own code) goes straight to standard output instead of waiting on the lock it holds. */
+thread_local bool t_insideLogger = false;
+
+constexpr uint32_t kFlagHookRegistered = 0x4;
+
+void writeStdout(const char *text, size_t length)
+{
+    std::lock_guard<std::mutex> guard(g_stdoutMutex);
+    for (int attempts = 0; length > 0 && attempts < 64; ++attempts) {
+        const ssize_t n = ::write(STDOUT_FILENO, text, length);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+/* The report of a failing output, written straight to standard output: the log itself would come
+ * back here. */
+void reportOutputFailure(const char *what)
+{
+    char line[512];
+    const int n = std::snprintf(line, sizeof(line), DDS_LOG_LOGGER_DEVICE_FAILURE_s.format, what);
+    if (n > 0) {
+        writeStdout(line, std::min(static_cast<size_t>(n), sizeof(line) - 1));
+    }
+}
+
+bool hasDevice(const KOVA_Config_Logger &logger)
+{
+    return logger.slots[0] != nullptr || logger.slots[1] != nullptr;
+}
+
+/* Lines reach the logger through the core's hook only while a file or device is chosen; with
+ * neither the core writes them to standard output itself. Called with the write lock held. */
+void updateHook(KOVA_Config_Logger &logger)
+{
+    const bool wanted = hasDevice(logger) || logger.outputFile != nullptr || logger.outputFileByName != nullptr;
+    VOXLog_registerOnMessageMethod(wanted ? KOVA_Config_Logger_print : nullptr);
+    if (wanted) {
+        logger.flags.fetch_or(kFlagHookRegistered);
+    } else {
+        logger.flags.fetch_and(~kFlagHookRegistered);
+    }
+    logger.outputFailed.store(false);
+}
+
+class WriteLock {
+public:
+    explicit WriteLock(KOVA_Config_Logger &logger) : lock_(logger.outputLock), saved_(t_insideLogger)
+    {
+        t_insideLogger = true;
+    }
+    ~WriteLock() { t_insideLogger = saved_; }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    std::unique_lock<std::shared_mutex> lock_;
+    bool saved_;
+};
+
+uint32_t quantize(uint32_t mask)
+{
+    if (mask > 62) return KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL;
+    if (mask > 30) return KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE;
+    if (mask > 14) return KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL;
+    if (mask > 6) return KOVA_CONFIG_LOG_VERBOSITY_WARNING;
+    if (mask > 2) return KOVA_CONFIG_LOG_VERBOSITY_ERROR;
+    return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+}
+
+void setModule(uint32_t &instrumentation, uint32_t &submodule, uint32_t verbosity)
+{
+    std::atomic_ref<uint32_t>(submodule).store(0xFFFFFFFFu, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(instrumentation).store(verbosity, std::memory_order_relaxed);
+}
+
+uint32_t readModule(uint32_t &instrumentation)
+{
+    return std::atomic_ref<uint32_t>(instrumentation).load(std::memory_order_relaxed);
+}
+
+void setCategory(KOVA_Config_Logger &logger, DDS_Long category, uint32_t v)
+{
+    switch (category) {
+    case KOVA_CONFIG_LOG_CATEGORY_PLATFORM:
+        setModule(VOXOsapiLog_g_instrumentationMask, VOXOsapiLog_g_submoduleMask, v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_COMMUNICATION:
+        setModule(VOXXCdrLog_g_instrumentationMask, VOXXCdrLog_g_submoduleMask, v);
+        setModule(VOXCdrLog_g_instrumentationMask, VOXCdrLog_g_submoduleMask, v);
+        setModule(VOXRtpsLog_g_instrumentationMask, VOXRtpsLog_g_submoduleMask, v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_DATABASE:
+        setModule(ZIZOLog_g_instrumentationMask, ZIZOLog_g_submoduleMask, v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_ENTITIES:
+        setModule(DAVELog_g_instrumentationMask, DAVELog_g_submoduleMask, v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_API:
+        setModule(DDSLog_g_instrumentationMask, DDSLog_g_submoduleMask, v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_DISCOVERY:
+        logger.discoveryMask.store(v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_SECURITY:
+        logger.securityMask.store(v);
+        break;
+    case KOVA_CONFIG_LOG_CATEGORY_USER:
+        logger.userMask.store(v);
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t readCategory(KOVA_Config_Logger &logger, DDS_Long category)
+{
+    switch (category) {
+    case KOVA_CONFIG_LOG_CATEGORY_PLATFORM:
+        return readModule(VOXOsapiLog_g_instrumentationMask);
+    case KOVA_CONFIG_LOG_CATEGORY_COMMUNICATION:
+        return readModule(VOXXCdrLog_g_instrumentationMask) | readModule(VOXCdrLog_g_instrumentationMask) |
+               readModule(VOXRtpsLog_g_instrumentationMask);
+    case KOVA_CONFIG_LOG_CATEGORY_DATABASE:
+        return readModule(ZIZOLog_g_instrumentationMask);
+    case KOVA_CONFIG_LOG_CATEGORY_ENTITIES:
+        return readModule(DAVELog_g_instrumentationMask);
+    case KOVA_CONFIG_LOG_CATEGORY_API:
+        return readModule(DDSLog_g_instrumentationMask);
+    case KOVA_CONFIG_LOG_CATEGORY_DISCOVERY:
+        return logger.discoveryMask.load();
+    case KOVA_CONFIG_LOG_CATEGORY_SECURITY:
+        return logger.securityMask.load();
+    case KOVA_CONFIG_LOG_CATEGORY_USER:
+        return logger.userMask.load();
+    default:
+        return 0;
+    }
+}
+
+bool checkSelf(const KOVA_Config_Logger *self, const char *function)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
+        return false;
+    }
+    return true;
+}
+
+/* Empties a slot, closing its device when asked. Called with the write lock held. */
+void unsetSlot(KOVA_Config_Logger &logger, int slot, bool close)
+{
+    KOVA_Config_LoggerDevice *device = logger.slots[slot];
+    logger.slots[slot] = nullptr;
+    logger.slotKinds[slot] = 0;
+    if (close && device != nullptr && device->close != nullptr) {
+        device->close(device);
+    }
+}
+
+/* Closes the file opened by name, if any. Called with the write lock held. */
+void closeFileByName(KOVA_Config_Logger &logger)
+{
+    if (logger.outputFileByName != nullptr) {
+        std::fclose(logger.outputFileByName);
+        logger.outputFileByName = nullptr;
+    }
+}
+
+DDS_Time_t now()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto sec = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - sec);
+    return DDS_Time_t {static_cast<DDS_Long>(sec.count()), static_cast<DDS_UnsignedLong>(nsec.count())};
+}
+
+KOVA_Config_LogLevel levelOfBit(int bit)
+{
+    switch (bit) {
+    case VOX_LOG_BIT_FATAL_ERROR: return KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR;
+    case VOX_LOG_BIT_EXCEPTION: return KOVA_CONFIG_LOG_LEVEL_ERROR;
+    case VOX_LOG_BIT_WARN: return KOVA_CONFIG_LOG_LEVEL_WARNING;
+    case VOX_LOG_BIT_LOCAL: return KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL;
+    case VOX_LOG_BIT_REMOTE: return KOVA_CONFIG_LOG_LEVEL_STATUS_REMOTE;
+    default: return KOVA_CONFIG_LOG_LEVEL_DEBUG;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+KOVA_Config_Logger *KOVA_Config_Logger_get_instance(void)
+{
+    return &g_logger;
+}
+
+void KOVA_Config_Logger_set_verbosity(KOVA_Config_Logger *self, KOVA_Config_LogVerbosity verbosity)
+{
+    KOVA_Config_Logger_set_verbosity_by_category(self, KOVA_CONFIG_LOG_CATEGORY_ALL, verbosity);
+}
+
+void KOVA_Config_Logger_set_verbosity_by_category(KOVA_Config_Logger *self, KOVA_Config_LogCategory category,
+                                                  KOVA_Config_LogVerbosity verbosity)
+{
+    if (!checkSelf(self, __func__)) {
+        return;
+    }
+    if (category < KOVA_CONFIG_LOG_CATEGORY_PLATFORM || category > KOVA_CONFIG_LOG_CATEGORY_ALL) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "category");
+        return;
+    }
+    const uint32_t v = static_cast<uint32_t>(verbosity);
+    if (category == KOVA_CONFIG_LOG_CATEGORY_ALL) {
+        for (DDS_Long c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c < KOVA_CONFIG_LOG_CATEGORY_ALL; ++c) {
+            setCategory(*self, c, v);
+        }
+    } else {
+        setCategory(*self, category, v);
+    }
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity(KOVA_Config_Logger *self)
+{
+    if (!checkSelf(self, __func__)) {
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    uint32_t largest = 0;
+    for (DDS_Long c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c < KOVA_CONFIG_LOG_CATEGORY_ALL; ++c) {
+        largest = std::max(largest, quantize(readCategory(*self, c)));
+    }
+    return static_cast<KOVA_Config_LogVerbosity>(largest);
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_category(KOVA_Config_Logger *self,
+                                                                     KOVA_Config_LogCategory category)
+{
+    if (!checkSelf(self, __func__)) {
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    if (category < KOVA_CONFIG_LOG_CATEGORY_PLATFORM || category >= KOVA_CONFIG_LOG_CATEGORY_ALL) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "category");
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    return static_cast<KOVA_Config_LogVerbosity>(quantize(readCategory(*self, category)));
+}
+
+DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self, KOVA_Config_LogPrintFormat format)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->printFormat.store(format);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger *self,
+                                                             KOVA_Config_LogPrintFormat format,
+                                                             KOVA_Config_LogLevel level)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (level < KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR || level > KOVA_CONFIG_LOG_LEVEL_DEBUG) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->printFormatByLevel[level].store(format);
+    return DDS_BOOLEAN_TRUE;
+}
+
+KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format(KOVA_Config_Logger *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
+        return KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT;
+    }
+    return self->printFormat.load();
+}
+
+KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(KOVA_Config_Logger *self,
+                                                                           KOVA_Config_LogLevel level)
+{
+    const KOVA_Config_LogPrintFormat fallback =
+            level == KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR ? KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG
+                                                       : KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
+        return fallback;
+    }
+    if (level < KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR || level > KOVA_CONFIG_LOG_LEVEL_DEBUG) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
+        return fallback;
+    }
+    return self->printFormatByLevel[level].load();
+}
+
+DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *file)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    WriteLock lock(*self);
+    closeFileByName(*self);
+    self->outputFile = file;
+    updateHook(*self);
+    return DDS_BOOLEAN_TRUE;
+}
+
+FILE *KOVA_Config_Logger_get_output_file(KOVA_Config_Logger *self)
+{
+    if (!checkSelf(self, __func__)) {
+        return nullptr;
+    }
+    std::shared_lock<std::shared_mutex> lock(self->outputLock);
+    return self->outputFile;
+}
+
+DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, const char *file_name)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    FILE *file = nullptr;
+    if (file_name != nullptr) {
+        file = std::fopen(file_name, "a");
+        if (file == nullptr) {
+            const int error = errno;
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE,
+                                     "%s (error %d: %s)\n", file_name, error, std::strerror(error));
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    WriteLock lock(*self);
+    closeFileByName(*self);
+    self->outputFileByName = file;
+    self->outputFile = nullptr;
+    updateHook(*self);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean KOVA_Config_Logger_set_output_deviceI(KOVA_Config_Logger *self, DDS_Long kind,
+                                                  struct KOVA_Config_LoggerDevice *device)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (kind != KOVA_CONFIG_LOGGER_DEVICE_KIND_USER && kind != KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "kind");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (device != nullptr && device->write == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "device->write");
+        return DDS_BOOLEAN_FALSE;
+    }
+    WriteLock lock(*self);
+    int slot = self->slotKinds[0] == kind ? 0 : self->slotKinds[1] == kind ? 1 : -1;
+    if (device == nullptr) {
+        if (slot >= 0) {
+            unsetSlot(*self, slot, true);
+        }
+        updateHook(*self);
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (slot >= 0) {
+        if (self->slots[slot] == device) {
+            return DDS_BOOLEAN_TRUE;
+        }
+        unsetSlot(*self, slot, true);
+    } else {
+        slot = self->slots[0] == nullptr ? 0 : 1;
+    }
+    self->slots[slot] = device;
+    self->slotKinds[slot] = kind;
+    updateHook(*self);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean KOVA_Config_Logger_set_output_device(KOVA_Config_Logger *self, struct KOVA_Config_LoggerDevice *device)
+{
+    return KOVA_Config_Logger_set_output_deviceI(self, KOVA_CONFIG_LOGGER_DEVICE_KIND_USER, device);
+}
+
+struct KOVA_Config_LoggerDevice *KOVA_Config_Logger_get_output_device(KOVA_Config_Logger *self)
+{
+    if (!checkSelf(self, __func__)) {
+        return nullptr;
+    }
+    std::shared_lock<std::shared_mutex> lock(self->outputLock);
+    for (int slot = 0; slot < 2; ++slot) {
+        if (self->slotKinds[slot] == KOVA_CONFIG_LOGGER_DEVICE_KIND_USER) {
+            return self->slots[slot];
+        }
+    }
+    return nullptr;
+}
+
+DDS_Boolean KOVA_Config_Logger_set_output_file_set(KOVA_Config_Logger *self, const char *file_prefix,
+                                                   const char *file_suffix, DDS_Long max_bytes_per_file,
+                                                   DDS_Long max_files)
+{
+    if (!checkSelf(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (file_prefix == nullptr && file_suffix == nullptr && max_bytes_per_file == 0 && max_files == 0) {
+        return KOVA_Config_Logger_set_output_deviceI(self, KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET, nullptr);
+    }
+    const char *bad = file_prefix == nullptr ? "file_preffix"
+                      : file_suffix == nullptr ? "file_suffix"
+                      : max_bytes_per_file == 0 ? "max_capacity"
+                      : max_files == 0 ? "max_files"
+                                       : nullptr;
+    if (bad != nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, bad);
+        return DDS_BOOLEAN_FALSE;
+    }
+    KOVA_Config_FileSetLoggerDevice *fileSet = KOVA_Config_FileSetLoggerDevice_new(
+            file_prefix, file_suffix, max_bytes_per_file, max_files, DDS_BOOLEAN_TRUE);
+    if (fileSet == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    KOVA_Config_LoggerDevice *device = KOVA_Config_FileSetLoggerDevice_as_device(fileSet);
+    if (!KOVA_Config_Logger_set_output_deviceI(self, KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET, device)) {
+        device->close(device);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean KOVA_Config_Logger_configure_from_qos_policy(void *, const struct DDS_LoggingQosPolicy *policy)
+{
+    if (policy == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "policy");
+        return DDS_BOOLEAN_FALSE;
+    }
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    KOVA_Config_Logger_set_verbosity_by_category(logger, policy->category, policy->verbosity);
+    if (!KOVA_Config_Logger_set_print_format(logger, policy->print_format)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "print format");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (policy->max_bytes_per_file > 0) {
+        KOVA_Config_Logger_set_output_file_name(logger, nullptr);
+        return KOVA_Config_Logger_set_output_file_set(logger, policy->output_file, policy->output_file_suffix,
+                                                      policy->max_bytes_per_file, policy->max_files);
+    }
+    KOVA_Config_Logger_set_output_file_set(logger, nullptr, nullptr, 0, 0);
+    KOVA_Config_Logger_set_output_file_name(logger, policy->output_file);
+    return DDS_BOOLEAN_TRUE;
+}
+
+int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, int facility, const char *text)
+{
+    if (text == nullptr) {
+        return 0;
+    }
+    const size_t length = std::strlen(text);
+    if (t_insideLogger) {
+        writeStdout(text, length);
+        return static_cast<int>(length);
+    }
+    KOVA_Config_Logger &logger = g_logger;
+    t_insideLogger = true;
+    int written = static_cast<int>(length);
+    {
+        std::shared_lock<std::shared_mutex> lock(logger.outputLock);
+        if (logger.outputFailed.load(std::memory_order_relaxed)) {
+            writeStdout(text, length);
+        } else if (hasDevice(logger)) {
+            KOVA_Config_LogMessage message {};
+            message.text = text;
+            message.level = levelOfBit(level);
+            message.is_security_message = KOVA_Config_Logger_is_security_message(text, module_id, facility);
+            message.message_id = message_id;
+            message.timestamp = now();
+            message.facility = facility;
+            for (int slot = 0; slot < 2; ++slot) {
+                KOVA_Config_LoggerDevice *device = logger.slots[slot];
+                if (device != nullptr && device->write != nullptr) {
+                    device->write(device, &message);
+                }
+            }
+        } else {
+            FILE *file = logger.outputFile != nullptr ? logger.outputFile : logger.outputFileByName;
+            if (file == nullptr) {
+                writeStdout(text, length);
+            } else if (std::fputs(text, file) < 0 || std::fflush(file) != 0) {
+                /* A full disk or a closed descriptor: this line and the ones after it go to
+                 * standard output, and the failure is reported once. */
+                const int error = errno;
+                std::clearerr(file);
+                if (!logger.outputFailed.exchange(true)) {
+                    reportOutputFailure(std::strerror(error));
+                }
+                writeStdout(text, length);
+            }
+        }
+    }
+    t_insideLogger = false;
+    return written;
+}
+
+void KOVA_Config_Logger_finalize_preinit(void)
+{
+    KOVA_Config_Logger &logger = g_logger;
+    WriteLock lock(logger);
+    unsetSlot(logger, 0, true);
+    unsetSlot(logger, 1, true);
+    closeFileByName(logger);
+    logger.outputFile = nullptr;
+    updateHook(logger);
+}
+
+DDS_Boolean KOVA_Config_Logger_is_security_message(const char *text, DDS_Long module_id, DDS_Long facility)
+{
+    if (module_id == VOX_LOG_MODULE_SECURITY || facility == KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (text == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    static const char *const kPrefixes[] = {"KOVA_Transport_TLS_", "VOXTLS_"};
+    static const char *const kWords[] = {"OpenSSL", "engine", "Engine", "key", "Key",
+                                         "certificate", "Certificate", "authority", "Authority"};
+    for (const char *prefix : kPrefixes) {
+        if (std::strstr(text, prefix) == nullptr) {
+            continue;
+        }
+        for (const char *word : kWords) {
+            if (std::strstr(text, word) != nullptr) {
+                return DDS_BOOLEAN_TRUE;
+            }
+        }
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+}  // extern "C"
