@@ -192,6 +192,11 @@ public:
                 transports_.push_back(std::move(t));
             }
         }
+        if (config_.intra) {
+            if (auto t = netio::createIntraTransport(config_.intraProperty)) {
+                transports_.push_back(std::move(t));
+            }
+        }
         if (transports_.empty()) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                      VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
@@ -308,8 +313,9 @@ public:
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     EventThread &events() override { return *event_; }
 
-    /* Of a remote's locators, the shared-memory ones this participant reaches when there are
-     * any (so that nothing is sent twice, over both paths), else all but the shared-memory ones. */
+    /* Of a remote's locators, the ones of the closest path this participant reaches: its
+     * intra-process ones when there are any, else its shared-memory ones, else all the others.
+     * A message thus takes one path only and never arrives twice. */
     std::vector<netio::Locator> reachableLocators(const std::vector<netio::Locator> &locators) const override
     {
         auto reachable = [this](const netio::Locator &l) {
@@ -320,16 +326,23 @@ public:
             }
             return false;
         };
+        std::vector<netio::Locator> intra;
         std::vector<netio::Locator> shared;
         std::vector<netio::Locator> others;
         for (const auto &l : locators) {
-            if (l.kind != netio::kLocatorKindShmem) {
+            if (l.kind == netio::kLocatorKindIntra) {
+                if (reachable(l)) {
+                    intra.push_back(l);
+                }
+            } else if (l.kind == netio::kLocatorKindShmem) {
+                if (reachable(l)) {
+                    shared.push_back(l);
+                }
+            } else {
                 others.push_back(l);
-            } else if (reachable(l)) {
-                shared.push_back(l);
             }
         }
-        return shared.empty() ? others : shared;
+        return !intra.empty() ? intra : !shared.empty() ? shared : others;
     }
     std::size_t messageSizeMax() const override
     {

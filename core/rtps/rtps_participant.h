@@ -13,6 +13,7 @@
 
 #include "rtps/discovery/disc_data.h"
 #include "rtps/discovery/disc_sedp.h"
+#include "netio/netio_intra.h"
 #include "netio/netio_shmem.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
@@ -38,8 +39,12 @@ struct ParticipantConfig {
      * one on another host, or without such a locator, is reached over UDP as before. */
     bool shmem = false;
     netio::ShmemTransportProperty shmemProperty;
-    /* False: user data is announced on the shared-memory locators only (UDP still carries the
-     * discovery traffic), so peers that cannot reach them get no user data. */
+    /* The intra-process transport: participants of one process hand messages over in memory;
+     * preferred over shared memory and UDP for a remote that announces a locator of this process. */
+    bool intra = false;
+    netio::IntraTransportProperty intraProperty;
+    /* False: user data is announced on the intra-process and shared-memory locators only (UDP
+     * still carries the discovery traffic), so peers that cannot reach them get no user data. */
     bool userDataOverUdp = true;
     /* Listen and announce on the metatraffic multicast address: multicastAddress for UDPv4,
      * multicastAddressV6 (link scope, joined on every interface of the transport) for UDPv6. */

@@ -220,10 +220,14 @@ netio::Transport *transportOfKind(Participant &participant, int32_t kind)
 }
 
 /* A reader child: reads `count` samples (first sequence number `first`, 0 for any), reports
- * 'Y' or 'N', then stays until the parent says so. */
-Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys)
+ * 'Y' or 'N', then stays until the parent says so. With `waitForGo`, it starts only when the
+ * parent sends 'G' (children are forked while the parent has no threads yet). */
+Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys, bool waitForGo = false)
 {
     return forkChild([=](int fromParent, int toParent) {
+        if (waitForGo && readByte(fromParent, kWait) != 'G') {
+            return 3;
+        }
         Checker checker(keys, first);
         auto participant = Participant::create(shmemConfig(domain));
         if (participant == nullptr) {
@@ -298,6 +302,11 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
 {
     const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
     constexpr uint32_t kKeys = 8;
+    /* Both readers are forked before this process starts a thread. */
+    Child first = readerChild(domain, 500, 0, kKeys);
+    Child second = readerChild(domain, 500, 0, kKeys, true);
+    ASSERT_GT(first.pid, 0);
+    ASSERT_GT(second.pid, 0);
     {
         auto participant = Participant::create(shmemConfig(domain));
         ASSERT_NE(nullptr, participant);
@@ -320,8 +329,6 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
             }
         });
         /* The first reader gets going, then dies without any cleanup. */
-        Child first = readerChild(domain, 500, 0, kKeys);
-        ASSERT_GT(first.pid, 0);
         EXPECT_EQ('R', readByte(first.fromChild, kWait));
         EXPECT_EQ('Y', readByte(first.fromChild, kWait));
         ::kill(first.pid, SIGKILL);
@@ -330,8 +337,7 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
         ::close(first.toChild);
         ::close(first.fromChild);
         /* The second one (on the index the first left, its segments reclaimed) reads on. */
-        Child second = readerChild(domain, 500, 0, kKeys);
-        ASSERT_GT(second.pid, 0);
+        writeByte(second.toChild, 'G');
         EXPECT_EQ('R', readByte(second.fromChild, kWait));
         EXPECT_EQ('Y', readByte(second.fromChild, kWait));
         writeByte(second.toChild, 'X');
@@ -398,5 +404,48 @@ TEST(SharedMemory, APeerReachableOverBothPathsGetsEachSampleOnceAndOthersStayOnU
     writerSide.reset();
     sharedSide.reset();
     udpSide.reset();
+    EXPECT_EQ(segmentsLeft(), 0);
+}
+
+TEST(IntraProcess, TwoParticipantsOfOneProcessExchangeSamplesInMemory)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    ParticipantConfig config = shmemConfig(domain);
+    config.intra = true;
+    Checker checker(4, 1);
+    auto writerSide = Participant::create(config);
+    auto readerSide = Participant::create(config);
+    ASSERT_TRUE(writerSide && readerSide);
+    ReaderConfig rc;
+    rc.topicName = "Counter";
+    rc.typeName = "CounterType";
+    auto reader = readerSide->createReader(rc, &checker);
+    MatchCount matched;
+    WriterConfig wc;
+    wc.topicName = "Counter";
+    wc.typeName = "CounterType";
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 20ms;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(matched.wait(30s, 1));
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % 4);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    EXPECT_TRUE(checker.waitFor(kCount, kWait)) << checker.why();
+    auto *intra = transportOfKind(*readerSide, netio::kLocatorKindIntra);
+    auto *shared = transportOfKind(*readerSide, netio::kLocatorKindShmem);
+    ASSERT_TRUE(intra != nullptr && shared != nullptr);
+    EXPECT_GE(intra->statistics().bytesReceived, kCount * 16u);
+    EXPECT_EQ(shared->statistics().bytesReceived, 0u);
+    writer.reset();
+    reader.reset();
+    writerSide.reset();
+    readerSide.reset();
     EXPECT_EQ(segmentsLeft(), 0);
 }
