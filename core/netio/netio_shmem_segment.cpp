@@ -484,14 +484,16 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
         if (ref(h->state).load(std::memory_order_acquire) != kStateOpen) {
             return SendStatus::Closed;
         }
+        /* The lock is held only for a copy, so the wait is short; its bound is on the realtime
+         * clock, which the timed lock takes (a clock step only changes how long this bound is). */
         timespec lockDeadline{};
-        ::clock_gettime(CLOCK_MONOTONIC, &lockDeadline);
+        ::clock_gettime(CLOCK_REALTIME, &lockDeadline);
         lockDeadline.tv_nsec += static_cast<long>(kLockWaitMsMax) * 1000000L;
         if (lockDeadline.tv_nsec >= 1000000000L) {
             lockDeadline.tv_sec += 1;
             lockDeadline.tv_nsec -= 1000000000L;
         }
-        const int rc = ::pthread_mutex_clocklock(&h->writerLock, CLOCK_MONOTONIC, &lockDeadline);
+        const int rc = ::pthread_mutex_timedlock(&h->writerLock, &lockDeadline);
         if (rc == EOWNERDEAD) {
             /* A writer died holding the lock. It had not advanced the tail, so the ring is intact. */
             ::pthread_mutex_consistent(&h->writerLock);

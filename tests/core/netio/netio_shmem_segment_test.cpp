@@ -20,6 +20,14 @@
 
 using namespace vox::netio::shm;
 
+#if defined(__SANITIZE_THREAD__)
+#define SHMEM_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SHMEM_TEST_UNDER_TSAN 1
+#endif
+#endif
+
 namespace {
 
 /* Segment names unique to this run, so that parallel runs on one machine never collide. */
@@ -351,6 +359,11 @@ TEST(ShmemSegment, TheReaderRefusesHeadersThatDoNotDescribeTheSegment)
 
 TEST(ShmemSegment, AWriterThatDiedHoldingTheLockDoesNotBlockTheOthers)
 {
+#if defined(SHMEM_TEST_UNDER_TSAN)
+    /* ThreadSanitizer does not count a lock taken over from a dead owner (EOWNERDEAD) as taken and
+     * reports its unlock; the case is about processes, not threads, and runs in the other builds. */
+    GTEST_SKIP() << "robust-lock recovery is not modelled by ThreadSanitizer";
+#endif
     const std::string name = uniqueName();
     auto queue = createQueue(name);
     const pid_t child = ::fork();
