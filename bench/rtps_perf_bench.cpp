@@ -35,9 +35,24 @@ int32_t benchDomain()
     return 160 + static_cast<int32_t>(getpid() % 60);
 }
 
+/* The path user data takes: 0 UDP on loopback, 1 shared memory, 2 intra-process (both
+ * participants in this process). Discovery runs over UDP in every case. */
+int g_path = 0;
+
+/* Segment prefix of this benchmark run, fixed before any fork so that both processes share it. */
+const std::string g_segmentPrefix = "rdvbench" + std::to_string(getpid());
+
 ParticipantConfig loopbackConfig(int32_t domain)
 {
     ParticipantConfig config;
+    if (g_path == 1) {
+        config.shmem = true;
+        config.shmemProperty.segmentPrefix = g_segmentPrefix;
+        config.userDataOverUdp = false;
+    } else if (g_path == 2) {
+        config.intra = true;
+        config.userDataOverUdp = false;
+    }
     config.domainId = domain;
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.udpv4Property.receiveSocketBufferSize = 8 << 20;
@@ -185,20 +200,35 @@ public:
     std::shared_ptr<Writer> writer;
 };
 
+/* The pong side's participant and endpoints (in the child, or in this process for the
+ * intra-process path). */
+struct PongSide {
+    PongSide(int32_t domain, bool keepAll) : participant(Participant::create(loopbackConfig(domain)))
+    {
+        if (participant != nullptr) {
+            echo.writer = participant->createWriter(writerFor("pong", keepAll));
+            reader = participant->createReader(readerFor("ping"), &echo);
+        }
+    }
+    ~PongSide()
+    {
+        reader.reset();
+        echo.writer.reset();
+    }
+    Echo echo;
+    std::unique_ptr<Participant> participant;
+    std::shared_ptr<Reader> reader;
+};
+
 void pongRole(int32_t domain, bool keepAll, int fromParent)
 {
-    Echo echo;
-    auto participant = Participant::create(loopbackConfig(domain));
-    if (participant == nullptr) {
+    PongSide side(domain, keepAll);
+    if (side.participant == nullptr) {
         return;
     }
-    echo.writer = participant->createWriter(writerFor("pong", keepAll));
-    auto reader = participant->createReader(readerFor("ping"), &echo);
     uint8_t b;
     while (read(fromParent, &b, 1) > 0) {
     }
-    reader.reset();
-    echo.writer.reset();
 }
 
 class Counter : public ReaderListener {
@@ -285,9 +315,16 @@ void BM_PingPong(benchmark::State &state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool keepAll = state.range(1) != 0;
+    g_path = static_cast<int>(state.range(2));
     constexpr uint64_t kRounds = 20000;
     const int32_t domain = benchDomain();
-    Child child([&](int fromParent, int) { pongRole(domain, keepAll, fromParent); });
+    std::unique_ptr<Child> child;
+    std::unique_ptr<PongSide> localPong;
+    if (g_path == 2) {
+        localPong = std::make_unique<PongSide>(domain, keepAll);
+    } else {
+        child = std::make_unique<Child>([&](int fromParent, int) { pongRole(domain, keepAll, fromParent); });
+    }
     MatchWaiter matched;
     Pinger pinger(size, kRounds);
     MatchWaiter readerMatched;
@@ -327,8 +364,20 @@ void BM_Throughput(benchmark::State &state)
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool keepAll = state.range(1) != 0;
     const bool packed = state.range(2) != 0;
+    g_path = static_cast<int>(state.range(3));
     const int32_t domain = benchDomain();
-    Child child([&](int fromParent, int toParent) { sinkRole(domain, fromParent, toParent); });
+    std::unique_ptr<Child> child;
+    Counter localCounter;
+    std::unique_ptr<Participant> localSink;
+    std::shared_ptr<Reader> localReader;
+    if (g_path == 2) {
+        localSink = Participant::create(loopbackConfig(domain));
+        if (localSink != nullptr) {
+            localReader = localSink->createReader(readerFor("data"), &localCounter);
+        }
+    } else {
+        child = std::make_unique<Child>([&](int fromParent, int toParent) { sinkRole(domain, fromParent, toParent); });
+    }
     MatchWaiter matched;
     auto participant = Participant::create(loopbackConfig(domain));
     WriterConfig wc = writerFor("data", keepAll);
@@ -349,14 +398,16 @@ void BM_Throughput(benchmark::State &state)
     }
     writer->waitForAcknowledgments(10s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    uint64_t counts[2] = {0, 0};
+    uint64_t counts[2] = {localCounter.samples.load(), localCounter.bytes.load()};
     const uint8_t ask = 'C';
-    if (write(child.toChild(), &ask, 1) == 1 && readAll(child.fromChild(), counts, sizeof(counts), 5s)) {
+    if (child == nullptr ||
+        (write(child->toChild(), &ask, 1) == 1 && readAll(child->fromChild(), counts, sizeof(counts), 5s))) {
         state.counters["recv_samples_per_s"] = static_cast<double>(counts[0]) / seconds;
         state.counters["recv_MB_per_s"] = static_cast<double>(counts[1]) / seconds / 1e6;
         state.counters["recv_fraction"] = static_cast<double>(counts[0]) / static_cast<double>(state.iterations());
     }
     writer.reset();
+    localReader.reset();
 }
 
 /* Pins the benchmark process (and the participants' threads it starts later) before any run. */
@@ -367,23 +418,24 @@ const bool g_pinned = [] {
 
 }  // namespace
 
-// Arguments: payload size, history (0 keep-last 1, 1 keep-all).
+// Arguments: payload size, history (0 keep-last 1, 1 keep-all), path (0 UDP, 1 shared memory,
+// 2 intra-process).
 BENCHMARK(BM_PingPong)
-    ->ArgsProduct({{16, 1024, 65536}, {0, 1}})
+    ->ArgsProduct({{16, 1024, 65536}, {0, 1}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 // Arguments: payload size, history (0 keep-last 1, 1 keep-all), packing of bursts of writes (0 off;
-// 1 on, the default of a writer).
+// 1 on, the default of a writer), path (0 UDP, 1 shared memory, 2 intra-process).
 BENCHMARK(BM_Throughput)
-    ->ArgsProduct({{16}, {0, 1}, {0, 1}})->Iterations(400000)
+    ->ArgsProduct({{16}, {0, 1}, {0, 1}, {0, 1, 2}})->Iterations(400000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Throughput)
-    ->ArgsProduct({{1024}, {0, 1}, {0, 1}})->Iterations(200000)
+    ->ArgsProduct({{1024}, {0, 1}, {0, 1}, {0, 1, 2}})->Iterations(200000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Throughput)
-    ->ArgsProduct({{65536}, {0, 1}, {0}})->Iterations(10000)
+    ->ArgsProduct({{65536}, {0, 1}, {0}, {0, 1, 2}})->Iterations(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -80,6 +80,7 @@ std::string locatorToString(const Locator &locator)
     case kLocatorKindUdpv4: scheme = "udpv4"; break;
     case kLocatorKindUdpv6: scheme = "udpv6"; break;
     case kLocatorKindShmem: scheme = "shmem"; break;
+    case kLocatorKindIntra: scheme = "intra"; break;
     default: break;
     }
     std::string text = scheme;

@@ -12,11 +12,12 @@
 namespace vox::netio {
 
 /* Locator kinds. They are also the class ids of the builtin transports; UDPv4 and UDPv6 are the
- * kinds the RTPS wire protocol defines, shared memory is the product's own. */
+ * kinds the RTPS wire protocol defines, intra-process and shared memory are the product's own. */
 constexpr int32_t kLocatorKindInvalid = -1;
 constexpr int32_t kLocatorKindReserved = 0;
 constexpr int32_t kLocatorKindUdpv4 = 1;
 constexpr int32_t kLocatorKindUdpv6 = 2;
+constexpr int32_t kLocatorKindIntra = 3;
 constexpr int32_t kLocatorKindShmem = 0x1000000;
 
 /* 16-octet transport address; an IPv4 address sits in the last four octets, network order. */

@@ -187,6 +187,16 @@ public:
                 transports_.push_back(std::move(t));
             }
         }
+        if (config_.shmem) {
+            if (auto t = netio::createShmemTransport(config_.shmemProperty)) {
+                transports_.push_back(std::move(t));
+            }
+        }
+        if (config_.intra) {
+            if (auto t = netio::createIntraTransport(config_.intraProperty)) {
+                transports_.push_back(std::move(t));
+            }
+        }
         if (transports_.empty()) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                      VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
@@ -194,6 +204,14 @@ public:
         }
         if (!reserveIndex()) {
             return false;
+        }
+        if (!config_.userDataOverUdp) {
+            userUnicast_.erase(std::remove_if(userUnicast_.begin(), userUnicast_.end(),
+                                              [](const netio::Locator &l) {
+                                                  return l.kind == netio::kLocatorKindUdpv4 ||
+                                                         l.kind == netio::kLocatorKindUdpv6;
+                                              }),
+                               userUnicast_.end());
         }
         openMulticast();
         for (const auto &text : config_.initialPeers) {
@@ -294,6 +312,38 @@ public:
 
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     EventThread &events() override { return *event_; }
+
+    /* Of a remote's locators, the ones of the closest path this participant reaches: its
+     * intra-process ones when there are any, else its shared-memory ones, else all the others.
+     * A message thus takes one path only and never arrives twice. */
+    std::vector<netio::Locator> reachableLocators(const std::vector<netio::Locator> &locators) const override
+    {
+        auto reachable = [this](const netio::Locator &l) {
+            for (const auto &t : transports_) {
+                if (t->canSendTo(l)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::vector<netio::Locator> intra;
+        std::vector<netio::Locator> shared;
+        std::vector<netio::Locator> others;
+        for (const auto &l : locators) {
+            if (l.kind == netio::kLocatorKindIntra) {
+                if (reachable(l)) {
+                    intra.push_back(l);
+                }
+            } else if (l.kind == netio::kLocatorKindShmem) {
+                if (reachable(l)) {
+                    shared.push_back(l);
+                }
+            } else {
+                others.push_back(l);
+            }
+        }
+        return !intra.empty() ? intra : !shared.empty() ? shared : others;
+    }
     std::size_t messageSizeMax() const override
     {
         std::size_t size = 65507;
@@ -758,12 +808,16 @@ private:
         if (!m.hasData) {
             return;
         }
-        disc::ParticipantData data;
-        if (!disc::decodeParticipantData(m.payload, m.payloadSize, &data)) {
+        disc::ParticipantData announced;
+        if (!disc::decodeParticipantData(m.payload, m.payloadSize, &announced)) {
             VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                    "participant announcement\n");
             return;
         }
+        /* The engine keeps and uses only the locators it sends to; the listener sees all. */
+        disc::ParticipantData data = announced;
+        data.metatrafficUnicast = reachableLocators(announced.metatrafficUnicast);
+        data.defaultUnicast = reachableLocators(announced.defaultUnicast);
         if (data.guid.prefix == prefix_ || (data.hasDomainId && data.domainId != static_cast<uint32_t>(config_.domainId))) {
             return;
         }
@@ -798,7 +852,7 @@ private:
             /* Answer at once, so that the new participant need not wait for our next period. */
             announce(&data.metatrafficUnicast);
             if (listener_ != nullptr) {
-                listener_->onParticipantDiscovered(data);
+                listener_->onParticipantDiscovered(announced);
             }
         }
     }

@@ -13,6 +13,8 @@
 
 #include "rtps/discovery/disc_data.h"
 #include "rtps/discovery/disc_sedp.h"
+#include "netio/netio_intra.h"
+#include "netio/netio_shmem.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_endpoint.h"
@@ -31,6 +33,19 @@ struct ParticipantConfig {
     netio::UdpTransportProperty udpv4Property;
     bool udpv6 = false;
     netio::UdpTransportProperty udpv6Property;
+    /* The shared-memory transport: participants of one host (and user) exchange messages through
+     * shared-memory queues. A remote participant that announces a shared-memory locator this
+     * participant can reach is sent to only there, never also over UDP, so nothing arrives twice;
+     * one on another host, or without such a locator, is reached over UDP as before. */
+    bool shmem = false;
+    netio::ShmemTransportProperty shmemProperty;
+    /* The intra-process transport: participants of one process hand messages over in memory;
+     * preferred over shared memory and UDP for a remote that announces a locator of this process. */
+    bool intra = false;
+    netio::IntraTransportProperty intraProperty;
+    /* False: user data is announced on the intra-process and shared-memory locators only (UDP
+     * still carries the discovery traffic), so peers that cannot reach them get no user data. */
+    bool userDataOverUdp = true;
     /* Listen and announce on the metatraffic multicast address: multicastAddress for UDPv4,
      * multicastAddressV6 (link scope, joined on every interface of the transport) for UDPv6. */
     bool multicast = true;

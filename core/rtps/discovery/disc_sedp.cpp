@@ -186,7 +186,7 @@ private:
     std::vector<netio::Locator> locatorsOf(const EndpointData &remote) const
     {
         if (!remote.unicast.empty()) {
-            return remote.unicast;
+            return host_.reachableLocators(remote.unicast);
         }
         auto it = participants_.find(remote.guid.prefix);
         return it != participants_.end() ? it->second.defaultUnicast : std::vector<netio::Locator>{};

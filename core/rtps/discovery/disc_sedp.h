@@ -34,6 +34,11 @@ public:
                                                              rtps::ReaderListener *listener) = 0;
     /* The participant's event thread (type lookup timeouts). */
     virtual event::EventThread &events() = 0;
+    /* The locators of a remote endpoint this participant sends to (of those it announced). */
+    virtual std::vector<netio::Locator> reachableLocators(const std::vector<netio::Locator> &locators) const
+    {
+        return locators;
+    }
 };
 
 class EndpointDiscovery {

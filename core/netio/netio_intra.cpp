@@ -1,0 +1,253 @@
+#include "netio/netio_intra.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "log/log_rtps.h"
+
+namespace vox::netio {
+namespace {
+
+/* One receive port: a bounded queue of messages. */
+struct Port {
+    std::mutex mutex;
+    std::condition_variable readable;
+    std::condition_variable writable;
+    std::deque<std::vector<uint8_t>> messages;
+    std::size_t capacity = 0;
+    bool closed = false;
+};
+
+/* The ports of the process, by port number. */
+struct Registry {
+    std::mutex mutex;
+    std::map<uint32_t, std::shared_ptr<Port>> ports;
+};
+
+Address randomAddress()
+{
+    Address a{};
+    std::random_device rd;
+    for (std::size_t i = 0; i < a.size(); i += 4) {
+        const uint32_t r = rd();
+        std::memcpy(a.data() + i, &r, 4);
+    }
+    a[0] &= 0x7f;  // never reads as multicast
+    return a;
+}
+
+/* The process's ports and locator address. A forked child starts with a table and an address of
+ * its own: the parent's ports are not in the child, and the parent's locators must not read as
+ * the child's. Never destroyed: receive threads may outlive static destruction. */
+struct ProcessState {
+    Registry *registry;
+    Address address;
+};
+
+ProcessState &state()
+{
+    static ProcessState *instance = [] {
+        auto *s = new ProcessState{new Registry(), randomAddress()};
+        pthread_atfork(nullptr, nullptr, [] {
+            state().registry = new Registry();
+            state().address = randomAddress();
+        });
+        return s;
+    }();
+    return *instance;
+}
+
+Registry &registry() { return *state().registry; }
+
+struct Counters {
+    std::atomic<uint64_t> datagramsSent{0};
+    std::atomic<uint64_t> bytesSent{0};
+    std::atomic<uint64_t> sendFailures{0};
+    std::atomic<uint64_t> datagramsReceived{0};
+    std::atomic<uint64_t> bytesReceived{0};
+};
+
+class IntraReceive : public ReceiveResource {
+public:
+    IntraReceive(uint32_t portNumber, std::shared_ptr<Port> port, const Locator &locator, ReceiveListener *listener,
+                 const std::string &threadName, Counters *counters)
+        : portNumber_(portNumber), port_(std::move(port)), locator_(locator), listener_(listener), counters_(counters)
+    {
+        source_ = locator;
+        source_.port = 0;
+        thread_ = std::thread([this, threadName] {
+            pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
+            run();
+        });
+    }
+    ~IntraReceive() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            registry().ports.erase(portNumber_);
+        }
+        {
+            std::lock_guard<std::mutex> lock(port_->mutex);
+            port_->closed = true;
+        }
+        port_->readable.notify_all();
+        port_->writable.notify_all();
+        thread_.join();
+    }
+    const Locator &locator() const override { return locator_; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::vector<uint8_t> message;
+            {
+                std::unique_lock<std::mutex> lock(port_->mutex);
+                port_->readable.wait(lock, [&] { return port_->closed || !port_->messages.empty(); });
+                if (port_->closed) {
+                    return;
+                }
+                message = std::move(port_->messages.front());
+                port_->messages.pop_front();
+            }
+            port_->writable.notify_one();
+            counters_->datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+            counters_->bytesReceived.fetch_add(message.size(), std::memory_order_relaxed);
+            listener_->onDatagram(message.data(), message.size(), source_, locator_);
+        }
+    }
+
+    uint32_t portNumber_;
+    std::shared_ptr<Port> port_;
+    Locator locator_;
+    Locator source_;
+    ReceiveListener *listener_;
+    Counters *counters_;
+    std::thread thread_;
+};
+
+class IntraTransport : public Transport {
+public:
+    explicit IntraTransport(const IntraTransportProperty &property) : property_(property) {}
+
+    int32_t kind() const override { return kLocatorKindIntra; }
+    const char *typeName() const override { return "intra"; }
+    std::size_t messageSizeMax() const override { return property_.messageSizeMax; }
+
+    std::vector<Locator> unicastLocators(uint32_t port) const override
+    {
+        Locator locator;
+        locator.kind = kLocatorKindIntra;
+        locator.port = port;
+        locator.address = intraProcessAddress();
+        return {locator};
+    }
+
+    std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
+    {
+        if (locator.kind != kLocatorKindIntra || isMulticastAddress(locator.address) || listener == nullptr) {
+            return nullptr;
+        }
+        auto port = std::make_shared<Port>();
+        port->capacity = property_.queueCapacity;
+        {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            if (!registry().ports.emplace(locator.port, port).second) {
+                return nullptr;  // taken by another participant of the process
+            }
+        }
+        return std::make_unique<IntraReceive>(locator.port, port, unicastLocators(locator.port).front(), listener,
+                                              property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
+                                              &counters_);
+    }
+
+    bool canSendTo(const Locator &destination) const override
+    {
+        return destination.kind == kLocatorKindIntra && destination.address == intraProcessAddress();
+    }
+
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            total += buffers[i].size;
+        }
+        std::shared_ptr<Port> port;
+        if (canSendTo(destination) && total <= property_.messageSizeMax && total > 0) {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            auto it = registry().ports.find(destination.port);
+            if (it != registry().ports.end()) {
+                port = it->second;
+            }
+        }
+        if (port == nullptr) {
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        std::vector<uint8_t> message(total);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (buffers[i].size != 0) {
+                std::memcpy(message.data() + offset, buffers[i].data, buffers[i].size);
+            }
+            offset += buffers[i].size;
+        }
+        {
+            std::unique_lock<std::mutex> lock(port->mutex);
+            const bool room = port->writable.wait_for(lock, std::chrono::milliseconds(property_.sendWaitMs), [&] {
+                return port->closed || port->messages.size() < port->capacity;
+            });
+            if (!room || port->closed) {
+                counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            }
+            port->messages.push_back(std::move(message));
+        }
+        port->readable.notify_one();
+        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
+        counters_.bytesSent.fetch_add(total, std::memory_order_relaxed);
+        return true;
+    }
+
+    TransportStatistics statistics() const override
+    {
+        TransportStatistics s;
+        s.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
+        s.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
+        s.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
+        s.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
+        s.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
+        return s;
+    }
+
+private:
+    IntraTransportProperty property_;
+    mutable Counters counters_;
+};
+
+}  // namespace
+
+Address intraProcessAddress() { return state().address; }
+
+std::unique_ptr<Transport> createIntraTransport(const IntraTransportProperty &property)
+{
+    if (property.messageSizeMax == 0 || property.queueCapacity == 0) {
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "intra transport: message_size_max %zu, queue capacity %zu\n",
+                                 property.messageSizeMax, property.queueCapacity);
+        return nullptr;
+    }
+    return std::make_unique<IntraTransport>(property);
+}
+
+}  // namespace vox::netio

@@ -1,0 +1,288 @@
+#include "netio/netio_shmem.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "log/log_rtps.h"
+
+namespace vox::netio {
+namespace {
+
+/* A blocked receive returns at least this often, so that a thread always sees its stop flag. */
+constexpr int kReceiveWaitMs = 200;
+/* A cached send handle checks at most this often whether its segment's owner is gone (a peer
+ * that restarted under the same port owns a new segment of the same name). */
+constexpr auto kOwnerCheckPeriod = std::chrono::milliseconds(200);
+
+uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
+{
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+struct Counters {
+    std::atomic<uint64_t> datagramsSent{0};
+    std::atomic<uint64_t> bytesSent{0};
+    std::atomic<uint64_t> sendFailures{0};
+    std::atomic<uint64_t> datagramsReceived{0};
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> datagramsDropped{0};
+};
+
+class ShmemReceive : public ReceiveResource {
+public:
+    ShmemReceive(std::unique_ptr<shm::ReceiveQueue> queue, const Locator &locator, ReceiveListener *listener,
+                 const std::string &threadName, Counters *counters)
+        : queue_(std::move(queue)), locator_(locator), listener_(listener), counters_(counters)
+    {
+        source_ = locator;
+        source_.port = 0;
+        thread_ = std::thread([this, threadName] {
+            pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
+            run();
+        });
+    }
+    ~ShmemReceive() override
+    {
+        stop_.store(true, std::memory_order_release);
+        queue_->reader().wake();
+        thread_.join();
+    }
+    const Locator &locator() const override { return locator_; }
+
+private:
+    void run()
+    {
+        shm::SegmentReader &reader = queue_->reader();
+        std::vector<uint8_t> buffer(reader.slotSize());
+        while (!stop_.load(std::memory_order_acquire)) {
+            std::size_t length = 0;
+            switch (reader.next(buffer.data(), buffer.size(), &length)) {
+            case shm::SegmentReader::Result::Message:
+                counters_->datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+                counters_->bytesReceived.fetch_add(length, std::memory_order_relaxed);
+                listener_->onDatagram(buffer.data(), length, source_, locator_);
+                break;
+            case shm::SegmentReader::Result::Dropped:
+                counters_->datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                       VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                       "corrupt message in shared-memory segment %s dropped\n",
+                                       queue_->name().c_str());
+                break;
+            case shm::SegmentReader::Result::Empty:
+                reader.waitForData(kReceiveWaitMs);
+                break;
+            }
+        }
+    }
+
+    std::unique_ptr<shm::ReceiveQueue> queue_;
+    Locator locator_;
+    Locator source_;
+    ReceiveListener *listener_;
+    Counters *counters_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class ShmemTransport : public Transport {
+public:
+    explicit ShmemTransport(const ShmemTransportProperty &property) : property_(property)
+    {
+        if (property_.segmentPrefix.empty()) {
+            property_.segmentPrefix = shm::defaultSegmentPrefix();
+        }
+        address_ = shmemDomainAddress(property_.segmentPrefix);
+    }
+
+    bool init()
+    {
+        if (!shm::geometryIsValid(property_.geometry)) {
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                     "shmem transport: %u messages of %u bytes\n", property_.geometry.slotCount,
+                                     property_.geometry.slotSize);
+            return false;
+        }
+        if (property_.segmentPrefix.find('/') != std::string::npos || property_.segmentPrefix.size() > 200) {
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                     "shmem transport: segment prefix \"%s\"\n", property_.segmentPrefix.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    int32_t kind() const override { return kLocatorKindShmem; }
+    const char *typeName() const override { return "shmem"; }
+    std::size_t messageSizeMax() const override { return property_.geometry.slotSize; }
+
+    std::vector<Locator> unicastLocators(uint32_t port) const override
+    {
+        Locator locator;
+        locator.kind = kLocatorKindShmem;
+        locator.port = port;
+        locator.address = address_;
+        return {locator};
+    }
+
+    std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
+    {
+        if (locator.kind != kLocatorKindShmem || isMulticastAddress(locator.address) || listener == nullptr) {
+            return nullptr;
+        }
+        const std::string name = shm::segmentName(property_.segmentPrefix, locator.port);
+        shm::ReceiveQueue::CreateStatus status{};
+        auto queue = shm::ReceiveQueue::create(name, property_.geometry, property_.mode, &status);
+        if (queue == nullptr) {
+            return nullptr;
+        }
+        Locator own = unicastLocators(locator.port).front();
+        return std::make_unique<ShmemReceive>(std::move(queue), own, listener,
+                                              property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
+                                              &counters_);
+    }
+
+    bool canSendTo(const Locator &destination) const override
+    {
+        return destination.kind == kLocatorKindShmem && destination.address == address_;
+    }
+
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    {
+        if (!canSendTo(destination) || count > kGatherMax) {
+            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        const void *data[kGatherMax];
+        std::size_t sizes[kGatherMax];
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            data[i] = buffers[i].data;
+            sizes[i] = buffers[i].size;
+            total += buffers[i].size;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::shared_ptr<shm::QueueWriter> writer = writerFor(destination.port, attempt > 0);
+            if (writer == nullptr) {
+                break;
+            }
+            const auto status = writer->send(data, sizes, count, true, property_.sendWaitMs);
+            if (status == shm::QueueWriter::SendStatus::Sent) {
+                counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
+                counters_.bytesSent.fetch_add(total, std::memory_order_relaxed);
+                return true;
+            }
+            if (status != shm::QueueWriter::SendStatus::Closed) {
+                break;
+            }
+        }
+        counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+
+    TransportStatistics statistics() const override
+    {
+        TransportStatistics s;
+        s.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
+        s.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
+        s.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
+        s.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
+        s.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
+        s.datagramsTruncated = counters_.datagramsDropped.load(std::memory_order_relaxed);
+        return s;
+    }
+
+private:
+    static constexpr std::size_t kGatherMax = 64;
+
+    struct CachedWriter {
+        std::shared_ptr<shm::QueueWriter> writer;
+        std::chrono::steady_clock::time_point checked;
+    };
+
+    /* The send handle of a port: opened on first use, reopened when its owner is gone. */
+    std::shared_ptr<shm::QueueWriter> writerFor(uint32_t port, bool reopen)
+    {
+        std::lock_guard<std::mutex> lock(writersMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        auto it = writers_.find(port);
+        if (it != writers_.end() && !reopen) {
+            if (now - it->second.checked < kOwnerCheckPeriod) {
+                return it->second.writer;
+            }
+            it->second.checked = now;
+            if (!it->second.writer->ownerGone()) {
+                return it->second.writer;
+            }
+        }
+        if (it != writers_.end()) {
+            writers_.erase(it);
+        }
+        shm::QueueWriter::OpenStatus status{};
+        std::shared_ptr<shm::QueueWriter> writer =
+            shm::QueueWriter::open(shm::segmentName(property_.segmentPrefix, port), &status);
+        if (writer == nullptr || writer->ownerGone()) {
+            return nullptr;
+        }
+        writers_[port] = CachedWriter{writer, now};
+        return writer;
+    }
+
+    ShmemTransportProperty property_;
+    Address address_{};
+    mutable Counters counters_;
+    std::mutex writersMutex_;
+    std::map<uint32_t, CachedWriter> writers_;
+};
+
+}  // namespace
+
+Address shmemDomainAddress(const std::string &segmentPrefix)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    char boot[64] = {};
+    if (FILE *file = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+        const std::size_t n = std::fread(boot, 1, sizeof(boot) - 1, file);
+        std::fclose(file);
+        hash = fnv1a(hash, boot, n);
+    }
+    struct stat st {};
+    if (::stat("/dev/shm", &st) == 0) {
+        hash = fnv1a(hash, &st.st_dev, sizeof(st.st_dev));
+        hash = fnv1a(hash, &st.st_ino, sizeof(st.st_ino));
+    }
+    hash = fnv1a(hash, segmentPrefix.data(), segmentPrefix.size());
+    const uint32_t uid = static_cast<uint32_t>(::getuid());
+    Address address{};
+    std::memcpy(address.data(), &hash, sizeof(hash));
+    std::memcpy(address.data() + 8, &uid, sizeof(uid));
+    /* The first octet is never 0xff, so the address never reads as multicast. */
+    address[0] &= 0x7f;
+    address[12] = 'S';
+    return address;
+}
+
+std::unique_ptr<Transport> createShmemTransport(const ShmemTransportProperty &property)
+{
+    auto transport = std::make_unique<ShmemTransport>(property);
+    if (!transport->init()) {
+        return nullptr;
+    }
+    return transport;
+}
+
+}  // namespace vox::netio

@@ -1,0 +1,47 @@
+/* The builtin shared-memory transport ("builtin.shmem").
+ *
+ * Every receive port is a shared-memory receive queue (netio_shmem_segment.h) named after the
+ * port; a receive thread per port drains it into the listener. Sending opens the destination
+ * port's segment once and appends to it, so a message is copied once, into the segment.
+ *
+ * A shared-memory locator carries the port and an address that names the shared-memory domain
+ * it can be reached in: a digest of the boot, the /dev/shm mount, the user and the segment
+ * prefix. canSendTo() accepts only locators of this same domain, so a locator announced by a
+ * participant on another host (or of another user, or in another container) is never used, and
+ * the engine falls back to the peer's UDP locators. */
+#ifndef daduvoriraz_netio_shmem_h
+#define daduvoriraz_netio_shmem_h
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "netio/netio_shmem_segment.h"
+#include "netio/netio_transport.h"
+
+namespace vox::netio {
+
+struct ShmemTransportProperty {
+    /* Prefix of the segment names; empty: the user's default (shm::defaultSegmentPrefix()).
+     * Tests give one unique to their run. */
+    std::string segmentPrefix;
+    /* Messages a receive queue holds and the largest message (the transport's message_size_max). */
+    shm::SegmentGeometry geometry{};
+    /* Permissions of the segments. */
+    mode_t mode = 0600;
+    /* How long a send waits for room in a full queue before the message is dropped. The wait is
+     * bounded so that two participants whose receive threads send to each other cannot deadlock. */
+    int sendWaitMs = 100;
+    /* Prefix of the receive threads' names (at most 8 characters are kept). */
+    std::string threadNamePrefix = "rS";
+};
+
+VOXDllExport std::unique_ptr<Transport> createShmemTransport(const ShmemTransportProperty &property);
+
+/* The address of this process's shared-memory locators under a segment prefix. */
+VOXDllExport Address shmemDomainAddress(const std::string &segmentPrefix);
+
+}  // namespace vox::netio
+
+#endif

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "netio/netio_shmem.h"
+
+using namespace vox::netio;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Collector : public ReceiveListener {
+public:
+    void onDatagram(const uint8_t *data, std::size_t size, const Locator &, const Locator &receivedOn) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        datagrams_.emplace_back(data, data + size);
+        receivedOn_ = receivedOn;
+        cv_.notify_all();
+    }
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return datagrams_.size() >= count; });
+    }
+    std::vector<std::string> texts()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> out;
+        for (const auto &d : datagrams_) {
+            out.emplace_back(d.begin(), d.end());
+        }
+        return out;
+    }
+    Locator receivedOn()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return receivedOn_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::vector<uint8_t>> datagrams_;
+    Locator receivedOn_;
+};
+
+/* Segment prefix unique to this run. */
+ShmemTransportProperty runProperty()
+{
+    static const std::string prefix = [] {
+        std::random_device rd;
+        return "rdvtest" + std::to_string(::getpid()) + "t" + std::to_string(rd() % 100000);
+    }();
+    ShmemTransportProperty property;
+    property.segmentPrefix = prefix;
+    property.geometry.slotCount = 16;
+    property.geometry.slotSize = 4096;
+    return property;
+}
+
+bool sendText(Transport &transport, const Locator &to, const std::string &a, const std::string &b = "")
+{
+    const ConstBuffer buffers[] = {{a.data(), a.size()}, {b.data(), b.size()}};
+    return transport.send(to, buffers, b.empty() ? 1 : 2);
+}
+
+TEST(ShmemTransport, PortsOfOneDomainExchangeMessagesAndAreExclusive)
+{
+    auto receiver = createShmemTransport(runProperty());
+    auto sender = createShmemTransport(runProperty());
+    ASSERT_TRUE(receiver && sender);
+    EXPECT_EQ(receiver->kind(), kLocatorKindShmem);
+    EXPECT_STREQ(receiver->typeName(), "shmem");
+    EXPECT_EQ(receiver->messageSizeMax(), 4096u);
+
+    const auto locators = receiver->unicastLocators(7411);
+    ASSERT_EQ(locators.size(), 1u);
+    const Locator to = locators.front();
+    EXPECT_EQ(to.kind, kLocatorKindShmem);
+    EXPECT_EQ(to.port, 7411u);
+    EXPECT_FALSE(isMulticastAddress(to.address));
+
+    EXPECT_FALSE(sendText(*sender, to, "nobody listens"));
+    Collector collector;
+    auto resource = receiver->openReceive(to, &collector);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->locator(), to);
+    Collector other;
+    EXPECT_FALSE(sender->openReceive(to, &other));  // the port is taken
+
+    EXPECT_TRUE(sender->canSendTo(to));
+    ASSERT_TRUE(sendText(*sender, to, "one"));
+    ASSERT_TRUE(sendText(*sender, to, "gath", "ered"));
+    ASSERT_TRUE(collector.waitFor(2, 10s));
+    EXPECT_EQ(collector.texts(), (std::vector<std::string>{"one", "gathered"}));
+    EXPECT_EQ(collector.receivedOn(), to);
+    EXPECT_FALSE(sendText(*sender, to, std::string(4097, 'x')));
+    const auto stats = sender->statistics();
+    EXPECT_EQ(stats.datagramsSent, 2u);
+    EXPECT_EQ(stats.sendFailures, 2u);
+    EXPECT_EQ(receiver->statistics().datagramsReceived, 2u);
+}
+
+TEST(ShmemTransport, LocatorsOfAnotherDomainOrKindAreNotReachable)
+{
+    auto transport = createShmemTransport(runProperty());
+    ASSERT_TRUE(transport);
+    ShmemTransportProperty otherProperty = runProperty();
+    otherProperty.segmentPrefix += "other";
+    auto other = createShmemTransport(otherProperty);
+    ASSERT_TRUE(other);
+
+    const Locator foreign = other->unicastLocators(7411).front();
+    EXPECT_FALSE(transport->canSendTo(foreign));
+    EXPECT_FALSE(sendText(*transport, foreign, "x"));
+    Locator udp = makeUdpv4Locator(0x7f000001, 7411);
+    EXPECT_FALSE(transport->canSendTo(udp));
+    Collector collector;
+    EXPECT_FALSE(transport->openReceive(udp, &collector));
+    Locator multicast = transport->unicastLocators(7400).front();
+    multicast.address[0] = 0xff;
+    EXPECT_FALSE(transport->openReceive(multicast, &collector));
+}
+
+TEST(ShmemTransport, BadPropertiesAreRefused)
+{
+    ShmemTransportProperty property = runProperty();
+    property.geometry.slotCount = 3;
+    EXPECT_FALSE(createShmemTransport(property));
+    property = runProperty();
+    property.segmentPrefix = "a/b";
+    EXPECT_FALSE(createShmemTransport(property));
+}
+
+TEST(ShmemTransport, ASenderFollowsAReceiverThatRestartsOnThePortAndNoSegmentIsLeft)
+{
+    auto receiver = createShmemTransport(runProperty());
+    auto sender = createShmemTransport(runProperty());
+    const Locator to = receiver->unicastLocators(7413).front();
+    const std::string name = shm::segmentName(runProperty().segmentPrefix, 7413);
+    {
+        Collector collector;
+        auto resource = receiver->openReceive(to, &collector);
+        ASSERT_TRUE(sendText(*sender, to, "first"));
+        ASSERT_TRUE(collector.waitFor(1, 10s));
+        EXPECT_TRUE(shm::segmentExists(name));
+    }
+    EXPECT_FALSE(shm::segmentExists(name));
+    Collector collector;
+    auto resource = receiver->openReceive(to, &collector);
+    ASSERT_TRUE(resource);
+    ASSERT_TRUE(sendText(*sender, to, "second"));
+    ASSERT_TRUE(collector.waitFor(1, 10s));
+    EXPECT_EQ(collector.texts(), std::vector<std::string>{"second"});
+}
+
+}  // namespace

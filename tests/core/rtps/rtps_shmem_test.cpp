@@ -1,0 +1,451 @@
+/* Participants over the shared-memory transport: two processes (the parent writes, a forked
+ * child reads) with user data over shared memory only, a reader killed and started again, and
+ * two participants of one process whose peer reaches them over both paths. Segment names carry a
+ * prefix unique to the run, and the run checks that none is left behind. */
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "netio/netio_shmem.h"
+#include "rtps/rtps_participant.h"
+#include "rtps_match_waiter.h"
+#include "rtps_pipe_bytes.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+using testsupport::MatchWaiter;
+using testsupport::readByte;
+using testsupport::writeByte;
+
+constexpr auto kWait = 240s;
+
+/* Fixed when the program starts, so that forked children share it. */
+const std::string g_runPrefix = [] {
+    std::random_device rd;
+    return "rdvtest" + std::to_string(::getpid()) + "r" + std::to_string(rd() % 100000);
+}();
+
+const std::string &runPrefix() { return g_runPrefix; }
+
+/* Segments of this run still in /dev/shm. */
+int segmentsLeft()
+{
+    int count = 0;
+    if (DIR *dir = ::opendir("/dev/shm")) {
+        const std::string start = runPrefix() + "_";
+        while (dirent *entry = ::readdir(dir)) {
+            count += std::strncmp(entry->d_name, start.c_str(), start.size()) == 0 ? 1 : 0;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+ParticipantConfig shmemConfig(int32_t domain)
+{
+    ParticipantConfig config;
+    config.domainId = domain;
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.initialPeers = {"9@127.0.0.1"};
+    config.announcementPeriod = 200ms;
+    config.shmem = true;
+    config.shmemProperty.segmentPrefix = runPrefix();
+    config.userDataOverUdp = false;
+    return config;
+}
+
+KeyHash keyFor(uint32_t instance)
+{
+    KeyHash key{};
+    std::memcpy(key.data(), &instance, 4);
+    return key;
+}
+
+std::vector<uint8_t> payloadFor(uint32_t value)
+{
+    std::vector<uint8_t> payload(16, 0);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    return payload;
+}
+
+uint32_t valueOf(const Sample &s)
+{
+    uint32_t v = 0;
+    if (s.payload.size() >= 8) {
+        std::memcpy(&v, s.payload.data() + 4, 4);
+    }
+    return v;
+}
+
+/* Checks samples as they arrive: from the first one on, sequence numbers and values go up by one
+ * with the matching key, nothing twice, nothing missing. `first` is the sequence number the first
+ * sample must have, 0 for any (a reader that joins late). */
+class Checker : public ReaderListener {
+public:
+    Checker(uint32_t keys, uint32_t first) : keys_(keys), next_(first) {}
+    void onSample(const Sample &s) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto sn = static_cast<uint32_t>(s.sn);
+        if (next_ == 0) {
+            next_ = sn;
+        }
+        if (!bad_ && (sn != next_ || valueOf(s) != sn || !s.hasKeyHash || s.keyHash != keyFor(sn % keys_))) {
+            bad_ = true;
+            why_ = "sample " + std::to_string(sn) + " where " + std::to_string(next_) + " was due";
+        }
+        next_ = sn + 1;
+        ++count_;
+        cv_.notify_all();
+    }
+    void onSamplesLost(const Guid &, uint64_t lost) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!bad_) {
+            why_ = std::to_string(lost) + " samples lost after " + std::to_string(count_);
+        }
+        bad_ = true;
+    }
+    std::string why()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return why_.empty() ? std::to_string(count_) + " samples" : why_;
+    }
+    /* True once n samples came, all of them right. */
+    bool waitFor(uint32_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return count_ >= n || bad_; }) && !bad_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    uint32_t keys_;
+    uint32_t next_;
+    uint32_t count_ = 0;
+    bool bad_ = false;
+    std::string why_;
+};
+
+class MatchCount : public MatchListener {
+public:
+    void onMatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout, int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return count_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int count_ = 0;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+
+    int finish()
+    {
+        close(toChild);
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid, 30s, &timedOut);
+        close(fromChild);
+        if (timedOut) {
+            return 101;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+};
+
+template <typename Body>
+Child forkChild(Body body)
+{
+    int down[2];
+    int up[2];
+    Child child;
+    if (pipe(down) != 0 || pipe(up) != 0) {
+        return child;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(down[1]);
+        close(up[0]);
+        const int code = body(down[0], up[1]);
+        _exit(code);
+    }
+    close(down[0]);
+    close(up[1]);
+    child.toChild = down[1];
+    child.fromChild = up[0];
+    return child;
+}
+
+netio::Transport *transportOfKind(Participant &participant, int32_t kind)
+{
+    for (auto *t : participant.transports()) {
+        if (t->kind() == kind) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+/* A reader child: reads `count` samples (first sequence number `first`, 0 for any), reports
+ * 'Y' or 'N', then stays until the parent says so. With `waitForGo`, it starts only when the
+ * parent sends 'G' (children are forked while the parent has no threads yet). */
+Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys, bool waitForGo = false)
+{
+    return forkChild([=](int fromParent, int toParent) {
+        if (waitForGo && readByte(fromParent, kWait) != 'G') {
+            return 3;
+        }
+        Checker checker(keys, first);
+        auto participant = Participant::create(shmemConfig(domain));
+        if (participant == nullptr) {
+            return 2;
+        }
+        ReaderConfig rc;
+        rc.topicName = "Counter";
+        rc.typeName = "CounterType";
+        auto reader = participant->createReader(rc, &checker);
+        writeByte(toParent, 'R');
+        const bool ok = checker.waitFor(count, kWait);
+        writeByte(toParent, ok ? 'Y' : 'N');
+        readByte(fromParent, kWait);
+        reader.reset();
+        return ok ? 0 : 1;
+    });
+}
+
+}  // namespace
+
+TEST(SharedMemory, TwoProcessesExchangeHundredThousandReliableKeyedSamplesOverSharedMemoryOnly)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    constexpr uint32_t kCount = 100000;
+    constexpr uint32_t kKeys = 16;
+    Child child = readerChild(domain, kCount, 1, kKeys);
+    ASSERT_GT(child.pid, 0);
+    {
+        MatchWaiter matched;
+        auto participant = Participant::create(shmemConfig(domain));
+        ASSERT_NE(nullptr, participant);
+        WriterConfig wc;
+        wc.topicName = "Counter";
+        wc.typeName = "CounterType";
+        wc.qos.history = vox::disc::HistoryKind::KeepAll;
+        wc.maxSamples = 2000;
+        wc.heartbeatPeriod = 20ms;
+        wc.matchListener = &matched;
+        auto writer = participant->createWriter(wc);
+        ASSERT_TRUE(matched.wait(30s));
+        auto *udp = transportOfKind(*participant, netio::kLocatorKindUdpv4);
+        auto *shmem = transportOfKind(*participant, netio::kLocatorKindShmem);
+        ASSERT_TRUE(udp != nullptr && shmem != nullptr);
+        const uint64_t udpBefore = udp->statistics().datagramsSent;
+        uint32_t written = 0;
+        for (uint32_t i = 1; i <= kCount; ++i) {
+            const auto payload = payloadFor(i);
+            const KeyHash key = keyFor(i % kKeys);
+            if (writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s) !=
+                VOX_RETCODE_OK) {
+                break;
+            }
+            written = i;
+        }
+        const auto stats = shmem->statistics();
+        EXPECT_EQ(written, kCount) << "shared memory: " << stats.datagramsSent << " sent, " << stats.sendFailures
+                                   << " failed, " << stats.datagramsReceived << " received";
+        EXPECT_TRUE(written == kCount && writer->waitForAcknowledgments(kWait));
+        EXPECT_EQ('R', readByte(child.fromChild, kWait));
+        EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+        /* The samples went over shared memory; UDP carried only a few announcements meanwhile. */
+        EXPECT_GE(shmem->statistics().bytesSent, kCount * 16u);  // at least every payload
+        EXPECT_LT(udp->statistics().datagramsSent - udpBefore, 1000u);
+        writeByte(child.toChild, 'X');
+        EXPECT_EQ(0, child.finish());
+        writer.reset();
+    }
+    EXPECT_EQ(segmentsLeft(), 0);
+}
+
+TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    constexpr uint32_t kKeys = 8;
+    /* Both readers are forked before this process starts a thread. */
+    Child first = readerChild(domain, 500, 0, kKeys);
+    Child second = readerChild(domain, 500, 0, kKeys, true);
+    ASSERT_GT(first.pid, 0);
+    ASSERT_GT(second.pid, 0);
+    {
+        auto participant = Participant::create(shmemConfig(domain));
+        ASSERT_NE(nullptr, participant);
+        WriterConfig wc;
+        wc.topicName = "Counter";
+        wc.typeName = "CounterType";
+        wc.qos.history = vox::disc::HistoryKind::KeepLast;
+        wc.qos.historyDepth = 64;
+        wc.heartbeatPeriod = 20ms;
+        auto writer = participant->createWriter(wc);
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> written{0};
+        std::thread pump([&] {
+            for (uint32_t i = 1; !stop.load() && i < 10000000; ++i) {
+                const auto payload = payloadFor(i);
+                const KeyHash key = keyFor(i % kKeys);
+                writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s);
+                written.store(i);
+                std::this_thread::sleep_for(200us);
+            }
+        });
+        /* The first reader gets going, then dies without any cleanup. */
+        EXPECT_EQ('R', readByte(first.fromChild, kWait));
+        EXPECT_EQ('Y', readByte(first.fromChild, kWait));
+        ::kill(first.pid, SIGKILL);
+        bool timedOut = false;
+        testsupport::reapChild(first.pid, 30s, &timedOut);
+        ::close(first.toChild);
+        ::close(first.fromChild);
+        /* The second one (on the index the first left, its segments reclaimed) reads on. */
+        writeByte(second.toChild, 'G');
+        EXPECT_EQ('R', readByte(second.fromChild, kWait));
+        EXPECT_EQ('Y', readByte(second.fromChild, kWait));
+        writeByte(second.toChild, 'X');
+        EXPECT_EQ(0, second.finish());
+        stop.store(true);
+        pump.join();
+        EXPECT_GT(written.load(), 1000u);
+    }
+    EXPECT_EQ(segmentsLeft(), 0);
+}
+
+TEST(SharedMemory, APeerReachableOverBothPathsGetsEachSampleOnceAndOthersStayOnUdp)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    /* Both announce UDP and shared-memory user locators; a third participant has no shared
+     * memory and is reached over UDP. */
+    ParticipantConfig both = shmemConfig(domain);
+    both.userDataOverUdp = true;
+    ParticipantConfig udpOnly = both;
+    udpOnly.shmem = false;
+    Checker sharedChecker(4, 1);
+    Checker udpChecker(4, 1);
+    auto writerSide = Participant::create(both);
+    auto sharedSide = Participant::create(both);
+    auto udpSide = Participant::create(udpOnly);
+    ASSERT_TRUE(writerSide && sharedSide && udpSide);
+    ReaderConfig rc;
+    rc.topicName = "Counter";
+    rc.typeName = "CounterType";
+    auto sharedReader = sharedSide->createReader(rc, &sharedChecker);
+    auto udpReader = udpSide->createReader(rc, &udpChecker);
+    MatchCount matched;
+    WriterConfig wc;
+    wc.topicName = "Counter";
+    wc.typeName = "CounterType";
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 20ms;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(matched.wait(30s, 2));
+    constexpr uint32_t kCount = 2000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % 4);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    EXPECT_TRUE(sharedChecker.waitFor(kCount, kWait)) << sharedChecker.why();
+    EXPECT_TRUE(udpChecker.waitFor(kCount, kWait)) << udpChecker.why();
+    /* What the shared-memory peer received came through shared memory. */
+    auto *sharedMemory = transportOfKind(*sharedSide, netio::kLocatorKindShmem);
+    ASSERT_NE(sharedMemory, nullptr);
+    EXPECT_GE(sharedMemory->statistics().bytesReceived, kCount * 16u);
+    /* The UDP-only peer's view of the writer side keeps no shared-memory locator. */
+    for (const auto &remote : udpSide->remoteParticipants()) {
+        for (const auto &l : remote.defaultUnicast) {
+            EXPECT_NE(l.kind, netio::kLocatorKindShmem);
+        }
+    }
+    writer.reset();
+    sharedReader.reset();
+    udpReader.reset();
+    writerSide.reset();
+    sharedSide.reset();
+    udpSide.reset();
+    EXPECT_EQ(segmentsLeft(), 0);
+}
+
+TEST(IntraProcess, TwoParticipantsOfOneProcessExchangeSamplesInMemory)
+{
+    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    ParticipantConfig config = shmemConfig(domain);
+    config.intra = true;
+    Checker checker(4, 1);
+    auto writerSide = Participant::create(config);
+    auto readerSide = Participant::create(config);
+    ASSERT_TRUE(writerSide && readerSide);
+    ReaderConfig rc;
+    rc.topicName = "Counter";
+    rc.typeName = "CounterType";
+    auto reader = readerSide->createReader(rc, &checker);
+    MatchCount matched;
+    WriterConfig wc;
+    wc.topicName = "Counter";
+    wc.typeName = "CounterType";
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 20ms;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(matched.wait(30s, 1));
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % 4);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    EXPECT_TRUE(checker.waitFor(kCount, kWait)) << checker.why();
+    auto *intra = transportOfKind(*readerSide, netio::kLocatorKindIntra);
+    auto *shared = transportOfKind(*readerSide, netio::kLocatorKindShmem);
+    ASSERT_TRUE(intra != nullptr && shared != nullptr);
+    EXPECT_GE(intra->statistics().bytesReceived, kCount * 16u);
+    EXPECT_EQ(shared->statistics().bytesReceived, 0u);
+    writer.reset();
+    reader.reset();
+    writerSide.reset();
+    readerSide.reset();
+    EXPECT_EQ(segmentsLeft(), 0);
+}
