@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "log/log_rtps.h"
+#include "netio/netio_counters.h"
 
 namespace vox::netio {
 namespace {
@@ -69,18 +70,10 @@ ProcessState &state()
 
 Registry &registry() { return *state().registry; }
 
-struct Counters {
-    std::atomic<uint64_t> datagramsSent{0};
-    std::atomic<uint64_t> bytesSent{0};
-    std::atomic<uint64_t> sendFailures{0};
-    std::atomic<uint64_t> datagramsReceived{0};
-    std::atomic<uint64_t> bytesReceived{0};
-};
-
 class IntraReceive : public ReceiveResource {
 public:
     IntraReceive(uint32_t portNumber, std::shared_ptr<Port> port, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, Counters *counters)
+                 const std::string &threadName, TransportCounters *counters)
         : portNumber_(portNumber), port_(std::move(port)), locator_(locator), listener_(listener), counters_(counters)
     {
         source_ = locator;
@@ -132,7 +125,7 @@ private:
     Locator locator_;
     Locator source_;
     ReceiveListener *listener_;
-    Counters *counters_;
+    TransportCounters *counters_;
     std::thread thread_;
 };
 
@@ -219,20 +212,11 @@ public:
         return true;
     }
 
-    TransportStatistics statistics() const override
-    {
-        TransportStatistics s;
-        s.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
-        s.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
-        s.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
-        s.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
-        s.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
-        return s;
-    }
+    TransportStatistics statistics() const override { return counters_.snapshot(); }
 
 private:
     IntraTransportProperty property_;
-    mutable Counters counters_;
+    TransportCounters counters_;
 };
 
 }  // namespace

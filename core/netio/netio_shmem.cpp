@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "log/log_rtps.h"
+#include "netio/netio_counters.h"
 
 namespace vox::netio {
 namespace {
@@ -34,19 +35,10 @@ uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
     return hash;
 }
 
-struct Counters {
-    std::atomic<uint64_t> datagramsSent{0};
-    std::atomic<uint64_t> bytesSent{0};
-    std::atomic<uint64_t> sendFailures{0};
-    std::atomic<uint64_t> datagramsReceived{0};
-    std::atomic<uint64_t> bytesReceived{0};
-    std::atomic<uint64_t> datagramsDropped{0};
-};
-
 class ShmemReceive : public ReceiveResource {
 public:
     ShmemReceive(std::unique_ptr<shm::ReceiveQueue> queue, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, Counters *counters)
+                 const std::string &threadName, TransportCounters *counters)
         : queue_(std::move(queue)), locator_(locator), listener_(listener), counters_(counters)
     {
         source_ = locator;
@@ -78,7 +70,7 @@ private:
                 listener_->onDatagram(buffer.data(), length, source_, locator_);
                 break;
             case shm::SegmentReader::Result::Dropped:
-                counters_->datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+                counters_->datagramsTruncated.fetch_add(1, std::memory_order_relaxed);
                 VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                        VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
                                        "corrupt message in shared-memory segment %s dropped\n",
@@ -95,7 +87,7 @@ private:
     Locator locator_;
     Locator source_;
     ReceiveListener *listener_;
-    Counters *counters_;
+    TransportCounters *counters_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -194,17 +186,7 @@ public:
         return false;
     }
 
-    TransportStatistics statistics() const override
-    {
-        TransportStatistics s;
-        s.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
-        s.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
-        s.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
-        s.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
-        s.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
-        s.datagramsTruncated = counters_.datagramsDropped.load(std::memory_order_relaxed);
-        return s;
-    }
+    TransportStatistics statistics() const override { return counters_.snapshot(); }
 
 private:
     static constexpr std::size_t kGatherMax = 64;
@@ -244,7 +226,7 @@ private:
 
     ShmemTransportProperty property_;
     Address address_{};
-    mutable Counters counters_;
+    TransportCounters counters_;
     std::mutex writersMutex_;
     std::map<uint32_t, CachedWriter> writers_;
 };

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "log/log_rtps.h"
+#include "netio/netio_counters.h"
 
 namespace vox::netio {
 namespace {
@@ -453,18 +454,7 @@ public:
         return true;
     }
 
-    TransportStatistics statistics() const override
-    {
-        TransportStatistics stats;
-        stats.datagramsSent = counters_.datagramsSent.load(std::memory_order_relaxed);
-        stats.bytesSent = counters_.bytesSent.load(std::memory_order_relaxed);
-        stats.sendFailures = counters_.sendFailures.load(std::memory_order_relaxed);
-        stats.datagramsDropped = counters_.datagramsDropped.load(std::memory_order_relaxed);
-        stats.datagramsReceived = counters_.datagramsReceived.load(std::memory_order_relaxed);
-        stats.bytesReceived = counters_.bytesReceived.load(std::memory_order_relaxed);
-        stats.datagramsTruncated = counters_.datagramsTruncated.load(std::memory_order_relaxed);
-        return stats;
-    }
+    TransportStatistics statistics() const override { return counters_.snapshot(); }
 
     void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
 
@@ -601,16 +591,7 @@ private:
     std::atomic<std::size_t> connectedCount_{0};
     std::mutex connectMutex_;
     std::size_t connectFailures_ = 0;
-    /* Counters are updated by every sending thread and the receive threads: kept lock-free. */
-    struct Counters {
-        std::atomic<uint64_t> datagramsSent{0};
-        std::atomic<uint64_t> bytesSent{0};
-        std::atomic<uint64_t> sendFailures{0};
-        std::atomic<uint64_t> datagramsDropped{0};
-        std::atomic<uint64_t> datagramsReceived{0};
-        std::atomic<uint64_t> bytesReceived{0};
-        std::atomic<uint64_t> datagramsTruncated{0};
-    } counters_;
+    TransportCounters counters_;
     std::mutex dropMutex_;
     uint32_t dropState_;
     std::atomic<unsigned> dropPermille_;

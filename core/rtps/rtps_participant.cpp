@@ -177,25 +177,23 @@ public:
     bool init()
     {
         prefix_ = config_.guidPrefix != kGuidPrefixUnknown ? config_.guidPrefix : generateGuidPrefix();
-        if (config_.udpv4) {
-            if (auto t = netio::createUdpv4Transport(config_.udpv4Property)) {
+        /* A transport that fails to open is left out; the participant needs at least one. */
+        const auto add = [this](std::unique_ptr<netio::Transport> t) {
+            if (t != nullptr) {
                 transports_.push_back(std::move(t));
             }
+        };
+        if (config_.udpv4) {
+            add(netio::createUdpv4Transport(config_.udpv4Property));
         }
         if (config_.udpv6) {
-            if (auto t = netio::createUdpv6Transport(config_.udpv6Property)) {
-                transports_.push_back(std::move(t));
-            }
+            add(netio::createUdpv6Transport(config_.udpv6Property));
         }
         if (config_.shmem) {
-            if (auto t = netio::createShmemTransport(config_.shmemProperty)) {
-                transports_.push_back(std::move(t));
-            }
+            add(netio::createShmemTransport(config_.shmemProperty));
         }
         if (config_.intra) {
-            if (auto t = netio::createIntraTransport(config_.intraProperty)) {
-                transports_.push_back(std::move(t));
-            }
+            add(netio::createIntraTransport(config_.intraProperty));
         }
         if (transports_.empty()) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,

@@ -10,36 +10,14 @@
 #include <vector>
 
 #include "netio/netio_intra.h"
+#include "netio_collector.h"
 
 using namespace vox::netio;
 using namespace std::chrono_literals;
 
 namespace {
 
-class Texts : public ReceiveListener {
-public:
-    void onDatagram(const uint8_t *data, std::size_t size, const Locator &, const Locator &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        texts_.emplace_back(data, data + size);
-        cv_.notify_all();
-    }
-    bool waitFor(std::size_t n, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return texts_.size() >= n; });
-    }
-    std::vector<std::string> texts()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::string> texts_;
-};
+using testsupport::Collector;
 
 bool sendText(Transport &t, const Locator &to, const std::string &a, const std::string &b = "")
 {
@@ -58,10 +36,10 @@ TEST(IntraTransport, ParticipantsOfOneProcessHandMessagesOverInOrder)
     const Locator to = a->unicastLocators(7421).front();
     EXPECT_EQ(to.address, intraProcessAddress());
     EXPECT_FALSE(sendText(*b, to, "nobody"));
-    Texts texts;
+    Collector texts;
     auto port = a->openReceive(to, &texts);
     ASSERT_TRUE(port);
-    Texts other;
+    Collector other;
     EXPECT_FALSE(b->openReceive(to, &other));  // one owner per port in the process
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(sendText(*b, to, "m", std::to_string(i)));

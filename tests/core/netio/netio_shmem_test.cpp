@@ -10,47 +10,14 @@
 #include <vector>
 
 #include "netio/netio_shmem.h"
+#include "netio_collector.h"
 
 using namespace vox::netio;
 using namespace std::chrono_literals;
 
 namespace {
 
-class Collector : public ReceiveListener {
-public:
-    void onDatagram(const uint8_t *data, std::size_t size, const Locator &, const Locator &receivedOn) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        datagrams_.emplace_back(data, data + size);
-        receivedOn_ = receivedOn;
-        cv_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return datagrams_.size() >= count; });
-    }
-    std::vector<std::string> texts()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::string> out;
-        for (const auto &d : datagrams_) {
-            out.emplace_back(d.begin(), d.end());
-        }
-        return out;
-    }
-    Locator receivedOn()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return receivedOn_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::vector<uint8_t>> datagrams_;
-    Locator receivedOn_;
-};
+using testsupport::Collector;
 
 /* Segment prefix unique to this run. */
 ShmemTransportProperty runProperty()

@@ -17,45 +17,14 @@
 #include <vector>
 
 #include "netio/netio_udp.h"
+#include "netio_collector.h"
 
 using namespace vox::netio;
 using namespace std::chrono_literals;
 
 namespace {
 
-class Collector : public ReceiveListener {
-public:
-    void onDatagram(const uint8_t *data, std::size_t size, const Locator &source, const Locator &receivedOn) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        datagrams_.emplace_back(data, data + size);
-        sources_.push_back(source);
-        receivedOn_ = receivedOn;
-        cv_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return datagrams_.size() >= count; });
-    }
-    std::vector<std::vector<uint8_t>> datagrams()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return datagrams_;
-    }
-    std::vector<Locator> sources()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sources_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::vector<uint8_t>> datagrams_;
-    std::vector<Locator> sources_;
-    Locator receivedOn_;
-};
+using testsupport::Collector;
 
 UdpTransportProperty loopbackProperty(const char *address)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -23,13 +24,7 @@ int32_t testDomain()
 
 ParticipantConfig discoveringConfig()
 {
-    ParticipantConfig config;
-    config.domainId = testDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
-    config.announcementPeriod = 200ms;
-    return config;
+    return testsupport::loopbackParticipantConfig(testDomain());
 }
 
 class Matches : public MatchListener {

@@ -10,6 +10,7 @@
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 #include "rtps_match_counter.h"
 
 using namespace vox;
@@ -20,13 +21,7 @@ namespace {
 
 ParticipantConfig discoveringConfig()
 {
-    ParticipantConfig config;
-    config.domainId = 10 + static_cast<int32_t>(getpid() % 160);
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};
-    config.announcementPeriod = 200ms;
-    return config;
+    return testsupport::loopbackParticipantConfig(10 + static_cast<int32_t>(getpid() % 160));
 }
 
 using testsupport::Matches;

@@ -11,6 +11,7 @@
 
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -20,11 +21,7 @@ namespace {
 
 ParticipantConfig loopbackConfig(bool discover)
 {
-    ParticipantConfig config;
-    config.domainId = 10 + static_cast<int32_t>(getpid() % 160);
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(10 + static_cast<int32_t>(getpid() % 160));
     config.announcementPeriod = discover ? 100ms : 1h;
     config.leaseCheckPeriod = 20ms;
     return config;

@@ -26,10 +26,11 @@ public:
         policies_ |= policies;
         cv_.notify_all();
     }
-    bool waitMatched(std::chrono::milliseconds timeout)
+    /* True once `n` matches came; false when `timeout` passes first. */
+    bool waitMatched(std::chrono::milliseconds timeout, int n = 1)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return matched_ > 0; });
+        return cv_.wait_for(lock, timeout, [&] { return matched_ >= n; });
     }
     /* The policies reported once some are (0 when `timeout` passes first). */
     uint32_t waitIncompatible(std::chrono::milliseconds timeout)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 #include "test_support.h"
 
 using namespace vox;
@@ -31,12 +32,7 @@ int32_t testDomain()
 
 ParticipantConfig loopbackConfig()
 {
-    ParticipantConfig config;
-    config.domainId = testDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
-    config.announcementPeriod = 200ms;
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testDomain());
     config.leaseCheckPeriod = 50ms;
     return config;
 }

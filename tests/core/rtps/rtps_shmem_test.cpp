@@ -21,6 +21,10 @@
 
 #include "netio/netio_shmem.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_counter_samples.h"
+#include "rtps_forked_child.h"
+#include "rtps_loopback_config.h"
+#include "rtps_match_counter.h"
 #include "rtps_match_waiter.h"
 #include "rtps_pipe_bytes.h"
 #include "test_support.h"
@@ -32,7 +36,12 @@ using namespace std::chrono_literals;
 namespace {
 
 using testsupport::MatchWaiter;
+using testsupport::Child;
+using testsupport::forkChild;
+using testsupport::keyFor;
+using testsupport::payloadFor;
 using testsupport::readByte;
+using testsupport::valueOf;
 using testsupport::writeByte;
 
 constexpr auto kWait = 240s;
@@ -61,40 +70,11 @@ int segmentsLeft()
 
 ParticipantConfig shmemConfig(int32_t domain)
 {
-    ParticipantConfig config;
-    config.domainId = domain;
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};
-    config.announcementPeriod = 200ms;
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
     config.shmem = true;
     config.shmemProperty.segmentPrefix = runPrefix();
     config.userDataOverUdp = false;
     return config;
-}
-
-KeyHash keyFor(uint32_t instance)
-{
-    KeyHash key{};
-    std::memcpy(key.data(), &instance, 4);
-    return key;
-}
-
-std::vector<uint8_t> payloadFor(uint32_t value)
-{
-    std::vector<uint8_t> payload(16, 0);
-    payload[1] = 0x01;
-    std::memcpy(payload.data() + 4, &value, 4);
-    return payload;
-}
-
-uint32_t valueOf(const Sample &s)
-{
-    uint32_t v = 0;
-    if (s.payload.size() >= 8) {
-        std::memcpy(&v, s.payload.data() + 4, 4);
-    }
-    return v;
 }
 
 /* Checks samples as they arrive: from the first one on, sequence numbers and values go up by one
@@ -148,67 +128,6 @@ private:
     std::string why_;
 };
 
-class MatchCount : public MatchListener {
-public:
-    void onMatched(const Guid &) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++count_;
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout, int n)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return count_ >= n; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    int count_ = 0;
-};
-
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
-
-    int finish()
-    {
-        close(toChild);
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid, 30s, &timedOut);
-        close(fromChild);
-        if (timedOut) {
-            return 101;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-    }
-};
-
-template <typename Body>
-Child forkChild(Body body)
-{
-    int down[2];
-    int up[2];
-    Child child;
-    if (pipe(down) != 0 || pipe(up) != 0) {
-        return child;
-    }
-    child.pid = fork();
-    if (child.pid == 0) {
-        close(down[1]);
-        close(up[0]);
-        const int code = body(down[0], up[1]);
-        _exit(code);
-    }
-    close(down[0]);
-    close(up[1]);
-    child.toChild = down[1];
-    child.fromChild = up[0];
-    return child;
-}
-
 netio::Transport *transportOfKind(Participant &participant, int32_t kind)
 {
     for (auto *t : participant.transports()) {
@@ -217,6 +136,38 @@ netio::Transport *transportOfKind(Participant &participant, int32_t kind)
         }
     }
     return nullptr;
+}
+
+/* The topic every test here uses. */
+ReaderConfig counterReaderConfig()
+{
+    ReaderConfig rc;
+    rc.topicName = "Counter";
+    rc.typeName = "CounterType";
+    return rc;
+}
+
+/* A reliable keep-all writer of the topic that tells `matched` of its matches. */
+WriterConfig counterWriterConfig(MatchListener *matched)
+{
+    WriterConfig wc;
+    wc.topicName = "Counter";
+    wc.typeName = "CounterType";
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 20ms;
+    wc.matchListener = matched;
+    return wc;
+}
+
+/* Writes samples 1 to `count` over `keys` instances; a fatal failure at the first refused write. */
+void writeCounter(Writer &writer, uint32_t count, uint32_t keys)
+{
+    for (uint32_t i = 1; i <= count; ++i) {
+        const auto payload = payloadFor(i);
+        const KeyHash key = keyFor(i % keys);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer.write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
+    }
 }
 
 /* A reader child: reads `count` samples (first sequence number `first`, 0 for any), reports
@@ -233,10 +184,7 @@ Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys,
         if (participant == nullptr) {
             return 2;
         }
-        ReaderConfig rc;
-        rc.topicName = "Counter";
-        rc.typeName = "CounterType";
-        auto reader = participant->createReader(rc, &checker);
+        auto reader = participant->createReader(counterReaderConfig(), &checker);
         writeByte(toParent, 'R');
         const bool ok = checker.waitFor(count, kWait);
         writeByte(toParent, ok ? 'Y' : 'N');
@@ -259,13 +207,8 @@ TEST(SharedMemory, TwoProcessesExchangeHundredThousandReliableKeyedSamplesOverSh
         MatchWaiter matched;
         auto participant = Participant::create(shmemConfig(domain));
         ASSERT_NE(nullptr, participant);
-        WriterConfig wc;
-        wc.topicName = "Counter";
-        wc.typeName = "CounterType";
-        wc.qos.history = vox::disc::HistoryKind::KeepAll;
+        WriterConfig wc = counterWriterConfig(&matched);
         wc.maxSamples = 2000;
-        wc.heartbeatPeriod = 20ms;
-        wc.matchListener = &matched;
         auto writer = participant->createWriter(wc);
         ASSERT_TRUE(matched.wait(30s));
         auto *udp = transportOfKind(*participant, netio::kLocatorKindUdpv4);
@@ -364,27 +307,14 @@ TEST(SharedMemory, APeerReachableOverBothPathsGetsEachSampleOnceAndOthersStayOnU
     auto sharedSide = Participant::create(both);
     auto udpSide = Participant::create(udpOnly);
     ASSERT_TRUE(writerSide && sharedSide && udpSide);
-    ReaderConfig rc;
-    rc.topicName = "Counter";
-    rc.typeName = "CounterType";
+    const ReaderConfig rc = counterReaderConfig();
     auto sharedReader = sharedSide->createReader(rc, &sharedChecker);
     auto udpReader = udpSide->createReader(rc, &udpChecker);
-    MatchCount matched;
-    WriterConfig wc;
-    wc.topicName = "Counter";
-    wc.typeName = "CounterType";
-    wc.qos.history = vox::disc::HistoryKind::KeepAll;
-    wc.heartbeatPeriod = 20ms;
-    wc.matchListener = &matched;
-    auto writer = writerSide->createWriter(wc);
-    ASSERT_TRUE(matched.wait(30s, 2));
+    testsupport::Matches matched;
+    auto writer = writerSide->createWriter(counterWriterConfig(&matched));
+    ASSERT_TRUE(matched.waitMatched(30s, 2));
     constexpr uint32_t kCount = 2000;
-    for (uint32_t i = 1; i <= kCount; ++i) {
-        const auto payload = payloadFor(i);
-        const KeyHash key = keyFor(i % 4);
-        ASSERT_EQ(VOX_RETCODE_OK,
-                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeCounter(*writer, kCount, 4));
     EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     EXPECT_TRUE(sharedChecker.waitFor(kCount, kWait)) << sharedChecker.why();
     EXPECT_TRUE(udpChecker.waitFor(kCount, kWait)) << udpChecker.why();
@@ -416,26 +346,13 @@ TEST(IntraProcess, TwoParticipantsOfOneProcessExchangeSamplesInMemory)
     auto writerSide = Participant::create(config);
     auto readerSide = Participant::create(config);
     ASSERT_TRUE(writerSide && readerSide);
-    ReaderConfig rc;
-    rc.topicName = "Counter";
-    rc.typeName = "CounterType";
+    const ReaderConfig rc = counterReaderConfig();
     auto reader = readerSide->createReader(rc, &checker);
-    MatchCount matched;
-    WriterConfig wc;
-    wc.topicName = "Counter";
-    wc.typeName = "CounterType";
-    wc.qos.history = vox::disc::HistoryKind::KeepAll;
-    wc.heartbeatPeriod = 20ms;
-    wc.matchListener = &matched;
-    auto writer = writerSide->createWriter(wc);
-    ASSERT_TRUE(matched.wait(30s, 1));
+    testsupport::Matches matched;
+    auto writer = writerSide->createWriter(counterWriterConfig(&matched));
+    ASSERT_TRUE(matched.waitMatched(30s, 1));
     constexpr uint32_t kCount = 5000;
-    for (uint32_t i = 1; i <= kCount; ++i) {
-        const auto payload = payloadFor(i);
-        const KeyHash key = keyFor(i % 4);
-        ASSERT_EQ(VOX_RETCODE_OK,
-                  writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 30s));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeCounter(*writer, kCount, 4));
     EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     EXPECT_TRUE(checker.waitFor(kCount, kWait)) << checker.why();
     auto *intra = transportOfKind(*readerSide, netio::kLocatorKindIntra);

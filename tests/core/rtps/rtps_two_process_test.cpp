@@ -15,6 +15,9 @@
 
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_counter_samples.h"
+#include "rtps_forked_child.h"
+#include "rtps_loopback_config.h"
 #include "rtps_match_waiter.h"
 #include "rtps_pipe_bytes.h"
 #include "test_support.h"
@@ -27,43 +30,19 @@ namespace {
 
 ParticipantConfig loopbackConfig(int32_t domain)
 {
-    ParticipantConfig config;
-    config.domainId = domain;
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
     config.udpv4Property.receiveSocketBufferSize = 8 << 20;
     config.udpv4Property.sendSocketBufferSize = 4 << 20;
-    config.multicast = false;
-    config.initialPeers = {"9@127.0.0.1"};  // indexes 0 to 9: room for other test processes
-    config.announcementPeriod = 200ms;
     return config;
 }
 
+using testsupport::Child;
+using testsupport::forkChild;
+using testsupport::keyFor;
+using testsupport::payloadFor;
 using testsupport::readByte;
+using testsupport::valueOf;
 using testsupport::writeByte;
-
-KeyHash keyFor(uint32_t instance)
-{
-    KeyHash key{};
-    std::memcpy(key.data(), &instance, 4);
-    return key;
-}
-
-std::vector<uint8_t> payloadFor(uint32_t value)
-{
-    std::vector<uint8_t> payload(16, 0);
-    payload[1] = 0x01;
-    std::memcpy(payload.data() + 4, &value, 4);
-    return payload;
-}
-
-uint32_t valueOf(const Sample &s)
-{
-    uint32_t v = 0;
-    if (s.payload.size() >= 8) {
-        std::memcpy(&v, s.payload.data() + 4, 4);
-    }
-    return v;
-}
 
 /* Checks what the child received as it arrives: one writer, sequence numbers 1, 2, ... with
  * the matching value and key, nothing twice, nothing missing. */
@@ -127,49 +106,6 @@ private:
 };
 
 using testsupport::MatchWaiter;
-
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
-
-    /* Waits for the child to end (bounded), killing it when it does not. */
-    int finish()
-    {
-        close(toChild);
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid, 30s, &timedOut);
-        close(fromChild);
-        if (timedOut) {
-            return 101;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-    }
-};
-
-/* Forks a child that runs `body(fromParent, toParent)` and exits with its result. */
-template <typename Body>
-Child forkChild(Body body)
-{
-    int down[2];
-    int up[2];
-    Child child;
-    if (pipe(down) != 0 || pipe(up) != 0) {
-        return child;
-    }
-    child.pid = fork();
-    if (child.pid == 0) {
-        close(down[1]);
-        close(up[0]);
-        const int code = body(down[0], up[1]);
-        _exit(code);
-    }
-    close(down[0]);
-    close(up[1]);
-    child.toChild = down[1];
-    child.fromChild = up[0];
-    return child;
-}
 
 constexpr auto kWait = 240s;
 

@@ -16,6 +16,7 @@
 #include "redevadi.h"
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 #include "rtps_match_counter.h"
 #include "test_support.h"
 
@@ -27,13 +28,7 @@ namespace {
 
 ParticipantConfig config(int32_t domain)
 {
-    ParticipantConfig c;
-    c.domainId = domain;
-    c.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    c.multicast = false;
-    c.initialPeers = {"9@127.0.0.1"};
-    c.announcementPeriod = 200ms;
-    return c;
+    return testsupport::loopbackParticipantConfig(domain);
 }
 
 using testsupport::Matches;

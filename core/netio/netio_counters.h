@@ -1,0 +1,38 @@
+/* The lock-free counters behind TransportStatistics, shared by the transports: every sending
+ * thread and every receive thread updates them, and statistics() reads a snapshot. */
+#ifndef daduvoriraz_netio_counters_h
+#define daduvoriraz_netio_counters_h
+
+#include <atomic>
+#include <cstdint>
+
+#include "netio/netio_transport.h"
+
+namespace vox::netio {
+
+struct TransportCounters {
+    std::atomic<uint64_t> datagramsSent{0};
+    std::atomic<uint64_t> bytesSent{0};
+    std::atomic<uint64_t> sendFailures{0};
+    std::atomic<uint64_t> datagramsDropped{0};
+    std::atomic<uint64_t> datagramsReceived{0};
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> datagramsTruncated{0};
+
+    TransportStatistics snapshot() const
+    {
+        TransportStatistics s;
+        s.datagramsSent = datagramsSent.load(std::memory_order_relaxed);
+        s.bytesSent = bytesSent.load(std::memory_order_relaxed);
+        s.sendFailures = sendFailures.load(std::memory_order_relaxed);
+        s.datagramsDropped = datagramsDropped.load(std::memory_order_relaxed);
+        s.datagramsReceived = datagramsReceived.load(std::memory_order_relaxed);
+        s.bytesReceived = bytesReceived.load(std::memory_order_relaxed);
+        s.datagramsTruncated = datagramsTruncated.load(std::memory_order_relaxed);
+        return s;
+    }
+};
+
+}  // namespace vox::netio
+
+#endif
