@@ -187,6 +187,20 @@ DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, DDS_XMLObject **root)
     return DDS_RETCODE_OK;
 }
 
+// The profiles loaded for a call on `self`: OK, or the return code, logged.
+DDS_ReturnCode_t loadForCall(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
 bool replaceString(char **slot, const char *value, const char *what)
 {
     DDS_String_free(*slot);
@@ -402,13 +416,9 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
 
 DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, const char *library_name)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
+    const DDS_ReturnCode_t loaded = loadForCall(self);
+    if (loaded != DDS_RETCODE_OK) {
+        return loaded;
     }
     if (library_name == nullptr) {
         replaceString(&self->default_library_name, nullptr, "library name");
@@ -425,13 +435,9 @@ DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, cons
 DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, const char *library_name,
                                                      const char *profile_name)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
+    const DDS_ReturnCode_t loaded = loadForCall(self);
+    if (loaded != DDS_RETCODE_OK) {
+        return loaded;
     }
     if (profile_name == nullptr) {
         replaceString(&self->default_profile_library_name, nullptr, "library name");
@@ -581,11 +587,7 @@ DDS_ReturnCode_t prepareListing(DDS_QosProvider *self, DDS_StringSeq *names, con
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_StringSeq_set_length(names, 0);
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return loadForCall(self);
 }
 
 // Names of the children of `parent` whose tag is one of the given ones, in document order;

@@ -91,6 +91,22 @@ bool filterMatches(const char *pattern, const char *text)
     return ::fnmatch(pattern, text, 0) == 0 || ZIZOString_iCompare(pattern, text) == 0;
 }
 
+// Records `object` as the document's default QoS profile and/or default participant factory
+// profile when its flags say so and the document's root is a <dds> element.
+void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDefault, DDS_Boolean isDefaultFactory)
+{
+    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
+    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
+        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
+        if (isDefault) {
+            dds->default_qos_profile = object;
+        }
+        if (isDefaultFactory) {
+            dds->default_participant_factory_profile = object;
+        }
+    }
+}
+
 }  // namespace ddsxml
 
 using ddsxml::filterMatches;
@@ -621,16 +637,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
         }
     }
     self->is_default_qos = is_default_qos;
-    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
-    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
-        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
-        if (is_default_qos) {
-            dds->default_qos_profile = &self->base;
-        }
-        if (is_default_participant_factory_profile) {
-            dds->default_participant_factory_profile = &self->base;
-        }
-    }
+    ddsxml::markDefaults(&self->base, parent, is_default_qos, is_default_participant_factory_profile);
     return DDS_BOOLEAN_TRUE;
 }
 

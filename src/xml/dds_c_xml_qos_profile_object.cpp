@@ -26,6 +26,7 @@ void parseFailure(DDS_XMLContext *context, const char *text);
 bool readDefaultFlags(const char **attr, DDS_XMLContext *context, DDS_Boolean *isDefault, DDS_Boolean *isDefaultFactory);
 bool nameIsFree(DDS_XMLObject *parent, const char *name, DDS_XMLContext *context);
 bool filterMatches(const char *pattern, const char *text);
+void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDefault, DDS_Boolean isDefaultFactory);
 }  // namespace ddsxml
 
 using ddsxml::filterMatches;
@@ -299,16 +300,7 @@ DDS_XMLObject *DDS_XMLQosProfile_new(DDS_XMLExtensionClass *extension_class, DDS
         return nullptr;
     }
     self->is_default_qos = isDefault;
-    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
-    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
-        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
-        if (isDefault) {
-            dds->default_qos_profile = &self->base;
-        }
-        if (isDefaultFactory) {
-            dds->default_participant_factory_profile = &self->base;
-        }
-    }
+    ddsxml::markDefaults(&self->base, parent, isDefault, isDefaultFactory);
     return &self->base;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-class TypeCodeQueries : public testsupport::TypeCodeOwningTest {
+class TypeCodeQueries : public testsupport::TypeCodeFixture {
 protected:
     DDS_TypeCode *structOf(DDS_ExtensibilityKind extensibility, std::vector<Member> members)
     {

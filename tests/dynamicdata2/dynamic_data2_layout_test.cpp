@@ -12,14 +12,14 @@
 
 namespace {
 
-class LayoutTest : public testsupport::TypeCodeOwningTest {
+class LayoutTest : public testsupport::TypeCodeFixture {
 protected:
     void TearDown() override
     {
         for (DDS_TypeCode *tc : laidOut_) {
             DDS_TypeCode_delete_sample_access_information(tc, nullptr);
         }
-        TypeCodeOwningTest::TearDown();
+        TypeCodeFixture::TearDown();
     }
     DDS_TypeCode *structOf(const char *name, std::vector<Member> members)
     {

@@ -9,7 +9,7 @@
 
 namespace {
 
-class SequenceMemberTest : public testsupport::InlineMemoryTest {
+class SequenceMemberTest : public testsupport::InlineMemoryFixture {
 protected:
     DDS_DynamicData2SequenceMember seq_{0, 0, 4, 0};
 };

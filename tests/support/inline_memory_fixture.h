@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-class InlineMemoryTest : public HeapCheckedTest {
+class InlineMemoryFixture : public HeapCheckedTest {
 protected:
     void SetUp() override
     {

@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-class TypeCodeOwningTest : public HeapCheckedTest {
+class TypeCodeFixture : public HeapCheckedTest {
 protected:
     void TearDown() override
     {

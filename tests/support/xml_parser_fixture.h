@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-class XmlParserTest : public HeapCheckedTest {
+class XmlParserFixture : public HeapCheckedTest {
 protected:
     void SetUp() override
     {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class TypeCodeAnalysisTest : public testsupport::TypeCodeOwningTest {
+class TypeCodeAnalysisTest : public testsupport::TypeCodeFixture {
 protected:
     DDS_TypeCode *structTc(const char *name, DDS_ExtensibilityKind extensibility = DDS_EXTENSIBLE_EXTENSIBILITY)
     {

@@ -8,7 +8,7 @@
 
 namespace {
 
-class OptimizeTest : public testsupport::TypeCodeOwningTest {
+class OptimizeTest : public testsupport::TypeCodeFixture {
 protected:
     DDS_TypeCode *alias(const char *name, const DDS_TypeCode *target)
     {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class TypeCodeIndexTest : public testsupport::TypeCodeOwningTest {
+class TypeCodeIndexTest : public testsupport::TypeCodeFixture {
 protected:
     DDS_ExceptionCode_t ex_ = 0;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-class PrintTest : public testsupport::TypeCodeOwningTest {
+class PrintTest : public testsupport::TypeCodeFixture {
 protected:
     void SetUp() override
     {

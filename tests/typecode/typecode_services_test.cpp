@@ -10,7 +10,7 @@
 
 namespace {
 
-class ServicesTest : public testsupport::TypeCodeOwningTest {
+class ServicesTest : public testsupport::TypeCodeFixture {
 protected:
     DDS_TypeCode *point(const char *name, std::vector<const char *> members, const DDS_TypeCode *type = &DDS_g_tc_long)
     {

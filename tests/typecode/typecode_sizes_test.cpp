@@ -16,7 +16,7 @@ constexpr DDS_UnsignedShort kXcdr1 = 1;
 constexpr DDS_UnsignedShort kXcdr2 = 7;
 constexpr DDS_UnsignedLong kUnbounded = 0x7FFFFBFFu;
 
-class SizesTest : public testsupport::TypeCodeOwningTest {
+class SizesTest : public testsupport::TypeCodeFixture {
 protected:
     void SetUp() override
     {

@@ -12,7 +12,7 @@
 
 namespace {
 
-class XmlObjectTest : public testsupport::XmlParserTest {
+class XmlObjectTest : public testsupport::XmlParserFixture {
 protected:
     DDS_XMLObject *parse(const std::string &text, DDS_XMLObject *root)
     {

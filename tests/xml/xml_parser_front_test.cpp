@@ -89,7 +89,7 @@ std::string library(const std::string &name)
     return "<dds><qos_library name=\"" + name + "\"/></dds>";
 }
 
-class XmlParserFrontTest : public testsupport::XmlParserTest {
+class XmlParserFrontTest : public testsupport::XmlParserFixture {
 protected:
     int libraries() const
     {

@@ -63,7 +63,7 @@ const char *const PROFILES = R"(<?xml version="1.0"?>
 </dds>
 )";
 
-class XmlQosTest : public testsupport::XmlParserTest {
+class XmlQosTest : public testsupport::XmlParserFixture {
 protected:
     DDS_XMLObject *parse(const char *text)
     {

@@ -10,7 +10,7 @@ namespace {
 
 using testsupport::LogCapture;
 
-using CdrStringCopyTest = testsupport::InlineMemoryTest;
+using CdrStringCopyTest = testsupport::InlineMemoryFixture;
 
 TEST(CdrTypeTest, WideStringLengthCountsUnitsBeforeTheTerminator)
 {
