@@ -24,7 +24,6 @@ namespace {
 
 std::atomic<VOXLogOnMessageMethod> g_onMessage{nullptr};
 std::atomic<VOXLogContextMethod> g_context{nullptr};
-std::mutex g_stdoutMutex;
 
 constexpr const char kEllipsis[] = "...";
 
@@ -102,30 +101,13 @@ bool endsWithLineFeed(const char *format)
     return n > 0 && format[n - 1] == '\n';
 }
 
-void writeAll(const char *text, size_t length)
-{
-    std::lock_guard<std::mutex> lock(g_stdoutMutex);
-    // One write per line; the loop only continues after a partial write or an interrupted call.
-    for (int attempts = 0; length > 0 && attempts < 64; ++attempts) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 void deliver(int level, int moduleId, int messageId, const char *text, size_t length)
 {
     VOXLogOnMessageMethod method = g_onMessage.load(std::memory_order_acquire);
     if (method != nullptr) {
         method(nullptr, level, moduleId, messageId, 0, text);
     } else {
-        writeAll(text, length);
+        VOXLog_writeStdout(text, length);
     }
 }
 
@@ -151,6 +133,24 @@ void startLine(LineBuffer &line, const char *function)
 }  // namespace
 
 extern "C" {
+
+void VOXLog_writeStdout(const char *text, size_t length)
+{
+    static std::mutex stdoutMutex;
+    std::lock_guard<std::mutex> lock(stdoutMutex);
+    // One write per line; the loop only continues after a partial write or an interrupted call.
+    for (int attempts = 0; length > 0 && attempts < 64; ++attempts) {
+        const ssize_t n = ::write(STDOUT_FILENO, text, length);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
 
 VOXDllExport void VOXLogMessage_printWithParams(
         int, int level, int moduleId, const char *, int, const char *function,
@@ -215,7 +215,7 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
     size_t n = strnlen(text, length);
     VOXLogOnMessageMethod method = g_onMessage.load(std::memory_order_acquire);
     if (method == nullptr) {
-        writeAll(text, n);
+        VOXLog_writeStdout(text, n);
         return VOX_TRUE;
     }
     char piece[VOX_LOG_LINE_MAX];

@@ -63,6 +63,11 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
 /* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);
 
+/* Writes `length` bytes of text to standard output, whole lines not interleaved with other lines
+ * written through here; retries interrupted and partial writes a bounded number of times, and
+ * drops the rest on an error. */
+VOXDllExport void VOXLog_writeStdout(const char *text, size_t length);
+
 /* Writes the calling thread's activity context into buffer (at most size bytes, terminator
  * included) and returns its length, 0 (or less) when the thread has none. The log sits below the
  * operating-system layer that keeps the contexts, which installs this method when the library is

@@ -187,6 +187,20 @@ DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, DDS_XMLObject **root)
     return DDS_RETCODE_OK;
 }
 
+// The profiles loaded for a call on `self`: OK, or the return code, logged.
+DDS_ReturnCode_t loadForCall(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
 bool replaceString(char **slot, const char *value, const char *what)
 {
     DDS_String_free(*slot);
@@ -402,13 +416,9 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
 
 DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, const char *library_name)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
+    const DDS_ReturnCode_t loaded = loadForCall(self);
+    if (loaded != DDS_RETCODE_OK) {
+        return loaded;
     }
     if (library_name == nullptr) {
         replaceString(&self->default_library_name, nullptr, "library name");
@@ -425,13 +435,9 @@ DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, cons
 DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, const char *library_name,
                                                      const char *profile_name)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
+    const DDS_ReturnCode_t loaded = loadForCall(self);
+    if (loaded != DDS_RETCODE_OK) {
+        return loaded;
     }
     if (profile_name == nullptr) {
         replaceString(&self->default_profile_library_name, nullptr, "library name");
@@ -572,29 +578,29 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
 
 namespace {
 
-// Names of the root's children whose tag is one of the given ones, in document order.
-DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, const char *tag, const char *otherTag)
+// The checks and the loading that come before a listing: OK when the names may be listed (the
+// sequence emptied), else the return code, logged.
+DDS_ReturnCode_t prepareListing(DDS_QosProvider *self, DDS_StringSeq *names, const char *namesArg)
 {
     if (self == nullptr || names == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "library_names");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : namesArg);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_StringSeq_set_length(names, 0);
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    if (self->root == nullptr || self->root->childCount == 0) {
-        return DDS_RETCODE_OK;
-    }
-    const DDS_Long children = self->root->childCount;
-    if (!DDS_StringSeq_ensure_length(names, children, children)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+    return loadForCall(self);
+}
+
+// Names of the children of `parent` whose tag is one of the given ones, in document order;
+// `capacity` is at least their count. `what` names the list in the log.
+DDS_ReturnCode_t copyChildNames(DDS_XMLObject *parent, DDS_Long capacity, DDS_StringSeq *names, const char *tag,
+                                const char *otherTag, const char *what)
+{
+    if (!DDS_StringSeq_ensure_length(names, capacity, capacity)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DDS_Long stored = 0;
-    for (DDS_XMLObject *child = self->root->firstChild; child != nullptr && stored < children;
+    for (DDS_XMLObject *child = parent->firstChild; child != nullptr && stored < capacity;
          child = child->nextSibling) {
         if (std::strcmp(child->tagName, tag) != 0 && (otherTag == nullptr || std::strcmp(child->tagName, otherTag) != 0)) {
             continue;
@@ -603,7 +609,7 @@ DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, cons
         DDS_String_free(*slot);
         *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
         if (*slot == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "libraries", children);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
             DDS_StringSeq_set_length(names, stored);
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -611,6 +617,19 @@ DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, cons
     }
     DDS_StringSeq_set_length(names, stored);
     return DDS_RETCODE_OK;
+}
+
+// Names of the root's children whose tag is one of the given ones, in document order.
+DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, const char *tag, const char *otherTag)
+{
+    const DDS_ReturnCode_t prepared = prepareListing(self, names, "library_names");
+    if (prepared != DDS_RETCODE_OK) {
+        return prepared;
+    }
+    if (self->root == nullptr || self->root->childCount == 0) {
+        return DDS_RETCODE_OK;
+    }
+    return copyChildNames(self->root, self->root->childCount, names, tag, otherTag, "libraries");
 }
 
 }  // namespace
@@ -630,15 +649,9 @@ DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, struc
 DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct DDS_StringSeq *profile_names,
                                                   const char *library_name)
 {
-    if (self == nullptr || profile_names == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "profile_names");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_StringSeq_set_length(profile_names, 0);
-    if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
+    const DDS_ReturnCode_t prepared = prepareListing(self, profile_names, "profile_names");
+    if (prepared != DDS_RETCODE_OK) {
+        return prepared;
     }
     if (self->root == nullptr) {
         return DDS_RETCODE_OK;
@@ -662,26 +675,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct 
     if (count == 0) {
         return DDS_RETCODE_OK;
     }
-    if (!DDS_StringSeq_ensure_length(profile_names, count, count)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    DDS_Long stored = 0;
-    for (DDS_XMLObject *child = library->firstChild; child != nullptr; child = child->nextSibling) {
-        if (std::strcmp(child->tagName, "qos_profile") != 0) {
-            continue;
-        }
-        char **slot = DDS_StringSeq_get_reference(profile_names, stored);
-        DDS_String_free(*slot);
-        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
-        if (*slot == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, "profiles", count);
-            DDS_StringSeq_set_length(profile_names, stored);
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        ++stored;
-    }
-    return DDS_RETCODE_OK;
+    return copyChildNames(library, count, profile_names, "qos_profile", nullptr, "profiles");
 }
 
 }  // extern "C"

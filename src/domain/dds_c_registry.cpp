@@ -46,6 +46,23 @@ void setStatus(DDS_Long *status, DDS_Long value)
     }
 }
 
+// Takes the registry's lock; a failure is logged.
+bool lockLogged(DDS_Registry *self)
+{
+    if (!DDS_Registry_lock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return false;
+    }
+    return true;
+}
+
+void unlockLogged(DDS_Registry *self)
+{
+    if (!DDS_Registry_unlock(self)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -132,8 +149,7 @@ void *DDS_Registry_assertRecord(DDS_Long *status, struct DDS_Registry *self, con
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "name length too long");
         return nullptr;
     }
-    if (!DDS_Registry_lock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+    if (!lockLogged(self)) {
         return nullptr;
     }
     void *object = nullptr;
@@ -167,9 +183,7 @@ void *DDS_Registry_assertRecord(DDS_Long *status, struct DDS_Registry *self, con
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry record");
         }
     }
-    if (!DDS_Registry_unlock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-    }
+    unlockLogged(self);
     return object;
 }
 
@@ -180,8 +194,7 @@ void *DDS_Registry_findRecord(DDS_Long *status, struct DDS_Registry *self, const
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
         return nullptr;
     }
-    if (!DDS_Registry_lock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+    if (!lockLogged(self)) {
         return nullptr;
     }
     void *object = nullptr;
@@ -195,9 +208,7 @@ void *DDS_Registry_findRecord(DDS_Long *status, struct DDS_Registry *self, const
     } else {
         DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, name);
     }
-    if (!DDS_Registry_unlock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-    }
+    unlockLogged(self);
     return object;
 }
 
@@ -207,8 +218,7 @@ DDS_Long DDS_Registry_releaseRecord(struct DDS_Registry *self, const char *name)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
         return DDS_REGISTRY_STATUS_NOT_FOUND;
     }
-    if (!DDS_Registry_lock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+    if (!lockLogged(self)) {
         return DDS_REGISTRY_STATUS_NOT_FOUND;
     }
     DDS_Long result = DDS_REGISTRY_STATUS_NOT_FOUND;
@@ -231,9 +241,7 @@ DDS_Long DDS_Registry_releaseRecord(struct DDS_Registry *self, const char *name)
             VOXOsapiHeap_freeBufferAligned(record);
         }
     }
-    if (!DDS_Registry_unlock(self)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-    }
+    unlockLogged(self);
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_log.h"
 #include "kova_config/kova_config_logger_impl.h"
+#include "log/log_common.h"
 #include "log/log_rtps.h"
 #include "osapi/osapi_log.h"
 #include "zizo/zizo_log.h"
@@ -46,28 +47,11 @@ struct KOVA_Config_Logger {
 namespace {
 
 KOVA_Config_Logger g_logger;
-std::mutex g_stdoutMutex;
 /* Set while this thread writes a line or changes the output: a line logged meanwhile (by a
  * device's own code) goes straight to standard output instead of waiting on the lock it holds. */
 thread_local bool t_insideLogger = false;
 
 constexpr uint32_t kFlagHookRegistered = 0x4;
-
-void writeStdout(const char *text, size_t length)
-{
-    std::lock_guard<std::mutex> guard(g_stdoutMutex);
-    for (int attempts = 0; length > 0 && attempts < 64; ++attempts) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
 
 /* The report of a failing output, written straight to standard output: the log itself would come
  * back here. */
@@ -76,7 +60,7 @@ void reportOutputFailure(const char *what)
     char line[512];
     const int n = std::snprintf(line, sizeof(line), DDS_LOG_LOGGER_DEVICE_FAILURE_s.format, what);
     if (n > 0) {
-        writeStdout(line, std::min(static_cast<size_t>(n), sizeof(line) - 1));
+        VOXLog_writeStdout(line, std::min(static_cast<size_t>(n), sizeof(line) - 1));
     }
 }
 
@@ -513,7 +497,7 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
     }
     const size_t length = std::strlen(text);
     if (t_insideLogger) {
-        writeStdout(text, length);
+        VOXLog_writeStdout(text, length);
         return static_cast<int>(length);
     }
     KOVA_Config_Logger &logger = g_logger;
@@ -522,7 +506,7 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
     {
         std::shared_lock<std::shared_mutex> lock(logger.outputLock);
         if (logger.outputFailed.load(std::memory_order_relaxed)) {
-            writeStdout(text, length);
+            VOXLog_writeStdout(text, length);
         } else if (hasDevice(logger)) {
             KOVA_Config_LogMessage message {};
             message.text = text;
@@ -540,7 +524,7 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
         } else {
             FILE *file = logger.outputFile != nullptr ? logger.outputFile : logger.outputFileByName;
             if (file == nullptr) {
-                writeStdout(text, length);
+                VOXLog_writeStdout(text, length);
             } else if (std::fputs(text, file) < 0 || std::fflush(file) != 0) {
                 /* A full disk or a closed descriptor: this line and the ones after it go to
                  * standard output, and the failure is reported once. */
@@ -549,7 +533,7 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
                 if (!logger.outputFailed.exchange(true)) {
                     reportOutputFailure(std::strerror(error));
                 }
-                writeStdout(text, length);
+                VOXLog_writeStdout(text, length);
             }
         }
     }

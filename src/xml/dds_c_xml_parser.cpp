@@ -84,6 +84,41 @@ const BuiltinClass BUILTIN_CLASSES[DDS_XML_BUILTIN_CLASS_COUNT] = {
         {"include", UserData::TypeContext, false, false, Kind::Include, "XML class extension <include>"},
 };
 
+// The element methods a class of each kind is made with.
+struct ElementMethods {
+    VOXXMLOnStartTagFunction onStartTag;
+    VOXXMLOnEndTagFunction onEndTag;
+    VOXXMLNewObjectFunction create;
+    VOXXMLDeleteObjectFunction destroy;
+    VOXXMLSaveFunction save;
+};
+
+ElementMethods methodsOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Dds:
+        return {DDS_XMLDds_on_start_tag, DDS_XMLDds_on_end_tag, DDS_XMLDds_new, DDS_XMLDds_delete, DDS_XMLDds_save};
+    case Kind::UserEnv:
+        return {DDS_XMLUserEnv_onStartTag, DDS_XMLUserEnv_onEndTag, DDS_XMLUserEnv_new, DDS_XMLUserEnv_delete,
+                nullptr};
+    case Kind::Include:
+        return {DDS_XMLInclude_on_start_tag, DDS_XMLInclude_on_end_tag, DDS_XMLInclude_new, DDS_XMLInclude_delete,
+                DDS_XMLInclude_save};
+    case Kind::Qos:
+        return {DDS_XMLQos_on_start_tag, DDS_XMLQos_on_end_tag, DDS_XMLQos_new, DDS_XMLQos_delete, DDS_XMLQos_save};
+    case Kind::Profile:
+        return {DDS_XMLQosProfile_on_start_tag, DDS_XMLQosProfile_on_end_tag, DDS_XMLQosProfile_new,
+                DDS_XMLQosProfile_delete, DDS_XMLQosProfile_save};
+    case Kind::Library:
+        return {DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
+                DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save};
+    case Kind::Plain:
+        break;
+    }
+    return {DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
+            DDS_XMLPlainElement_delete, nullptr};
+}
+
 #undef QOS_ROW
 
 bool isParserInitialized(const DDS_XMLParser *self)
@@ -277,47 +312,9 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
         void *userData = row.data == UserData::Parser ? static_cast<void *>(parser)
                          : row.data == UserData::TypeContext ? static_cast<void *>(&parser->type_parse_context)
                                                              : nullptr;
-        switch (row.kind) {
-        case Kind::Dds:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLDds_on_start_tag, DDS_XMLDds_on_end_tag,
-                                                   DDS_XMLDds_new, DDS_XMLDds_delete, DDS_XMLDds_save);
-            break;
-        case Kind::UserEnv:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLUserEnv_onStartTag, DDS_XMLUserEnv_onEndTag,
-                                                   DDS_XMLUserEnv_new, DDS_XMLUserEnv_delete, nullptr);
-            break;
-        case Kind::Include:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLInclude_on_start_tag, DDS_XMLInclude_on_end_tag,
-                                                   DDS_XMLInclude_new, DDS_XMLInclude_delete,
-                                                   DDS_XMLInclude_save);
-            break;
-        case Kind::Qos:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLQos_on_start_tag, DDS_XMLQos_on_end_tag,
-                                                   DDS_XMLQos_new, DDS_XMLQos_delete, DDS_XMLQos_save);
-            break;
-        case Kind::Profile:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLQosProfile_on_start_tag, DDS_XMLQosProfile_on_end_tag,
-                                                   DDS_XMLQosProfile_new, DDS_XMLQosProfile_delete,
-                                                   DDS_XMLQosProfile_save);
-            break;
-        case Kind::Library:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLPlainElement_on_start_tag,
-                                                   DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
-                                                   DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save);
-            break;
-        case Kind::Plain:
-            classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second,
-                                                   DDS_XMLPlainElement_on_start_tag,
-                                                   DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
-                                                   DDS_XMLPlainElement_delete, nullptr);
-            break;
-        }
+        const ElementMethods m = methodsOf(row.kind);
+        classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second, m.onStartTag, m.onEndTag,
+                                               m.create, m.destroy, m.save);
         if (classes[i] == nullptr) {
             if (row.creationMessage != nullptr) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATE_s, row.creationMessage);

@@ -21,6 +21,97 @@ const char *const DDS_XML_QOS_KIND_NAMES[DDS_XML_QOS_KIND_COUNT] = {
         "domain_participant_qos", "topic_qos", "publisher_qos", "subscriber_qos",
         "datawriter_qos", "datareader_qos", "participant_factory_qos"};
 
+// Helpers shared with the qos_profile elements.
+namespace ddsxml {
+
+void parseFailure(DDS_XMLContext *context, const char *text)
+{
+    if (context->parser != nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                         DDS_XMLContext_get_current_line_number(context), text);
+    } else {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
+    }
+    context->error = 1;
+}
+
+// A boolean attribute: absent is false; a text outside the two word lists fails.
+bool booleanAttribute(const char **attr, const char *name, DDS_Boolean *value)
+{
+    static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
+    static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
+    *value = DDS_BOOLEAN_FALSE;
+    const char *text = VOXXMLHelper_getAttribute(attr, name);
+    if (text == nullptr) {
+        return true;
+    }
+    for (const char *word : TRUE_WORDS) {
+        if (ZIZOString_iCompare(text, word) == 0) {
+            *value = DDS_BOOLEAN_TRUE;
+            return true;
+        }
+    }
+    for (const char *word : FALSE_WORDS) {
+        if (ZIZOString_iCompare(text, word) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The two default-flag attributes of a QoS or profile element; a bad value is a parse failure.
+bool readDefaultFlags(const char **attr, DDS_XMLContext *context, DDS_Boolean *isDefault, DDS_Boolean *isDefaultFactory)
+{
+    if (!booleanAttribute(attr, "is_default_qos", isDefault)) {
+        parseFailure(context, "boolean expected for attribute 'is_default_qos'");
+        return false;
+    }
+    if (!booleanAttribute(attr, "is_default_participant_factory_profile", isDefaultFactory)) {
+        parseFailure(context, "boolean expected for attribute 'is_default_participant_factory_profile'");
+        return false;
+    }
+    return true;
+}
+
+// A name another child of `parent` already has is a parse failure: a second element of one name
+// could never be named as a base nor asked for.
+bool nameIsFree(DDS_XMLObject *parent, const char *name, DDS_XMLContext *context)
+{
+    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
+        char text[300];
+        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
+        parseFailure(context, text);
+        return false;
+    }
+    return true;
+}
+
+bool filterMatches(const char *pattern, const char *text)
+{
+    return ::fnmatch(pattern, text, 0) == 0 || ZIZOString_iCompare(pattern, text) == 0;
+}
+
+// Records `object` as the document's default QoS profile and/or default participant factory
+// profile when its flags say so and the document's root is a <dds> element.
+void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDefault, DDS_Boolean isDefaultFactory)
+{
+    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
+    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
+        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
+        if (isDefault) {
+            dds->default_qos_profile = object;
+        }
+        if (isDefaultFactory) {
+            dds->default_participant_factory_profile = object;
+        }
+    }
+}
+
+}  // namespace ddsxml
+
+using ddsxml::filterMatches;
+using ddsxml::parseFailure;
+
 namespace {
 
 // Walks through bases stop at this depth: chains longer than this are refused rather than risk
@@ -69,40 +160,6 @@ int lineOf(DDS_XMLContext *context)
     return DDS_XMLContext_get_current_line_number(context);
 }
 
-void parseFailure(DDS_XMLContext *context, const char *text)
-{
-    if (context->parser != nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context), text);
-    } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
-    }
-    context->error = 1;
-}
-
-// A boolean attribute: absent is false; a text outside the two word lists fails.
-bool booleanAttribute(const char **attr, const char *name, DDS_Boolean *value)
-{
-    static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
-    static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
-    *value = DDS_BOOLEAN_FALSE;
-    const char *text = VOXXMLHelper_getAttribute(attr, name);
-    if (text == nullptr) {
-        return true;
-    }
-    for (const char *word : TRUE_WORDS) {
-        if (ZIZOString_iCompare(text, word) == 0) {
-            *value = DDS_BOOLEAN_TRUE;
-            return true;
-        }
-    }
-    for (const char *word : FALSE_WORDS) {
-        if (ZIZOString_iCompare(text, word) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The reduced form of a QoS tag used to compare bases: the short synonyms.
 const char *reducedTag(const char *tag)
 {
@@ -142,11 +199,6 @@ bool isEndpointTag(const char *tag)
 bool matchesBase(const char *tag, const DDS_XMLObject *candidate)
 {
     return sameReducedTag(tag, candidate->tagName) || (isEndpointTag(tag) && isTopicTag(candidate->tagName));
-}
-
-bool filterMatches(const char *pattern, const char *text)
-{
-    return ::fnmatch(pattern, text, 0) == 0 || ZIZOString_iCompare(pattern, text) == 0;
 }
 
 bool isQosElement(const DDS_XMLObject *object)
@@ -504,23 +556,14 @@ DDS_XMLObject *DDS_XMLQos_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObj
     }
     DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
     DDS_Boolean isDefaultFactory = DDS_BOOLEAN_FALSE;
-    if (!booleanAttribute(attr, "is_default_qos", &isDefault)) {
-        parseFailure(context, "boolean expected for attribute 'is_default_qos'");
-        return nullptr;
-    }
-    if (!booleanAttribute(attr, "is_default_participant_factory_profile", &isDefaultFactory)) {
-        parseFailure(context, "boolean expected for attribute 'is_default_participant_factory_profile'");
+    if (!ddsxml::readDefaultFlags(attr, context, &isDefault, &isDefaultFactory)) {
         return nullptr;
     }
     const char *filter = VOXXMLHelper_getAttribute(attr, "topic_filter");
     if (filter == nullptr) {
         filter = context->currentTopicName;
     }
-    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
-        // A second element of one name could never be named as a base nor asked for.
-        char text[300];
-        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
-        parseFailure(context, text);
+    if (!ddsxml::nameIsFree(parent, name, context)) {
         return nullptr;
     }
     if (baseName != nullptr && (parent == nullptr || VOXXMLObject_lookUp(parent, baseName) == nullptr)) {
@@ -594,16 +637,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
         }
     }
     self->is_default_qos = is_default_qos;
-    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
-    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
-        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
-        if (is_default_qos) {
-            dds->default_qos_profile = &self->base;
-        }
-        if (is_default_participant_factory_profile) {
-            dds->default_participant_factory_profile = &self->base;
-        }
-    }
+    ddsxml::markDefaults(&self->base, parent, is_default_qos, is_default_participant_factory_profile);
     return DDS_BOOLEAN_TRUE;
 }
 

@@ -22,7 +22,15 @@ void addListedBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, con
                    DDS_XMLContext *context);
 bool addAttributeBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, DDS_XMLContext *context);
 bool spendWalkStep(int depth);
+void parseFailure(DDS_XMLContext *context, const char *text);
+bool readDefaultFlags(const char **attr, DDS_XMLContext *context, DDS_Boolean *isDefault, DDS_Boolean *isDefaultFactory);
+bool nameIsFree(DDS_XMLObject *parent, const char *name, DDS_XMLContext *context);
+bool filterMatches(const char *pattern, const char *text);
+void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDefault, DDS_Boolean isDefaultFactory);
 }  // namespace ddsxml
+
+using ddsxml::filterMatches;
+using ddsxml::parseFailure;
 
 namespace {
 
@@ -51,45 +59,6 @@ bool isProfile(const DDS_XMLObject *object)
 bool isEndpointTag(const char *tag)
 {
     return DDS_XMLQos_is_writer_qos(tag) || DDS_XMLQos_is_reader_qos(tag);
-}
-
-bool filterMatches(const char *pattern, const char *text)
-{
-    return ::fnmatch(pattern, text, 0) == 0 || ZIZOString_iCompare(pattern, text) == 0;
-}
-
-bool booleanAttribute(const char **attr, const char *name, DDS_Boolean *value)
-{
-    *value = DDS_BOOLEAN_FALSE;
-    const char *text = VOXXMLHelper_getAttribute(attr, name);
-    if (text == nullptr) {
-        return true;
-    }
-    static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
-    static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
-    for (const char *word : TRUE_WORDS) {
-        if (ZIZOString_iCompare(text, word) == 0) {
-            *value = DDS_BOOLEAN_TRUE;
-            return true;
-        }
-    }
-    for (const char *word : FALSE_WORDS) {
-        if (ZIZOString_iCompare(text, word) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void parseFailure(DDS_XMLContext *context, const char *text)
-{
-    if (context->parser != nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
-                         DDS_XMLContext_get_current_line_number(context), text);
-    } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
-    }
-    context->error = 1;
 }
 
 // The QoS element made for a profile that has bases but no element of the kind asked for.
@@ -303,20 +272,11 @@ DDS_XMLObject *DDS_XMLQosProfile_new(DDS_XMLExtensionClass *extension_class, DDS
 {
     DDS_Boolean isDefault = DDS_BOOLEAN_FALSE;
     DDS_Boolean isDefaultFactory = DDS_BOOLEAN_FALSE;
-    if (!booleanAttribute(attr, "is_default_qos", &isDefault)) {
-        parseFailure(context, "boolean expected for attribute 'is_default_qos'");
-        return nullptr;
-    }
-    if (!booleanAttribute(attr, "is_default_participant_factory_profile", &isDefaultFactory)) {
-        parseFailure(context, "boolean expected for attribute 'is_default_participant_factory_profile'");
+    if (!ddsxml::readDefaultFlags(attr, context, &isDefault, &isDefaultFactory)) {
         return nullptr;
     }
     const char *name = VOXXMLHelper_getAttribute(attr, "name");
-    if (name != nullptr && parent != nullptr && VOXXMLObject_lookUpChild(parent, name) != nullptr) {
-        // A second element of one name could never be named as a base nor asked for.
-        char text[300];
-        std::snprintf(text, sizeof(text), "name '%.255s' already defined in this scope", name);
-        parseFailure(context, text);
+    if (!ddsxml::nameIsFree(parent, name, context)) {
         return nullptr;
     }
     const char *baseName = VOXXMLHelper_getAttribute(attr, "base_name");
@@ -340,16 +300,7 @@ DDS_XMLObject *DDS_XMLQosProfile_new(DDS_XMLExtensionClass *extension_class, DDS
         return nullptr;
     }
     self->is_default_qos = isDefault;
-    DDS_XMLObject *root = parent != nullptr ? VOXXMLObject_getRoot(parent) : nullptr;
-    if (root != nullptr && std::strcmp(root->tagName, "dds") == 0) {
-        auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
-        if (isDefault) {
-            dds->default_qos_profile = &self->base;
-        }
-        if (isDefaultFactory) {
-            dds->default_participant_factory_profile = &self->base;
-        }
-    }
+    ddsxml::markDefaults(&self->base, parent, isDefault, isDefaultFactory);
     return &self->base;
 }
 

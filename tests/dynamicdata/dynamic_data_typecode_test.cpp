@@ -5,29 +5,12 @@
 
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 
 namespace {
 
-class TypeCodeQueries : public testsupport::HeapCheckedTest {
+class TypeCodeQueries : public testsupport::TypeCodeFixture {
 protected:
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        owned_.push_back(tc);
-        return tc;
-    }
-    struct Member {
-        const char *name;
-        const DDS_TypeCode *type;
-        DDS_Octet flags = DDS_TYPECODE_MEMBER_REQUIRED;
-    };
     DDS_TypeCode *structOf(DDS_ExtensibilityKind extensibility, std::vector<Member> members)
     {
         DDS_ExceptionCode_t ex = 0;
@@ -83,8 +66,6 @@ protected:
         return DDS_TypeCodeSupport_get_type_serialized_min_size(tc, 0, 0, useDefault, noHeaders);
     }
 
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 TEST_F(TypeCodeQueries, MaximumSizes)

@@ -7,33 +7,20 @@
 
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 #include "osapi/osapi_heap.h"
 
 namespace {
 
-class LayoutTest : public testsupport::HeapCheckedTest {
+class LayoutTest : public testsupport::TypeCodeFixture {
 protected:
     void TearDown() override
     {
         for (DDS_TypeCode *tc : laidOut_) {
             DDS_TypeCode_delete_sample_access_information(tc, nullptr);
         }
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
+        TypeCodeFixture::TearDown();
     }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        owned_.push_back(tc);
-        return tc;
-    }
-    struct Member {
-        const char *name;
-        const DDS_TypeCode *type;
-        DDS_Octet flags = DDS_TYPECODE_MEMBER_REQUIRED;
-    };
     DDS_TypeCode *structOf(const char *name, std::vector<Member> members)
     {
         DDS_ExceptionCode_t ex = 0;
@@ -106,8 +93,6 @@ protected:
     }
     static const DDS_TypeCode *memberType(const DDS_TypeCode *tc, uint32_t i) { return tc->_members[i]._typeCode; }
 
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
-    std::vector<DDS_TypeCode *> owned_;
     std::vector<DDS_TypeCode *> laidOut_;
 };
 

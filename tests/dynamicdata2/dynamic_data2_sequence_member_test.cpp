@@ -3,25 +3,14 @@
 #include <cstring>
 
 #include "redevadi.h"
+#include "inline_memory_fixture.h"
 #include "test_support.h"
 #include "zizo/zizo_inline_memory.h"
 
 namespace {
 
-class SequenceMemberTest : public testsupport::HeapCheckedTest {
+class SequenceMemberTest : public testsupport::InlineMemoryFixture {
 protected:
-    void SetUp() override
-    {
-        HeapCheckedTest::SetUp();
-        manager_ = ZIZOInlineMemory_new(nullptr);
-        ASSERT_NE(nullptr, manager_);
-    }
-    void TearDown() override
-    {
-        ZIZOInlineMemory_delete(manager_);
-        HeapCheckedTest::TearDown();
-    }
-    ZIZOInlineMemory *manager_ = nullptr;
     DDS_DynamicData2SequenceMember seq_{0, 0, 4, 0};
 };
 

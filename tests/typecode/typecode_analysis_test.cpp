@@ -6,26 +6,12 @@
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 
 namespace {
 
-class TypeCodeAnalysisTest : public testsupport::HeapCheckedTest {
+class TypeCodeAnalysisTest : public testsupport::TypeCodeFixture {
 protected:
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        if (tc != nullptr && !DDS_TypeCodeFactory_is_builtin_typecodeI(tc)) {
-            owned_.push_back(tc);
-        }
-        return tc;
-    }
     DDS_TypeCode *structTc(const char *name, DDS_ExtensibilityKind extensibility = DDS_EXTENSIBLE_EXTENSIBILITY)
     {
         return keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, name, extensibility, nullptr, &ex_));
@@ -56,9 +42,7 @@ protected:
         ASSERT_GE(DDS_TypeCode_add_member(u, name, label, type, 0, &ex_), 0) << name;
     }
 
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex_ = 0;
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 TEST_F(TypeCodeAnalysisTest, KeyedAnswersForKeyableKinds)

@@ -4,26 +4,12 @@
 #include "cdr/cdr_typecode.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 
 namespace {
 
-class OptimizeTest : public testsupport::HeapCheckedTest {
+class OptimizeTest : public testsupport::TypeCodeFixture {
 protected:
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        if (tc != nullptr && !DDS_TypeCodeFactory_is_builtin_typecodeI(tc)) {
-            owned_.push_back(tc);
-        }
-        return tc;
-    }
     DDS_TypeCode *alias(const char *name, const DDS_TypeCode *target)
     {
         return keep(DDS_TypeCodeFactory_create_alias_tc(factory_, name, target, DDS_BOOLEAN_FALSE, &ex_));
@@ -35,10 +21,7 @@ protected:
         EXPECT_EQ(0, ex);
         return keep(copy);
     }
-
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex_ = 0;
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 TEST_F(OptimizeTest, OptimizedCopiesAnswerLikeTheOriginal)

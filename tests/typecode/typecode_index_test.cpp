@@ -5,31 +5,14 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"
 
 namespace {
 
-class TypeCodeIndexTest : public testsupport::HeapCheckedTest {
+class TypeCodeIndexTest : public testsupport::TypeCodeFixture {
 protected:
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        if (tc != nullptr) {
-            owned_.push_back(tc);
-        }
-        return tc;
-    }
-
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex_ = 0;
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 TEST_F(TypeCodeIndexTest, FindMemberByMutableIdNeedsAnIndex)

@@ -5,31 +5,19 @@
 
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 #include "cdr/cdr_typecode.h"
 #include "typecode/dds_c_program_hooks.h"
 
 namespace {
 
-class PrintTest : public testsupport::HeapCheckedTest {
+class PrintTest : public testsupport::TypeCodeFixture {
 protected:
     void SetUp() override
     {
         HeapCheckedTest::SetUp();
         // Other tests of this program replace the factory's program hooks: use the interpreter's.
         DDS_TypeCodeFactory_set_program_hooksI(factory_, DDS_Interpreter_get_program_hooksI());
-    }
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        owned_.push_back(tc);
-        return tc;
     }
     DDS_TypeCode *color()
     {
@@ -99,8 +87,6 @@ protected:
         return std::string(buffer.data());
     }
 
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 const char *const kOuterText =

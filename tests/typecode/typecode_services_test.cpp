@@ -4,26 +4,14 @@
 
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 #include "osapi/osapi_heap.h"
 #include "typecode/typecode_impl.h"
 
 namespace {
 
-class ServicesTest : public testsupport::HeapCheckedTest {
+class ServicesTest : public testsupport::TypeCodeFixture {
 protected:
-    void TearDown() override
-    {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
-        HeapCheckedTest::TearDown();
-    }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        owned_.push_back(tc);
-        return tc;
-    }
     DDS_TypeCode *point(const char *name, std::vector<const char *> members, const DDS_TypeCode *type = &DDS_g_tc_long)
     {
         DDS_ExceptionCode_t ex = 0;
@@ -33,9 +21,6 @@ protected:
         }
         return tc;
     }
-
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 TEST_F(ServicesTest, EquivalenceAndAssignabilityGoThroughTypeObjects)

@@ -5,6 +5,7 @@
 
 #include "redevadi.h"
 #include "test_support.h"
+#include "typecode_test_fixture.h"
 #include "cdr/cdr_typecode.h"
 #include "typecode/dds_c_program_hooks.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"
@@ -15,7 +16,7 @@ constexpr DDS_UnsignedShort kXcdr1 = 1;
 constexpr DDS_UnsignedShort kXcdr2 = 7;
 constexpr DDS_UnsignedLong kUnbounded = 0x7FFFFBFFu;
 
-class SizesTest : public testsupport::HeapCheckedTest {
+class SizesTest : public testsupport::TypeCodeFixture {
 protected:
     void SetUp() override
     {
@@ -25,23 +26,10 @@ protected:
     }
     void TearDown() override
     {
-        for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(factory_, *it, nullptr);
-        }
+        deleteOwned();
         EXPECT_EQ(programsAtStart_, DDS_TypeCodeFactory_get_global_list_program_count(factory_));
         HeapCheckedTest::TearDown();
     }
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        EXPECT_NE(nullptr, tc);
-        owned_.push_back(tc);
-        return tc;
-    }
-    struct Member {
-        const char *name;
-        const DDS_TypeCode *type;
-        DDS_Octet flags;
-    };
     DDS_TypeCode *structOf(const char *name, DDS_ExtensibilityKind extensibility, std::vector<Member> members)
     {
         DDS_ExceptionCode_t ex = 0;
@@ -86,9 +74,7 @@ protected:
                                                             0, nullptr);
     }
 
-    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
     DDS_UnsignedLong programsAtStart_ = DDS_TypeCodeFactory_get_global_list_program_count(factory_);
-    std::vector<DDS_TypeCode *> owned_;
 };
 
 constexpr DDS_Octet kRequired = DDS_TYPECODE_MEMBER_REQUIRED;

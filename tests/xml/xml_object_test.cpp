@@ -6,35 +6,19 @@
 
 #include "osapi/osapi_heap.h"
 #include "test_support.h"
+#include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/xml_save_context.h"
 
 namespace {
 
-class XmlObjectTest : public testsupport::HeapCheckedTest {
+class XmlObjectTest : public testsupport::XmlParserFixture {
 protected:
-    void SetUp() override
-    {
-        HeapCheckedTest::SetUp();
-        parser_ = DDS_XMLParser_new();
-        ASSERT_NE(parser_, nullptr);
-    }
-    void TearDown() override
-    {
-        if (root_ != nullptr) {
-            DDS_XMLParser_free_dom(parser_, root_);
-        }
-        DDS_XMLParser_delete(parser_);
-        HeapCheckedTest::TearDown();
-    }
     DDS_XMLObject *parse(const std::string &text, DDS_XMLObject *root)
     {
         const char *pieces[] = {text.c_str()};
         return DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, root);
     }
-
-    DDS_XMLParser *parser_ = nullptr;
-    DDS_XMLObject *root_ = nullptr;
 };
 
 TEST(XmlObjectRules, MatchingTagsAndBaseTags)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_dtd.h"
 #include "xml/dds_c_xml_parser.h"
 
@@ -88,22 +89,8 @@ std::string library(const std::string &name)
     return "<dds><qos_library name=\"" + name + "\"/></dds>";
 }
 
-class XmlParserFrontTest : public testsupport::HeapCheckedTest {
+class XmlParserFrontTest : public testsupport::XmlParserFixture {
 protected:
-    void SetUp() override
-    {
-        HeapCheckedTest::SetUp();
-        parser_ = DDS_XMLParser_new();
-        ASSERT_NE(parser_, nullptr);
-    }
-    void TearDown() override
-    {
-        if (root_ != nullptr) {
-            DDS_XMLParser_free_dom(parser_, root_);
-        }
-        DDS_XMLParser_delete(parser_);
-        HeapCheckedTest::TearDown();
-    }
     int libraries() const
     {
         int count = 0;
@@ -114,8 +101,6 @@ protected:
         return count;
     }
 
-    DDS_XMLParser *parser_ = nullptr;
-    DDS_XMLObject *root_ = nullptr;
     TempDir dir_;
 };
 

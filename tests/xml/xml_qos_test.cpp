@@ -6,6 +6,7 @@
 
 #include "common/dds_log.h"
 #include "test_support.h"
+#include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
 #include "xml/xml_save_context.h"
@@ -62,22 +63,8 @@ const char *const PROFILES = R"(<?xml version="1.0"?>
 </dds>
 )";
 
-class XmlQosTest : public testsupport::HeapCheckedTest {
+class XmlQosTest : public testsupport::XmlParserFixture {
 protected:
-    void SetUp() override
-    {
-        HeapCheckedTest::SetUp();
-        parser_ = DDS_XMLParser_new();
-        ASSERT_NE(parser_, nullptr);
-    }
-    void TearDown() override
-    {
-        if (root_ != nullptr) {
-            DDS_XMLParser_free_dom(parser_, root_);
-        }
-        DDS_XMLParser_delete(parser_);
-        HeapCheckedTest::TearDown();
-    }
     DDS_XMLObject *parse(const char *text)
     {
         const char *pieces[] = {text};
@@ -95,9 +82,6 @@ protected:
         }
         return element != nullptr ? &element->qos : nullptr;
     }
-
-    DDS_XMLParser *parser_ = nullptr;
-    DDS_XMLObject *root_ = nullptr;
 };
 
 TEST_F(XmlQosTest, ThreeLevelInheritanceAndTopicFiltersResolve)

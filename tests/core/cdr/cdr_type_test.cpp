@@ -2,31 +2,15 @@
 #include <cstring>
 
 #include "cdr/cdr_type.h"
+#include "inline_memory_fixture.h"
 #include "test_support.h"
 #include "zizo/zizo_inline_memory.h"
 
 namespace {
 
-using testsupport::HeapCheckedTest;
 using testsupport::LogCapture;
 
-class CdrStringCopyTest : public HeapCheckedTest {
-protected:
-    void SetUp() override
-    {
-        HeapCheckedTest::SetUp();
-        manager_ = ZIZOInlineMemory_new(nullptr);
-        ASSERT_NE(nullptr, manager_);
-    }
-
-    void TearDown() override
-    {
-        ZIZOInlineMemory_delete(manager_);
-        HeapCheckedTest::TearDown();
-    }
-
-    ZIZOInlineMemory *manager_ = nullptr;
-};
+using CdrStringCopyTest = testsupport::InlineMemoryFixture;
 
 TEST(CdrTypeTest, WideStringLengthCountsUnitsBeforeTheTerminator)
 {
