@@ -59,6 +59,17 @@ VOXDllExport int VOXOsapiUtility_stringUtf8ToUtf16(const char *src, uint16_t *ds
 /* Splits a code point above 0xFFFF into its surrogates; 0 when it is not such a code point. */
 VOXDllExport int VOXOsapiUtility_stringUtf16ToSurrogatePair(uint32_t codepoint, uint16_t *high, uint16_t *low);
 
+/* Base64 (RFC 4648, standard alphabet, with '=' padding).
+ * Encode: the text of `length` bytes, NUL-terminated, from VOXOsapiHeap_malloc (release with
+ * VOXOsapiHeap_free); NULL when bytes is NULL with a non-zero length, flags is not 0, or memory
+ * runs out. Decode: the bytes of `text` from VOXOsapiHeap_malloc (at least one byte is allocated,
+ * also for an empty text) with *length set to their count; NULL (and *length 0) for NULL
+ * arguments, a character outside the alphabet, padding that is not at the end or a final group of
+ * one character. Blanks and line breaks are skipped and the closing '=' characters may be left
+ * out. */
+VOXDllExport char *VOXOsapiUtility_base64Encode(const void *bytes, size_t length, int flags);
+VOXDllExport unsigned char *VOXOsapiUtility_base64DecodeChars(uint32_t *length, const char *text);
+
 VOX_EXTERN_C_END
 
 /* Integer readers that stop at the first character that cannot continue the number, and the
