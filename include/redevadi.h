@@ -29,6 +29,7 @@
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/sqlfilter/dds_c_content_filter.h"
 #include "redevadi/sqlfilter/dds_c_sqlfilter.h"
+#include "redevadi/sqlfilter/dds_c_replication_filter.h"
 #include "redevadi/domain/dds_c_condition.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/domain/dds_c_waitset.h"
