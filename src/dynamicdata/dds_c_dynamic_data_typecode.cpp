@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "cdr/cdr_typecode.h"
 #include "common/dds_log.h"
 
 namespace {
@@ -521,6 +522,7 @@ uint64_t keyMaxEnd(Access &a, const DDS_TypeCode *in, uint64_t cur, int depth)
     return headers ? align(cur, 4) + 12 : cur;
 }
 
+/* Keyed: a raw keyed type, or an aggregate with a key member in it or its bases (the core's walk). */
 bool isKeyed(Access &a, const DDS_TypeCode *in, int depth)
 {
     const DDS_TypeCode *tc = a.resolve(in);
@@ -528,15 +530,12 @@ bool isKeyed(Access &a, const DDS_TypeCode *in, int depth)
     DDS_TCKind k = a.kind(tc);
     if (k == DDS_TK_RAW_KEYED) return true;
     if (k != DDS_TK_STRUCT && k != DDS_TK_VALUE && k != DDS_TK_SPARSE) return false;
-    if (k != DDS_TK_STRUCT) {
-        const DDS_TypeCode *b = a.base(tc);
-        if (b != nullptr && isKeyed(a, b, depth + 1)) return true;
+    VOXBoolean keyed = VOX_FALSE;
+    if (!VOXCdrTypeCode_is_keyed(tc, &keyed)) {
+        a.failed = true;
+        return false;
     }
-    uint32_t n = a.count(tc);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (a.key(tc, i)) return true;
-    }
-    return false;
+    return keyed != VOX_FALSE;
 }
 
 uint32_t alignmentOf(Access &a, const DDS_TypeCode *in, int depth, uint32_t *members);

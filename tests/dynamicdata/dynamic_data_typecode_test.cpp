@@ -146,6 +146,7 @@ TEST_F(TypeCodeQueries, SmallQueries)
     DDS_TypeCode *keyedStruct = structOf(DDS_FINAL_EXTENSIBILITY, {{"k", &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY}});
     EXPECT_TRUE(DDS_TypeCode_is_type_keyed(keyedStruct));
     EXPECT_FALSE(DDS_TypeCode_is_type_keyed(unionOf(&DDS_g_tc_long, {keyedStruct})));
+    EXPECT_FALSE(DDS_TypeCode_is_type_keyed(structOf(DDS_FINAL_EXTENSIBILITY, {{"a", &DDS_g_tc_long}})));
     EXPECT_FALSE(DDS_TypeCode_is_type_raw(keyedStruct));
 
     DDS_TypeCode *inner = structOf(DDS_MUTABLE_EXTENSIBILITY, {{"a", &DDS_g_tc_long}});
