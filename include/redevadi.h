@@ -34,6 +34,7 @@
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/domain/dds_c_waitset.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/domain/dds_c_qos_provider.h"
 #include "redevadi/domain/dds_c_builtin_qos_profiles.h"
 #include "redevadi/domain/dds_c_thread_factory.h"
