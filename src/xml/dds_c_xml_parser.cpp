@@ -21,13 +21,15 @@
 #include "xml/dds_c_xml_dtd.h"
 #include "xml/dds_c_xml_parser_impl.hpp"
 #include "xml/dds_c_xml_qos_object.h"
+#include "xml/dds_c_xml_application.h"
+#include "xml/dds_c_xml_typecode.h"
 #include "osapi/osapi_scope.hpp"
 #include "zizo/zizo_string.h"
 
 namespace {
 
 enum class UserData { None, Parser, TypeContext };
-enum class Kind { Plain, Dds, UserEnv, Include, Qos, Profile, Library };
+enum class Kind { Plain, Dds, UserEnv, Include, Qos, Profile, Library, Type, App };
 
 struct BuiltinClass {
     const char *tag;
@@ -55,32 +57,32 @@ const BuiltinClass BUILTIN_CLASSES[DDS_XML_BUILTIN_CLASS_COUNT] = {
         QOS_ROW("datareader_qos"),
         {"qos_profile", UserData::Parser, false, false, Kind::Profile, "XML class extension <qos_profile>"},
         QOS_ROW("participant_factory_qos"),
-        {"domain_library", UserData::None, true, false, Kind::Plain, "XML class extension DomainLibrary"},
-        {"domain", UserData::None, false, false, Kind::Plain, "XML class extension Domain"},
-        {"register_type", UserData::None, false, false, Kind::Plain, "XML class extension RegisterType"},
-        {"topic", UserData::None, false, false, Kind::Plain, "XML class extension Topic"},
-        {"domain_participant_library", UserData::None, true, false, Kind::Plain, nullptr},
-        {"participant_library", UserData::None, false, false, Kind::Plain, nullptr},
-        {"application", UserData::None, false, false, Kind::Plain, "XML class extension Application"},
-        {"domain_participant", UserData::None, false, false, Kind::Plain, "XML class extension Participant"},
-        {"publisher", UserData::None, false, false, Kind::Plain, "XML class extension Publisher"},
-        {"subscriber", UserData::None, false, false, Kind::Plain, "XML class extension Subscriber"},
-        {"data_writer", UserData::None, false, false, Kind::Plain, "XML class extension DataWriter"},
-        {"data_reader", UserData::None, false, false, Kind::Plain, "XML class extension DataReader"},
+        {"domain_library", UserData::None, true, false, Kind::App, "XML class extension DomainLibrary"},
+        {"domain", UserData::None, false, false, Kind::App, "XML class extension Domain"},
+        {"register_type", UserData::None, false, false, Kind::App, "XML class extension RegisterType"},
+        {"topic", UserData::None, false, false, Kind::App, "XML class extension Topic"},
+        {"domain_participant_library", UserData::None, true, false, Kind::App, nullptr},
+        {"participant_library", UserData::None, false, false, Kind::App, nullptr},
+        {"application", UserData::None, false, false, Kind::App, "XML class extension Application"},
+        {"domain_participant", UserData::None, false, false, Kind::App, "XML class extension Participant"},
+        {"publisher", UserData::None, false, false, Kind::App, "XML class extension Publisher"},
+        {"subscriber", UserData::None, false, false, Kind::App, "XML class extension Subscriber"},
+        {"data_writer", UserData::None, false, false, Kind::App, "XML class extension DataWriter"},
+        {"data_reader", UserData::None, false, false, Kind::App, "XML class extension DataReader"},
         {"configuration_variables", UserData::Parser, true, false, Kind::UserEnv,
          "XML class extension <configuration_variables>"},
-        {"type_library", UserData::TypeContext, true, false, Kind::Plain, "XML class extension <type_library>"},
-        {"types", UserData::TypeContext, true, true, Kind::Plain, "XML class extension <types>"},
-        {"module", UserData::None, true, false, Kind::Plain, "XML class extension <module>"},
-        {"enum", UserData::None, true, false, Kind::Plain, "XML class extension <enum>"},
-        {"bitset", UserData::None, true, false, Kind::Plain, "XML class extension <bitset>"},
-        {"struct", UserData::TypeContext, true, false, Kind::Plain, "XML class extension <struct>"},
-        {"valuetype", UserData::TypeContext, true, false, Kind::Plain, "XML class extension <valuetype>"},
-        {"sparse_valuetype", UserData::TypeContext, true, false, Kind::Plain,
+        {"type_library", UserData::TypeContext, true, false, Kind::Type, "XML class extension <type_library>"},
+        {"types", UserData::TypeContext, true, true, Kind::Type, "XML class extension <types>"},
+        {"module", UserData::None, true, false, Kind::Type, "XML class extension <module>"},
+        {"enum", UserData::None, true, false, Kind::Type, "XML class extension <enum>"},
+        {"bitset", UserData::None, true, false, Kind::Type, "XML class extension <bitset>"},
+        {"struct", UserData::TypeContext, true, false, Kind::Type, "XML class extension <struct>"},
+        {"valuetype", UserData::TypeContext, true, false, Kind::Type, "XML class extension <valuetype>"},
+        {"sparse_valuetype", UserData::TypeContext, true, false, Kind::Type,
          "XML class extension <sparse_valuetype>"},
-        {"union", UserData::TypeContext, true, false, Kind::Plain, "XML class extension <union>"},
-        {"typedef", UserData::TypeContext, true, false, Kind::Plain, "XML class extension <typedef>"},
-        {"const", UserData::None, true, false, Kind::Plain, "XML class extension <const>"},
+        {"union", UserData::TypeContext, true, false, Kind::Type, "XML class extension <union>"},
+        {"typedef", UserData::TypeContext, true, false, Kind::Type, "XML class extension <typedef>"},
+        {"const", UserData::None, true, false, Kind::Type, "XML class extension <const>"},
         {"include", UserData::TypeContext, false, false, Kind::Include, "XML class extension <include>"},
 };
 
@@ -93,8 +95,13 @@ struct ElementMethods {
     VOXXMLSaveFunction save;
 };
 
-ElementMethods methodsOf(Kind kind)
+ElementMethods methodsOf(Kind kind, const char *tag)
 {
+    DDS_XMLElementMethods element{};
+    if ((kind == Kind::Type && DDS_XMLTypeElement_get_methods(tag, &element)) ||
+        (kind == Kind::App && DDS_XMLApplicationElement_get_methods(tag, &element))) {
+        return {element.on_start_tag, element.on_end_tag, element.create, element.destroy, element.save};
+    }
     switch (kind) {
     case Kind::Dds:
         return {DDS_XMLDds_on_start_tag, DDS_XMLDds_on_end_tag, DDS_XMLDds_new, DDS_XMLDds_delete, DDS_XMLDds_save};
@@ -113,6 +120,8 @@ ElementMethods methodsOf(Kind kind)
         return {DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
                 DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save};
     case Kind::Plain:
+    case Kind::Type:
+    case Kind::App:
         break;
     }
     return {DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
@@ -312,7 +321,7 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
         void *userData = row.data == UserData::Parser ? static_cast<void *>(parser)
                          : row.data == UserData::TypeContext ? static_cast<void *>(&parser->type_parse_context)
                                                              : nullptr;
-        const ElementMethods m = methodsOf(row.kind);
+        const ElementMethods m = methodsOf(row.kind, row.tag);
         classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second, m.onStartTag, m.onEndTag,
                                                m.create, m.destroy, m.save);
         if (classes[i] == nullptr) {

@@ -8,6 +8,7 @@
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_dtd.h"
 #include "xml/dds_c_xml_parser_impl.hpp"
+#include "xml/dds_c_xml_typecode.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -71,6 +72,9 @@ bool createOwnClasses(DDS_XMLTypeCodeParser *self)
         const bool settings = std::strcmp(tag, "types") == 0 || std::strcmp(tag, "struct") == 0 ||
                               std::strcmp(tag, "valuetype") == 0 || std::strcmp(tag, "sparse_valuetype") == 0 ||
                               std::strcmp(tag, "union") == 0 || std::strcmp(tag, "typedef") == 0;
+        DDS_XMLElementMethods methods{DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag,
+                                      DDS_XMLPlainElement_new, DDS_XMLPlainElement_delete, nullptr};
+        DDS_XMLTypeElement_get_methods(tag, &methods);
         void *userData = include ? static_cast<void *>(&self->context)
                          : settings ? static_cast<void *>(&self->type_settings) : nullptr;
         self->type_classes[i] =
@@ -78,9 +82,8 @@ bool createOwnClasses(DDS_XMLTypeCodeParser *self)
                                                     DDS_XMLInclude_on_end_tag, DDS_XMLInclude_new,
                                                     DDS_XMLInclude_delete, nullptr)
                         : DDS_XMLExtensionClass_new(tag, userData, 1, std::strcmp(tag, "types") == 0 ? 1 : 0,
-                                                    DDS_XMLPlainElement_on_start_tag,
-                                                    DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
-                                                    DDS_XMLPlainElement_delete, nullptr);
+                                                    methods.on_start_tag, methods.on_end_tag, methods.create,
+                                                    methods.destroy, methods.save);
         if (self->type_classes[i] == nullptr) {
             const std::string message = std::string("XML class extension <") + tag + ">";
             DDSLog_exception(DDS_SUBMODULE_MASK_XML,

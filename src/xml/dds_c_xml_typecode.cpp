@@ -1,0 +1,1655 @@
+// Common part of the XML type elements: member processing, names in expressions, placeholders,
+// symbols and the types container with its resolution of forward references.
+#include "xml/dds_c_xml_typecode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cdr/cdr_md5.h"
+#include "osapi/osapi_heap.h"
+#include "xml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_typecode_impl.hpp"
+
+namespace {
+
+// The placeholder: one member "dummy" of type long.
+char g_unresolvedName[] = "VOX_UnresolvedType";
+char g_dummyName[] = "dummy";
+#define ANNOTATIONS_INIT {{0, {0}}, {0, {0}}, {0, {0}}, 5, 2, 0, NULL, NULL, 0, 0, 1}
+DDS_TypeCodeMember g_unresolvedMember = {g_dummyName, 0, 0, -1, &DDS_g_tc_long, 0, 0, 0, nullptr,
+                                         DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 1, nullptr,
+                                         ANNOTATIONS_INIT};
+DDS_TypeCode g_unresolved = {DDS_TK_STRUCT, 0, -1, g_unresolvedName, nullptr, 0, 0, nullptr, 1, &g_unresolvedMember,
+                             0, ANNOTATIONS_INIT, 1, nullptr, nullptr};
+#undef ANNOTATIONS_INIT
+
+constexpr int UNRESOLVED_DEPTH_MAX = 64;
+
+bool isMemberHolder(const DDS_XMLObject *owner)
+{
+    return ddsxml::tagIs(owner, "struct") || ddsxml::tagIs(owner, "valuetype") ||
+           ddsxml::tagIs(owner, "sparse_valuetype") || ddsxml::tagIs(owner, "union");
+}
+
+bool numbersMembers(const DDS_XMLObject *owner)
+{
+    return ddsxml::tagIs(owner, "struct") || ddsxml::tagIs(owner, "valuetype") || ddsxml::tagIs(owner, "union");
+}
+
+void memberFailure(DDS_XMLContext *context, const char *text)
+{
+    ddsxml::parseFailure("DDS_XMLTypeCode_process_member", context, text);
+}
+
+void requiredAttribute(DDS_XMLContext *context, const char *name)
+{
+    DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
+                        VOXXML_LOG_PARSER_REQUIRED_ATTRIBUTE_FAILURE_ds, ddsxml::lineOf(context), name);
+}
+
+void failedToParse(const char *method, const char *format, int line, const char *a, const char *b = nullptr)
+{
+    if (DDSLog_enabled(VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_XML)) {
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, format, line, a,
+                                    b);
+    }
+}
+
+// The primitive TypeCode of a basic XML type name, or NULL.
+const DDS_TypeCode *primitiveOf(const char *type)
+{
+    struct Row {
+        const char *name;
+        DDS_TypeCode *tc;
+    };
+    static const Row ROWS[] = {
+            {"boolean", &DDS_g_tc_boolean},   {"octet", &DDS_g_tc_octet},       {"byte", &DDS_g_tc_octet},
+            {"int8", &DDS_g_tc_octet},        {"uint8", &DDS_g_tc_octet},       {"char", &DDS_g_tc_char},
+            {"char8", &DDS_g_tc_char},        {"short", &DDS_g_tc_short},       {"int16", &DDS_g_tc_short},
+            {"unsignedShort", &DDS_g_tc_ushort}, {"uint16", &DDS_g_tc_ushort},  {"wchar", &DDS_g_tc_wchar},
+            {"char16", &DDS_g_tc_wchar},      {"char32", &DDS_g_tc_wchar},      {"long", &DDS_g_tc_long},
+            {"int32", &DDS_g_tc_long},        {"unsignedLong", &DDS_g_tc_ulong}, {"uint32", &DDS_g_tc_ulong},
+            {"float", &DDS_g_tc_float},       {"float32", &DDS_g_tc_float},     {"double", &DDS_g_tc_double},
+            {"float64", &DDS_g_tc_double},    {"longLong", &DDS_g_tc_longlong}, {"int64", &DDS_g_tc_longlong},
+            {"unsignedLongLong", &DDS_g_tc_ulonglong}, {"uint64", &DDS_g_tc_ulonglong},
+            {"longDouble", &DDS_g_tc_longdouble}, {"float128", &DDS_g_tc_longdouble},
+    };
+    for (const Row &row : ROWS) {
+        if (std::strcmp(row.name, type) == 0) {
+            return row.tc;
+        }
+    }
+    return nullptr;
+}
+
+bool bitFieldAllowed(const char *type)
+{
+    static const char *const TYPES[] = {"octet", "char", "wchar", "short", "unsignedShort", "long", "unsignedLong",
+                                        "nonBasic"};
+    for (const char *candidate : TYPES) {
+        if (std::strcmp(candidate, type) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DDS_Long md5Id(const char *text)
+{
+    VOXCdrMD5Context md5;
+    uint8_t digest[16];
+    VOXCdrMD5_init(&md5);
+    VOXCdrMD5_append(&md5, reinterpret_cast<const uint8_t *>(text), static_cast<uint32_t>(std::strlen(text)));
+    VOXCdrMD5_finish(&md5, digest);
+    const uint32_t value = static_cast<uint32_t>(digest[0]) | (static_cast<uint32_t>(digest[1]) << 8) |
+                           (static_cast<uint32_t>(digest[2]) << 16) | (static_cast<uint32_t>(digest[3]) << 24);
+    return static_cast<DDS_Long>(value & 0x0FFFFFFFu);
+}
+
+// Member id (hash, explicit or automatic) with its range check.
+bool memberId(DDS_XMLTypeCode *self, const char **attr, const char *name, DDS_Long *id, bool *explicitId,
+              bool *hashGiven, DDS_XMLContext *context)
+{
+    DDS_XMLObject *owner = &self->base;
+    const char *idText = VOXXMLHelper_getAttribute(attr, "id");
+    const char *hashid = VOXXMLHelper_getAttribute(attr, "hashid");
+    *explicitId = idText != nullptr;
+    *hashGiven = hashid != nullptr;
+    const bool hash = hashid != nullptr || (numbersMembers(owner) && self->autoid_kind == DDS_XML_AUTOID_HASH);
+    if (idText != nullptr && hashid != nullptr) {
+        memberFailure(context, "Attributes 'id' or 'hashid' cannot be set simultaneously");
+        return false;
+    }
+    const bool sparse = ddsxml::tagIs(owner, "sparse_valuetype");
+    if (idText == nullptr && !hash) {
+        if (sparse) {
+            memberFailure(context, "Attributes 'id' or 'hashid' are required");
+            return false;
+        }
+        *id = numbersMembers(owner) ? self->last_member_id + 1 : DDS_TYPECODE_MEMBER_ID_AUTO;
+        return true;
+    }
+    if (!isMemberHolder(owner)) {
+        requiredAttribute(context, "id attribute is only applicable to sparse_valuetype, valuetype, struct, and union");
+        return false;
+    }
+    if (idText != nullptr) {
+        if (!ddsxml::readInteger("DDS_XMLTypeCode_process_member", idText, id, context)) {
+            return false;
+        }
+    } else {
+        *id = md5Id(hashid != nullptr && hashid[0] != '\0' ? hashid : name);
+    }
+    if (sparse && static_cast<DDS_UnsignedLong>(*id) > 65519u) {
+        requiredAttribute(context, "id attribute must be in the interval [0,0xFFF0]");
+        return false;
+    }
+    if (!sparse && static_cast<DDS_UnsignedLong>(*id) > 268419071u) {
+        char message[512];
+        std::snprintf(message, sizeof(message), "id attribute must be in the interval [0,%d]", 268419071);
+        requiredAttribute(context, message);
+        return false;
+    }
+    return true;
+}
+
+bool growExplicitIds(DDS_XMLTypeCode *self, DDS_Long index)
+{
+    if (index < self->explicit_id_capacity) {
+        return true;
+    }
+    DDS_Long capacity = self->explicit_id_capacity;
+    if (capacity >= 1073741823) {
+        capacity = 2147483647;
+    } else {
+        capacity *= 2;
+        if (capacity <= index) {
+            capacity = index + 1;
+        }
+    }
+    DDS_Boolean *flags = nullptr;
+    if (!VOXOsapiHeap_allocateArray(&flags, static_cast<std::size_t>(capacity), DDS_Boolean)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd, capacity, 1);
+        return false;
+    }
+    std::memset(flags, 0, static_cast<std::size_t>(capacity));
+    if (self->explicit_ids != nullptr) {
+        std::memcpy(flags, self->explicit_ids, static_cast<std::size_t>(self->explicit_id_capacity));
+        VOXOsapiHeap_freeArray(self->explicit_ids);
+    }
+    self->explicit_ids = flags;
+    self->explicit_id_capacity = capacity;
+    return true;
+}
+
+// A bound (string or sequence): -1 gives unbounded; a name not resolvable yet records a symbol
+// and gives 1 until the container resolves it.
+bool readBound(DDS_XMLTypeCode *self, const char *text, const char *attribute, DDS_Long itemKind, DDS_Long memberIndex,
+               DDS_Long unbounded, DDS_UnsignedLong *bound, DDS_XMLContext *context)
+{
+    DDS_ExpressionValue value;
+    std::memset(&value, 0, sizeof(value));
+    value.kind = DDS_TK_LONGLONG;
+    const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, text, 0, ddsxml::lineOf(context), context);
+    if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+        DDS_XMLSymbol *symbol =
+                ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION, &self->base, text,
+                                     context);
+        if (symbol == nullptr) {
+            return false;
+        }
+        symbol->item_kind = itemKind;
+        symbol->member_index = memberIndex;
+        *bound = 1;
+        return true;
+    }
+    if (rc != DDS_EXPRESSION_RESULT_OK) {
+        memberFailure(context, "error evaluating expression");
+        return false;
+    }
+    if (value.value.ll >= 2147483648LL || (value.value.ll < 0 && value.value.ll != -1)) {
+        DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
+                            VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_INT_VALUE_W_UNBOUNDED_ddssddd, ddsxml::lineOf(context),
+                            static_cast<int>(value.value.ll), value.value.ll > 0 ? "large" : "small", attribute, 0,
+                            2147483647, -1);
+        return false;
+    }
+    *bound = value.value.ll == -1 ? static_cast<DDS_UnsignedLong>(unbounded) : static_cast<DDS_UnsignedLong>(value.value.ll);
+    return true;
+}
+
+// Array dimensions: comma-separated expressions, blanks dropped.
+bool readDimensions(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions, const char *text, DDS_Long memberIndex,
+                    DDS_XMLContext *context)
+{
+    std::string work;
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            work += *c;
+        }
+    }
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = work.find(',', start);
+        if (comma == std::string::npos) {
+            if (start < work.size()) {
+                pieces.push_back(work.substr(start));
+            }
+            break;
+        }
+        pieces.push_back(work.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (pieces.empty()) {
+        memberFailure(context, "at least one dimension is required");
+        return false;
+    }
+    if (!DDS_UnsignedLongSeq_ensure_length(dimensions, 0, static_cast<DDS_Long>(pieces.size()))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+        return false;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        DDS_ExpressionValue value;
+        std::memset(&value, 0, sizeof(value));
+        value.kind = DDS_TK_ULONGLONG;
+        const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, pieces[i].c_str(), 0,
+                                                         ddsxml::lineOf(context), context);
+        DDS_UnsignedLong dimension = 1;
+        if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+            DDS_XMLSymbol *symbol = ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION,
+                                                         &self->base, pieces[i].c_str(), context);
+            if (symbol == nullptr) {
+                return false;
+            }
+            symbol->item_kind = DDS_XML_SYMBOL_ITEM_ARRAY_DIMENSION;
+            symbol->member_index = memberIndex;
+            symbol->dimension_index = static_cast<DDS_Long>(i);
+        } else if (rc != DDS_EXPRESSION_RESULT_OK) {
+            memberFailure(context, "error evaluating expression");
+            return false;
+        } else if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
+            DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
+                                VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_UINT_VALUE_dussuu, ddsxml::lineOf(context),
+                                static_cast<unsigned>(value.value.ull), value.value.ull == 0 ? "small" : "large",
+                                "arrayDimensions", 1u, 4294967295u);
+            return false;
+        } else {
+            dimension = static_cast<DDS_UnsignedLong>(value.value.ull);
+        }
+        const DDS_Long length = DDS_UnsignedLongSeq_get_length(dimensions);
+        if (!DDS_UnsignedLongSeq_set_length(dimensions, length + 1)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+            return false;
+        }
+        *DDS_UnsignedLongSeq_get_reference(dimensions, length) = dimension;
+    }
+    return true;
+}
+
+// Default, min or max of a member: stored in annotations, of the member type's kind.
+bool readAnnotationValue(DDS_XMLTypeCode *self, const char **attr, DDS_TypeCodeAnnotations *annotations,
+                         const DDS_TypeCode *type, const char *attribute, bool optional, DDS_XMLContext *context)
+{
+    const char *METHOD = "DDS_XMLTypeCode_getAnnotationParameterValue";
+    const char *text = VOXXMLHelper_getAttribute(attr, attribute);
+    if (text == nullptr) {
+        return true;
+    }
+    const int line = ddsxml::lineOf(context);
+    const bool isDefault = std::strcmp(attribute, "default") == 0;
+    if (isDefault) {
+        if (!DDS_TypeCode_isDefaultAnnotationSupported(type)) {
+            failedToParse(METHOD, "Parse error at line %d: default annotation is not supported for this type\n%s%s",
+                          line, "", "");
+            return false;
+        }
+        if (optional && !ddsxml::tagIs(&self->base, "union")) {
+            failedToParse(METHOD,
+                          "Parse error at line %d: default annotation is not supported for optional members\n%s%s",
+                          line, "", "");
+            return false;
+        }
+    } else if (!DDS_TypeCode_isRangeAnnotationSupported(type)) {
+        failedToParse(METHOD, "Parse error at line %d: min/max annotation is not supported for this type\n%s%s", line,
+                      "", "");
+        return false;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        failedToParse(METHOD, "Parse error at line %d: error getting typecode kind\n%s%s", line, "", "");
+        return false;
+    }
+    DDS_ExpressionValue value;
+    std::memset(&value, 0, sizeof(value));
+    value.kind = DDS_TK_LONGLONG;
+    if (kind == DDS_TK_ENUM) {
+        DDS_Long ordinal = 0;
+        if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, text)) {
+            failedToParse(METHOD, "Parse error at line %d: enumerator '%s' not found\n%s", line, text, "");
+            return false;
+        }
+        value.value.ll = ordinal;
+    } else if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
+        if (!DDS_ExpressionValue_setPrimitiveDiscriminator(&value.kind, kind)) {
+            return false;
+        }
+        if (DDS_XMLObject_evaluate_expression(&self->base, &value, text, 1, line, context) !=
+            DDS_EXPRESSION_RESULT_OK) {
+            failedToParse(METHOD, "Parse error at line %d: error evaluating annotation expression\n%s%s", line, "",
+                          "");
+            return false;
+        }
+    }
+    DDS_AnnotationParameterValue *slot = isDefault                            ? &annotations->defaultValue
+                                         : std::strcmp(attribute, "min") == 0 ? &annotations->minValue
+                                                                              : &annotations->maxValue;
+    slot->kind = kind;
+    if (!DDS_ExpressionValue_toAnnotationParameterValue(&value, slot, text)) {
+        slot->kind = DDS_TK_NULL;
+        failedToParse(METHOD, "Parse error at line %d: error setting default string\n%s%s", line, "", "");
+        return false;
+    }
+    return true;
+}
+
+double annotationNumber(const DDS_AnnotationParameterValue &v, bool *isNumber)
+{
+    *isNumber = true;
+    switch (v.kind) {
+    case DDS_TK_SHORT: return v.value.shortValue;
+    case DDS_TK_USHORT: return v.value.ushortValue;
+    case DDS_TK_LONG: return v.value.longValue;
+    case DDS_TK_ULONG: return v.value.ulongValue;
+    case DDS_TK_ENUM: return v.value.enumValue;
+    case DDS_TK_FLOAT: return v.value.floatValue;
+    case DDS_TK_DOUBLE: return v.value.doubleValue;
+    case DDS_TK_LONGLONG: return static_cast<double>(v.value.longlongValue);
+    case DDS_TK_ULONGLONG: return static_cast<double>(v.value.ulonglongValue);
+    case DDS_TK_OCTET:
+    case DDS_TK_BOOLEAN: return v.value.octetValue;
+    case DDS_TK_CHAR: return v.value.charValue;
+    default: *isNumber = false; return 0;
+    }
+}
+
+// min <= default <= max; with a range that excludes 0 a default is required.
+bool annotationsConsistent(const DDS_TypeCodeAnnotations *a, bool required)
+{
+    bool hasMin = false;
+    bool hasMax = false;
+    bool hasDefault = false;
+    const double min = annotationNumber(a->minValue, &hasMin);
+    const double max = annotationNumber(a->maxValue, &hasMax);
+    const double def = annotationNumber(a->defaultValue, &hasDefault);
+    if (hasMin && hasMax && min > max) {
+        return false;
+    }
+    if (hasDefault && ((hasMin && def < min) || (hasMax && def > max))) {
+        return false;
+    }
+    if (required && !hasDefault && ((hasMin && min > 0) || (hasMax && max < 0))) {
+        return false;
+    }
+    return true;
+}
+
+struct Scratch {
+    DDS_TypeCodeFactory *factory;
+    DDS_TypeCode *string = nullptr;
+    DDS_TypeCode *sequence = nullptr;
+    DDS_TypeCode *array = nullptr;
+    DDS_UnsignedLongSeq dimensions = DDS_SEQUENCE_INITIALIZER;
+    ~Scratch()
+    {
+        for (DDS_TypeCode *tc : {array, sequence, string}) {
+            if (tc != nullptr) {
+                DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+            }
+        }
+        DDS_UnsignedLongSeq_finalize(&dimensions);
+    }
+};
+
+bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *context)
+{
+    const char *METHOD = "DDS_XMLTypeCode_process_member";
+    DDS_XMLObject *owner = &self->base;
+    const int line = ddsxml::lineOf(context);
+    Scratch scratch;
+    scratch.factory = self->factory;
+
+    const char *name = VOXXMLHelper_getAttribute(attr, "name");
+    const char *bitFieldText = VOXXMLHelper_getAttribute(attr, "bitField");
+    if (name == nullptr && bitFieldText == nullptr) {
+        requiredAttribute(context, "name");
+        return false;
+    }
+    if (name == nullptr) {
+        name = "";
+    }
+    const char *type = VOXXMLHelper_getAttribute(attr, "type");
+    if (type == nullptr) {
+        requiredAttribute(context, "type");
+        return false;
+    }
+    bool key = false;
+    if (!ddsxml::readBoolean(METHOD, attr, "key", false, &key, context)) {
+        return false;
+    }
+    bool optionalValue = false;
+    bool requiredValue = false;
+    const bool optionalGiven = VOXXMLHelper_getAttribute(attr, "optional") != nullptr;
+    const bool requiredGiven = VOXXMLHelper_getAttribute(attr, "required") != nullptr;
+    if (!ddsxml::readBoolean(METHOD, attr, "optional", false, &optionalValue, context) ||
+        !ddsxml::readBoolean(METHOD, attr, "required", false, &requiredValue, context)) {
+        return false;
+    }
+    if (optionalGiven && requiredGiven && optionalValue == requiredValue) {
+        memberFailure(context, "inconsistent values for attributes 'required' and 'optional'");
+        return false;
+    }
+    const bool isUnion = ddsxml::tagIs(owner, "union");
+    bool optional;
+    if (optionalGiven || requiredGiven) {
+        optional = (optionalGiven && optionalValue) || (requiredGiven && !requiredValue);
+    } else {
+        optional = (ddsxml::tagIs(owner, "sparse_valuetype") || isUnion) && !key;
+    }
+    if (key && optional) {
+        memberFailure(context, "keyed members can't be optional");
+        return false;
+    }
+    if (isUnion && !optional) {
+        memberFailure(context, "members in unions are always optional");
+        return false;
+    }
+    const DDS_Octet flags = key ? DDS_TYPECODE_MEMBER_KEY : !optional ? DDS_TYPECODE_MEMBER_REQUIRED
+                                                                      : DDS_TYPECODE_MEMBER_OPTIONAL;
+    bool mustUnderstand = false;
+    if (!ddsxml::readBoolean(METHOD, attr, "mustUnderstand", false, &mustUnderstand, context)) {
+        return false;
+    }
+    if (mustUnderstand) {
+        memberFailure(context, "Attribute 'mustUnderstand' cannot be 'True'");
+        return false;
+    }
+    DDS_Long id = 0;
+    bool explicitId = false;
+    bool hashGiven = false;
+    if (!memberId(self, attr, name, &id, &explicitId, &hashGiven, context)) {
+        return false;
+    }
+    DDS_Long memberIndex = -1;
+    if (isMemberHolder(owner)) {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        if (self->type_code == nullptr) {
+            memberFailure(context, "error getting member index");
+            return false;
+        }
+        const DDS_UnsignedLong count = DDS_TypeCode_member_count(self->type_code, &ex);
+        if (ex != DDS_EXCEPTION_NONE) {
+            memberFailure(context, "error getting member index");
+            return false;
+        }
+        if (count > 2147483646u) {
+            memberFailure(context, "member index exceeds the maximum supported value (max signed integer - 1)");
+            return false;
+        }
+        memberIndex = static_cast<DDS_Long>(count);
+        if (!growExplicitIds(self, memberIndex)) {
+            return false;
+        }
+        self->explicit_ids[memberIndex] = explicitId ? 1 : 0;
+    }
+    const char *dimensionsText = VOXXMLHelper_getAttribute(attr, "arrayDimensions");
+    if (dimensionsText != nullptr && !readDimensions(self, &scratch.dimensions, dimensionsText, memberIndex, context)) {
+        memberFailure(context, "error processing array dimensions");
+        return false;
+    }
+    const char *sequenceText = VOXXMLHelper_getAttribute(attr, "sequenceMaxLength");
+    DDS_UnsignedLong sequenceBound = 0;
+    if (sequenceText != nullptr &&
+        !readBound(self, sequenceText, "sequenceMaxLength", DDS_XML_SYMBOL_ITEM_SEQUENCE_BOUND, memberIndex,
+                   ddsxml::unboundedSequenceLength(owner), &sequenceBound, context)) {
+        return false;
+    }
+    DDS_Long bits = DDS_TYPECODE_NOT_BITFIELD;
+    if (bitFieldText != nullptr) {
+        if (!ddsxml::readInteger(METHOD, bitFieldText, &bits, context)) {
+            return false;
+        }
+        if (!bitFieldAllowed(type)) {
+            memberFailure(context, "bit fields are not allowed with this member type");
+            return false;
+        }
+    }
+    // Element type.
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *elementType = nullptr;
+    DDS_XMLObject *found = nullptr;
+    if (std::strcmp(type, "string") == 0 || std::strcmp(type, "wstring") == 0) {
+        const char *boundText = VOXXMLHelper_getAttribute(attr, "stringMaxLength");
+        DDS_UnsignedLong bound = static_cast<DDS_UnsignedLong>(ddsxml::unboundedStringLength(owner));
+        if (boundText != nullptr &&
+            !readBound(self, boundText, "stringMaxLength", DDS_XML_SYMBOL_ITEM_STRING_BOUND, memberIndex,
+                       ddsxml::unboundedStringLength(owner), &bound, context)) {
+            return false;
+        }
+        scratch.string = type[0] == 's' ? DDS_TypeCodeFactory_create_string_tc(self->factory, bound, &ex)
+                                        : DDS_TypeCodeFactory_create_wstring_tc(self->factory, bound, &ex);
+        if (scratch.string == nullptr) {
+            memberFailure(context, "error creating string typecode");
+            return false;
+        }
+        elementType = scratch.string;
+    } else if (std::strcmp(type, "nonBasic") == 0) {
+        const char *typeName = VOXXMLHelper_getAttribute(attr, "nonBasicTypeName");
+        if (typeName == nullptr) {
+            requiredAttribute(context, "nonBasicTypeName");
+            return false;
+        }
+        if (ddsxml::tagIs(owner, "typedef")) {
+            auto *typedefElement = reinterpret_cast<DDS_XMLTypedef *>(self);
+            if (!ddsxml::copyText(&typedefElement->non_basic_type_name, typeName)) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                                 static_cast<int>(std::strlen(typeName)));
+                return false;
+            }
+        }
+        found = VOXXMLObject_lookUp(owner, typeName);
+        if (found == nullptr || (DDS_XMLTypeCode_is_type_tag(found->tagName) &&
+                                 DDS_XMLTypeCode_has_unresolved_symbols(reinterpret_cast<DDS_XMLTypeCode *>(found)))) {
+            DDS_XMLSymbol *symbol = ddsxml::recordSymbol(METHOD, DDS_XML_SYMBOL_MEMBER_TYPE, owner, typeName, context);
+            if (symbol == nullptr) {
+                return false;
+            }
+            symbol->member_index = memberIndex;
+            elementType = VOX_UnresolvedType_get_typecode();
+            found = nullptr;
+        } else {
+            if (!DDS_XMLTypeCode_is_type_tag(found->tagName)) {
+                failedToParse(METHOD,
+                              "Parse error at line %d: type '%s' is not a struct, enum, bitset, typedef, valuetype, "
+                              "sparse_valuetype or union\n%s",
+                              line, typeName, "");
+                return false;
+            }
+            elementType = reinterpret_cast<DDS_XMLTypeCode *>(found)->type_code;
+        }
+    } else {
+        elementType = primitiveOf(type);
+        // An unknown type name makes the addition below fail.
+    }
+    if (elementType == nullptr) {
+        memberFailure(context, ddsxml::tagIs(owner, "typedef") ? "error creating typedef typecode"
+                                                               : "error adding member to type");
+        return false;
+    }
+    if (numbersMembers(owner) && !hashGiven) {
+        self->last_member_id = id;
+    } else if (ddsxml::tagIs(owner, "typedef") && found != nullptr) {
+        self->last_member_id = reinterpret_cast<DDS_XMLTypeCode *>(found)->last_member_id;
+    }
+    // Member type.
+    const DDS_TypeCode *memberType = elementType;
+    if (sequenceText != nullptr) {
+        scratch.sequence = DDS_TypeCodeFactory_create_sequence_tc(self->factory, sequenceBound, elementType, &ex);
+        if (scratch.sequence == nullptr) {
+            memberFailure(context, "error creating sequence typecode");
+            return false;
+        }
+        memberType = scratch.sequence;
+    }
+    if (dimensionsText != nullptr) {
+        scratch.array = DDS_TypeCodeFactory_create_array_tc(self->factory, &scratch.dimensions, memberType, &ex);
+        if (scratch.array == nullptr) {
+            memberFailure(context, "error creating array typecode");
+            return false;
+        }
+        memberType = scratch.array;
+    }
+    DDS_Short visibility = DDS_PUBLIC_MEMBER;
+    const char *visibilityText = VOXXMLHelper_getAttribute(attr, "visibility");
+    if (visibilityText != nullptr && std::strcmp(visibilityText, "public") != 0) {
+        if (std::strcmp(visibilityText, "private") != 0) {
+            memberFailure(context, "visibility value not valid (expected 'private' or 'public')");
+            return false;
+        }
+        visibility = DDS_PRIVATE_MEMBER;
+    }
+    bool pointer = false;
+    if (VOXXMLHelper_getAttribute(attr, "external") != nullptr
+                ? !ddsxml::readBoolean(METHOD, attr, "external", false, &pointer, context)
+                : !ddsxml::readBoolean(METHOD, attr, "pointer", false, &pointer, context)) {
+        return false;
+    }
+    // Adding.
+    DDS_TypeCodeAnnotations *annotations = nullptr;
+    if (ddsxml::tagIs(owner, "typedef")) {
+        const char *tcName = DDS_XMLTypeCode_get_dds_typecode_name(owner);
+        if (tcName == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML alias object");
+            return false;
+        }
+        self->type_code = DDS_TypeCodeFactory_create_alias_tc(self->factory, tcName, memberType, pointer, &ex);
+        if (self->type_code == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "typedef typecode");
+            return false;
+        }
+        annotations = &self->type_code->_annotations;
+    } else {
+        DDS_Long position = -1;
+        if (isUnion) {
+            auto *unionElement = reinterpret_cast<DDS_XMLUnion *>(self);
+            position = DDS_TypeCode_add_member_to_union(self->type_code, name, id, &unionElement->case_labels,
+                                                        memberType, pointer, &ex);
+        } else {
+            position = DDS_TypeCode_add_member_ex(self->type_code, name, id, memberType, flags, visibility, pointer,
+                                                  DDS_TYPECODE_NOT_BITFIELD, &ex);
+        }
+        if (position < 0) {
+            memberFailure(context, ex == DDS_EXCEPTION_BAD_MEMBER_NAME ? "error adding member to type: the name is "
+                                                                         "already used"
+                                   : ex == DDS_EXCEPTION_BAD_MEMBER_ID ? "error adding member to type: the id or "
+                                                                         "label is already used"
+                                                                       : "error adding member to type");
+            return false;
+        }
+        DDS_TypeCodeMember *member = &self->type_code->_members[position];
+        if (bitFieldText != nullptr) {
+            member->_bits = static_cast<int16_t>(bits);
+        }
+        annotations = &member->_annotations;
+    }
+    if (sequenceText == nullptr && dimensionsText == nullptr) {
+        const DDS_TypeCode *valueType = elementType;
+        if (DDS_TypeCode_kind(elementType, nullptr) == DDS_TK_ALIAS) {
+            valueType = DDS_TypeCode_get_content_no_alias(elementType);
+            if (valueType == nullptr) {
+                memberFailure(context, "error getting content type of basic member typecode");
+                return false;
+            }
+        }
+        static const char *const VALUE_ATTRIBUTES[] = {"default", "min", "max"};
+        for (const char *attribute : VALUE_ATTRIBUTES) {
+            if (!readAnnotationValue(self, attr, annotations, valueType, attribute, optional, context)) {
+                failedToParse(METHOD, "Parse error at line %d getting %s annotation value\n%s", line, attribute, "");
+                memberFailure(context, "error getting annotation parameter values");
+                return false;
+            }
+        }
+        if (!annotationsConsistent(annotations, !optional)) {
+            failedToParse(METHOD,
+                          "Parse error at line %d: annotation values are inconsistent. You must have min <= default "
+                          "<= max. If min or max is specified and min > 0 or max < 0, you must specify the "
+                          "default\n%s%s",
+                          line, "", "");
+            memberFailure(context, "error getting annotation parameter values");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasUnresolved(const DDS_TypeCode *tc, int depth)
+{
+    if (tc == nullptr || depth > UNRESOLVED_DEPTH_MAX) {
+        return false;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_kind(tc, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "kind");
+        return false;
+    }
+    switch (kind) {
+    case DDS_TK_STRUCT:
+    case DDS_TK_UNION:
+    case DDS_TK_VALUE: {
+        if (tc == &g_unresolved) {
+            return true;
+        }
+        const char *name = DDS_TypeCode_name(tc, &ex);
+        if (name != nullptr && std::strcmp(name, g_unresolvedName) == 0) {
+            return true;
+        }
+        if (kind == DDS_TK_VALUE && hasUnresolved(DDS_TypeCode_concrete_base_type(tc, nullptr), depth + 1)) {
+            return true;
+        }
+        const DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
+        for (DDS_UnsignedLong i = 0; i < count; ++i) {
+            if (hasUnresolved(DDS_TypeCode_member_type(tc, i, nullptr), depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    case DDS_TK_SEQUENCE:
+    case DDS_TK_ARRAY:
+    case DDS_TK_ALIAS:
+        return hasUnresolved(DDS_TypeCode_content_type(tc, nullptr), depth + 1);
+    default:
+        return false;
+    }
+}
+
+// ---- Resolution --------------------------------------------------------------------------------
+
+void unlinkSymbol(DDS_XMLSymbol *symbol)
+{
+    DDS_XMLSymbolList *list = symbol->list;
+    if (list == nullptr) {
+        return;
+    }
+    if (symbol->prev != nullptr) {
+        symbol->prev->next = symbol->next;
+    } else {
+        list->first = symbol->next;
+    }
+    if (symbol->next != nullptr) {
+        symbol->next->prev = symbol->prev;
+    } else {
+        list->last = symbol->prev;
+    }
+    --list->count;
+    symbol->list = nullptr;
+    symbol->next = nullptr;
+    symbol->prev = nullptr;
+}
+
+enum class Outcome { Resolved, Kept, Error };
+
+const char *const RESOLVE = "DDS_XMLTypes_on_end_tag";
+
+// The type slot a type symbol replaces: through sequences and arrays to their element type.
+DDS_TypeCode **typeSlot(DDS_TypeCode **slot)
+{
+    for (int i = 0; i < 2 && slot != nullptr && *slot != nullptr; ++i) {
+        const DDS_TCKind kind = DDS_TypeCode_kind(*slot, nullptr);
+        if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+            break;
+        }
+        if (i == 1 && kind != DDS_TK_SEQUENCE) {
+            break;
+        }
+        slot = DDS_TypeCode_content_type_reference(*slot, nullptr);
+    }
+    return slot;
+}
+
+void renumberMembers(DDS_XMLTypeCode *owner)
+{
+    DDS_TypeCode *tc = owner->type_code;
+    for (DDS_UnsignedLong i = 0; i < tc->_memberCount; ++i) {
+        DDS_TypeCodeMember &member = tc->_members[i];
+        if (static_cast<DDS_Long>(i) < owner->explicit_id_capacity && owner->explicit_ids[i]) {
+            owner->last_member_id = member._id;
+        } else {
+            member._id = ++owner->last_member_id;
+        }
+    }
+}
+
+Outcome resolveTypeSymbol(DDS_XMLSymbol *symbol, DDS_XMLContext *context)
+{
+    DDS_XMLObject *found = VOXXMLObject_lookUp(symbol->owner, symbol->text);
+    if (found == nullptr) {
+        symbol->report(symbol);
+        return Outcome::Error;
+    }
+    symbol->resolved = found;
+    if (DDS_XMLTypeCode_is_type_tag(found->tagName) &&
+        DDS_XMLTypeCode_has_unresolved_symbols(reinterpret_cast<DDS_XMLTypeCode *>(found))) {
+        return Outcome::Kept;
+    }
+    if (!symbol->validate(symbol)) {
+        return Outcome::Error;
+    }
+    if (symbol->kind == DDS_XML_SYMBOL_CONSTANT_TYPE) {
+        auto *constant = reinterpret_cast<DDS_XMLConst *>(symbol->owner);
+        if (constant->evaluable) {
+            const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &constant->value, constant->expression,
+                                                             1, symbol->line, context);
+            if (rc != DDS_EXPRESSION_RESULT_OK) {
+                DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s,
+                                    "error evaluating const expression");
+                return Outcome::Error;
+            }
+        }
+        return Outcome::Resolved;
+    }
+    auto *owner = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner);
+    auto *resolved = reinterpret_cast<DDS_XMLTypeCode *>(found);
+    DDS_TypeCode *tc = owner->type_code;
+    DDS_TypeCode **slot = nullptr;
+    if (symbol->kind == DDS_XML_SYMBOL_DISCRIMINATOR_TYPE) {
+        slot = DDS_TypeCode_discriminator_type_reference(tc, nullptr);
+    } else if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
+        slot = DDS_TypeCode_concrete_base_type_reference(tc, nullptr);
+    } else if (DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ALIAS) {
+        slot = typeSlot(DDS_TypeCode_content_type_reference(tc, nullptr));
+        owner->last_member_id = resolved->last_member_id;
+    } else {
+        slot = typeSlot(DDS_TypeCode_member_type_reference(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
+                                                           nullptr));
+    }
+    if (slot == nullptr) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "member type reference");
+        return Outcome::Error;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *clone = DDS_TypeCodeFactory_clone_tc(owner->factory, resolved->type_code, &ex);
+    if (clone == nullptr) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "typecode");
+        return Outcome::Error;
+    }
+    if (symbol->kind != DDS_XML_SYMBOL_DISCRIMINATOR_TYPE && *slot != nullptr &&
+        !DDS_TypeCodeFactory_is_builtin_typecodeI(*slot) && *slot != &g_unresolved) {
+        DDS_TypeCodeFactory_delete_tc(owner->factory, *slot, nullptr);
+    }
+    *slot = clone;
+    if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
+        owner->last_member_id = resolved->last_member_id;
+        renumberMembers(owner);
+    }
+    return Outcome::Resolved;
+}
+
+Outcome resolveExpression(DDS_XMLSymbol *symbol, bool finalPass, DDS_XMLContext *context)
+{
+    if (ddsxml::tagIs(symbol->owner, "const")) {
+        auto *constant = reinterpret_cast<DDS_XMLConst *>(symbol->owner);
+        const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &constant->value, constant->expression,
+                                                         finalPass ? 1 : 0, symbol->line, context);
+        if (rc == DDS_EXPRESSION_RESULT_OK) {
+            constant->resolved = 1;
+            return Outcome::Resolved;
+        }
+        if (finalPass) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error evaluating const expression");
+            return Outcome::Error;
+        }
+        return Outcome::Kept;
+    }
+    auto *owner = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner);
+    DDS_TypeCode *tc = owner->type_code;
+    if (tc == nullptr) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "member type");
+        return Outcome::Error;
+    }
+    const bool dimension = symbol->label_index < 0 && symbol->dimension_index >= 0;
+    DDS_ExpressionValue value;
+    std::memset(&value, 0, sizeof(value));
+    value.kind = dimension ? DDS_TK_ULONGLONG : DDS_TK_LONGLONG;
+    const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &value, symbol->text, finalPass ? 1 : 0,
+                                                     symbol->line, context);
+    if (rc != DDS_EXPRESSION_RESULT_OK) {
+        if (finalPass) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error evaluating const expression");
+            return Outcome::Error;
+        }
+        return Outcome::Kept;
+    }
+    if (symbol->label_index >= 0) {
+        if (value.value.ll > 2147483647LL || value.value.ll < -2147483648LL) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INVALID_INT_VALUE_IN_EXPRESSION_ddsdd,
+                                symbol->line, static_cast<int>(value.value.ll),
+                                value.value.ll > 0 ? "large" : "small", -2147483647 - 1, 2147483647);
+            return Outcome::Error;
+        }
+        DDS_Long *label = DDS_TypeCode_member_label_reference(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
+                                                              static_cast<DDS_UnsignedLong>(symbol->label_index),
+                                                              nullptr);
+        if (label == nullptr) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "type member label");
+            return Outcome::Error;
+        }
+        *label = static_cast<DDS_Long>(value.value.ll);
+        return Outcome::Resolved;
+    }
+    DDS_TypeCode *target = symbol->member_index < 0
+                                   ? DDS_TypeCode_content_type(tc, nullptr)
+                                   : DDS_TypeCode_member_type(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
+                                                              nullptr);
+    if (target == nullptr) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s,
+                            symbol->member_index < 0 ? "content type" : "member type");
+        return Outcome::Error;
+    }
+    if (dimension) {
+        if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INVALID_UINT_VALUE_IN_EXPRESSION_dusuu,
+                                symbol->line, static_cast<unsigned>(value.value.ull),
+                                value.value.ull == 0 ? "small" : "large", 1u, 4294967295u);
+            return Outcome::Error;
+        }
+        DDS_UnsignedLong *slot =
+                DDS_TypeCode_array_dimension_reference(target, static_cast<DDS_UnsignedLong>(symbol->dimension_index),
+                                                       nullptr);
+        if (slot == nullptr) {
+            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s,
+                                "type array dimension reference");
+            return Outcome::Error;
+        }
+        *slot = static_cast<DDS_UnsignedLong>(value.value.ull);
+        return Outcome::Resolved;
+    }
+    if (DDS_TypeCode_kind(target, nullptr) == DDS_TK_ARRAY) {
+        target = DDS_TypeCode_content_type(target, nullptr);
+    }
+    if (target != nullptr && DDS_TypeCode_kind(target, nullptr) == DDS_TK_SEQUENCE &&
+        symbol->item_kind != DDS_XML_SYMBOL_ITEM_SEQUENCE_BOUND) {
+        target = DDS_TypeCode_content_type(target, nullptr);
+    }
+    DDS_UnsignedLong *length = target != nullptr ? DDS_TypeCode_length_reference(target, nullptr) : nullptr;
+    if (length == nullptr) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "type length reference");
+        return Outcome::Error;
+    }
+    if (value.value.ll > 2147483647LL || (value.value.ll < 0 && value.value.ll != -1)) {
+        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML,
+                            VOXXML_LOG_PARSER_INVALID_INT_VALUE_IN_EXPRESSION_W_UNBOUNDED_ddsddd, symbol->line,
+                            static_cast<int>(value.value.ll), value.value.ll > 0 ? "large" : "small", 0, 2147483647,
+                            -1);
+        return Outcome::Error;
+    }
+    *length = value.value.ll == -1 ? static_cast<DDS_UnsignedLong>(
+                                             symbol->item_kind == DDS_XML_SYMBOL_ITEM_SEQUENCE_BOUND
+                                                     ? ddsxml::unboundedSequenceLength(symbol->owner)
+                                                     : ddsxml::unboundedStringLength(symbol->owner))
+                                   : static_cast<DDS_UnsignedLong>(value.value.ll);
+    return Outcome::Resolved;
+}
+
+// A typedef whose aliased types, followed through typedefs, lead back to itself.
+bool inTypedefCycle(DDS_XMLObject *start)
+{
+    std::vector<DDS_XMLObject *> seen;
+    DDS_XMLObject *current = start;
+    while (current != nullptr && ddsxml::tagIs(current, "typedef")) {
+        for (DDS_XMLObject *visited : seen) {
+            if (visited == current) {
+                return current == start;
+            }
+        }
+        seen.push_back(current);
+        const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
+        if (next == nullptr) {
+            return false;
+        }
+        current = VOXXMLObject_lookUp(current, next);
+    }
+    return false;
+}
+
+void resolveSymbols(DDS_XMLTypes *self, DDS_XMLContext *context)
+{
+    DDS_XMLSymbolList *list = &self->unresolved;
+    bool finalPass = false;
+    while (list->count > 0) {
+        bool progress = false;
+        for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr;) {
+            DDS_XMLSymbol *next = symbol->next;
+            const Outcome outcome = symbol->kind == DDS_XML_SYMBOL_EXPRESSION
+                                            ? resolveExpression(symbol, finalPass, context)
+                                            : resolveTypeSymbol(symbol, context);
+            if (outcome == Outcome::Error) {
+                context->error = 1;
+                DDS_XMLTypes_deleteUnresolvedSymbols(list);
+                return;
+            }
+            if (outcome == Outcome::Resolved) {
+                unlinkSymbol(symbol);
+                DDS_XMLSymbol_delete(symbol);
+                progress = true;
+            }
+            symbol = next;
+        }
+        if (finalPass) {
+            break;
+        }
+        finalPass = !progress;
+    }
+    // What is left refers to types that keep placeholders (mutually recursive types); a typedef
+    // that only leads back to itself can never be given a type.
+    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
+        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && inTypedefCycle(symbol->owner)) {
+            failedToParse(RESOLVE, "Parse error at line %d: typedef '%s' is part of a cycle of typedefs\n%s",
+                          symbol->line, symbol->owner->name != nullptr ? symbol->owner->name : "", "");
+            context->error = 1;
+            DDS_XMLTypes_deleteUnresolvedSymbols(list);
+            return;
+        }
+    }
+}
+
+// The innermost container element (types or type_library) of element, or NULL.
+DDS_XMLObject *containerOf(DDS_XMLObject *element)
+{
+    for (DDS_XMLObject *walk = element; walk != nullptr; walk = walk->parent) {
+        if (ddsxml::tagIs(walk, "types") || ddsxml::tagIs(walk, "type_library")) {
+            return walk;
+        }
+        if (ddsxml::tagIs(walk, "dds")) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace ddsxml {
+
+void parseFailure(const char *method, DDS_XMLContext *context, const char *text)
+{
+    if (context != nullptr && context->parser != nullptr) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context), text);
+    } else {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s, text);
+    }
+}
+
+bool readBoolean(const char *method, const char **attr, const char *name, bool fallback, bool *out,
+                 DDS_XMLContext *context)
+{
+    const char *text = VOXXMLHelper_getAttribute(attr, name);
+    if (text == nullptr) {
+        *out = fallback;
+        return true;
+    }
+    static const char *const TRUE_WORDS[] = {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"};
+    static const char *const FALSE_WORDS[] = {"false", "no", "0", "DDS_BOOLEAN_FALSE", "BOOLEAN_FALSE"};
+    for (const char *word : TRUE_WORDS) {
+        if (strcasecmp(word, text) == 0) {
+            *out = true;
+            return true;
+        }
+    }
+    for (const char *word : FALSE_WORDS) {
+        if (strcasecmp(word, text) == 0) {
+            *out = false;
+            return true;
+        }
+    }
+    parseFailure(method, context, "boolean expected");
+    if (context != nullptr) {
+        context->error = 1;
+    }
+    return false;
+}
+
+bool readInteger(const char *, const char *text, DDS_Long *out, DDS_XMLContext *context)
+{
+    const int32_t before = context->error;
+    context->error = 0;
+    DDS_XMLHelper_str_to_int(out, text, context);
+    const bool ok = context->error == 0;
+    context->error = before != 0 || !ok ? 1 : 0;
+    return ok;
+}
+
+DDS_Long unboundedStringLength(const DDS_XMLObject *element)
+{
+    const auto *settings = element != nullptr && element->extensionClass != nullptr
+                                   ? static_cast<const DDS_XMLTypeSettings *>(element->extensionClass->userData)
+                                   : nullptr;
+    return settings != nullptr ? settings->unbounded_string_max_length : DDS_XML_UNBOUNDED_MAX;
+}
+
+DDS_Long unboundedSequenceLength(const DDS_XMLObject *element)
+{
+    const auto *settings = element != nullptr && element->extensionClass != nullptr
+                                   ? static_cast<const DDS_XMLTypeSettings *>(element->extensionClass->userData)
+                                   : nullptr;
+    return settings != nullptr ? settings->unbounded_sequence_max_length : DDS_XML_UNBOUNDED_MAX;
+}
+
+DDS_XMLSymbol *recordSymbol(const char *method, DDS_XMLSymbolKind kind, DDS_XMLObject *owner, const char *text,
+                            DDS_XMLContext *context)
+{
+    DDS_XMLSymbolList *list = DDS_XMLTypes_getUnresolvedSymbolsList(owner);
+    if (list == nullptr) {
+        if (kind == DDS_XML_SYMBOL_EXPRESSION) {
+            DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context),
+                                "error evaluating const expression");
+        } else {
+            failedToParse(method, "Parse error at line %d: type '%s' not found\n%s", lineOf(context), text, "");
+        }
+        context->error = 1;
+        return nullptr;
+    }
+    DDS_XMLSymbol *symbol = DDS_XMLSymbol_new(
+            kind, owner, text,
+            kind == DDS_XML_SYMBOL_MEMBER_TYPE          ? DDS_XMLTypeCode_validateMemberTypeSymbol
+            : kind == DDS_XML_SYMBOL_BASE_TYPE          ? DDS_XMLTypeCode_validateBaseTypeSymbol
+            : kind == DDS_XML_SYMBOL_DISCRIMINATOR_TYPE ? DDS_XMLTypeCode_validateDiscriminatorTypeSymbol
+            : kind == DDS_XML_SYMBOL_CONSTANT_TYPE      ? DDS_XMLConst_validateConstTypeSymbol
+                                                        : nullptr,
+            kind == DDS_XML_SYMBOL_EXPRESSION ? nullptr : DDS_XMLTypeCode_reportNotFoundTypeSymbol, context);
+    if (symbol == nullptr) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "symbol");
+        return nullptr;
+    }
+    symbol->list = list;
+    symbol->next = list->first;
+    if (list->first != nullptr) {
+        list->first->prev = symbol;
+    } else {
+        list->last = symbol;
+    }
+    list->first = symbol;
+    ++list->count;
+    return symbol;
+}
+
+DDS_XMLModule *parentModule(DDS_XMLObject *parent)
+{
+    return tagIs(parent, "module") ? reinterpret_cast<DDS_XMLModule *>(parent) : nullptr;
+}
+
+bool readAutoid(const char *method, const char **attr, DDS_XMLObject *parent, DDS_Long *out, DDS_XMLContext *context)
+{
+    const char *text = VOXXMLHelper_getAttribute(attr, "autoid");
+    if (text == nullptr) {
+        const DDS_XMLModule *module = parentModule(parent);
+        *out = module != nullptr ? module->autoid_kind : DDS_XML_AUTOID_SEQUENTIAL;
+        return true;
+    }
+    if (strcasecmp(text, "sequential") == 0) {
+        *out = DDS_XML_AUTOID_SEQUENTIAL;
+        return true;
+    }
+    if (strcasecmp(text, "hash") == 0) {
+        *out = DDS_XML_AUTOID_HASH;
+        return true;
+    }
+    DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_s,
+                        "expected values: 'sequential' or 'hash'");
+    context->error = 1;
+    return false;
+}
+
+DDS_ExtensibilityKind extensibilityOf(DDS_UnsignedLong flags)
+{
+    return (flags & DDS_TYPECODE_FINAL_FLAG) != 0     ? DDS_FINAL_EXTENSIBILITY
+           : (flags & DDS_TYPECODE_MUTABLE_FLAG) != 0 ? DDS_MUTABLE_EXTENSIBILITY
+                                                      : DDS_EXTENSIBLE_EXTENSIBILITY;
+}
+
+bool copyText(char **out, const char *text)
+{
+    if (*out != nullptr) {
+        VOXOsapiHeap_freeString(*out);
+        *out = nullptr;
+    }
+    if (text == nullptr) {
+        return true;
+    }
+    if (!VOXOsapiHeap_allocateString(out, std::strlen(text))) {
+        return false;
+    }
+    std::strcpy(*out, text);
+    return true;
+}
+
+}  // namespace ddsxml
+
+extern "C" {
+
+DDS_TypeCode *VOX_UnresolvedType_get_typecode(void)
+{
+    return &g_unresolved;
+}
+
+DDS_Boolean DDS_XMLTypeCode_is_type_tag(const char *tag)
+{
+    static const char *const TAGS[] = {"struct", "enum", "bitset", "typedef", "union", "valuetype",
+                                       "sparse_valuetype"};
+    if (tag == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    for (const char *candidate : TAGS) {
+        if (std::strcmp(candidate, tag) == 0) {
+            return DDS_BOOLEAN_TRUE;
+        }
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLTypeCode_initialize(DDS_XMLTypeCode *self, DDS_XMLExtensionClass *extension_class,
+                                       DDS_XMLObject *parent, const char *name)
+{
+    std::memset(self, 0, sizeof(*self));
+    if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, name, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML typecode object");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->factory = DDS_TypeCodeFactory_get_instance();
+    if (self->factory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "TypeCode factory");
+        VOXXMLObject_finalize(&self->base);
+        return DDS_BOOLEAN_FALSE;
+    }
+    const char *tag = self->base.tagName;
+    self->top_level = (std::strcmp(tag, "struct") == 0 || std::strcmp(tag, "union") == 0 ||
+                       std::strcmp(tag, "valuetype") == 0 || std::strcmp(tag, "sparse_valuetype") == 0)
+                              ? 1
+                              : 0;
+    if (!VOXOsapiHeap_allocateArray(&self->explicit_ids, DDS_XML_EXPLICIT_ID_INITIAL_CAPACITY, DDS_Boolean)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_ARRAY_dd,
+                         DDS_XML_EXPLICIT_ID_INITIAL_CAPACITY, 1);
+        VOXXMLObject_finalize(&self->base);
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(self->explicit_ids, 0, DDS_XML_EXPLICIT_ID_INITIAL_CAPACITY);
+    self->explicit_id_capacity = DDS_XML_EXPLICIT_ID_INITIAL_CAPACITY;
+    self->last_member_id = -1;
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_XMLTypeCode_finalize(DDS_XMLTypeCode *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->type_code != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(self->factory, self->type_code, nullptr);
+        self->type_code = nullptr;
+    }
+    if (self->explicit_ids != nullptr) {
+        VOXOsapiHeap_freeArray(self->explicit_ids);
+        self->explicit_ids = nullptr;
+    }
+    VOXXMLObject_finalize(&self->base);
+}
+
+DDS_TypeCode *DDS_XMLTypeCode_get_dds_typecode(DDS_XMLTypeCode *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->type_code;
+}
+
+DDS_Boolean DDS_XMLTypeCode_is_top_level(DDS_XMLTypeCode *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return self->top_level;
+}
+
+const char *DDS_XMLTypeCode_get_dds_typecode_name(DDS_XMLObject *self)
+{
+    if (self == nullptr || self->fullyQualifiedName == nullptr) {
+        return nullptr;
+    }
+    const char *name = self->fullyQualifiedName;
+    const DDS_XMLObject *container = containerOf(self->parent);
+    if (container != nullptr && container->fullyQualifiedName != nullptr) {
+        const std::size_t prefix = std::strlen(container->fullyQualifiedName);
+        if (std::strncmp(name, container->fullyQualifiedName, prefix) == 0) {
+            name += prefix;
+        }
+    }
+    if (name[0] == ':' && name[1] == ':') {
+        name += 2;
+    }
+    return name[0] != '\0' ? name : nullptr;
+}
+
+DDS_Boolean DDS_XMLTypeCode_process_member(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *context)
+{
+    if (self == nullptr || attr == nullptr || context == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "attr");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return processMember(self, attr, context) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_TypeCode_has_unresolved_symbols(const DDS_TypeCode *tc)
+{
+    return hasUnresolved(tc, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLTypeCode_has_unresolved_symbols(DDS_XMLTypeCode *self)
+{
+    return self != nullptr ? DDS_TypeCode_has_unresolved_symbols(self->type_code) : DDS_BOOLEAN_FALSE;
+}
+
+int DDS_XMLObject_evaluate_expression(DDS_XMLObject *element, DDS_ExpressionValue *value, const char *text,
+                                      int report, DDS_Long line, DDS_XMLContext *context)
+{
+    DDS_ExpressionEvaluator *evaluator = DDS_ExpressionEvaluator_new(DDS_XMLTypeCode_get_const_value, element, report);
+    if (evaluator == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "const expression evaluator");
+        return DDS_EXPRESSION_RESULT_RESOURCE;
+    }
+    const int rc = DDS_ExpressionEvaluator_evaluate(evaluator, value, text);
+    DDS_ExpressionEvaluator_delete(evaluator);
+    if (rc == DDS_EXPRESSION_RESULT_OK) {
+        if (ddsxml::tagIs(element, "const")) {
+            reinterpret_cast<DDS_XMLConst *>(element)->resolved = 1;
+        }
+        return rc;
+    }
+    if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED && !report) {
+        return rc;
+    }
+    (void) context;
+    if (rc == DDS_EXPRESSION_RESULT_ERROR || rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, static_cast<int>(line),
+                         "error evaluating const expression");
+    } else {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error evaluating const expression");
+    }
+    return rc;
+}
+
+int DDS_XMLTypeCode_get_const_value(DDS_ExpressionEvaluator *evaluator, DDS_ExpressionValue *value, const char *name,
+                                    void *param)
+{
+    auto *element = static_cast<DDS_XMLObject *>(param);
+    const bool report = evaluator != nullptr && evaluator->report;
+    const char *METHOD = "DDS_XMLTypeCode_get_const_value";
+    // Case labels of a union discriminated by an enumeration name its enumerators, with or without
+    // scope.
+    if (!ddsxml::tagIs(element, "const") && DDS_XMLTypeCode_is_type_tag(element->tagName)) {
+        const DDS_TypeCode *tc = reinterpret_cast<DDS_XMLTypeCode *>(element)->type_code;
+        if (tc != nullptr && DDS_TypeCode_kind(tc, nullptr) == DDS_TK_UNION) {
+            const DDS_TypeCode *discriminator = DDS_TypeCode_discriminator_type(tc, nullptr);
+            if (discriminator != nullptr && DDS_TypeCode_kind(discriminator, nullptr) == DDS_TK_ALIAS) {
+                discriminator = DDS_TypeCode_get_content_no_alias(discriminator);
+            }
+            if (discriminator != nullptr && DDS_TypeCode_kind(discriminator, nullptr) == DDS_TK_ENUM) {
+                const char *plain = std::strrchr(name, ':');
+                plain = plain != nullptr ? plain + 1 : name;
+                DDS_Long ordinal = 0;
+                if (DDS_TypeCode_findEnumValueByName(discriminator, &ordinal, plain)) {
+                    value->kind = DDS_TK_LONGLONG;
+                    value->value.ll = ordinal;
+                    return DDS_EXPRESSION_RESULT_OK;
+                }
+            }
+        }
+    }
+    DDS_XMLObject *found = VOXXMLObject_lookUp(element, name);
+    if (found != nullptr) {
+        if (ddsxml::tagIs(found, "const")) {
+            auto *constant = reinterpret_cast<DDS_XMLConst *>(found);
+            if (constant->resolved && constant != reinterpret_cast<DDS_XMLConst *>(element)) {
+                *value = constant->value;
+                return DDS_EXPRESSION_RESULT_OK;
+            }
+            if (report) {
+                DDSLog_exceptionTemplateFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                            "Found constant object '%s' but the value is unresolved.\n", name);
+            }
+            return DDS_EXPRESSION_RESULT_UNRESOLVED;
+        }
+        if (report) {
+            DDSLog_exceptionTemplateFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                        "Object with tag name '%s' is not a constant.\n", found->tagName);
+        }
+        return DDS_EXPRESSION_RESULT_UNRESOLVED;
+    }
+    DDS_Long ordinal = 0;
+    const int rc = DDS_XMLEnum_get_enumerator_value_in_dom(&ordinal, name, element,
+                                                           DDS_XMLTypes_getEnumList(element));
+    if (rc == DDS_EXPRESSION_RESULT_OK) {
+        value->kind = DDS_TK_LONGLONG;
+        value->value.ll = ordinal;
+        return rc;
+    }
+    if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+        if (report) {
+            DDSLog_exceptionTemplateFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                        "Constant or enumerator object '%s' not found.\n", name);
+        }
+        return rc;
+    }
+    DDSLog_exceptionTemplateFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                "enumerator '%s' value.\n", name);
+    return rc;
+}
+
+int DDS_XMLEnum_get_enumerator_value_in_dom(DDS_Long *value, const char *name, DDS_XMLObject *element,
+                                            DDS_XMLEnumList *list)
+{
+    if (list == nullptr || name == nullptr) {
+        return DDS_EXPRESSION_RESULT_UNRESOLVED;
+    }
+    const char *last = std::strrchr(name, ':');
+    const char *enumerator = last != nullptr ? last + 1 : name;
+    const std::string scope(name, static_cast<std::size_t>(enumerator - name));
+    for (DDS_XMLEnum *candidate = list->first; candidate != nullptr; candidate = candidate->next) {
+        const DDS_TypeCode *tc = candidate->base.type_code;
+        if (tc == nullptr) {
+            continue;
+        }
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        const DDS_Long index = DDS_TypeCode_find_member_by_name(tc, enumerator, &ex);
+        if (index < 0) {
+            continue;
+        }
+        const char *enumName = candidate->base.base.name != nullptr ? candidate->base.base.name : "";
+        const std::string scoped = scope + enumName;
+        if (VOXXMLObject_lookUp(element, scoped.c_str()) != &candidate->base.base) {
+            continue;
+        }
+        const DDS_Long ordinal = DDS_TypeCode_member_ordinal(tc, static_cast<DDS_UnsignedLong>(index), &ex);
+        if (ex != DDS_EXCEPTION_NONE) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                     "Enumerator %s ordinal for enum %s.\n", enumerator, scoped.c_str());
+            return DDS_EXPRESSION_RESULT_RESOURCE;
+        }
+        *value = ordinal;
+        return DDS_EXPRESSION_RESULT_OK;
+    }
+    return DDS_EXPRESSION_RESULT_UNRESOLVED;
+}
+
+// ---- Symbol callbacks --------------------------------------------------------------------------
+
+DDS_Boolean DDS_XMLTypeCode_validateMemberTypeSymbol(DDS_XMLSymbol *symbol)
+{
+    if (symbol == nullptr || symbol->resolved == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DDS_XMLTypeCode_is_type_tag(symbol->resolved->tagName)) {
+        failedToParse(__func__,
+                      "Parse error at line %d: type '%s' is not a struct, enum, bitset, typedef, valuetype, "
+                      "sparse_valuetype or union\n%s",
+                      symbol->line, symbol->text, "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLTypeCode_validateBaseTypeSymbol(DDS_XMLSymbol *symbol)
+{
+    if (symbol == nullptr || symbol->resolved == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DDS_XMLObject *base = symbol->resolved;
+    if (ddsxml::tagIs(symbol->owner, "valuetype") && !ddsxml::tagIs(base, "valuetype") &&
+        !ddsxml::tagIs(base, "struct")) {
+        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a valuetype\n%s", symbol->line,
+                      symbol->text, "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (ddsxml::tagIs(symbol->owner, "sparse_valuetype") && !ddsxml::tagIs(base, "sparse_valuetype")) {
+        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a sparse_valuetype\n%s", symbol->line,
+                      symbol->text, "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DDS_XMLTypeCode_is_type_tag(base->tagName) || ddsxml::tagIs(base, "enum") || ddsxml::tagIs(base, "bitset") ||
+        ddsxml::tagIs(base, "typedef") || ddsxml::tagIs(base, "union")) {
+        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a valuetype\n%s", symbol->line,
+                      symbol->text, "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLTypeCode_validateDiscriminatorTypeSymbol(DDS_XMLSymbol *symbol)
+{
+    if (symbol == nullptr || symbol->resolved == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!ddsxml::tagIs(symbol->resolved, "typedef") && !ddsxml::tagIs(symbol->resolved, "enum")) {
+        failedToParse(__func__, "Parse error at line %d: type '%s' is not a valid discriminator type\n%s",
+                      symbol->line, symbol->text, "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_XMLTypeCode_reportNotFoundTypeSymbol(DDS_XMLSymbol *symbol)
+{
+    if (symbol != nullptr) {
+        failedToParse(__func__, "Parse error at line %d: type '%s' not found\n%s", symbol->line, symbol->text, "");
+    }
+}
+
+DDS_XMLSymbol *DDS_XMLSymbol_new(DDS_XMLSymbolKind kind, DDS_XMLObject *owner, const char *text,
+                                 DDS_XMLSymbolValidateFunction validate, DDS_XMLSymbolReportFunction report,
+                                 DDS_XMLContext *context)
+{
+    DDS_XMLSymbol *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLSymbol)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLSymbol)));
+        if (context != nullptr) {
+            context->error = 1;
+        }
+        return nullptr;
+    }
+    self->kind = kind;
+    self->owner = owner;
+    self->validate = validate;
+    self->report = report;
+    self->line = ddsxml::lineOf(context);
+    self->member_index = -1;
+    self->dimension_index = -1;
+    self->label_index = -1;
+    if (!ddsxml::copyText(&self->text, text != nullptr ? text : "")) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                         static_cast<int>(text != nullptr ? std::strlen(text) : 0));
+        VOXOsapiHeap_freeStructure(self);
+        if (context != nullptr) {
+            context->error = 1;
+        }
+        return nullptr;
+    }
+    return self;
+}
+
+void DDS_XMLSymbol_delete(DDS_XMLSymbol *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->text != nullptr) {
+        VOXOsapiHeap_freeString(self->text);
+    }
+    VOXOsapiHeap_freeStructure(self);
+}
+
+// ---- Types container ---------------------------------------------------------------------------
+
+DDS_XMLSymbolList *DDS_XMLTypes_getUnresolvedSymbolsList(DDS_XMLObject *element)
+{
+    DDS_XMLObject *container = containerOf(element);
+    return container != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(container)->unresolved : nullptr;
+}
+
+DDS_XMLEnumList *DDS_XMLTypes_getEnumList(DDS_XMLObject *element)
+{
+    DDS_XMLObject *container = containerOf(element);
+    return container != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(container)->enums : nullptr;
+}
+
+void DDS_XMLTypes_deleteUnresolvedSymbols(DDS_XMLSymbolList *list)
+{
+    if (list == nullptr) {
+        return;
+    }
+    while (list->first != nullptr) {
+        DDS_XMLSymbol *symbol = list->first;
+        unlinkSymbol(symbol);
+        DDS_XMLSymbol_delete(symbol);
+    }
+}
+
+DDS_XMLObject *DDS_XMLTypes_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent, const char **attr,
+                                DDS_XMLContext *context)
+{
+    DDS_XMLTypes *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLTypes)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLTypes)));
+        context->error = 1;
+        return nullptr;
+    }
+    if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"),
+                                  nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML types object");
+        VOXOsapiHeap_freeStructure(self);
+        context->error = 1;
+        return nullptr;
+    }
+    return &self->base;
+}
+
+void DDS_XMLTypes_delete(DDS_XMLObject *object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
+    DDS_XMLTypes_deleteUnresolvedSymbols(&self->unresolved);
+    // Enums still linked (their elements are freed with the tree) lose their list.
+    for (DDS_XMLEnum *e = self->enums.first; e != nullptr;) {
+        DDS_XMLEnum *next = e->next;
+        e->list = nullptr;
+        e->next = nullptr;
+        e->prev = nullptr;
+        e = next;
+    }
+    VOXXMLObject_finalize(&self->base);
+    VOXOsapiHeap_freeStructure(self);
+}
+
+void DDS_XMLTypes_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
+{
+}
+
+void DDS_XMLTypes_on_end_tag(DDS_XMLObject *object, const char *tag, const char *, DDS_XMLContext *context)
+{
+    if (object == nullptr || tag == nullptr || context == nullptr) {
+        return;
+    }
+    if (std::strcmp(tag, "types") != 0 && std::strcmp(tag, "type_library") != 0) {
+        return;
+    }
+    if (std::strcmp(tag, object->tagName) != 0) {
+        return;
+    }
+    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
+    if (self->unresolved.count > 0 && !context->error) {
+        resolveSymbols(self, context);
+    }
+}
+
+}  // extern "C"

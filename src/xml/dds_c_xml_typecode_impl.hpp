@@ -1,0 +1,57 @@
+// Helpers shared by the sources of the XML type elements.
+#ifndef redevadi_xml_dds_c_xml_typecode_impl_hpp
+#define redevadi_xml_dds_c_xml_typecode_impl_hpp
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "xml/dds_c_xml_typecode.h"
+
+namespace ddsxml {
+
+inline int lineOf(const DDS_XMLContext *context)
+{
+    return context != nullptr ? VOXXMLContext_getCurrentLineNumber(context) : 0;
+}
+
+inline bool tagIs(const DDS_XMLObject *object, const char *tag)
+{
+    return object != nullptr && object->tagName != nullptr && std::strcmp(object->tagName, tag) == 0;
+}
+
+// "Parse failure" with the current line when a document is being read.
+void parseFailure(const char *method, DDS_XMLContext *context, const char *text);
+// Reads a boolean attribute: absent gives fallback; a bad word logs "boolean expected", sets the
+// context's error flag and fails.
+bool readBoolean(const char *method, const char **attr, const char *name, bool fallback, bool *out,
+                 DDS_XMLContext *context);
+// Reads a signed integer (symbolic constants, 0x hexadecimal, decimal); a bad text logs "No valid
+// digit found" and fails (the context's error flag is set).
+bool readInteger(const char *method, const char *text, DDS_Long *out, DDS_XMLContext *context);
+
+// The unbounded lengths the element's class was registered with (defaults when it has none).
+DDS_Long unboundedStringLength(const DDS_XMLObject *element);
+DDS_Long unboundedSequenceLength(const DDS_XMLObject *element);
+
+// Records a symbol in the types container of owner (at the front of its list). Without a
+// container the name can never be resolved: the symbol is reported (or, for an expression,
+// refused) and the context's error flag set.
+struct DDS_XMLSymbol *recordSymbol(const char *method, DDS_XMLSymbolKind kind, DDS_XMLObject *owner,
+                                   const char *text, DDS_XMLContext *context);
+
+// The parent when it is a module element, else NULL.
+struct DDS_XMLModule *parentModule(DDS_XMLObject *parent);
+// Autoid of an element: its attribute, else the parent module's, else sequential. FALSE (with the
+// context's error flag) on a bad word.
+bool readAutoid(const char *method, const char **attr, DDS_XMLObject *parent, DDS_Long *out, DDS_XMLContext *context);
+// Extensibility kind the factory takes for a set of annotation flags.
+DDS_ExtensibilityKind extensibilityOf(DDS_UnsignedLong flags);
+// Duplicates text on the tracked heap (NULL stays NULL); FALSE when the copy fails.
+bool copyText(char **out, const char *text);
+
+// Save callbacks indexed by element kind (implemented with the savers).
+bool saveSkipped(const DDS_XMLObject *self, const struct VOXXMLSaveContext *dst);
+
+}  // namespace ddsxml
+
+#endif
