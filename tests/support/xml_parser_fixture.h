@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "xml/dds_c_xml_parser.h"
 
 namespace testsupport {
@@ -14,6 +15,9 @@ class XmlParserFixture : public HeapCheckedTest {
 protected:
     void SetUp() override
     {
+        // Type definitions build TypeCodes through the process-wide factory: made before the
+        // heap is counted.
+        DDS_TypeCodeFactory_get_instance();
         HeapCheckedTest::SetUp();
         parser_ = DDS_XMLParser_new();
         ASSERT_NE(parser_, nullptr);

@@ -134,12 +134,6 @@ DDS_TypeCode *typeOf(DDS_XMLObject *root, const char *name)
 
 class XmlTypesTest : public testsupport::XmlParserFixture {
 protected:
-    void SetUp() override
-    {
-        // The factory lives for the process: made before the heap is counted.
-        DDS_TypeCodeFactory_get_instance();
-        testsupport::XmlParserFixture::SetUp();
-    }
 
     DDS_XMLObject *parse(const std::string &text)
     {
