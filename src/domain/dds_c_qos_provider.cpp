@@ -14,6 +14,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "xml/dds_c_xml_builtin_qos.h"
+#include "xml/dds_c_xml_typecode.h"
 
 namespace {
 
@@ -676,6 +677,35 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct 
         return DDS_RETCODE_OK;
     }
     return copyChildNames(library, count, profile_names, "qos_profile", nullptr, "profiles");
+}
+
+struct VOXCdrTypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosProvider *self, const char *library_name,
+                                                                       const char *type_name)
+{
+    if (loadForCall(self) != DDS_RETCODE_OK) {
+        return nullptr;
+    }
+    if (type_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "type_name");
+        return nullptr;
+    }
+    if (library_name == nullptr) {
+        library_name = self->default_library_name;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            return nullptr;
+        }
+    }
+    DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(self, library_name, type_name);
+    if (object == nullptr) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_TYPE_NOT_FOUND_ss, library_name, type_name);
+        return nullptr;
+    }
+    if (!isTypeTag(object->tagName)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_TYPE_NOT_FOUND_ss, library_name, type_name);
+        return nullptr;
+    }
+    return DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(object));
 }
 
 }  // extern "C"

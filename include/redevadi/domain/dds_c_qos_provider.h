@@ -9,6 +9,7 @@
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 
 typedef struct DDS_QosProvider DDS_QosProvider;
+struct VOXCdrTypeCode;
 
 DDS_EXTERN_C_BEGIN
 
@@ -44,6 +45,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider 
                                                                 const char *library_name);
 DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self,
                                                                   struct DDS_StringSeq *library_names);
+
+/* The TypeCode of the type named type_name in the type library (types or type_library element)
+ * library_name (NULL: the default library). It belongs to the loaded tree: valid until the
+ * profiles are unloaded or reloaded. NULL when there is none. */
+DDSCDllExport struct VOXCdrTypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosProvider *self,
+                                                                                    const char *library_name,
+                                                                                    const char *type_name);
 
 DDS_EXTERN_C_END
 
