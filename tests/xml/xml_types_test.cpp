@@ -309,6 +309,34 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"octet discriminator", "<union name=\"U\"><discriminator type=\"octet\"/></union>",
              "discriminator type not valid"},
             {"bad bit bound", "<bitset name=\"B\" bitBound=\"65\"/>", "invalid bitBound"},
+            {"capital extensibility", "<struct name=\"A\" extensibility=\"APPENDABLE\"/>",
+             "extensibility value not valid"},
+            {"flat data with xcdr", "<struct name=\"A\" languageBinding=\"flat_data\" allowed_data_representation=\"xcdr\"/>",
+             "language_binding set to flat_data requires allowed_data_representation set to xcdr2"},
+            {"valuetype on sparse base", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"1\"/></sparse_valuetype>"
+                                         "<valuetype name=\"V\" baseClass=\"S\"/>",
+             "base type 'S' is not a valuetype"},
+            {"sparse member without id", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\"/></sparse_valuetype>",
+             "Attributes 'id' or 'hashid' are required"},
+            {"sparse id too large", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"65520\"/></sparse_valuetype>",
+             "id attribute must be in the interval [0,0xFFF0]"},
+            {"optional and required", "<struct name=\"A\"><member name=\"a\" type=\"long\" optional=\"true\" required=\"true\"/></struct>",
+             "inconsistent values for attributes 'required' and 'optional'"},
+            {"required union member", "<union name=\"U\"><discriminator type=\"long\"/><case><caseDiscriminator value=\"1\"/>"
+                                      "<member name=\"a\" type=\"long\" required=\"true\"/></case></union>",
+             "members in unions are always optional"},
+            {"default on optional member", "<struct name=\"A\"><member name=\"a\" type=\"long\" optional=\"true\" default=\"1\"/></struct>",
+             "default annotation is not supported for optional members"},
+            {"min above max", "<struct name=\"A\"><member name=\"a\" type=\"long\" min=\"10\" max=\"1\"/></struct>",
+             "annotation values are inconsistent"},
+            {"string constant in a bound", "<const name=\"S\" type=\"string\" value=\"abc\"/>"
+                                           "<struct name=\"A\"><member name=\"a\" type=\"long\" sequenceMaxLength=\"S\"/></struct>",
+             "Found constant object 'S' but the value is unresolved"},
+            {"constant of a struct type", "<struct name=\"T\"/><const name=\"C\" type=\"nonBasic\" nonBasicTypeName=\"T\" value=\"1\"/>",
+             "is not a typedef or enum"},
+            {"bit bound zero", "<bitset name=\"B\" bitBound=\"0\"/>", "invalid bitBound"},
+            {"self-referencing constant", "<const name=\"C\" type=\"long\" value=\"C + 1\"/>",
+             "error evaluating const expression"},
             {"deep nesting", "<const name=\"C\" type=\"long\" value=\"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))\"/>",
              "expression nested too deeply"},
     };
@@ -366,6 +394,63 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(v));
     // Mutually recursive structs keep their placeholders without failing the document.
     EXPECT_TRUE(DDS_TypeCode_has_unresolved_symbols(typeOf(root_, "R1")));
+}
+
+TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
+{
+    root_ = parse(R"(<dds><types>
+  <struct name="App" extensibility="appendable"/>
+  <struct name="Flat" languageBinding="flat_data"/>
+  <struct name="Xml" data_representation="xml"/>
+  <struct name="NotTop" topLevel="false"/>
+  <union name="U" topLevel="false"><discriminator type="short"/>
+    <case><caseDiscriminator value="1"/><member name="a" type="long"/></case>
+    <case><caseDiscriminator value="2"/><member name="b" type="long"/></case>
+    <case><caseDiscriminator value="default"/><member name="c" type="long"/></case></union>
+  <typedef name="T" type="long"/>
+  <bitset name="B8" bitBound="8"/>
+  <bitset name="B9" bitBound="9"/>
+  <bitset name="B64" bitBound="64"/>
+  <enum name="E"><enumerator name="X"/><enumerator name="Y"/></enum>
+  <const name="EC" type="nonBasic" nonBasicTypeName="E" value="Y"/>
+  <struct name="UsesEnumConst"><member name="a" type="long" arrayDimensions="EC + 1"/></struct>
+  <struct name="Unbounded"><member name="s" type="string" stringMaxLength="MINUS"/></struct>
+  <const name="MINUS" type="long" value="-1"/>
+  <valuetype name="MutBase" extensibility="mutable"/>
+  <valuetype name="Derived" baseClass="MutBase"/>
+</types></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto element = [&](const char *name) {
+        return reinterpret_cast<DDS_XMLTypeCode *>(DDS_XMLObject_lookup(VOXXMLObject_getFirstChild(root_), name));
+    };
+    EXPECT_EQ(DDS_TypeCode_extensibility_kind(typeOf(root_, "App"), nullptr), DDS_EXTENSIBLE_EXTENSIBILITY);
+    EXPECT_EQ(DDS_TypeCode_data_representation_mask(typeOf(root_, "Flat"), nullptr), 4u);
+    EXPECT_EQ(DDS_TypeCode_data_representation_mask(typeOf(root_, "Xml"), nullptr), 2u);
+    EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("NotTop")));
+    EXPECT_TRUE(DDS_XMLTypeCode_is_top_level(element("App")));
+    EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("U")));
+    EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("T")));
+    DDS_TypeCode *u = typeOf(root_, "U");
+    EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, nullptr), nullptr), DDS_TK_SHORT);
+    EXPECT_EQ(DDS_TypeCode_default_index(u, nullptr), 2);
+    EXPECT_EQ(DDS_TypeCode_member_label(u, 2, 0, nullptr), DDS_XML_UNION_DEFAULT_LABEL);
+    EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_content_type(typeOf(root_, "B8"), nullptr), nullptr), DDS_TK_OCTET);
+    EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_content_type(typeOf(root_, "B9"), nullptr), nullptr), DDS_TK_USHORT);
+    EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_content_type(typeOf(root_, "B64"), nullptr), nullptr),
+              DDS_TK_ULONGLONG);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(DDS_TypeCode_member_type(typeOf(root_, "UsesEnumConst"), 0, nullptr), 0,
+                                           nullptr),
+              2u);
+    EXPECT_EQ(DDS_TypeCode_length(DDS_TypeCode_member_type(typeOf(root_, "Unbounded"), 0, nullptr), nullptr),
+              static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX));
+    EXPECT_EQ(DDS_TypeCode_extensibility_kind(typeOf(root_, "Derived"), nullptr), DDS_MUTABLE_EXTENSIBILITY);
+
+    // Saved forms of a few settings.
+    const std::string saved = xmltest::saveAndCount(
+            [&](VOXXMLSaveContext *c) { DDS_XMLObject_save(VOXXMLObject_getFirstChild(root_), c); });
+    EXPECT_NE(saved.find("<struct name=\"App\">"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("allowed_data_representation=\"xcdr2\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<bitset name=\"B9\" bitBound=\"9\">"), std::string::npos) << saved;
 }
 
 struct ExpressionCase {
