@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as a type-definition document read by the type-only parser; every type
-// element that reads is saved as XML and the saved text read again, which must succeed. The same
+// element that reads is saved as XML and the saved text read again (names are written as they
+// were read, unescaped, so the second read may refuse what the first accepted). The same
 // bytes are also evaluated as a constant expression of each kind.
 //
 //   fuzz_xml_types -max_len=65536 fuzz/xml_types/corpus

@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "xml_text.h"
+#include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "redevadi/typecode/dds_c_typecode_xml.h"
 #include "xml/dds_c_xml_expression.h"
@@ -236,6 +237,18 @@ TEST_F(XmlTypesTest, TypeFileGivesAnOptimizedCopyOwnedByTheCaller)
     EXPECT_STREQ(DDS_TypeCode_name(point, nullptr), "Geo::Point");
     DDS_TypeCodeFactory_delete_tc(factory, point, nullptr);
     DDS_TypeCodeFactory_delete_tc(factory, scene, nullptr);
+
+    // The file found along the include paths; the caller's sequence is left as it was.
+    DDS_StringSeq paths = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&paths, 2, 2));
+    *DDS_StringSeq_get_reference(&paths, 0) = DDS_String_dup("/nonexistent");
+    *DDS_StringSeq_get_reference(&paths, 1) = DDS_String_dup(dir);
+    DDS_TypeCode *found = DDS_TypeCodeFactory_create_tc_from_xml_file(factory, "types.xml", "Geo::Shape", &paths,
+                                                                      255, 100, &ex);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(DDS_StringSeq_get_length(&paths), 2);
+    DDS_TypeCodeFactory_delete_tc(factory, found, nullptr);
+    DDS_StringSeq_finalize(&paths);
 
     testsupport::LogCapture capture;
     EXPECT_EQ(DDS_TypeCodeFactory_create_tc_from_xml_file(factory, path.c_str(), "Geo::Name", nullptr, 255, 100, &ex),
