@@ -198,6 +198,21 @@ DDSCDllExport const char *DDS_XMLDataReader_get_filtered_topic_name(struct DDS_X
 DDSCDllExport struct DDS_StringSeq *DDS_XMLDataReader_get_filter_parameters(struct DDS_XMLDataReader *self);
 DDSCDllExport const char *DDS_XMLDataReader_get_filter_name(struct DDS_XMLDataReader *self);
 
+/* The QoS an entity of the element is created with, into qos: the element's own QoS element, else
+ * the document's default profile (writers, readers and topics filtered by their topic name),
+ * else the library defaults. FALSE (with a message) when the own QoS element gives none. */
+DDSCDllExport DDS_Boolean DDS_XMLParticipant_get_participant_qos(struct DDS_XMLParticipant *self,
+                                                                 struct DDS_XMLQosPayload *qos);
+DDSCDllExport DDS_Boolean DDS_XMLTopic_get_topic_qos(struct DDS_XMLTopic *self, struct DDS_XMLQosPayload *qos);
+DDSCDllExport DDS_Boolean DDS_XMLPublisher_get_publisher_qos(struct DDS_XMLPublisher *self,
+                                                             struct DDS_XMLQosPayload *qos);
+DDSCDllExport DDS_Boolean DDS_XMLSubscriber_get_subscriber_qos(struct DDS_XMLSubscriber *self,
+                                                               struct DDS_XMLQosPayload *qos);
+DDSCDllExport DDS_Boolean DDS_XMLDataWriter_get_datawriter_qos(struct DDS_XMLDataWriter *self,
+                                                               struct DDS_XMLQosPayload *qos);
+DDSCDllExport DDS_Boolean DDS_XMLDataReader_get_datareader_qos(struct DDS_XMLDataReader *self,
+                                                               struct DDS_XMLQosPayload *qos);
+
 /* The QoS profile an entity element's QoS element names as its base ("library::profile" as
  * written), or NULL. */
 DDSCDllExport const char *DDS_XMLObject_get_qos_base_name(DDS_XMLObject *qos_element);

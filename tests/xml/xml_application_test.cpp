@@ -14,7 +14,9 @@ namespace {
 const char *const DOCUMENT = R"(<dds>
 <qos_library name="Lib">
   <qos_profile name="Reliable"/>
-  <qos_profile name="Fast"/>
+  <qos_profile name="Fast">
+    <datawriter_qos><history><kind>KEEP_LAST_HISTORY_QOS</kind><depth>7</depth></history></datawriter_qos>
+  </qos_profile>
 </qos_library>
 <types>
   <struct name="Sensor"><member name="id" type="long" key="true"/><member name="value" type="double"/></struct>
@@ -120,6 +122,19 @@ TEST_F(XmlApplicationTest, DocumentResolvesIntoApplicationObjects)
     EXPECT_STREQ(DDS_XMLObject_get_qos_base_name(&w2qos->base), "Lib::Fast");
     EXPECT_STREQ(DDS_XMLQos_get_topic_filter(w2qos), "t4");
     EXPECT_EQ(DDS_XMLPublisher_get_next_xml_datawriter(publisher, w2), nullptr);
+    // The QoS the writers are created with: the profile named by the writer's QoS element, else
+    // the defaults (the document has no default profile).
+    DDS_XMLQosPayload qos;
+    DDS_XMLQosPayload defaults;
+    DDS_XMLQosPayload_initialize(&qos);
+    DDS_XMLQosPayload_initialize(&defaults);
+    ASSERT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w2, &qos));
+    EXPECT_EQ(qos.history.depth, 7);
+    ASSERT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w1, &qos));
+    EXPECT_TRUE(DDS_XMLQosPayload_equals(&qos, &defaults));
+    EXPECT_FALSE(DDS_XMLDataWriter_get_datawriter_qos(w1, nullptr));
+    DDS_XMLQosPayload_finalize(&qos);
+    DDS_XMLQosPayload_finalize(&defaults);
 
     // Reader with its content filter; its topic is the one renamed in the base domain.
     auto *subscriber = DDS_XMLParticipant_get_first_xml_subscriber(participant);
