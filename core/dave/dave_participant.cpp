@@ -521,6 +521,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        self->settings.transportSettings = nullptr;
         self->property = *property;
         if (property->participantName != nullptr) {
             self->participantName = property->participantName;
