@@ -15,6 +15,7 @@
 
 #include "dave/dave_database.h"
 #include "dave/dave_group.h"
+#include "dave/dave_liveliness.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "dave/dave_type_plugin.h"
@@ -667,6 +668,56 @@ TEST_F(DaveParticipantTest, PropertyChangesTakeTheMutablePartsOnly)
     EXPECT_EQ(DAVE_RETCODE_IMMUTABLE_POLICY, reason);
     ASSERT_TRUE(DAVEParticipant_getProperty(participant, &current, worker_));
     EXPECT_EQ(changed.topicDataMaxLength - 1, current.topicDataMaxLength);
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, LivelinessAndLocatorPingChannelsFollowTheParticipant)
+{
+    DAVEParticipant *participant = create(11);
+    ASSERT_NE(nullptr, participant);
+    DAVELivelinessProperty livelinessProperty{};
+    livelinessProperty.reliableReader = 1;
+    DAVELocatorPingProperty pingProperty;
+    DAVELocatorPingProperty_initialize(&pingProperty);
+    EXPECT_EQ(nullptr, DAVEInterParticipant_new(nullptr, nullptr, nullptr, nullptr, &livelinessProperty, worker_));
+    DAVEInterParticipant *liveliness =
+            DAVEInterParticipant_new(participant, DAVEParticipant_getFacade(participant), nullptr, nullptr,
+                                     &livelinessProperty, worker_);
+    ASSERT_NE(nullptr, liveliness);
+    DAVELocatorPingChannel *ping = DAVELocatorPingChannel_new(participant, nullptr, nullptr, nullptr, &pingProperty,
+                                                              worker_);
+    ASSERT_NE(nullptr, ping);
+
+    // Neither enables before the participant does.
+    EXPECT_FALSE(DAVEInterParticipant_enable(liveliness, worker_));
+    EXPECT_FALSE(DAVELocatorPingChannel_enable(ping, worker_));
+    ASSERT_TRUE(enable(participant));
+    ASSERT_TRUE(DAVEInterParticipant_enable(liveliness, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_enable(ping, worker_));
+    DAVELivelinessProperty readBack{};
+    DAVEInterParticipant_getProperty(liveliness, &readBack);
+    EXPECT_EQ(1, readBack.reliableReader);
+
+    EXPECT_TRUE(DAVEInterParticipant_assertLiveliness(liveliness, worker_));
+    ASSERT_TRUE(DAVEInterParticipant_shutdownWriter(liveliness, DAVE_INTER_PARTICIPANT_WRITER_MANUAL, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_assertLiveliness(liveliness, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_shutdownWriter(liveliness, 0x40, worker_));
+
+    // Suspensions are counted.
+    EXPECT_TRUE(DAVELocatorPingChannel_isPinging(ping));
+    ASSERT_TRUE(DAVELocatorPingChannel_suspendPingI(ping, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_suspendPingI(ping, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+    EXPECT_FALSE(DAVELocatorPingChannel_isPinging(ping));
+    ASSERT_TRUE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+    EXPECT_TRUE(DAVELocatorPingChannel_isPinging(ping));
+    EXPECT_FALSE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+
+    EXPECT_TRUE(DAVELocatorPingChannel_shutdown(ping, worker_, 0));
+    EXPECT_TRUE(DAVEInterParticipant_shutdown(liveliness, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_enable(liveliness, worker_));
+    DAVELocatorPingChannel_delete(ping, worker_);
+    DAVEInterParticipant_delete(liveliness, worker_);
     destroy(participant);
 }
 
