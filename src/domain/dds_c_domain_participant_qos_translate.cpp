@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_qos_translate.h"
 
 #include "common/dds_log.h"
+#include "dave/dave_liveliness.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_participant.h"
@@ -323,9 +324,9 @@ void DDS_DomainParticipantQos_to_liveliness_property(const struct DDS_DomainPart
 }
 
 void DDS_DomainParticipantQos_to_locator_ping_property(const struct DDS_DomainParticipantQos *qos,
-                                                      DDS_Long *transport_priority)
+                                                      struct DAVELocatorPingProperty *property)
 {
-    *transport_priority = qos->discovery.metatraffic_transport_priority;
+    property->transportPriority = qos->discovery.metatraffic_transport_priority;
 }
 
 void DDS_DomainParticipantQos_to_discovery_plugin_manager_property(

@@ -33,6 +33,7 @@ struct DAVESedpProperty;
 struct DAVESedpTransportProperty;
 struct DAVELivelinessProperty;
 struct DAVEDiscoveryPluginManagerLimits;
+struct DAVELocatorPingProperty;
 
 /* Bit of the facade's receiver flags: receive resources are bound to their threads. */
 #define DDS_DOMAINPARTICIPANT_RECEIVER_FLAG_RESOURCE_BINDING 0x4u
@@ -102,9 +103,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantQos_to_sedp_property(
 DDSCDllExport void DDS_DomainParticipantQos_to_liveliness_property(
         const struct DDS_DomainParticipantQos *qos, struct DAVELivelinessProperty *property,
         struct DDS_DomainParticipantLivelinessSettingsI *settings);
-/* The locator-ping channel's transport priority. */
+/* The locator-ping channel's transport priority; the rest of the property is left as it was. */
 DDSCDllExport void DDS_DomainParticipantQos_to_locator_ping_property(const struct DDS_DomainParticipantQos *qos,
-                                                                    DDS_Long *transport_priority);
+                                                                    struct DAVELocatorPingProperty *property);
 DDSCDllExport void DDS_DomainParticipantQos_to_discovery_plugin_manager_property(
         const struct DDS_DomainParticipantQos *qos, struct DAVEDiscoveryPluginManagerLimits *limits,
         struct DDS_DomainParticipantPluginManagerSettingsI *settings);

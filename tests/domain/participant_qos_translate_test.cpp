@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dave/dave_liveliness.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_participant_limits.h"
@@ -169,9 +170,12 @@ TEST_F(ParticipantQosTranslateTest, DiscoveryComponentSettings)
     DDS_DomainParticipantQos_to_liveliness_property(&qos_, &liveliness, &livelinessSettings);
     EXPECT_FALSE(livelinessSettings.optimize_automatic_liveliness);
 
-    DDS_Long priority = 0;
-    DDS_DomainParticipantQos_to_locator_ping_property(&qos_, &priority);
-    EXPECT_EQ(9, priority);
+    DAVELocatorPingProperty ping;
+    DAVELocatorPingProperty_initialize(&ping);
+    const VOXNtpTime assertPeriod = ping.assertPeriod;
+    DDS_DomainParticipantQos_to_locator_ping_property(&qos_, &ping);
+    EXPECT_EQ(9, ping.transportPriority);
+    EXPECT_EQ(assertPeriod.sec, ping.assertPeriod.sec);
 
     DAVEDiscoveryPluginManagerLimits limits {};
     DDS_DomainParticipantPluginManagerSettingsI manager {};
