@@ -98,4 +98,9 @@
     X(DDS_LOG_XML_EXPRESSION_PARSE_FAILURE_ds, 0x020F4E00, "expression parse error at column %d: %s\n") \
     X(DDS_LOG_XML_EXPRESSION_TOKEN_TOO_LONG_FAILURE_ds, 0x020F4E01, "expression parse error at column %d: token '%s' is too long\n") \
     X(DDS_LOG_XML_PARSER_DUPLICATE_TAG_PARSE_FAILURE_ds, 0x020F4E02, "Parse error at line %d: tag '%s' already previously defined\n") \
-    X(DDS_LOG_TYPE_NOT_FOUND_ss, 0x020F4E03, "ERROR: Type '%s::%s' not found\n")
+    X(DDS_LOG_TYPE_NOT_FOUND_ss, 0x020F4E03, "ERROR: Type '%s::%s' not found\n") \
+    X(DDS_LOG_INCONSISTENT_PROPERTY, 0x020F0CB0, "inconsistent QoS property\n") \
+    X(DDS_LOG_QOS_HEADER_ss, 0x020F0CB1, "Entity name: '%s', Role name: '%s', Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
+    X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n")
