@@ -245,14 +245,15 @@ public:
         return true;
     }
 
-    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &, const netio::Locator &) override
+    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &,
+                    const netio::Locator &receivedOn) override
     {
         /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
          * peers repeat themselves). */
         if (!ready_.load(std::memory_order_acquire)) {
             return;
         }
-        Dispatcher dispatcher(*this);
+        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local, Clock::now());
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
@@ -270,10 +271,16 @@ public:
             destinations = *to;
         } else {
             destinations = announcementDestinations_;
+            /* A remote whose announcements arrive by multicast gets ours that way too; the
+             * others (initial peers, no multicast) at their unicast locators. Sending every
+             * announcement to every remote's unicast locators as well would double the periodic
+             * traffic of each participant, with the number of participants. */
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &[prefix, remote] : remotes_) {
-                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
-                                    remote.data.metatrafficUnicast.end());
+                if (!(remote.heardOnMulticast && !metaMulticast_.empty())) {
+                    destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
+                                        remote.data.metatrafficUnicast.end());
+                }
             }
         }
         std::sort(destinations.begin(), destinations.end());
@@ -529,6 +536,8 @@ private:
     struct Remote {
         disc::ParticipantData data;
         Clock::time_point lastSeen;
+        /* Its announcements reach us by multicast: ours reach it that way (see announce). */
+        bool heardOnMulticast = false;
     };
 
     /* A reader with its entity id, so that dispatch picks readers without calling them. */
@@ -542,11 +551,11 @@ private:
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
-        explicit Dispatcher(Impl &impl) : impl_(impl) {}
+        Dispatcher(Impl &impl, bool viaMulticast) : impl_(impl), viaMulticast_(viaMulticast) {}
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
             if (m.writerId == kEntityIdSpdpWriter) {
-                impl_.handleSpdp(ctx, m);
+                impl_.handleSpdp(ctx, m, viaMulticast_);
                 return;
             }
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
@@ -620,6 +629,7 @@ private:
         }
 
         Impl &impl_;
+        const bool viaMulticast_;
         std::shared_ptr<const ReaderList> list_;
     };
 
@@ -780,7 +790,7 @@ private:
         sendTo(destinations, b);
     }
 
-    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m)
+    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast)
     {
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
             GuidPrefix prefix = ctx.sourcePrefix;
@@ -829,10 +839,11 @@ private:
                     return;
                 }
                 isNew = true;
-                remotes_.emplace(data.guid.prefix, Remote{data, Clock::now()});
+                remotes_.emplace(data.guid.prefix, Remote{data, Clock::now(), viaMulticast});
             } else {
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
+                it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
             }
             for (const auto &[id, reader] : readers_) {
                 readersAlive.push_back(reader);
@@ -843,12 +854,15 @@ private:
             reader->participantAlive(data.guid.prefix);
         }
         if (isNew) {
+            /* Answer at once, so that the new participant need not wait for our next period;
+             * before matching, which sends the new participant what our builtin writers hold:
+             * it takes that only once it knows us, and it reads both from the same port in
+             * the order they were sent. */
+            announce(&data.metatrafficUnicast);
             matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
             }
-            /* Answer at once, so that the new participant need not wait for our next period. */
-            announce(&data.metatrafficUnicast);
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
