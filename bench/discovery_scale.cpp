@@ -351,6 +351,21 @@ private:
 
 /* ---- The driver ---------------------------------------------------------------------------- */
 
+/* The driver's children, for its signal handler: a driver stopped by a signal stops them
+ * too rather than leave N processes behind. */
+constexpr int kMaxChildren = 4096;
+volatile sig_atomic_t g_childCount = 0;
+pid_t g_children[kMaxChildren];
+
+void stopChildren(int sig)
+{
+    for (int i = 0; i < g_childCount; ++i) {
+        kill(g_children[i], SIGTERM);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 struct Child {
     pid_t pid = -1;
     FILE *out = nullptr;  // the observer's standard output
@@ -386,6 +401,9 @@ Child spawn(const std::vector<std::string> &args, bool readOutput, bool quiet)
     if (rc != 0) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
         child.pid = -1;
+    } else if (g_childCount < kMaxChildren) {
+        g_children[g_childCount] = child.pid;
+        g_childCount = g_childCount + 1;
     }
     if (readOutput) {
         close(pipeFds[1]);
@@ -445,6 +463,9 @@ int run(const RunOptions &o)
                 : std::vector<std::string>{self, "member", "--writers", std::to_string(writers), "--readers",
                                            std::to_string(readers)};
 
+    signal(SIGTERM, stopChildren);
+    signal(SIGINT, stopChildren);
+    signal(SIGHUP, stopChildren);
     Sniffer sniffer;
     const bool counting = sniffer.start();
     Child observer = spawn(observerArgs, true, false);

@@ -27,7 +27,7 @@ for round in $(seq 1 "$rounds"); do
       # One namespace per run: loopback up and able to multicast, nothing left from the last run.
       unshare -n sh -c 'ip link set lo up && ip link set lo multicast on &&
                         ip route add 224.0.0.0/4 dev lo 2>/dev/null; exec "$@"' discovery_scale \
-        "${pin[@]}" "$bench" run --stack "$stack" --n "$n" --quiet || true
+        "${pin[@]}" "$bench" run --stack "$stack" --n "$n" --timeout "${DISCOVERY_SCALE_TIMEOUT:-120}" --quiet || true
     done
   done
 done

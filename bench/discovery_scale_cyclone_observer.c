@@ -5,7 +5,7 @@
  *
  *   discovery_scale_cyclone_observer <participants> <publications> <subscriptions> <timeout s>
  *
- * Publications in a partition are not counted (see count_remote).
+ * Publications in a partition are not counted (see partitioned).
  *
  * Prints "ready" once its participant exists, then "participants <realtime ns>" when the
  * participants are all known and "done <realtime ns> <participants> <publications>
@@ -19,7 +19,8 @@
 
 #include "dds/dds.h"
 
-#define MAX_SAMPLES 8192
+#define MAX_SAMPLES 4096
+#define TABLE_SIZE (1u << 18) /* GUIDs counted: far more than the endpoints of 150 ddsperf pongs */
 
 static int64_t realtime_ns(void)
 {
@@ -35,56 +36,95 @@ static int64_t monotonic_ns(void)
     return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
+/* The GUIDs counted (open addressing; a GUID that goes is marked, not removed). */
+enum { SLOT_EMPTY, SLOT_IN, SLOT_GONE };
+static struct {
+    dds_guid_t guid;
+    unsigned char state;
+} table[TABLE_SIZE];
+
+static size_t slot_of(const dds_guid_t *guid)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < 16; i++) {
+        h = (h ^ guid->v[i]) * 16777619u;
+    }
+    size_t slot = h & (TABLE_SIZE - 1);
+    while (table[slot].state != SLOT_EMPTY && memcmp(table[slot].guid.v, guid->v, 16) != 0) {
+        slot = (slot + 1) & (TABLE_SIZE - 1);
+    }
+    return slot;
+}
+
 static void *samples[MAX_SAMPLES];
 static dds_sample_info_t infos[MAX_SAMPLES];
 
-/* Alive instances of a builtin reader that belong to another participant than `own` (the first
- * 12 octets of a GUID name its participant). `endpoints`: 0 participants, 1 subscriptions, 2
- * publications. */
-static int count_remote(dds_entity_t reader, const dds_guid_t *own, int endpoints)
+/* Whether a publication is in a partition: ddsperf pong adds, besides its fixed endpoints, a
+ * writer for each other ddsperf participant it discovers, in a partition named after that
+ * participant; those are not waited for. */
+static int partitioned(const dds_qos_t *qos)
 {
-    for (int i = 0; i < MAX_SAMPLES; i++) {
-        samples[i] = NULL;
-    }
-    const dds_return_t n = dds_read(reader, samples, infos, MAX_SAMPLES, MAX_SAMPLES);
-    if (n < 0) {
+    uint32_t n = 0;
+    char **names = NULL;
+    if (!dds_qget_partition(qos, &n, &names)) {
         return 0;
     }
-    int count = 0;
-    for (int i = 0; i < n; i++) {
-        if (!infos[i].valid_data || infos[i].instance_state != DDS_IST_ALIVE) {
-            continue;
-        }
-        const dds_guid_t *participant;
-        if (endpoints) {
-            participant = &((const dds_builtintopic_endpoint_t *) samples[i])->participant_key;
-        } else {
-            participant = &((const dds_builtintopic_participant_t *) samples[i])->key;
-        }
-        if (memcmp(participant->v, own->v, 12) == 0) {
-            continue;
-        }
-        if (endpoints == 2) {
-            /* A publication counts when it is in no partition: ddsperf pong adds, besides its
-             * fixed endpoints, a writer for each other ddsperf participant it discovers, in a
-             * partition named after that participant; those are not waited for. */
-            uint32_t n_partitions = 0;
-            char **partitions = NULL;
-            if (dds_qget_partition(((const dds_builtintopic_endpoint_t *) samples[i])->qos, &n_partitions,
-                                   &partitions)) {
-                for (uint32_t k = 0; k < n_partitions; k++) {
-                    dds_free(partitions[k]);
-                }
-                dds_free(partitions);
-                if (n_partitions > 0) {
-                    continue;
-                }
-            }
-        }
-        count++;
+    for (uint32_t k = 0; k < n; k++) {
+        dds_free(names[k]);
     }
-    dds_return_loan(reader, samples, n);
-    return count;
+    dds_free(names);
+    return n > 0;
+}
+
+/* Takes what a builtin reader has and updates *count: the instances that belong to another
+ * participant than `own` (the first 12 octets of a GUID name its participant). `kind`: 0
+ * participants, 1 subscriptions, 2 publications (those in a partition are left out). */
+static void take_new(dds_entity_t reader, const dds_guid_t *own, int kind, int *count)
+{
+    for (;;) {
+        for (int i = 0; i < MAX_SAMPLES; i++) {
+            samples[i] = NULL;
+        }
+        const dds_return_t n = dds_take(reader, samples, infos, MAX_SAMPLES, MAX_SAMPLES);
+        if (n <= 0) {
+            return;
+        }
+        for (int i = 0; i < n; i++) {
+            const dds_guid_t *key;
+            const dds_guid_t *participant;
+            const dds_qos_t *qos;
+            if (kind == 0) {
+                const dds_builtintopic_participant_t *p = samples[i];
+                key = &p->key;
+                participant = &p->key;
+                qos = p->qos;
+            } else {
+                const dds_builtintopic_endpoint_t *e = samples[i];
+                key = &e->key;
+                participant = &e->participant_key;
+                qos = e->qos;
+            }
+            const size_t slot = slot_of(key);
+            if (infos[i].instance_state != DDS_IST_ALIVE) {
+                if (table[slot].state == SLOT_IN) {
+                    table[slot].state = SLOT_GONE;
+                    (*count)--;
+                }
+                continue;
+            }
+            if (!infos[i].valid_data || memcmp(participant->v, own->v, 12) == 0 || table[slot].state == SLOT_IN ||
+                (kind == 2 && partitioned(qos))) {
+                continue;
+            }
+            table[slot].guid = *key;
+            table[slot].state = SLOT_IN;
+            (*count)++;
+        }
+        dds_return_loan(reader, samples, n);
+        if (n < MAX_SAMPLES) {
+            return;
+        }
+    }
 }
 
 int main(int argc, char **argv)
@@ -132,9 +172,9 @@ int main(int argc, char **argv)
     while (monotonic_ns() < deadline) {
         /* Wakes on new builtin-topic samples; the periodic wake-up only bounds the wait. */
         (void) dds_waitset_wait(waitset, NULL, 0, DDS_MSECS(100));
-        participants = count_remote(readers[0], &own, 0);
-        publications = count_remote(readers[1], &own, 2);
-        subscriptions = count_remote(readers[2], &own, 1);
+        take_new(readers[0], &own, 0, &participants);
+        take_new(readers[1], &own, 2, &publications);
+        take_new(readers[2], &own, 1, &subscriptions);
         if (!participants_reported && participants >= want_participants) {
             participants_reported = 1;
             printf("participants %lld\n", (long long) realtime_ns());
