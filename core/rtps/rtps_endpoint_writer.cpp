@@ -73,6 +73,9 @@ struct ReaderProxy {
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
+    /* When a heartbeat went to this reader alone (when it matched, or answering its first
+     * ACKNACK): the periodic one leaves it out for a period after that. */
+    Clock::time_point directedHeartbeatAt = event::kNever;
 };
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
@@ -333,6 +336,7 @@ public:
                 last = nextSn_ - 1;
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 hbCount = ++heartbeatCount_;
+                proxies_[reader].directedHeartbeatAt = Clock::now();
             }
         }
         /* A transient-local writer sends its history to the new reader at once, not waiting for
@@ -345,7 +349,7 @@ public:
                        &reader.entityId);
         }
         if (directed && history.empty()) {
-            sendDirectedHeartbeat(reader, destinations, first, last, hbCount);
+            sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
         }
     }
 
@@ -454,9 +458,11 @@ public:
             }
             /* A reader's first ACKNACK, sent when it matched this writer, asks for nothing: it
              * does not know what there is. When it lacks changes that went out, it is told at
-             * once (a heartbeat to it alone) rather than at the next periodic heartbeat. Only
-             * the first: later ones that ask for nothing while changes are missing (fragments
-             * being reassembled) must not start an exchange of heartbeats and ACKNACKs. */
+             * once (a heartbeat to it alone) rather than at the next periodic heartbeat, unless
+             * it was told when it matched (the history and a heartbeat went to it then, and
+             * crossed this ACKNACK). Only the first: later ones that ask for nothing while
+             * changes are missing (fragments being reassembled) must not start an exchange of
+             * heartbeats and ACKNACKs. */
             const bool firstAckNack = !proxy.ackNackSeen;
             proxy.ackNackSeen = true;
             proxy.lastAckNackCount = m.count;
@@ -466,7 +472,11 @@ public:
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
             const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-            announceTo = firstAckNack && m.readerSnState.numBits == 0 && proxy.acked < sent;
+            announceTo = firstAckNack && m.readerSnState.numBits == 0 && proxy.acked < sent &&
+                         proxy.directedHeartbeatAt == event::kNever;
+            if (announceTo) {
+                proxy.directedHeartbeatAt = Clock::now();
+            }
             auto addGap = [&](SequenceNumber sn) {
                 if (!gaps.empty() && gaps.back().second + 1 == sn) {
                     gaps.back().second = sn;
@@ -511,7 +521,9 @@ public:
         }
         if (repairs.empty() && gaps.empty()) {
             if (announceTo) {
-                sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount);
+                /* Final: a reader that has everything (what this writer sent when it matched
+                 * arrived after this ACKNACK left) need not answer. */
+                sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, true);
             }
             return;
         }
@@ -841,8 +853,11 @@ private:
              * others at once, heartbeats to all of them at every period would be most of the
              * traffic. */
             const bool silentToo = periodicCount_++ % kSilentReaderEvery == 0;
+            const auto now = Clock::now();
             for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.acked < last && (proxy.ackNackSeen || silentToo)) {
+                const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
+                                        now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
+                if (proxy.reliable && proxy.acked < last && (proxy.ackNackSeen || silentToo) && !toldLately) {
                     destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
                 }
             }
@@ -860,11 +875,11 @@ private:
 
     /* A HEARTBEAT for one reader (not under the endpoint lock). */
     void sendDirectedHeartbeat(const Guid &reader, const std::vector<netio::Locator> &destinations,
-                               SequenceNumber first, SequenceNumber last, uint32_t count)
+                               SequenceNumber first, SequenceNumber last, uint32_t count, bool final)
     {
         MessageBuilder b(guid_.prefix);
         b.infoDestination(reader.prefix);
-        b.heartbeat(reader.entityId, guid_.entityId, first, last, count, false, false);
+        b.heartbeat(reader.entityId, guid_.entityId, first, last, count, final, false);
         host_.sendMessage(destinations, b.bytes().data(), b.size());
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -538,6 +539,8 @@ private:
         Clock::time_point lastSeen;
         /* Its announcements reach us by multicast: ours reach it that way (see announce). */
         bool heardOnMulticast = false;
+        /* Set while the thread that discovered it matches our builtin endpoints with it. */
+        bool matching = false;
     };
 
     /* A reader with its entity id, so that dispatch picks readers without calling them. */
@@ -802,6 +805,7 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 removed = remotes_.erase(prefix) > 0;
             }
+            remoteMatched_.notify_all();  // a thread waiting for its matching need wait no more
             if (removed) {
                 unmatchParticipantMessages(prefix);
             }
@@ -832,14 +836,27 @@ private:
         bool isNew = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             auto it = remotes_.find(data.guid.prefix);
+            if (it != remotes_.end() && it->second.matching) {
+                /* Another receive thread (the announcement came by multicast and by unicast) is
+                 * matching our builtin endpoints with this participant: wait for it, so that
+                 * what this thread reads next from the participant (what its builtin writers
+                 * send us once they know us) finds the endpoints matched. */
+                remoteMatched_.wait(lock, [&] {
+                    auto found = remotes_.find(data.guid.prefix);
+                    return found == remotes_.end() || !found->second.matching;
+                });
+                it = remotes_.find(data.guid.prefix);
+            }
             if (it == remotes_.end()) {
                 if (remotes_.size() >= kMaxRemoteParticipants) {
                     return;
                 }
                 isNew = true;
-                remotes_.emplace(data.guid.prefix, Remote{data, Clock::now(), viaMulticast});
+                Remote remote{data, Clock::now(), viaMulticast};
+                remote.matching = true;
+                remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
@@ -863,6 +880,14 @@ private:
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
             }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = remotes_.find(data.guid.prefix);
+                if (it != remotes_.end()) {
+                    it->second.matching = false;
+                }
+            }
+            remoteMatched_.notify_all();
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
@@ -1053,6 +1078,7 @@ private:
     /* Liveliness of the local writers that need more than the announcements. */
     std::map<EntityId, std::pair<disc::LivelinessKind, VOXNtpTime>> writerLiveliness_;
     mutable std::mutex mutex_;
+    std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
     std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;

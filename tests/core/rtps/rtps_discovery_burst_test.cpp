@@ -222,6 +222,21 @@ TEST(DiscoveryBurst, OnlyAReadersFirstAckNackIsAnsweredWithAHeartbeat)
     writer->close();
 }
 
+/* A reader told what there is when it matched (the history and a heartbeat of its own) is not
+ * told again when its first ACKNACK, which crossed them, arrives. */
+TEST(DiscoveryBurst, AFirstAckNackThatCrossedTheHistoryIsNotAnswered)
+{
+    RecordingHost host;
+    auto writer = createWriter(host, reliableWriter(true));
+    write(*writer, 1);
+    const Guid reader = remote(1, kReaderEntity);
+    writer->matchReader(reader, {loopback(7501)}, true);
+    ASSERT_EQ(1u, host.sent(Sent::Heartbeat).size());
+    std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(reader, ackNack(reader, 1, 1));
+    EXPECT_EQ(1u, host.sent(Sent::Heartbeat).size());
+    writer->close();
+}
+
 /* The periodic heartbeat reaches readers that answered at every period, and those that never
  * did (most likely ones whose participant has not discovered ours yet) every few periods. */
 TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
@@ -431,12 +446,16 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         byMulticast.announce("239.255.0.1", 7400);
         byUnicast.announce("127.0.0.1", static_cast<uint16_t>(p->metatrafficUnicastLocators().at(0).port));
         ASSERT_TRUE(testsupport::waitUntil([&] { return discovered.has(byMulticast.prefix()) && discovered.has(byUnicast.prefix()); }));
+        // Each was answered when it was discovered (and the first periodic announcement, which
+        // the event thread may have sent after that, went to the one heard by unicast).
+        EXPECT_GE(byMulticast.announcementsReceived(300ms), 1);
+        EXPECT_GE(byUnicast.announcementsReceived(300ms), 1);
         constexpr int kAnnouncements = 3;
         for (int i = 0; i < kAnnouncements; ++i) {
             p->announce();
         }
-        EXPECT_EQ(1, byMulticast.announcementsReceived(300ms));  // the answer when it was discovered
-        EXPECT_EQ(1 + kAnnouncements, byUnicast.announcementsReceived(300ms));
+        EXPECT_EQ(0, byMulticast.announcementsReceived(300ms));
+        EXPECT_EQ(kAnnouncements, byUnicast.announcementsReceived(300ms));
     });
     worker.join();
     if (skipped) {
