@@ -343,13 +343,37 @@ public:
          * it to ask: a reader that already knows this writer takes it now, saving a round trip
          * (one that does not yet drops it and asks when it learns of the writer). */
         const auto destinations = unique(locators);
-        for (std::size_t i = 0; i < history.size(); ++i) {
-            const bool lastOne = i + 1 == history.size();
-            sendChange(history[i], destinations, &reader.prefix, nullptr, directed && lastOne, first, last, hbCount,
-                       &reader.entityId);
+        if (history.empty()) {
+            if (directed) {
+                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
+            }
+            return;
         }
-        if (directed && history.empty()) {
-            sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
+        /* Packed like repairs: as many changes to a message as fit, then the heartbeat; a
+         * change too large for one goes on its own, in fragments. */
+        MessageBuilder packed(guid_.prefix);
+        packed.infoDestination(reader.prefix);
+        const std::size_t bare = packed.size();
+        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        for (const auto &change : history) {
+            const std::size_t need = change.payload->size() + kMessageOverhead;
+            if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                packed.reset();
+                packed.infoDestination(reader.prefix);
+            }
+            if (need > maxPayload_) {
+                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0, &reader.entityId);
+                continue;
+            }
+            appendData(packed, change, reader.entityId);
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (directed) {
+            packed.heartbeat(reader.entityId, guid_.entityId, first, last, hbCount, false, false);
+        }
+        if (packed.size() > bare) {
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
         }
     }
 
@@ -884,12 +908,12 @@ private:
     }
 
     /* INFO_TS and DATA of one change that fits in a message. */
-    void appendData(MessageBuilder &b, const Change &change)
+    void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
         uint8_t qos[32];
         const std::size_t qosSize = inlineQos(change, qos);
         b.infoTimestamp(change.timestamp);
-        b.data(kEntityIdUnknown, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
+        b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
                change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
     }
 

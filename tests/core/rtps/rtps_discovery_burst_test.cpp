@@ -62,7 +62,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         destinations_ = destinations;
+        messages_ += 1;
         parseMessage(data, size, *this);
+    }
+    std::size_t messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
     }
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
@@ -105,6 +111,7 @@ private:
     std::mutex mutex_;
     std::vector<netio::Locator> destinations_;
     std::vector<Sent> sent_;
+    std::size_t messages_ = 0;
 };
 
 netio::Locator loopback(uint32_t port)
@@ -139,10 +146,11 @@ WriterConfig reliableWriter(bool transientLocal)
     return config;
 }
 
-void write(Writer &writer, uint8_t n)
+void write(Writer &writer, uint8_t n, uint8_t instance = 0)
 {
     const uint8_t payload[8] = {0, 1, 0, 0, n, 0, 0, 0};
-    const KeyHash key{};
+    KeyHash key{};
+    key[0] = instance;
     ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload, sizeof payload, &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
 }
 
@@ -159,35 +167,43 @@ AckNackSubmessage ackNack(const Guid &reader, SequenceNumber base, uint32_t coun
 }  // namespace
 
 /* Readers matched one after the other (a participant discovering many others at once) each get
- * the history and one heartbeat addressed to them alone, at once; none of them makes the writer
- * heartbeat every reader that has not acknowledged yet, which would send each reader of a burst
- * of k a heartbeat per later match (k * k / 2 in all). */
+ * the history and one heartbeat addressed to them alone, at once and in one message; none of
+ * them makes the writer heartbeat every reader that has not acknowledged yet, which would send
+ * each reader of a burst of k a heartbeat per later match (k * k / 2 in all). */
 TEST(DiscoveryBurst, EachMatchedReaderGetsTheHistoryAndAHeartbeatOfItsOwn)
 {
     RecordingHost host;
     auto writer = createWriter(host, reliableWriter(true));
-    write(*writer, 1);
+    constexpr uint8_t kInstances = 3;
+    for (uint8_t n = 1; n <= kInstances; ++n) {
+        write(*writer, n, n);
+    }
+    const std::size_t before = host.messages();
     constexpr uint8_t kReaders = 6;
     for (uint8_t i = 0; i < kReaders; ++i) {
         writer->matchReader(remote(i, kReaderEntity), {loopback(7500u + i)}, true);
     }
     // Whatever the match might have set off on the event thread has had time to run.
     std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(before + kReaders, host.messages());
     const auto heartbeats = host.sent(Sent::Heartbeat);
     const auto data = host.sent(Sent::Data);
     ASSERT_EQ(kReaders, heartbeats.size());
-    ASSERT_EQ(kReaders, data.size());
+    ASSERT_EQ(std::size_t{kReaders} * kInstances, data.size());
     for (uint8_t i = 0; i < kReaders; ++i) {
         SCOPED_TRACE(testing::Message() << "reader " << int{i});
         const Guid reader = remote(i, kReaderEntity);
         EXPECT_EQ(reader.prefix, heartbeats[i].destinationPrefix);
         EXPECT_EQ(reader.entityId, heartbeats[i].readerId);
         EXPECT_EQ(1, heartbeats[i].firstSn);
-        EXPECT_EQ(1, heartbeats[i].lastSn);
+        EXPECT_EQ(kInstances, heartbeats[i].lastSn);
         EXPECT_EQ(std::vector<netio::Locator>{loopback(7500u + i)}, heartbeats[i].destinations);
-        EXPECT_EQ(reader.prefix, data[i].destinationPrefix);
-        EXPECT_EQ(reader.entityId, data[i].readerId);
-        EXPECT_EQ(1, data[i].sn);
+        for (uint8_t n = 0; n < kInstances; ++n) {
+            const Sent &d = data[i * kInstances + n];
+            EXPECT_EQ(reader.prefix, d.destinationPrefix);
+            EXPECT_EQ(reader.entityId, d.readerId);
+            EXPECT_EQ(n + 1, d.sn);
+        }
     }
     writer->close();
 }
