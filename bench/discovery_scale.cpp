@@ -169,7 +169,31 @@ struct Packet {
     int64_t time;
     uint32_t bytes;  // UDP payload
     uint8_t kind;
+    uint8_t submessage;  // the id of the submessage that told the kind (0: none)
 };
+
+/* The submessages told apart in the detail of a kind. */
+const char *submessageName(uint8_t id)
+{
+    switch (id) {
+    case 0x15:
+        return "DATA";
+    case 0x16:
+        return "DATA_FRAG";
+    case 0x06:
+        return "ACKNACK";
+    case 0x07:
+        return "HEARTBEAT";
+    case 0x08:
+        return "GAP";
+    case 0x12:
+        return "NACK_FRAG";
+    case 0x13:
+        return "HEARTBEAT_FRAG";
+    default:
+        return nullptr;
+    }
+}
 
 Kind classifyEntity(const uint8_t *id)
 {
@@ -193,8 +217,9 @@ Kind classifyEntity(const uint8_t *id)
 
 /* The kind of an RTPS message: that of the first submessage that names an endpoint (DATA,
  * DATA_FRAG, HEARTBEAT, ACKNACK, GAP, NACK_FRAG, HEARTBEAT_FRAG); -1 when it is no RTPS. */
-int classify(const uint8_t *p, std::size_t n)
+int classify(const uint8_t *p, std::size_t n, uint8_t *submessage)
 {
+    *submessage = 0;
     if (n < 20 || std::memcmp(p, "RTPS", 4) != 0) {
         return -1;
     }
@@ -225,6 +250,7 @@ int classify(const uint8_t *p, std::size_t n)
         }
         if (readerAt != 0 && readerAt + 8 <= n) {
             const Kind writer = classifyEntity(p + readerAt + 4);
+            *submessage = id;
             return writer != kOtherRtps ? writer : classifyEntity(p + readerAt);
         }
         pos = body + length;
@@ -331,9 +357,10 @@ private:
         }
         const uint8_t *udp = ip + headerSize;
         const std::size_t payload = total - headerSize - 8;
-        const int kind = classify(udp + 8, std::min(payload, n - headerSize - 8));
+        uint8_t submessage = 0;
+        const int kind = classify(udp + 8, std::min(payload, n - headerSize - 8), &submessage);
         if (kind >= 0) {
-            packets_.push_back(Packet{time, static_cast<uint32_t>(payload), static_cast<uint8_t>(kind)});
+            packets_.push_back(Packet{time, static_cast<uint32_t>(payload), static_cast<uint8_t>(kind), submessage});
         }
     }
 
@@ -547,6 +574,21 @@ int run(const RunOptions &o)
         for (int k = 0; k < kKinds; ++k) {
             std::printf(" %s %llu/%llu", kKindNames[k], static_cast<unsigned long long>(datagrams[k]),
                         static_cast<unsigned long long>(bytes[k]));
+        }
+        /* Endpoint discovery by the submessage that opens each datagram (the first that names
+         * an endpoint): how much is data, how much the reliability protocol around it. */
+        uint64_t bySubmessage[256] = {};
+        for (const auto &p : packets) {
+            if (p.time >= t0 && p.time <= doneAt && p.kind == kSedp) {
+                bySubmessage[p.submessage] += 1;
+            }
+        }
+        std::printf("\n  sedp datagrams by first submessage:");
+        for (int id = 0; id < 256; ++id) {
+            if (bySubmessage[id] != 0 && submessageName(static_cast<uint8_t>(id)) != nullptr) {
+                std::printf(" %s %llu", submessageName(static_cast<uint8_t>(id)),
+                            static_cast<unsigned long long>(bySubmessage[id]));
+            }
         }
         if (drops != 0) {
             std::printf(" (the packet socket dropped %u datagrams: counts are low)", drops);
