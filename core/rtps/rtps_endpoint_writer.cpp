@@ -55,7 +55,8 @@ constexpr auto kPackRetry = std::chrono::microseconds(20);
  * changes at once; it asks for the others. */
 constexpr std::size_t kPushedOnMatch = 32;
 
-/* Readers that never sent an ACKNACK get the periodic heartbeat every this many periods. */
+/* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
+ * every this many periods. */
 constexpr uint32_t kSilentReaderEvery = 8;
 
 /* A repair is not sent again within this time (the request that asks for it again most likely
@@ -870,13 +871,15 @@ private:
             if (allAcknowledged(last)) {
                 return true;
             }
-            /* Readers that never answered are most likely ones that do not know this writer
-             * yet (their participant has not discovered ours): they ask by themselves once they
-             * do (a reader's first ACKNACK), so they get only every few periods the heartbeat
-             * that readers losing data need at every period. While a participant joins many
-             * others at once, heartbeats to all of them at every period would be most of the
-             * traffic. */
-            const bool silentToo = periodicCount_++ % kSilentReaderEvery == 0;
+            /* Readers of a transient-local writer that never answered are most likely ones
+             * that do not know this writer yet (their participant has not discovered ours):
+             * they were sent the history and a heartbeat when they matched, and they ask by
+             * themselves once they know the writer (a reader's first ACKNACK), so they get only
+             * every few periods the heartbeat that readers losing data need at every period.
+             * While a participant joins many others at once, heartbeats to all of them at every
+             * period would be most of the traffic. (A volatile reader sends no first ACKNACK:
+             * the readers of a volatile writer get every one.) */
+            const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
             const auto now = Clock::now();
             for (const auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&

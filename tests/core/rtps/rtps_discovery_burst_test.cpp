@@ -253,35 +253,50 @@ TEST(DiscoveryBurst, AFirstAckNackThatCrossedTheHistoryIsNotAnswered)
     writer->close();
 }
 
-/* The periodic heartbeat reaches readers that answered at every period, and those that never
- * did (most likely ones whose participant has not discovered ours yet) every few periods. */
+/* The periodic heartbeat of a transient-local writer reaches readers that answered at every
+ * period, and those that never did (most likely ones whose participant has not discovered ours
+ * yet) every few periods. A volatile writer's reaches every reader that lacks changes at every
+ * period (a volatile reader does not say when it matches). */
 TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
 {
-    RecordingHost host;
-    auto writer = createWriter(host, reliableWriter(false));
-    const Guid answering = remote(1, kReaderEntity);
-    const Guid silent = remote(2, kReaderEntity);
-    writer->matchReader(answering, {loopback(7501)}, true);
-    writer->matchReader(silent, {loopback(7502)}, true);
-    write(*writer, 1);
-    std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(answering, ackNack(answering, 1, 1));
-    const std::size_t before = host.sent(Sent::Heartbeat).size();  // the answer to that ACKNACK
-    std::vector<std::vector<netio::Locator>> periodic;
-    for (int period = 0; period < 10; ++period) {
-        event::Clock::advance(3600000ms);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() == before + period + 1; }));
-        periodic.push_back(host.sent(Sent::Heartbeat).back().destinations);
+    for (const bool transientLocal : {true, false}) {
+        SCOPED_TRACE(transientLocal ? "transient-local" : "volatile");
+        RecordingHost host;
+        auto writer = createWriter(host, reliableWriter(transientLocal));
+        const Guid answering = remote(1, kReaderEntity);
+        const Guid silent = remote(2, kReaderEntity);
+        if (transientLocal) {
+            write(*writer, 1);  // sent to each reader with a heartbeat when it matches
+        }
+        writer->matchReader(answering, {loopback(7501)}, true);
+        writer->matchReader(silent, {loopback(7502)}, true);
+        if (!transientLocal) {
+            write(*writer, 1);
+        }
+        std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(answering, ackNack(answering, 1, 1));
+        const std::size_t before = host.sent(Sent::Heartbeat).size();
+        std::vector<std::vector<netio::Locator>> periodic;
+        for (int period = 0; period < 10; ++period) {
+            event::Clock::advance(3600000ms);
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() == before + period + 1; }));
+            periodic.push_back(host.sent(Sent::Heartbeat).back().destinations);
+        }
+        const std::vector<netio::Locator> both{loopback(7501), loopback(7502)};
+        const std::vector<netio::Locator> answeringOnly{loopback(7501)};
+        int reachedSilent = 0;
+        for (const auto &destinations : periodic) {
+            EXPECT_TRUE(destinations == both || destinations == answeringOnly);
+            reachedSilent += destinations == both ? 1 : 0;
+        }
+        if (transientLocal) {
+            EXPECT_GE(reachedSilent, 1);  // not forgotten
+            EXPECT_LE(reachedSilent, 2);  // but not at every period
+        } else {
+            EXPECT_EQ(10, reachedSilent);
+        }
+        writer->close();
     }
-    const std::vector<netio::Locator> both{loopback(7501), loopback(7502)};
-    const std::vector<netio::Locator> answeringOnly{loopback(7501)};
-    int reachedSilent = 0;
-    for (const auto &destinations : periodic) {
-        EXPECT_TRUE(destinations == both || destinations == answeringOnly);
-        reachedSilent += destinations == both ? 1 : 0;
-    }
-    EXPECT_GE(reachedSilent, 1);  // not forgotten
-    EXPECT_LE(reachedSilent, 2);  // but not at every period
-    writer->close();
 }
 
 /* A reliable reader that wants history tells a writer it has just matched at once (an ACKNACK
