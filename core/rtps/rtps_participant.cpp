@@ -272,13 +272,16 @@ public:
             destinations = *to;
         } else {
             destinations = announcementDestinations_;
-            /* A remote whose announcements arrive by multicast gets ours that way too; the
-             * others (initial peers, no multicast) at their unicast locators. Sending every
-             * announcement to every remote's unicast locators as well would double the periodic
-             * traffic of each participant, with the number of participants. */
+            /* A remote that listens on a multicast locator and whose announcements arrive by
+             * multicast gets ours that way too; the others (initial peers, no multicast) at
+             * their unicast locators. Sending every announcement to every remote's unicast
+             * locators as well would cost each participant a datagram per known participant
+             * besides the multicast one. */
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &[prefix, remote] : remotes_) {
-                if (!(remote.heardOnMulticast && !metaMulticast_.empty())) {
+                const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
+                                         !metaMulticast_.empty();
+                if (!byMulticast) {
                     destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                         remote.data.metatrafficUnicast.end());
                 }
@@ -1052,6 +1055,9 @@ private:
                     ++it;
                 }
             }
+        }
+        if (!expired.empty()) {
+            remoteMatched_.notify_all();  // a thread waiting for a gone one's matching
         }
         for (const auto &guid : expired) {
             unmatchParticipantMessages(guid.prefix);

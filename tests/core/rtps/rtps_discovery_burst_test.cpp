@@ -383,13 +383,20 @@ public:
     }
     ~FakeRemote() { close(fd_); }
 
-    /* Sends its announcement to address:port. */
-    void announce(const char *address, uint16_t port)
+    /* Sends its announcement to address:port; `listensOnMulticast`: it names the multicast
+     * locator of domain 0 among its own (it does not listen there: it only says so). */
+    void announce(const char *address, uint16_t port, bool listensOnMulticast)
     {
         disc::ParticipantData d;
         d.guid = Guid{prefix_, kEntityIdParticipant};
         d.hasDomainId = true;
         d.domainId = 0;
+        if (listensOnMulticast) {
+            netio::Locator group = loopback(7400);
+            bool v6 = false;
+            netio::parseAddress("239.255.0.1", &group.address, &v6);
+            d.metatrafficMulticast = {group};
+        }
         d.metatrafficUnicast = {loopback(port_)};
         d.defaultUnicast = {loopback(port_)};
         d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
@@ -452,10 +459,11 @@ private:
 
 }  // namespace
 
-/* Periodic announcements go to the multicast group and to the unicast locators of the remotes
- * not heard by multicast only: with every remote's unicast locators as well, each announcement
- * would cost a datagram per known participant besides the multicast one. A new remote is
- * answered at its unicast locators at once in either case. */
+/* Periodic announcements go to the multicast group, and to the unicast locators only of the
+ * remotes that are not heard by multicast or name no multicast locator of their own: with every
+ * remote's unicast locators as well, each announcement would cost a datagram per known
+ * participant besides the multicast one. A new remote is answered at its unicast locators at
+ * once in every case. */
 TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticastOnly)
 {
     bool skipped = false;
@@ -474,19 +482,27 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         ASSERT_NE(nullptr, p);
         FakeRemote byMulticast(1);
         FakeRemote byUnicast(2);
-        byMulticast.announce("239.255.0.1", 7400);
-        byUnicast.announce("127.0.0.1", static_cast<uint16_t>(p->metatrafficUnicastLocators().at(0).port));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return discovered.has(byMulticast.prefix()) && discovered.has(byUnicast.prefix()); }));
+        FakeRemote notListening(3);  // heard by multicast, but names no multicast locator
+        const auto unicastPort = static_cast<uint16_t>(p->metatrafficUnicastLocators().at(0).port);
+        byMulticast.announce("239.255.0.1", 7400, true);
+        byUnicast.announce("127.0.0.1", unicastPort, true);
+        notListening.announce("239.255.0.1", 7400, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return discovered.has(byMulticast.prefix()) && discovered.has(byUnicast.prefix()) &&
+                   discovered.has(notListening.prefix());
+        }));
         // Each was answered when it was discovered (and the first periodic announcement, which
         // the event thread may have sent after that, went to the one heard by unicast).
         EXPECT_GE(byMulticast.announcementsReceived(300ms), 1);
         EXPECT_GE(byUnicast.announcementsReceived(300ms), 1);
+        EXPECT_GE(notListening.announcementsReceived(300ms), 1);
         constexpr int kAnnouncements = 3;
         for (int i = 0; i < kAnnouncements; ++i) {
             p->announce();
         }
         EXPECT_EQ(0, byMulticast.announcementsReceived(300ms));
         EXPECT_EQ(kAnnouncements, byUnicast.announcementsReceived(300ms));
+        EXPECT_EQ(kAnnouncements, notListening.announcementsReceived(300ms));
     });
     worker.join();
     if (skipped) {
