@@ -1,9 +1,15 @@
-// End-tag handlers of the delivery policies an entity QoS element parses, on the shared rules:
-// the value is stored in the element's payload and a modification entry records which bytes.
+// End-tag handlers of the policy elements an entity QoS element parses, on the shared rules: the
+// value is stored in the element's payload and a modification entry records which bytes.
+//
+// Each handler describes its policy by a table of fields: the path of the element that carries
+// the field, relative to the policy element ("kind", "rtps_reliable_writer/heartbeat_period"), how
+// its text converts and where the value lies in the policy record. One interpreter reads every
+// table, so every policy follows the same conversion, recording and failure rules.
 #include <cstddef>
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "redevadi/common/dds_c_string.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_qos_object.h"
 #include "zizo/zizo_string.h"
@@ -15,10 +21,55 @@ struct EnumWord {
     DDS_Long value;
 };
 
+enum class Ft : unsigned char {
+    Bool,
+    Long,
+    ULong,
+    Enum,
+    Duration,   // path names the duration element; "" takes any sec/nanosec inside the policy
+    String,
+    StringSeq,  // path names the list element; its items are "element" children
+    LongSeq,
+    ThreadMask,
+    Mask,       // bits named by a table of mask entries
+};
+
+struct Field {
+    const char *path;
+    Ft type;
+    std::size_t offset;
+    const void *table = nullptr;
+    int count = 0;
+};
+
+template <std::size_t N>
+constexpr Field enumField(const char *path, std::size_t offset, const EnumWord (&words)[N])
+{
+    return Field{path, Ft::Enum, offset, words, static_cast<int>(N)};
+}
+
+template <std::size_t N>
+constexpr Field maskField(const char *path, std::size_t offset, const DDS_XMLHelperMaskEntry (&entries)[N])
+{
+    return Field{path, Ft::Mask, offset, entries, static_cast<int>(N)};
+}
+
+// ---- Vocabulary ---------------------------------------------------------------------------------
+
 const EnumWord DURABILITY_KINDS[] = {{"VOLATILE_DURABILITY_QOS", DDS_VOLATILE_DURABILITY_QOS},
                                      {"TRANSIENT_LOCAL_DURABILITY_QOS", DDS_TRANSIENT_LOCAL_DURABILITY_QOS},
                                      {"TRANSIENT_DURABILITY_QOS", DDS_TRANSIENT_DURABILITY_QOS},
                                      {"PERSISTENT_DURABILITY_QOS", DDS_PERSISTENT_DURABILITY_QOS}};
+const EnumWord JOURNAL_KINDS[] = {{"DELETE_PERSISTENT_JOURNAL", DDS_DELETE_PERSISTENT_JOURNAL},
+                                  {"TRUNCATE_PERSISTENT_JOURNAL", DDS_TRUNCATE_PERSISTENT_JOURNAL},
+                                  {"PERSIST_PERSISTENT_JOURNAL", DDS_PERSIST_PERSISTENT_JOURNAL},
+                                  {"MEMORY_PERSISTENT_JOURNAL", DDS_MEMORY_PERSISTENT_JOURNAL},
+                                  {"WAL_PERSISTENT_JOURNAL", DDS_WAL_PERSISTENT_JOURNAL},
+                                  {"OFF_PERSISTENT_JOURNAL", DDS_OFF_PERSISTENT_JOURNAL}};
+const EnumWord SYNCHRONIZATION_KINDS[] = {
+        {"NORMAL_PERSISTENT_SYNCHRONIZATION", DDS_NORMAL_PERSISTENT_SYNCHRONIZATION},
+        {"FULL_PERSISTENT_SYNCHRONIZATION", DDS_FULL_PERSISTENT_SYNCHRONIZATION},
+        {"OFF_PERSISTENT_SYNCHRONIZATION", DDS_OFF_PERSISTENT_SYNCHRONIZATION}};
 const EnumWord RELIABILITY_KINDS[] = {{"BEST_EFFORT_RELIABILITY_QOS", DDS_BEST_EFFORT_RELIABILITY_QOS},
                                       {"RELIABLE_RELIABILITY_QOS", DDS_RELIABLE_RELIABILITY_QOS}};
 const EnumWord ACKNOWLEDGMENT_KINDS[] = {
@@ -26,8 +77,520 @@ const EnumWord ACKNOWLEDGMENT_KINDS[] = {
         {"APPLICATION_AUTO_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE},
         {"APPLICATION_ORDERED_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_ORDERED_ACKNOWLEDGMENT_MODE},
         {"APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE", DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE}};
+const EnumWord CONSISTENCY_KINDS[] = {
+        {"NO_RECOVER_INSTANCE_STATE_CONSISTENCY", DDS_NO_RECOVER_INSTANCE_STATE_CONSISTENCY},
+        {"RECOVER_INSTANCE_STATE_CONSISTENCY", DDS_RECOVER_INSTANCE_STATE_CONSISTENCY}};
 const EnumWord HISTORY_KINDS[] = {{"KEEP_LAST_HISTORY_QOS", DDS_KEEP_LAST_HISTORY_QOS},
                                   {"KEEP_ALL_HISTORY_QOS", DDS_KEEP_ALL_HISTORY_QOS}};
+const EnumWord LIVELINESS_KINDS[] = {{"AUTOMATIC_LIVELINESS_QOS", DDS_AUTOMATIC_LIVELINESS_QOS},
+                                     {"MANUAL_BY_PARTICIPANT_LIVELINESS_QOS", DDS_MANUAL_BY_PARTICIPANT_LIVELINESS_QOS},
+                                     {"MANUAL_BY_TOPIC_LIVELINESS_QOS", DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS}};
+const EnumWord ORDER_KINDS[] = {
+        {"BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS", DDS_BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS},
+        {"BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS", DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS}};
+const EnumWord ORDER_SCOPES[] = {{"INSTANCE_SCOPE_DESTINATIONORDER_QOS", DDS_INSTANCE_SCOPE_DESTINATIONORDER_QOS},
+                                 {"TOPIC_SCOPE_DESTINATIONORDER_QOS", DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS}};
+const EnumWord OWNERSHIP_KINDS[] = {{"SHARED_OWNERSHIP_QOS", DDS_SHARED_OWNERSHIP_QOS},
+                                    {"EXCLUSIVE_OWNERSHIP_QOS", DDS_EXCLUSIVE_OWNERSHIP_QOS}};
+const EnumWord ACCESS_SCOPES[] = {{"INSTANCE_PRESENTATION_QOS", DDS_INSTANCE_PRESENTATION_QOS},
+                                  {"TOPIC_PRESENTATION_QOS", DDS_TOPIC_PRESENTATION_QOS},
+                                  {"GROUP_PRESENTATION_QOS", DDS_GROUP_PRESENTATION_QOS},
+                                  {"HIGHEST_OFFERED_PRESENTATION_QOS", DDS_HIGHEST_OFFERED_PRESENTATION_QOS}};
+const EnumWord TYPE_CONSISTENCY_KINDS[] = {{"DISALLOW_TYPE_COERCION", DDS_DISALLOW_TYPE_COERCION},
+                                           {"ALLOW_TYPE_COERCION", DDS_ALLOW_TYPE_COERCION},
+                                           {"AUTO_TYPE_COERCION", DDS_AUTO_TYPE_COERCION}};
+const EnumWord PUBLISH_MODE_KINDS[] = {{"SYNCHRONOUS_PUBLISH_MODE_QOS", DDS_SYNCHRONOUS_PUBLISH_MODE_QOS},
+                                       {"ASYNCHRONOUS_PUBLISH_MODE_QOS", DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS}};
+const EnumWord INSTANCE_REPLACEMENT_KINDS[] = {
+        {"UNREGISTERED_INSTANCE_REPLACEMENT", DDS_UNREGISTERED_INSTANCE_REPLACEMENT},
+        {"ALIVE_INSTANCE_REPLACEMENT", DDS_ALIVE_INSTANCE_REPLACEMENT},
+        {"DISPOSED_INSTANCE_REPLACEMENT", DDS_DISPOSED_INSTANCE_REPLACEMENT},
+        {"ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+        {"DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT},
+        {"ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT}};
+const EnumWord INSTANCE_REMOVAL_KINDS[] = {{"NO_INSTANCE_REMOVAL", DDS_NO_INSTANCE_REMOVAL},
+                                           {"EMPTY_INSTANCE_REMOVAL", DDS_EMPTY_INSTANCE_REMOVAL},
+                                           {"FULLY_PROCESSED_INSTANCE_REMOVAL", DDS_FULLY_PROCESSED_INSTANCE_REMOVAL},
+                                           {"ANY_INSTANCE_REMOVAL", DDS_ANY_INSTANCE_REMOVAL}};
+const EnumWord SERVICE_KINDS[] = {{"NO_SERVICE_QOS", DDS_NO_SERVICE_QOS},
+                                  {"PERSISTENCE_SERVICE_QOS", DDS_PERSISTENCE_SERVICE_QOS},
+                                  {"QUEUING_SERVICE_QOS", DDS_QUEUING_SERVICE_QOS},
+                                  {"ROUTING_SERVICE_QOS", DDS_ROUTING_SERVICE_QOS},
+                                  {"RECORDING_SERVICE_QOS", DDS_RECORDING_SERVICE_QOS},
+                                  {"REPLAY_SERVICE_QOS", DDS_REPLAY_SERVICE_QOS},
+                                  {"DATABASE_INTEGRATION_SERVICE_QOS", DDS_DATABASE_INTEGRATION_SERVICE_QOS},
+                                  {"WEB_INTEGRATION_SERVICE_QOS", DDS_WEB_INTEGRATION_SERVICE_QOS},
+                                  {"MONITORING_SERVICE_QOS", DDS_MONITORING_SERVICE_QOS}};
+const EnumWord BATCH_BLOCKING_KINDS[] = {{"SEMAPHORE_BLOCKING_KIND", DDS_SEMAPHORE_BLOCKING_KIND},
+                                         {"SPIN_BLOCKING_KIND", DDS_SPIN_BLOCKING_KIND}};
+const EnumWord CPU_ROTATION_KINDS[] = {{"THREAD_SETTINGS_CPU_NO_ROTATION", DDS_THREAD_SETTINGS_CPU_NO_ROTATION},
+                                       {"THREAD_SETTINGS_CPU_RR_ROTATION", DDS_THREAD_SETTINGS_CPU_RR_ROTATION}};
+const EnumWord AUTO_ID_KINDS[] = {{"RTPS_AUTO_ID_FROM_IP", DDS_RTPS_AUTO_ID_FROM_IP},
+                                  {"RTPS_AUTO_ID_FROM_MAC", DDS_RTPS_AUTO_ID_FROM_MAC},
+                                  {"RTPS_AUTO_ID_FROM_UUID", DDS_RTPS_AUTO_ID_FROM_UUID}};
+const EnumWord IGNORED_REPLACEMENT_KINDS[] = {
+        {"NO_REPLACEMENT_IGNORED_ENTITY_REPLACEMENT", DDS_NO_REPLACEMENT_IGNORED_ENTITY_REPLACEMENT},
+        {"NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT", DDS_NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT}};
+const EnumWord CDR_PADDING_KINDS[] = {{"ZERO_CDR_PADDING", DDS_ZERO_CDR_PADDING},
+                                      {"NOT_SET_CDR_PADDING", DDS_NOT_SET_CDR_PADDING},
+                                      {"AUTO_CDR_PADDING", DDS_AUTO_CDR_PADDING}};
+
+const DDS_XMLHelperMaskEntry BUILTIN_TRANSPORT_BITS[] = {
+        {DDS_TRANSPORTBUILTIN_UDPv4, 2, {"DDS_TRANSPORTBUILTIN_UDPv4", "UDPv4", nullptr}, DDS_BOOLEAN_FALSE},
+        {DDS_TRANSPORTBUILTIN_SHMEM, 2, {"DDS_TRANSPORTBUILTIN_SHMEM", "SHMEM", nullptr}, DDS_BOOLEAN_FALSE},
+        {DDS_TRANSPORTBUILTIN_UDPv6, 2, {"DDS_TRANSPORTBUILTIN_UDPv6", "UDPv6", nullptr}, DDS_BOOLEAN_FALSE},
+        {DDS_TRANSPORTBUILTIN_UDPv4_WAN, 2, {"DDS_TRANSPORTBUILTIN_UDPv4_WAN", "UDPv4_WAN", nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_TRANSPORTBUILTIN_MASK_NONE, 2, {"DDS_TRANSPORTBUILTIN_MASK_NONE", "MASK_NONE", nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_TRANSPORTBUILTIN_MASK_DEFAULT, 2, {"DDS_TRANSPORTBUILTIN_MASK_DEFAULT", "MASK_DEFAULT", nullptr},
+         DDS_BOOLEAN_FALSE},
+        {static_cast<DDS_UnsignedLong>(DDS_TRANSPORTBUILTIN_MASK_ALL), 2,
+         {"DDS_TRANSPORTBUILTIN_MASK_ALL", "MASK_ALL", nullptr}, DDS_BOOLEAN_FALSE}};
+const DDS_XMLHelperMaskEntry RESERVED_PORT_BITS[] = {
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 1, {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", nullptr, nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 1, {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", nullptr, nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 1, {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", nullptr, nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 1, {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", nullptr, nullptr},
+         DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 1, {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", nullptr, nullptr},
+         DDS_BOOLEAN_FALSE},
+        {0xfu, 1, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
+        {0u, 1, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", nullptr, nullptr}, DDS_BOOLEAN_FALSE}};
+
+// ---- Field tables -------------------------------------------------------------------------------
+
+#define AT(P, member) offsetof(P, member)
+#define FIELD(P, member, type) Field{#member, Ft::type, AT(P, member)}
+#define SUB_FIELD(P, outer, member, type) Field{#outer "/" #member, Ft::type, AT(P, outer.member)}
+#define ALLOCATION(P, member)                                                                          \
+    Field{#member "/initial_count", Ft::Long, AT(P, member.initial_count)},                           \
+            Field{#member "/max_count", Ft::Long, AT(P, member.max_count)},                            \
+            Field{#member "/incremental_count", Ft::Long, AT(P, member.incremental_count)}
+#define THREAD(P, member)                                                                              \
+    Field{#member "/mask", Ft::ThreadMask, AT(P, member.mask)},                                        \
+            Field{#member "/priority", Ft::Long, AT(P, member.priority)},                              \
+            Field{#member "/stack_size", Ft::Long, AT(P, member.stack_size)},                          \
+            Field{#member "/cpu_list", Ft::LongSeq, AT(P, member.cpu_list)},                           \
+            enumField(#member "/cpu_rotation", AT(P, member.cpu_rotation), CPU_ROTATION_KINDS)
+
+using Durability = DDS_DurabilityQosPolicy;
+const Field DURABILITY_FIELDS[] = {
+        enumField("kind", AT(Durability, kind), DURABILITY_KINDS),
+        FIELD(Durability, direct_communication, Bool),
+        FIELD(Durability, writer_depth, Long),
+        SUB_FIELD(Durability, storage_settings, enable, Bool),
+        SUB_FIELD(Durability, storage_settings, file_name, String),
+        SUB_FIELD(Durability, storage_settings, trace_file_name, String),
+        enumField("storage_settings/journal_kind", AT(Durability, storage_settings.journal_kind), JOURNAL_KINDS),
+        enumField("storage_settings/synchronization_kind", AT(Durability, storage_settings.synchronization_kind),
+                  SYNCHRONIZATION_KINDS),
+        SUB_FIELD(Durability, storage_settings, vacuum, Bool),
+        SUB_FIELD(Durability, storage_settings, restore, Bool),
+        ALLOCATION(Durability, storage_settings.writer_instance_cache_allocation),
+        ALLOCATION(Durability, storage_settings.writer_sample_cache_allocation),
+        SUB_FIELD(Durability, storage_settings, writer_memory_state, Bool),
+        SUB_FIELD(Durability, storage_settings, reader_checkpoint_frequency, ULong)};
+
+using DurabilityService = DDS_DurabilityServiceQosPolicy;
+const Field DURABILITY_SERVICE_FIELDS[] = {
+        Field{"", Ft::Duration, AT(DurabilityService, service_cleanup_delay)},
+        Field{"service_cleanup_delay", Ft::Duration, AT(DurabilityService, service_cleanup_delay)},
+        enumField("history_kind", AT(DurabilityService, history_kind), HISTORY_KINDS),
+        FIELD(DurabilityService, history_depth, Long),
+        FIELD(DurabilityService, max_samples, Long),
+        FIELD(DurabilityService, max_instances, Long),
+        FIELD(DurabilityService, max_samples_per_instance, Long)};
+
+const Field DEADLINE_FIELDS[] = {Field{"", Ft::Duration, AT(DDS_DeadlineQosPolicy, period)},
+                                 Field{"period", Ft::Duration, AT(DDS_DeadlineQosPolicy, period)}};
+const Field LATENCY_BUDGET_FIELDS[] = {Field{"", Ft::Duration, AT(DDS_LatencyBudgetQosPolicy, duration)},
+                                       Field{"duration", Ft::Duration, AT(DDS_LatencyBudgetQosPolicy, duration)}};
+const Field LIFESPAN_FIELDS[] = {Field{"", Ft::Duration, AT(DDS_LifespanQosPolicy, duration)},
+                                 Field{"duration", Ft::Duration, AT(DDS_LifespanQosPolicy, duration)}};
+const Field TIME_BASED_FILTER_FIELDS[] = {
+        Field{"", Ft::Duration, AT(DDS_TimeBasedFilterQosPolicy, minimum_separation)},
+        Field{"minimum_separation", Ft::Duration, AT(DDS_TimeBasedFilterQosPolicy, minimum_separation)}};
+
+using Liveliness = DDS_LivelinessQosPolicy;
+const Field LIVELINESS_FIELDS[] = {enumField("kind", AT(Liveliness, kind), LIVELINESS_KINDS),
+                                   Field{"", Ft::Duration, AT(Liveliness, lease_duration)},
+                                   Field{"lease_duration", Ft::Duration, AT(Liveliness, lease_duration)},
+                                   FIELD(Liveliness, assertions_per_lease_duration, Long)};
+
+using Reliability = DDS_ReliabilityQosPolicy;
+const Field RELIABILITY_FIELDS[] = {
+        enumField("kind", AT(Reliability, kind), RELIABILITY_KINDS),
+        Field{"", Ft::Duration, AT(Reliability, max_blocking_time)},
+        Field{"max_blocking_time", Ft::Duration, AT(Reliability, max_blocking_time)},
+        enumField("acknowledgment_kind", AT(Reliability, acknowledgment_kind), ACKNOWLEDGMENT_KINDS),
+        enumField("instance_state_consistency_kind", AT(Reliability, instance_state_consistency_kind),
+                  CONSISTENCY_KINDS)};
+
+using DestinationOrder = DDS_DestinationOrderQosPolicy;
+const Field DESTINATION_ORDER_FIELDS[] = {
+        enumField("kind", AT(DestinationOrder, kind), ORDER_KINDS),
+        enumField("scope", AT(DestinationOrder, scope), ORDER_SCOPES),
+        Field{"source_timestamp_tolerance", Ft::Duration, AT(DestinationOrder, source_timestamp_tolerance)}};
+
+const Field HISTORY_FIELDS[] = {enumField("kind", AT(DDS_HistoryQosPolicy, kind), HISTORY_KINDS),
+                                FIELD(DDS_HistoryQosPolicy, depth, Long)};
+
+using ResourceLimits = DDS_ResourceLimitsQosPolicy;
+const Field RESOURCE_LIMITS_FIELDS[] = {
+        FIELD(ResourceLimits, max_samples, Long),       FIELD(ResourceLimits, max_instances, Long),
+        FIELD(ResourceLimits, max_samples_per_instance, Long), FIELD(ResourceLimits, initial_samples, Long),
+        FIELD(ResourceLimits, initial_instances, Long), FIELD(ResourceLimits, instance_hash_buckets, Long)};
+
+const Field TRANSPORT_PRIORITY_FIELDS[] = {FIELD(DDS_TransportPriorityQosPolicy, value, Long)};
+const Field OWNERSHIP_FIELDS[] = {enumField("kind", AT(DDS_OwnershipQosPolicy, kind), OWNERSHIP_KINDS)};
+const Field OWNERSHIP_STRENGTH_FIELDS[] = {FIELD(DDS_OwnershipStrengthQosPolicy, value, Long)};
+
+using TypeConsistency = DDS_TypeConsistencyEnforcementQosPolicy;
+const Field TYPE_CONSISTENCY_FIELDS[] = {
+        enumField("kind", AT(TypeConsistency, kind), TYPE_CONSISTENCY_KINDS),
+        FIELD(TypeConsistency, ignore_sequence_bounds, Bool),  FIELD(TypeConsistency, ignore_string_bounds, Bool),
+        FIELD(TypeConsistency, ignore_member_names, Bool),     FIELD(TypeConsistency, prevent_type_widening, Bool),
+        FIELD(TypeConsistency, force_type_validation, Bool),   FIELD(TypeConsistency, ignore_enum_literal_names, Bool)};
+
+using WriterLifecycle = DDS_WriterDataLifecycleQosPolicy;
+const Field WRITER_DATA_LIFECYCLE_FIELDS[] = {
+        FIELD(WriterLifecycle, autodispose_unregistered_instances, Bool),
+        Field{"autopurge_unregistered_instances_delay", Ft::Duration,
+              AT(WriterLifecycle, autopurge_unregistered_instances_delay)},
+        Field{"autopurge_disposed_instances_delay", Ft::Duration,
+              AT(WriterLifecycle, autopurge_disposed_instances_delay)}};
+
+using ReaderLifecycle = DDS_ReaderDataLifecycleQosPolicy;
+const Field READER_DATA_LIFECYCLE_FIELDS[] = {
+        Field{"autopurge_nowriter_samples_delay", Ft::Duration, AT(ReaderLifecycle, autopurge_nowriter_samples_delay)},
+        Field{"autopurge_disposed_samples_delay", Ft::Duration, AT(ReaderLifecycle, autopurge_disposed_samples_delay)},
+        Field{"autopurge_disposed_instances_delay", Ft::Duration,
+              AT(ReaderLifecycle, autopurge_disposed_instances_delay)},
+        Field{"autopurge_nowriter_instances_delay", Ft::Duration,
+              AT(ReaderLifecycle, autopurge_nowriter_instances_delay)}};
+
+using WriterLimits = DDS_DataWriterResourceLimitsQosPolicy;
+const Field WRITER_RESOURCE_LIMITS_FIELDS[] = {
+        FIELD(WriterLimits, initial_concurrent_blocking_threads, Long),
+        FIELD(WriterLimits, max_concurrent_blocking_threads, Long),
+        FIELD(WriterLimits, max_remote_reader_filters, Long),
+        FIELD(WriterLimits, initial_batches, Long),
+        FIELD(WriterLimits, max_batches, Long),
+        FIELD(WriterLimits, cookie_max_length, Long),
+        enumField("instance_replacement", AT(WriterLimits, instance_replacement), INSTANCE_REPLACEMENT_KINDS),
+        FIELD(WriterLimits, replace_empty_instances, Bool),
+        FIELD(WriterLimits, autoregister_instances, Bool),
+        FIELD(WriterLimits, initial_virtual_writers, Long),
+        FIELD(WriterLimits, max_virtual_writers, Long),
+        FIELD(WriterLimits, max_remote_readers, Long),
+        FIELD(WriterLimits, max_app_ack_remote_readers, Long),
+        FIELD(WriterLimits, initial_active_topic_queries, Long),
+        FIELD(WriterLimits, max_active_topic_queries, Long),
+        ALLOCATION(WriterLimits, writer_loaned_sample_allocation),
+        FIELD(WriterLimits, initialize_writer_loaned_sample, Bool)};
+
+using ReaderLimits = DDS_DataReaderResourceLimitsQosPolicy;
+const Field READER_RESOURCE_LIMITS_FIELDS[] = {
+        FIELD(ReaderLimits, max_remote_writers, Long),
+        FIELD(ReaderLimits, max_remote_writers_per_instance, Long),
+        FIELD(ReaderLimits, max_samples_per_remote_writer, Long),
+        FIELD(ReaderLimits, max_infos, Long),
+        FIELD(ReaderLimits, initial_remote_writers, Long),
+        FIELD(ReaderLimits, initial_remote_writers_per_instance, Long),
+        FIELD(ReaderLimits, initial_infos, Long),
+        FIELD(ReaderLimits, initial_outstanding_reads, Long),
+        FIELD(ReaderLimits, max_outstanding_reads, Long),
+        FIELD(ReaderLimits, max_samples_per_read, Long),
+        FIELD(ReaderLimits, disable_fragmentation_support, Bool),
+        FIELD(ReaderLimits, max_fragmented_samples, Long),
+        FIELD(ReaderLimits, initial_fragmented_samples, Long),
+        FIELD(ReaderLimits, max_fragmented_samples_per_remote_writer, Long),
+        FIELD(ReaderLimits, max_fragments_per_sample, Long),
+        FIELD(ReaderLimits, dynamically_allocate_fragmented_samples, Bool),
+        FIELD(ReaderLimits, max_total_instances, Long),
+        FIELD(ReaderLimits, max_remote_virtual_writers, Long),
+        FIELD(ReaderLimits, initial_remote_virtual_writers, Long),
+        FIELD(ReaderLimits, max_remote_virtual_writers_per_instance, Long),
+        FIELD(ReaderLimits, initial_remote_virtual_writers_per_instance, Long),
+        FIELD(ReaderLimits, max_remote_writers_per_sample, Long),
+        FIELD(ReaderLimits, max_query_condition_filters, Long),
+        FIELD(ReaderLimits, max_app_ack_response_length, Long),
+        FIELD(ReaderLimits, keep_minimum_state_for_instances, Bool),
+        FIELD(ReaderLimits, initial_topic_queries, Long),
+        FIELD(ReaderLimits, max_topic_queries, Long),
+        ALLOCATION(ReaderLimits, shmem_ref_transfer_mode_attached_segment_allocation),
+        enumField("instance_replacement/alive_instance_removal", AT(ReaderLimits, instance_replacement.alive_instance_removal),
+                  INSTANCE_REMOVAL_KINDS),
+        enumField("instance_replacement/disposed_instance_removal",
+                  AT(ReaderLimits, instance_replacement.disposed_instance_removal), INSTANCE_REMOVAL_KINDS),
+        enumField("instance_replacement/no_writers_instance_removal",
+                  AT(ReaderLimits, instance_replacement.no_writers_instance_removal), INSTANCE_REMOVAL_KINDS),
+        Field{"autopurge_remote_not_alive_writer_delay", Ft::Duration,
+              AT(ReaderLimits, autopurge_remote_not_alive_writer_delay)},
+        Field{"autopurge_remote_virtual_writer_delay", Ft::Duration,
+              AT(ReaderLimits, autopurge_remote_virtual_writer_delay)}};
+
+const Field TRANSFER_MODE_FIELDS[] = {
+        Field{"shmem_ref_settings/enable_data_consistency_check", Ft::Bool,
+              AT(DDS_DataWriterTransferModeQosPolicy, shmem_ref_settings.enable_data_consistency_check)}};
+
+using PublishMode = DDS_PublishModeQosPolicy;
+const Field PUBLISH_MODE_FIELDS[] = {enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
+                                     FIELD(PublishMode, flow_controller_name, String),
+                                     FIELD(PublishMode, priority, Long)};
+
+using TopicQuery = DDS_TopicQueryDispatchQosPolicy;
+const Field TOPIC_QUERY_FIELDS[] = {FIELD(TopicQuery, enable, Bool),
+                                    Field{"", Ft::Duration, AT(TopicQuery, publication_period)},
+                                    Field{"publication_period", Ft::Duration, AT(TopicQuery, publication_period)},
+                                    FIELD(TopicQuery, samples_per_period, Long)};
+
+using Batch = DDS_BatchQosPolicy;
+const Field BATCH_FIELDS[] = {FIELD(Batch, enable, Bool),
+                              FIELD(Batch, max_data_bytes, Long),
+                              FIELD(Batch, max_meta_data_bytes, Long),
+                              FIELD(Batch, max_samples, Long),
+                              Field{"max_flush_delay", Ft::Duration, AT(Batch, max_flush_delay)},
+                              Field{"source_timestamp_resolution", Ft::Duration, AT(Batch, source_timestamp_resolution)},
+                              FIELD(Batch, thread_safe_write, Bool)};
+
+#define RELIABLE_WRITER(P, outer)                                                                        \
+    SUB_FIELD(P, outer, low_watermark, Long), SUB_FIELD(P, outer, high_watermark, Long),                 \
+            SUB_FIELD(P, outer, heartbeat_period, Duration), SUB_FIELD(P, outer, fast_heartbeat_period, Duration), \
+            SUB_FIELD(P, outer, late_joiner_heartbeat_period, Duration),                                 \
+            SUB_FIELD(P, outer, virtual_heartbeat_period, Duration),                                     \
+            SUB_FIELD(P, outer, samples_per_virtual_heartbeat, Long),                                    \
+            SUB_FIELD(P, outer, max_heartbeat_retries, Long),                                            \
+            SUB_FIELD(P, outer, inactivate_nonprogressing_readers, Bool),                                \
+            SUB_FIELD(P, outer, heartbeats_per_max_samples, Long),                                       \
+            SUB_FIELD(P, outer, min_nack_response_delay, Duration),                                      \
+            SUB_FIELD(P, outer, max_nack_response_delay, Duration),                                      \
+            SUB_FIELD(P, outer, nack_suppression_duration, Duration),                                    \
+            SUB_FIELD(P, outer, max_bytes_per_nack_response, Long),                                      \
+            SUB_FIELD(P, outer, disable_positive_acks_min_sample_keep_duration, Duration),               \
+            SUB_FIELD(P, outer, disable_positive_acks_max_sample_keep_duration, Duration),               \
+            SUB_FIELD(P, outer, disable_positive_acks_sample_min_separation, Duration),                  \
+            SUB_FIELD(P, outer, disable_positive_acks_enable_adaptive_sample_keep_duration, Bool),       \
+            SUB_FIELD(P, outer, disable_positive_acks_enable_spin_wait, Bool),                           \
+            SUB_FIELD(P, outer, disable_positive_acks_decrease_sample_keep_duration_factor, Long),       \
+            SUB_FIELD(P, outer, disable_positive_acks_increase_sample_keep_duration_factor, Long),       \
+            SUB_FIELD(P, outer, min_send_window_size, Long), SUB_FIELD(P, outer, max_send_window_size, Long), \
+            SUB_FIELD(P, outer, send_window_update_period, Duration),                                    \
+            SUB_FIELD(P, outer, send_window_increase_factor, Long),                                      \
+            SUB_FIELD(P, outer, send_window_decrease_factor, Long),                                      \
+            SUB_FIELD(P, outer, enable_multicast_periodic_heartbeat, Bool),                              \
+            SUB_FIELD(P, outer, multicast_resend_threshold, Long),                                       \
+            SUB_FIELD(P, outer, disable_repair_piggyback_heartbeat, Bool)
+
+#define RELIABLE_READER(P, outer)                                                                        \
+    SUB_FIELD(P, outer, min_heartbeat_response_delay, Duration),                                         \
+            SUB_FIELD(P, outer, max_heartbeat_response_delay, Duration),                                 \
+            SUB_FIELD(P, outer, heartbeat_suppression_duration, Duration),                               \
+            SUB_FIELD(P, outer, nack_period, Duration), SUB_FIELD(P, outer, receive_window_size, Long),  \
+            SUB_FIELD(P, outer, round_trip_time, Duration), SUB_FIELD(P, outer, app_ack_period, Duration), \
+            SUB_FIELD(P, outer, min_app_ack_response_keep_duration, Duration),                           \
+            SUB_FIELD(P, outer, samples_per_app_ack, Long)
+
+using WriterProtocol = DDS_DataWriterProtocolQosPolicy;
+const Field DATAWRITER_PROTOCOL_FIELDS[] = {
+        FIELD(WriterProtocol, rtps_object_id, ULong),
+        FIELD(WriterProtocol, push_on_write, Bool),
+        FIELD(WriterProtocol, disable_positive_acks, Bool),
+        FIELD(WriterProtocol, disable_inline_keyhash, Bool),
+        FIELD(WriterProtocol, serialize_key_with_dispose, Bool),
+        FIELD(WriterProtocol, propagate_app_ack_with_no_response, Bool),
+        RELIABLE_WRITER(WriterProtocol, rtps_reliable_writer),
+        SUB_FIELD(WriterProtocol, initial_virtual_sequence_number, high, Long),
+        SUB_FIELD(WriterProtocol, initial_virtual_sequence_number, low, ULong),
+        FIELD(WriterProtocol, vendor_specific_entity, Bool)};
+
+using ReaderProtocol = DDS_DataReaderProtocolQosPolicy;
+const Field DATAREADER_PROTOCOL_FIELDS[] = {
+        FIELD(ReaderProtocol, rtps_object_id, ULong),
+        FIELD(ReaderProtocol, expects_inline_qos, Bool),
+        FIELD(ReaderProtocol, disable_positive_acks, Bool),
+        FIELD(ReaderProtocol, propagate_dispose_of_unregistered_instances, Bool),
+        FIELD(ReaderProtocol, propagate_unregister_of_disposed_instances, Bool),
+        RELIABLE_READER(ReaderProtocol, rtps_reliable_reader),
+        FIELD(ReaderProtocol, vendor_specific_entity, Bool)};
+
+using Availability = DDS_AvailabilityQosPolicy;
+const Field AVAILABILITY_FIELDS[] = {
+        FIELD(Availability, enable_required_subscriptions, Bool),
+        Field{"max_data_availability_waiting_time", Ft::Duration, AT(Availability, max_data_availability_waiting_time)},
+        Field{"max_endpoint_availability_waiting_time", Ft::Duration,
+              AT(Availability, max_endpoint_availability_waiting_time)}};
+
+const Field TRANSPORT_SELECTION_FIELDS[] = {
+        Field{"enabled_transports", Ft::StringSeq, AT(DDS_TransportSelectionQosPolicy, enabled_transports)}};
+const Field SERVICE_FIELDS[] = {enumField("kind", AT(DDS_ServiceQosPolicy, kind), SERVICE_KINDS)};
+const Field ENTITY_NAME_FIELDS[] = {FIELD(DDS_EntityNameQosPolicy, name, String),
+                                    FIELD(DDS_EntityNameQosPolicy, role_name, String)};
+
+using Presentation = DDS_PresentationQosPolicy;
+const Field PRESENTATION_FIELDS[] = {enumField("access_scope", AT(Presentation, access_scope), ACCESS_SCOPES),
+                                     FIELD(Presentation, coherent_access, Bool),
+                                     FIELD(Presentation, ordered_access, Bool),
+                                     FIELD(Presentation, drop_incomplete_coherent_set, Bool)};
+const Field ENTITY_FACTORY_FIELDS[] = {FIELD(DDS_EntityFactoryQosPolicy, autoenable_created_entities, Bool)};
+
+using AsyncPublisher = DDS_AsynchronousPublisherQosPolicy;
+const Field ASYNCHRONOUS_PUBLISHER_FIELDS[] = {
+        FIELD(AsyncPublisher, disable_asynchronous_write, Bool),
+        THREAD(AsyncPublisher, thread),
+        FIELD(AsyncPublisher, disable_asynchronous_batch, Bool),
+        THREAD(AsyncPublisher, asynchronous_batch_thread),
+        enumField("asynchronous_batch_blocking_kind", AT(AsyncPublisher, asynchronous_batch_blocking_kind),
+                  BATCH_BLOCKING_KINDS),
+        FIELD(AsyncPublisher, disable_topic_query_publication, Bool),
+        THREAD(AsyncPublisher, topic_query_publication_thread)};
+
+const Field EXCLUSIVE_AREA_FIELDS[] = {FIELD(DDS_ExclusiveAreaQosPolicy, use_shared_exclusive_area, Bool),
+                                       FIELD(DDS_ExclusiveAreaQosPolicy, level, Long)};
+const Field PUBLISHER_PROTOCOL_FIELDS[] = {FIELD(DDS_PublisherProtocolQosPolicy, vendor_specific_entity, Bool)};
+const Field SUBSCRIBER_PROTOCOL_FIELDS[] = {FIELD(DDS_SubscriberProtocolQosPolicy, vendor_specific_entity, Bool)};
+const Field TOPIC_PROTOCOL_FIELDS[] = {FIELD(DDS_TopicProtocolQosPolicy, vendor_specific_entity, Bool)};
+const Field PARTICIPANT_PROTOCOL_FIELDS[] = {
+        FIELD(DDS_DomainParticipantProtocolQosPolicy, vendor_specific_entity, Bool)};
+const Field PARTITION_FIELDS[] = {Field{"name", Ft::StringSeq, AT(DDS_PartitionQosPolicy, name)}};
+
+using ParticipantLimits = DDS_DomainParticipantResourceLimitsQosPolicy;
+const Field PARTICIPANT_RESOURCE_LIMITS_FIELDS[] = {
+        ALLOCATION(ParticipantLimits, local_writer_allocation),
+        ALLOCATION(ParticipantLimits, local_reader_allocation),
+        ALLOCATION(ParticipantLimits, local_publisher_allocation),
+        ALLOCATION(ParticipantLimits, local_subscriber_allocation),
+        ALLOCATION(ParticipantLimits, local_topic_allocation),
+        ALLOCATION(ParticipantLimits, remote_writer_allocation),
+        ALLOCATION(ParticipantLimits, remote_reader_allocation),
+        ALLOCATION(ParticipantLimits, remote_participant_allocation),
+        ALLOCATION(ParticipantLimits, matching_writer_reader_pair_allocation),
+        ALLOCATION(ParticipantLimits, matching_reader_writer_pair_allocation),
+        ALLOCATION(ParticipantLimits, ignored_entity_allocation),
+        ALLOCATION(ParticipantLimits, content_filtered_topic_allocation),
+        ALLOCATION(ParticipantLimits, content_filter_allocation),
+        ALLOCATION(ParticipantLimits, read_condition_allocation),
+        ALLOCATION(ParticipantLimits, query_condition_allocation),
+        ALLOCATION(ParticipantLimits, outstanding_asynchronous_sample_allocation),
+        ALLOCATION(ParticipantLimits, flow_controller_allocation),
+        FIELD(ParticipantLimits, local_writer_hash_buckets, Long),
+        FIELD(ParticipantLimits, local_reader_hash_buckets, Long),
+        FIELD(ParticipantLimits, local_publisher_hash_buckets, Long),
+        FIELD(ParticipantLimits, local_subscriber_hash_buckets, Long),
+        FIELD(ParticipantLimits, local_topic_hash_buckets, Long),
+        FIELD(ParticipantLimits, remote_writer_hash_buckets, Long),
+        FIELD(ParticipantLimits, remote_reader_hash_buckets, Long),
+        FIELD(ParticipantLimits, remote_participant_hash_buckets, Long),
+        FIELD(ParticipantLimits, matching_writer_reader_pair_hash_buckets, Long),
+        FIELD(ParticipantLimits, matching_reader_writer_pair_hash_buckets, Long),
+        FIELD(ParticipantLimits, ignored_entity_hash_buckets, Long),
+        FIELD(ParticipantLimits, content_filtered_topic_hash_buckets, Long),
+        FIELD(ParticipantLimits, content_filter_hash_buckets, Long),
+        FIELD(ParticipantLimits, flow_controller_hash_buckets, Long),
+        FIELD(ParticipantLimits, max_gather_destinations, Long),
+        FIELD(ParticipantLimits, participant_user_data_max_length, Long),
+        FIELD(ParticipantLimits, inter_participant_data_max_length, Long),
+        FIELD(ParticipantLimits, topic_data_max_length, Long),
+        FIELD(ParticipantLimits, publisher_group_data_max_length, Long),
+        FIELD(ParticipantLimits, subscriber_group_data_max_length, Long),
+        FIELD(ParticipantLimits, writer_user_data_max_length, Long),
+        FIELD(ParticipantLimits, reader_user_data_max_length, Long),
+        FIELD(ParticipantLimits, max_partitions, Long),
+        FIELD(ParticipantLimits, max_partition_cumulative_characters, Long),
+        FIELD(ParticipantLimits, default_partition_matches_all, Bool),
+        FIELD(ParticipantLimits, allow_no_partitions, Bool),
+        FIELD(ParticipantLimits, type_code_max_serialized_length, Long),
+        FIELD(ParticipantLimits, type_object_max_serialized_length, Long),
+        FIELD(ParticipantLimits, serialized_type_object_dynamic_allocation_threshold, Long),
+        FIELD(ParticipantLimits, type_object_max_deserialized_length, Long),
+        FIELD(ParticipantLimits, deserialized_type_object_dynamic_allocation_threshold, Long),
+        FIELD(ParticipantLimits, contentfilter_property_max_length, Long),
+        FIELD(ParticipantLimits, channel_seq_max_length, Long),
+        FIELD(ParticipantLimits, channel_filter_expression_max_length, Long),
+        FIELD(ParticipantLimits, participant_property_list_max_length, Long),
+        FIELD(ParticipantLimits, participant_property_string_max_length, Long),
+        FIELD(ParticipantLimits, writer_property_list_max_length, Long),
+        FIELD(ParticipantLimits, writer_property_string_max_length, Long),
+        FIELD(ParticipantLimits, reader_property_list_max_length, Long),
+        FIELD(ParticipantLimits, reader_property_string_max_length, Long),
+        FIELD(ParticipantLimits, plugin_info_parameter_max_length, Long),
+        FIELD(ParticipantLimits, max_endpoint_groups, Long),
+        FIELD(ParticipantLimits, max_endpoint_group_cumulative_characters, Long),
+        FIELD(ParticipantLimits, transport_info_list_max_length, Long),
+        enumField("ignored_entity_replacement_kind", AT(ParticipantLimits, ignored_entity_replacement_kind),
+                  IGNORED_REPLACEMENT_KINDS),
+        ALLOCATION(ParticipantLimits, remote_topic_query_allocation),
+        FIELD(ParticipantLimits, remote_topic_query_hash_buckets, Long),
+        FIELD(ParticipantLimits, writer_data_tag_list_max_length, Long),
+        FIELD(ParticipantLimits, writer_data_tag_string_max_length, Long),
+        FIELD(ParticipantLimits, reader_data_tag_list_max_length, Long),
+        FIELD(ParticipantLimits, reader_data_tag_string_max_length, Long),
+        FIELD(ParticipantLimits, shmem_ref_transfer_mode_max_segments, ULong)};
+
+using Wire = DDS_WireProtocolQosPolicy;
+const Field WIRE_PROTOCOL_FIELDS[] = {
+        FIELD(Wire, participant_id, Long),
+        FIELD(Wire, rtps_host_id, ULong),
+        FIELD(Wire, rtps_app_id, ULong),
+        FIELD(Wire, rtps_instance_id, ULong),
+        SUB_FIELD(Wire, rtps_well_known_ports, port_base, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, domain_id_gain, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, participant_id_gain, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, builtin_multicast_port_offset, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, builtin_unicast_port_offset, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, user_multicast_port_offset, Long),
+        SUB_FIELD(Wire, rtps_well_known_ports, user_unicast_port_offset, Long),
+        maskField("rtps_reserved_port_mask", AT(Wire, rtps_reserved_port_mask), RESERVED_PORT_BITS),
+        enumField("rtps_auto_id_kind", AT(Wire, rtps_auto_id_kind), AUTO_ID_KINDS),
+        FIELD(Wire, compute_crc, Bool),
+        FIELD(Wire, check_crc, Bool)};
+
+const Field TRANSPORT_BUILTIN_FIELDS[] = {
+        maskField("mask", AT(DDS_TransportBuiltinQosPolicy, mask), BUILTIN_TRANSPORT_BITS)};
+
+using Discovery = DDS_DiscoveryQosPolicy;
+const Field DISCOVERY_FIELDS[] = {Field{"enabled_transports", Ft::StringSeq, AT(Discovery, enabled_transports)},
+                                  Field{"initial_peers", Ft::StringSeq, AT(Discovery, initial_peers)},
+                                  Field{"multicast_receive_addresses", Ft::StringSeq,
+                                        AT(Discovery, multicast_receive_addresses)},
+                                  FIELD(Discovery, metatraffic_transport_priority, Long),
+                                  FIELD(Discovery, accept_unknown_peers, Bool),
+                                  FIELD(Discovery, enable_endpoint_discovery, Bool)};
+
+const Field EVENT_FIELDS[] = {THREAD(DDS_EventQosPolicy, thread), FIELD(DDS_EventQosPolicy, initial_count, Long),
+                              FIELD(DDS_EventQosPolicy, max_count, Long)};
+
+using ReceiverPool = DDS_ReceiverPoolQosPolicy;
+const Field RECEIVER_POOL_FIELDS[] = {THREAD(ReceiverPool, thread),
+                                      FIELD(ReceiverPool, initial_receive_threads, Long),
+                                      FIELD(ReceiverPool, max_receive_threads, Long),
+                                      FIELD(ReceiverPool, buffer_size, Long),
+                                      FIELD(ReceiverPool, buffer_alignment, Long),
+                                      FIELD(ReceiverPool, is_timestamp_enabled, Bool)};
+
+using Database = DDS_DatabaseQosPolicy;
+const Field DATABASE_FIELDS[] = {THREAD(Database, thread),
+                                 Field{"shutdown_timeout", Ft::Duration, AT(Database, shutdown_timeout)},
+                                 Field{"cleanup_period", Ft::Duration, AT(Database, cleanup_period)},
+                                 Field{"shutdown_cleanup_period", Ft::Duration, AT(Database, shutdown_cleanup_period)},
+                                 FIELD(Database, initial_records, Long),
+                                 FIELD(Database, max_skiplist_level, Long),
+                                 FIELD(Database, table_allocation_block_size, Long),
+                                 FIELD(Database, max_weak_references, Long),
+                                 FIELD(Database, initial_weak_references, Long)};
+
+const Field TYPE_SUPPORT_FIELDS[] = {
+        enumField("cdr_padding_kind", AT(DDS_TypeSupportQosPolicy, cdr_padding_kind), CDR_PADDING_KINDS)};
+
+using Logging = DDS_LoggingQosPolicy;
+const Field LOGGING_FIELDS[] = {FIELD(Logging, output_file, String), FIELD(Logging, output_file_suffix, String),
+                                FIELD(Logging, max_bytes_per_file, Long), FIELD(Logging, max_files, Long)};
+
+// ---- Interpreter --------------------------------------------------------------------------------
 
 bool isTag(const char *tag, const char *name)
 {
@@ -39,63 +602,246 @@ const char *orEmpty(const char *text)
     return text != nullptr ? text : "";
 }
 
+DDS_UnsignedShort at(std::size_t offset)
+{
+    return static_cast<DDS_UnsignedShort>(offset);
+}
+
+void record(DDS_XMLQos *self, std::size_t offset, std::size_t width, DDS_XMLQosCopyKind kind)
+{
+    DDS_XMLQos_createModificationEntry(self, at(offset), at(width), static_cast<DDS_Octet>(kind));
+}
+
+// Runs a converter with the context's error flag cleared, so that its own failure is seen; the
+// flag is restored when it succeeds.
+template <typename Convert>
+bool converts(DDS_XMLContext *context, Convert convert)
+{
+    const int32_t before = context->error;
+    context->error = 0;
+    convert();
+    if (context->error) {
+        return false;
+    }
+    context->error = before;
+    return true;
+}
+
 // An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value.
-template <std::size_t N>
-void storeEnum(DDS_XMLQos *self, void *field, DDS_UnsignedShort offset, const EnumWord (&words)[N],
-               const char *tag, const char *text, DDS_XMLContext *context)
+bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
+               DDS_XMLContext *context)
 {
     const char *word = orEmpty(text);
     if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
         word += 4;
     }
-    for (const EnumWord &entry : words) {
-        if (ZIZOString_iCompare(word, entry.name) == 0) {
-            std::memcpy(field, &entry.value, sizeof(DDS_Long));
-            DDS_XMLQos_createModificationEntry(self, offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
-            return;
+    const auto *words = static_cast<const EnumWord *>(field.table);
+    for (int i = 0; i < field.count; ++i) {
+        if (ZIZOString_iCompare(word, words[i].name) == 0) {
+            std::memcpy(policy + field.offset, &words[i].value, sizeof(DDS_Long));
+            record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+            return true;
         }
     }
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
                      DDS_XMLContext_get_current_line_number(context), tag);
     context->error = 1;
+    return false;
 }
 
-void storeLong(DDS_XMLQos *self, DDS_Long *field, DDS_UnsignedShort offset, const char *text,
-               DDS_XMLContext *context)
+void internalFailure(DDS_XMLContext *context, const char *what)
 {
-    DDS_Long value = *field;
-    const int32_t before = context->error;
-    context->error = 0;
-    DDS_XMLHelper_str_to_int(&value, orEmpty(text), context);
-    if (context->error) {
+    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds,
+                     DDS_XMLContext_get_current_line_number(context), what);
+    context->error = 1;
+}
+
+// The first item of a list replaces what the list inherited.
+template <typename Seq, typename SetMaximum>
+bool startList(DDS_XMLQos *self, Seq *seq, SetMaximum setMaximum, DDS_XMLContext *context)
+{
+    if (!self->sequence_started) {
+        if (!setMaximum(seq, 0)) {
+            internalFailure(context, "failed to set sequence maximum");
+            return false;
+        }
+        self->sequence_started = 1;
+    }
+    return true;
+}
+
+void storeListItem(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *text,
+                   DDS_XMLContext *context)
+{
+    if (field.type == Ft::StringSeq) {
+        auto *seq = reinterpret_cast<DDS_StringSeq *>(policy + field.offset);
+        if (!startList(self, seq, DDS_StringSeq_set_maximum, context)) {
+            return;
+        }
+        if (!DDS_StringSeq_addElement(seq, orEmpty(text))) {
+            internalFailure(context, "failed to ensure sequence length");
+        }
         return;
     }
-    context->error = before;
-    *field = value;
-    DDS_XMLQos_createModificationEntry(self, offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
-}
-
-void storeBoolean(DDS_XMLQos *self, DDS_Boolean *field, DDS_UnsignedShort offset, const char *text,
-                  DDS_XMLContext *context)
-{
-    DDS_Boolean value = *field;
-    const int32_t before = context->error;
-    context->error = 0;
-    DDS_XMLHelper_str_to_boolean(&value, orEmpty(text), context);
-    if (context->error) {
+    auto *seq = reinterpret_cast<DDS_LongSeq *>(policy + field.offset);
+    DDS_Long value = 0;
+    if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
         return;
     }
-    context->error = before;
-    *field = value;
-    DDS_XMLQos_createModificationEntry(self, offset, sizeof(DDS_Boolean), DDS_XML_QOS_COPY_FIELD);
+    if (!startList(self, seq, DDS_LongSeq_set_maximum, context)) {
+        return;
+    }
+    const DDS_Long length = DDS_LongSeq_get_length(seq);
+    if (!DDS_LongSeq_ensure_length(seq, length + 1, length + 1)) {
+        internalFailure(context, "failed to ensure sequence length");
+        return;
+    }
+    *DDS_LongSeq_get_reference(seq, length) = value;
 }
 
-// End of a duration element: a half given alone takes 0 in the other half; say so.
-void durationEnd(DDS_XMLQos *self, const char *tag, DDS_XMLContext *context)
+void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
+                DDS_XMLContext *context)
 {
-    if (self->duration_sec_set != self->duration_nanosec_set) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd,
-                    self->duration_sec_set ? "nanosec" : "sec", tag, DDS_XMLContext_get_current_line_number(context));
+    void *target = policy + field.offset;
+    switch (field.type) {
+    case Ft::Bool: {
+        DDS_Boolean value = 0;
+        if (converts(context, [&] { DDS_XMLHelper_str_to_boolean(&value, orEmpty(text), context); })) {
+            *static_cast<DDS_Boolean *>(target) = value;
+            record(self, field.offset, sizeof(DDS_Boolean), DDS_XML_QOS_COPY_FIELD);
+        }
+        return;
+    }
+    case Ft::Long: {
+        DDS_Long value = 0;
+        if (converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
+            std::memcpy(target, &value, sizeof(value));
+            record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+        }
+        return;
+    }
+    case Ft::ULong: {
+        DDS_UnsignedLong value = 0;
+        if (converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&value, orEmpty(text), context); })) {
+            std::memcpy(target, &value, sizeof(value));
+            record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+        }
+        return;
+    }
+    case Ft::Enum:
+        storeEnum(self, policy, field, tag, text, context);
+        return;
+    case Ft::String: {
+        if (DDS_String_replace(static_cast<char **>(target), orEmpty(text)) == nullptr) {
+            internalFailure(context, "failed to copy string");
+            return;
+        }
+        record(self, field.offset, sizeof(char *), DDS_XML_QOS_COPY_STRING);
+        return;
+    }
+    case Ft::ThreadMask:
+    case Ft::Mask: {
+        DDS_UnsignedLong mask = 0;
+        const bool ok = field.type == Ft::ThreadMask
+                                ? DDS_XMLHelper_str_to_thread_settings_kind_mask(&mask, tag, orEmpty(text), context)
+                                : DDS_XMLHelper_get_bitmask_values(
+                                          &mask, tag, orEmpty(text),
+                                          static_cast<const DDS_XMLHelperMaskEntry *>(field.table), field.count,
+                                          context);
+        if (!ok) {
+            context->error = 1;
+            return;
+        }
+        std::memcpy(target, &mask, sizeof(mask));
+        record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+        return;
+    }
+    case Ft::StringSeq:
+    case Ft::LongSeq:
+        // The list closes: the whole list is what the document set (emptied when it had no item).
+        if (!self->sequence_started) {
+            const bool emptied = field.type == Ft::StringSeq
+                                         ? DDS_StringSeq_set_maximum(reinterpret_cast<DDS_StringSeq *>(target), 0)
+                                         : DDS_LongSeq_set_maximum(reinterpret_cast<DDS_LongSeq *>(target), 0);
+            if (!emptied) {
+                internalFailure(context, "failed to set sequence maximum");
+                return;
+            }
+        }
+        record(self, field.offset, field.type == Ft::StringSeq ? sizeof(DDS_StringSeq) : sizeof(DDS_LongSeq),
+               field.type == Ft::StringSeq ? DDS_XML_QOS_COPY_STRING_SEQ : DDS_XML_QOS_COPY_LONG_SEQ);
+        self->sequence_started = 0;
+        return;
+    case Ft::Duration:
+        return;
+    }
+}
+
+// The element that closed, found in the table of its policy (policy lies at base_offset in the
+// payload), converted and recorded.
+template <std::size_t N>
+void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, const char *text, DDS_XMLContext *context)
+{
+    auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+    const char *path = self->closed_path;
+    const char *slash = std::strrchr(path, '/');
+    const std::size_t parentLength = slash != nullptr ? static_cast<std::size_t>(slash - path) : 0;
+
+    if (isTag(tag, "sec") || isTag(tag, "nanosec")) {
+        const Field *duration = nullptr;
+        const Field *anywhere = nullptr;
+        bool hasDurations = false;
+        for (const Field &field : fields) {
+            if (field.type != Ft::Duration) {
+                continue;
+            }
+            hasDurations = true;
+            if (field.path[0] == '\0') {
+                anywhere = &field;
+            } else if (std::strlen(field.path) == parentLength &&
+                       ZIZOString_inCompare(field.path, path, static_cast<int>(parentLength)) == 0) {
+                duration = &field;
+            }
+        }
+        if (duration == nullptr) {
+            duration = anywhere;
+        }
+        if (duration == nullptr) {
+            if (hasDurations) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                                 DDS_XMLContext_get_current_line_number(context), "field does not exist in qos policy");
+                context->error = 1;
+            }
+            return;
+        }
+        DDS_XMLQos_onEndDurationChild(self, reinterpret_cast<DDS_Duration_t *>(policy + duration->offset),
+                                      at(duration->offset), tag, text, context);
+        return;
+    }
+    if (parentLength > 0 && isTag(tag, "element")) {
+        for (const Field &field : fields) {
+            if ((field.type == Ft::StringSeq || field.type == Ft::LongSeq) && std::strlen(field.path) == parentLength &&
+                ZIZOString_inCompare(field.path, path, static_cast<int>(parentLength)) == 0) {
+                storeListItem(self, policy, field, text, context);
+                return;
+            }
+        }
+        return;
+    }
+    for (const Field &field : fields) {
+        if (field.path[0] == '\0' || ZIZOString_iCompare(field.path, path) != 0) {
+            continue;
+        }
+        if (field.type == Ft::Duration) {
+            if (self->duration_sec_set != self->duration_nanosec_set) {
+                DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd,
+                            self->duration_sec_set ? "nanosec" : "sec", tag,
+                            DDS_XMLContext_get_current_line_number(context));
+            }
+            return;
+        }
+        storeValue(self, policy, field, tag, text, context);
+        return;
     }
 }
 
@@ -111,13 +857,9 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
     const auto nanosecOffset = static_cast<DDS_UnsignedShort>(offset + offsetof(DDS_Duration_t, nanosec));
     if (isTag(tag, "sec")) {
         DDS_Long value = 0;
-        const int32_t before = context->error;
-        context->error = 0;
-        DDS_XMLHelper_str_to_int(&value, orEmpty(text), context);
-        if (context->error) {
+        if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
             return DDS_BOOLEAN_TRUE;
         }
-        context->error = before;
         duration->sec = value;
         self->duration_sec_set = 1;
         if (!DDS_XMLQos_compareLastModificationEntry(self, nanosecOffset, 4, DDS_XML_QOS_COPY_FIELD)) {
@@ -129,13 +871,9 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
     }
     if (isTag(tag, "nanosec")) {
         DDS_UnsignedLong value = 0;
-        const int32_t before = context->error;
-        context->error = 0;
-        DDS_XMLHelper_str_to_unsigned_int(&value, orEmpty(text), context);
-        if (context->error) {
+        if (!converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&value, orEmpty(text), context); })) {
             return DDS_BOOLEAN_TRUE;
         }
-        context->error = before;
         duration->nanosec = value;
         self->duration_nanosec_set = 1;
         if (!DDS_XMLQos_compareLastModificationEntry(self, secOffset, 4, DDS_XML_QOS_COPY_FIELD)) {
@@ -148,61 +886,111 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
     return DDS_BOOLEAN_FALSE;
 }
 
-void DDS_XMLQos_onEndDurabilityElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                       DDS_XMLContext *context)
-{
-    DDS_DurabilityQosPolicy *policy = &self->qos.durability;
-    if (isTag(tag, "kind")) {
-        storeEnum(self, &policy->kind, offsetof(DDS_DurabilityQosPolicy, kind), DURABILITY_KINDS, tag, text, context);
-    } else if (isTag(tag, "direct_communication")) {
-        storeBoolean(self, &policy->direct_communication, offsetof(DDS_DurabilityQosPolicy, direct_communication),
-                     text, context);
-    } else if (isTag(tag, "writer_depth")) {
-        storeLong(self, &policy->writer_depth, offsetof(DDS_DurabilityQosPolicy, writer_depth), text, context);
+#define DDS_XML_QOS_DEFINE_HANDLER(NAME, FIELDS)                                                              \
+    void DDS_XMLQos_onEnd##NAME##Element(struct DDS_XMLQos *self, const char *tag, const char *text,          \
+                                         DDS_XMLContext *context)                                             \
+    {                                                                                                         \
+        onEndField(self, FIELDS, tag, text, context);                                                         \
     }
+
+DDS_XML_QOS_DEFINE_HANDLER(Durability, DURABILITY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DurabilityService, DURABILITY_SERVICE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Deadline, DEADLINE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(LatencyBudget, LATENCY_BUDGET_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Liveliness, LIVELINESS_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Reliability, RELIABILITY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DestinationOrder, DESTINATION_ORDER_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(History, HISTORY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(ResourceLimits, RESOURCE_LIMITS_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportPriority, TRANSPORT_PRIORITY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Lifespan, LIFESPAN_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Ownership, OWNERSHIP_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TypeConsistency, TYPE_CONSISTENCY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(OwnershipStrength, OWNERSHIP_STRENGTH_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(UserWriterDataLifecycle, WRITER_DATA_LIFECYCLE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataWriterResourceLimits, WRITER_RESOURCE_LIMITS_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataWriterTransferMode, TRANSFER_MODE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Batch, BATCH_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataWriterProtocol, DATAWRITER_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Availability, AVAILABILITY_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportSelection, TRANSPORT_SELECTION_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Service, SERVICE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TimeBasedFilter, TIME_BASED_FILTER_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataReaderProtocol, DATAREADER_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(EntityName, ENTITY_NAME_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Presentation, PRESENTATION_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(AsynchronousPublisher, ASYNCHRONOUS_PUBLISHER_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(ExclusiveArea, EXCLUSIVE_AREA_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TopicProtocol, TOPIC_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Partition, PARTITION_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(ParticipantResourceLimits, PARTICIPANT_RESOURCE_LIMITS_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(WireProtocol, WIRE_PROTOCOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportBuiltin, TRANSPORT_BUILTIN_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(ReceiverPool, RECEIVER_POOL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(Database, DATABASE_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TypeSupport, TYPE_SUPPORT_FIELDS)
+
+// The entity-factory flag travels with the QoS: the factory's profile says whether it set it.
+void DDS_XMLQos_onEndEntityFactoryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                          DDS_XMLContext *context)
+{
+    self->entity_factory_set = 1;
+    onEndField(self, ENTITY_FACTORY_FIELDS, tag, text, context);
 }
 
-void DDS_XMLQos_onEndDeadlineElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                     DDS_XMLContext *context)
+// Discovery: a peer list or a multicast receive list the document gives marks it as set.
+void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                      DDS_XMLContext *context)
 {
-    DDS_DeadlineQosPolicy *policy = &self->qos.deadline;
-    if (DDS_XMLQos_onEndDurationChild(self, &policy->period, offsetof(DDS_DeadlineQosPolicy, period), tag, text,
-                                      context)) {
-        return;
+    if (ZIZOString_iCompare(self->closed_path, "initial_peers") == 0) {
+        self->initial_peers_set = 1;
+    } else if (ZIZOString_iCompare(self->closed_path, "multicast_receive_addresses") == 0) {
+        self->multicast_receive_addresses_set = 1;
     }
-    if (isTag(tag, "period")) {
-        durationEnd(self, tag, context);
-    }
+    onEndField(self, DISCOVERY_FIELDS, tag, text, context);
 }
 
-void DDS_XMLQos_onEndReliabilityElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                        DDS_XMLContext *context)
-{
-    DDS_ReliabilityQosPolicy *policy = &self->qos.reliability;
-    if (DDS_XMLQos_onEndDurationChild(self, &policy->max_blocking_time,
-                                      offsetof(DDS_ReliabilityQosPolicy, max_blocking_time), tag, text, context)) {
-        return;
-    }
-    if (isTag(tag, "kind")) {
-        storeEnum(self, &policy->kind, offsetof(DDS_ReliabilityQosPolicy, kind), RELIABILITY_KINDS, tag, text,
-                  context);
-    } else if (isTag(tag, "acknowledgment_kind")) {
-        storeEnum(self, &policy->acknowledgment_kind, offsetof(DDS_ReliabilityQosPolicy, acknowledgment_kind),
-                  ACKNOWLEDGMENT_KINDS, tag, text, context);
-    } else if (isTag(tag, "max_blocking_time")) {
-        durationEnd(self, tag, context);
-    }
-}
-
-void DDS_XMLQos_onEndHistoryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+// Logging: the three level words come from the policy's own word tables.
+void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                     DDS_XMLContext *context)
 {
-    DDS_HistoryQosPolicy *policy = &self->qos.history;
-    if (isTag(tag, "kind")) {
-        storeEnum(self, &policy->kind, offsetof(DDS_HistoryQosPolicy, kind), HISTORY_KINDS, tag, text, context);
-    } else if (isTag(tag, "depth")) {
-        storeLong(self, &policy->depth, offsetof(DDS_HistoryQosPolicy, depth), text, context);
+    self->logging_set = 1;
+    struct Words {
+        const char *tag;
+        const DDS_LoggingQosPolicyStringMapping *table;
+        int count;
+        std::size_t offset;
+    };
+    const Words words[] = {{"verbosity", DDS_LoggingQosPolicy_g_VerbosityStringMapping, 6, AT(Logging, verbosity)},
+                           {"category", DDS_LoggingQosPolicy_g_CategoryStringMapping, 9, AT(Logging, category)},
+                           {"print_format", DDS_LoggingQosPolicy_g_PrintFormatStringMapping, 7,
+                            AT(Logging, print_format)}};
+    for (const Words &entry : words) {
+        if (ZIZOString_iCompare(self->closed_path, entry.tag) != 0) {
+            continue;
+        }
+        for (int i = 0; i < entry.count; ++i) {
+            if (ZIZOString_iCompare(orEmpty(text), entry.table[i].text) == 0) {
+                auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+                std::memcpy(policy + entry.offset, &entry.table[i].value, sizeof(DDS_Long));
+                record(self, entry.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                return;
+            }
+        }
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
+                         DDS_XMLContext_get_current_line_number(context), tag);
+        context->error = 1;
+        return;
     }
+    onEndField(self, LOGGING_FIELDS, tag, text, context);
 }
 
 }  // extern "C"

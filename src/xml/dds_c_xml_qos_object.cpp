@@ -14,6 +14,7 @@
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_policies.hpp"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
@@ -117,43 +118,6 @@ namespace {
 // Walks through bases stop at this depth: chains longer than this are refused rather than risk
 // the stack on hostile documents.
 constexpr int MAX_WALK_DEPTH = 64;
-
-constexpr unsigned kindBit(DDS_XMLQosKind kind)
-{
-    return 1u << static_cast<unsigned>(kind);
-}
-constexpr unsigned TWR = kindBit(DDS_XML_TOPIC_QOS) | kindBit(DDS_XML_DATAWRITER_QOS) | kindBit(DDS_XML_DATAREADER_QOS);
-
-struct PolicyRow {
-    const char *tag;
-    DDS_Long id;
-    unsigned kinds;
-    DDS_UnsignedShort offset;
-    DDS_XMLQosEndTagHandler handler;
-    bool clearsDuration;
-    // The policy's own end tag resets the current policy instead of reaching the handler.
-    bool resets;
-};
-
-// The policy elements: tag, id of the duplicate check, kinds, location in the payload, handler.
-const PolicyRow POLICY_TABLE[] = {
-        {"durability", 2, TWR, offsetof(DDS_XMLQosPayload, durability), DDS_XMLQos_onEndDurabilityElement, false,
-         true},
-        {"deadline", 4, TWR, offsetof(DDS_XMLQosPayload, deadline), DDS_XMLQos_onEndDeadlineElement, true, true},
-        {"reliability", 11, TWR, offsetof(DDS_XMLQosPayload, reliability), DDS_XMLQos_onEndReliabilityElement, true,
-         true},
-        {"history", 13, TWR, offsetof(DDS_XMLQosPayload, history), DDS_XMLQos_onEndHistoryElement, false, true},
-};
-
-const PolicyRow *findPolicy(const char *tag)
-{
-    for (const PolicyRow &row : POLICY_TABLE) {
-        if (ZIZOString_iCompare(tag, row.tag) == 0) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
 
 int lineOf(DDS_XMLContext *context)
 {
@@ -454,47 +418,6 @@ bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
 
 extern "C" {
 
-// ---- Payload ------------------------------------------------------------------------------------
-
-void DDS_XMLQosPayload_initialize(struct DDS_XMLQosPayload *self)
-{
-    std::memset(self, 0, sizeof(*self));
-    DDS_DurabilityQosPolicy_initialize(&self->durability);
-    DDS_DurabilityQosPolicy_get_default(&self->durability);
-    self->deadline.period = DDS_DURATION_INFINITE;
-    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    DDS_HistoryQosPolicy_get_default(&self->history);
-}
-
-void DDS_XMLQosPayload_finalize(struct DDS_XMLQosPayload *self)
-{
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-}
-
-DDS_Boolean DDS_XMLQosPayload_copy(struct DDS_XMLQosPayload *dst, const struct DDS_XMLQosPayload *src)
-{
-    if (dst == src) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, "DDS_XMLQos");
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->deadline = src->deadline;
-    dst->reliability = src->reliability;
-    dst->history = src->history;
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_XMLQosPayload_equals(const struct DDS_XMLQosPayload *left, const struct DDS_XMLQosPayload *right)
-{
-    return (DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability) &&
-            DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline) &&
-            DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability) &&
-            DDS_HistoryQosPolicy_equals(&left->history, &right->history))
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
-}
 
 // ---- Tags and kinds -----------------------------------------------------------------------------
 
@@ -696,17 +619,28 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         parseFailure(context, "qos too deeply nested");
         return;
     }
-    if (ZIZOString_iCompare(tag, "base_name") == 0) {
+    // The tag is remembered at its depth: the handlers find their fields by the path of tags.
+    const std::size_t length = std::strlen(tag);
+    if (length < DDS_XML_QOS_TAG_MAX) {
+        std::memcpy(self->open_tags[self->depth], tag, length + 1);
+    } else {
+        self->open_tags[self->depth][0] = '\0';
+    }
+    if (self->depth == 1 && ZIZOString_iCompare(tag, "base_name") == 0) {
         self->in_base_name = 1;
         return;
     }
-    const PolicyRow *row = findPolicy(tag);
-    if (row != nullptr) {
-        if ((row->kinds & kindBit(self->qos_kind)) == 0) {
-            parseFailure(context, tag);
+    if (self->depth == 1) {
+        bool wrongKind = false;
+        const ddsxml::PolicyRow *row = ddsxml::findPolicyRow(tag, self->qos_kind, &wrongKind);
+        if (row == nullptr) {
+            if (wrongKind) {
+                parseFailure(context, tag);
+            }
+            self->end_tag_handler = nullptr;
             return;
         }
-        self->base_offset = row->offset;
+        self->base_offset = static_cast<DDS_UnsignedShort>(row->offset);
         self->current_policy_id = row->id;
         const DDS_Long slot = DDS_QosPolicyId_to_index(static_cast<DDS_QosPolicyId_t>(row->id));
         if (slot < 0 || slot >= DDS_XML_QOS_POLICY_SLOTS) {
@@ -722,14 +656,38 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         self->policy_seen[slot] = 1;
         self->policy_line[slot] = lineOf(context);
         self->end_tag_handler = row->handler;
-        if (row->clearsDuration) {
-            self->duration_sec_set = 0;
-            self->duration_nanosec_set = 0;
-        }
-        return;
+    }
+    // A duration starts afresh at every element that can hold one (any element but its two
+    // halves), and a list at every element but its items.
+    if (ZIZOString_iCompare(tag, "sec") != 0 && ZIZOString_iCompare(tag, "nanosec") != 0) {
+        self->duration_sec_set = 0;
+        self->duration_nanosec_set = 0;
+    }
+    if (ZIZOString_iCompare(tag, "element") != 0) {
+        self->sequence_started = 0;
     }
     if (self->depth >= 2) {
         self->element_codes[self->depth - 2] = 0;
+    }
+}
+
+// The path of the element at the given depth relative to its policy: the tags from depth 2 on.
+static void closedPath(DDS_XMLQos *self, DDS_UnsignedLong depth)
+{
+    std::size_t used = 0;
+    self->closed_path[0] = '\0';
+    for (DDS_UnsignedLong level = 2; level <= depth && level <= DDS_XML_QOS_MAX_DEPTH; ++level) {
+        const char *part = self->open_tags[level];
+        const std::size_t length = std::strlen(part);
+        if (used + length + 2 > sizeof(self->closed_path)) {
+            self->closed_path[0] = '\0';
+            return;
+        }
+        if (used > 0) {
+            self->closed_path[used++] = '/';
+        }
+        std::memcpy(self->closed_path + used, part, length + 1);
+        used += length;
     }
 }
 
@@ -760,13 +718,15 @@ void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *t
         }
         return;
     }
+    const DDS_UnsignedLong closedDepth = self->depth;
     --self->depth;
-    const PolicyRow *row = findPolicy(tag);
-    if (row != nullptr && row->resets) {
+    if (closedDepth == 1) {
+        // A policy closes: its handler stays installed, but the policy is no longer current.
         self->current_policy_id = 0;
         return;
     }
     if (self->end_tag_handler != nullptr) {
+        closedPath(self, closedDepth);
         self->end_tag_handler(self, tag, text, context);
     }
 }
@@ -825,12 +785,44 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyField");
             return DDS_BOOLEAN_FALSE;
         }
-        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyString");
-            return DDS_BOOLEAN_FALSE;
+        void *target = to + entry->offset;
+        const void *source = from + entry->offset;
+        bool copied = true;
+        const char *what = "CopyField";
+        switch (entry->copy_kind) {
+        case DDS_XML_QOS_COPY_FIELD:
+            if (entry->width != 0) {
+                std::memcpy(target, source, entry->width);
+            }
+            break;
+        case DDS_XML_QOS_COPY_STRING: {
+            what = "CopyString";
+            const char *text = *static_cast<char *const *>(source);
+            if (text == nullptr) {
+                DDS_String_free(*static_cast<char **>(target));
+                *static_cast<char **>(target) = nullptr;
+            } else {
+                copied = DDS_String_replace(static_cast<char **>(target), text) != nullptr;
+            }
+            break;
         }
-        if (entry->width != 0) {
-            std::memcpy(to + entry->offset, from + entry->offset, entry->width);
+        case DDS_XML_QOS_COPY_STRING_SEQ:
+            what = "CopyStringSeq";
+            copied = DDS_StringSeq_copy(static_cast<DDS_StringSeq *>(target),
+                                        static_cast<const DDS_StringSeq *>(source)) != nullptr;
+            break;
+        case DDS_XML_QOS_COPY_LONG_SEQ:
+            what = "CopyLongSeq";
+            copied = DDS_LongSeq_copy(static_cast<DDS_LongSeq *>(target),
+                                      static_cast<const DDS_LongSeq *>(source)) != nullptr;
+            break;
+        default:
+            copied = false;
+            break;
+        }
+        if (!copied) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", what);
+            return DDS_BOOLEAN_FALSE;
         }
     }
     return DDS_BOOLEAN_TRUE;
@@ -955,10 +947,21 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     }
     auto *markedBytes = reinterpret_cast<unsigned char *>(&marked);
     const auto *ownBytes = reinterpret_cast<const unsigned char *>(&self->qos);
+    // Policies with a string or list the document set are written whole (they cannot be marked
+    // without touching owned memory).
+    std::size_t rowCount = 0;
+    const ddsxml::PolicyRow *rows = ddsxml::policyRows(&rowCount);
+    bool writeWhole[128] = {};
     for (const DDS_XMLQosModificationEntry *entry = self->modifications.first; entry != nullptr;
          entry = entry->next) {
-        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD ||
-            static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+        if (static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            continue;
+        }
+        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
+            const ddsxml::PolicyRow *row = ddsxml::policyRowAt(entry->offset);
+            if (row != nullptr && static_cast<std::size_t>(row - rows) < sizeof(writeWhole)) {
+                writeWhole[row - rows] = true;
+            }
             continue;
         }
         for (unsigned i = 0; i < entry->width; ++i) {
@@ -989,12 +992,11 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     VOXXMLSaveContext_freeform(dst, ">\n");
     ddsxml::saveBaseList(object, &self->bases, dst);
     ++dst->depth;
-    if (self->qos_kind == DDS_XML_TOPIC_QOS || self->qos_kind == DDS_XML_DATAWRITER_QOS ||
-        self->qos_kind == DDS_XML_DATAREADER_QOS) {
-        DDS_DurabilityQosPolicy_save(&self->qos.durability, &compare->durability, dst);
-        DDS_DeadlineQosPolicy_save(&self->qos.deadline, &compare->deadline, dst);
-        DDS_ReliabilityQosPolicy_save(&self->qos.reliability, &compare->reliability, DDS_BOOLEAN_FALSE, dst);
-        DDS_HistoryQosPolicy_save(&self->qos.history, &compare->history, dst);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const ddsxml::PolicyRow &row = rows[i];
+        if ((row.kinds & ddsxml::kindBit(self->qos_kind)) != 0) {
+            row.save(&self->qos, writeWhole[i] ? nullptr : compare, dst);
+        }
     }
     --dst->depth;
     VOXXMLSaveContext_indent(dst);
