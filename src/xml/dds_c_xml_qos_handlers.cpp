@@ -12,35 +12,14 @@
 #include "redevadi/common/dds_c_string.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_qos_object.h"
+#include "xml/dds_c_xml_qos_policies.hpp"
 #include "zizo/zizo_string.h"
 
 namespace {
 
-struct EnumWord {
-    const char *name;  // without the DDS_ prefix
-    DDS_Long value;
-};
-
-enum class Ft : unsigned char {
-    Bool,
-    Long,
-    ULong,
-    Enum,
-    Duration,   // path names the duration element; "" takes any sec/nanosec inside the policy
-    String,
-    StringSeq,  // path names the list element; its items are "element" children
-    LongSeq,
-    ThreadMask,
-    Mask,       // bits named by a table of mask entries
-};
-
-struct Field {
-    const char *path;
-    Ft type;
-    std::size_t offset;
-    const void *table = nullptr;
-    int count = 0;
-};
+using ddsxml::EnumWord;
+using ddsxml::Field;
+using Ft = ddsxml::FieldType;
 
 template <std::size_t N>
 constexpr Field enumField(const char *path, std::size_t offset, const EnumWord (&words)[N])
@@ -60,16 +39,27 @@ const EnumWord DURABILITY_KINDS[] = {{"VOLATILE_DURABILITY_QOS", DDS_VOLATILE_DU
                                      {"TRANSIENT_LOCAL_DURABILITY_QOS", DDS_TRANSIENT_LOCAL_DURABILITY_QOS},
                                      {"TRANSIENT_DURABILITY_QOS", DDS_TRANSIENT_DURABILITY_QOS},
                                      {"PERSISTENT_DURABILITY_QOS", DDS_PERSISTENT_DURABILITY_QOS}};
+// The journal and synchronization kinds are also accepted by their short words.
 const EnumWord JOURNAL_KINDS[] = {{"DELETE_PERSISTENT_JOURNAL", DDS_DELETE_PERSISTENT_JOURNAL},
                                   {"TRUNCATE_PERSISTENT_JOURNAL", DDS_TRUNCATE_PERSISTENT_JOURNAL},
                                   {"PERSIST_PERSISTENT_JOURNAL", DDS_PERSIST_PERSISTENT_JOURNAL},
                                   {"MEMORY_PERSISTENT_JOURNAL", DDS_MEMORY_PERSISTENT_JOURNAL},
                                   {"WAL_PERSISTENT_JOURNAL", DDS_WAL_PERSISTENT_JOURNAL},
-                                  {"OFF_PERSISTENT_JOURNAL", DDS_OFF_PERSISTENT_JOURNAL}};
+                                  {"OFF_PERSISTENT_JOURNAL", DDS_OFF_PERSISTENT_JOURNAL},
+                                  {"DELETE", DDS_DELETE_PERSISTENT_JOURNAL},
+                                  {"TRUNCATE", DDS_TRUNCATE_PERSISTENT_JOURNAL},
+                                  {"PERSIST", DDS_PERSIST_PERSISTENT_JOURNAL},
+                                  {"MEMORY", DDS_MEMORY_PERSISTENT_JOURNAL},
+                                  {"WAL", DDS_WAL_PERSISTENT_JOURNAL},
+                                  {"OFF", DDS_OFF_PERSISTENT_JOURNAL}};
 const EnumWord SYNCHRONIZATION_KINDS[] = {
         {"NORMAL_PERSISTENT_SYNCHRONIZATION", DDS_NORMAL_PERSISTENT_SYNCHRONIZATION},
         {"FULL_PERSISTENT_SYNCHRONIZATION", DDS_FULL_PERSISTENT_SYNCHRONIZATION},
-        {"OFF_PERSISTENT_SYNCHRONIZATION", DDS_OFF_PERSISTENT_SYNCHRONIZATION}};
+        {"OFF_PERSISTENT_SYNCHRONIZATION", DDS_OFF_PERSISTENT_SYNCHRONIZATION},
+        {"NORMAL", DDS_NORMAL_PERSISTENT_SYNCHRONIZATION},
+        {"FULL", DDS_FULL_PERSISTENT_SYNCHRONIZATION},
+        {"OFF", DDS_OFF_PERSISTENT_SYNCHRONIZATION}};
+const EnumWord WRITER_DEPTH_WORDS[] = {{"AUTO_WRITER_DEPTH", 0}};
 const EnumWord RELIABILITY_KINDS[] = {{"BEST_EFFORT_RELIABILITY_QOS", DDS_BEST_EFFORT_RELIABILITY_QOS},
                                       {"RELIABLE_RELIABILITY_QOS", DDS_RELIABLE_RELIABILITY_QOS}};
 const EnumWord ACKNOWLEDGMENT_KINDS[] = {
@@ -148,18 +138,18 @@ const DDS_XMLHelperMaskEntry BUILTIN_TRANSPORT_BITS[] = {
         {static_cast<DDS_UnsignedLong>(DDS_TRANSPORTBUILTIN_MASK_ALL), 2,
          {"DDS_TRANSPORTBUILTIN_MASK_ALL", "MASK_ALL", nullptr}, DDS_BOOLEAN_FALSE}};
 const DDS_XMLHelperMaskEntry RESERVED_PORT_BITS[] = {
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 1, {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", nullptr, nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", "RTPS_RESERVED_PORT_BUILTIN_UNICAST", nullptr},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 1, {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", nullptr, nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "RTPS_RESERVED_PORT_BUILTIN_MULTICAST", nullptr},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 1, {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", nullptr, nullptr},
+        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", "RTPS_RESERVED_PORT_USER_UNICAST", nullptr},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 1, {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", nullptr, nullptr},
+        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", "RTPS_RESERVED_PORT_USER_MULTICAST", nullptr},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 1, {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", nullptr, nullptr},
+        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 2, {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", "RTPS_RESERVED_PORT_MASK_DEFAULT", nullptr},
          DDS_BOOLEAN_FALSE},
-        {0xfu, 1, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
-        {0u, 1, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", nullptr, nullptr}, DDS_BOOLEAN_FALSE}};
+        {0xfu, 2, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", "RTPS_RESERVED_PORT_MASK_ALL", nullptr}, DDS_BOOLEAN_FALSE},
+        {0u, 2, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", "RTPS_RESERVED_PORT_MASK_NONE", nullptr}, DDS_BOOLEAN_FALSE}};
 
 // ---- Field tables -------------------------------------------------------------------------------
 
@@ -170,6 +160,10 @@ const DDS_XMLHelperMaskEntry RESERVED_PORT_BITS[] = {
     Field{#member "/initial_count", Ft::Long, AT(P, member.initial_count)},                           \
             Field{#member "/max_count", Ft::Long, AT(P, member.max_count)},                            \
             Field{#member "/incremental_count", Ft::Long, AT(P, member.incremental_count)}
+#define SUB_ALLOCATION(P, outer, member)                                                                 \
+    Field{#outer "/" #member "/initial_count", Ft::Long, AT(P, outer.member.initial_count)},             \
+            Field{#outer "/" #member "/max_count", Ft::Long, AT(P, outer.member.max_count)},              \
+            Field{#outer "/" #member "/incremental_count", Ft::Long, AT(P, outer.member.incremental_count)}
 #define THREAD(P, member)                                                                              \
     Field{#member "/mask", Ft::ThreadMask, AT(P, member.mask)},                                        \
             Field{#member "/priority", Ft::Long, AT(P, member.priority)},                              \
@@ -181,7 +175,7 @@ using Durability = DDS_DurabilityQosPolicy;
 const Field DURABILITY_FIELDS[] = {
         enumField("kind", AT(Durability, kind), DURABILITY_KINDS),
         FIELD(Durability, direct_communication, Bool),
-        FIELD(Durability, writer_depth, Long),
+        Field{"writer_depth", Ft::Long, AT(Durability, writer_depth), WRITER_DEPTH_WORDS, 1},
         SUB_FIELD(Durability, storage_settings, enable, Bool),
         SUB_FIELD(Durability, storage_settings, file_name, String),
         SUB_FIELD(Durability, storage_settings, trace_file_name, String),
@@ -190,8 +184,8 @@ const Field DURABILITY_FIELDS[] = {
                   SYNCHRONIZATION_KINDS),
         SUB_FIELD(Durability, storage_settings, vacuum, Bool),
         SUB_FIELD(Durability, storage_settings, restore, Bool),
-        ALLOCATION(Durability, storage_settings.writer_instance_cache_allocation),
-        ALLOCATION(Durability, storage_settings.writer_sample_cache_allocation),
+        SUB_ALLOCATION(Durability, storage_settings, writer_instance_cache_allocation),
+        SUB_ALLOCATION(Durability, storage_settings, writer_sample_cache_allocation),
         SUB_FIELD(Durability, storage_settings, writer_memory_state, Bool),
         SUB_FIELD(Durability, storage_settings, reader_checkpoint_frequency, ULong)};
 
@@ -339,9 +333,11 @@ const Field TRANSFER_MODE_FIELDS[] = {
               AT(DDS_DataWriterTransferModeQosPolicy, shmem_ref_settings.enable_data_consistency_check)}};
 
 using PublishMode = DDS_PublishModeQosPolicy;
+const EnumWord PRIORITY_WORDS[] = {{"PUBLICATION_PRIORITY_UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
+                                   {"PUBLICATION_PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC}};
 const Field PUBLISH_MODE_FIELDS[] = {enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
                                      FIELD(PublishMode, flow_controller_name, String),
-                                     FIELD(PublishMode, priority, Long)};
+                                     Field{"priority", Ft::Long, AT(PublishMode, priority), PRIORITY_WORDS, 2}};
 
 using TopicQuery = DDS_TopicQueryDispatchQosPolicy;
 const Field TOPIC_QUERY_FIELDS[] = {FIELD(TopicQuery, enable, Bool),
@@ -713,6 +709,19 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         return;
     }
     case Ft::Long: {
+        // Symbolic words of the field first, then the signed converter.
+        const auto *words = static_cast<const EnumWord *>(field.table);
+        for (int i = 0; i < field.count; ++i) {
+            const char *word = orEmpty(text);
+            if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
+                word += 4;
+            }
+            if (ZIZOString_iCompare(word, words[i].name) == 0) {
+                std::memcpy(target, &words[i].value, sizeof(DDS_Long));
+                record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                return;
+            }
+        }
         DDS_Long value = 0;
         if (converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
             std::memcpy(target, &value, sizeof(value));
@@ -732,7 +741,7 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         storeEnum(self, policy, field, tag, text, context);
         return;
     case Ft::String: {
-        if (DDS_String_replace(static_cast<char **>(target), orEmpty(text)) == nullptr) {
+        if (!ddsxml::replaceString(static_cast<char **>(target), orEmpty(text))) {
             internalFailure(context, "failed to copy string");
             return;
         }
@@ -846,6 +855,12 @@ void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, con
 }
 
 }  // namespace
+
+namespace ddsxml {
+
+DDSCDllExport const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count);
+
+}  // namespace ddsxml
 
 extern "C" {
 
@@ -994,3 +1009,102 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
 }
 
 }  // extern "C"
+
+namespace ddsxml {
+
+const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count)
+{
+    struct Table {
+        DDS_XMLQosEndTagHandler handler;
+        const Field *fields;
+        std::size_t count;
+    };
+#define TABLE(NAME, FIELDS) {DDS_XMLQos_onEnd##NAME##Element, FIELDS, sizeof(FIELDS) / sizeof(FIELDS[0])}
+    static const Table tables[] = {
+            TABLE(Durability, DURABILITY_FIELDS),
+            TABLE(DurabilityService, DURABILITY_SERVICE_FIELDS),
+            TABLE(Deadline, DEADLINE_FIELDS),
+            TABLE(LatencyBudget, LATENCY_BUDGET_FIELDS),
+            TABLE(Liveliness, LIVELINESS_FIELDS),
+            TABLE(Reliability, RELIABILITY_FIELDS),
+            TABLE(DestinationOrder, DESTINATION_ORDER_FIELDS),
+            TABLE(History, HISTORY_FIELDS),
+            TABLE(ResourceLimits, RESOURCE_LIMITS_FIELDS),
+            TABLE(TransportPriority, TRANSPORT_PRIORITY_FIELDS),
+            TABLE(Lifespan, LIFESPAN_FIELDS),
+            TABLE(Ownership, OWNERSHIP_FIELDS),
+            TABLE(TypeConsistency, TYPE_CONSISTENCY_FIELDS),
+            TABLE(OwnershipStrength, OWNERSHIP_STRENGTH_FIELDS),
+            TABLE(UserWriterDataLifecycle, WRITER_DATA_LIFECYCLE_FIELDS),
+            TABLE(DataWriterResourceLimits, WRITER_RESOURCE_LIMITS_FIELDS),
+            TABLE(DataWriterTransferMode, TRANSFER_MODE_FIELDS),
+            TABLE(PublishMode, PUBLISH_MODE_FIELDS),
+            TABLE(TopicQuery, TOPIC_QUERY_FIELDS),
+            TABLE(Batch, BATCH_FIELDS),
+            TABLE(DataWriterProtocol, DATAWRITER_PROTOCOL_FIELDS),
+            TABLE(Availability, AVAILABILITY_FIELDS),
+            TABLE(TransportSelection, TRANSPORT_SELECTION_FIELDS),
+            TABLE(Service, SERVICE_FIELDS),
+            TABLE(TimeBasedFilter, TIME_BASED_FILTER_FIELDS),
+            TABLE(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS),
+            TABLE(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS),
+            TABLE(DataReaderProtocol, DATAREADER_PROTOCOL_FIELDS),
+            TABLE(EntityName, ENTITY_NAME_FIELDS),
+            TABLE(Presentation, PRESENTATION_FIELDS),
+            TABLE(EntityFactory, ENTITY_FACTORY_FIELDS),
+            TABLE(AsynchronousPublisher, ASYNCHRONOUS_PUBLISHER_FIELDS),
+            TABLE(ExclusiveArea, EXCLUSIVE_AREA_FIELDS),
+            TABLE(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS),
+            TABLE(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS),
+            TABLE(TopicProtocol, TOPIC_PROTOCOL_FIELDS),
+            TABLE(Partition, PARTITION_FIELDS),
+            TABLE(ParticipantResourceLimits, PARTICIPANT_RESOURCE_LIMITS_FIELDS),
+            TABLE(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS),
+            TABLE(WireProtocol, WIRE_PROTOCOL_FIELDS),
+            TABLE(TransportBuiltin, TRANSPORT_BUILTIN_FIELDS),
+            TABLE(Discovery, DISCOVERY_FIELDS),
+            TABLE(Event, EVENT_FIELDS),
+            TABLE(ReceiverPool, RECEIVER_POOL_FIELDS),
+            TABLE(Database, DATABASE_FIELDS),
+            TABLE(TypeSupport, TYPE_SUPPORT_FIELDS),
+            TABLE(Logging, LOGGING_FIELDS),
+    };
+#undef TABLE
+    for (const Table &table : tables) {
+        if (table.handler == handler) {
+            *count = table.count;
+            return table.fields;
+        }
+    }
+    *count = 0;
+    return nullptr;
+}
+
+}  // namespace ddsxml
+
+namespace ddsxml {
+
+bool replaceString(char **target, const char *text)
+{
+    const char *old = *target;
+    const bool builtin = old == DDS_DEFAULT_FLOW_CONTROLLER_NAME || old == DDS_FIXED_RATE_FLOW_CONTROLLER_NAME ||
+                         old == DDS_ON_DEMAND_FLOW_CONTROLLER_NAME;
+    if (text == nullptr) {
+        if (!builtin) {
+            DDS_String_free(*target);
+        }
+        *target = nullptr;
+        return true;
+    }
+    if (!builtin) {
+        return DDS_String_replace(target, text) != nullptr;
+    }
+    char *copy = DDS_String_dup(text);
+    if (copy == nullptr) {
+        return false;
+    }
+    *target = copy;
+    return true;
+}
+
+}  // namespace ddsxml

@@ -797,13 +797,7 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             break;
         case DDS_XML_QOS_COPY_STRING: {
             what = "CopyString";
-            const char *text = *static_cast<char *const *>(source);
-            if (text == nullptr) {
-                DDS_String_free(*static_cast<char **>(target));
-                *static_cast<char **>(target) = nullptr;
-            } else {
-                copied = DDS_String_replace(static_cast<char **>(target), text) != nullptr;
-            }
+            copied = ddsxml::replaceString(static_cast<char **>(target), *static_cast<char *const *>(source));
             break;
         }
         case DDS_XML_QOS_COPY_STRING_SEQ:

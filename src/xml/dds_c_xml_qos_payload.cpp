@@ -249,13 +249,13 @@ SAVE(saveExclusiveArea, exclusive_area,
      DDS_ExclusiveAreaQosPolicy_save(&self->exclusive_area, BASE(exclusive_area), DDS_BOOLEAN_FALSE,
                                      DDS_BOOLEAN_FALSE, context))
 SAVE(savePublisherProtocol, publisher_protocol,
-     DDS_PublisherProtocolQosPolicy_save(&self->publisher_protocol, BASE(publisher_protocol), DDS_BOOLEAN_FALSE,
+     DDS_PublisherProtocolQosPolicy_save(&self->publisher_protocol, BASE(publisher_protocol), DDS_BOOLEAN_TRUE,
                                          DDS_BOOLEAN_FALSE, context))
 SAVE(saveSubscriberProtocol, subscriber_protocol,
-     DDS_SubscriberProtocolQosPolicy_save(&self->subscriber_protocol, BASE(subscriber_protocol), DDS_BOOLEAN_FALSE,
+     DDS_SubscriberProtocolQosPolicy_save(&self->subscriber_protocol, BASE(subscriber_protocol), DDS_BOOLEAN_TRUE,
                                           DDS_BOOLEAN_FALSE, context))
 SAVE(saveTopicProtocol, topic_protocol,
-     DDS_TopicProtocolQosPolicy_save(&self->topic_protocol, BASE(topic_protocol), DDS_BOOLEAN_FALSE,
+     DDS_TopicProtocolQosPolicy_save(&self->topic_protocol, BASE(topic_protocol), DDS_BOOLEAN_TRUE,
                                      DDS_BOOLEAN_FALSE, context))
 SAVE(savePartition, partition, DDS_PartitionQosPolicy_save(&self->partition, BASE(partition), context))
 SAVE(saveParticipantResourceLimits, participant_resource_limits,
@@ -263,7 +263,7 @@ SAVE(saveParticipantResourceLimits, participant_resource_limits,
                                                        BASE(participant_resource_limits), DDS_BOOLEAN_FALSE, context))
 SAVE(saveParticipantProtocol, participant_protocol,
      DDS_DomainParticipantProtocolQosPolicy_save(&self->participant_protocol, BASE(participant_protocol),
-                                                 DDS_BOOLEAN_FALSE, context))
+                                                 DDS_BOOLEAN_TRUE, context))
 SAVE(saveWireProtocol, wire_protocol,
      DDS_WireProtocolQosPolicy_save(&self->wire_protocol, BASE(wire_protocol), context))
 SAVE(saveTransportBuiltin, transport_builtin,

@@ -26,13 +26,50 @@ struct PolicyRow {
     void (*save)(const DDS_XMLQosPayload *self, const DDS_XMLQosPayload *base, struct VOXXMLSaveContext *context);
 };
 
+struct EnumWord {
+    const char *name;  // without the DDS_ prefix
+    DDS_Long value;
+};
+
+enum class FieldType : unsigned char {
+    Bool,
+    Long,
+    ULong,
+    Enum,
+    Duration,   // path names the duration element; "" takes any sec/nanosec inside the policy
+    String,
+    StringSeq,  // path names the list element; its items are "element" children
+    LongSeq,
+    ThreadMask,
+    Mask,       // bits named by a table of mask entries (table: DDS_XMLHelperMaskEntry)
+};
+
+// One member of a policy as the document gives it: the path of its element relative to the
+// policy element, its conversion and its location in the policy record. table/count: the words
+// of an enumeration (EnumWord) or the entries of a mask.
+struct Field {
+    const char *path;
+    FieldType type;
+    std::size_t offset;
+    const void *table = nullptr;
+    int count = 0;
+};
+
+// The fields a policy handler reads; NULL for a handler without a table.
+DDSCDllExport const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count);
+
+// Replaces the string at target by a copy of text (NULL: no string). A builtin flow-controller
+// name a policy's defaults point at is not library heap memory and is left alone. False when the
+// copy cannot be made.
+DDSCDllExport bool replaceString(char **target, const char *text);
+
 // Every row, in the order the policies are saved.
-const PolicyRow *policyRows(std::size_t *count);
+DDSCDllExport const PolicyRow *policyRows(std::size_t *count);
 // The row of a policy tag for a kind; NULL when the tag is no policy. *wrongKind is set when the
 // tag is a policy of other kinds only.
-const PolicyRow *findPolicyRow(const char *tag, DDS_XMLQosKind kind, bool *wrongKind);
+DDSCDllExport const PolicyRow *findPolicyRow(const char *tag, DDS_XMLQosKind kind, bool *wrongKind);
 // The row whose policy holds the payload location.
-const PolicyRow *policyRowAt(std::size_t offset);
+DDSCDllExport const PolicyRow *policyRowAt(std::size_t offset);
 
 }  // namespace ddsxml
 

@@ -1,0 +1,236 @@
+// Every policy element of the entity QoS elements: written by the policy's save writer, read back
+// through its handler, the same record; and the documents the handlers refuse.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "xml_parser_fixture.h"
+#include "redevadi/common/dds_c_string.h"
+#include "xml/dds_c_xml_converters.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_object.h"
+#include "xml/dds_c_xml_qos_policies.hpp"
+#include "xml/xml_save_context.h"
+
+namespace {
+
+using ddsxml::Field;
+using ddsxml::FieldType;
+using ddsxml::PolicyRow;
+
+DDS_XMLQosKind firstKind(unsigned kinds)
+{
+    for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+        if ((kinds & ddsxml::kindBit(static_cast<DDS_XMLQosKind>(kind))) != 0) {
+            return static_cast<DDS_XMLQosKind>(kind);
+        }
+    }
+    return DDS_XML_PARTICIPANT_QOS;
+}
+
+// Members the save writers keep inside comments (settings an application does not choose), which
+// a document therefore does not carry back.
+struct Unwritten {
+    const char *policy;
+    DDS_XMLQosKind kind;
+    const char *path;
+};
+const Unwritten UNWRITTEN[] = {
+        {"resource_limits", DDS_XML_PARTICIPANT_QOS, "inter_participant_data_max_length"},
+        {"resource_limits", DDS_XML_PARTICIPANT_QOS, "default_partition_matches_all"},
+        {"resource_limits", DDS_XML_PARTICIPANT_QOS, "allow_no_partitions"},
+        {"resource_limits", DDS_XML_PARTICIPANT_QOS, "plugin_info_parameter_max_length"},
+        {"writer_resource_limits", DDS_XML_DATAWRITER_QOS, "cookie_max_length"},
+        {"protocol", DDS_XML_PARTICIPANT_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_TOPIC_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_PUBLISHER_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_SUBSCRIBER_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_DATAWRITER_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_DATAREADER_QOS, "vendor_specific_entity"},
+        {"protocol", DDS_XML_DATAWRITER_QOS, "rtps_reliable_writer/disable_positive_acks_sample_min_separation"},
+        {"receiver_pool", DDS_XML_PARTICIPANT_QOS, "initial_receive_threads"},
+        {"receiver_pool", DDS_XML_PARTICIPANT_QOS, "max_receive_threads"},
+        {"receiver_pool", DDS_XML_PARTICIPANT_QOS, "is_timestamp_enabled"},
+        {"database", DDS_XML_PARTICIPANT_QOS, "table_allocation_block_size"},
+        {"exclusive_area", DDS_XML_PUBLISHER_QOS, "level"},
+};
+
+bool isUnwritten(const char *policy, DDS_XMLQosKind kind, const char *path)
+{
+    for (const Unwritten &entry : UNWRITTEN) {
+        if (std::strcmp(entry.policy, policy) == 0 && entry.kind == kind && std::strcmp(entry.path, path) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gives every member a value other than its default, distinct from member to member.
+void changeEveryMember(unsigned char *policy, const Field *fields, std::size_t count, const char *tag,
+                       DDS_XMLQosKind kind)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const Field &field = fields[i];
+        if (isUnwritten(tag, kind, field.path)) {
+            continue;
+        }
+        void *at = policy + field.offset;
+        const auto n = static_cast<DDS_Long>(i);
+        switch (field.type) {
+        case FieldType::Bool:
+            *static_cast<DDS_Boolean *>(at) = *static_cast<DDS_Boolean *>(at) ? 0 : 1;
+            break;
+        case FieldType::Long: {
+            const DDS_Long value = 100 + n;
+            std::memcpy(at, &value, sizeof(value));
+            break;
+        }
+        case FieldType::ULong: {
+            const DDS_UnsignedLong value = 200u + static_cast<DDS_UnsignedLong>(n);
+            std::memcpy(at, &value, sizeof(value));
+            break;
+        }
+        case FieldType::Enum: {
+            const auto *words = static_cast<const ddsxml::EnumWord *>(field.table);
+            DDS_Long current = 0;
+            std::memcpy(&current, at, sizeof(current));
+            int index = 0;
+            while (index < field.count && words[index].value != current) {
+                ++index;
+            }
+            std::memcpy(at, &words[(index + 1) % field.count].value, sizeof(DDS_Long));
+            break;
+        }
+        case FieldType::Duration:
+            if (field.path[0] != '\0') {
+                *static_cast<DDS_Duration_t *>(at) = DDS_Duration_t{10 + n, 1000u + static_cast<DDS_UnsignedLong>(n)};
+            }
+            break;
+        case FieldType::String: {
+            const std::string text = "text_" + std::to_string(i);
+            ddsxml::replaceString(static_cast<char **>(at), text.c_str());
+            break;
+        }
+        case FieldType::StringSeq: {
+            auto *seq = static_cast<DDS_StringSeq *>(at);
+            DDS_StringSeq_set_maximum(seq, 0);
+            DDS_StringSeq_addElement(seq, ("first_" + std::to_string(i)).c_str());
+            DDS_StringSeq_addElement(seq, ("second_" + std::to_string(i)).c_str());
+            break;
+        }
+        case FieldType::LongSeq: {
+            auto *seq = static_cast<DDS_LongSeq *>(at);
+            DDS_LongSeq_ensure_length(seq, 2, 2);
+            *DDS_LongSeq_get_reference(seq, 0) = 1;
+            *DDS_LongSeq_get_reference(seq, 1) = 3;
+            break;
+        }
+        case FieldType::ThreadMask: {
+            const DDS_UnsignedLong mask = DDS_THREAD_SETTINGS_FLOATING_POINT | DDS_THREAD_SETTINGS_STDIO;
+            std::memcpy(at, &mask, sizeof(mask));
+            break;
+        }
+        case FieldType::Mask: {
+            const auto *entries = static_cast<const DDS_XMLHelperMaskEntry *>(field.table);
+            const DDS_UnsignedLong mask = entries[0].value | entries[1].value;
+            std::memcpy(at, &mask, sizeof(mask));
+            break;
+        }
+        }
+    }
+}
+
+// The paths of the plain members (not strings or lists) whose values differ, to name what failed.
+std::string differingMembers(const unsigned char *left, const unsigned char *right, const Field *fields,
+                             std::size_t count)
+{
+    std::string names;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Field &field = fields[i];
+        std::size_t width = 4;
+        if (field.type == FieldType::Bool) {
+            width = 1;
+        } else if (field.type == FieldType::Duration) {
+            width = sizeof(DDS_Duration_t);
+        } else if (field.type == FieldType::String || field.type == FieldType::StringSeq ||
+                   field.type == FieldType::LongSeq) {
+            continue;
+        }
+        if (std::memcmp(left + field.offset, right + field.offset, width) != 0) {
+            names += std::string(" ") + field.path;
+        }
+    }
+    return names;
+}
+
+class XmlQosPolicyTest : public testsupport::XmlParserFixture {
+protected:
+    // The policy of `row` in `payload`, saved inside a QoS element of `kind`, parsed back.
+    const DDS_XMLQosPayload *roundTrip(const PolicyRow &row, DDS_XMLQosKind kind, const DDS_XMLQosPayload &payload,
+                                       std::string *document)
+    {
+        std::vector<char> buffer(1 << 16, '\0');
+        VOXXMLSaveContext context{};
+        VOXXMLSaveContext_initialize(&context, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        context.depth = 4;
+        row.save(&payload, nullptr, &context);
+        EXPECT_EQ(context.error, 0) << row.tag;
+        VOXXMLSaveContext_finalize(&context);
+        const char *tag = DDS_XML_QOS_KIND_NAMES[kind];
+        *document = std::string("<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\">\n<") + tag + ">\n" +
+                    buffer.data() + "</" + tag + ">\n</qos_profile>\n</qos_library>\n</dds>\n";
+        const char *pieces[] = {document->c_str()};
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+        }
+        root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        if (root_ == nullptr) {
+            return nullptr;
+        }
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element =
+                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::P"), kind, nullptr, &failed);
+        return element != nullptr ? &element->qos : nullptr;
+    }
+};
+
+// For every policy element and a kind that carries it: the defaults and a value other than the
+// default in every member read back as written.
+TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
+{
+    std::size_t rowCount = 0;
+    const PolicyRow *rows = ddsxml::policyRows(&rowCount);
+    ASSERT_GT(rowCount, 40u);
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const PolicyRow &row = rows[r];
+        const DDS_XMLQosKind kind = firstKind(row.kinds);
+        std::size_t fieldCount = 0;
+        const Field *fields = ddsxml::policyFields(row.handler, &fieldCount);
+        ASSERT_NE(fields, nullptr) << row.tag;
+        for (const bool changed : {false, true}) {
+            DDS_XMLQosPayload expected;
+            DDS_XMLQosPayload_initialize(&expected);
+            if (changed) {
+                changeEveryMember(reinterpret_cast<unsigned char *>(&expected) + row.offset, fields, fieldCount,
+                                  row.tag, kind);
+            }
+            std::string document;
+            const DDS_XMLQosPayload *read = roundTrip(row, kind, expected, &document);
+            EXPECT_NE(read, nullptr) << row.tag << (changed ? " changed" : " default") << "\n" << document;
+            if (read != nullptr) {
+                EXPECT_TRUE(DDS_XMLQosPayload_equals(read, &expected))
+                        << row.tag << " in " << DDS_XML_QOS_KIND_NAMES[kind] << (changed ? " changed" : " default")
+                        << differingMembers(reinterpret_cast<const unsigned char *>(read) + row.offset,
+                                            reinterpret_cast<const unsigned char *>(&expected) + row.offset, fields,
+                                            fieldCount)
+                        << "\n" << document;
+            }
+            DDS_XMLQosPayload_finalize(&expected);
+        }
+    }
+}
+
+}  // namespace
