@@ -758,6 +758,8 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
                                           static_cast<const DDS_XMLHelperMaskEntry *>(field.table), field.count,
                                           context);
         if (!ok) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
+                             DDS_XMLContext_get_current_line_number(context), tag);
             context->error = 1;
             return;
         }

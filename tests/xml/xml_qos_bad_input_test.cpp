@@ -1,0 +1,159 @@
+// Policy element values the handlers accept and refuse: numbers with trailing characters, beyond
+// 32 bits or negative where only unsigned values exist, unknown words, every form of a duration.
+// A refused value fails the document with a message naming the file and the line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/dds_log.h"
+#include "test_support.h"
+#include "xml_parser_fixture.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_object.h"
+
+namespace {
+
+class XmlQosBadInputTest : public testsupport::XmlParserFixture {
+protected:
+    void SetUp() override
+    {
+        testsupport::XmlParserFixture::SetUp();
+        char pattern[] = "/tmp/xml_qos_bad_input_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/policies.xml";
+    }
+    void TearDown() override
+    {
+        std::remove(path_.c_str());
+        ::rmdir(dir_.c_str());
+        testsupport::XmlParserFixture::TearDown();
+    }
+
+    // Parses a document from a file whose fourth line is `policy`, inside an element of `tag`.
+    DDS_XMLObject *parseFile(const char *tag, const std::string &policy)
+    {
+        {
+            std::ofstream out(path_);
+            out << "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\"><" << tag << ">\n"
+                << policy << "\n</" << tag << ">\n</qos_profile>\n</qos_library>\n</dds>\n";
+        }
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+        }
+        root_ = DDS_XMLParser_parse_from_file(parser_, nullptr, 0, path_.c_str(), nullptr);
+        return root_;
+    }
+
+    const DDS_XMLQosPayload *qos(DDS_XMLQosKind kind)
+    {
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element =
+                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::P"), kind, nullptr, &failed);
+        return element != nullptr ? &element->qos : nullptr;
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+// Refused values: the parse fails and the messages name the value's problem, the file and line 4.
+TEST_F(XmlQosBadInputTest, RefusedValuesFailTheDocumentNamingFileAndLine)
+{
+    const struct {
+        const char *tag;
+        const char *policy;
+        const char *message;
+    } cases[] = {
+            {"datawriter_qos", "<history><depth>abc</depth></history>", "No valid digit found"},
+            {"datawriter_qos", "<history><depth>4294967296</depth></history>", "integer out of range"},
+            {"datawriter_qos", "<history><depth>-2147483649</depth></history>", "integer out of range"},
+            {"datawriter_qos", "<deadline><period><sec>0x100000000</sec></period></deadline>", "integer out of range"},
+            {"datawriter_qos", "<deadline><period><nanosec>-1</nanosec></period></deadline>", "integer out of range"},
+            {"datareader_qos", "<protocol><rtps_object_id>-5</rtps_object_id></protocol>", "integer out of range"},
+            {"datawriter_qos", "<history><kind>KEEP_SOME_HISTORY_QOS</kind></history>", "kind"},
+            {"datawriter_qos", "<reliability><acknowledgment_kind>DDS_</acknowledgment_kind></reliability>",
+             "acknowledgment_kind"},
+            {"datawriter_qos", "<ownership><kind>DDS_DDS_EXCLUSIVE_OWNERSHIP_QOS</kind></ownership>", "kind"},
+            {"datawriter_qos", "<batch><enable>on</enable></batch>", "boolean expected"},
+            {"datawriter_qos", "<batch><enable>01</enable></batch>", "boolean expected"},
+            {"domain_participant_qos", "<transport_builtin><mask>UDPv4|UDPv5</mask></transport_builtin>", "mask"},
+            {"domain_participant_qos", "<wire_protocol><rtps_auto_id_kind>FROM_IP</rtps_auto_id_kind></wire_protocol>",
+             "rtps_auto_id_kind"},
+            {"domain_participant_qos", "<event><thread><mask>STDIO|FAST</mask></thread></event>", "FAST"},
+            {"publisher_qos", "<history><depth>1</depth></history>", "history"},
+            {"datawriter_qos", "<history><depth>1</depth></history><history><depth>2</depth></history>", "history"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.policy);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(parseFile(c.tag, c.policy), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+        EXPECT_TRUE(capture.contains(path_ + ", line 4")) << capture.joined();
+    }
+}
+
+// Accepted forms: symbolic durations and lengths, hexadecimal, characters after the digits (the
+// converters read the leading number), a duration given by one half.
+TEST_F(XmlQosBadInputTest, AcceptedFormsStoreTheirValues)
+{
+    ASSERT_NE(parseFile("datawriter_qos",
+                        "<deadline><period><sec>DURATION_INFINITE_SEC</sec><nanosec>DDS_DURATION_INFINITE_NSEC</nanosec>"
+                        "</period></deadline><lifespan><duration><sec>DDS_DURATION_ZERO_SEC</sec>"
+                        "<nanosec>0x10</nanosec></duration></lifespan>"
+                        "<history><kind>keep_all_history_qos</kind><depth>12abc</depth></history>"
+                        "<resource_limits><max_samples>LENGTH_UNLIMITED</max_samples>"
+                        "<max_instances>DURATION_INFINITE_SEC</max_instances></resource_limits>"
+                        "<latency_budget><duration><nanosec>7</nanosec><sec>5</sec></duration></latency_budget>"
+                        "<reliability><max_blocking_time><sec>DURATION_AUTO_SEC</sec></max_blocking_time></reliability>"
+                        "<durability><writer_depth>AUTO_WRITER_DEPTH</writer_depth>"
+                        "<storage_settings><journal_kind>wal</journal_kind></storage_settings></durability>"),
+              nullptr);
+    const DDS_XMLQosPayload *writer = qos(DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->deadline.period.sec, 2147483647);
+    EXPECT_EQ(writer->deadline.period.nanosec, 2147483647u);
+    EXPECT_EQ(writer->lifespan.duration.sec, 0);
+    EXPECT_EQ(writer->lifespan.duration.nanosec, 16u);
+    EXPECT_EQ(writer->history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    EXPECT_EQ(writer->history.depth, 12);
+    EXPECT_EQ(writer->resource_limits.max_samples, -1);
+    EXPECT_EQ(writer->resource_limits.max_instances, 2147483647);
+    EXPECT_EQ(writer->latency_budget.duration.sec, 5);
+    EXPECT_EQ(writer->latency_budget.duration.nanosec, 7u);
+    EXPECT_EQ(writer->reliability.max_blocking_time.sec, -1);
+    EXPECT_EQ(writer->reliability.max_blocking_time.nanosec, 0u);  // the half not given is 0
+    EXPECT_EQ(writer->durability.writer_depth, 0);
+    EXPECT_EQ(writer->durability.storage_settings.journal_kind, DDS_WAL_PERSISTENT_JOURNAL);
+}
+
+// A duration given by one half warns, naming the missing half, the duration and the line; two
+// halves in either order give no warning.
+TEST_F(XmlQosBadInputTest, HalfDurationWarnsAndTakesZero)
+{
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    testsupport::LogCapture capture;
+    const bool parsed = parseFile("datareader_qos",
+                        "<reader_data_lifecycle><autopurge_nowriter_samples_delay><sec>5</sec>"
+                        "</autopurge_nowriter_samples_delay><autopurge_disposed_samples_delay><nanosec>3</nanosec>"
+                        "<sec>2</sec></autopurge_disposed_samples_delay></reader_data_lifecycle>") != nullptr;
+    DDSLog_g_instrumentationMask = savedMask;
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(capture.count("wasn't set for"), 1u) << capture.joined();
+    EXPECT_TRUE(capture.contains("<nanosec> tag wasn't set for <autopurge_nowriter_samples_delay> ending at line 4"))
+            << capture.joined();
+    const DDS_XMLQosPayload *reader = qos(DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->reader_data_lifecycle.autopurge_nowriter_samples_delay.sec, 5);
+    EXPECT_EQ(reader->reader_data_lifecycle.autopurge_nowriter_samples_delay.nanosec, 0u);
+    EXPECT_EQ(reader->reader_data_lifecycle.autopurge_disposed_samples_delay.sec, 2);
+    EXPECT_EQ(reader->reader_data_lifecycle.autopurge_disposed_samples_delay.nanosec, 3u);
+}
+
+}  // namespace
