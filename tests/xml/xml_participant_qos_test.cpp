@@ -1,0 +1,208 @@
+// A participant profile that sets every participant-level policy element the QoS elements parse,
+// resolved through inheritance into the participant QoS record.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "test_support.h"
+#include "xml_parser_fixture.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_object.h"
+
+namespace {
+
+const char *const DOCUMENT = R"(<dds>
+<qos_library name="Lib">
+  <qos_profile name="Base">
+    <domain_participant_qos>
+      <discovery>
+        <initial_peers><element>udpv4://10.0.0.1</element><element>3@shmem://</element></initial_peers>
+        <metatraffic_transport_priority>4</metatraffic_transport_priority>
+      </discovery>
+      <wire_protocol><participant_id>9</participant_id></wire_protocol>
+      <database><cleanup_period><sec>5</sec></cleanup_period></database>
+    </domain_participant_qos>
+  </qos_profile>
+  <qos_profile name="Participant" base_name="Base">
+    <domain_participant_qos>
+      <entity_factory><autoenable_created_entities>false</autoenable_created_entities></entity_factory>
+      <participant_name><name>sensor</name><role_name>edge</role_name></participant_name>
+      <partition><name><element>A*</element><element>B</element></name></partition>
+      <discovery>
+        <enabled_transports><element>udpv4</element></enabled_transports>
+        <multicast_receive_addresses><element>udpv4://239.255.0.9</element></multicast_receive_addresses>
+        <accept_unknown_peers>false</accept_unknown_peers>
+        <enable_endpoint_discovery>false</enable_endpoint_discovery>
+      </discovery>
+      <wire_protocol>
+        <rtps_host_id>0x0A0B0C0D</rtps_host_id>
+        <rtps_app_id>RTPS_AUTO_ID</rtps_app_id>
+        <rtps_instance_id>77</rtps_instance_id>
+        <rtps_well_known_ports><port_base>9000</port_base><domain_id_gain>300</domain_id_gain>
+          <participant_id_gain>3</participant_id_gain></rtps_well_known_ports>
+        <rtps_reserved_port_mask>RTPS_RESERVED_PORT_BUILTIN_UNICAST|RTPS_RESERVED_PORT_USER_UNICAST</rtps_reserved_port_mask>
+        <rtps_auto_id_kind>RTPS_AUTO_ID_FROM_MAC</rtps_auto_id_kind>
+        <compute_crc>true</compute_crc>
+        <check_crc>yes</check_crc>
+      </wire_protocol>
+      <transport_builtin><mask>UDPv4|UDPv6</mask></transport_builtin>
+      <resource_limits>
+        <local_writer_allocation><initial_count>2</initial_count><max_count>20</max_count>
+          <incremental_count>AUTO_COUNT</incremental_count></local_writer_allocation>
+        <remote_participant_allocation><max_count>LENGTH_UNLIMITED</max_count></remote_participant_allocation>
+        <max_partitions>12</max_partitions>
+        <ignored_entity_replacement_kind>NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT</ignored_entity_replacement_kind>
+        <shmem_ref_transfer_mode_max_segments>40</shmem_ref_transfer_mode_max_segments>
+      </resource_limits>
+      <event>
+        <thread><mask>FLOATING_POINT|STDIO</mask><priority>12</priority><stack_size>65536</stack_size>
+          <cpu_list><element>1</element><element>3</element></cpu_list>
+          <cpu_rotation>THREAD_SETTINGS_CPU_RR_ROTATION</cpu_rotation></thread>
+        <initial_count>64</initial_count><max_count>512</max_count>
+      </event>
+      <receiver_pool><thread><priority>THREAD_PRIORITY_HIGH</priority></thread>
+        <buffer_size>65000</buffer_size><buffer_alignment>32</buffer_alignment></receiver_pool>
+      <database>
+        <shutdown_timeout><sec>2</sec><nanosec>500</nanosec></shutdown_timeout>
+        <shutdown_cleanup_period><nanosec>100000</nanosec><sec>0</sec></shutdown_cleanup_period>
+        <initial_records>2048</initial_records><max_skiplist_level>9</max_skiplist_level>
+        <max_weak_references>100</max_weak_references><initial_weak_references>10</initial_weak_references>
+      </database>
+      <type_support><cdr_padding_kind>ZERO_CDR_PADDING</cdr_padding_kind></type_support>
+    </domain_participant_qos>
+  </qos_profile>
+</qos_library>
+</dds>
+)";
+
+// The participant record's members that the XML policies fill, each initialized and copied by the
+// policy's own operations.
+struct ParticipantRecord {
+    ParticipantRecord()
+    {
+        std::memset(static_cast<void *>(&qos), 0, sizeof(qos));
+        DDS_DiscoveryQosPolicy_initialize(&qos.discovery);
+        DDS_DomainParticipantResourceLimitsQosPolicy_initialize(&qos.resource_limits);
+        DDS_EventQosPolicy_initialize(&qos.event);
+        DDS_ReceiverPoolQosPolicy_initialize(&qos.receiver_pool);
+        DDS_DatabaseQosPolicy_initialize(&qos.database);
+        DDS_EntityNameQosPolicy_initialize(&qos.participant_name);
+        DDS_PartitionQosPolicy_initialize(&qos.partition);
+    }
+    ~ParticipantRecord()
+    {
+        DDS_DiscoveryQosPolicy_finalize(&qos.discovery);
+        DDS_DomainParticipantResourceLimitsQosPolicy_finalize(&qos.resource_limits);
+        DDS_EventQosPolicy_finalize(&qos.event);
+        DDS_ReceiverPoolQosPolicy_finalize(&qos.receiver_pool);
+        DDS_DatabaseQosPolicy_finalize(&qos.database);
+        DDS_EntityNameQosPolicy_finalize(&qos.participant_name);
+        DDS_PartitionQosPolicy_finalize(&qos.partition);
+    }
+    bool fill(const DDS_XMLQosPayload &from)
+    {
+        qos.entity_factory = from.entity_factory;
+        qos.wire_protocol = from.wire_protocol;
+        qos.transport_builtin = from.transport_builtin;
+        qos.protocol = from.participant_protocol;
+        qos.type_support = from.type_support;
+        return DDS_DiscoveryQosPolicy_copy(&qos.discovery, &from.discovery) != nullptr &&
+               DDS_DomainParticipantResourceLimitsQosPolicy_copy(&qos.resource_limits,
+                                                                 &from.participant_resource_limits) != nullptr &&
+               DDS_EventQosPolicy_copy(&qos.event, &from.event) != nullptr &&
+               DDS_ReceiverPoolQosPolicy_copy(&qos.receiver_pool, &from.receiver_pool) != nullptr &&
+               DDS_DatabaseQosPolicy_copy(&qos.database, &from.database) != nullptr &&
+               DDS_EntityNameQosPolicy_copy(&qos.participant_name, &from.entity_name) != nullptr &&
+               DDS_PartitionQosPolicy_copy(&qos.partition, &from.partition) != nullptr;
+    }
+    DDS_DomainParticipantQos qos;
+};
+
+std::string text(DDS_StringSeq *seq, DDS_Long index)
+{
+    const char *value = DDS_StringSeq_get(seq, index);
+    return value != nullptr ? value : "<null>";
+}
+
+class XmlParticipantQosTest : public testsupport::XmlParserFixture {};
+
+TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
+{
+    const char *pieces[] = {DOCUMENT};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "Lib::Participant"),
+                                                                         DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    ParticipantRecord record;
+    ASSERT_TRUE(record.fill(element->qos));
+    DDS_DomainParticipantQos &qos = record.qos;
+
+    EXPECT_FALSE(qos.entity_factory.autoenable_created_entities);
+    EXPECT_STREQ(qos.participant_name.name, "sensor");
+    EXPECT_STREQ(qos.participant_name.role_name, "edge");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.partition.name), 2);
+    EXPECT_EQ(text(&qos.partition.name, 0), "A*");
+
+    // Discovery: the peers come from the base profile, the rest from the derived one.
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.initial_peers), 2);
+    EXPECT_EQ(text(&qos.discovery.initial_peers, 0), "udpv4://10.0.0.1");
+    EXPECT_EQ(text(&qos.discovery.initial_peers, 1), "3@shmem://");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.enabled_transports), 1);
+    EXPECT_EQ(text(&qos.discovery.enabled_transports, 0), "udpv4");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.multicast_receive_addresses), 1);
+    EXPECT_EQ(qos.discovery.metatraffic_transport_priority, 4);
+    EXPECT_FALSE(qos.discovery.accept_unknown_peers);
+    EXPECT_FALSE(qos.discovery.enable_endpoint_discovery);
+    EXPECT_TRUE(element->initial_peers_set == 0);  // the derived element itself gave no peers
+
+    EXPECT_EQ(qos.wire_protocol.participant_id, 9);
+    EXPECT_EQ(qos.wire_protocol.rtps_host_id, 0x0A0B0C0Du);
+    EXPECT_EQ(qos.wire_protocol.rtps_app_id, 0u);
+    EXPECT_EQ(qos.wire_protocol.rtps_instance_id, 77u);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.port_base, 9000);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.domain_id_gain, 300);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.participant_id_gain, 3);
+    EXPECT_EQ(qos.wire_protocol.rtps_reserved_port_mask,
+              DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST | DDS_RTPS_RESERVED_PORT_USER_UNICAST);
+    EXPECT_EQ(qos.wire_protocol.rtps_auto_id_kind, DDS_RTPS_AUTO_ID_FROM_MAC);
+    EXPECT_TRUE(qos.wire_protocol.compute_crc);
+    EXPECT_TRUE(qos.wire_protocol.check_crc);
+    EXPECT_EQ(qos.transport_builtin.mask, DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_UDPv6);
+
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.initial_count, 2);
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.max_count, 20);
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.incremental_count, -2);
+    EXPECT_EQ(qos.resource_limits.remote_participant_allocation.max_count, -1);
+    EXPECT_EQ(qos.resource_limits.max_partitions, 12);
+    EXPECT_EQ(qos.resource_limits.ignored_entity_replacement_kind, DDS_NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT);
+    EXPECT_EQ(qos.resource_limits.shmem_ref_transfer_mode_max_segments, 40u);
+
+    EXPECT_EQ(qos.event.thread.mask, DDS_THREAD_SETTINGS_FLOATING_POINT | DDS_THREAD_SETTINGS_STDIO);
+    EXPECT_EQ(qos.event.thread.priority, 12);
+    EXPECT_EQ(qos.event.thread.stack_size, 65536);
+    ASSERT_EQ(DDS_LongSeq_get_length(&qos.event.thread.cpu_list), 2);
+    EXPECT_EQ(*DDS_LongSeq_get_reference(&qos.event.thread.cpu_list, 1), 3);
+    EXPECT_EQ(qos.event.thread.cpu_rotation, DDS_THREAD_SETTINGS_CPU_RR_ROTATION);
+    EXPECT_EQ(qos.event.initial_count, 64);
+    EXPECT_EQ(qos.event.max_count, 512);
+    EXPECT_EQ(qos.receiver_pool.thread.priority, DDS_THREAD_SETTINGS_PRIORITY_DEFAULT);
+    EXPECT_EQ(qos.receiver_pool.buffer_size, 65000);
+    EXPECT_EQ(qos.receiver_pool.buffer_alignment, 32);
+
+    EXPECT_EQ(qos.database.cleanup_period.sec, 5);  // from the base
+    EXPECT_EQ(qos.database.cleanup_period.nanosec, 0u);
+    EXPECT_EQ(qos.database.shutdown_timeout.sec, 2);
+    EXPECT_EQ(qos.database.shutdown_timeout.nanosec, 500u);
+    EXPECT_EQ(qos.database.shutdown_cleanup_period.sec, 0);
+    EXPECT_EQ(qos.database.shutdown_cleanup_period.nanosec, 100000u);
+    EXPECT_EQ(qos.database.initial_records, 2048);
+    EXPECT_EQ(qos.database.max_skiplist_level, 9);
+    EXPECT_EQ(qos.database.max_weak_references, 100);
+    EXPECT_EQ(qos.database.initial_weak_references, 10);
+    EXPECT_EQ(qos.type_support.cdr_padding_kind, DDS_ZERO_CDR_PADDING);
+}
+
+}  // namespace
