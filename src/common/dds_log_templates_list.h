@@ -94,4 +94,8 @@
     X(DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE, 0x020F0A04, "Unlocking the storage service\n") \
     X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
     X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
-    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n")
+    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n") \
+    X(DDS_LOG_XML_PARSER_UNDEFINED_PI_BYTEDATA_ds, 0x020F45A0, "Parse error at line %d: processing instruction <?%s HEX|DEC?> missing\n") \
+    X(DDS_LOG_XML_PARSER_INVALID_BYTEDATA_ds, 0x020F45A1, "Parse error at line %d: the value of '%s' is not valid for a hex binary\n") \
+    X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \
+    X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n")

@@ -573,6 +573,8 @@ void DDS_XMLQos_finalize(struct DDS_XMLQos *self)
     DDS_XMLQosPayload_finalize(&self->qos);
     DDS_String_free(self->topic_filter);
     self->topic_filter = nullptr;
+    DDS_String_free(self->nv_value);
+    self->nv_value = nullptr;
     while (self->modifications.first != nullptr) {
         DDS_XMLQosModificationEntry *entry = self->modifications.first;
         self->modifications.first = entry->next;
@@ -611,7 +613,7 @@ const char *DDS_XMLQos_get_topic_filter(struct DDS_XMLQos *self)
 
 // ---- Dispatch -----------------------------------------------------------------------------------
 
-void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char **, DDS_XMLContext *context)
+void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char **attr, DDS_XMLContext *context)
 {
     DDS_XMLQos *self = asQos(object);
     ++self->depth;
@@ -656,6 +658,27 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         self->policy_seen[slot] = 1;
         self->policy_line[slot] = lineOf(context);
         self->end_tag_handler = row->handler;
+        if (row->id == DDS_PROPERTY_QOS_POLICY_ID || row->id == DDS_DATATAG_QOS_POLICY_ID) {
+            // A name/value list adds to what it inherits unless its inherit attribute says no.
+            DDS_Boolean inherit = DDS_BOOLEAN_TRUE;
+            if (VOXXMLHelper_getAttribute(attr, "inherit") != nullptr &&
+                !ddsxml::booleanAttribute(attr, "inherit", &inherit)) {
+                parseFailure(context, "boolean expected");
+                return;
+            }
+            self->inherit = inherit ? 1 : 0;
+            self->sequence_started = inherit ? 1 : 0;
+            self->nv_name_pending = 1;
+            return;
+        }
+    }
+    const bool nameValueList = self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID ||
+                               self->current_policy_id == DDS_DATATAG_QOS_POLICY_ID;
+    if (nameValueList && ZIZOString_iCompare(tag, "element") == 0) {
+        self->nv_name_pending = 0;
+        if (self->depth == 3 && self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID) {
+            self->nv_propagate = 0;
+        }
     }
     // A duration starts afresh at every element that can hold one (any element but its two
     // halves), and a list at every element but its items.
@@ -663,7 +686,7 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         self->duration_sec_set = 0;
         self->duration_nanosec_set = 0;
     }
-    if (ZIZOString_iCompare(tag, "element") != 0) {
+    if (ZIZOString_iCompare(tag, "element") != 0 && !nameValueList) {
         self->sequence_started = 0;
     }
     if (self->depth >= 2) {
@@ -768,7 +791,8 @@ DDS_Boolean DDS_XMLQos_compareLastModificationEntry(struct DDS_XMLQos *self, DDS
 
 // ---- Resolution ---------------------------------------------------------------------------------
 
-DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct DDS_XMLQos *src, DDS_Boolean)
+DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct DDS_XMLQos *src,
+                                                DDS_Boolean apply_properties)
 {
     const bool rebased = src->qos_kind == DDS_XML_TOPIC_QOS &&
                          (dst->qos_kind == DDS_XML_DATAWRITER_QOS || dst->qos_kind == DDS_XML_DATAREADER_QOS);
@@ -805,6 +829,35 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             copied = DDS_StringSeq_copy(static_cast<DDS_StringSeq *>(target),
                                         static_cast<const DDS_StringSeq *>(source)) != nullptr;
             break;
+        case DDS_XML_QOS_COPY_OCTET_SEQ:
+            what = "CopyOctetSeq";
+            copied = DDS_OctetSeq_copy(static_cast<DDS_OctetSeq *>(target),
+                                       static_cast<const DDS_OctetSeq *>(source)) != nullptr;
+            break;
+        case DDS_XML_QOS_COPY_TAG_SEQ:
+            what = "CopyTagSeq";
+            copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=
+                     nullptr;
+            break;
+        case DDS_XML_QOS_COPY_PROPERTY: {
+            // One property of the source's list, found by its index, asserted into the target's list
+            // when properties are applied.
+            what = "CopyProperty";
+            if (!apply_properties) {
+                break;
+            }
+            auto *list = static_cast<DDS_PropertyQosPolicy *>(target);
+            auto *from_list = static_cast<DDS_PropertyQosPolicy *>(const_cast<void *>(source));
+            const DDS_Property_t *property =
+                    entry->width < DDS_PropertySeq_get_length(&from_list->value)
+                            ? DDS_PropertySeq_get_reference(&from_list->value, entry->width)
+                            : nullptr;
+            copied = property != nullptr && property->name != nullptr &&
+                     DDS_PropertyQosPolicyHelper_assert_property(list, property->name,
+                                                                 property->value != nullptr ? property->value : "",
+                                                                 property->propagate) == DDS_RETCODE_OK;
+            break;
+        }
         case DDS_XML_QOS_COPY_LONG_SEQ:
             what = "CopyLongSeq";
             copied = DDS_LongSeq_copy(static_cast<DDS_LongSeq *>(target),

@@ -5,6 +5,8 @@
 #ifndef redevadi_xml_dds_c_xml_qos_object_h
 #define redevadi_xml_dds_c_xml_qos_object_h
 
+#include "redevadi/qos/dds_c_data_tag.h"
+#include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_async.h"
 #include "redevadi/qos/dds_c_qos_availability.h"
 #include "redevadi/qos/dds_c_qos_data.h"
@@ -99,14 +101,24 @@ struct DDS_XMLQosPayload {
     struct DDS_TypeSupportQosPolicy type_support;
     /* Participant factory policies. */
     struct DDS_LoggingQosPolicy logging;
+    /* Free-form data and name/value lists. */
+    struct DDS_UserDataQosPolicy user_data;
+    struct DDS_TopicDataQosPolicy topic_data;
+    struct DDS_GroupDataQosPolicy group_data;
+    struct DDS_PropertyQosPolicy property;
+    struct DDS_DataTags data_tags;
 };
 
 /* Copy kinds of a modification entry. */
 typedef enum {
     DDS_XML_QOS_COPY_FIELD = 0,
     DDS_XML_QOS_COPY_STRING = 1,
+    /* One property of a property list; the entry's width holds the property's index. */
+    DDS_XML_QOS_COPY_PROPERTY = 2,
     DDS_XML_QOS_COPY_STRING_SEQ = 3,
-    DDS_XML_QOS_COPY_LONG_SEQ = 5
+    DDS_XML_QOS_COPY_OCTET_SEQ = 4,
+    DDS_XML_QOS_COPY_LONG_SEQ = 5,
+    DDS_XML_QOS_COPY_TAG_SEQ = 12
 } DDS_XMLQosCopyKind;
 
 struct DDS_XMLQosModificationEntryList;
@@ -159,6 +171,12 @@ struct DDS_XMLQos {
      * just closed relative to its policy ("a/b/c"), for the handlers. */
     char open_tags[DDS_XML_QOS_MAX_DEPTH + 1][DDS_XML_QOS_TAG_MAX];
     char closed_path[DDS_XML_QOS_PATH_MAX];
+    /* Name/value pairs of the property and data-tag lists: the last name, the last value (owned),
+     * whether a name waits for its value, and the propagate flag of the current property. */
+    char nv_name[2048];
+    char *nv_value;
+    DDS_Boolean nv_name_pending;
+    DDS_Boolean nv_propagate;
     DDS_Boolean logging_set;
     DDS_Boolean entity_factory_set;
     DDS_Boolean initial_peers_set;
@@ -282,6 +300,14 @@ DDS_XML_QOS_DECLARE_HANDLER(ReceiverPool)
 DDS_XML_QOS_DECLARE_HANDLER(Database)
 DDS_XML_QOS_DECLARE_HANDLER(TypeSupport)
 DDS_XML_QOS_DECLARE_HANDLER(Logging)
+DDS_XML_QOS_DECLARE_HANDLER(UserData)
+DDS_XML_QOS_DECLARE_HANDLER(TopicData)
+DDS_XML_QOS_DECLARE_HANDLER(GroupData)
+DDS_XML_QOS_DECLARE_HANDLER(Property)
+DDS_XML_QOS_DECLARE_HANDLER(DataTag)
+/* Replaces the bytes of target by those of an octet text; records nothing. */
+DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
+                                                        const char *tag, const char *text, DDS_XMLContext *context);
 /* Shared by handlers: the sec/nanosec children of a duration at the given location of the
  * current policy. Returns TRUE when the tag was one of them. */
 DDSCDllExport DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Duration_t *duration,

@@ -42,6 +42,11 @@ OWNED_POLICY(DDS_EventQosPolicy)
 OWNED_POLICY(DDS_ReceiverPoolQosPolicy)
 OWNED_POLICY(DDS_DatabaseQosPolicy)
 OWNED_POLICY(DDS_LoggingQosPolicy)
+OWNED_POLICY(DDS_UserDataQosPolicy)
+OWNED_POLICY(DDS_TopicDataQosPolicy)
+OWNED_POLICY(DDS_GroupDataQosPolicy)
+OWNED_POLICY(DDS_PropertyQosPolicy)
+OWNED_POLICY(DDS_DataTags)
 #undef OWNED_POLICY
 
 #define EQUALS(T)                                                                                          \
@@ -92,7 +97,18 @@ EQUALS(DDS_ReceiverPoolQosPolicy)
 EQUALS(DDS_DatabaseQosPolicy)
 EQUALS(DDS_TypeSupportQosPolicy)
 EQUALS(DDS_LoggingQosPolicy)
+EQUALS(DDS_UserDataQosPolicy)
+EQUALS(DDS_TopicDataQosPolicy)
+EQUALS(DDS_GroupDataQosPolicy)
 #undef EQUALS
+bool equalsPolicy(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right)
+{
+    return DDS_PropertyQosPolicy_equals(left, right, DDS_BOOLEAN_FALSE) != 0;
+}
+bool equalsPolicy(const DDS_DataTags *left, const DDS_DataTags *right)
+{
+    return DDS_DataTagQosPolicy_equals(left, right) != 0;
+}
 bool equalsPolicy(const DDS_LatencyBudgetQosPolicy *left, const DDS_LatencyBudgetQosPolicy *right)
 {
     return DDS_LatencyBudgetQosPolicy_equalI(left, right) != 0;
@@ -161,6 +177,11 @@ void defaults(Payload *p)
     DDS_DatabaseQosPolicy_get_default(&p->database);
     DDS_TypeSupportQosPolicy_get_default(&p->type_support);
     DDS_LoggingQosPolicy_initialize(&p->logging);
+    DDS_UserDataQosPolicy_initialize(&p->user_data);
+    DDS_TopicDataQosPolicy_initialize(&p->topic_data);
+    DDS_GroupDataQosPolicy_initialize(&p->group_data);
+    DDS_PropertyQosPolicy_initialize(&p->property);
+    DDS_DataTags_initialize(&p->data_tags);
 }
 
 // ---- Save writers with the shape of the table -----------------------------------------------------
@@ -277,6 +298,11 @@ SAVE(saveDatabase, database,
 SAVE(saveTypeSupport, type_support,
      DDS_TypeSupportQosPolicy_save(&self->type_support, BASE(type_support), context))
 SAVE(saveLogging, logging, DDS_LoggingQoSPolicy_save(&self->logging, BASE(logging), context))
+SAVE(saveUserData, user_data, DDS_UserDataQosPolicy_save(&self->user_data, BASE(user_data), context))
+SAVE(saveTopicData, topic_data, DDS_TopicDataQosPolicy_save(&self->topic_data, BASE(topic_data), context))
+SAVE(saveGroupData, group_data, DDS_GroupDataQosPolicy_save(&self->group_data, BASE(group_data), context))
+SAVE(saveProperty, property, DDS_PropertyQosPolicy_save(&self->property, BASE(property), context))
+SAVE(saveDataTags, data_tags, DDS_DataTagQosPolicy_save(&self->data_tags, BASE(data_tags), context))
 #undef SAVE
 #undef BASE
 
@@ -351,6 +377,11 @@ const PolicyRow POLICY_ROWS[] = {
         ROW("batch", 1026, W, batch, Batch, saveBatch),
         ROW("type_consistency", 24, R, type_consistency, TypeConsistency, saveTypeConsistency),
         ROW("service", 1025, W | R, service, Service, saveService),
+        ROW("user_data", 1, P | W | R, user_data, UserData, saveUserData),
+        ROW("topic_data", 18, T, topic_data, TopicData, saveTopicData),
+        ROW("group_data", 19, PUB | SUB, group_data, GroupData, saveGroupData),
+        ROW("property", 1020, P | W | R, property, Property, saveProperty),
+        ROW("data_tags", 25, W | R, data_tags, DataTag, saveDataTags),
 };
 #undef ROW
 
@@ -407,6 +438,11 @@ bool eachPolicy(Payload *a, const Payload *b, Op op)
     EACH(database);
     EACH(type_support);
     EACH(logging);
+    EACH(user_data);
+    EACH(topic_data);
+    EACH(group_data);
+    EACH(property);
+    EACH(data_tags);
 #undef EACH
     return ok;
 }

@@ -166,6 +166,32 @@ std::string differingMembers(const unsigned char *left, const unsigned char *rig
     return names;
 }
 
+// The policies read without a field table: byte sequences and name/value lists.
+bool changeListPolicy(const char *tag, DDS_XMLQosPayload *payload)
+{
+    const DDS_Octet bytes[] = {1, 2, 255, 0};
+    if (std::strcmp(tag, "user_data") == 0) {
+        return DDS_OctetSeq_from_array(&payload->user_data.value, bytes, 4);
+    }
+    if (std::strcmp(tag, "topic_data") == 0) {
+        return DDS_OctetSeq_from_array(&payload->topic_data.value, bytes, 4);
+    }
+    if (std::strcmp(tag, "group_data") == 0) {
+        return DDS_OctetSeq_from_array(&payload->group_data.value, bytes, 3);
+    }
+    if (std::strcmp(tag, "property") == 0) {
+        return DDS_PropertyQosPolicyHelper_add_property(&payload->property, "dds.a", "1", DDS_BOOLEAN_TRUE) ==
+                       DDS_RETCODE_OK &&
+               DDS_PropertyQosPolicyHelper_add_property(&payload->property, "b", "two words", DDS_BOOLEAN_FALSE) ==
+                       DDS_RETCODE_OK;
+    }
+    if (std::strcmp(tag, "data_tags") == 0) {
+        return DDS_DataTagQosPolicyHelper_add_tag(&payload->data_tags, "site", "north") == DDS_RETCODE_OK &&
+               DDS_DataTagQosPolicyHelper_add_tag(&payload->data_tags, "x", "") == DDS_RETCODE_OK;
+    }
+    return false;
+}
+
 class XmlQosPolicyTest : public testsupport::XmlParserFixture {
 protected:
     // The policy of `row` in `payload`, saved inside a QoS element of `kind`, parsed back.
@@ -209,11 +235,12 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
         const DDS_XMLQosKind kind = firstKind(row.kinds);
         std::size_t fieldCount = 0;
         const Field *fields = ddsxml::policyFields(row.handler, &fieldCount);
-        ASSERT_NE(fields, nullptr) << row.tag;
         for (const bool changed : {false, true}) {
             DDS_XMLQosPayload expected;
             DDS_XMLQosPayload_initialize(&expected);
-            if (changed) {
+            if (changed && fields == nullptr) {
+                ASSERT_TRUE(changeListPolicy(row.tag, &expected)) << row.tag;
+            } else if (changed) {
                 changeEveryMember(reinterpret_cast<unsigned char *>(&expected) + row.offset, fields, fieldCount,
                                   row.tag, kind);
             }
@@ -223,9 +250,11 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
             if (read != nullptr) {
                 EXPECT_TRUE(DDS_XMLQosPayload_equals(read, &expected))
                         << row.tag << " in " << DDS_XML_QOS_KIND_NAMES[kind] << (changed ? " changed" : " default")
-                        << differingMembers(reinterpret_cast<const unsigned char *>(read) + row.offset,
-                                            reinterpret_cast<const unsigned char *>(&expected) + row.offset, fields,
-                                            fieldCount)
+                        << (fields != nullptr
+                                    ? differingMembers(reinterpret_cast<const unsigned char *>(read) + row.offset,
+                                                       reinterpret_cast<const unsigned char *>(&expected) + row.offset,
+                                                       fields, fieldCount)
+                                    : std::string())
                         << "\n" << document;
             }
             DDS_XMLQosPayload_finalize(&expected);
