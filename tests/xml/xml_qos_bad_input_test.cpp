@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,160 @@ TEST_F(XmlQosBadInputTest, HalfDurationWarnsAndTakesZero)
     EXPECT_EQ(reader->reader_data_lifecycle.autopurge_nowriter_samples_delay.nanosec, 0u);
     EXPECT_EQ(reader->reader_data_lifecycle.autopurge_disposed_samples_delay.sec, 2);
     EXPECT_EQ(reader->reader_data_lifecycle.autopurge_disposed_samples_delay.nanosec, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+class XmlQosListTest : public testsupport::XmlParserFixture {
+protected:
+    DDS_XMLObject *parse(const std::string &text)
+    {
+        const char *pieces[] = {text.c_str()};
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+        }
+        root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        return root_;
+    }
+    const DDS_XMLQosPayload *qos(const char *profile, DDS_XMLQosKind kind)
+    {
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element =
+                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, profile), kind, nullptr, &failed);
+        return element != nullptr ? &element->qos : nullptr;
+    }
+    static std::string writerProfile(const std::string &prolog, const std::string &policies)
+    {
+        return prolog + "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><datawriter_qos>" + policies +
+               "</datawriter_qos></qos_profile></qos_library></dds>";
+    }
+};
+
+std::vector<int> bytesOf(const DDS_OctetSeq &seq)
+{
+    std::vector<int> bytes;
+    auto *mutableSeq = const_cast<DDS_OctetSeq *>(&seq);
+    for (DDS_Long i = 0; i < DDS_OctetSeq_get_length(mutableSeq); ++i) {
+        bytes.push_back(DDS_OctetSeq_get(mutableSeq, i));
+    }
+    return bytes;
+}
+
+// The octet text forms: hexadecimal pairs, comma lists (low 8 bits kept), and the short texts
+// whose reading needs the document's declared byte base format.
+TEST_F(XmlQosListTest, OctetTextForms)
+{
+    const struct {
+        const char *prolog;
+        const char *text;
+        std::vector<int> bytes;  // empty with ok false: refused
+        bool ok;
+        const char *message;
+    } cases[] = {
+            {"", "0a0B10", {10, 11, 16}, true, ""},
+            {"", "1,2,255", {1, 2, 255}, true, ""},
+            {"", "0x41", {65}, true, ""},
+            {"", "256,-1", {0, 255}, true, ""},
+            {"", "", {}, true, ""},
+            {"<?vox-baseformat DEC?>", "12", {12}, true, ""},
+            {"<?vox-baseformat HEX?>", "12", {0x12}, true, ""},
+            {"<?vox-baseformat DEC?>", "123", {123}, true, ""},
+            {"", "12", {}, false, "processing instruction <?vox-baseformat HEX|DEC?> missing"},
+            {"<?vox-baseformat HEX?>", "123", {}, false, "is not valid for a hex binary"},
+            {"", "5", {}, false, "is not valid for a hex binary"},
+            {"", "g012", {}, false, "No valid digit found"},
+            {"", "1,,2", {}, false, "No valid digit found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.prolog) + c.text);
+        testsupport::LogCapture capture;
+        parse(writerProfile(c.prolog, std::string("<user_data><value>") + c.text + "</value></user_data>"));
+        if (!c.ok) {
+            EXPECT_EQ(root_, nullptr);
+            EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+            continue;
+        }
+        ASSERT_NE(root_, nullptr) << capture.joined();
+        const DDS_XMLQosPayload *writer = qos("L::P", DDS_XML_DATAWRITER_QOS);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(bytesOf(writer->user_data.value), c.bytes);
+    }
+}
+
+// Properties add to the inherited list (replacing same-named ones) unless inherit is false, which
+// starts the list afresh and keeps the first of two same-named items; data tags likewise.
+TEST_F(XmlQosListTest, NameValueListsInheritOrStartAfresh)
+{
+    ASSERT_NE(parse(R"(<dds><qos_library name="L">
+      <qos_profile name="Base"><datawriter_qos>
+        <property><value>
+          <element><name>a</name><value>1</value><propagate>true</propagate></element>
+          <element><name>b</name><value>2</value></element>
+        </value></property>
+        <data_tags><tags><element><name>t</name><value>1</value></element></tags></data_tags>
+      </datawriter_qos></qos_profile>
+      <qos_profile name="Adds" base_name="Base"><datawriter_qos>
+        <property><value><element><name>b</name><value>20</value></element>
+          <element><name>c</name><value>3</value></element></value></property>
+      </datawriter_qos></qos_profile>
+      <qos_profile name="Afresh" base_name="Base"><datawriter_qos>
+        <property inherit="false"><value><element><name>c</name><value>3</value></element>
+          <element><name>c</name><value>4</value></element></value></property>
+        <data_tags inherit="false"><tags><element><name>u</name><value>2</value></element></tags></data_tags>
+      </datawriter_qos></qos_profile>
+    </qos_library></dds>)"),
+              nullptr);
+    const auto value = [](const DDS_XMLQosPayload *qos, const char *name) -> std::string {
+        DDS_Property_t *property = nullptr;
+        auto *policy = const_cast<DDS_PropertyQosPolicy *>(&qos->property);
+        if (DDS_PropertyQosPolicyHelper_lookup_property_index(policy, name, &property) < 0 || property == nullptr) {
+            return "<none>";
+        }
+        return std::string(property->value) + (property->propagate ? "+" : "");
+    };
+    const DDS_XMLQosPayload *adds = qos("L::Adds", DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(adds, nullptr);
+    EXPECT_EQ(value(adds, "a"), "1+");
+    EXPECT_EQ(value(adds, "b"), "20");
+    EXPECT_EQ(value(adds, "c"), "3");
+    EXPECT_EQ(DDS_TagSeq_get_length(const_cast<DDS_TagSeq *>(&adds->data_tags.tags)), 1);
+
+    const DDS_XMLQosPayload *afresh = qos("L::Afresh", DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(afresh, nullptr);
+    EXPECT_EQ(value(afresh, "a"), "<none>");
+    EXPECT_EQ(value(afresh, "c"), "3");
+    EXPECT_EQ(DDS_PropertySeq_get_length(const_cast<DDS_PropertySeq *>(&afresh->property.value)), 1);
+    ASSERT_EQ(DDS_TagSeq_get_length(const_cast<DDS_TagSeq *>(&afresh->data_tags.tags)), 1);
+    EXPECT_STREQ(DDS_TagSeq_get_reference(const_cast<DDS_TagSeq *>(&afresh->data_tags.tags), 0)->name, "u");
+}
+
+TEST_F(XmlQosListTest, NameValueMistakesFailTheDocument)
+{
+    const struct {
+        const char *policies;
+        const char *message;
+    } cases[] = {
+            {"<property><value><element><value>1</value></element></value></property>",
+             "name/value element has no name specified"},
+            {"<property><value><element><name>a</name></element></value></property>",
+             "property element has no value specified"},
+            {"<property inherit=\"maybe\"><value/></property>", "boolean expected"},
+            {"<property><value><element><name>a</name><value>1</value><propagate>on</propagate></element>"
+             "</value></property>",
+             "boolean expected"},
+            {"<data_tags inherit=\"false\"><tags><element><name>t</name><value>1</value></element>"
+             "<element><name>t</name><value>2</value></element></tags></data_tags>",
+             "t"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.policies);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(parse(writerProfile("", c.policies)), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+        EXPECT_TRUE(capture.contains("line 1")) << capture.joined();
+    }
 }
 
 }  // namespace
