@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "qos/filter_name.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_qos_object.h"
@@ -586,6 +587,167 @@ using Logging = DDS_LoggingQosPolicy;
 const Field LOGGING_FIELDS[] = {FIELD(Logging, output_file, String), FIELD(Logging, output_file_suffix, String),
                                 FIELD(Logging, max_bytes_per_file, Long), FIELD(Logging, max_files, Long)};
 
+
+// ---- Transport lists, data representation, multicast mapping ----------------------------------
+
+template <typename Seq, typename T, bool (*EnsureLength)(Seq *, DDS_Long, DDS_Long), T *(*Reference)(Seq *, DDS_Long),
+          DDS_Long (*Length)(Seq *), bool (*SetMaximum)(Seq *, DDS_Long)>
+struct ListOps {
+    static bool grow(void *list)
+    {
+        auto *seq = static_cast<Seq *>(list);
+        const DDS_Long length = Length(seq);
+        return EnsureLength(seq, length + 1, length + 1);
+    }
+    static void *last(void *list)
+    {
+        auto *seq = static_cast<Seq *>(list);
+        return Reference(seq, Length(seq) - 1);
+    }
+    static bool empty(void *list) { return SetMaximum(static_cast<Seq *>(list), 0); }
+};
+
+bool unicastEnsure(DDS_TransportUnicastSettingsSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_TransportUnicastSettingsSeq_ensure_length(s, l, m) != 0;
+}
+bool unicastMaximum(DDS_TransportUnicastSettingsSeq *s, DDS_Long m)
+{
+    return DDS_TransportUnicastSettingsSeq_set_maximum(s, m) != 0;
+}
+bool multicastEnsure(DDS_TransportMulticastSettingsSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_TransportMulticastSettingsSeq_ensure_length(s, l, m) != 0;
+}
+bool multicastMaximum(DDS_TransportMulticastSettingsSeq *s, DDS_Long m)
+{
+    return DDS_TransportMulticastSettingsSeq_set_maximum(s, m) != 0;
+}
+bool channelEnsure(DDS_ChannelSettingsSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_ChannelSettingsSeq_ensure_length(s, l, m) != 0;
+}
+bool channelMaximum(DDS_ChannelSettingsSeq *s, DDS_Long m)
+{
+    return DDS_ChannelSettingsSeq_set_maximum(s, m) != 0;
+}
+bool encapsulationEnsure(DDS_TransportEncapsulationSettingsSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_TransportEncapsulationSettingsSeq_ensure_length(s, l, m) != 0;
+}
+bool encapsulationMaximum(DDS_TransportEncapsulationSettingsSeq *s, DDS_Long m)
+{
+    return DDS_TransportEncapsulationSettingsSeq_set_maximum(s, m) != 0;
+}
+bool mappingEnsure(DDS_TransportMulticastMappingSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_TransportMulticastMappingSeq_ensure_length(s, l, m) != 0;
+}
+bool mappingMaximum(DDS_TransportMulticastMappingSeq *s, DDS_Long m)
+{
+    return DDS_TransportMulticastMappingSeq_set_maximum(s, m) != 0;
+}
+
+using UnicastOps = ListOps<DDS_TransportUnicastSettingsSeq, DDS_TransportUnicastSettings_t, unicastEnsure,
+                           DDS_TransportUnicastSettingsSeq_get_reference, DDS_TransportUnicastSettingsSeq_get_length,
+                           unicastMaximum>;
+using MulticastOps = ListOps<DDS_TransportMulticastSettingsSeq, DDS_TransportMulticastSettings_t, multicastEnsure,
+                             DDS_TransportMulticastSettingsSeq_get_reference,
+                             DDS_TransportMulticastSettingsSeq_get_length, multicastMaximum>;
+using ChannelOps = ListOps<DDS_ChannelSettingsSeq, DDS_ChannelSettings_t, channelEnsure,
+                           DDS_ChannelSettingsSeq_get_reference, DDS_ChannelSettingsSeq_get_length, channelMaximum>;
+using EncapsulationOps =
+        ListOps<DDS_TransportEncapsulationSettingsSeq, DDS_TransportEncapsulationSettings_t, encapsulationEnsure,
+                DDS_TransportEncapsulationSettingsSeq_get_reference, DDS_TransportEncapsulationSettingsSeq_get_length,
+                encapsulationMaximum>;
+using MappingOps = ListOps<DDS_TransportMulticastMappingSeq, DDS_TransportMulticastMapping_t, mappingEnsure,
+                           DDS_TransportMulticastMappingSeq_get_reference, DDS_TransportMulticastMappingSeq_get_length,
+                           mappingMaximum>;
+
+#define RECORD_LIST(NAME, OPS, FIELDS, KIND, SEQ)                                                        \
+    const ddsxml::RecordList NAME = {FIELDS, sizeof(FIELDS) / sizeof(FIELDS[0]), OPS::grow, OPS::last, OPS::empty, \
+                                     KIND, sizeof(SEQ)}
+
+using UnicastSettings = DDS_TransportUnicastSettings_t;
+const Field UNICAST_SETTINGS_FIELDS[] = {Field{"transports", Ft::StringSeq, AT(UnicastSettings, transports)},
+                                         FIELD(UnicastSettings, receive_port, Long)};
+RECORD_LIST(UNICAST_SETTINGS, UnicastOps, UNICAST_SETTINGS_FIELDS, DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ,
+            DDS_TransportUnicastSettingsSeq);
+const Field UNICAST_FIELDS[] = {
+        Field{"value", Ft::RecordList, AT(DDS_TransportUnicastQosPolicy, value), &UNICAST_SETTINGS}};
+
+using MulticastSettings = DDS_TransportMulticastSettings_t;
+const Field MULTICAST_SETTINGS_FIELDS[] = {Field{"transports", Ft::StringSeq, AT(MulticastSettings, transports)},
+                                           FIELD(MulticastSettings, receive_address, String),
+                                           FIELD(MulticastSettings, receive_port, Long)};
+RECORD_LIST(MULTICAST_SETTINGS, MulticastOps, MULTICAST_SETTINGS_FIELDS,
+            DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, DDS_TransportMulticastSettingsSeq);
+const EnumWord MULTICAST_KINDS[] = {{"AUTOMATIC_TRANSPORT_MULTICAST_QOS", DDS_AUTOMATIC_TRANSPORT_MULTICAST_QOS},
+                                    {"UNICAST_ONLY_TRANSPORT_MULTICAST_QOS", DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS}};
+const Field MULTICAST_FIELDS[] = {
+        Field{"value", Ft::RecordList, AT(DDS_TransportMulticastQosPolicy, value), &MULTICAST_SETTINGS},
+        enumField("kind", AT(DDS_TransportMulticastQosPolicy, kind), MULTICAST_KINDS)};
+
+using Channel = DDS_ChannelSettings_t;
+const Field CHANNEL_FIELDS[] = {Field{"multicast_settings", Ft::RecordList, AT(Channel, multicast_settings),
+                                      &MULTICAST_SETTINGS},
+                                FIELD(Channel, filter_expression, String),
+                                Field{"priority", Ft::Long, AT(Channel, priority), PRIORITY_WORDS, 2}};
+RECORD_LIST(CHANNELS, ChannelOps, CHANNEL_FIELDS, DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq);
+const Field MULTI_CHANNEL_FIELDS[] = {
+        Field{"channels", Ft::RecordList, AT(DDS_MultiChannelQosPolicy, channels), &CHANNELS},
+        FIELD(DDS_MultiChannelQosPolicy, filter_name, String)};
+
+const EnumWord ENCAPSULATION_IDS[] = {{"DDS_ENCAPSULATION_ID_CDR_BE", 0},
+                                      {"ENCAPSULATION_ID_CDR_BE", 0},
+                                      {"DDS_ENCAPSULATION_ID_CDR_LE", 1},
+                                      {"ENCAPSULATION_ID_CDR_LE", 1},
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                                      {"DDS_ENCAPSULATION_ID_CDR_NATIVE", 0},
+                                      {"ENCAPSULATION_ID_CDR_NATIVE", 0},
+#else
+                                      {"DDS_ENCAPSULATION_ID_CDR_NATIVE", 1},
+                                      {"ENCAPSULATION_ID_CDR_NATIVE", 1},
+#endif
+                                      {"METP_ENCAPSULATION_ID_SHMEM_BE", 128},
+                                      {"METP_ENCAPSULATION_ID_SHMEM_LE", 129},
+                                      {"METP_ENCAPSULATION_ID_SHMEM", 130},
+                                      {"METP_ENCAPSULATION_ID_IB_RDMA_READ_BE", 131},
+                                      {"METP_ENCAPSULATION_ID_IB_RDMA_READ_LE", 132},
+                                      {"METP_ENCAPSULATION_ID_IB_RDMA_READ", 133}};
+using EncapsulationSettings = DDS_TransportEncapsulationSettings_t;
+const Field ENCAPSULATION_SETTINGS_FIELDS[] = {
+        Field{"transports", Ft::StringSeq, AT(EncapsulationSettings, transports)},
+        Field{"encapsulations", Ft::UShortSeq, AT(EncapsulationSettings, encapsulations), ENCAPSULATION_IDS,
+              static_cast<int>(sizeof(ENCAPSULATION_IDS) / sizeof(ENCAPSULATION_IDS[0]))}};
+RECORD_LIST(ENCAPSULATION_SETTINGS, EncapsulationOps, ENCAPSULATION_SETTINGS_FIELDS,
+            DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, DDS_TransportEncapsulationSettingsSeq);
+const Field ENCAPSULATION_FIELDS[] = {
+        Field{"value", Ft::RecordList, AT(DDS_TransportEncapsulationQosPolicy, value), &ENCAPSULATION_SETTINGS}};
+
+const DDS_XMLHelperMaskEntry COMPRESSION_BITS[] = {
+        {0x1, 3, {"DDS_COMPRESSION_ID_ZLIB", "COMPRESSION_ID_ZLIB", "ZLIB"}, DDS_BOOLEAN_FALSE},
+        {0x2, 3, {"DDS_COMPRESSION_ID_BZIP2", "COMPRESSION_ID_BZIP2", "BZIP2"}, DDS_BOOLEAN_FALSE},
+        {0x4, 3, {"DDS_COMPRESSION_ID_LZ4", "COMPRESSION_ID_LZ4", "LZ4"}, DDS_BOOLEAN_FALSE},
+        {0x7, 3, {"DDS_COMPRESSION_ID_MASK_ALL", "COMPRESSION_ID_MASK_ALL", "MASK_ALL"}, DDS_BOOLEAN_FALSE},
+        {0x0, 3, {"DDS_COMPRESSION_ID_MASK_NONE", "COMPRESSION_ID_MASK_NONE", "MASK_NONE"}, DDS_BOOLEAN_FALSE}};
+using Representation = DDS_DataRepresentationQosPolicy;
+const Field REPRESENTATION_FIELDS[] = {
+        Field{"value", Ft::ShortSeq, AT(Representation, value)},
+        maskField("compression_settings/compression_ids", AT(Representation, compression_settings.compression_ids),
+                  COMPRESSION_BITS),
+        SUB_FIELD(Representation, compression_settings, writer_compression_level, ULong),
+        SUB_FIELD(Representation, compression_settings, writer_compression_threshold, Long)};
+
+using Mapping = DDS_TransportMulticastMapping_t;
+const Field MAPPING_FIELDS[] = {FIELD(Mapping, addresses, String), FIELD(Mapping, topic_expression, String),
+                                SUB_FIELD(Mapping, mapping_function, dll, String),
+                                SUB_FIELD(Mapping, mapping_function, function_name, String)};
+RECORD_LIST(MAPPINGS, MappingOps, MAPPING_FIELDS, DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ,
+            DDS_TransportMulticastMappingSeq);
+const Field MULTICAST_MAPPING_FIELDS[] = {
+        Field{"value", Ft::RecordList, AT(DDS_TransportMulticastMappingQosPolicy, value), &MAPPINGS}};
+
 // ---- Interpreter --------------------------------------------------------------------------------
 
 bool isTag(const char *tag, const char *name)
@@ -625,7 +787,7 @@ bool converts(DDS_XMLContext *context, Convert convert)
 
 // An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value.
 bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
-               DDS_XMLContext *context)
+               DDS_XMLContext *context, bool top)
 {
     const char *word = orEmpty(text);
     if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
@@ -635,7 +797,9 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
     for (int i = 0; i < field.count; ++i) {
         if (ZIZOString_iCompare(word, words[i].name) == 0) {
             std::memcpy(policy + field.offset, &words[i].value, sizeof(DDS_Long));
-            record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+            if (top) {
+                record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+            }
             return true;
         }
     }
@@ -666,12 +830,13 @@ bool startList(DDS_XMLQos *self, Seq *seq, SetMaximum setMaximum, DDS_XMLContext
     return true;
 }
 
+// An item of a list. A list inside a record that was just appended is empty already (fresh).
 void storeListItem(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *text,
-                   DDS_XMLContext *context)
+                   DDS_XMLContext *context, bool fresh)
 {
     if (field.type == Ft::StringSeq) {
         auto *seq = reinterpret_cast<DDS_StringSeq *>(policy + field.offset);
-        if (!startList(self, seq, DDS_StringSeq_set_maximum, context)) {
+        if (!fresh && !startList(self, seq, DDS_StringSeq_set_maximum, context)) {
             return;
         }
         if (!DDS_StringSeq_addElement(seq, orEmpty(text))) {
@@ -679,12 +844,60 @@ void storeListItem(DDS_XMLQos *self, unsigned char *policy, const Field &field, 
         }
         return;
     }
+    if (field.type == Ft::ShortSeq) {
+        auto *seq = reinterpret_cast<DDS_DataRepresentationIdSeq *>(policy + field.offset);
+        DDS_Short value = 0;
+        if (!converts(context, [&] { DDS_XMLHelper_strToShort(&value, orEmpty(text), context); })) {
+            return;
+        }
+        if (!fresh && !startList(self, seq, DDS_DataRepresentationIdSeq_set_maximum, context)) {
+            return;
+        }
+        const DDS_Long length = DDS_DataRepresentationIdSeq_get_length(seq);
+        if (!DDS_DataRepresentationIdSeq_ensure_length(seq, length + 1, length + 1)) {
+            internalFailure(context, "failed to ensure sequence length");
+            return;
+        }
+        *DDS_DataRepresentationIdSeq_get_reference(seq, length) = value;
+        return;
+    }
+    if (field.type == Ft::UShortSeq) {
+        auto *seq = reinterpret_cast<DDS_EncapsulationIdSeq *>(policy + field.offset);
+        DDS_UnsignedLong value = 0;
+        bool named = false;
+        const auto *words = static_cast<const EnumWord *>(field.table);
+        for (int i = 0; i < field.count && !named; ++i) {
+            if (ZIZOString_iCompare(orEmpty(text), words[i].name) == 0) {
+                value = static_cast<DDS_UnsignedLong>(words[i].value);
+                named = true;
+            }
+        }
+        if (!named) {
+            const bool read = converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&value, orEmpty(text), context); });
+            if (!read || value > 0xffff) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                                 DDS_XMLContext_get_current_line_number(context), "unsigned short expected");
+                context->error = 1;
+                return;
+            }
+        }
+        if (!fresh && !startList(self, seq, DDS_EncapsulationIdSeq_set_maximum, context)) {
+            return;
+        }
+        const DDS_Long length = DDS_EncapsulationIdSeq_get_length(seq);
+        if (!DDS_EncapsulationIdSeq_ensure_length(seq, length + 1, length + 1)) {
+            internalFailure(context, "failed to ensure sequence length");
+            return;
+        }
+        *DDS_EncapsulationIdSeq_get_reference(seq, length) = static_cast<DDS_EncapsulationId_t>(value);
+        return;
+    }
     auto *seq = reinterpret_cast<DDS_LongSeq *>(policy + field.offset);
     DDS_Long value = 0;
     if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
         return;
     }
-    if (!startList(self, seq, DDS_LongSeq_set_maximum, context)) {
+    if (!fresh && !startList(self, seq, DDS_LongSeq_set_maximum, context)) {
         return;
     }
     const DDS_Long length = DDS_LongSeq_get_length(seq);
@@ -695,8 +908,55 @@ void storeListItem(DDS_XMLQos *self, unsigned char *policy, const Field &field, 
     *DDS_LongSeq_get_reference(seq, length) = value;
 }
 
+// The list operations of the list field types, for the end of a list's own element.
+bool emptyList(const Field &field, void *list)
+{
+    switch (field.type) {
+    case Ft::StringSeq:
+        return DDS_StringSeq_set_maximum(static_cast<DDS_StringSeq *>(list), 0);
+    case Ft::LongSeq:
+        return DDS_LongSeq_set_maximum(static_cast<DDS_LongSeq *>(list), 0);
+    case Ft::ShortSeq:
+        return DDS_DataRepresentationIdSeq_set_maximum(static_cast<DDS_DataRepresentationIdSeq *>(list), 0);
+    case Ft::UShortSeq:
+        return DDS_EncapsulationIdSeq_set_maximum(static_cast<DDS_EncapsulationIdSeq *>(list), 0);
+    case Ft::RecordList:
+        return static_cast<const ddsxml::RecordList *>(field.table)->empty(list);
+    default:
+        return true;
+    }
+}
+
+void listEntry(DDS_XMLQos *self, const Field &field)
+{
+    switch (field.type) {
+    case Ft::StringSeq:
+        record(self, field.offset, sizeof(DDS_StringSeq), DDS_XML_QOS_COPY_STRING_SEQ);
+        break;
+    case Ft::LongSeq:
+        record(self, field.offset, sizeof(DDS_LongSeq), DDS_XML_QOS_COPY_LONG_SEQ);
+        break;
+    case Ft::ShortSeq:
+        record(self, field.offset, sizeof(DDS_DataRepresentationIdSeq), DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ);
+        break;
+    case Ft::RecordList: {
+        const auto *list = static_cast<const ddsxml::RecordList *>(field.table);
+        record(self, field.offset, list->width, static_cast<DDS_XMLQosCopyKind>(list->copyKind));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool isList(Ft type)
+{
+    return type == Ft::StringSeq || type == Ft::LongSeq || type == Ft::ShortSeq || type == Ft::UShortSeq ||
+           type == Ft::RecordList;
+}
+
 void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
-                DDS_XMLContext *context)
+                DDS_XMLContext *context, bool top)
 {
     void *target = policy + field.offset;
     switch (field.type) {
@@ -704,7 +964,9 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         DDS_Boolean value = 0;
         if (converts(context, [&] { DDS_XMLHelper_str_to_boolean(&value, orEmpty(text), context); })) {
             *static_cast<DDS_Boolean *>(target) = value;
-            record(self, field.offset, sizeof(DDS_Boolean), DDS_XML_QOS_COPY_FIELD);
+            if (top) {
+                record(self, field.offset, sizeof(DDS_Boolean), DDS_XML_QOS_COPY_FIELD);
+            }
         }
         return;
     }
@@ -718,14 +980,18 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
             }
             if (ZIZOString_iCompare(word, words[i].name) == 0) {
                 std::memcpy(target, &words[i].value, sizeof(DDS_Long));
-                record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                if (top) {
+                    record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                }
                 return;
             }
         }
         DDS_Long value = 0;
         if (converts(context, [&] { DDS_XMLHelper_str_to_int(&value, orEmpty(text), context); })) {
             std::memcpy(target, &value, sizeof(value));
-            record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+            if (top) {
+                record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+            }
         }
         return;
     }
@@ -733,19 +999,23 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         DDS_UnsignedLong value = 0;
         if (converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&value, orEmpty(text), context); })) {
             std::memcpy(target, &value, sizeof(value));
-            record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+            if (top) {
+                record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+            }
         }
         return;
     }
     case Ft::Enum:
-        storeEnum(self, policy, field, tag, text, context);
+        storeEnum(self, policy, field, tag, text, context, top);
         return;
     case Ft::String: {
         if (!ddsxml::replaceString(static_cast<char **>(target), orEmpty(text))) {
             internalFailure(context, "failed to copy string");
             return;
         }
-        record(self, field.offset, sizeof(char *), DDS_XML_QOS_COPY_STRING);
+        if (top) {
+            record(self, field.offset, sizeof(char *), DDS_XML_QOS_COPY_STRING);
+        }
         return;
     }
     case Ft::ThreadMask:
@@ -764,53 +1034,104 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
             return;
         }
         std::memcpy(target, &mask, sizeof(mask));
-        record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+        if (top) {
+            record(self, field.offset, sizeof(DDS_UnsignedLong), DDS_XML_QOS_COPY_FIELD);
+        }
         return;
     }
     case Ft::StringSeq:
     case Ft::LongSeq:
+    case Ft::ShortSeq:
+    case Ft::UShortSeq:
+    case Ft::RecordList:
         // The list closes: the whole list is what the document set (emptied when it had no item).
-        if (!self->sequence_started) {
-            const bool emptied = field.type == Ft::StringSeq
-                                         ? DDS_StringSeq_set_maximum(reinterpret_cast<DDS_StringSeq *>(target), 0)
-                                         : DDS_LongSeq_set_maximum(reinterpret_cast<DDS_LongSeq *>(target), 0);
-            if (!emptied) {
-                internalFailure(context, "failed to set sequence maximum");
-                return;
-            }
+        // A list inside a record is recorded with the record's list.
+        if (!top) {
+            return;
         }
-        record(self, field.offset, field.type == Ft::StringSeq ? sizeof(DDS_StringSeq) : sizeof(DDS_LongSeq),
-               field.type == Ft::StringSeq ? DDS_XML_QOS_COPY_STRING_SEQ : DDS_XML_QOS_COPY_LONG_SEQ);
+        if (!self->sequence_started && !emptyList(field, target)) {
+            internalFailure(context, "failed to set sequence maximum");
+            return;
+        }
+        listEntry(self, field);
         self->sequence_started = 0;
+        self->sequence_item_open = 0;
         return;
     case Ft::Duration:
         return;
     }
 }
 
-// The element that closed, found in the table of its policy (policy lies at base_offset in the
-// payload), converted and recorded.
-template <std::size_t N>
-void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, const char *text, DDS_XMLContext *context)
+bool samePath(const char *fieldPath, const char *path, std::size_t length)
 {
-    auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
-    const char *path = self->closed_path;
+    return std::strlen(fieldPath) == length && ZIZOString_inCompare(fieldPath, path, static_cast<int>(length)) == 0;
+}
+
+// The element that closed (path relative to the fields' base), found in a table and converted.
+// level 0: the policy's own table (values are recorded); above: a record of a record list.
+void dispatchField(DDS_XMLQos *self, unsigned char *base, const Field *fields, std::size_t count, const char *path,
+                   const char *tag, const char *text, DDS_XMLContext *context, unsigned level)
+{
+    const bool top = level == 0;
     const char *slash = std::strrchr(path, '/');
     const std::size_t parentLength = slash != nullptr ? static_cast<std::size_t>(slash - path) : 0;
 
+    // Record lists first: anything below "<list>/element" belongs to the list's current record.
+    for (std::size_t i = 0; i < count; ++i) {
+        const Field &field = fields[i];
+        if (field.type != Ft::RecordList) {
+            continue;
+        }
+        const std::size_t length = std::strlen(field.path);
+        if (ZIZOString_inCompare(field.path, path, static_cast<int>(length)) != 0 || path[length] != '/' ||
+            ZIZOString_inCompare(path + length + 1, "element", 7) != 0 ||
+            (path[length + 8] != '\0' && path[length + 8] != '/')) {
+            continue;
+        }
+        const auto *list = static_cast<const ddsxml::RecordList *>(field.table);
+        void *records = base + field.offset;
+        const DDS_UnsignedLong openBit = 1u << (level & 31u);
+        if (top && !self->sequence_started) {
+            if (!list->empty(records)) {
+                internalFailure(context, "failed to set sequence maximum");
+                return;
+            }
+            self->sequence_started = 1;
+        }
+        if ((self->sequence_item_open & openBit) == 0) {
+            if (!list->grow(records)) {
+                internalFailure(context, "failed to ensure sequence length");
+                return;
+            }
+            self->sequence_item_open |= openBit;
+        }
+        if (path[length + 8] == '\0') {
+            // The record's element closes: the next value opens another record.
+            self->sequence_item_open &= ~openBit;
+            self->sequence_item_open &= openBit - 1;
+            return;
+        }
+        dispatchField(self, static_cast<unsigned char *>(list->last(records)), list->fields, list->count,
+                      path + length + 9, tag, text, context, level + 1);
+        return;
+    }
+
     if (isTag(tag, "sec") || isTag(tag, "nanosec")) {
+        if (!top) {
+            return;
+        }
         const Field *duration = nullptr;
         const Field *anywhere = nullptr;
         bool hasDurations = false;
-        for (const Field &field : fields) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Field &field = fields[i];
             if (field.type != Ft::Duration) {
                 continue;
             }
             hasDurations = true;
             if (field.path[0] == '\0') {
                 anywhere = &field;
-            } else if (std::strlen(field.path) == parentLength &&
-                       ZIZOString_inCompare(field.path, path, static_cast<int>(parentLength)) == 0) {
+            } else if (samePath(field.path, path, parentLength)) {
                 duration = &field;
             }
         }
@@ -825,21 +1146,22 @@ void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, con
             }
             return;
         }
-        DDS_XMLQos_onEndDurationChild(self, reinterpret_cast<DDS_Duration_t *>(policy + duration->offset),
+        DDS_XMLQos_onEndDurationChild(self, reinterpret_cast<DDS_Duration_t *>(base + duration->offset),
                                       at(duration->offset), tag, text, context);
         return;
     }
     if (parentLength > 0 && isTag(tag, "element")) {
-        for (const Field &field : fields) {
-            if ((field.type == Ft::StringSeq || field.type == Ft::LongSeq) && std::strlen(field.path) == parentLength &&
-                ZIZOString_inCompare(field.path, path, static_cast<int>(parentLength)) == 0) {
-                storeListItem(self, policy, field, text, context);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Field &field = fields[i];
+            if (isList(field.type) && field.type != Ft::RecordList && samePath(field.path, path, parentLength)) {
+                storeListItem(self, base, field, text, context, !top);
                 return;
             }
         }
         return;
     }
-    for (const Field &field : fields) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Field &field = fields[i];
         if (field.path[0] == '\0' || ZIZOString_iCompare(field.path, path) != 0) {
             continue;
         }
@@ -851,9 +1173,16 @@ void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, con
             }
             return;
         }
-        storeValue(self, policy, field, tag, text, context);
+        storeValue(self, base, field, tag, text, context, top);
         return;
     }
+}
+
+template <std::size_t N>
+void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, const char *text, DDS_XMLContext *context)
+{
+    auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+    dispatchField(self, policy, fields, N, self->closed_path, tag, text, context, 0);
 }
 
 }  // namespace
@@ -954,6 +1283,12 @@ DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReceiverPool, RECEIVER_POOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Database, DATABASE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TypeSupport, TYPE_SUPPORT_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportUnicast, UNICAST_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportMulticast, MULTICAST_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(LocatorFilter, MULTI_CHANNEL_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportEncapsulation, ENCAPSULATION_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(DataRepresentation, REPRESENTATION_FIELDS)
+DDS_XML_QOS_DEFINE_HANDLER(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS)
 
 // The entity-factory flag travels with the QoS: the factory's profile says whether it set it.
 void DDS_XMLQos_onEndEntityFactoryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
@@ -1326,6 +1661,12 @@ const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count)
             TABLE(Database, DATABASE_FIELDS),
             TABLE(TypeSupport, TYPE_SUPPORT_FIELDS),
             TABLE(Logging, LOGGING_FIELDS),
+            TABLE(TransportUnicast, UNICAST_FIELDS),
+            TABLE(TransportMulticast, MULTICAST_FIELDS),
+            TABLE(LocatorFilter, MULTI_CHANNEL_FIELDS),
+            TABLE(TransportEncapsulation, ENCAPSULATION_FIELDS),
+            TABLE(DataRepresentation, REPRESENTATION_FIELDS),
+            TABLE(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS),
     };
 #undef TABLE
     for (const Table &table : tables) {
@@ -1346,7 +1687,7 @@ bool replaceString(char **target, const char *text)
 {
     const char *old = *target;
     const bool builtin = old == DDS_DEFAULT_FLOW_CONTROLLER_NAME || old == DDS_FIXED_RATE_FLOW_CONTROLLER_NAME ||
-                         old == DDS_ON_DEMAND_FLOW_CONTROLLER_NAME;
+                         old == DDS_ON_DEMAND_FLOW_CONTROLLER_NAME || redevadi::filtername::isBuiltin(old);
     if (text == nullptr) {
         if (!builtin) {
             DDS_String_free(*target);

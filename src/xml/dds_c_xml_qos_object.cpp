@@ -686,8 +686,15 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         self->duration_sec_set = 0;
         self->duration_nanosec_set = 0;
     }
-    if (ZIZOString_iCompare(tag, "element") != 0 && !nameValueList) {
+    // A list starts afresh at every element but its items and what lies inside an item (the
+    // members of a record of a record list).
+    bool insideItem = false;
+    for (DDS_UnsignedLong level = 2; level < self->depth; ++level) {
+        insideItem = insideItem || ZIZOString_iCompare(self->open_tags[level], "element") == 0;
+    }
+    if (ZIZOString_iCompare(tag, "element") != 0 && !nameValueList && !insideItem) {
         self->sequence_started = 0;
+        self->sequence_item_open = 0;
     }
     if (self->depth >= 2) {
         self->element_codes[self->depth - 2] = 0;
@@ -834,6 +841,18 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             copied = DDS_OctetSeq_copy(static_cast<DDS_OctetSeq *>(target),
                                        static_cast<const DDS_OctetSeq *>(source)) != nullptr;
             break;
+#define COPY_LIST(KIND, SEQ)                                                                                   \
+    case KIND:                                                                                                 \
+        what = #SEQ "_copy";                                                                                   \
+        copied = SEQ##_copy(static_cast<SEQ *>(target), static_cast<const SEQ *>(source)) != nullptr;          \
+        break;
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ, DDS_TransportUnicastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ, DDS_TransportMulticastMappingSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, DDS_TransportMulticastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, DDS_TransportEncapsulationSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ, DDS_DataRepresentationIdSeq)
+#undef COPY_LIST
         case DDS_XML_QOS_COPY_TAG_SEQ:
             what = "CopyTagSeq";
             copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=

@@ -12,8 +12,11 @@
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_discovery.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/qos/dds_c_qos_logging.h"
+#include "redevadi/qos/dds_c_qos_multicast_mapping.h"
+#include "redevadi/qos/dds_c_qos_multichannel.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_participant_threads.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
@@ -22,6 +25,7 @@
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
+#include "redevadi/qos/dds_c_qos_transport_settings.h"
 #include "xml/dds_c_xml_object.h"
 
 typedef enum {
@@ -107,6 +111,13 @@ struct DDS_XMLQosPayload {
     struct DDS_GroupDataQosPolicy group_data;
     struct DDS_PropertyQosPolicy property;
     struct DDS_DataTags data_tags;
+    /* Transport lists. */
+    struct DDS_TransportUnicastQosPolicy unicast;
+    struct DDS_TransportMulticastQosPolicy multicast;
+    struct DDS_MultiChannelQosPolicy multi_channel;
+    struct DDS_TransportEncapsulationQosPolicy encapsulation;
+    struct DDS_DataRepresentationQosPolicy representation;
+    struct DDS_TransportMulticastMappingQosPolicy multicast_mapping;
 };
 
 /* Copy kinds of a modification entry. */
@@ -118,7 +129,13 @@ typedef enum {
     DDS_XML_QOS_COPY_STRING_SEQ = 3,
     DDS_XML_QOS_COPY_OCTET_SEQ = 4,
     DDS_XML_QOS_COPY_LONG_SEQ = 5,
-    DDS_XML_QOS_COPY_TAG_SEQ = 12
+    DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ = 7,
+    DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ = 8,
+    DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ = 9,
+    DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ = 10,
+    DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ = 11,
+    DDS_XML_QOS_COPY_TAG_SEQ = 12,
+    DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ = 13
 } DDS_XMLQosCopyKind;
 
 struct DDS_XMLQosModificationEntryList;
@@ -167,6 +184,8 @@ struct DDS_XMLQos {
     DDS_UnsignedLong duration_nanosec_set;
     /* The list of the current policy was emptied (or keeps its inherited items). */
     DDS_UnsignedLong sequence_started;
+    /* One bit per nesting level of record lists: the record of that level is open. */
+    DDS_UnsignedLong sequence_item_open;
     /* Tags of the open elements, by depth (1: the policy), and the path of the element that has
      * just closed relative to its policy ("a/b/c"), for the handlers. */
     char open_tags[DDS_XML_QOS_MAX_DEPTH + 1][DDS_XML_QOS_TAG_MAX];
@@ -305,6 +324,12 @@ DDS_XML_QOS_DECLARE_HANDLER(TopicData)
 DDS_XML_QOS_DECLARE_HANDLER(GroupData)
 DDS_XML_QOS_DECLARE_HANDLER(Property)
 DDS_XML_QOS_DECLARE_HANDLER(DataTag)
+DDS_XML_QOS_DECLARE_HANDLER(TransportUnicast)
+DDS_XML_QOS_DECLARE_HANDLER(TransportMulticast)
+DDS_XML_QOS_DECLARE_HANDLER(LocatorFilter)
+DDS_XML_QOS_DECLARE_HANDLER(TransportEncapsulation)
+DDS_XML_QOS_DECLARE_HANDLER(DataRepresentation)
+DDS_XML_QOS_DECLARE_HANDLER(TransportMulticastMapping)
 /* Replaces the bytes of target by those of an octet text; records nothing. */
 DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
                                                         const char *tag, const char *text, DDS_XMLContext *context);

@@ -47,6 +47,12 @@ OWNED_POLICY(DDS_TopicDataQosPolicy)
 OWNED_POLICY(DDS_GroupDataQosPolicy)
 OWNED_POLICY(DDS_PropertyQosPolicy)
 OWNED_POLICY(DDS_DataTags)
+OWNED_POLICY(DDS_TransportUnicastQosPolicy)
+OWNED_POLICY(DDS_TransportMulticastQosPolicy)
+OWNED_POLICY(DDS_MultiChannelQosPolicy)
+OWNED_POLICY(DDS_TransportEncapsulationQosPolicy)
+OWNED_POLICY(DDS_DataRepresentationQosPolicy)
+OWNED_POLICY(DDS_TransportMulticastMappingQosPolicy)
 #undef OWNED_POLICY
 
 #define EQUALS(T)                                                                                          \
@@ -100,6 +106,12 @@ EQUALS(DDS_LoggingQosPolicy)
 EQUALS(DDS_UserDataQosPolicy)
 EQUALS(DDS_TopicDataQosPolicy)
 EQUALS(DDS_GroupDataQosPolicy)
+EQUALS(DDS_TransportUnicastQosPolicy)
+EQUALS(DDS_TransportMulticastQosPolicy)
+EQUALS(DDS_MultiChannelQosPolicy)
+EQUALS(DDS_TransportEncapsulationQosPolicy)
+EQUALS(DDS_DataRepresentationQosPolicy)
+EQUALS(DDS_TransportMulticastMappingQosPolicy)
 #undef EQUALS
 bool equalsPolicy(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right)
 {
@@ -182,6 +194,12 @@ void defaults(Payload *p)
     DDS_GroupDataQosPolicy_initialize(&p->group_data);
     DDS_PropertyQosPolicy_initialize(&p->property);
     DDS_DataTags_initialize(&p->data_tags);
+    DDS_TransportUnicastQosPolicy_initialize(&p->unicast);
+    DDS_TransportMulticastQosPolicy_initialize(&p->multicast);
+    DDS_MultiChannelQosPolicy_initialize(&p->multi_channel);
+    DDS_TransportEncapsulationQosPolicy_initialize(&p->encapsulation);
+    DDS_DataRepresentationQosPolicy_initialize(&p->representation);
+    DDS_TransportMulticastMappingQosPolicy_initialize(&p->multicast_mapping);
 }
 
 // ---- Save writers with the shape of the table -----------------------------------------------------
@@ -303,6 +321,19 @@ SAVE(saveTopicData, topic_data, DDS_TopicDataQosPolicy_save(&self->topic_data, B
 SAVE(saveGroupData, group_data, DDS_GroupDataQosPolicy_save(&self->group_data, BASE(group_data), context))
 SAVE(saveProperty, property, DDS_PropertyQosPolicy_save(&self->property, BASE(property), context))
 SAVE(saveDataTags, data_tags, DDS_DataTagQosPolicy_save(&self->data_tags, BASE(data_tags), context))
+SAVE(saveUnicast, unicast, DDS_TransportUnicastQosPolicy_save("unicast", &self->unicast, BASE(unicast), context))
+SAVE(saveDefaultUnicast, unicast,
+     DDS_TransportUnicastQosPolicy_save("default_unicast", &self->unicast, BASE(unicast), context))
+SAVE(saveMulticast, multicast,
+     DDS_TransportMulticastQosPolicy_save("multicast", &self->multicast, BASE(multicast), context))
+SAVE(saveMultiChannel, multi_channel,
+     DDS_MultiChannelQosPolicy_save(&self->multi_channel, BASE(multi_channel), context))
+SAVE(saveEncapsulation, encapsulation,
+     DDS_TransportEncapsulationQosPolicy_save(&self->encapsulation, BASE(encapsulation), context))
+SAVE(saveRepresentation, representation,
+     DDS_DataRepresentationQosPolicy_save(&self->representation, BASE(representation), context))
+SAVE(saveMulticastMapping, multicast_mapping,
+     DDS_TransportMulticastMappingQosPolicy_save(&self->multicast_mapping, BASE(multicast_mapping), context))
 #undef SAVE
 #undef BASE
 
@@ -382,6 +413,13 @@ const PolicyRow POLICY_ROWS[] = {
         ROW("group_data", 19, PUB | SUB, group_data, GroupData, saveGroupData),
         ROW("property", 1020, P | W | R, property, Property, saveProperty),
         ROW("data_tags", 25, W | R, data_tags, DataTag, saveDataTags),
+        ROW("unicast", 1016, W | R, unicast, TransportUnicast, saveUnicast),
+        ROW("default_unicast", 1016, P, unicast, TransportUnicast, saveDefaultUnicast),
+        ROW("multicast", 1017, R, multicast, TransportMulticast, saveMulticast),
+        ROW("multi_channel", 1028, W, multi_channel, LocatorFilter, saveMultiChannel),
+        ROW("encapsulation", 1030, W | R, encapsulation, TransportEncapsulation, saveEncapsulation),
+        ROW("representation", 23, T | W | R, representation, DataRepresentation, saveRepresentation),
+        ROW("multicast_mapping", 1036, P, multicast_mapping, TransportMulticastMapping, saveMulticastMapping),
 };
 #undef ROW
 
@@ -443,6 +481,12 @@ bool eachPolicy(Payload *a, const Payload *b, Op op)
     EACH(group_data);
     EACH(property);
     EACH(data_tags);
+    EACH(unicast);
+    EACH(multicast);
+    EACH(multi_channel);
+    EACH(encapsulation);
+    EACH(representation);
+    EACH(multicast_mapping);
 #undef EACH
     return ok;
 }

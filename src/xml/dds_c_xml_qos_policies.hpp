@@ -42,6 +42,9 @@ enum class FieldType : unsigned char {
     LongSeq,
     ThreadMask,
     Mask,       // bits named by a table of mask entries (table: DDS_XMLHelperMaskEntry)
+    ShortSeq,   // data representation ids
+    UShortSeq,  // encapsulation ids (table: EnumWord words accepted besides numbers)
+    RecordList, // a list of records, one "element" per record (table: RecordList)
 };
 
 // One member of a policy as the document gives it: the path of its element relative to the
@@ -53,6 +56,19 @@ struct Field {
     std::size_t offset;
     const void *table = nullptr;
     int count = 0;
+};
+
+// A list of records: the fields of one record (paths relative to its "element", offsets relative
+// to the record) and the list's own operations. A record is appended at the first value given
+// inside its element, with its members initialized; an element without children still appends one.
+struct RecordList {
+    const Field *fields;
+    std::size_t count;
+    bool (*grow)(void *list);
+    void *(*last)(void *list);
+    bool (*empty)(void *list);
+    unsigned char copyKind;
+    std::size_t width;
 };
 
 // The fields a policy handler reads; NULL for a handler without a table.

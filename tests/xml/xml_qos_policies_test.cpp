@@ -133,9 +133,33 @@ void changeEveryMember(unsigned char *policy, const Field *fields, std::size_t c
             std::memcpy(at, &mask, sizeof(mask));
             break;
         }
+        case FieldType::ShortSeq: {
+            auto *seq = static_cast<DDS_DataRepresentationIdSeq *>(at);
+            DDS_DataRepresentationIdSeq_ensure_length(seq, 2, 2);
+            *DDS_DataRepresentationIdSeq_get_reference(seq, 0) = 2;
+            *DDS_DataRepresentationIdSeq_get_reference(seq, 1) = 0;
+            break;
+        }
+        case FieldType::UShortSeq: {
+            auto *seq = static_cast<DDS_EncapsulationIdSeq *>(at);
+            DDS_EncapsulationIdSeq_ensure_length(seq, 2, 2);
+            *DDS_EncapsulationIdSeq_get_reference(seq, 0) = 1;
+            *DDS_EncapsulationIdSeq_get_reference(seq, 1) = 129;
+            break;
+        }
+        case FieldType::RecordList: {
+            // Two records, each with every member changed.
+            const auto *list = static_cast<const ddsxml::RecordList *>(field.table);
+            list->empty(at);
+            for (int record = 0; record < 2; ++record) {
+                list->grow(at);
+                changeEveryMember(static_cast<unsigned char *>(list->last(at)), list->fields, list->count, tag, kind);
+            }
+            break;
+        }
         case FieldType::Mask: {
             const auto *entries = static_cast<const DDS_XMLHelperMaskEntry *>(field.table);
-            const DDS_UnsignedLong mask = entries[0].value | entries[1].value;
+            const DDS_UnsignedLong mask = entries[0].value | entries[2].value;
             std::memcpy(at, &mask, sizeof(mask));
             break;
         }
@@ -243,6 +267,17 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
             } else if (changed) {
                 changeEveryMember(reinterpret_cast<unsigned char *>(&expected) + row.offset, fields, fieldCount,
                                   row.tag, kind);
+            }
+            bool anyWritten = fields == nullptr;
+            for (std::size_t f = 0; f < fieldCount; ++f) {
+                anyWritten = anyWritten || !isUnwritten(row.tag, kind, fields[f].path);
+            }
+            if (changed && anyWritten) {
+                // The changed record must differ from the defaults, or the round trip proves nothing.
+                DDS_XMLQosPayload defaults;
+                DDS_XMLQosPayload_initialize(&defaults);
+                EXPECT_FALSE(DDS_XMLQosPayload_equals(&defaults, &expected)) << row.tag;
+                DDS_XMLQosPayload_finalize(&defaults);
             }
             std::string document;
             const DDS_XMLQosPayload *read = roundTrip(row, kind, expected, &document);
