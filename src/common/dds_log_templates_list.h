@@ -98,4 +98,5 @@
     X(DDS_LOG_XML_PARSER_UNDEFINED_PI_BYTEDATA_ds, 0x020F45A0, "Parse error at line %d: processing instruction <?%s HEX|DEC?> missing\n") \
     X(DDS_LOG_XML_PARSER_INVALID_BYTEDATA_ds, 0x020F45A1, "Parse error at line %d: the value of '%s' is not valid for a hex binary\n") \
     X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \
-    X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n")
+    X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n") \
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, 0x020F45A4, "Parse warning at line %d: tag '%s' is not supported in VOX Velmora DDS Vantor\n")

@@ -7,6 +7,7 @@
 // table, so every policy follows the same conversion, recording and failure rules.
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/dds_log.h"
 #include "qos/filter_name.hpp"
@@ -748,6 +749,139 @@ RECORD_LIST(MAPPINGS, MappingOps, MAPPING_FIELDS, DDS_XML_QOS_COPY_TRANSPORT_MUL
 const Field MULTICAST_MAPPING_FIELDS[] = {
         Field{"value", Ft::RecordList, AT(DDS_TransportMulticastMappingQosPolicy, value), &MAPPINGS}};
 
+
+// ---- Discovery configuration ------------------------------------------------------------------
+
+#define SUB_THREAD(P, outer, member)                                                                     \
+    Field{#outer "/" #member "/mask", Ft::ThreadMask, AT(P, outer.member.mask)},                         \
+            Field{#outer "/" #member "/priority", Ft::Long, AT(P, outer.member.priority)},               \
+            Field{#outer "/" #member "/stack_size", Ft::Long, AT(P, outer.member.stack_size)},           \
+            Field{#outer "/" #member "/cpu_list", Ft::LongSeq, AT(P, outer.member.cpu_list)},            \
+            enumField(#outer "/" #member "/cpu_rotation", AT(P, outer.member.cpu_rotation), CPU_ROTATION_KINDS)
+#define SUB_PUBLISH_MODE(P, outer)                                                                       \
+    enumField(#outer "/kind", AT(P, outer.kind), PUBLISH_MODE_KINDS),                                    \
+            SUB_FIELD(P, outer, flow_controller_name, String),                                           \
+            Field{#outer "/priority", Ft::Long, AT(P, outer.priority), PRIORITY_WORDS, 2}
+#define SUB_WRITER_LIFECYCLE(P, outer)                                                                   \
+    SUB_FIELD(P, outer, autodispose_unregistered_instances, Bool),                                       \
+            SUB_FIELD(P, outer, autopurge_unregistered_instances_delay, Duration),                       \
+            SUB_FIELD(P, outer, autopurge_disposed_instances_delay, Duration)
+#define SUB_BUILTIN_READER_LIMITS(P, outer)                                                              \
+    SUB_FIELD(P, outer, initial_samples, Long), SUB_FIELD(P, outer, max_samples, Long),                  \
+            SUB_FIELD(P, outer, initial_infos, Long), SUB_FIELD(P, outer, max_infos, Long),              \
+            SUB_FIELD(P, outer, initial_outstanding_reads, Long),                                        \
+            SUB_FIELD(P, outer, max_outstanding_reads, Long), SUB_FIELD(P, outer, max_samples_per_read, Long), \
+            SUB_FIELD(P, outer, disable_fragmentation_support, Bool),                                    \
+            SUB_FIELD(P, outer, max_fragmented_samples, Long),                                           \
+            SUB_FIELD(P, outer, initial_fragmented_samples, Long),                                       \
+            SUB_FIELD(P, outer, max_fragmented_samples_per_remote_writer, Long),                         \
+            SUB_FIELD(P, outer, max_fragments_per_sample, Long),                                         \
+            SUB_FIELD(P, outer, dynamically_allocate_fragmented_samples, Bool)
+#define SUB_ASYNCHRONOUS_PUBLISHER(P, outer)                                                             \
+    SUB_FIELD(P, outer, disable_asynchronous_write, Bool), SUB_THREAD(P, outer, thread),                 \
+            SUB_FIELD(P, outer, disable_asynchronous_batch, Bool),                                       \
+            SUB_THREAD(P, outer, asynchronous_batch_thread),                                             \
+            enumField(#outer "/asynchronous_batch_blocking_kind", AT(P, outer.asynchronous_batch_blocking_kind), \
+                      BATCH_BLOCKING_KINDS),                                                             \
+            SUB_FIELD(P, outer, disable_topic_query_publication, Bool),                                  \
+            SUB_THREAD(P, outer, topic_query_publication_thread)
+
+const EnumWord PURGE_KINDS[] = {
+        {"LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE", DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE},
+        {"NO_REMOTE_PARTICIPANT_PURGE", DDS_NO_REMOTE_PARTICIPANT_PURGE}};
+// One table for the discovery plug-ins and the builtin channels: each accepts every name.
+const DDS_XMLHelperMaskEntry DISCOVERY_BITS[] = {
+        {0x3, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SDP", "DISCOVERYCONFIG_BUILTIN_SDP", "SDP"}, DDS_BOOLEAN_FALSE},
+        {0x4, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_EDS", "DISCOVERYCONFIG_BUILTIN_EDS", "EDS"}, DDS_BOOLEAN_FALSE},
+        {0x1, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SPDP", "DISCOVERYCONFIG_BUILTIN_SPDP", "SPDP"}, DDS_BOOLEAN_FALSE},
+        {0x2, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SEDP", "DISCOVERYCONFIG_BUILTIN_SEDP", "SEDP"}, DDS_BOOLEAN_FALSE},
+        {0x0, 3,
+         {"DDS_DISCOVERYCONFIG_BUILTIN_PLUGIN_MASK_NONE", "DISCOVERYCONFIG_BUILTIN_PLUGIN_MASK_NONE", "MASK_NONE"},
+         DDS_BOOLEAN_FALSE},
+        {0x3, 3,
+         {"DDS_DISCOVERYCONFIG_BUILTIN_PLUGIN_MASK_DEFAULT", "DISCOVERYCONFIG_BUILTIN_PLUGIN_MASK_DEFAULT",
+          "MASK_DEFAULT"},
+         DDS_BOOLEAN_FALSE},
+        {0x3, 3,
+         {"DDS_DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL", "DISCOVERYCONFIG_SERVICE_REQUEST_CHANNEL",
+          "SERVICE_REQUEST_CHANNEL"},
+         DDS_BOOLEAN_FALSE},
+        {0xFFFFFFFFu, 3,
+         {"DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_ALL", "DISCOVERYCONFIG_ENABLED_BUILTIN_CHANNEL_MASK_ALL",
+          "MASK_ALL"},
+         DDS_BOOLEAN_FALSE},
+        {0x0, 3,
+         {"DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_NONE", "DISCOVERYCONFIG_ENABLED_BUILTIN_CHANNEL_MASK_NONE",
+          "MASK_NONE"},
+         DDS_BOOLEAN_FALSE},
+        {0x3, 3,
+         {"DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_DEFAULT", "DISCOVERYCONFIG_ENABLED_BUILTIN_CHANNEL_MASK_DEFAULT",
+          "MASK_DEFAULT"},
+         DDS_BOOLEAN_FALSE},
+        {0x8, 1, {"DPSE", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
+        {0x10, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SPDP2", "DISCOVERYCONFIG_BUILTIN_SPDP2", "SPDP2"}, DDS_BOOLEAN_FALSE},
+        {0x12, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SDP2", "DISCOVERYCONFIG_BUILTIN_SDP2", "SDP2"}, DDS_BOOLEAN_FALSE}};
+
+using DiscoveryConfig = DDS_DiscoveryConfigQosPolicy;
+const Field DISCOVERY_CONFIG_FIELDS[] = {
+        Field{"participant_liveliness_lease_duration", Ft::Duration,
+              AT(DiscoveryConfig, participant_liveliness_lease_duration)},
+        Field{"participant_liveliness_assert_period", Ft::Duration,
+              AT(DiscoveryConfig, participant_liveliness_assert_period)},
+        Field{"participant_announcement_period", Ft::Duration, AT(DiscoveryConfig, participant_announcement_period)},
+        enumField("remote_participant_purge_kind", AT(DiscoveryConfig, remote_participant_purge_kind), PURGE_KINDS),
+        Field{"max_liveliness_loss_detection_period", Ft::Duration,
+              AT(DiscoveryConfig, max_liveliness_loss_detection_period)},
+        FIELD(DiscoveryConfig, initial_participant_announcements, Long),
+        FIELD(DiscoveryConfig, new_remote_participant_announcements, Long),
+        Field{"min_initial_participant_announcement_period", Ft::Duration,
+              AT(DiscoveryConfig, min_initial_participant_announcement_period)},
+        Field{"max_initial_participant_announcement_period", Ft::Duration,
+              AT(DiscoveryConfig, max_initial_participant_announcement_period)},
+        SUB_BUILTIN_READER_LIMITS(DiscoveryConfig, participant_reader_resource_limits),
+        RELIABLE_READER(DiscoveryConfig, publication_reader),
+        SUB_BUILTIN_READER_LIMITS(DiscoveryConfig, publication_reader_resource_limits),
+        RELIABLE_READER(DiscoveryConfig, subscription_reader),
+        SUB_BUILTIN_READER_LIMITS(DiscoveryConfig, subscription_reader_resource_limits),
+        RELIABLE_WRITER(DiscoveryConfig, publication_writer),
+        SUB_WRITER_LIFECYCLE(DiscoveryConfig, publication_writer_data_lifecycle),
+        RELIABLE_WRITER(DiscoveryConfig, subscription_writer),
+        SUB_WRITER_LIFECYCLE(DiscoveryConfig, subscription_writer_data_lifecycle),
+        maskField("builtin_discovery_plugins", AT(DiscoveryConfig, builtin_discovery_plugins), DISCOVERY_BITS),
+        maskField("enabled_builtin_channels", AT(DiscoveryConfig, enabled_builtin_channels), DISCOVERY_BITS),
+        enumField("participant_message_reader_reliability_kind",
+                  AT(DiscoveryConfig, participant_message_reader_reliability_kind), RELIABILITY_KINDS),
+        RELIABLE_READER(DiscoveryConfig, participant_message_reader),
+        RELIABLE_WRITER(DiscoveryConfig, participant_message_writer),
+        SUB_PUBLISH_MODE(DiscoveryConfig, publication_writer_publish_mode),
+        SUB_PUBLISH_MODE(DiscoveryConfig, subscription_writer_publish_mode),
+        SUB_ASYNCHRONOUS_PUBLISHER(DiscoveryConfig, asynchronous_publisher),
+        Field{"default_domain_announcement_period", Ft::Duration,
+              AT(DiscoveryConfig, default_domain_announcement_period)},
+        FIELD(DiscoveryConfig, ignore_default_domain_announcements, Bool),
+        RELIABLE_WRITER(DiscoveryConfig, service_request_writer),
+        SUB_WRITER_LIFECYCLE(DiscoveryConfig, service_request_writer_data_lifecycle),
+        SUB_PUBLISH_MODE(DiscoveryConfig, service_request_writer_publish_mode),
+        RELIABLE_READER(DiscoveryConfig, service_request_reader),
+        Field{"locator_reachability_assert_period", Ft::Duration,
+              AT(DiscoveryConfig, locator_reachability_assert_period)},
+        Field{"locator_reachability_lease_duration", Ft::Duration,
+              AT(DiscoveryConfig, locator_reachability_lease_duration)},
+        Field{"locator_reachability_change_detection_period", Ft::Duration,
+              AT(DiscoveryConfig, locator_reachability_change_detection_period)},
+        RELIABLE_WRITER(DiscoveryConfig, secure_volatile_writer),
+        SUB_PUBLISH_MODE(DiscoveryConfig, secure_volatile_writer_publish_mode),
+        RELIABLE_READER(DiscoveryConfig, secure_volatile_reader),
+        FIELD(DiscoveryConfig, endpoint_type_object_lb_serialization_threshold, Long),
+        Field{"dns_tracker_polling_period", Ft::Duration, AT(DiscoveryConfig, dns_tracker_polling_period)},
+        SUB_PUBLISH_MODE(DiscoveryConfig, participant_configuration_writer_publish_mode),
+        RELIABLE_WRITER(DiscoveryConfig, participant_configuration_writer),
+        SUB_WRITER_LIFECYCLE(DiscoveryConfig, participant_configuration_writer_data_lifecycle),
+        RELIABLE_READER(DiscoveryConfig, participant_configuration_reader),
+        SUB_BUILTIN_READER_LIMITS(DiscoveryConfig, participant_configuration_reader_resource_limits),
+        RELIABLE_WRITER(DiscoveryConfig, participant_state_writer),
+        RELIABLE_READER(DiscoveryConfig, participant_proxy_reader)};
+
 // ---- Interpreter --------------------------------------------------------------------------------
 
 bool isTag(const char *tag, const char *name)
@@ -1290,6 +1424,21 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportEncapsulation, ENCAPSULATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DataRepresentation, REPRESENTATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS)
 
+// Discovery configuration: three children are accepted for compatibility and have no effect.
+void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                            DDS_XMLContext *context)
+{
+    for (const char *unsupported : {"max_participant_locators", "max_locators_per_discovered_participant",
+                                    "cache_serialized_samples"}) {
+        if (std::strcmp(self->closed_path, unsupported) == 0) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                        DDS_XMLContext_get_current_line_number(context), tag);
+            return;
+        }
+    }
+    onEndField(self, DISCOVERY_CONFIG_FIELDS, tag, text, context);
+}
+
 // The entity-factory flag travels with the QoS: the factory's profile says whether it set it.
 void DDS_XMLQos_onEndEntityFactoryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                           DDS_XMLContext *context)
@@ -1667,6 +1816,7 @@ const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count)
             TABLE(TransportEncapsulation, ENCAPSULATION_FIELDS),
             TABLE(DataRepresentation, REPRESENTATION_FIELDS),
             TABLE(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS),
+            TABLE(DiscoveryConfig, DISCOVERY_CONFIG_FIELDS),
     };
 #undef TABLE
     for (const Table &table : tables) {

@@ -12,6 +12,7 @@
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_discovery.h"
+#include "redevadi/qos/dds_c_qos_discovery_config.h"
 #include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/qos/dds_c_qos_logging.h"
@@ -118,6 +119,7 @@ struct DDS_XMLQosPayload {
     struct DDS_TransportEncapsulationQosPolicy encapsulation;
     struct DDS_DataRepresentationQosPolicy representation;
     struct DDS_TransportMulticastMappingQosPolicy multicast_mapping;
+    struct DDS_DiscoveryConfigQosPolicy discovery_config;
 };
 
 /* Copy kinds of a modification entry. */
@@ -330,6 +332,7 @@ DDS_XML_QOS_DECLARE_HANDLER(LocatorFilter)
 DDS_XML_QOS_DECLARE_HANDLER(TransportEncapsulation)
 DDS_XML_QOS_DECLARE_HANDLER(DataRepresentation)
 DDS_XML_QOS_DECLARE_HANDLER(TransportMulticastMapping)
+DDS_XML_QOS_DECLARE_HANDLER(DiscoveryConfig)
 /* Replaces the bytes of target by those of an octet text; records nothing. */
 DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
                                                         const char *tag, const char *text, DDS_XMLContext *context);

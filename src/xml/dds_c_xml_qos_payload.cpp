@@ -53,6 +53,7 @@ OWNED_POLICY(DDS_MultiChannelQosPolicy)
 OWNED_POLICY(DDS_TransportEncapsulationQosPolicy)
 OWNED_POLICY(DDS_DataRepresentationQosPolicy)
 OWNED_POLICY(DDS_TransportMulticastMappingQosPolicy)
+OWNED_POLICY(DDS_DiscoveryConfigQosPolicy)
 #undef OWNED_POLICY
 
 #define EQUALS(T)                                                                                          \
@@ -112,6 +113,7 @@ EQUALS(DDS_MultiChannelQosPolicy)
 EQUALS(DDS_TransportEncapsulationQosPolicy)
 EQUALS(DDS_DataRepresentationQosPolicy)
 EQUALS(DDS_TransportMulticastMappingQosPolicy)
+EQUALS(DDS_DiscoveryConfigQosPolicy)
 #undef EQUALS
 bool equalsPolicy(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right)
 {
@@ -200,6 +202,8 @@ void defaults(Payload *p)
     DDS_TransportEncapsulationQosPolicy_initialize(&p->encapsulation);
     DDS_DataRepresentationQosPolicy_initialize(&p->representation);
     DDS_TransportMulticastMappingQosPolicy_initialize(&p->multicast_mapping);
+    DDS_DiscoveryConfigQosPolicy_initialize(&p->discovery_config);
+    DDS_DiscoveryConfigQosPolicy_get_default(&p->discovery_config);
 }
 
 // ---- Save writers with the shape of the table -----------------------------------------------------
@@ -334,6 +338,8 @@ SAVE(saveRepresentation, representation,
      DDS_DataRepresentationQosPolicy_save(&self->representation, BASE(representation), context))
 SAVE(saveMulticastMapping, multicast_mapping,
      DDS_TransportMulticastMappingQosPolicy_save(&self->multicast_mapping, BASE(multicast_mapping), context))
+SAVE(saveDiscoveryConfig, discovery_config,
+     DDS_DiscoveryConfigQosPolicy_save(&self->discovery_config, BASE(discovery_config), DDS_BOOLEAN_FALSE, context))
 #undef SAVE
 #undef BASE
 
@@ -420,6 +426,7 @@ const PolicyRow POLICY_ROWS[] = {
         ROW("encapsulation", 1030, W | R, encapsulation, TransportEncapsulation, saveEncapsulation),
         ROW("representation", 23, T | W | R, representation, DataRepresentation, saveRepresentation),
         ROW("multicast_mapping", 1036, P, multicast_mapping, TransportMulticastMapping, saveMulticastMapping),
+        ROW("discovery_config", 1011, P, discovery_config, DiscoveryConfig, saveDiscoveryConfig),
 };
 #undef ROW
 
@@ -487,6 +494,7 @@ bool eachPolicy(Payload *a, const Payload *b, Op op)
     EACH(encapsulation);
     EACH(representation);
     EACH(multicast_mapping);
+    EACH(discovery_config);
 #undef EACH
     return ok;
 }

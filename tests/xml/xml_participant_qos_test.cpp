@@ -70,6 +70,27 @@ const char *const DOCUMENT = R"(<dds>
         <max_weak_references>100</max_weak_references><initial_weak_references>10</initial_weak_references>
       </database>
       <type_support><cdr_padding_kind>ZERO_CDR_PADDING</cdr_padding_kind></type_support>
+      <user_data><value>0x01,0x02,3</value></user_data>
+      <property><value>
+        <element><name>dds.transport.UDPv4.builtin.parent.message_size_max</name><value>9000</value></element>
+        <element><name>app.tag</name><value>x</value><propagate>true</propagate></element>
+      </value></property>
+      <default_unicast><value><element><transports><element>udpv4</element></transports>
+        <receive_port>7411</receive_port></element></value></default_unicast>
+      <multicast_mapping><value><element><addresses>239.255.1.1</addresses>
+        <topic_expression>Sq*</topic_expression></element></value></multicast_mapping>
+      <discovery_config>
+        <participant_liveliness_lease_duration><sec>30</sec><nanosec>0</nanosec></participant_liveliness_lease_duration>
+        <remote_participant_purge_kind>NO_REMOTE_PARTICIPANT_PURGE</remote_participant_purge_kind>
+        <initial_participant_announcements>7</initial_participant_announcements>
+        <builtin_discovery_plugins>SPDP|SEDP</builtin_discovery_plugins>
+        <publication_writer><heartbeat_period><sec>1</sec><nanosec>250000000</nanosec></heartbeat_period>
+          <max_heartbeat_retries>12</max_heartbeat_retries></publication_writer>
+        <publication_writer_publish_mode><kind>ASYNCHRONOUS_PUBLISH_MODE_QOS</kind>
+          <flow_controller_name>DDS_FIXED_RATE_FLOW_CONTROLLER_NAME</flow_controller_name></publication_writer_publish_mode>
+        <participant_reader_resource_limits><max_samples>64</max_samples></participant_reader_resource_limits>
+        <asynchronous_publisher><thread><stack_size>131072</stack_size></thread></asynchronous_publisher>
+      </discovery_config>
     </domain_participant_qos>
   </qos_profile>
 </qos_library>
@@ -89,6 +110,11 @@ struct ParticipantRecord {
         DDS_DatabaseQosPolicy_initialize(&qos.database);
         DDS_EntityNameQosPolicy_initialize(&qos.participant_name);
         DDS_PartitionQosPolicy_initialize(&qos.partition);
+        DDS_UserDataQosPolicy_initialize(&qos.user_data);
+        DDS_PropertyQosPolicy_initialize(&qos.property);
+        DDS_TransportUnicastQosPolicy_initialize(&qos.default_unicast);
+        DDS_TransportMulticastMappingQosPolicy_initialize(&qos.multicast_mapping);
+        DDS_DiscoveryConfigQosPolicy_initialize(&qos.discovery_config);
     }
     ~ParticipantRecord()
     {
@@ -99,6 +125,11 @@ struct ParticipantRecord {
         DDS_DatabaseQosPolicy_finalize(&qos.database);
         DDS_EntityNameQosPolicy_finalize(&qos.participant_name);
         DDS_PartitionQosPolicy_finalize(&qos.partition);
+        DDS_UserDataQosPolicy_finalize(&qos.user_data);
+        DDS_PropertyQosPolicy_finalize(&qos.property);
+        DDS_TransportUnicastQosPolicy_finalize(&qos.default_unicast);
+        DDS_TransportMulticastMappingQosPolicy_finalize(&qos.multicast_mapping);
+        DDS_DiscoveryConfigQosPolicy_finalize(&qos.discovery_config);
     }
     bool fill(const DDS_XMLQosPayload &from)
     {
@@ -114,7 +145,13 @@ struct ParticipantRecord {
                DDS_ReceiverPoolQosPolicy_copy(&qos.receiver_pool, &from.receiver_pool) != nullptr &&
                DDS_DatabaseQosPolicy_copy(&qos.database, &from.database) != nullptr &&
                DDS_EntityNameQosPolicy_copy(&qos.participant_name, &from.entity_name) != nullptr &&
-               DDS_PartitionQosPolicy_copy(&qos.partition, &from.partition) != nullptr;
+               DDS_PartitionQosPolicy_copy(&qos.partition, &from.partition) != nullptr &&
+               DDS_UserDataQosPolicy_copy(&qos.user_data, &from.user_data) != nullptr &&
+               DDS_PropertyQosPolicy_copy(&qos.property, &from.property) != nullptr &&
+               DDS_TransportUnicastQosPolicy_copy(&qos.default_unicast, &from.unicast) != nullptr &&
+               DDS_TransportMulticastMappingQosPolicy_copy(&qos.multicast_mapping, &from.multicast_mapping) !=
+                       nullptr &&
+               DDS_DiscoveryConfigQosPolicy_copy(&qos.discovery_config, &from.discovery_config) != nullptr;
     }
     DDS_DomainParticipantQos qos;
 };
@@ -203,6 +240,33 @@ TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
     EXPECT_EQ(qos.database.max_weak_references, 100);
     EXPECT_EQ(qos.database.initial_weak_references, 10);
     EXPECT_EQ(qos.type_support.cdr_padding_kind, DDS_ZERO_CDR_PADDING);
+
+    ASSERT_EQ(DDS_OctetSeq_get_length(&qos.user_data.value), 3);
+    EXPECT_EQ(DDS_OctetSeq_get(&qos.user_data.value, 2), 3);
+    DDS_Property_t *property = nullptr;
+    ASSERT_GE(DDS_PropertyQosPolicyHelper_lookup_property_index(&qos.property, "app.tag", &property), 0);
+    EXPECT_STREQ(property->value, "x");
+    EXPECT_TRUE(property->propagate);
+    ASSERT_EQ(DDS_TransportUnicastSettingsSeq_get_length(&qos.default_unicast.value), 1);
+    DDS_TransportUnicastSettings_t *unicast = DDS_TransportUnicastSettingsSeq_get_reference(&qos.default_unicast.value, 0);
+    EXPECT_EQ(unicast->receive_port, 7411);
+    ASSERT_EQ(DDS_StringSeq_get_length(&unicast->transports), 1);
+    ASSERT_EQ(DDS_TransportMulticastMappingSeq_get_length(&qos.multicast_mapping.value), 1);
+    EXPECT_STREQ(DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0)->topic_expression,
+                 "Sq*");
+
+    const DDS_DiscoveryConfigQosPolicy &config = qos.discovery_config;
+    EXPECT_EQ(config.participant_liveliness_lease_duration.sec, 30);
+    EXPECT_EQ(config.remote_participant_purge_kind, DDS_NO_REMOTE_PARTICIPANT_PURGE);
+    EXPECT_EQ(config.initial_participant_announcements, 7);
+    EXPECT_EQ(config.builtin_discovery_plugins, DDS_DISCOVERYCONFIG_BUILTIN_SDP);
+    EXPECT_EQ(config.publication_writer.heartbeat_period.sec, 1);
+    EXPECT_EQ(config.publication_writer.heartbeat_period.nanosec, 250000000u);
+    EXPECT_EQ(config.publication_writer.max_heartbeat_retries, 12);
+    EXPECT_EQ(config.publication_writer_publish_mode.kind, DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS);
+    EXPECT_STREQ(config.publication_writer_publish_mode.flow_controller_name, "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME");
+    EXPECT_EQ(config.participant_reader_resource_limits.max_samples, 64);
+    EXPECT_EQ(config.asynchronous_publisher.thread.stack_size, 131072);
 }
 
 }  // namespace

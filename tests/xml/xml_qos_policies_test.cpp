@@ -56,12 +56,28 @@ const Unwritten UNWRITTEN[] = {
         {"receiver_pool", DDS_XML_PARTICIPANT_QOS, "is_timestamp_enabled"},
         {"database", DDS_XML_PARTICIPANT_QOS, "table_allocation_block_size"},
         {"exclusive_area", DDS_XML_PUBLISHER_QOS, "level"},
+        {"discovery_config", DDS_XML_PARTICIPANT_QOS, "*/disable_positive_acks_sample_min_separation"},
+        {"discovery_config", DDS_XML_PARTICIPANT_QOS, "participant_state_writer/"},
+        {"discovery_config", DDS_XML_PARTICIPANT_QOS, "participant_proxy_reader/"},
 };
 
 bool isUnwritten(const char *policy, DDS_XMLQosKind kind, const char *path)
 {
     for (const Unwritten &entry : UNWRITTEN) {
-        if (std::strcmp(entry.policy, policy) == 0 && entry.kind == kind && std::strcmp(entry.path, path) == 0) {
+        if (std::strcmp(entry.policy, policy) != 0 || entry.kind != kind) {
+            continue;
+        }
+        // "*/x" names x under any element, "x/" everything under x.
+        const std::string rule = entry.path;
+        const std::string text = path;
+        if (rule.rfind("*/", 0) == 0 && text.size() >= rule.size() - 1 &&
+            text.compare(text.size() - (rule.size() - 1), rule.size() - 1, rule.substr(1)) == 0) {
+            return true;
+        }
+        if (!rule.empty() && rule.back() == '/' && text.rfind(rule, 0) == 0) {
+            return true;
+        }
+        if (rule == text) {
             return true;
         }
     }
