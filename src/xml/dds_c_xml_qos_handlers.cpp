@@ -882,6 +882,77 @@ const Field DISCOVERY_CONFIG_FIELDS[] = {
         RELIABLE_WRITER(DiscoveryConfig, participant_state_writer),
         RELIABLE_READER(DiscoveryConfig, participant_proxy_reader)};
 
+
+// ---- Monitoring ---------------------------------------------------------------------------------
+
+bool selectionEnsure(DDS_MonitoringMetricSelectionSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_MonitoringMetricSelectionSeq_ensure_length(s, l, m) != 0;
+}
+bool selectionMaximum(DDS_MonitoringMetricSelectionSeq *s, DDS_Long m)
+{
+    return DDS_MonitoringMetricSelectionSeq_set_maximum(s, m) != 0;
+}
+using SelectionOps = ListOps<DDS_MonitoringMetricSelectionSeq, DDS_MonitoringMetricSelection, selectionEnsure,
+                             DDS_MonitoringMetricSelectionSeq_get_reference,
+                             DDS_MonitoringMetricSelectionSeq_get_length, selectionMaximum>;
+using Selection = DDS_MonitoringMetricSelection;
+const Field SELECTION_FIELDS[] = {
+        FIELD(Selection, resource_selection, String),
+        Field{"enabled_metrics_selection", Ft::StringSeq, AT(Selection, enabled_metrics_selection)},
+        Field{"disabled_metrics_selection", Ft::StringSeq, AT(Selection, disabled_metrics_selection)}};
+RECORD_LIST(SELECTIONS, SelectionOps, SELECTION_FIELDS, DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ,
+            DDS_MonitoringMetricSelectionSeq);
+
+const EnumWord SYSLOG_LEVELS[] = {{"SILENT", 0},  {"EMERGENCY", 1}, {"ALERT", 3},   {"CRITICAL", 7},
+                                  {"ERROR", 15},  {"WARNING", 31},  {"NOTICE", 63}, {"INFORMATIONAL", 127},
+                                  {"DEBUG", 255}};
+
+#define MONITORING_THREAD(outer)                                                                         \
+    Field{"distribution_settings/" #outer "/thread/mask", Ft::ThreadMask,                                \
+          AT(Monitoring, distribution_settings.outer.thread.mask)},                                      \
+            Field{"distribution_settings/" #outer "/thread/priority", Ft::Long,                          \
+                  AT(Monitoring, distribution_settings.outer.thread.priority)},                          \
+            Field{"distribution_settings/" #outer "/thread/stack_size", Ft::Long,                        \
+                  AT(Monitoring, distribution_settings.outer.thread.stack_size)},                        \
+            Field{"distribution_settings/" #outer "/thread/cpu_list", Ft::LongSeq,                       \
+                  AT(Monitoring, distribution_settings.outer.thread.cpu_list)},                          \
+            enumField("distribution_settings/" #outer "/thread/cpu_rotation",                            \
+                      AT(Monitoring, distribution_settings.outer.thread.cpu_rotation), CPU_ROTATION_KINDS)
+#define DISTRIBUTION(outer, member, type)                                                                \
+    Field{"distribution_settings/" #outer "/" #member, Ft::type, AT(Monitoring, distribution_settings.outer.member)}
+
+using Monitoring = DDS_MonitoringQosPolicy;
+const Field MONITORING_FIELDS[] = {
+        FIELD(Monitoring, enable, Bool),
+        FIELD(Monitoring, application_name, String),
+        DISTRIBUTION(dedicated_participant, enable, Bool),
+        DISTRIBUTION(dedicated_participant, domain_id, Long),
+        DISTRIBUTION(dedicated_participant, participant_qos_profile_name, String),
+        DISTRIBUTION(dedicated_participant, collector_initial_peers, StringSeq),
+        SUB_FIELD(Monitoring, distribution_settings, publisher_qos_profile_name, String),
+        DISTRIBUTION(event_settings, concurrency_level, ULong),
+        DISTRIBUTION(event_settings, datawriter_qos_profile_name, String),
+        MONITORING_THREAD(event_settings),
+        DISTRIBUTION(event_settings, publication_period, Duration),
+        DISTRIBUTION(periodic_settings, datawriter_qos_profile_name, String),
+        MONITORING_THREAD(periodic_settings),
+        DISTRIBUTION(periodic_settings, polling_period, Duration),
+        DISTRIBUTION(logging_settings, concurrency_level, ULong),
+        DISTRIBUTION(logging_settings, max_historical_logs, ULong),
+        DISTRIBUTION(logging_settings, datawriter_qos_profile_name, String),
+        MONITORING_THREAD(logging_settings),
+        DISTRIBUTION(logging_settings, publication_period, Duration),
+        Field{"telemetry_data/metrics", Ft::RecordList, AT(Monitoring, telemetry_data.metrics), &SELECTIONS},
+        enumField("telemetry_data/logs/middleware_forwarding_level",
+                  AT(Monitoring, telemetry_data.logs.middleware_forwarding_level), SYSLOG_LEVELS),
+        enumField("telemetry_data/logs/security_event_forwarding_level",
+                  AT(Monitoring, telemetry_data.logs.security_event_forwarding_level), SYSLOG_LEVELS),
+        enumField("telemetry_data/logs/service_forwarding_level",
+                  AT(Monitoring, telemetry_data.logs.service_forwarding_level), SYSLOG_LEVELS),
+        enumField("telemetry_data/logs/user_forwarding_level",
+                  AT(Monitoring, telemetry_data.logs.user_forwarding_level), SYSLOG_LEVELS)};
+
 // ---- Interpreter --------------------------------------------------------------------------------
 
 bool isTag(const char *tag, const char *name)
@@ -1424,6 +1495,17 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportEncapsulation, ENCAPSULATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DataRepresentation, REPRESENTATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS)
 
+// Monitoring: an element given in the policy marks it as set, so the factory applies it.
+void DDS_XMLQos_onEndMonitoringElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                       DDS_XMLContext *context)
+{
+    const int32_t before = context->error;
+    onEndField(self, MONITORING_FIELDS, tag, text, context);
+    if (context->error == before) {
+        self->monitoring_set = 1;
+    }
+}
+
 // Discovery configuration: three children are accepted for compatibility and have no effect.
 void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                             DDS_XMLContext *context)
@@ -1817,6 +1899,7 @@ const Field *policyFields(DDS_XMLQosEndTagHandler handler, std::size_t *count)
             TABLE(DataRepresentation, REPRESENTATION_FIELDS),
             TABLE(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS),
             TABLE(DiscoveryConfig, DISCOVERY_CONFIG_FIELDS),
+            TABLE(Monitoring, MONITORING_FIELDS),
     };
 #undef TABLE
     for (const Table &table : tables) {

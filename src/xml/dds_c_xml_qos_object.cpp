@@ -853,6 +853,23 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, DDS_TransportEncapsulationSettingsSeq)
             COPY_LIST(DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ, DDS_DataRepresentationIdSeq)
 #undef COPY_LIST
+        case DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ: {
+            // Selections accumulate along a chain of bases: the source's are appended.
+            what = "CopyMetricSelectionSeq";
+            auto *to_list = static_cast<DDS_MonitoringMetricSelectionSeq *>(target);
+            auto *from_list = static_cast<DDS_MonitoringMetricSelectionSeq *>(const_cast<void *>(source));
+            const DDS_Long have = DDS_MonitoringMetricSelectionSeq_get_length(to_list);
+            const DDS_Long add = DDS_MonitoringMetricSelectionSeq_get_length(from_list);
+            if (to_list == from_list || add == 0) {
+                break;
+            }
+            copied = DDS_MonitoringMetricSelectionSeq_ensure_length(to_list, have + add, have + add);
+            for (DDS_Long i = 0; copied && i < add; ++i) {
+                copied = DDS_MonitoringMetricSelection_copy(DDS_MonitoringMetricSelectionSeq_get_reference(to_list, have + i),
+                                                            DDS_MonitoringMetricSelectionSeq_get_reference(from_list, i));
+            }
+            break;
+        }
         case DDS_XML_QOS_COPY_TAG_SEQ:
             what = "CopyTagSeq";
             copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=

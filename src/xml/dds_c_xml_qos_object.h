@@ -16,6 +16,7 @@
 #include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/qos/dds_c_qos_logging.h"
+#include "redevadi/qos/dds_c_qos_monitoring.h"
 #include "redevadi/qos/dds_c_qos_multicast_mapping.h"
 #include "redevadi/qos/dds_c_qos_multichannel.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
@@ -120,6 +121,7 @@ struct DDS_XMLQosPayload {
     struct DDS_DataRepresentationQosPolicy representation;
     struct DDS_TransportMulticastMappingQosPolicy multicast_mapping;
     struct DDS_DiscoveryConfigQosPolicy discovery_config;
+    struct DDS_MonitoringQosPolicy monitoring;
 };
 
 /* Copy kinds of a modification entry. */
@@ -137,7 +139,9 @@ typedef enum {
     DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ = 10,
     DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ = 11,
     DDS_XML_QOS_COPY_TAG_SEQ = 12,
-    DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ = 13
+    DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ = 13,
+    /* Metric selections: replayed by appending to the selections already held. */
+    DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ = 15
 } DDS_XMLQosCopyKind;
 
 struct DDS_XMLQosModificationEntryList;
@@ -199,6 +203,7 @@ struct DDS_XMLQos {
     DDS_Boolean nv_name_pending;
     DDS_Boolean nv_propagate;
     DDS_Boolean logging_set;
+    DDS_Boolean monitoring_set;
     DDS_Boolean entity_factory_set;
     DDS_Boolean initial_peers_set;
     DDS_Boolean multicast_receive_addresses_set;
@@ -333,6 +338,7 @@ DDS_XML_QOS_DECLARE_HANDLER(TransportEncapsulation)
 DDS_XML_QOS_DECLARE_HANDLER(DataRepresentation)
 DDS_XML_QOS_DECLARE_HANDLER(TransportMulticastMapping)
 DDS_XML_QOS_DECLARE_HANDLER(DiscoveryConfig)
+DDS_XML_QOS_DECLARE_HANDLER(Monitoring)
 /* Replaces the bytes of target by those of an octet text; records nothing. */
 DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
                                                         const char *tag, const char *text, DDS_XMLContext *context);

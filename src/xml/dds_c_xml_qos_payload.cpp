@@ -54,6 +54,7 @@ OWNED_POLICY(DDS_TransportEncapsulationQosPolicy)
 OWNED_POLICY(DDS_DataRepresentationQosPolicy)
 OWNED_POLICY(DDS_TransportMulticastMappingQosPolicy)
 OWNED_POLICY(DDS_DiscoveryConfigQosPolicy)
+OWNED_POLICY(DDS_MonitoringQosPolicy)
 #undef OWNED_POLICY
 
 #define EQUALS(T)                                                                                          \
@@ -114,6 +115,7 @@ EQUALS(DDS_TransportEncapsulationQosPolicy)
 EQUALS(DDS_DataRepresentationQosPolicy)
 EQUALS(DDS_TransportMulticastMappingQosPolicy)
 EQUALS(DDS_DiscoveryConfigQosPolicy)
+EQUALS(DDS_MonitoringQosPolicy)
 #undef EQUALS
 bool equalsPolicy(const DDS_PropertyQosPolicy *left, const DDS_PropertyQosPolicy *right)
 {
@@ -204,6 +206,7 @@ void defaults(Payload *p)
     DDS_TransportMulticastMappingQosPolicy_initialize(&p->multicast_mapping);
     DDS_DiscoveryConfigQosPolicy_initialize(&p->discovery_config);
     DDS_DiscoveryConfigQosPolicy_get_default(&p->discovery_config);
+    DDS_MonitoringQosPolicy_initialize(&p->monitoring);
 }
 
 // ---- Save writers with the shape of the table -----------------------------------------------------
@@ -340,6 +343,8 @@ SAVE(saveMulticastMapping, multicast_mapping,
      DDS_TransportMulticastMappingQosPolicy_save(&self->multicast_mapping, BASE(multicast_mapping), context))
 SAVE(saveDiscoveryConfig, discovery_config,
      DDS_DiscoveryConfigQosPolicy_save(&self->discovery_config, BASE(discovery_config), DDS_BOOLEAN_FALSE, context))
+SAVE(saveMonitoring, monitoring,
+     DDS_MonitoringQosPolicy_save(&self->monitoring, BASE(monitoring), DDS_BOOLEAN_FALSE, context))
 #undef SAVE
 #undef BASE
 
@@ -427,6 +432,7 @@ const PolicyRow POLICY_ROWS[] = {
         ROW("representation", 23, T | W | R, representation, DataRepresentation, saveRepresentation),
         ROW("multicast_mapping", 1036, P, multicast_mapping, TransportMulticastMapping, saveMulticastMapping),
         ROW("discovery_config", 1011, P, discovery_config, DiscoveryConfig, saveDiscoveryConfig),
+        ROW("monitoring", 1040, F, monitoring, Monitoring, saveMonitoring),
 };
 #undef ROW
 
@@ -495,6 +501,7 @@ bool eachPolicy(Payload *a, const Payload *b, Op op)
     EACH(representation);
     EACH(multicast_mapping);
     EACH(discovery_config);
+    EACH(monitoring);
 #undef EACH
     return ok;
 }

@@ -1,6 +1,7 @@
 // A participant profile that sets every participant-level policy element the QoS elements parse,
 // resolved through inheritance into the participant QoS record.
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,97 @@ TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
     EXPECT_STREQ(config.publication_writer_publish_mode.flow_controller_name, "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME");
     EXPECT_EQ(config.participant_reader_resource_limits.max_samples, 64);
     EXPECT_EQ(config.asynchronous_publisher.thread.stack_size, 131072);
+}
+
+}  // namespace
+
+namespace {
+
+// The factory's monitoring and logging policies, with metric selections accumulated from a base.
+TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
+{
+    const char *const document = R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_factory_qos><monitoring><telemetry_data><metrics>
+    <element><resource_selection>//*</resource_selection>
+      <enabled_metrics_selection><element>*</element></enabled_metrics_selection></element>
+  </metrics></telemetry_data></monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="Factory">
+    <base_name><element>Base</element></base_name>
+    <participant_factory_qos>
+      <logging><verbosity>WARNING</verbosity><category>DISCOVERY</category><print_format>VERBOSE</print_format>
+        <output_file>out.log</output_file><max_bytes_per_file>1000</max_bytes_per_file></logging>
+      <monitoring>
+        <enable>true</enable>
+        <application_name>probe</application_name>
+        <distribution_settings>
+          <dedicated_participant><domain_id>9</domain_id>
+            <collector_initial_peers><element>udpv4://10.1.1.1</element></collector_initial_peers>
+          </dedicated_participant>
+          <event_settings><concurrency_level>DEFAULT</concurrency_level>
+            <thread><priority>5</priority></thread>
+            <publication_period><sec>3</sec></publication_period></event_settings>
+          <logging_settings><max_historical_logs>0x20</max_historical_logs></logging_settings>
+        </distribution_settings>
+        <telemetry_data>
+          <metrics><element><resource_selection>/participants/*</resource_selection>
+            <disabled_metrics_selection><element>dds_*</element><element>x</element></disabled_metrics_selection>
+          </element></metrics>
+          <logs><user_forwarding_level>warning</user_forwarding_level>
+            <middleware_forwarding_level>DEBUG</middleware_forwarding_level></logs>
+        </telemetry_data>
+      </monitoring>
+    </participant_factory_qos>
+  </qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+            DDS_XMLObject_lookup(root_, "Lib::Factory"), DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->monitoring_set);
+    EXPECT_TRUE(element->logging_set);
+
+    const DDS_LoggingQosPolicy &logging = element->qos.logging;
+    EXPECT_EQ(logging.verbosity, 0x7);
+    EXPECT_EQ(logging.category, 5);
+    EXPECT_EQ(logging.print_format, 0x3E16);
+    EXPECT_STREQ(logging.output_file, "out.log");
+    EXPECT_EQ(logging.max_bytes_per_file, 1000);
+
+    DDS_MonitoringQosPolicy &monitoring = element->qos.monitoring;
+    EXPECT_TRUE(monitoring.enable);
+    EXPECT_STREQ(monitoring.application_name, "probe");
+    EXPECT_EQ(monitoring.distribution_settings.dedicated_participant.domain_id, 9);
+    ASSERT_EQ(DDS_StringSeq_get_length(&monitoring.distribution_settings.dedicated_participant.collector_initial_peers),
+              1);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.concurrency_level, 10u);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.thread.priority, 5);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.publication_period.sec, 3);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.publication_period.nanosec, 0u);
+    EXPECT_EQ(monitoring.distribution_settings.logging_settings.max_historical_logs, 32u);
+    EXPECT_EQ(monitoring.telemetry_data.logs.user_forwarding_level, 31);
+    EXPECT_EQ(monitoring.telemetry_data.logs.middleware_forwarding_level, 255);
+
+    // The base's selection and this element's own one.
+    DDS_MonitoringMetricSelectionSeq *metrics = &monitoring.telemetry_data.metrics;
+    ASSERT_GE(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
+    bool own = false;
+    bool inherited = false;
+    for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
+        DDS_MonitoringMetricSelection *selection = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i);
+        const std::string resource = selection->resource_selection != nullptr ? selection->resource_selection : "";
+        if (resource == "/participants/*") {
+            own = true;
+            EXPECT_EQ(DDS_StringSeq_get_length(&selection->disabled_metrics_selection), 2);
+            EXPECT_EQ(DDS_StringSeq_get_length(&selection->enabled_metrics_selection), 0);
+        } else if (resource == "//*") {
+            inherited = true;
+        }
+    }
+    EXPECT_TRUE(own);
+    EXPECT_TRUE(inherited);
 }
 
 }  // namespace
