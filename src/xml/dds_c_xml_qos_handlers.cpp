@@ -1014,6 +1014,13 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
     return false;
 }
 
+void parseFailureAt(DDS_XMLContext *context, const char *text)
+{
+    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
+                     DDS_XMLContext_get_current_line_number(context), text);
+    context->error = 1;
+}
+
 void internalFailure(DDS_XMLContext *context, const char *what)
 {
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds,
@@ -1214,7 +1221,7 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         storeEnum(self, policy, field, tag, text, context, top);
         return;
     case Ft::String: {
-        if (!ddsxml::replaceString(static_cast<char **>(target), orEmpty(text))) {
+        if (!ddsxml::replaceString(static_cast<char **>(target), self->nil_pending ? nullptr : orEmpty(text))) {
             internalFailure(context, "failed to copy string");
             return;
         }
@@ -1479,7 +1486,6 @@ DDS_XML_QOS_DEFINE_HANDLER(ExclusiveArea, EXCLUSIVE_AREA_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicProtocol, TOPIC_PROTOCOL_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(Partition, PARTITION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ParticipantResourceLimits, PARTICIPANT_RESOURCE_LIMITS_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(WireProtocol, WIRE_PROTOCOL_FIELDS)
@@ -1492,8 +1498,55 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportUnicast, UNICAST_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticast, MULTICAST_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(LocatorFilter, MULTI_CHANNEL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportEncapsulation, ENCAPSULATION_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataRepresentation, REPRESENTATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS)
+
+// Partition: the list element holds items only, no text of its own.
+void DDS_XMLQos_onEndPartitionElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                      DDS_XMLContext *context)
+{
+    if (std::strcmp(self->closed_path, "name") == 0 && text != nullptr && text[0] != '\0') {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_UNEXPECTED_TEXT_FAILURE_ds,
+                         DDS_XMLContext_get_current_line_number(context), "name");
+        context->error = 1;
+        return;
+    }
+    onEndField(self, PARTITION_FIELDS, tag, text, context);
+}
+
+// Data representation: every element inside the policy is one of its fields; a writer names one
+// compression algorithm at most.
+void DDS_XMLQos_onEndDataRepresentationElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                               DDS_XMLContext *context)
+{
+    const char *path = self->closed_path;
+    if (isTag(tag, "element") && ZIZOString_iCompare(path, "value/element") != 0) {
+        parseFailureAt(context, "element is not under the value tag");
+        return;
+    }
+    const bool known = ZIZOString_iCompare(path, "value/element") == 0 || ZIZOString_iCompare(path, "value") == 0 ||
+                       ZIZOString_iCompare(path, "compression_settings") == 0 ||
+                       ZIZOString_iCompare(path, "compression_settings/compression_ids") == 0 ||
+                       ZIZOString_iCompare(path, "compression_settings/writer_compression_level") == 0 ||
+                       ZIZOString_iCompare(path, "compression_settings/writer_compression_threshold") == 0;
+    if (!known) {
+        parseFailureAt(context, "no field in the qos");
+        return;
+    }
+    if (ZIZOString_iCompare(path, "compression_settings/compression_ids") == 0 &&
+        self->qos_kind == DDS_XML_DATAWRITER_QOS) {
+        DDS_UnsignedLong mask = 0;
+        if (DDS_XMLHelper_get_bitmask_values(&mask, tag, orEmpty(text), COMPRESSION_BITS,
+                                             static_cast<int>(sizeof(COMPRESSION_BITS) / sizeof(COMPRESSION_BITS[0])),
+                                             context) &&
+            (mask & (mask - 1)) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_UNEXPECTED_ATTRIBUTE_VALUE_FAILURE_ds,
+                             DDS_XMLContext_get_current_line_number(context), "compression_ids");
+            context->error = 1;
+            return;
+        }
+    }
+    onEndField(self, REPRESENTATION_FIELDS, tag, text, context);
+}
 
 // Monitoring: an element given in the policy marks it as set, so the factory applies it.
 void DDS_XMLQos_onEndMonitoringElement(struct DDS_XMLQos *self, const char *tag, const char *text,
@@ -1582,12 +1635,6 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
 
 namespace {
 
-void parseFailureAt(DDS_XMLContext *context, const char *text)
-{
-    DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds,
-                     DDS_XMLContext_get_current_line_number(context), text);
-    context->error = 1;
-}
 
 constexpr std::size_t OCTET_TEXT_MAX = 2047;
 constexpr std::size_t NV_VALUE_MAX = 32767;

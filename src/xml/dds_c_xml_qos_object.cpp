@@ -628,6 +628,17 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
     } else {
         self->open_tags[self->depth][0] = '\0';
     }
+    // A string element may say that it holds no string at all.
+    self->nil_pending = 0;
+    if (const char *nil = VOXXMLHelper_getAttribute(attr, "xsi:nil")) {
+        DDS_Boolean isNil = DDS_BOOLEAN_FALSE;
+        if (!ddsxml::booleanAttribute(attr, "xsi:nil", &isNil)) {
+            (void)nil;
+            parseFailure(context, "boolean expected");
+            return;
+        }
+        self->nil_pending = isNil;
+    }
     if (self->depth == 1 && ZIZOString_iCompare(tag, "base_name") == 0) {
         self->in_base_name = 1;
         return;
@@ -635,6 +646,13 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
     if (self->depth == 1) {
         bool wrongKind = false;
         const ddsxml::PolicyRow *row = ddsxml::findPolicyRow(tag, self->qos_kind, &wrongKind);
+        if (row == nullptr && wrongKind && self->qos_kind == DDS_XML_PARTICIPANT_FACTORY_QOS &&
+            ZIZOString_iCompare(tag, "resource_limits") == 0) {
+            // Accepted for compatibility; the factory has no such policy.
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, lineOf(context), tag);
+            self->end_tag_handler = nullptr;
+            return;
+        }
         if (row == nullptr) {
             if (wrongKind) {
                 parseFailure(context, tag);

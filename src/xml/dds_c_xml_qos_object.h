@@ -201,6 +201,8 @@ struct DDS_XMLQos {
     char nv_name[2048];
     char *nv_value;
     DDS_Boolean nv_name_pending;
+    /* The element that opened last carried a true xsi:nil: a string it gives is left NULL. */
+    DDS_Boolean nil_pending;
     DDS_Boolean nv_propagate;
     DDS_Boolean logging_set;
     DDS_Boolean monitoring_set;

@@ -88,6 +88,20 @@ TEST_F(XmlQosBadInputTest, RefusedValuesFailTheDocumentNamingFileAndLine)
              "rtps_auto_id_kind"},
             {"domain_participant_qos", "<event><thread><mask>STDIO|FAST</mask></thread></event>", "FAST"},
             {"publisher_qos", "<history><depth>1</depth></history>", "history"},
+            {"publisher_qos", "<resource_limits><max_samples>1</max_samples></resource_limits>", "resource_limits"},
+            {"datawriter_qos",
+             "<representation><compression_settings><compression_ids>ZLIB|LZ4</compression_ids>"
+             "</compression_settings></representation>",
+             "compression_ids"},
+            {"datawriter_qos",
+             "<representation><compression_settings><compression_ids>GZIP</compression_ids>"
+             "</compression_settings></representation>",
+             "GZIP"},
+            {"datareader_qos", "<encapsulation><value><element><encapsulations><element>65536</element>"
+                               "</encapsulations></element></value></encapsulation>",
+             "unsigned short expected"},
+            {"datawriter_qos", "<publication_name><name xsi:nil=\"maybe\">a</name></publication_name>",
+             "boolean expected"},
             {"datawriter_qos", "<history><depth>1</depth></history><history><depth>2</depth></history>", "history"},
     };
     for (const auto &c : cases) {
@@ -131,6 +145,46 @@ TEST_F(XmlQosBadInputTest, AcceptedFormsStoreTheirValues)
     EXPECT_EQ(writer->reliability.max_blocking_time.nanosec, 0u);  // the half not given is 0
     EXPECT_EQ(writer->durability.writer_depth, 0);
     EXPECT_EQ(writer->durability.storage_settings.journal_kind, DDS_WAL_PERSISTENT_JOURNAL);
+}
+
+// Strings given as nil are left NULL; a resource_limits element in the factory's QoS is accepted
+// with a warning and has no effect; several compression ids are fine for a reader.
+TEST_F(XmlQosBadInputTest, NilStringsAndToleratedElements)
+{
+    ASSERT_NE(parseFile("datawriter_qos",
+                        "<publication_name><name xsi:nil=\"true\"/><role_name>r</role_name></publication_name>"
+                        "<durability><storage_settings><file_name xsi:nil=\"true\"/>"
+                        "<trace_file_name xsi:nil=\"false\">t.log</trace_file_name></storage_settings></durability>"),
+              nullptr);
+    const DDS_XMLQosPayload *writer = qos(DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->entity_name.name, nullptr);
+    EXPECT_STREQ(writer->entity_name.role_name, "r");
+    EXPECT_EQ(writer->durability.storage_settings.file_name, nullptr);
+    EXPECT_STREQ(writer->durability.storage_settings.trace_file_name, "t.log");
+
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    testsupport::LogCapture capture;
+    const bool parsed = parseFile("participant_factory_qos",
+                                  "<resource_limits><max_samples>5</max_samples>"
+                                  "</resource_limits>") != nullptr;
+    DDSLog_g_instrumentationMask = savedMask;
+    EXPECT_TRUE(parsed) << capture.joined();
+    EXPECT_TRUE(capture.contains("tag 'resource_limits' is not supported")) << capture.joined();
+
+    ASSERT_NE(parseFile("datareader_qos",
+                        "<representation><value><element>XCDR2_DATA_REPRESENTATION</element><element>0x1</element>"
+                        "</value><compression_settings><compression_ids>ZLIB|LZ4</compression_ids>"
+                        "</compression_settings></representation>"),
+              nullptr);
+    const DDS_XMLQosPayload *reader = qos(DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->representation.compression_settings.compression_ids, 0x5u);
+    auto *ids = const_cast<DDS_DataRepresentationIdSeq *>(&reader->representation.value);
+    ASSERT_EQ(DDS_DataRepresentationIdSeq_get_length(ids), 2);
+    EXPECT_EQ(*DDS_DataRepresentationIdSeq_get_reference(ids, 0), 2);
+    EXPECT_EQ(*DDS_DataRepresentationIdSeq_get_reference(ids, 1), 1);
 }
 
 // A duration given by one half warns, naming the missing half, the duration and the line; two
