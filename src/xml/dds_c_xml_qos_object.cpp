@@ -547,6 +547,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
     self->modifications = {};
     self->bases = {};
     self->base_offset = 0;
+    DDS_PropertyQosPolicy_initialize(&self->typed_properties);
     DDS_XMLQosPayload_initialize(&self->qos);
     DDS_Boolean error = DDS_BOOLEAN_FALSE;
     DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
@@ -571,6 +572,7 @@ void DDS_XMLQos_finalize(struct DDS_XMLQos *self)
     }
     VOXXMLObject_finalize(&self->base);
     DDS_XMLQosPayload_finalize(&self->qos);
+    DDS_PropertyQosPolicy_finalize(&self->typed_properties);
     DDS_String_free(self->topic_filter);
     self->topic_filter = nullptr;
     DDS_String_free(self->nv_value);
@@ -690,6 +692,9 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
             return;
         }
     }
+    if (self->current_policy_id == DDS_TRANSPORTBUILTIN_QOS_POLICY_ID && self->depth >= 2) {
+        DDS_XMLQos_onStartTransportBuiltinChild(self, tag, context);
+    }
     const bool nameValueList = self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID ||
                                self->current_policy_id == DDS_DATATAG_QOS_POLICY_ID;
     if (nameValueList && ZIZOString_iCompare(tag, "element") == 0) {
@@ -757,6 +762,25 @@ void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *t
         return;
     }
     if (self->depth == 0) {
+        // A participant element's builtin transport settings join its property list, and one
+        // entry carries them to the QoS resolved from the element.
+        if (self->qos_kind == DDS_XML_PARTICIPANT_QOS &&
+            DDS_PropertySeq_get_length(&self->typed_properties.value) > 0) {
+            for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(&self->typed_properties.value); ++i) {
+                const DDS_Property_t *property = DDS_PropertySeq_get_reference(&self->typed_properties.value, i);
+                if (DDS_PropertyQosPolicyHelper_assert_property(&self->qos.property, property->name,
+                                                                property->value, property->propagate) !=
+                    DDS_RETCODE_OK) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s,
+                                     property->name);
+                    context->error = 1;
+                    return;
+                }
+            }
+            self->base_offset = 0;
+            DDS_XMLQos_createModificationEntry(self, static_cast<DDS_UnsignedShort>(offsetof(DDS_XMLQosPayload, property)),
+                                               sizeof(DDS_PropertySeq), DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ);
+        }
         // The element closes: its attribute base goes first, then the listed bases are replayed.
         if (!ddsxml::addAttributeBase(object, &self->bases, context)) {
             return;
@@ -888,6 +912,16 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             }
             break;
         }
+        case DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ:
+            // The source element's transport settings, asserted into the target's property list.
+            what = "CopyStronglyTypedPropertySeq";
+            for (DDS_Long i = 0; copied && i < DDS_PropertySeq_get_length(&src->typed_properties.value); ++i) {
+                const DDS_Property_t *property = DDS_PropertySeq_get_reference(&src->typed_properties.value, i);
+                copied = DDS_PropertyQosPolicyHelper_assert_property(&dst->qos.property, property->name,
+                                                                     property->value, property->propagate) ==
+                         DDS_RETCODE_OK;
+            }
+            break;
         case DDS_XML_QOS_COPY_TAG_SEQ:
             what = "CopyTagSeq";
             copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=

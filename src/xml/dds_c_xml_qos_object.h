@@ -140,6 +140,9 @@ typedef enum {
     DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ = 11,
     DDS_XML_QOS_COPY_TAG_SEQ = 12,
     DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ = 13,
+    /* The typed properties of a participant element (builtin transport settings), asserted into
+     * the property list of the QoS the entry is applied to. */
+    DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ = 14,
     /* Metric selections: replayed by appending to the selections already held. */
     DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ = 15
 } DDS_XMLQosCopyKind;
@@ -204,6 +207,11 @@ struct DDS_XMLQos {
     /* The element that opened last carried a true xsi:nil: a string it gives is left NULL. */
     DDS_Boolean nil_pending;
     DDS_Boolean nv_propagate;
+    /* Settings of the builtin transports of a participant element, as properties; merged into
+     * the payload's property list when the element ends. item_pending: the interface list or
+     * comm_ports record being assembled in nv_value has no item yet. */
+    struct DDS_PropertyQosPolicy typed_properties;
+    DDS_Boolean item_pending;
     DDS_Boolean logging_set;
     DDS_Boolean monitoring_set;
     DDS_Boolean entity_factory_set;
@@ -341,6 +349,9 @@ DDS_XML_QOS_DECLARE_HANDLER(DataRepresentation)
 DDS_XML_QOS_DECLARE_HANDLER(TransportMulticastMapping)
 DDS_XML_QOS_DECLARE_HANDLER(DiscoveryConfig)
 DDS_XML_QOS_DECLARE_HANDLER(Monitoring)
+/* Start tags inside transport_builtin: interface lists and the comm_ports text. */
+DDSCDllExport void DDS_XMLQos_onStartTransportBuiltinChild(struct DDS_XMLQos *self, const char *tag,
+                                                           DDS_XMLContext *context);
 /* Replaces the bytes of target by those of an octet text; records nothing. */
 DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
                                                         const char *tag, const char *text, DDS_XMLContext *context);

@@ -362,3 +362,86 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
 }
 
 }  // namespace
+
+namespace {
+
+std::string propertyValue(const DDS_XMLQosPayload &qos, const char *name)
+{
+    DDS_Property_t *property = nullptr;
+    auto *policy = const_cast<DDS_PropertyQosPolicy *>(&qos.property);
+    if (DDS_PropertyQosPolicyHelper_lookup_property_index(policy, name, &property) < 0 || property == nullptr) {
+        return "<none>";
+    }
+    return property->value != nullptr ? property->value : "<null>";
+}
+
+// Builtin transport settings become properties of the participant, inherited by derived profiles.
+TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
+{
+    const char *const document = R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><domain_participant_qos><transport_builtin>
+    <mask>UDPv4 | UDPv6</mask>
+    <udpv4><message_size_max>0x2000</message_size_max><use_zero_copy>true</use_zero_copy>
+      <allow_interfaces_list><element>eth0</element><element>10.*</element></allow_interfaces_list>
+      <port_offset>65535</port_offset><send_blocking>TRANSPORT_BLOCKING_NEVER</send_blocking></udpv4>
+    <shmem><message_size_max>4096</message_size_max><receive_buffer_size>8192</receive_buffer_size></shmem>
+    <udpv4_wan><comm_ports><default><host>7000</host><public>7001</public></default>
+      <mappings><element><rtps>7400</rtps><host>7402</host><public>7403</public></element></mappings>
+    </comm_ports><deny_interfaces_list></deny_interfaces_list></udpv4_wan>
+  </transport_builtin></domain_participant_qos></qos_profile>
+  <qos_profile name="Derived" base_name="Base"><domain_participant_qos>
+    <transport_builtin><udpv6><use_zero_copy>no</use_zero_copy></udpv6></transport_builtin>
+  </domain_participant_qos></qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+            DDS_XMLObject_lookup(root_, "Lib::Derived"), DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    const DDS_XMLQosPayload &qos = element->qos;
+    EXPECT_EQ(qos.transport_builtin.mask, DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_UDPv6);
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.parent.message_size_max"), "0x2000");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.no_zero_copy"), "false");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.parent.allow_interfaces_list"), "eth0,10.*");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.port_offset"), "65535");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.send_blocking"), "TRANSPORT_BLOCKING_NEVER");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.shmem.builtin.parent.message_size_max"), "4096");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.shmem.builtin.receive_buffer_size"), "8192");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.comm_ports"),
+              "{\"default\":{\"host\":7000,\"public\":7001},\"mappings\":[{\"rtps\":7400,\"host\":7402,\"public\":7403}]}");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.parent.deny_interfaces_list"), "");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv6.builtin.no_zero_copy"), "true");
+}
+
+TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
+{
+    const struct {
+        const char *settings;
+        const char *message;
+    } cases[] = {
+            {"<udpv4><port_offset>65536</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
+            {"<udpv4><port_offset>LENGTH_UNLIMITED</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
+            {"<udpv4><thread_name_prefix>ninechars</thread_name_prefix></udpv4>", "thread_name_prefix too long"},
+            {"<udpv4><ignore_loopback_interface>2</ignore_loopback_interface></udpv4>", "ignore_loopback_interface"},
+            {"<udpv6><join_multicast_group_timeout>-1</join_multicast_group_timeout></udpv6>",
+             "join_multicast_group_timeout"},
+            {"<shmem><properties_bitmap>SOMETIMES</properties_bitmap></shmem>", "properties_bitmap"},
+            {"<udpv4><unicast_enabled>maybe</unicast_enabled></udpv4>", "boolean expected"},
+            {"<udpv4><message_size_max>big</message_size_max></udpv4>", "No valid digit found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<domain_participant_qos><transport_builtin>") +
+                                     c.settings +
+                                     "</transport_builtin></domain_participant_qos></qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+    }
+}
+
+}  // namespace
