@@ -825,7 +825,11 @@ const DDS_XMLHelperMaskEntry DISCOVERY_BITS[] = {
          DDS_BOOLEAN_FALSE},
         {0x8, 1, {"DPSE", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
         {0x10, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SPDP2", "DISCOVERYCONFIG_BUILTIN_SPDP2", "SPDP2"}, DDS_BOOLEAN_FALSE},
-        {0x12, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SDP2", "DISCOVERYCONFIG_BUILTIN_SDP2", "SDP2"}, DDS_BOOLEAN_FALSE}};
+        {0x12, 3, {"DDS_DISCOVERYCONFIG_BUILTIN_SDP2", "DISCOVERYCONFIG_BUILTIN_SDP2", "SDP2"}, DDS_BOOLEAN_FALSE},
+        // The channel constants without their DDS_ prefix, as every constant is accepted.
+        {0xFFFFFFFFu, 1, {"DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_ALL", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
+        {0x0, 1, {"DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_NONE", nullptr, nullptr}, DDS_BOOLEAN_FALSE},
+        {0x3, 1, {"DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_DEFAULT", nullptr, nullptr}, DDS_BOOLEAN_FALSE}};
 
 using DiscoveryConfig = DDS_DiscoveryConfigQosPolicy;
 const Field DISCOVERY_CONFIG_FIELDS[] = {

@@ -175,7 +175,10 @@ void changeEveryMember(unsigned char *policy, const Field *fields, std::size_t c
         }
         case FieldType::Mask: {
             const auto *entries = static_cast<const DDS_XMLHelperMaskEntry *>(field.table);
-            const DDS_UnsignedLong mask = entries[0].value | entries[2].value;
+            // The builtin channels take only their own words: none differs from the default.
+            const DDS_UnsignedLong mask = std::strcmp(field.path, "enabled_builtin_channels") == 0
+                                                  ? 0u
+                                                  : entries[1].value | entries[3].value;
             std::memcpy(at, &mask, sizeof(mask));
             break;
         }
