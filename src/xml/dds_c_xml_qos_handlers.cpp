@@ -421,13 +421,6 @@ const Field DATAREADER_PROTOCOL_FIELDS[] = {
         RELIABLE_READER(ReaderProtocol, rtps_reliable_reader),
         FIELD(ReaderProtocol, vendor_specific_entity, Bool)};
 
-using Availability = DDS_AvailabilityQosPolicy;
-const Field AVAILABILITY_FIELDS[] = {
-        FIELD(Availability, enable_required_subscriptions, Bool),
-        Field{"max_data_availability_waiting_time", Ft::Duration, AT(Availability, max_data_availability_waiting_time)},
-        Field{"max_endpoint_availability_waiting_time", Ft::Duration,
-              AT(Availability, max_endpoint_availability_waiting_time)}};
-
 const Field TRANSPORT_SELECTION_FIELDS[] = {
         Field{"enabled_transports", Ft::StringSeq, AT(DDS_TransportSelectionQosPolicy, enabled_transports)}};
 const Field SERVICE_FIELDS[] = {enumField("kind", AT(DDS_ServiceQosPolicy, kind), SERVICE_KINDS)};
@@ -754,6 +747,30 @@ RECORD_LIST(MAPPINGS, MappingOps, MAPPING_FIELDS, DDS_XML_QOS_COPY_TRANSPORT_MUL
 const Field MULTICAST_MAPPING_FIELDS[] = {
         Field{"value", Ft::RecordList, AT(DDS_TransportMulticastMappingQosPolicy, value), &MAPPINGS}};
 
+
+bool groupEnsure(DDS_EndpointGroupSeq *s, DDS_Long l, DDS_Long m)
+{
+    return DDS_EndpointGroupSeq_ensure_length(s, l, m) != 0;
+}
+bool groupMaximum(DDS_EndpointGroupSeq *s, DDS_Long m)
+{
+    return DDS_EndpointGroupSeq_set_maximum(s, m) != 0;
+}
+using GroupOps = ListOps<DDS_EndpointGroupSeq, DDS_EndpointGroup_t, groupEnsure, DDS_EndpointGroupSeq_get_reference,
+                         DDS_EndpointGroupSeq_get_length, groupMaximum>;
+const Field ENDPOINT_GROUP_FIELDS[] = {FIELD(DDS_EndpointGroup_t, role_name, String),
+                                       FIELD(DDS_EndpointGroup_t, quorum_count, Long)};
+RECORD_LIST(ENDPOINT_GROUPS, GroupOps, ENDPOINT_GROUP_FIELDS, DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ,
+            DDS_EndpointGroupSeq);
+
+using Availability = DDS_AvailabilityQosPolicy;
+const Field AVAILABILITY_FIELDS[] = {
+        FIELD(Availability, enable_required_subscriptions, Bool),
+        Field{"max_data_availability_waiting_time", Ft::Duration, AT(Availability, max_data_availability_waiting_time)},
+        Field{"max_endpoint_availability_waiting_time", Ft::Duration,
+              AT(Availability, max_endpoint_availability_waiting_time)},
+        Field{"required_matched_endpoint_groups", Ft::RecordList, AT(Availability, required_matched_endpoint_groups),
+              &ENDPOINT_GROUPS}};
 
 // ---- Discovery configuration ------------------------------------------------------------------
 

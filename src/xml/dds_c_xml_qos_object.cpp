@@ -888,6 +888,7 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
         what = #SEQ "_copy";                                                                                   \
         copied = SEQ##_copy(static_cast<SEQ *>(target), static_cast<const SEQ *>(source)) != nullptr;          \
         break;
+            COPY_LIST(DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ, DDS_EndpointGroupSeq)
             COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ, DDS_TransportUnicastSettingsSeq)
             COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ, DDS_TransportMulticastMappingSeq)
             COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, DDS_TransportMulticastSettingsSeq)
