@@ -366,3 +366,50 @@ TEST_F(XmlQosListTest, NameValueMistakesFailTheDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// Lists set by several bases of one profile: the last base listed that sets a list gives it
+// whole; a list the element sets itself replaces the inherited one at its first item.
+TEST_F(XmlQosListTest, ListsReplayWholeThroughMultipleInheritance)
+{
+    ASSERT_NE(parse(R"(<dds><qos_library name="L">
+      <qos_profile name="A"><datareader_qos>
+        <unicast><value><element><transports><element>a1</element></transports><receive_port>1</receive_port>
+          </element><element><receive_port>2</receive_port></element></value></unicast>
+        <transport_selection><enabled_transports><element>x</element></enabled_transports></transport_selection>
+      </datareader_qos></qos_profile>
+      <qos_profile name="B"><datareader_qos>
+        <multicast><value><element><receive_address>239.0.0.1</receive_address></element></value>
+          <kind>UNICAST_ONLY_TRANSPORT_MULTICAST_QOS</kind></multicast>
+        <transport_selection><enabled_transports><element>y</element><element>z</element></enabled_transports>
+        </transport_selection>
+      </datareader_qos></qos_profile>
+      <qos_profile name="AB"><base_name><element>A</element><element>B</element></base_name></qos_profile>
+      <qos_profile name="Own" base_name="A"><datareader_qos>
+        <unicast><value><element><receive_port>9</receive_port></element></value></unicast>
+      </datareader_qos></qos_profile>
+    </qos_library></dds>)"),
+              nullptr);
+    const DDS_XMLQosPayload *ab = qos("L::AB", DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(ab, nullptr);
+    auto *unicast = const_cast<DDS_TransportUnicastSettingsSeq *>(&ab->unicast.value);
+    ASSERT_EQ(DDS_TransportUnicastSettingsSeq_get_length(unicast), 2);
+    EXPECT_EQ(DDS_TransportUnicastSettingsSeq_get_reference(unicast, 1)->receive_port, 2);
+    EXPECT_EQ(DDS_StringSeq_get_length(&DDS_TransportUnicastSettingsSeq_get_reference(unicast, 0)->transports), 1);
+    EXPECT_EQ(DDS_StringSeq_get_length(&DDS_TransportUnicastSettingsSeq_get_reference(unicast, 1)->transports), 0);
+    auto *multicast = const_cast<DDS_TransportMulticastSettingsSeq *>(&ab->multicast.value);
+    ASSERT_EQ(DDS_TransportMulticastSettingsSeq_get_length(multicast), 1);
+    EXPECT_STREQ(DDS_TransportMulticastSettingsSeq_get_reference(multicast, 0)->receive_address, "239.0.0.1");
+    EXPECT_EQ(ab->multicast.kind, DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS);
+    EXPECT_EQ(DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&ab->transport_selection.enabled_transports)), 2);
+
+    const DDS_XMLQosPayload *own = qos("L::Own", DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(own, nullptr);
+    auto *ownUnicast = const_cast<DDS_TransportUnicastSettingsSeq *>(&own->unicast.value);
+    ASSERT_EQ(DDS_TransportUnicastSettingsSeq_get_length(ownUnicast), 1);
+    EXPECT_EQ(DDS_TransportUnicastSettingsSeq_get_reference(ownUnicast, 0)->receive_port, 9);
+    EXPECT_EQ(DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&own->transport_selection.enabled_transports)), 1);
+}
+
+}  // namespace
