@@ -6,6 +6,8 @@
 // its text converts and where the value lies in the policy record. One interpreter reads every
 // table, so every policy follows the same conversion, recording and failure rules.
 #include <cstddef>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -407,12 +409,16 @@ const Field DATAWRITER_PROTOCOL_FIELDS[] = {
         FIELD(WriterProtocol, serialize_key_with_dispose, Bool),
         FIELD(WriterProtocol, propagate_app_ack_with_no_response, Bool),
         RELIABLE_WRITER(WriterProtocol, rtps_reliable_writer),
+        Field{"virtual_guid/value", Ft::Guid, AT(WriterProtocol, virtual_guid)},
+        Field{"initial_virtual_sequence_number/value", Ft::SequenceNumber,
+              AT(WriterProtocol, initial_virtual_sequence_number)},
         SUB_FIELD(WriterProtocol, initial_virtual_sequence_number, high, Long),
         SUB_FIELD(WriterProtocol, initial_virtual_sequence_number, low, ULong),
         FIELD(WriterProtocol, vendor_specific_entity, Bool)};
 
 using ReaderProtocol = DDS_DataReaderProtocolQosPolicy;
 const Field DATAREADER_PROTOCOL_FIELDS[] = {
+        Field{"virtual_guid/value", Ft::Guid, AT(ReaderProtocol, virtual_guid)},
         FIELD(ReaderProtocol, rtps_object_id, ULong),
         FIELD(ReaderProtocol, expects_inline_qos, Bool),
         FIELD(ReaderProtocol, disable_positive_acks, Bool),
@@ -1295,6 +1301,59 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         self->sequence_started = 0;
         self->sequence_item_open = 0;
         return;
+    case Ft::Guid: {
+        unsigned char bytes[16] = {};
+        const char *content = orEmpty(text);
+        if (ZIZOString_iCompare(content, "DDS_GUID_AUTO") != 0 && ZIZOString_iCompare(content, "GUID_AUTO") != 0) {
+            if (std::strlen(content) >= 2048) {
+                parseFailureAt(context, "octet array too long");
+                return;
+            }
+            char work[2048];
+            std::memcpy(work, content, std::strlen(content) + 1);
+            char *piece = work;
+            for (int i = 0; i < 16; ++i) {
+                if (piece == nullptr) {
+                    parseFailureAt(context, "octet array too short");
+                    return;
+                }
+                char *rest = DDS_XMLHelper_separateFirstElementFromCommaSeparatedList(piece);
+                DDS_Long value = 0;
+                if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, piece, context); })) {
+                    return;
+                }
+                bytes[i] = static_cast<unsigned char>(value & 0xff);
+                piece = rest;
+            }
+        }
+        std::memcpy(target, bytes, sizeof(bytes));
+        if (top) {
+            record(self, field.offset, sizeof(bytes), DDS_XML_QOS_COPY_FIELD);
+        }
+        return;
+    }
+    case Ft::SequenceNumber: {
+        const char *content = orEmpty(text);
+        if (ZIZOString_iCompare(content, "AUTO_SEQUENCE_NUMBER") == 0 ||
+            ZIZOString_iCompare(content, "DDS_AUTO_SEQUENCE_NUMBER") == 0) {
+            return;
+        }
+        char *end = nullptr;
+        errno = 0;
+        const bool hex = content[0] == '0' && (content[1] == 'x' || content[1] == 'X');
+        const unsigned long long number = std::strtoull(content, &end, hex ? 16 : 10);
+        if (end == content || errno == ERANGE || content[0] == '-') {
+            parseFailureAt(context, "unsigned long long expected");
+            return;
+        }
+        auto *sequence = static_cast<DDS_SequenceNumber_t *>(target);
+        sequence->high = static_cast<DDS_Long>(number >> 32);
+        sequence->low = static_cast<DDS_UnsignedLong>(number & 0xffffffffu);
+        if (top) {
+            record(self, field.offset, sizeof(DDS_SequenceNumber_t), DDS_XML_QOS_COPY_FIELD);
+        }
+        return;
+    }
     case Ft::Duration:
         return;
     }
@@ -1497,14 +1556,12 @@ DDS_XML_QOS_DEFINE_HANDLER(DataWriterTransferMode, TRANSFER_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Batch, BATCH_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataWriterProtocol, DATAWRITER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Availability, AVAILABILITY_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportSelection, TRANSPORT_SELECTION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Service, SERVICE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TimeBasedFilter, TIME_BASED_FILTER_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataReaderProtocol, DATAREADER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(EntityName, ENTITY_NAME_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Presentation, PRESENTATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(AsynchronousPublisher, ASYNCHRONOUS_PUBLISHER_FIELDS)
@@ -1524,6 +1581,49 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportMulticast, MULTICAST_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(LocatorFilter, MULTI_CHANNEL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportEncapsulation, ENCAPSULATION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticastMapping, MULTICAST_MAPPING_FIELDS)
+
+// The protocol elements: the members of the reliable protocol record are also accepted directly
+// under protocol, without their rtps_reliable_writer or rtps_reliable_reader wrapper.
+static void onEndProtocol(DDS_XMLQos *self, const Field *fields, std::size_t count, const char *record,
+                          const char *tag, const char *text, DDS_XMLContext *context)
+{
+    auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+    const char *path = self->closed_path;
+    // A sec or nanosec is placed by the duration that encloses it.
+    const bool half = isTag(tag, "sec") || isTag(tag, "nanosec");
+    const char *slash = std::strrchr(path, '/');
+    const std::string lookup = half ? std::string(path, slash != nullptr ? static_cast<std::size_t>(slash - path) : 0)
+                                    : std::string(path);
+    bool direct = false;
+    for (std::size_t i = 0; i < count && !direct; ++i) {
+        direct = ZIZOString_iCompare(fields[i].path, lookup.c_str()) == 0;
+    }
+    if (!direct && !lookup.empty()) {
+        const std::string wrappedLookup = std::string(record) + "/" + lookup;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (ZIZOString_iCompare(fields[i].path, wrappedLookup.c_str()) == 0) {
+                const std::string wrapped = std::string(record) + "/" + path;
+                dispatchField(self, policy, fields, count, wrapped.c_str(), tag, text, context, 0);
+                return;
+            }
+        }
+    }
+    dispatchField(self, policy, fields, count, path, tag, text, context, 0);
+}
+
+void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                               DDS_XMLContext *context)
+{
+    onEndProtocol(self, DATAWRITER_PROTOCOL_FIELDS, sizeof(DATAWRITER_PROTOCOL_FIELDS) / sizeof(Field),
+                  "rtps_reliable_writer", tag, text, context);
+}
+
+void DDS_XMLQos_onEndDataReaderProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                               DDS_XMLContext *context)
+{
+    onEndProtocol(self, DATAREADER_PROTOCOL_FIELDS, sizeof(DATAREADER_PROTOCOL_FIELDS) / sizeof(Field),
+                  "rtps_reliable_reader", tag, text, context);
+}
 
 // Partition: the list element holds items only, no text of its own.
 void DDS_XMLQos_onEndPartitionElement(struct DDS_XMLQos *self, const char *tag, const char *text,

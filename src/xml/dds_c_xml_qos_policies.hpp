@@ -45,6 +45,8 @@ enum class FieldType : unsigned char {
     ShortSeq,   // data representation ids
     UShortSeq,  // encapsulation ids (table: EnumWord words accepted besides numbers)
     RecordList, // a list of records, one "element" per record (table: RecordList)
+    Guid,       // 16 bytes: "GUID_AUTO" or sixteen comma-separated numbers
+    SequenceNumber, // one 64-bit number into a high (signed) and a low (unsigned) word
 };
 
 // One member of a policy as the document gives it: the path of its element relative to the

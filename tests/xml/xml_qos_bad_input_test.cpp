@@ -187,6 +187,26 @@ TEST_F(XmlQosBadInputTest, NilStringsAndToleratedElements)
     EXPECT_EQ(*DDS_DataRepresentationIdSeq_get_reference(ids, 1), 1);
 }
 
+// The protocol elements: a virtual GUID as sixteen numbers and a 64-bit sequence number.
+TEST_F(XmlQosBadInputTest, ProtocolGuidSequenceNumberAndUnwrappedMembers)
+{
+    ASSERT_NE(parseFile("datawriter_qos",
+                        "<protocol><virtual_guid><value>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0x10</value></virtual_guid>"
+                        "<initial_virtual_sequence_number><value>0x100000002</value></initial_virtual_sequence_number>"
+                        "</protocol>"),
+              nullptr);
+    const DDS_XMLQosPayload *writer = qos(DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->datawriter_protocol.virtual_guid.value[15], 16);
+    EXPECT_EQ(writer->datawriter_protocol.initial_virtual_sequence_number.high, 1);
+    EXPECT_EQ(writer->datawriter_protocol.initial_virtual_sequence_number.low, 2u);
+
+    testsupport::LogCapture capture;
+    EXPECT_EQ(parseFile("datareader_qos", "<protocol><virtual_guid><value>1,2,3</value></virtual_guid></protocol>"),
+              nullptr);
+    EXPECT_TRUE(capture.contains("octet array too short")) << capture.joined();
+}
+
 // A duration given by one half warns, naming the missing half, the duration and the line; two
 // halves in either order give no warning.
 TEST_F(XmlQosBadInputTest, HalfDurationWarnsAndTakesZero)

@@ -149,6 +149,16 @@ void changeEveryMember(unsigned char *policy, const Field *fields, std::size_t c
             std::memcpy(at, &mask, sizeof(mask));
             break;
         }
+        case FieldType::Guid: {
+            auto *bytes = static_cast<unsigned char *>(at);
+            for (int b = 0; b < 16; ++b) {
+                bytes[b] = static_cast<unsigned char>(b + 1);
+            }
+            break;
+        }
+        case FieldType::SequenceNumber:
+            *static_cast<DDS_SequenceNumber_t *>(at) = DDS_SequenceNumber_t{3, 7u};
+            break;
         case FieldType::ShortSeq: {
             auto *seq = static_cast<DDS_DataRepresentationIdSeq *>(at);
             DDS_DataRepresentationIdSeq_ensure_length(seq, 2, 2);
@@ -198,6 +208,10 @@ std::string differingMembers(const unsigned char *left, const unsigned char *rig
             width = 1;
         } else if (field.type == FieldType::Duration) {
             width = sizeof(DDS_Duration_t);
+        } else if (field.type == FieldType::Guid) {
+            width = 16;
+        } else if (field.type == FieldType::SequenceNumber) {
+            width = 8;
         } else if (field.type == FieldType::String || field.type == FieldType::StringSeq ||
                    field.type == FieldType::LongSeq) {
             continue;
