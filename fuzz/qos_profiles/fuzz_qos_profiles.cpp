@@ -66,7 +66,7 @@ void policies(Bytes &bytes, std::string &out)
 {
     const unsigned count = bytes.next(4);
     for (unsigned i = 0; i < count; ++i) {
-        switch (bytes.next(14)) {
+        switch (bytes.next(19)) {
         case 0:
             out += std::string("<history><kind>") + pick(bytes, VALUES) + "</kind><depth>" + pick(bytes, VALUES) +
                    "</depth></history>";
@@ -119,6 +119,26 @@ void policies(Bytes &bytes, std::string &out)
             out += std::string("<wire_protocol><rtps_host_id>") + pick(bytes, VALUES) +
                    "</rtps_host_id><rtps_reserved_port_mask>" + pick(bytes, VALUES) +
                    "</rtps_reserved_port_mask></wire_protocol>";
+            break;
+        case 14:
+            out += std::string("<property><value><element><name>") + pick(bytes, VALUES) + "</name><value>" +
+                   pick(bytes, VALUES) + "</value></element></value></property>";
+            break;
+        case 15:
+            out += std::string("<unicast><value><element>") + list(bytes, "transports") + "<receive_port>" +
+                   pick(bytes, VALUES) + "</receive_port></element></value></unicast>";
+            break;
+        case 16:
+            out += std::string("<transport_builtin><udpv4><message_size_max>") + pick(bytes, VALUES) +
+                   "</message_size_max>" + list(bytes, "allow_interfaces_list") + "</udpv4></transport_builtin>";
+            break;
+        case 17:
+            out += std::string("<monitoring><enable>") + pick(bytes, VALUES) +
+                   "</enable><telemetry_data><metrics><element><resource_selection>" + pick(bytes, VALUES) +
+                   "</resource_selection></element></metrics></telemetry_data></monitoring>";
+            break;
+        case 18:
+            out += std::string("<user_data><value>") + pick(bytes, VALUES) + "</value></user_data>";
             break;
         default:
             out += std::string("<resource_limits><local_writer_allocation><max_count>") + pick(bytes, VALUES) +
