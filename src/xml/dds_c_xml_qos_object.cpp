@@ -632,15 +632,12 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
     }
     // A string element may say that it holds no string at all.
     self->nil_pending = 0;
-    if (const char *nil = VOXXMLHelper_getAttribute(attr, "xsi:nil")) {
-        DDS_Boolean isNil = DDS_BOOLEAN_FALSE;
-        if (!ddsxml::booleanAttribute(attr, "xsi:nil", &isNil)) {
-            (void)nil;
-            parseFailure(context, "boolean expected");
-            return;
-        }
-        self->nil_pending = isNil;
+    DDS_Boolean isNil = DDS_BOOLEAN_FALSE;
+    if (!ddsxml::booleanAttribute(attr, "xsi:nil", &isNil)) {
+        parseFailure(context, "boolean expected");
+        return;
     }
+    self->nil_pending = isNil;
     if (self->depth == 1 && ZIZOString_iCompare(tag, "base_name") == 0) {
         self->in_base_name = 1;
         return;
