@@ -14,6 +14,7 @@
 #include "xml/dds_c_xml_qos_object.h"
 #include "xml/dds_c_xml_qos_policies.hpp"
 #include "xml/xml_save_context.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -328,6 +329,30 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
             DDS_XMLQosPayload_finalize(&expected);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One RTPS id element: the automatic id by its word, any other in hexadecimal, nothing when it
+// equals the base.
+TEST(WireProtocolSaveRtpsId, AutoWordHexAndBase)
+{
+    const auto save = [](const char *name, DDS_UnsignedLong value, const DDS_UnsignedLong *base) {
+        return xmltest::saveAndCount(
+                [&](VOXXMLSaveContext *context) { DDS_WireProtocolPolicy_saveRtpsId(name, value, base, context); });
+    };
+    EXPECT_NE(save("rtps_host_id", DDS_RTPS_AUTO_ID, nullptr).find("<rtps_host_id>RTPS_AUTO_ID</rtps_host_id>"),
+              std::string::npos);
+    const std::string hex = save("rtps_app_id", 0x1a2bu, nullptr);
+    EXPECT_NE(hex.find("<rtps_app_id>"), std::string::npos) << hex;
+    EXPECT_NE(hex.find("1a2b"), std::string::npos) << hex;
+    const DDS_UnsignedLong same = 0x1a2bu;
+    EXPECT_EQ(save("rtps_app_id", 0x1a2bu, &same), "");
+    testsupport::LogCapture capture;
+    EXPECT_EQ(save(nullptr, 5u, nullptr), "");
+    EXPECT_TRUE(capture.contains("name"));
 }
 
 }  // namespace
