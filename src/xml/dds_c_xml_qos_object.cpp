@@ -108,6 +108,18 @@ void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDe
     }
 }
 
+// The set flags of the factory and participant policies travel with the QoS: an element that
+// inherits a policy a base set has it set too.
+void inheritSetFlags(DDS_XMLQos *self, const DDS_XMLQos *from)
+{
+    self->entity_factory_set = self->entity_factory_set || from->entity_factory_set;
+    self->logging_set = self->logging_set || from->logging_set;
+    self->monitoring_set = self->monitoring_set || from->monitoring_set;
+    self->initial_peers_set = self->initial_peers_set || from->initial_peers_set;
+    self->multicast_receive_addresses_set =
+            self->multicast_receive_addresses_set || from->multicast_receive_addresses_set;
+}
+
 }  // namespace ddsxml
 
 using ddsxml::filterMatches;
@@ -408,6 +420,7 @@ bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
     }
     if (ok) {
         ok = DDS_XMLQosPayload_copy(&self->qos, &scratch->qos) == DDS_BOOLEAN_TRUE;
+        inheritSetFlags(self, scratch);
     }
     DDS_XMLQosPayload_finalize(&scratch->qos);
     VOXOsapiHeap_freeStructure(scratch);
@@ -559,6 +572,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
             DDS_XMLQos_finalize(self);
             return DDS_BOOLEAN_FALSE;
         }
+        ddsxml::inheritSetFlags(self, base);
     }
     self->is_default_qos = is_default_qos;
     ddsxml::markDefaults(&self->base, parent, is_default_qos, is_default_participant_factory_profile);
@@ -847,6 +861,7 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
                          DDS_XML_QOS_KIND_NAMES[src->qos_kind], DDS_XML_QOS_KIND_NAMES[dst->qos_kind]);
         return DDS_BOOLEAN_FALSE;
     }
+    ddsxml::inheritSetFlags(dst, src);
     auto *to = reinterpret_cast<unsigned char *>(&dst->qos);
     const auto *from = reinterpret_cast<const unsigned char *>(&src->qos);
     for (const DDS_XMLQosModificationEntry *entry = src->modifications.first; entry != nullptr; entry = entry->next) {

@@ -194,7 +194,7 @@ TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
     EXPECT_EQ(qos.discovery.metatraffic_transport_priority, 4);
     EXPECT_FALSE(qos.discovery.accept_unknown_peers);
     EXPECT_FALSE(qos.discovery.enable_endpoint_discovery);
-    EXPECT_TRUE(element->initial_peers_set == 0);  // the derived element itself gave no peers
+    EXPECT_TRUE(element->initial_peers_set);  // given by the base, and the flag travels with the QoS
 
     EXPECT_EQ(qos.wire_protocol.participant_id, 9);
     EXPECT_EQ(qos.wire_protocol.rtps_host_id, 0x0A0B0C0Du);
