@@ -1314,7 +1314,7 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
             char *piece = work;
             for (int i = 0; i < 16; ++i) {
                 if (piece == nullptr) {
-                    parseFailureAt(context, "octet array too short");
+                    parseFailureAt(context, "unexpected array size");
                     return;
                 }
                 char *rest = DDS_XMLHelper_separateFirstElementFromCommaSeparatedList(piece);

@@ -204,7 +204,7 @@ TEST_F(XmlQosBadInputTest, ProtocolGuidSequenceNumberAndUnwrappedMembers)
     testsupport::LogCapture capture;
     EXPECT_EQ(parseFile("datareader_qos", "<protocol><virtual_guid><value>1,2,3</value></virtual_guid></protocol>"),
               nullptr);
-    EXPECT_TRUE(capture.contains("octet array too short")) << capture.joined();
+    EXPECT_TRUE(capture.contains("unexpected array size")) << capture.joined();
 }
 
 // A duration given by one half warns, naming the missing half, the duration and the line; two
