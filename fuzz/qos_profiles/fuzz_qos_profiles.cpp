@@ -42,7 +42,8 @@ const char *const FILTERS[] = {"", "*", "A*", "A?c", "[ab]*", "Abc", "*x*", "\\*
 const char *const NAMES[] = {"L0::P0", "L0::P1", "L1::P0", "P0", "P1", "P2", "e0", "e1", "L0", "Nope", "L1::P1::e0"};
 const char *const VALUES[] = {"1", "0", "-1", "0x10", "abc", "LENGTH_UNLIMITED", "DURATION_INFINITE_SEC", "2147483647",
                               "RELIABLE_RELIABILITY_QOS", "DDS_KEEP_ALL_HISTORY_QOS", "TRANSIENT_LOCAL_DURABILITY_QOS",
-                              "yes", ""};
+                              "yes", "", "UDPv4|SHMEM", "FLOATING_POINT|STDIO", "RTPS_AUTO_ID", "WAL",
+                              "AUTO_WRITER_DEPTH", "4294967296", "-5"};
 
 template <std::size_t N>
 const char *pick(Bytes &bytes, const char *const (&table)[N])
@@ -50,11 +51,22 @@ const char *pick(Bytes &bytes, const char *const (&table)[N])
     return table[bytes.next(N)];
 }
 
+// A list element with up to three items.
+std::string list(Bytes &bytes, const char *tag)
+{
+    std::string out = std::string("<") + tag + ">";
+    const unsigned count = bytes.next(4);
+    for (unsigned i = 0; i < count; ++i) {
+        out += std::string("<element>") + pick(bytes, VALUES) + "</element>";
+    }
+    return out + "</" + tag + ">";
+}
+
 void policies(Bytes &bytes, std::string &out)
 {
     const unsigned count = bytes.next(4);
     for (unsigned i = 0; i < count; ++i) {
-        switch (bytes.next(4)) {
+        switch (bytes.next(19)) {
         case 0:
             out += std::string("<history><kind>") + pick(bytes, VALUES) + "</kind><depth>" + pick(bytes, VALUES) +
                    "</depth></history>";
@@ -67,8 +79,71 @@ void policies(Bytes &bytes, std::string &out)
             out += std::string("<deadline><period><nanosec>") + pick(bytes, VALUES) + "</nanosec><sec>" +
                    pick(bytes, VALUES) + "</sec></period></deadline>";
             break;
+        case 3:
+            out += std::string("<durability><kind>") + pick(bytes, VALUES) + "</kind><writer_depth>" +
+                   pick(bytes, VALUES) + "</writer_depth><storage_settings><file_name>" + pick(bytes, VALUES) +
+                   "</file_name><journal_kind>" + pick(bytes, VALUES) + "</journal_kind></storage_settings></durability>";
+            break;
+        case 4:
+            out += "<partition>" + list(bytes, "name") + "</partition>";
+            break;
+        case 5:
+            out += std::string("<publish_mode><flow_controller_name>") + pick(bytes, VALUES) +
+                   "</flow_controller_name><priority>" + pick(bytes, VALUES) + "</priority></publish_mode>";
+            break;
+        case 6:
+            out += "<discovery>" + list(bytes, "initial_peers") + list(bytes, "multicast_receive_addresses") +
+                   "</discovery>";
+            break;
+        case 7:
+            out += std::string("<event><thread><mask>") + pick(bytes, VALUES) + "</mask>" + list(bytes, "cpu_list") +
+                   "</thread><max_count>" + pick(bytes, VALUES) + "</max_count></event>";
+            break;
+        case 8:
+            out += std::string("<reader_data_lifecycle><autopurge_nowriter_samples_delay><sec>") + pick(bytes, VALUES) +
+                   "</sec></autopurge_nowriter_samples_delay></reader_data_lifecycle>";
+            break;
+        case 9:
+            out += std::string("<protocol><rtps_reliable_writer><heartbeat_period><nanosec>") + pick(bytes, VALUES) +
+                   "</nanosec></heartbeat_period><max_heartbeat_retries>" + pick(bytes, VALUES) +
+                   "</max_heartbeat_retries></rtps_reliable_writer></protocol>";
+            break;
+        case 10:
+            out += std::string("<publication_name><name>") + pick(bytes, VALUES) + "</name><role_name>" +
+                   pick(bytes, VALUES) + "</role_name></publication_name>";
+            break;
+        case 11:
+            out += std::string("<transport_builtin><mask>") + pick(bytes, VALUES) + "</mask></transport_builtin>";
+            break;
+        case 12:
+            out += std::string("<wire_protocol><rtps_host_id>") + pick(bytes, VALUES) +
+                   "</rtps_host_id><rtps_reserved_port_mask>" + pick(bytes, VALUES) +
+                   "</rtps_reserved_port_mask></wire_protocol>";
+            break;
+        case 14:
+            out += std::string("<property><value><element><name>") + pick(bytes, VALUES) + "</name><value>" +
+                   pick(bytes, VALUES) + "</value></element></value></property>";
+            break;
+        case 15:
+            out += std::string("<unicast><value><element>") + list(bytes, "transports") + "<receive_port>" +
+                   pick(bytes, VALUES) + "</receive_port></element></value></unicast>";
+            break;
+        case 16:
+            out += std::string("<transport_builtin><udpv4><message_size_max>") + pick(bytes, VALUES) +
+                   "</message_size_max>" + list(bytes, "allow_interfaces_list") + "</udpv4></transport_builtin>";
+            break;
+        case 17:
+            out += std::string("<monitoring><enable>") + pick(bytes, VALUES) +
+                   "</enable><telemetry_data><metrics><element><resource_selection>" + pick(bytes, VALUES) +
+                   "</resource_selection></element></metrics></telemetry_data></monitoring>";
+            break;
+        case 18:
+            out += std::string("<user_data><value>") + pick(bytes, VALUES) + "</value></user_data>";
+            break;
         default:
-            out += std::string("<durability><kind>") + pick(bytes, VALUES) + "</kind></durability>";
+            out += std::string("<resource_limits><local_writer_allocation><max_count>") + pick(bytes, VALUES) +
+                   "</max_count></local_writer_allocation><max_samples>" + pick(bytes, VALUES) +
+                   "</max_samples></resource_limits>";
             break;
         }
     }

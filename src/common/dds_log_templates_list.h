@@ -103,4 +103,9 @@
     X(DDS_LOG_QOS_HEADER_ss, 0x020F0CB1, "Entity name: '%s', Role name: '%s', Using the following QoS (only non-default values are shown):\n") \
     X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
     X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
-    X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n")
+    X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n") \
+    X(DDS_LOG_XML_PARSER_UNDEFINED_PI_BYTEDATA_ds, 0x020F45A0, "Parse error at line %d: processing instruction <?%s HEX|DEC?> missing\n") \
+    X(DDS_LOG_XML_PARSER_INVALID_BYTEDATA_ds, 0x020F45A1, "Parse error at line %d: the value of '%s' is not valid for a hex binary\n") \
+    X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \
+    X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n") \
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, 0x020F45A4, "Parse warning at line %d: tag '%s' is not supported in VOX Velmora DDS Vantor\n")

@@ -330,6 +330,16 @@ void DDS_WireProtocolPolicy_saveRtpsWellKnownPorts(const struct DDS_RtpsWellKnow
     DDS_XMLHelper_save_tag("rtps_well_known_ports", DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
+void DDS_WireProtocolPolicy_saveRtpsId(const char *name, DDS_UnsignedLong value, const DDS_UnsignedLong *base,
+                                       struct VOXXMLSaveContext *context)
+{
+    if (name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "name");
+        return;
+    }
+    saveRtpsId(name, value, base, context);
+}
+
 void DDS_WireProtocolQosPolicy_saveRtpsObjectId(DDS_UnsignedLong value, const DDS_UnsignedLong *base,
                                                 struct VOXXMLSaveContext *context)
 {

@@ -277,8 +277,8 @@ struct NameValueList {
         return DDS_RETCODE_OK;
     }
 
-    // Writes the complete elements as <inner><element><name/><value/></element>...</inner>, the
-    // values of secret names redacted.
+    // Writes the complete elements as <inner><element><name/><value/>[<propagate/>]</element>...
+    // </inner>, the values of secret names redacted.
     static void saveElements(Seq *list, DDS_Long length, const char *inner, VOXXMLSaveContext *context)
     {
         DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_OPEN_BLOCK, context);
@@ -293,6 +293,12 @@ struct NameValueList {
                                       redevadi::qos::isSecretPropertyName(element->name) ? "[redacted]"
                                                                                          : element->value,
                                       nullptr, DDS_BOOLEAN_FALSE, context);
+            if constexpr (Traits::kPropagate) {
+                // Only a propagated property says so: reading an element without it gives false.
+                if (element->propagate) {
+                    DDS_XMLHelper_save_bool("propagate", DDS_BOOLEAN_TRUE, nullptr, DDS_BOOLEAN_FALSE, context);
+                }
+            }
             DDS_XMLHelper_save_tag("element", DDS_XML_TAG_CLOSE_BLOCK, context);
         }
         DDS_XMLHelper_save_tag(inner, DDS_XML_TAG_CLOSE_BLOCK, context);

@@ -14,6 +14,7 @@
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_policies.hpp"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
@@ -107,6 +108,18 @@ void markDefaults(DDS_XMLObject *object, DDS_XMLObject *parent, DDS_Boolean isDe
     }
 }
 
+// The set flags of the factory and participant policies travel with the QoS: an element that
+// inherits a policy a base set has it set too.
+void inheritSetFlags(DDS_XMLQos *self, const DDS_XMLQos *from)
+{
+    self->entity_factory_set = self->entity_factory_set || from->entity_factory_set;
+    self->logging_set = self->logging_set || from->logging_set;
+    self->monitoring_set = self->monitoring_set || from->monitoring_set;
+    self->initial_peers_set = self->initial_peers_set || from->initial_peers_set;
+    self->multicast_receive_addresses_set =
+            self->multicast_receive_addresses_set || from->multicast_receive_addresses_set;
+}
+
 }  // namespace ddsxml
 
 using ddsxml::filterMatches;
@@ -117,43 +130,6 @@ namespace {
 // Walks through bases stop at this depth: chains longer than this are refused rather than risk
 // the stack on hostile documents.
 constexpr int MAX_WALK_DEPTH = 64;
-
-constexpr unsigned kindBit(DDS_XMLQosKind kind)
-{
-    return 1u << static_cast<unsigned>(kind);
-}
-constexpr unsigned TWR = kindBit(DDS_XML_TOPIC_QOS) | kindBit(DDS_XML_DATAWRITER_QOS) | kindBit(DDS_XML_DATAREADER_QOS);
-
-struct PolicyRow {
-    const char *tag;
-    DDS_Long id;
-    unsigned kinds;
-    DDS_UnsignedShort offset;
-    DDS_XMLQosEndTagHandler handler;
-    bool clearsDuration;
-    // The policy's own end tag resets the current policy instead of reaching the handler.
-    bool resets;
-};
-
-// The policy elements: tag, id of the duplicate check, kinds, location in the payload, handler.
-const PolicyRow POLICY_TABLE[] = {
-        {"durability", 2, TWR, offsetof(DDS_XMLQosPayload, durability), DDS_XMLQos_onEndDurabilityElement, false,
-         true},
-        {"deadline", 4, TWR, offsetof(DDS_XMLQosPayload, deadline), DDS_XMLQos_onEndDeadlineElement, true, true},
-        {"reliability", 11, TWR, offsetof(DDS_XMLQosPayload, reliability), DDS_XMLQos_onEndReliabilityElement, true,
-         true},
-        {"history", 13, TWR, offsetof(DDS_XMLQosPayload, history), DDS_XMLQos_onEndHistoryElement, false, true},
-};
-
-const PolicyRow *findPolicy(const char *tag)
-{
-    for (const PolicyRow &row : POLICY_TABLE) {
-        if (ZIZOString_iCompare(tag, row.tag) == 0) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
 
 int lineOf(DDS_XMLContext *context)
 {
@@ -444,6 +420,7 @@ bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
     }
     if (ok) {
         ok = DDS_XMLQosPayload_copy(&self->qos, &scratch->qos) == DDS_BOOLEAN_TRUE;
+        inheritSetFlags(self, scratch);
     }
     DDS_XMLQosPayload_finalize(&scratch->qos);
     VOXOsapiHeap_freeStructure(scratch);
@@ -454,47 +431,6 @@ bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
 
 extern "C" {
 
-// ---- Payload ------------------------------------------------------------------------------------
-
-void DDS_XMLQosPayload_initialize(struct DDS_XMLQosPayload *self)
-{
-    std::memset(self, 0, sizeof(*self));
-    DDS_DurabilityQosPolicy_initialize(&self->durability);
-    DDS_DurabilityQosPolicy_get_default(&self->durability);
-    self->deadline.period = DDS_DURATION_INFINITE;
-    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    DDS_HistoryQosPolicy_get_default(&self->history);
-}
-
-void DDS_XMLQosPayload_finalize(struct DDS_XMLQosPayload *self)
-{
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-}
-
-DDS_Boolean DDS_XMLQosPayload_copy(struct DDS_XMLQosPayload *dst, const struct DDS_XMLQosPayload *src)
-{
-    if (dst == src) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, "DDS_XMLQos");
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->deadline = src->deadline;
-    dst->reliability = src->reliability;
-    dst->history = src->history;
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_XMLQosPayload_equals(const struct DDS_XMLQosPayload *left, const struct DDS_XMLQosPayload *right)
-{
-    return (DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability) &&
-            DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline) &&
-            DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability) &&
-            DDS_HistoryQosPolicy_equals(&left->history, &right->history))
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
-}
 
 // ---- Tags and kinds -----------------------------------------------------------------------------
 
@@ -624,6 +560,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
     self->modifications = {};
     self->bases = {};
     self->base_offset = 0;
+    DDS_PropertyQosPolicy_initialize(&self->typed_properties);
     DDS_XMLQosPayload_initialize(&self->qos);
     DDS_Boolean error = DDS_BOOLEAN_FALSE;
     DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
@@ -635,6 +572,7 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
             DDS_XMLQos_finalize(self);
             return DDS_BOOLEAN_FALSE;
         }
+        ddsxml::inheritSetFlags(self, base);
     }
     self->is_default_qos = is_default_qos;
     ddsxml::markDefaults(&self->base, parent, is_default_qos, is_default_participant_factory_profile);
@@ -648,8 +586,11 @@ void DDS_XMLQos_finalize(struct DDS_XMLQos *self)
     }
     VOXXMLObject_finalize(&self->base);
     DDS_XMLQosPayload_finalize(&self->qos);
+    DDS_PropertyQosPolicy_finalize(&self->typed_properties);
     DDS_String_free(self->topic_filter);
     self->topic_filter = nullptr;
+    DDS_String_free(self->nv_value);
+    self->nv_value = nullptr;
     while (self->modifications.first != nullptr) {
         DDS_XMLQosModificationEntry *entry = self->modifications.first;
         self->modifications.first = entry->next;
@@ -688,7 +629,7 @@ const char *DDS_XMLQos_get_topic_filter(struct DDS_XMLQos *self)
 
 // ---- Dispatch -----------------------------------------------------------------------------------
 
-void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char **, DDS_XMLContext *context)
+void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char **attr, DDS_XMLContext *context)
 {
     DDS_XMLQos *self = asQos(object);
     ++self->depth;
@@ -696,17 +637,43 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         parseFailure(context, "qos too deeply nested");
         return;
     }
-    if (ZIZOString_iCompare(tag, "base_name") == 0) {
+    // The tag is remembered at its depth: the handlers find their fields by the path of tags.
+    const std::size_t length = std::strlen(tag);
+    if (length < DDS_XML_QOS_TAG_MAX) {
+        std::memcpy(self->open_tags[self->depth], tag, length + 1);
+    } else {
+        self->open_tags[self->depth][0] = '\0';
+    }
+    // A string element may say that it holds no string at all.
+    self->nil_pending = 0;
+    DDS_Boolean isNil = DDS_BOOLEAN_FALSE;
+    if (!ddsxml::booleanAttribute(attr, "xsi:nil", &isNil)) {
+        parseFailure(context, "boolean expected");
+        return;
+    }
+    self->nil_pending = isNil;
+    if (self->depth == 1 && ZIZOString_iCompare(tag, "base_name") == 0) {
         self->in_base_name = 1;
         return;
     }
-    const PolicyRow *row = findPolicy(tag);
-    if (row != nullptr) {
-        if ((row->kinds & kindBit(self->qos_kind)) == 0) {
-            parseFailure(context, tag);
+    if (self->depth == 1) {
+        bool wrongKind = false;
+        const ddsxml::PolicyRow *row = ddsxml::findPolicyRow(tag, self->qos_kind, &wrongKind);
+        if (row == nullptr && wrongKind && self->qos_kind == DDS_XML_PARTICIPANT_FACTORY_QOS &&
+            ZIZOString_iCompare(tag, "resource_limits") == 0) {
+            // Accepted for compatibility; the factory has no such policy.
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, lineOf(context), tag);
+            self->end_tag_handler = nullptr;
             return;
         }
-        self->base_offset = row->offset;
+        if (row == nullptr) {
+            if (wrongKind) {
+                parseFailure(context, tag);
+            }
+            self->end_tag_handler = nullptr;
+            return;
+        }
+        self->base_offset = static_cast<DDS_UnsignedShort>(row->offset);
         self->current_policy_id = row->id;
         const DDS_Long slot = DDS_QosPolicyId_to_index(static_cast<DDS_QosPolicyId_t>(row->id));
         if (slot < 0 || slot >= DDS_XML_QOS_POLICY_SLOTS) {
@@ -722,14 +689,69 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
         self->policy_seen[slot] = 1;
         self->policy_line[slot] = lineOf(context);
         self->end_tag_handler = row->handler;
-        if (row->clearsDuration) {
-            self->duration_sec_set = 0;
-            self->duration_nanosec_set = 0;
+        if (row->id == DDS_PROPERTY_QOS_POLICY_ID || row->id == DDS_DATATAG_QOS_POLICY_ID) {
+            // A name/value list adds to what it inherits unless its inherit attribute says no.
+            DDS_Boolean inherit = DDS_BOOLEAN_TRUE;
+            if (VOXXMLHelper_getAttribute(attr, "inherit") != nullptr &&
+                !ddsxml::booleanAttribute(attr, "inherit", &inherit)) {
+                parseFailure(context, "boolean expected");
+                return;
+            }
+            self->inherit = inherit ? 1 : 0;
+            self->sequence_started = inherit ? 1 : 0;
+            self->nv_name_pending = 1;
+            return;
         }
-        return;
+    }
+    if (self->current_policy_id == DDS_TRANSPORTBUILTIN_QOS_POLICY_ID && self->depth >= 2) {
+        DDS_XMLQos_onStartTransportBuiltinChild(self, tag, context);
+    }
+    const bool nameValueList = self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID ||
+                               self->current_policy_id == DDS_DATATAG_QOS_POLICY_ID;
+    if (nameValueList && ZIZOString_iCompare(tag, "element") == 0) {
+        self->nv_name_pending = 0;
+        if (self->depth == 3 && self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID) {
+            self->nv_propagate = 0;
+        }
+    }
+    // A duration starts afresh at every element that can hold one (any element but its two
+    // halves), and a list at every element but its items.
+    if (ZIZOString_iCompare(tag, "sec") != 0 && ZIZOString_iCompare(tag, "nanosec") != 0) {
+        self->duration_sec_set = 0;
+        self->duration_nanosec_set = 0;
+    }
+    // A list starts afresh at every element but its items and what lies inside an item (the
+    // members of a record of a record list).
+    bool insideItem = false;
+    for (DDS_UnsignedLong level = 2; level < self->depth; ++level) {
+        insideItem = insideItem || ZIZOString_iCompare(self->open_tags[level], "element") == 0;
+    }
+    if (ZIZOString_iCompare(tag, "element") != 0 && !nameValueList && !insideItem) {
+        self->sequence_started = 0;
+        self->sequence_item_open = 0;
     }
     if (self->depth >= 2) {
         self->element_codes[self->depth - 2] = 0;
+    }
+}
+
+// The path of the element at the given depth relative to its policy: the tags from depth 2 on.
+static void closedPath(DDS_XMLQos *self, DDS_UnsignedLong depth)
+{
+    std::size_t used = 0;
+    self->closed_path[0] = '\0';
+    for (DDS_UnsignedLong level = 2; level <= depth && level <= DDS_XML_QOS_MAX_DEPTH; ++level) {
+        const char *part = self->open_tags[level];
+        const std::size_t length = std::strlen(part);
+        if (used + length + 2 > sizeof(self->closed_path)) {
+            self->closed_path[0] = '\0';
+            return;
+        }
+        if (used > 0) {
+            self->closed_path[used++] = '/';
+        }
+        std::memcpy(self->closed_path + used, part, length + 1);
+        used += length;
     }
 }
 
@@ -751,6 +773,25 @@ void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *t
         return;
     }
     if (self->depth == 0) {
+        // A participant element's builtin transport settings join its property list, and one
+        // entry carries them to the QoS resolved from the element.
+        if (self->qos_kind == DDS_XML_PARTICIPANT_QOS &&
+            DDS_PropertySeq_get_length(&self->typed_properties.value) > 0) {
+            for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(&self->typed_properties.value); ++i) {
+                const DDS_Property_t *property = DDS_PropertySeq_get_reference(&self->typed_properties.value, i);
+                if (DDS_PropertyQosPolicyHelper_assert_property(&self->qos.property, property->name,
+                                                                property->value, property->propagate) !=
+                    DDS_RETCODE_OK) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s,
+                                     property->name);
+                    context->error = 1;
+                    return;
+                }
+            }
+            self->base_offset = 0;
+            DDS_XMLQos_createModificationEntry(self, static_cast<DDS_UnsignedShort>(offsetof(DDS_XMLQosPayload, property)),
+                                               sizeof(DDS_PropertySeq), DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ);
+        }
         // The element closes: its attribute base goes first, then the listed bases are replayed.
         if (!ddsxml::addAttributeBase(object, &self->bases, context)) {
             return;
@@ -760,13 +801,15 @@ void DDS_XMLQos_on_end_tag(DDS_XMLObject *object, const char *tag, const char *t
         }
         return;
     }
+    const DDS_UnsignedLong closedDepth = self->depth;
     --self->depth;
-    const PolicyRow *row = findPolicy(tag);
-    if (row != nullptr && row->resets) {
+    if (closedDepth == 1) {
+        // A policy closes: its handler stays installed, but the policy is no longer current.
         self->current_policy_id = 0;
         return;
     }
     if (self->end_tag_handler != nullptr) {
+        closedPath(self, closedDepth);
         self->end_tag_handler(self, tag, text, context);
     }
 }
@@ -808,7 +851,8 @@ DDS_Boolean DDS_XMLQos_compareLastModificationEntry(struct DDS_XMLQos *self, DDS
 
 // ---- Resolution ---------------------------------------------------------------------------------
 
-DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct DDS_XMLQos *src, DDS_Boolean)
+DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct DDS_XMLQos *src,
+                                                DDS_Boolean apply_properties)
 {
     const bool rebased = src->qos_kind == DDS_XML_TOPIC_QOS &&
                          (dst->qos_kind == DDS_XML_DATAWRITER_QOS || dst->qos_kind == DDS_XML_DATAREADER_QOS);
@@ -817,6 +861,7 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
                          DDS_XML_QOS_KIND_NAMES[src->qos_kind], DDS_XML_QOS_KIND_NAMES[dst->qos_kind]);
         return DDS_BOOLEAN_FALSE;
     }
+    ddsxml::inheritSetFlags(dst, src);
     auto *to = reinterpret_cast<unsigned char *>(&dst->qos);
     const auto *from = reinterpret_cast<const unsigned char *>(&src->qos);
     for (const DDS_XMLQosModificationEntry *entry = src->modifications.first; entry != nullptr; entry = entry->next) {
@@ -825,12 +870,107 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyField");
             return DDS_BOOLEAN_FALSE;
         }
-        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", "CopyString");
-            return DDS_BOOLEAN_FALSE;
+        void *target = to + entry->offset;
+        const void *source = from + entry->offset;
+        bool copied = true;
+        const char *what = "CopyField";
+        switch (entry->copy_kind) {
+        case DDS_XML_QOS_COPY_FIELD:
+            if (entry->width != 0) {
+                std::memcpy(target, source, entry->width);
+            }
+            break;
+        case DDS_XML_QOS_COPY_STRING: {
+            what = "CopyString";
+            copied = ddsxml::replaceString(static_cast<char **>(target), *static_cast<char *const *>(source));
+            break;
         }
-        if (entry->width != 0) {
-            std::memcpy(to + entry->offset, from + entry->offset, entry->width);
+        case DDS_XML_QOS_COPY_STRING_SEQ:
+            what = "CopyStringSeq";
+            copied = DDS_StringSeq_copy(static_cast<DDS_StringSeq *>(target),
+                                        static_cast<const DDS_StringSeq *>(source)) != nullptr;
+            break;
+        case DDS_XML_QOS_COPY_OCTET_SEQ:
+            what = "CopyOctetSeq";
+            copied = DDS_OctetSeq_copy(static_cast<DDS_OctetSeq *>(target),
+                                       static_cast<const DDS_OctetSeq *>(source)) != nullptr;
+            break;
+#define COPY_LIST(KIND, SEQ)                                                                                   \
+    case KIND:                                                                                                 \
+        what = #SEQ "_copy";                                                                                   \
+        copied = SEQ##_copy(static_cast<SEQ *>(target), static_cast<const SEQ *>(source)) != nullptr;          \
+        break;
+            COPY_LIST(DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ, DDS_EndpointGroupSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ, DDS_TransportUnicastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ, DDS_TransportMulticastMappingSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, DDS_TransportMulticastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, DDS_TransportEncapsulationSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ, DDS_DataRepresentationIdSeq)
+#undef COPY_LIST
+        case DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ: {
+            // Selections accumulate along a chain of bases: the source's are appended.
+            what = "CopyMetricSelectionSeq";
+            auto *to_list = static_cast<DDS_MonitoringMetricSelectionSeq *>(target);
+            auto *from_list = static_cast<DDS_MonitoringMetricSelectionSeq *>(const_cast<void *>(source));
+            const DDS_Long have = DDS_MonitoringMetricSelectionSeq_get_length(to_list);
+            const DDS_Long add = DDS_MonitoringMetricSelectionSeq_get_length(from_list);
+            if (to_list == from_list || add == 0) {
+                break;
+            }
+            copied = DDS_MonitoringMetricSelectionSeq_ensure_length(to_list, have + add, have + add);
+            for (DDS_Long i = 0; copied && i < add; ++i) {
+                copied = DDS_MonitoringMetricSelection_copy(DDS_MonitoringMetricSelectionSeq_get_reference(to_list, have + i),
+                                                            DDS_MonitoringMetricSelectionSeq_get_reference(from_list, i));
+            }
+            break;
+        }
+        case DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ:
+            // The source element's transport settings, asserted into the target's property list.
+            what = "CopyStronglyTypedPropertySeq";
+            for (DDS_Long i = 0; copied && i < DDS_PropertySeq_get_length(&src->typed_properties.value); ++i) {
+                const DDS_Property_t *property = DDS_PropertySeq_get_reference(&src->typed_properties.value, i);
+                copied = DDS_PropertyQosPolicyHelper_assert_property(&dst->qos.property, property->name,
+                                                                     property->value, property->propagate) ==
+                         DDS_RETCODE_OK;
+            }
+            break;
+        case DDS_XML_QOS_COPY_TAG_SEQ:
+            what = "CopyTagSeq";
+            copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=
+                     nullptr;
+            break;
+        case DDS_XML_QOS_COPY_PROPERTY: {
+            // One property of the source's list, found by its index, asserted into the target's list
+            // when properties are applied.
+            what = "CopyProperty";
+            if (!apply_properties) {
+                break;
+            }
+            auto *list = static_cast<DDS_PropertyQosPolicy *>(target);
+            auto *from_list = static_cast<DDS_PropertyQosPolicy *>(const_cast<void *>(source));
+            const DDS_Property_t *property =
+                    entry->width < DDS_PropertySeq_get_length(&from_list->value)
+                            ? DDS_PropertySeq_get_reference(&from_list->value, entry->width)
+                            : nullptr;
+            copied = property != nullptr && property->name != nullptr &&
+                     DDS_PropertyQosPolicyHelper_assert_property(list, property->name,
+                                                                 property->value != nullptr ? property->value : "",
+                                                                 property->propagate) == DDS_RETCODE_OK;
+            break;
+        }
+        case DDS_XML_QOS_COPY_LONG_SEQ:
+            what = "CopyLongSeq";
+            copied = DDS_LongSeq_copy(static_cast<DDS_LongSeq *>(target),
+                                      static_cast<const DDS_LongSeq *>(source)) != nullptr;
+            break;
+        default:
+            copied = false;
+            break;
+        }
+        if (!copied) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", what);
+            return DDS_BOOLEAN_FALSE;
         }
     }
     return DDS_BOOLEAN_TRUE;
@@ -955,10 +1095,21 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     }
     auto *markedBytes = reinterpret_cast<unsigned char *>(&marked);
     const auto *ownBytes = reinterpret_cast<const unsigned char *>(&self->qos);
+    // Policies with a string or list the document set are written whole (they cannot be marked
+    // without touching owned memory).
+    std::size_t rowCount = 0;
+    const ddsxml::PolicyRow *rows = ddsxml::policyRows(&rowCount);
+    bool writeWhole[128] = {};
     for (const DDS_XMLQosModificationEntry *entry = self->modifications.first; entry != nullptr;
          entry = entry->next) {
-        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD ||
-            static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+        if (static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            continue;
+        }
+        if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
+            const ddsxml::PolicyRow *row = ddsxml::policyRowAt(entry->offset);
+            if (row != nullptr && static_cast<std::size_t>(row - rows) < sizeof(writeWhole)) {
+                writeWhole[row - rows] = true;
+            }
             continue;
         }
         for (unsigned i = 0; i < entry->width; ++i) {
@@ -989,12 +1140,11 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     VOXXMLSaveContext_freeform(dst, ">\n");
     ddsxml::saveBaseList(object, &self->bases, dst);
     ++dst->depth;
-    if (self->qos_kind == DDS_XML_TOPIC_QOS || self->qos_kind == DDS_XML_DATAWRITER_QOS ||
-        self->qos_kind == DDS_XML_DATAREADER_QOS) {
-        DDS_DurabilityQosPolicy_save(&self->qos.durability, &compare->durability, dst);
-        DDS_DeadlineQosPolicy_save(&self->qos.deadline, &compare->deadline, dst);
-        DDS_ReliabilityQosPolicy_save(&self->qos.reliability, &compare->reliability, DDS_BOOLEAN_FALSE, dst);
-        DDS_HistoryQosPolicy_save(&self->qos.history, &compare->history, dst);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const ddsxml::PolicyRow &row = rows[i];
+        if ((row.kinds & ddsxml::kindBit(self->qos_kind)) != 0) {
+            row.save(&self->qos, writeWhole[i] ? nullptr : compare, dst);
+        }
     }
     --dst->depth;
     VOXXMLSaveContext_indent(dst);

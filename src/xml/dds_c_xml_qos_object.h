@@ -5,8 +5,29 @@
 #ifndef redevadi_xml_dds_c_xml_qos_object_h
 #define redevadi_xml_dds_c_xml_qos_object_h
 
+#include "redevadi/qos/dds_c_data_tag.h"
+#include "redevadi/qos/dds_c_property.h"
+#include "redevadi/qos/dds_c_qos_async.h"
+#include "redevadi/qos/dds_c_qos_availability.h"
+#include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
+#include "redevadi/qos/dds_c_qos_discovery.h"
+#include "redevadi/qos/dds_c_qos_discovery_config.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
+#include "redevadi/qos/dds_c_qos_logging.h"
+#include "redevadi/qos/dds_c_qos_monitoring.h"
+#include "redevadi/qos/dds_c_qos_multicast_mapping.h"
+#include "redevadi/qos/dds_c_qos_multichannel.h"
+#include "redevadi/qos/dds_c_qos_participant_limits.h"
+#include "redevadi/qos/dds_c_qos_participant_threads.h"
+#include "redevadi/qos/dds_c_qos_protocol.h"
+#include "redevadi/qos/dds_c_qos_publish_mode.h"
+#include "redevadi/qos/dds_c_qos_representation.h"
+#include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
+#include "redevadi/qos/dds_c_qos_transport.h"
+#include "redevadi/qos/dds_c_qos_transport_settings.h"
 #include "xml/dds_c_xml_object.h"
 
 typedef enum {
@@ -22,22 +43,109 @@ typedef enum {
 #define DDS_XML_QOS_KIND_COUNT 7
 #define DDS_XML_QOS_MAX_DEPTH 10
 #define DDS_XML_QOS_POLICY_SLOTS 64
+/* Longest tag kept for the path of open elements inside a policy; longer tags match nothing. */
+#define DDS_XML_QOS_TAG_MAX 64
+#define DDS_XML_QOS_PATH_MAX 256
 
 
 /* The policies a QoS element holds. Every kind shares this one layout, so a policy sits at the
  * same location whatever the kind and a topic element's entries replay onto a writer or reader
  * unchanged. The policy handlers fill it; the entity records take their values from it. */
 struct DDS_XMLQosPayload {
+    /* Topic, writer and reader delivery policies. */
     struct DDS_DurabilityQosPolicy durability;
     struct DDS_DeadlineQosPolicy deadline;
     struct DDS_ReliabilityQosPolicy reliability;
     struct DDS_HistoryQosPolicy history;
+    struct DDS_DurabilityServiceQosPolicy durability_service;
+    struct DDS_LatencyBudgetQosPolicy latency_budget;
+    struct DDS_LivelinessQosPolicy liveliness;
+    struct DDS_DestinationOrderQosPolicy destination_order;
+    struct DDS_ResourceLimitsQosPolicy resource_limits;
+    struct DDS_TransportPriorityQosPolicy transport_priority;
+    struct DDS_LifespanQosPolicy lifespan;
+    struct DDS_OwnershipQosPolicy ownership;
+    struct DDS_TypeConsistencyEnforcementQosPolicy type_consistency;
+    /* Writer policies. */
+    struct DDS_OwnershipStrengthQosPolicy ownership_strength;
+    struct DDS_WriterDataLifecycleQosPolicy writer_data_lifecycle;
+    struct DDS_DataWriterResourceLimitsQosPolicy writer_resource_limits;
+    struct DDS_DataWriterTransferModeQosPolicy transfer_mode;
+    struct DDS_PublishModeQosPolicy publish_mode;
+    struct DDS_TopicQueryDispatchQosPolicy topic_query_dispatch;
+    struct DDS_BatchQosPolicy batch;
+    struct DDS_DataWriterProtocolQosPolicy datawriter_protocol;
+    /* Writer and reader policies. */
+    struct DDS_AvailabilityQosPolicy availability;
+    struct DDS_TransportSelectionQosPolicy transport_selection;
+    struct DDS_ServiceQosPolicy service;
+    /* Reader policies. */
+    struct DDS_TimeBasedFilterQosPolicy time_based_filter;
+    struct DDS_ReaderDataLifecycleQosPolicy reader_data_lifecycle;
+    struct DDS_DataReaderResourceLimitsQosPolicy reader_resource_limits;
+    struct DDS_DataReaderProtocolQosPolicy datareader_protocol;
+    /* The entity name of any kind (participant, publisher, subscriber, writer or reader). */
+    struct DDS_EntityNameQosPolicy entity_name;
+    /* Publisher and subscriber policies. */
+    struct DDS_PresentationQosPolicy presentation;
+    struct DDS_EntityFactoryQosPolicy entity_factory;
+    struct DDS_AsynchronousPublisherQosPolicy asynchronous_publisher;
+    struct DDS_ExclusiveAreaQosPolicy exclusive_area;
+    struct DDS_PublisherProtocolQosPolicy publisher_protocol;
+    struct DDS_SubscriberProtocolQosPolicy subscriber_protocol;
+    struct DDS_TopicProtocolQosPolicy topic_protocol;
+    struct DDS_PartitionQosPolicy partition;
+    /* Participant policies. */
+    struct DDS_DomainParticipantResourceLimitsQosPolicy participant_resource_limits;
+    struct DDS_DomainParticipantProtocolQosPolicy participant_protocol;
+    struct DDS_WireProtocolQosPolicy wire_protocol;
+    struct DDS_TransportBuiltinQosPolicy transport_builtin;
+    struct DDS_DiscoveryQosPolicy discovery;
+    struct DDS_EventQosPolicy event;
+    struct DDS_ReceiverPoolQosPolicy receiver_pool;
+    struct DDS_DatabaseQosPolicy database;
+    struct DDS_TypeSupportQosPolicy type_support;
+    /* Participant factory policies. */
+    struct DDS_LoggingQosPolicy logging;
+    /* Free-form data and name/value lists. */
+    struct DDS_UserDataQosPolicy user_data;
+    struct DDS_TopicDataQosPolicy topic_data;
+    struct DDS_GroupDataQosPolicy group_data;
+    struct DDS_PropertyQosPolicy property;
+    struct DDS_DataTags data_tags;
+    /* Transport lists. */
+    struct DDS_TransportUnicastQosPolicy unicast;
+    struct DDS_TransportMulticastQosPolicy multicast;
+    struct DDS_MultiChannelQosPolicy multi_channel;
+    struct DDS_TransportEncapsulationQosPolicy encapsulation;
+    struct DDS_DataRepresentationQosPolicy representation;
+    struct DDS_TransportMulticastMappingQosPolicy multicast_mapping;
+    struct DDS_DiscoveryConfigQosPolicy discovery_config;
+    struct DDS_MonitoringQosPolicy monitoring;
 };
 
 /* Copy kinds of a modification entry. */
 typedef enum {
     DDS_XML_QOS_COPY_FIELD = 0,
-    DDS_XML_QOS_COPY_STRING = 1
+    DDS_XML_QOS_COPY_STRING = 1,
+    /* One property of a property list; the entry's width holds the property's index. */
+    DDS_XML_QOS_COPY_PROPERTY = 2,
+    DDS_XML_QOS_COPY_STRING_SEQ = 3,
+    DDS_XML_QOS_COPY_OCTET_SEQ = 4,
+    DDS_XML_QOS_COPY_LONG_SEQ = 5,
+    DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ = 6,
+    DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ = 7,
+    DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ = 8,
+    DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ = 9,
+    DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ = 10,
+    DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ = 11,
+    DDS_XML_QOS_COPY_TAG_SEQ = 12,
+    DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ = 13,
+    /* The typed properties of a participant element (builtin transport settings), asserted into
+     * the property list of the QoS the entry is applied to. */
+    DDS_XML_QOS_COPY_STRONGLY_TYPED_PROPERTY_SEQ = 14,
+    /* Metric selections: replayed by appending to the selections already held. */
+    DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ = 15
 } DDS_XMLQosCopyKind;
 
 struct DDS_XMLQosModificationEntryList;
@@ -84,6 +192,32 @@ struct DDS_XMLQos {
     DDS_UnsignedLong in_base_name;
     DDS_UnsignedLong duration_sec_set;
     DDS_UnsignedLong duration_nanosec_set;
+    /* The list of the current policy was emptied (or keeps its inherited items). */
+    DDS_UnsignedLong sequence_started;
+    /* One bit per nesting level of record lists: the record of that level is open. */
+    DDS_UnsignedLong sequence_item_open;
+    /* Tags of the open elements, by depth (1: the policy), and the path of the element that has
+     * just closed relative to its policy ("a/b/c"), for the handlers. */
+    char open_tags[DDS_XML_QOS_MAX_DEPTH + 1][DDS_XML_QOS_TAG_MAX];
+    char closed_path[DDS_XML_QOS_PATH_MAX];
+    /* Name/value pairs of the property and data-tag lists: the last name, the last value (owned),
+     * whether a name waits for its value, and the propagate flag of the current property. */
+    char nv_name[2048];
+    char *nv_value;
+    DDS_Boolean nv_name_pending;
+    /* The element that opened last carried a true xsi:nil: a string it gives is left NULL. */
+    DDS_Boolean nil_pending;
+    DDS_Boolean nv_propagate;
+    /* Settings of the builtin transports of a participant element, as properties; merged into
+     * the payload's property list when the element ends. item_pending: the interface list or
+     * comm_ports record being assembled in nv_value has no item yet. */
+    struct DDS_PropertyQosPolicy typed_properties;
+    DDS_Boolean item_pending;
+    DDS_Boolean logging_set;
+    DDS_Boolean monitoring_set;
+    DDS_Boolean entity_factory_set;
+    DDS_Boolean initial_peers_set;
+    DDS_Boolean multicast_receive_addresses_set;
 };
 
 /* qos_profile: its bases (attribute base first, then the base_name list) and the QoS elements. */
@@ -151,15 +285,77 @@ DDSCDllExport DDS_Boolean DDS_XMLQos_is_inheritance_loop(DDS_XMLObject *self, DD
 DDSCDllExport DDS_Boolean DDS_XMLQos_resolve(struct DDS_XMLQos *self, DDS_XMLObject *walk_from,
                                              DDS_Boolean profile_walk);
 
-/* Policy end-tag handlers. */
-DDSCDllExport void DDS_XMLQos_onEndDurabilityElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                                     DDS_XMLContext *context);
-DDSCDllExport void DDS_XMLQos_onEndDeadlineElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                                   DDS_XMLContext *context);
-DDSCDllExport void DDS_XMLQos_onEndReliabilityElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                                      DDS_XMLContext *context);
-DDSCDllExport void DDS_XMLQos_onEndHistoryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
-                                                  DDS_XMLContext *context);
+/* Policy end-tag handlers, one per policy element: each receives the end tags inside its policy
+ * (the path of the closed element relative to the policy is in closed_path). */
+#define DDS_XML_QOS_DECLARE_HANDLER(NAME) \
+    DDSCDllExport void DDS_XMLQos_onEnd##NAME##Element(struct DDS_XMLQos *self, const char *tag, const char *text, \
+                                                       DDS_XMLContext *context);
+DDS_XML_QOS_DECLARE_HANDLER(Durability)
+DDS_XML_QOS_DECLARE_HANDLER(DurabilityService)
+DDS_XML_QOS_DECLARE_HANDLER(Deadline)
+DDS_XML_QOS_DECLARE_HANDLER(LatencyBudget)
+DDS_XML_QOS_DECLARE_HANDLER(Liveliness)
+DDS_XML_QOS_DECLARE_HANDLER(Reliability)
+DDS_XML_QOS_DECLARE_HANDLER(DestinationOrder)
+DDS_XML_QOS_DECLARE_HANDLER(History)
+DDS_XML_QOS_DECLARE_HANDLER(ResourceLimits)
+DDS_XML_QOS_DECLARE_HANDLER(TransportPriority)
+DDS_XML_QOS_DECLARE_HANDLER(Lifespan)
+DDS_XML_QOS_DECLARE_HANDLER(Ownership)
+DDS_XML_QOS_DECLARE_HANDLER(TypeConsistency)
+DDS_XML_QOS_DECLARE_HANDLER(OwnershipStrength)
+DDS_XML_QOS_DECLARE_HANDLER(UserWriterDataLifecycle)
+DDS_XML_QOS_DECLARE_HANDLER(DataWriterResourceLimits)
+DDS_XML_QOS_DECLARE_HANDLER(DataWriterTransferMode)
+DDS_XML_QOS_DECLARE_HANDLER(PublishMode)
+DDS_XML_QOS_DECLARE_HANDLER(TopicQuery)
+DDS_XML_QOS_DECLARE_HANDLER(Batch)
+DDS_XML_QOS_DECLARE_HANDLER(DataWriterProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(Availability)
+DDS_XML_QOS_DECLARE_HANDLER(TransportSelection)
+DDS_XML_QOS_DECLARE_HANDLER(Service)
+DDS_XML_QOS_DECLARE_HANDLER(TimeBasedFilter)
+DDS_XML_QOS_DECLARE_HANDLER(ReaderDataLifecycle)
+DDS_XML_QOS_DECLARE_HANDLER(DataReaderResourceLimits)
+DDS_XML_QOS_DECLARE_HANDLER(DataReaderProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(EntityName)
+DDS_XML_QOS_DECLARE_HANDLER(Presentation)
+DDS_XML_QOS_DECLARE_HANDLER(EntityFactory)
+DDS_XML_QOS_DECLARE_HANDLER(AsynchronousPublisher)
+DDS_XML_QOS_DECLARE_HANDLER(ExclusiveArea)
+DDS_XML_QOS_DECLARE_HANDLER(PublisherProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(SubscriberProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(TopicProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(Partition)
+DDS_XML_QOS_DECLARE_HANDLER(ParticipantResourceLimits)
+DDS_XML_QOS_DECLARE_HANDLER(DomainParticipantProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(WireProtocol)
+DDS_XML_QOS_DECLARE_HANDLER(TransportBuiltin)
+DDS_XML_QOS_DECLARE_HANDLER(Discovery)
+DDS_XML_QOS_DECLARE_HANDLER(Event)
+DDS_XML_QOS_DECLARE_HANDLER(ReceiverPool)
+DDS_XML_QOS_DECLARE_HANDLER(Database)
+DDS_XML_QOS_DECLARE_HANDLER(TypeSupport)
+DDS_XML_QOS_DECLARE_HANDLER(Logging)
+DDS_XML_QOS_DECLARE_HANDLER(UserData)
+DDS_XML_QOS_DECLARE_HANDLER(TopicData)
+DDS_XML_QOS_DECLARE_HANDLER(GroupData)
+DDS_XML_QOS_DECLARE_HANDLER(Property)
+DDS_XML_QOS_DECLARE_HANDLER(DataTag)
+DDS_XML_QOS_DECLARE_HANDLER(TransportUnicast)
+DDS_XML_QOS_DECLARE_HANDLER(TransportMulticast)
+DDS_XML_QOS_DECLARE_HANDLER(LocatorFilter)
+DDS_XML_QOS_DECLARE_HANDLER(TransportEncapsulation)
+DDS_XML_QOS_DECLARE_HANDLER(DataRepresentation)
+DDS_XML_QOS_DECLARE_HANDLER(TransportMulticastMapping)
+DDS_XML_QOS_DECLARE_HANDLER(DiscoveryConfig)
+DDS_XML_QOS_DECLARE_HANDLER(Monitoring)
+/* Start tags inside transport_builtin: interface lists and the comm_ports text. */
+DDSCDllExport void DDS_XMLQos_onStartTransportBuiltinChild(struct DDS_XMLQos *self, const char *tag,
+                                                           DDS_XMLContext *context);
+/* Replaces the bytes of target by those of an octet text; records nothing. */
+DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
+                                                        const char *tag, const char *text, DDS_XMLContext *context);
 /* Shared by handlers: the sec/nanosec children of a duration at the given location of the
  * current policy. Returns TRUE when the tag was one of them. */
 DDSCDllExport DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Duration_t *duration,

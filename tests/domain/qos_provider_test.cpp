@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -69,6 +70,9 @@ protected:
     }
     void TearDown() override
     {
+        for (DDS_XMLQosPayload &payload : payloads_) {
+            DDS_XMLQosPayload_finalize(&payload);
+        }
         DDS_QosProvider_delete(provider_);
         DDS_ProfileQosPolicy_finalize(&policy_);
         std::remove((dir_ + "/USER_QOS_PROFILES.xml").c_str());
@@ -88,12 +92,16 @@ protected:
     DDS_XMLQosPayload get(DDS_XMLQosKind kind, const char *library, const char *profile, const char *topic,
                           DDS_ReturnCode_t expected = DDS_RETCODE_OK)
     {
-        DDS_XMLQosPayload qos;
+        // The payload owns lists and strings: it lives until the test ends and is returned as a
+        // view that the caller does not release.
+        payloads_.emplace_back();
+        DDS_XMLQosPayload &qos = payloads_.back();
         DDS_XMLQosPayload_initialize(&qos);
         EXPECT_EQ(DDS_QosProvider_get_qos_from_profileI(provider_, kind, &qos, library, profile, topic), expected);
-        DDS_XMLQosPayload_finalize(&qos);  // no owned strings are set by these documents
         return qos;
     }
+
+    std::deque<DDS_XMLQosPayload> payloads_;
 
     std::string dir_;
     std::string previous_;

@@ -137,6 +137,11 @@ DDSCDllExport void DDS_WireProtocolPolicy_saveRtpsWellKnownPorts(const struct DD
                                                                  const struct DDS_RtpsWellKnownPorts_t *base,
                                                                  struct VOXXMLSaveContext *context);
 /* Element "rtps_object_id": "RTPS_AUTO_ID" for 0, "0x%x" otherwise; nothing when equal to the base. */
+/* One RTPS id element (name): "RTPS_AUTO_ID" for DDS_RTPS_AUTO_ID, else the value in hexadecimal;
+ * nothing when base is given and equal. */
+DDSCDllExport void DDS_WireProtocolPolicy_saveRtpsId(const char *name, DDS_UnsignedLong value,
+                                                     const DDS_UnsignedLong *base,
+                                                     struct VOXXMLSaveContext *context);
 DDSCDllExport void DDS_WireProtocolQosPolicy_saveRtpsObjectId(DDS_UnsignedLong value,
                                                               const DDS_UnsignedLong *base,
                                                               struct VOXXMLSaveContext *context);

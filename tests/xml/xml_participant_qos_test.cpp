@@ -1,0 +1,447 @@
+// A participant profile that sets every participant-level policy element the QoS elements parse,
+// resolved through inheritance into the participant QoS record.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "test_support.h"
+#include "xml_parser_fixture.h"
+#include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_qos_object.h"
+
+namespace {
+
+const char *const DOCUMENT = R"(<dds>
+<qos_library name="Lib">
+  <qos_profile name="Base">
+    <domain_participant_qos>
+      <discovery>
+        <initial_peers><element>udpv4://10.0.0.1</element><element>3@shmem://</element></initial_peers>
+        <metatraffic_transport_priority>4</metatraffic_transport_priority>
+      </discovery>
+      <wire_protocol><participant_id>9</participant_id></wire_protocol>
+      <database><cleanup_period><sec>5</sec></cleanup_period></database>
+    </domain_participant_qos>
+  </qos_profile>
+  <qos_profile name="Participant" base_name="Base">
+    <domain_participant_qos>
+      <entity_factory><autoenable_created_entities>false</autoenable_created_entities></entity_factory>
+      <participant_name><name>sensor</name><role_name>edge</role_name></participant_name>
+      <partition><name><element>A*</element><element>B</element></name></partition>
+      <discovery>
+        <enabled_transports><element>udpv4</element></enabled_transports>
+        <multicast_receive_addresses><element>udpv4://239.255.0.9</element></multicast_receive_addresses>
+        <accept_unknown_peers>false</accept_unknown_peers>
+        <enable_endpoint_discovery>false</enable_endpoint_discovery>
+      </discovery>
+      <wire_protocol>
+        <rtps_host_id>0x0A0B0C0D</rtps_host_id>
+        <rtps_app_id>RTPS_AUTO_ID</rtps_app_id>
+        <rtps_instance_id>77</rtps_instance_id>
+        <rtps_well_known_ports><port_base>9000</port_base><domain_id_gain>300</domain_id_gain>
+          <participant_id_gain>3</participant_id_gain></rtps_well_known_ports>
+        <rtps_reserved_port_mask>RTPS_RESERVED_PORT_BUILTIN_UNICAST|RTPS_RESERVED_PORT_USER_UNICAST</rtps_reserved_port_mask>
+        <rtps_auto_id_kind>RTPS_AUTO_ID_FROM_MAC</rtps_auto_id_kind>
+        <compute_crc>true</compute_crc>
+        <check_crc>yes</check_crc>
+      </wire_protocol>
+      <transport_builtin><mask>UDPv4|UDPv6</mask></transport_builtin>
+      <resource_limits>
+        <local_writer_allocation><initial_count>2</initial_count><max_count>20</max_count>
+          <incremental_count>AUTO_COUNT</incremental_count></local_writer_allocation>
+        <remote_participant_allocation><max_count>LENGTH_UNLIMITED</max_count></remote_participant_allocation>
+        <max_partitions>12</max_partitions>
+        <ignored_entity_replacement_kind>NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT</ignored_entity_replacement_kind>
+        <shmem_ref_transfer_mode_max_segments>40</shmem_ref_transfer_mode_max_segments>
+      </resource_limits>
+      <event>
+        <thread><mask>FLOATING_POINT|STDIO</mask><priority>12</priority><stack_size>65536</stack_size>
+          <cpu_list><element>1</element><element>3</element></cpu_list>
+          <cpu_rotation>THREAD_SETTINGS_CPU_RR_ROTATION</cpu_rotation></thread>
+        <initial_count>64</initial_count><max_count>512</max_count>
+      </event>
+      <receiver_pool><thread><priority>THREAD_PRIORITY_HIGH</priority></thread>
+        <buffer_size>65000</buffer_size><buffer_alignment>32</buffer_alignment></receiver_pool>
+      <database>
+        <shutdown_timeout><sec>2</sec><nanosec>500</nanosec></shutdown_timeout>
+        <shutdown_cleanup_period><nanosec>100000</nanosec><sec>0</sec></shutdown_cleanup_period>
+        <initial_records>2048</initial_records><max_skiplist_level>9</max_skiplist_level>
+        <max_weak_references>100</max_weak_references><initial_weak_references>10</initial_weak_references>
+      </database>
+      <type_support><cdr_padding_kind>ZERO_CDR_PADDING</cdr_padding_kind></type_support>
+      <user_data><value>0x01,0x02,3</value></user_data>
+      <property><value>
+        <element><name>dds.transport.UDPv4.builtin.parent.message_size_max</name><value>9000</value></element>
+        <element><name>app.tag</name><value>x</value><propagate>true</propagate></element>
+      </value></property>
+      <default_unicast><value><element><transports><element>udpv4</element></transports>
+        <receive_port>7411</receive_port></element></value></default_unicast>
+      <multicast_mapping><value><element><addresses>239.255.1.1</addresses>
+        <topic_expression>Sq*</topic_expression></element></value></multicast_mapping>
+      <discovery_config>
+        <participant_liveliness_lease_duration><sec>30</sec><nanosec>0</nanosec></participant_liveliness_lease_duration>
+        <remote_participant_purge_kind>NO_REMOTE_PARTICIPANT_PURGE</remote_participant_purge_kind>
+        <initial_participant_announcements>7</initial_participant_announcements>
+        <builtin_discovery_plugins>SPDP|SEDP</builtin_discovery_plugins>
+        <publication_writer><heartbeat_period><sec>1</sec><nanosec>250000000</nanosec></heartbeat_period>
+          <max_heartbeat_retries>12</max_heartbeat_retries></publication_writer>
+        <publication_writer_publish_mode><kind>ASYNCHRONOUS_PUBLISH_MODE_QOS</kind>
+          <flow_controller_name>DDS_FIXED_RATE_FLOW_CONTROLLER_NAME</flow_controller_name></publication_writer_publish_mode>
+        <participant_reader_resource_limits><max_samples>64</max_samples></participant_reader_resource_limits>
+        <asynchronous_publisher><thread><stack_size>131072</stack_size></thread></asynchronous_publisher>
+      </discovery_config>
+    </domain_participant_qos>
+  </qos_profile>
+</qos_library>
+</dds>
+)";
+
+// The participant record's members that the XML policies fill, each initialized and copied by the
+// policy's own operations.
+struct ParticipantRecord {
+    ParticipantRecord()
+    {
+        std::memset(static_cast<void *>(&qos), 0, sizeof(qos));
+        DDS_DiscoveryQosPolicy_initialize(&qos.discovery);
+        DDS_DomainParticipantResourceLimitsQosPolicy_initialize(&qos.resource_limits);
+        DDS_EventQosPolicy_initialize(&qos.event);
+        DDS_ReceiverPoolQosPolicy_initialize(&qos.receiver_pool);
+        DDS_DatabaseQosPolicy_initialize(&qos.database);
+        DDS_EntityNameQosPolicy_initialize(&qos.participant_name);
+        DDS_PartitionQosPolicy_initialize(&qos.partition);
+        DDS_UserDataQosPolicy_initialize(&qos.user_data);
+        DDS_PropertyQosPolicy_initialize(&qos.property);
+        DDS_TransportUnicastQosPolicy_initialize(&qos.default_unicast);
+        DDS_TransportMulticastMappingQosPolicy_initialize(&qos.multicast_mapping);
+        DDS_DiscoveryConfigQosPolicy_initialize(&qos.discovery_config);
+    }
+    ~ParticipantRecord()
+    {
+        DDS_DiscoveryQosPolicy_finalize(&qos.discovery);
+        DDS_DomainParticipantResourceLimitsQosPolicy_finalize(&qos.resource_limits);
+        DDS_EventQosPolicy_finalize(&qos.event);
+        DDS_ReceiverPoolQosPolicy_finalize(&qos.receiver_pool);
+        DDS_DatabaseQosPolicy_finalize(&qos.database);
+        DDS_EntityNameQosPolicy_finalize(&qos.participant_name);
+        DDS_PartitionQosPolicy_finalize(&qos.partition);
+        DDS_UserDataQosPolicy_finalize(&qos.user_data);
+        DDS_PropertyQosPolicy_finalize(&qos.property);
+        DDS_TransportUnicastQosPolicy_finalize(&qos.default_unicast);
+        DDS_TransportMulticastMappingQosPolicy_finalize(&qos.multicast_mapping);
+        DDS_DiscoveryConfigQosPolicy_finalize(&qos.discovery_config);
+    }
+    bool fill(const DDS_XMLQosPayload &from)
+    {
+        qos.entity_factory = from.entity_factory;
+        qos.wire_protocol = from.wire_protocol;
+        qos.transport_builtin = from.transport_builtin;
+        qos.protocol = from.participant_protocol;
+        qos.type_support = from.type_support;
+        return DDS_DiscoveryQosPolicy_copy(&qos.discovery, &from.discovery) != nullptr &&
+               DDS_DomainParticipantResourceLimitsQosPolicy_copy(&qos.resource_limits,
+                                                                 &from.participant_resource_limits) != nullptr &&
+               DDS_EventQosPolicy_copy(&qos.event, &from.event) != nullptr &&
+               DDS_ReceiverPoolQosPolicy_copy(&qos.receiver_pool, &from.receiver_pool) != nullptr &&
+               DDS_DatabaseQosPolicy_copy(&qos.database, &from.database) != nullptr &&
+               DDS_EntityNameQosPolicy_copy(&qos.participant_name, &from.entity_name) != nullptr &&
+               DDS_PartitionQosPolicy_copy(&qos.partition, &from.partition) != nullptr &&
+               DDS_UserDataQosPolicy_copy(&qos.user_data, &from.user_data) != nullptr &&
+               DDS_PropertyQosPolicy_copy(&qos.property, &from.property) != nullptr &&
+               DDS_TransportUnicastQosPolicy_copy(&qos.default_unicast, &from.unicast) != nullptr &&
+               DDS_TransportMulticastMappingQosPolicy_copy(&qos.multicast_mapping, &from.multicast_mapping) !=
+                       nullptr &&
+               DDS_DiscoveryConfigQosPolicy_copy(&qos.discovery_config, &from.discovery_config) != nullptr;
+    }
+    DDS_DomainParticipantQos qos;
+};
+
+std::string text(DDS_StringSeq *seq, DDS_Long index)
+{
+    const char *value = DDS_StringSeq_get(seq, index);
+    return value != nullptr ? value : "<null>";
+}
+
+class XmlParticipantQosTest : public testsupport::XmlParserFixture {};
+
+TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
+{
+    const char *pieces[] = {DOCUMENT};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "Lib::Participant"),
+                                                                         DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    ParticipantRecord record;
+    ASSERT_TRUE(record.fill(element->qos));
+    DDS_DomainParticipantQos &qos = record.qos;
+
+    EXPECT_FALSE(qos.entity_factory.autoenable_created_entities);
+    EXPECT_STREQ(qos.participant_name.name, "sensor");
+    EXPECT_STREQ(qos.participant_name.role_name, "edge");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.partition.name), 2);
+    EXPECT_EQ(text(&qos.partition.name, 0), "A*");
+
+    // Discovery: the peers come from the base profile, the rest from the derived one.
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.initial_peers), 2);
+    EXPECT_EQ(text(&qos.discovery.initial_peers, 0), "udpv4://10.0.0.1");
+    EXPECT_EQ(text(&qos.discovery.initial_peers, 1), "3@shmem://");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.enabled_transports), 1);
+    EXPECT_EQ(text(&qos.discovery.enabled_transports, 0), "udpv4");
+    ASSERT_EQ(DDS_StringSeq_get_length(&qos.discovery.multicast_receive_addresses), 1);
+    EXPECT_EQ(qos.discovery.metatraffic_transport_priority, 4);
+    EXPECT_FALSE(qos.discovery.accept_unknown_peers);
+    EXPECT_FALSE(qos.discovery.enable_endpoint_discovery);
+    EXPECT_TRUE(element->initial_peers_set);  // given by the base, and the flag travels with the QoS
+
+    EXPECT_EQ(qos.wire_protocol.participant_id, 9);
+    EXPECT_EQ(qos.wire_protocol.rtps_host_id, 0x0A0B0C0Du);
+    EXPECT_EQ(qos.wire_protocol.rtps_app_id, 0u);
+    EXPECT_EQ(qos.wire_protocol.rtps_instance_id, 77u);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.port_base, 9000);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.domain_id_gain, 300);
+    EXPECT_EQ(qos.wire_protocol.rtps_well_known_ports.participant_id_gain, 3);
+    EXPECT_EQ(qos.wire_protocol.rtps_reserved_port_mask,
+              DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST | DDS_RTPS_RESERVED_PORT_USER_UNICAST);
+    EXPECT_EQ(qos.wire_protocol.rtps_auto_id_kind, DDS_RTPS_AUTO_ID_FROM_MAC);
+    EXPECT_TRUE(qos.wire_protocol.compute_crc);
+    EXPECT_TRUE(qos.wire_protocol.check_crc);
+    EXPECT_EQ(qos.transport_builtin.mask, DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_UDPv6);
+
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.initial_count, 2);
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.max_count, 20);
+    EXPECT_EQ(qos.resource_limits.local_writer_allocation.incremental_count, -2);
+    EXPECT_EQ(qos.resource_limits.remote_participant_allocation.max_count, -1);
+    EXPECT_EQ(qos.resource_limits.max_partitions, 12);
+    EXPECT_EQ(qos.resource_limits.ignored_entity_replacement_kind, DDS_NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT);
+    EXPECT_EQ(qos.resource_limits.shmem_ref_transfer_mode_max_segments, 40u);
+
+    EXPECT_EQ(qos.event.thread.mask, DDS_THREAD_SETTINGS_FLOATING_POINT | DDS_THREAD_SETTINGS_STDIO);
+    EXPECT_EQ(qos.event.thread.priority, 12);
+    EXPECT_EQ(qos.event.thread.stack_size, 65536);
+    ASSERT_EQ(DDS_LongSeq_get_length(&qos.event.thread.cpu_list), 2);
+    EXPECT_EQ(*DDS_LongSeq_get_reference(&qos.event.thread.cpu_list, 1), 3);
+    EXPECT_EQ(qos.event.thread.cpu_rotation, DDS_THREAD_SETTINGS_CPU_RR_ROTATION);
+    EXPECT_EQ(qos.event.initial_count, 64);
+    EXPECT_EQ(qos.event.max_count, 512);
+    EXPECT_EQ(qos.receiver_pool.thread.priority, DDS_THREAD_SETTINGS_PRIORITY_DEFAULT);
+    EXPECT_EQ(qos.receiver_pool.buffer_size, 65000);
+    EXPECT_EQ(qos.receiver_pool.buffer_alignment, 32);
+
+    EXPECT_EQ(qos.database.cleanup_period.sec, 5);  // from the base
+    EXPECT_EQ(qos.database.cleanup_period.nanosec, 0u);
+    EXPECT_EQ(qos.database.shutdown_timeout.sec, 2);
+    EXPECT_EQ(qos.database.shutdown_timeout.nanosec, 500u);
+    EXPECT_EQ(qos.database.shutdown_cleanup_period.sec, 0);
+    EXPECT_EQ(qos.database.shutdown_cleanup_period.nanosec, 100000u);
+    EXPECT_EQ(qos.database.initial_records, 2048);
+    EXPECT_EQ(qos.database.max_skiplist_level, 9);
+    EXPECT_EQ(qos.database.max_weak_references, 100);
+    EXPECT_EQ(qos.database.initial_weak_references, 10);
+    EXPECT_EQ(qos.type_support.cdr_padding_kind, DDS_ZERO_CDR_PADDING);
+
+    ASSERT_EQ(DDS_OctetSeq_get_length(&qos.user_data.value), 3);
+    EXPECT_EQ(DDS_OctetSeq_get(&qos.user_data.value, 2), 3);
+    DDS_Property_t *property = nullptr;
+    ASSERT_GE(DDS_PropertyQosPolicyHelper_lookup_property_index(&qos.property, "app.tag", &property), 0);
+    EXPECT_STREQ(property->value, "x");
+    EXPECT_TRUE(property->propagate);
+    ASSERT_EQ(DDS_TransportUnicastSettingsSeq_get_length(&qos.default_unicast.value), 1);
+    DDS_TransportUnicastSettings_t *unicast = DDS_TransportUnicastSettingsSeq_get_reference(&qos.default_unicast.value, 0);
+    EXPECT_EQ(unicast->receive_port, 7411);
+    ASSERT_EQ(DDS_StringSeq_get_length(&unicast->transports), 1);
+    ASSERT_EQ(DDS_TransportMulticastMappingSeq_get_length(&qos.multicast_mapping.value), 1);
+    EXPECT_STREQ(DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0)->topic_expression,
+                 "Sq*");
+
+    const DDS_DiscoveryConfigQosPolicy &config = qos.discovery_config;
+    EXPECT_EQ(config.participant_liveliness_lease_duration.sec, 30);
+    EXPECT_EQ(config.remote_participant_purge_kind, DDS_NO_REMOTE_PARTICIPANT_PURGE);
+    EXPECT_EQ(config.initial_participant_announcements, 7);
+    EXPECT_EQ(config.builtin_discovery_plugins, DDS_DISCOVERYCONFIG_BUILTIN_SDP);
+    EXPECT_EQ(config.publication_writer.heartbeat_period.sec, 1);
+    EXPECT_EQ(config.publication_writer.heartbeat_period.nanosec, 250000000u);
+    EXPECT_EQ(config.publication_writer.max_heartbeat_retries, 12);
+    EXPECT_EQ(config.publication_writer_publish_mode.kind, DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS);
+    EXPECT_STREQ(config.publication_writer_publish_mode.flow_controller_name, "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME");
+    EXPECT_EQ(config.participant_reader_resource_limits.max_samples, 64);
+    EXPECT_EQ(config.asynchronous_publisher.thread.stack_size, 131072);
+}
+
+}  // namespace
+
+namespace {
+
+// The factory's monitoring and logging policies, with metric selections accumulated from a base.
+TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
+{
+    const char *const document = R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_factory_qos><monitoring><telemetry_data><metrics>
+    <element><resource_selection>//*</resource_selection>
+      <enabled_metrics_selection><element>*</element></enabled_metrics_selection></element>
+  </metrics></telemetry_data></monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="Factory">
+    <base_name><element>Base</element></base_name>
+    <participant_factory_qos>
+      <logging><verbosity>WARNING</verbosity><category>DISCOVERY</category><print_format>VERBOSE</print_format>
+        <output_file>out.log</output_file><max_bytes_per_file>1000</max_bytes_per_file></logging>
+      <monitoring>
+        <enable>true</enable>
+        <application_name>probe</application_name>
+        <distribution_settings>
+          <dedicated_participant><domain_id>9</domain_id>
+            <collector_initial_peers><element>udpv4://10.1.1.1</element></collector_initial_peers>
+          </dedicated_participant>
+          <event_settings><concurrency_level>DEFAULT</concurrency_level>
+            <thread><priority>5</priority></thread>
+            <publication_period><sec>3</sec></publication_period></event_settings>
+          <logging_settings><max_historical_logs>0x20</max_historical_logs></logging_settings>
+        </distribution_settings>
+        <telemetry_data>
+          <metrics><element><resource_selection>/participants/*</resource_selection>
+            <disabled_metrics_selection><element>dds_*</element><element>x</element></disabled_metrics_selection>
+          </element></metrics>
+          <logs><user_forwarding_level>warning</user_forwarding_level>
+            <middleware_forwarding_level>DEBUG</middleware_forwarding_level></logs>
+        </telemetry_data>
+      </monitoring>
+    </participant_factory_qos>
+  </qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+            DDS_XMLObject_lookup(root_, "Lib::Factory"), DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->monitoring_set);
+    EXPECT_TRUE(element->logging_set);
+
+    const DDS_LoggingQosPolicy &logging = element->qos.logging;
+    EXPECT_EQ(logging.verbosity, 0x7);
+    EXPECT_EQ(logging.category, 5);
+    EXPECT_EQ(logging.print_format, 0x3E16);
+    EXPECT_STREQ(logging.output_file, "out.log");
+    EXPECT_EQ(logging.max_bytes_per_file, 1000);
+
+    DDS_MonitoringQosPolicy &monitoring = element->qos.monitoring;
+    EXPECT_TRUE(monitoring.enable);
+    EXPECT_STREQ(monitoring.application_name, "probe");
+    EXPECT_EQ(monitoring.distribution_settings.dedicated_participant.domain_id, 9);
+    ASSERT_EQ(DDS_StringSeq_get_length(&monitoring.distribution_settings.dedicated_participant.collector_initial_peers),
+              1);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.concurrency_level, 10u);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.thread.priority, 5);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.publication_period.sec, 3);
+    EXPECT_EQ(monitoring.distribution_settings.event_settings.publication_period.nanosec, 0u);
+    EXPECT_EQ(monitoring.distribution_settings.logging_settings.max_historical_logs, 32u);
+    EXPECT_EQ(monitoring.telemetry_data.logs.user_forwarding_level, 31);
+    EXPECT_EQ(monitoring.telemetry_data.logs.middleware_forwarding_level, 255);
+
+    // The base's selection and this element's own one.
+    DDS_MonitoringMetricSelectionSeq *metrics = &monitoring.telemetry_data.metrics;
+    ASSERT_GE(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
+    bool own = false;
+    bool inherited = false;
+    for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
+        DDS_MonitoringMetricSelection *selection = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i);
+        const std::string resource = selection->resource_selection != nullptr ? selection->resource_selection : "";
+        if (resource == "/participants/*") {
+            own = true;
+            EXPECT_EQ(DDS_StringSeq_get_length(&selection->disabled_metrics_selection), 2);
+            EXPECT_EQ(DDS_StringSeq_get_length(&selection->enabled_metrics_selection), 0);
+        } else if (resource == "//*") {
+            inherited = true;
+        }
+    }
+    EXPECT_TRUE(own);
+    EXPECT_TRUE(inherited);
+}
+
+}  // namespace
+
+namespace {
+
+std::string propertyValue(const DDS_XMLQosPayload &qos, const char *name)
+{
+    DDS_Property_t *property = nullptr;
+    auto *policy = const_cast<DDS_PropertyQosPolicy *>(&qos.property);
+    if (DDS_PropertyQosPolicyHelper_lookup_property_index(policy, name, &property) < 0 || property == nullptr) {
+        return "<none>";
+    }
+    return property->value != nullptr ? property->value : "<null>";
+}
+
+// Builtin transport settings become properties of the participant, inherited by derived profiles.
+TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
+{
+    const char *const document = R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><domain_participant_qos><transport_builtin>
+    <mask>UDPv4 | UDPv6</mask>
+    <udpv4><message_size_max>0x2000</message_size_max><use_zero_copy>true</use_zero_copy>
+      <allow_interfaces_list><element>eth0</element><element>10.*</element></allow_interfaces_list>
+      <port_offset>65535</port_offset><send_blocking>TRANSPORT_BLOCKING_NEVER</send_blocking></udpv4>
+    <shmem><message_size_max>4096</message_size_max><receive_buffer_size>8192</receive_buffer_size></shmem>
+    <udpv4_wan><comm_ports><default><host>7000</host><public>7001</public></default>
+      <mappings><element><rtps>7400</rtps><host>7402</host><public>7403</public></element></mappings>
+    </comm_ports><deny_interfaces_list></deny_interfaces_list></udpv4_wan>
+  </transport_builtin></domain_participant_qos></qos_profile>
+  <qos_profile name="Derived" base_name="Base"><domain_participant_qos>
+    <transport_builtin><udpv6><use_zero_copy>no</use_zero_copy></udpv6></transport_builtin>
+  </domain_participant_qos></qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+            DDS_XMLObject_lookup(root_, "Lib::Derived"), DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    ASSERT_NE(element, nullptr);
+    const DDS_XMLQosPayload &qos = element->qos;
+    EXPECT_EQ(qos.transport_builtin.mask, DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_UDPv6);
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.parent.message_size_max"), "0x2000");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.no_zero_copy"), "false");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.parent.allow_interfaces_list"), "eth0,10.*");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.port_offset"), "65535");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4.builtin.send_blocking"), "TRANSPORT_BLOCKING_NEVER");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.shmem.builtin.parent.message_size_max"), "4096");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.shmem.builtin.receive_buffer_size"), "8192");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.comm_ports"),
+              "{\"default\":{\"host\":7000,\"public\":7001},\"mappings\":[{\"rtps\":7400,\"host\":7402,\"public\":7403}]}");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.parent.deny_interfaces_list"), "");
+    EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv6.builtin.no_zero_copy"), "true");
+}
+
+TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
+{
+    const struct {
+        const char *settings;
+        const char *message;
+    } cases[] = {
+            {"<udpv4><port_offset>65536</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
+            {"<udpv4><port_offset>LENGTH_UNLIMITED</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
+            {"<udpv4><thread_name_prefix>ninechars</thread_name_prefix></udpv4>", "thread_name_prefix too long"},
+            {"<udpv4><ignore_loopback_interface>2</ignore_loopback_interface></udpv4>", "ignore_loopback_interface"},
+            {"<udpv6><join_multicast_group_timeout>-1</join_multicast_group_timeout></udpv6>",
+             "join_multicast_group_timeout"},
+            {"<shmem><properties_bitmap>SOMETIMES</properties_bitmap></shmem>", "properties_bitmap"},
+            {"<udpv4><unicast_enabled>maybe</unicast_enabled></udpv4>", "boolean expected"},
+            {"<udpv4><message_size_max>big</message_size_max></udpv4>", "No valid digit found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<domain_participant_qos><transport_builtin>") +
+                                     c.settings +
+                                     "</transport_builtin></domain_participant_qos></qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+    }
+}
+
+}  // namespace
