@@ -88,4 +88,7 @@
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 
+#include "redevadi/domain/dds_c_transport_builtin.h"
+#include "redevadi/domain/dds_c_flow_controller.h"
+
 #endif
