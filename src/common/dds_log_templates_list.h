@@ -94,4 +94,10 @@
     X(DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE, 0x020F0A04, "Unlocking the storage service\n") \
     X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
     X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
-    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n")
+    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n") \
+    X(DDS_LOG_CONCATENATE_FLOW_CONTROLLER_PROPERTY_FAILURE, 0x020F0E00, "!concatenate flow controller property\n") \
+    X(DDS_LOG_TRANSPORT_PROPERTIES_NOT_INITIALIZED_ERROR_s, 0x020F0E01, "ERROR: Properties for transport '%s' not correctly initialized\n") \
+    X(DDS_LOG_DEBUG_s, 0x020F0E02, "%s\n") \
+    X(DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, 0x020F0E03, "!install transport plugin aliases = %s\n") \
+    X(DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, 0x020F0E04, "invalid value for property: %s\n") \
+    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n")
