@@ -94,4 +94,9 @@
     X(DDS_LOG_REGISTRY_UNLOCKING_FROM_STATE, 0x020F0A04, "Unlocking the storage service\n") \
     X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
     X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
-    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n")
+    X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n") \
+    X(DDS_LOG_INCONSISTENT_PROPERTY, 0x020F0CB0, "inconsistent QoS property\n") \
+    X(DDS_LOG_QOS_HEADER_ss, 0x020F0CB1, "Entity name: '%s', Role name: '%s', Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
+    X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n")
