@@ -8,8 +8,9 @@
  * `maxTokens`; a job needs one token per `bytesPerToken` bytes (rounded up). -1 means unlimited for
  * maxTokens, tokensAddedPerPeriod and bytesPerToken: with unlimited tokens added, or with
  * unlimited bytes per token and any token, a job goes out as soon as it is queued. A bucket starts
- * with one period's tokens. A job larger than the bucket can ever hold goes out when the bucket is
- * full and empties it, so that it is not held back for ever.
+ * with one period's tokens (an on-demand one, with an infinite period, empty). A job larger than the
+ * bucket can ever hold goes out when the bucket is full and empties it, so that it is not held back
+ * for ever.
  *
  * Jobs of one source go out in the order they were queued. Between sources the scheduling policy
  * decides: round robin takes the sources in turn, earliest deadline first the job with the earliest

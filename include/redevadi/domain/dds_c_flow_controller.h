@@ -10,6 +10,7 @@
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_sequence_TSeq.h"
+#include "redevadi/qos/dds_c_qos_publish_mode.h"
 
 typedef enum {
     DDS_RR_FLOW_CONTROLLER_SCHED_POLICY = 0,
@@ -34,16 +35,15 @@ struct DDS_FlowControllerProperty_t {
 typedef struct DDS_FlowControllerProperty_t DDS_FlowControllerProperty_t;
 
 typedef struct DDS_FlowControllerImpl DDS_FlowController;
-DDS_SEQUENCE(DDS_FlowControllerSeq, DDS_FlowController *)
 
 DDS_EXTERN_C_BEGIN
+
+typedef DDS_FlowController *DDS_FlowControllerPtr;
+DDS_SEQUENCE(DDS_FlowControllerSeq, DDS_FlowControllerPtr)
 
 /* Initial value of a property; its address passed as a property stands for the participant's
  * current default. */
 extern DDSCDllVariable const struct DDS_FlowControllerProperty_t DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
-extern DDSCDllVariable const char *const DDS_DEFAULT_FLOW_CONTROLLER_NAME;
-extern DDSCDllVariable const char *const DDS_FIXED_RATE_FLOW_CONTROLLER_NAME;
-extern DDSCDllVariable const char *const DDS_ON_DEMAND_FLOW_CONTROLLER_NAME;
 
 DDSCDllExport void DDS_FlowControllerProperty_get_defaultI(struct DDS_FlowControllerProperty_t *self);
 DDSCDllExport DDS_ReturnCode_t DDS_FlowControllerProperty_copy(struct DDS_FlowControllerProperty_t *self,
