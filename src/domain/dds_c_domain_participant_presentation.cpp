@@ -13,6 +13,7 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "dave/dave_condition.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_retcode.h"
 #include "osapi/osapi_heap.h"
@@ -94,9 +95,15 @@ void makeSettings(DAVEParticipantSettings &settings, const DDS_DomainParticipant
     settings.builtinTransports = transports;
     DDS_StringSeq *peers = const_cast<DDS_StringSeq *>(&qos.discovery.initial_peers);
     const DDS_Long peerCount = std::min<DDS_Long>(DDS_StringSeq_get_length(peers), DAVE_PARTICIPANT_PEER_MAX);
-    settings.initialPeerCount = peerCount;
+    settings.initialPeerCount = 0;
     for (DDS_Long i = 0; i < peerCount; ++i) {
-        settings.initialPeers[i] = DDS_StringSeq_get(peers, i);
+        const char *peer = DDS_StringSeq_get(peers, i);
+        /* Shared-memory peers name no address: the core's shared-memory transport finds the
+         * participants of the host by itself. */
+        if (peer == nullptr || std::strstr(peer, "shmem://") != nullptr) {
+            continue;
+        }
+        settings.initialPeers[settings.initialPeerCount++] = peer;
     }
     DDS_StringSeq *multicast = const_cast<DDS_StringSeq *>(&qos.discovery.multicast_receive_addresses);
     const DDS_Long multicastCount =
@@ -237,6 +244,12 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
+    self->entity = DAVEEntity_new(concurrency->table_ea, worker);
+    if (self->entity == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant status condition");
+        DDS_DomainParticipantPresentation_finalize(self, worker);
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -253,9 +266,9 @@ DDS_DomainParticipant *DDS_DomainParticipantPresentation_record_of(DAVEParticipa
                                   : nullptr;
 }
 
-DAVEEntity *DDS_DomainParticipantPresentation_get_entity(DDS_DomainParticipantPresentation *)
+DAVEEntity *DDS_DomainParticipantPresentation_get_entity(DDS_DomainParticipantPresentation *self)
 {
-    return nullptr;
+    return self->entity;
 }
 
 void *DDS_DomainParticipantPresentation_get_user_object(DDS_DomainParticipantPresentation *self)
@@ -442,6 +455,21 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
     return DDS_RETCODE_OK;
 }
 
+DDS_Long DDS_DomainParticipant_get_discovered_participant_countI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr || self->presentation.participant == nullptr) {
+        return -1;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    DAVERemoteParticipantIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEParticipant_beginGetRemoteParticipants(self->presentation.participant, &iterator, &count, worker)) {
+        return -1;
+    }
+    DAVEParticipant_endGetRemoteParticipants(self->presentation.participant, iterator, worker);
+    return count;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_listener(DDS_DomainParticipantPresentation *self,
                                                                 DDS_Boolean installed, DDS_StatusMask mask,
                                                                 ZIZOWorker *worker)
@@ -504,6 +532,14 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_finalize(DDS_DomainParticipan
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);
         } else {
             self->participant = nullptr;
+        }
+    }
+    if (result == DDS_RETCODE_OK && self->entity != nullptr) {
+        if (DAVEEntity_delete(self->entity, worker) != DAVE_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "participant status condition");
+            result = DDS_RETCODE_ERROR;
+        } else {
+            self->entity = nullptr;
         }
     }
     releaseCached(self);

@@ -20,6 +20,7 @@ struct ZIZOWorkerFactory;
 struct ZIZOExclusiveArea;
 struct DAVEParticipant;
 struct DAVEPsService;
+struct DAVEEntity;
 struct DDS_DomainParticipantGlobals;
 struct DDS_ThreadFactoryAdapter;
 struct VOXOsapiThreadFactory;
@@ -59,6 +60,7 @@ struct DDS_DomainParticipantDatabase {
 
 struct DDS_DomainParticipantPresentation {
     struct DAVEParticipant *participant;      /* first: the core participant */
+    struct DAVEEntity *entity;                /* carries the participant's status condition */
     DDS_Long domain_id;
     char thread_participant_id[6];
     DDS_Boolean participant_index_specified;
@@ -273,6 +275,8 @@ DDSCDllExport void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *s
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_check_listener_maskI(
         const struct DDS_DomainParticipantListener *listener, DDS_StatusMask mask, DDS_Boolean warn_if_empty,
         struct ZIZOWorker *worker);
+/* Remote participants discovery has found and not lost; -1 when they cannot be listed. */
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_discovered_participant_countI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_workerI(DDS_DomainParticipant *self,
                                                                  struct ZIZOWorker *worker);
 
