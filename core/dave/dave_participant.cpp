@@ -70,6 +70,7 @@ struct DAVEParticipant {
     std::unique_ptr<vox::rtps::Participant> engine;
 
     std::atomic<bool> enabled{false};
+    std::atomic<bool> enabling{false};  // one enable at a time, and only once
     std::atomic<bool> closing{false};
     std::atomic<bool> shutDown{false};
     std::atomic<int32_t> participantIndex{-1};
@@ -521,6 +522,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        self->settings.transportSettings = nullptr;
         self->property = *property;
         if (property->participantName != nullptr) {
             self->participantName = property->participantName;
@@ -557,11 +559,13 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
                          self == nullptr ? "self" : "worker");
         return VOX_FALSE;
     }
-    if (self->enabled.load() || self->shutDown.load() || self->closing.load()) {
+    if (self->shutDown.load() || self->closing.load() || self->enabling.exchange(true)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
                          "participant already enabled or shut down");
         return VOX_FALSE;
     }
+    // A failed enable may be tried again.
+    osapi::ScopeExit allowRetry([self] { self->enabling.store(false); });
     std::unique_ptr<rtps::Participant> engine;
     rtps::ParticipantConfig config;
     try {
@@ -600,6 +604,7 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
         self->engine = std::move(engine);
     }
     self->enabled.store(true, std::memory_order_release);
+    allowRetry.release();
     if (enableContained != nullptr) {
         *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
     }

@@ -41,6 +41,7 @@ struct VOXEventActiveDatabase;
 struct DAVETypePlugin;
 struct DAVEParticipant;
 struct DAVEPsService;
+struct DAVEBuiltinTransportSettings;
 
 /* The 5-character short id of a participant used in the names of its threads, terminator
  * included. */
@@ -101,6 +102,9 @@ struct DAVEParticipantSettings {
     int32_t endpointDiscovery;
     /* Name announced with the participant (NULL: the property's participantName). */
     const char *entityName;
+    /* The builtin transports and their settings as the transport configurator chose them
+     * (dave_transport_settings.h; copied). NULL: `builtinTransports` with the engine's defaults. */
+    const struct DAVEBuiltinTransportSettings *transportSettings;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
