@@ -5,6 +5,7 @@
  * in set_qos. */
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_qos_translate.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -53,22 +54,35 @@ bool isInfinite(const DDS_Duration_t &duration)
            duration.nanosec == 0xFFFFFFFFu;
 }
 
-/* The core settings of a participant from its QoS. String pointers borrow from the QoS; the core
- * copies them. */
-void makeSettings(DAVEParticipantSettings &settings, const DDS_DomainParticipantQos &qos, DDS_Long domain_id,
-                  const DDS_UnsignedLong prefix[3], const char *thread_participant_id)
+/* The core property and settings of a participant from its QoS: the QoS translation fills what
+ * the policies say; the identity, ports, transports, peers and announcements follow here, and the
+ * record's storage is sized for the participant record and the application's user object behind
+ * it. String pointers borrow from the QoS; the core copies them. false (logged) when the QoS
+ * cannot be translated. */
+bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantSettings &settings,
+                             const DDS_DomainParticipantQos &qos, DDS_Long domain_id, const DDS_UnsignedLong prefix[3],
+                             const char *thread_participant_id)
 {
+    DAVEParticipantProperty_initialize(&property);
     DAVEParticipantSettings_initialize(&settings);
+    DDS_UserObjectRecordSizesI sizes;
+    std::memset(&sizes, 0, sizeof(sizes));
+    sizes.participant = static_cast<DDS_Long>(sizeof(DDS_DomainParticipantImpl));
+    if (!DDS_DomainParticipantQos_to_participant_property(&qos, &property, &settings, &sizes)) {
+        return false;
+    }
+    property.participantUserObjectSize = static_cast<int32_t>(totalSize(qos.user_object));
+    property.participantUserObjectAlignment = static_cast<int32_t>(
+            std::max<size_t>(kRecordAlignment, qos.user_object.participant_user_object.alignment > 0
+                                                       ? static_cast<size_t>(
+                                                                 qos.user_object.participant_user_object.alignment)
+                                                       : 1));
     settings.domainId = domain_id;
     settings.participantIndex = qos.wire_protocol.participant_id;
     std::snprintf(settings.threadParticipantId, sizeof(settings.threadParticipantId), "%s", thread_participant_id);
-    settings.autoenableCreatedEntities = qos.entity_factory.autoenable_created_entities ? 1 : 0;
-    settings.facade.autoIdKind = static_cast<int32_t>(qos.wire_protocol.rtps_auto_id_kind);
     settings.facade.hostId = prefix[0];
     settings.facade.appId = prefix[1];
     settings.facade.instanceId = prefix[2];
-    settings.facade.computeCrc = qos.wire_protocol.compute_crc ? 1 : 0;
-    settings.facade.checkCrc = qos.wire_protocol.check_crc ? 1 : 0;
     const DDS_RtpsWellKnownPorts_t &ports = qos.wire_protocol.rtps_well_known_ports;
     const int32_t wellKnown[7] = {ports.port_base,
                                   ports.domain_id_gain,
@@ -94,9 +108,9 @@ void makeSettings(DAVEParticipantSettings &settings, const DDS_DomainParticipant
     }
     settings.builtinTransports = transports;
     DDS_StringSeq *peers = const_cast<DDS_StringSeq *>(&qos.discovery.initial_peers);
-    const DDS_Long peerCount = std::min<DDS_Long>(DDS_StringSeq_get_length(peers), DAVE_PARTICIPANT_PEER_MAX);
+    const DDS_Long peerCount = DDS_StringSeq_get_length(peers);
     settings.initialPeerCount = 0;
-    for (DDS_Long i = 0; i < peerCount; ++i) {
+    for (DDS_Long i = 0; i < peerCount && settings.initialPeerCount < DAVE_PARTICIPANT_PEER_MAX; ++i) {
         const char *peer = DDS_StringSeq_get(peers, i);
         /* Shared-memory peers name no address: the core's shared-memory transport finds the
          * participants of the host by itself. */
@@ -115,24 +129,7 @@ void makeSettings(DAVEParticipantSettings &settings, const DDS_DomainParticipant
     DDS_Duration_to_ntp_time(&qos.discovery_config.participant_announcement_period, &settings.announcementPeriod);
     settings.endpointDiscovery =
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
-    settings.entityName = qos.participant_name.name;
-}
-
-/* The core property of a participant from its QoS: the names, the liveliness and the record's
- * storage. Strings borrow from the QoS. */
-void makeProperty(DAVEParticipantProperty &property, const DDS_DomainParticipantQos &qos)
-{
-    DAVEParticipantProperty_initialize(&property);
-    DDS_DomainParticipantResourceLimitsQosPolicy_to_participant_property(&qos.resource_limits, &property);
-    DDS_DiscoveryConfigQosPolicy_to_participant_property(&qos.discovery_config, &property);
-    property.participantName = qos.participant_name.name;
-    property.participantRoleName = qos.participant_name.role_name;
-    property.participantUserObjectSize = static_cast<int32_t>(totalSize(qos.user_object));
-    property.participantUserObjectAlignment = static_cast<int32_t>(
-            std::max<size_t>(kRecordAlignment, qos.user_object.participant_user_object.alignment > 0
-                                                       ? static_cast<size_t>(
-                                                                 qos.user_object.participant_user_object.alignment)
-                                                       : 1));
+    return true;
 }
 
 /* Copies the policies that cannot change once the participant exists. false (logged) on failure. */
@@ -225,13 +222,13 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
-    /* The full translation of the QoS into the core property (limits, tables, partitions, user
-     * data, properties) joins here with the QoS translation; until then the core's defaults hold
-     * for everything makeProperty does not set. */
     DAVEParticipantProperty property;
-    makeProperty(property, *qos);
     DAVEParticipantSettings settings;
-    makeSettings(settings, *qos, domain_id, prefix, thread_participant_id);
+    if (!makePropertyAndSettings(property, settings, *qos, domain_id, prefix, thread_participant_id)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "QoS");
+        releaseCached(self);
+        return DDS_RETCODE_ERROR;
+    }
     const DAVEGuidPrefix guidPrefix {prefix[0], prefix[1], prefix[2]};
     self->participant = DAVEParticipant_new(
             &guidPrefix, configurator != nullptr ? configurator->netio_configurator : nullptr,
