@@ -567,7 +567,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     /* 17. The builtin entities record is initialized here once the builtin topics exist.
      * 18. Security completion and the secure channel likewise. */
     /* 19. Liveliness. */
-    if (DDS_DomainParticipantLiveliness_initialize(&local.liveliness, qos, worker) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantLiveliness_initialize(&local.liveliness, qos, local.presentation.participant,
+                                                   local.concurrency.table_ea, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin liveliness support");
         return unwind();
     }
@@ -575,7 +576,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     /* 20. Locator ping, with the service-request channel and locator reachability on. */
     if ((participant->enabled_builtin_channels & 0x3u) == 0x3u &&
         !local.presentation.locator_reachability_disabled) {
-        if (DDS_DomainParticipantLocatorPing_initialize(&local.locatorPing, worker) != DDS_RETCODE_OK) {
+        if (DDS_DomainParticipantLocatorPing_initialize(&local.locatorPing, qos, local.presentation.participant,
+                                                        local.concurrency.table_ea, worker) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin locator ping support");
             return unwind();
         }

@@ -1,12 +1,16 @@
-/* The participant's discovery, liveliness and locator-ping components. Their running
- * parts (the SPDP and SEDP endpoints, the liveliness writer and reader) are
- * the core participant's; these records keep what the participant's QoS operations report and
- * guard, and the state each lifecycle step moves through. */
+/* The participant's discovery, liveliness and locator-ping components. Participant and endpoint
+ * discovery run inside the core participant: the discovery record keeps the configuration the
+ * participant's QoS operations report and guard. Liveliness and locator ping are the core's
+ * channels of the same names, made, enabled, shut down and deleted here. */
 #include "domain/dds_c_domain_participant_components.h"
 
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "dave/dave_liveliness.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_qos.h"
+#include "domain/dds_c_domain_participant_qos_translate.h"
 
 extern "C" {
 
@@ -92,68 +96,96 @@ void DDS_DomainParticipantDiscovery_finalizeI(DDS_DomainParticipantDiscovery *se
 // ---- Liveliness and locator ping -------------------------------------------------------------------
 
 DDS_ReturnCode_t DDS_DomainParticipantLiveliness_initialize(DDS_DomainParticipantLiveliness *self,
-                                                           const DDS_DomainParticipantQos *qos, ZIZOWorker *)
+                                                           const DDS_DomainParticipantQos *qos,
+                                                           DAVEParticipant *participant, ZIZOExclusiveArea *ea,
+                                                           ZIZOWorker *worker)
 {
     std::memset(self, 0, sizeof(*self));
     self->inter_participant_data_max_length = qos->resource_limits.inter_participant_data_max_length;
-    self->initialized = DDS_BOOLEAN_TRUE;
+    DAVELivelinessProperty property;
+    std::memset(&property, 0, sizeof(property));
+    DDS_DomainParticipantLivelinessSettingsI settings;
+    std::memset(&settings, 0, sizeof(settings));
+    DDS_DomainParticipantQos_to_liveliness_property(qos, &property, &settings);
+    self->inter_participant =
+            DAVEInterParticipant_new(participant, DAVEParticipant_getFacade(participant), ea, ea, &property, worker);
+    if (self->inter_participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "liveliness");
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipantLiveliness_enableI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *)
+DDS_ReturnCode_t DDS_DomainParticipantLiveliness_enableI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
 {
-    self->enabled = self->initialized;
-    return DDS_RETCODE_OK;
+    if (self->inter_participant == nullptr || DAVEInterParticipant_isEnabled(self->inter_participant)) {
+        return DDS_RETCODE_OK;
+    }
+    return DAVEInterParticipant_enable(self->inter_participant, worker) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
 void DDS_DomainParticipantLiveliness_get_qosI(const DDS_DomainParticipantLiveliness *self,
                                               DDS_DomainParticipantQos *qos)
 {
-    if (self->initialized) {
+    if (self->inter_participant != nullptr) {
         qos->resource_limits.inter_participant_data_max_length = self->inter_participant_data_max_length;
     }
 }
 
-void DDS_DomainParticipantLiveliness_shutdownI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *)
+void DDS_DomainParticipantLiveliness_shutdownI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
 {
-    if (self != nullptr) {
-        self->enabled = DDS_BOOLEAN_FALSE;
+    if (self != nullptr && self->inter_participant != nullptr &&
+        !DAVEInterParticipant_shutdown(self->inter_participant, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "liveliness");
     }
 }
 
-void DDS_DomainParticipantLiveliness_finalizeI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *)
+void DDS_DomainParticipantLiveliness_finalizeI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
 {
-    if (self != nullptr) {
-        self->initialized = DDS_BOOLEAN_FALSE;
-        self->enabled = DDS_BOOLEAN_FALSE;
+    if (self != nullptr && self->inter_participant != nullptr) {
+        DAVEInterParticipant_delete(self->inter_participant, worker);
+        self->inter_participant = nullptr;
     }
 }
 
-DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *)
+DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(DDS_DomainParticipantLocatorPing *self,
+                                                            const DDS_DomainParticipantQos *qos,
+                                                            DAVEParticipant *participant, ZIZOExclusiveArea *ea,
+                                                            ZIZOWorker *worker)
 {
-    self->initialized = DDS_BOOLEAN_TRUE;
-    self->enabled = DDS_BOOLEAN_FALSE;
+    std::memset(self, 0, sizeof(*self));
+    DAVELocatorPingProperty property;
+    DAVELocatorPingProperty_initialize(&property);
+    DDS_DomainParticipantQos_to_locator_ping_property(qos, &property);
+    self->channel =
+            DAVELocatorPingChannel_new(participant, DAVEParticipant_getFacade(participant), ea, ea, &property, worker);
+    if (self->channel == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "locator ping");
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_enableI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *)
+DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_enableI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
 {
-    self->enabled = self->initialized;
-    return DDS_RETCODE_OK;
+    if (self->channel == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    return DAVELocatorPingChannel_enable(self->channel, worker) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
-void DDS_DomainParticipantLocatorPing_shutdownI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *)
+void DDS_DomainParticipantLocatorPing_shutdownI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
 {
-    if (self != nullptr) {
-        self->enabled = DDS_BOOLEAN_FALSE;
+    if (self != nullptr && self->channel != nullptr && !DAVELocatorPingChannel_shutdown(self->channel, worker, 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "locator ping");
     }
 }
 
-void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *)
+void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
 {
-    if (self != nullptr) {
-        self->initialized = DDS_BOOLEAN_FALSE;
-        self->enabled = DDS_BOOLEAN_FALSE;
+    if (self != nullptr && self->channel != nullptr) {
+        DAVELocatorPingChannel_delete(self->channel, worker);
+        self->channel = nullptr;
     }
 }
 

@@ -139,7 +139,7 @@ DDSCDllExport void DDS_DomainParticipantDiscovery_finalizeI(struct DDS_DomainPar
 
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantLiveliness_initialize(
         struct DDS_DomainParticipantLiveliness *self, const struct DDS_DomainParticipantQos *qos,
-        struct ZIZOWorker *worker);
+        struct DAVEParticipant *participant, struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantLiveliness_enableI(struct DDS_DomainParticipantLiveliness *self,
                                                                       struct ZIZOWorker *worker);
 DDSCDllExport void DDS_DomainParticipantLiveliness_get_qosI(const struct DDS_DomainParticipantLiveliness *self,
@@ -150,7 +150,8 @@ DDSCDllExport void DDS_DomainParticipantLiveliness_finalizeI(struct DDS_DomainPa
                                                              struct ZIZOWorker *worker);
 
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(
-        struct DDS_DomainParticipantLocatorPing *self, struct ZIZOWorker *worker);
+        struct DDS_DomainParticipantLocatorPing *self, const struct DDS_DomainParticipantQos *qos,
+        struct DAVEParticipant *participant, struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_enableI(struct DDS_DomainParticipantLocatorPing *self,
                                                                        struct ZIZOWorker *worker);
 DDSCDllExport void DDS_DomainParticipantLocatorPing_shutdownI(struct DDS_DomainParticipantLocatorPing *self,

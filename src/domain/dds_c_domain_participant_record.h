@@ -90,15 +90,16 @@ struct DDS_DomainParticipantDiscovery {
     DDS_Boolean initialized;
 };
 
+struct DAVEInterParticipant;
+struct DAVELocatorPingChannel;
+
 struct DDS_DomainParticipantLiveliness {
+    struct DAVEInterParticipant *inter_participant;   /* the core's participant-liveliness channel */
     DDS_Long inter_participant_data_max_length;
-    DDS_Boolean initialized;
-    DDS_Boolean enabled;
 };
 
 struct DDS_DomainParticipantLocatorPing {
-    DDS_Boolean initialized;
-    DDS_Boolean enabled;
+    struct DAVELocatorPingChannel *channel;           /* NULL when the participant runs none */
 };
 
 /* ---- The participant --------------------------------------------------------------------------- */
