@@ -466,4 +466,32 @@ TEST_F(ParticipantTest, DefaultParticipantQosOfTheFactory)
     EXPECT_EQ(restored.value.participant_name.name, nullptr);
 }
 
+// A Cyclone DDS participant (ddsperf, run as a black box) and this one discover each other on
+// the loopback interface; when it ends, this participant sees it leave.
+TEST_F(ParticipantTest, DiscoversCycloneDdsParticipant)
+{
+    const char *ddsperf = "/usr/bin/ddsperf";
+    if (access(ddsperf, X_OK) != 0) {
+        GTEST_SKIP() << "Cyclone DDS (ddsperf) is not installed";
+    }
+    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+    DDS_DomainParticipant *participant = create(0);
+    ASSERT_NE(participant, nullptr);
+    const pid_t peer = fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        execl(ddsperf, ddsperf, "-D", "4", "sub", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) >= 1; },
+                          std::chrono::seconds(20)));
+    bool timedOut = false;
+    const int status = testsupport::reapChild(peer, std::chrono::seconds(30), &timedOut);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) == 0; },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+}
+
 }  // namespace
