@@ -38,37 +38,6 @@ DDS_Entity *entityOf(DDS_DomainParticipant *self)
     return &self->entity;
 }
 
-/* The transport configurator component's operations. Until that component is in, the core
- * participant opens the builtin transports its settings name and these calls do nothing; each
- * forwards to the DDS_DomainParticipantConfigurator_* operation of the same name once it is. */
-DDS_ReturnCode_t configuratorInitialize(DDS_DomainParticipantConfigurator *configurator, const DDS_DomainParticipantQos *,
-                                        ZIZOWorker *)
-{
-    std::memset(configurator, 0, sizeof(*configurator));
-    return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t configuratorFinalize(DDS_DomainParticipantConfigurator *, ZIZOWorker *)
-{
-    return DDS_RETCODE_OK;
-}
-
-DDS_ReturnCode_t configuratorEnable(DDS_DomainParticipantConfigurator *configurator, const DDS_DomainParticipantQos *,
-                                    const char *, ZIZOWorker *)
-{
-    configurator->state = 1;
-    return DDS_RETCODE_OK;
-}
-
-void configuratorGetQos(const DDS_DomainParticipantConfigurator *, DDS_DomainParticipantQos *)
-{
-}
-
-DDS_ReturnCode_t configuratorSetQos(DDS_DomainParticipantConfigurator *, const DDS_DomainParticipantQos *)
-{
-    return DDS_RETCODE_OK;
-}
-
 /* The GUID prefix words by the wire protocol's auto-id kind; false (logged) when a word cannot be
  * had. */
 bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtocolQosPolicy &wire,
@@ -402,7 +371,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                              "presentation participant (prefinalize)");
         }
-        if (configuratorFinalize(&local.configurator, worker) != DDS_RETCODE_OK) {
+        if (DDS_DomainParticipantConfigurator_finalize(&local.configurator, worker) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
         }
         if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
@@ -431,6 +400,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         return nullptr;
     };
 
+    /* The QoS the participant is made from, at local-status level. */
+    DDS_DomainParticipantQos_log(qos);
     /* 3. GUID prefix. */
     if (!makeGuidPrefix(globals, qos->wire_protocol, prefix)) {
         return unwind();
@@ -477,7 +448,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         return unwind();
     }
     /* 10. Transport configurator. */
-    if (configuratorInitialize(&local.configurator, qos, worker) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantConfigurator_initialize(&local.configurator, nullptr, qos, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "transport configurator");
         return unwind();
     }
@@ -646,7 +617,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     }
     /* Transports: the configurator chooses them; the core participant starts them. */
     if (result == DDS_RETCODE_OK && self->configurator.state != 1) {
-        result = configuratorEnable(&self->configurator, &qos, self->presentation.thread_participant_id, worker);
+        /* The transports chosen here reach the core participant with its transport settings
+         * (engine_settings) once the core takes them at enabling; until then the core opens the
+         * builtin transports its creation settings name. */
+        result = DDS_DomainParticipantConfigurator_enable(&self->configurator, &qos.property,
+                                                          &qos.discovery_config.participant_liveliness_lease_duration,
+                                                          self->presentation.thread_participant_id, worker);
         if (result != DDS_RETCODE_OK) {
             failed = "transport configurator";
         }
@@ -837,7 +813,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
                          "presentation participant (prefinalize)");
         return result;
     }
-    if (configuratorFinalize(&local.configurator, worker) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantConfigurator_finalize(&local.configurator, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
         return DDS_RETCODE_ERROR;
     }
@@ -923,7 +899,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self, DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
         return result;
     }
-    configuratorGetQos(&self->configurator, qos);
+    DDS_DomainParticipantConfigurator_get_qos(&self->configurator, qos);
     DDS_DomainParticipantDiscovery_get_qosI(&self->discovery, qos);
     DDS_DomainParticipantLiveliness_get_qosI(&self->liveliness, qos);
     qos->wire_protocol.participant_id = self->participant_index;
@@ -967,6 +943,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
         result = DDS_DomainParticipantQos_copy(&copy, qos);
     }
     if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipantQos_log(&copy);
         result = DDS_DomainParticipantQos_is_consistentI(&copy, self, -1);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
@@ -987,7 +964,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
         }
     }
     if (result == DDS_RETCODE_OK) {
-        result = configuratorSetQos(&self->configurator, &copy);
+        result = DDS_DomainParticipantConfigurator_set_qos(&self->configurator, &copy);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "transport configuration QoS");
         }
