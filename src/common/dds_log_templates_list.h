@@ -100,6 +100,11 @@
     X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
     X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
     X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n") \
+    X(DDS_LOG_NOT_ENABLED, 0x020F5D01, "ERROR: entity not enabled\n") \
+    X(DDS_LOG_CALLBACK_ERROR, 0x020F5D02, "INTERNAL ERROR: user callback not called\n") \
+    X(DDS_LOG_AUTO_ENABLE_FAILURE, 0x020F5D03, "ERROR: Failed to auto-enable entity\n") \
+    X(DDS_LOG_DELETE_PARTICIPANT_dd, 0x020F5D04, "deleted participant: domain=%d, index=%d\n") \
+    X(DDS_LOG_PARTICIPANT_ENABLED_ERROR, 0x020F5D05, "ERROR: participant has already been enabled\n") \
     X(DDS_LOG_CONCATENATE_FLOW_CONTROLLER_PROPERTY_FAILURE, 0x020F0E00, "!concatenate flow controller property\n") \
     X(DDS_LOG_TRANSPORT_PROPERTIES_NOT_INITIALIZED_ERROR_s, 0x020F0E01, "ERROR: Properties for transport '%s' not correctly initialized\n") \
     X(DDS_LOG_DEBUG_s, 0x020F0E02, "%s\n") \

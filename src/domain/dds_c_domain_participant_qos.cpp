@@ -159,6 +159,10 @@ bool withinLimit(DDS_Long value, DDS_Long limit)
 
 extern "C" {
 
+/* Built when the library loads from the policies' initializers, some of which copy constants of
+ * their own (the discovery configuration's defaults); the policy module is linked ahead of this
+ * one, so those are in place first. The constant owns no memory and can be copied bytewise into
+ * a record that owns nothing yet. */
 const struct DDS_DomainParticipantQos DDS_PARTICIPANT_QOS_DEFAULT = makeInitial();
 const void *const DDS_DOMAINPARTICIPANT_QOS_PRINT_ALL = &DDS_PARTICIPANT_QOS_DEFAULT;
 

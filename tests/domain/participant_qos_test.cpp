@@ -254,6 +254,18 @@ TEST_F(ParticipantQosTest, ConsistencyRules)
              [](auto &q) { setUserData(q, q.resource_limits.participant_user_data_max_length + 1); },
              DDS_RETCODE_INCONSISTENT_POLICY,
              "inconsistent QoS policies: user_data.value.length and resource_limits.participant_user_data_max_length"},
+            {"negative default unicast port",
+             [](auto &q) {
+                 ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&q.default_unicast.value, 1, 1));
+                 DDS_TransportUnicastSettingsSeq_get_reference(&q.default_unicast.value, 0)->receive_port = -1;
+             },
+             DDS_RETCODE_INCONSISTENT_POLICY, "inconsistent QoS policy: default_unicast"},
+            {"more initial writers than the most",
+             [](auto &q) {
+                 q.resource_limits.local_writer_allocation.initial_count = 10;
+                 q.resource_limits.local_writer_allocation.max_count = 5;
+             },
+             DDS_RETCODE_INCONSISTENT_POLICY, "inconsistent QoS policy: resource_limits"},
             {"ports past 31 bits for the domain", [](auto &) {}, DDS_RETCODE_INCONSISTENT_POLICY,
              "inconsistent QoS policy: wire_protocol", 10000000},
             {"unknown domain skips the multicast port check", [](auto &) {}, DDS_RETCODE_OK, nullptr, -1},
