@@ -379,7 +379,7 @@ TEST_F(DaveParticipantTest, TheDatabaseThreadRunsTheParticipantCleanup)
     DAVEParticipant *participant = create(9);
     ASSERT_NE(nullptr, participant);
     probe.participant = participant;
-    listener.core.onWakeup = &probeWakeup;  // connected once the participant exists
+    VOXEventActiveDatabase_setWakeupCallback(database, &probeWakeup);  // once the participant exists
     ASSERT_TRUE(waitUntil([&] { return DAVEParticipant_getCleanupCount(participant) >= 3; }));
     VOXEventActiveDatabase_wakeup(database);
 
