@@ -87,6 +87,21 @@ namespace vox::dave {
 
 namespace {
 
+/* The participant whose listener the calling thread is running, if any: such a thread is one of
+ * the engine participant's own and cannot wait for them to end. */
+thread_local const DAVEParticipant *tlsListenerOf = nullptr;
+
+class ListenerScope {
+public:
+    explicit ListenerScope(const DAVEParticipant *participant) : previous_(tlsListenerOf) { tlsListenerOf = participant; }
+    ~ListenerScope() { tlsListenerOf = previous_; }
+    ListenerScope(const ListenerScope &) = delete;
+    ListenerScope &operator=(const ListenerScope &) = delete;
+
+private:
+    const DAVEParticipant *previous_;
+};
+
 ZIZOWorker *listenerWorker(DAVEParticipant *participant)
 {
     ZIZOWorkerFactory *factory = participant->workerFactory != nullptr ? participant->workerFactory
@@ -131,6 +146,7 @@ void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
         return;
     }
     fillRemoteInfo(data, info.get());
+    ListenerScope scope(owner_);
     listener.onParticipantDiscovered(listener.param, owner_, info.get(), worker);
 }
 
@@ -153,6 +169,7 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
         return;
     }
     const DAVEGuid lost = toDave(guid);
+    ListenerScope scope(owner_);
     listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
 }
 
@@ -220,6 +237,11 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service)
 bool participantIsEnabled(const DAVEParticipant *participant)
 {
     return participant->enabled.load(std::memory_order_acquire);
+}
+
+bool inListenerOf(const DAVEParticipant *participant)
+{
+    return tlsListenerOf == participant;
 }
 
 bool participantAutoenables(const DAVEParticipant *participant)
@@ -683,10 +705,16 @@ VOXBoolean DAVEParticipant_preShutdownWakeup(DAVEParticipant *self, DAVEReturnCo
     return VOX_TRUE;
 }
 
-VOXBoolean DAVEParticipant_shutdown(DAVEParticipant *self, DAVEReturnCode_t * /*reason*/, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEParticipant_shutdown(DAVEParticipant *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     if (self == nullptr) {
         return VOX_TRUE;
+    }
+    if (dave::inListenerOf(self)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "participant shut down from its own listener");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
     }
     if (self->shutDown.exchange(true)) {
         return VOX_TRUE;
@@ -713,7 +741,9 @@ VOXBoolean DAVEParticipant_delete(DAVEParticipant *self, DAVEReturnCode_t *reaso
         setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
         return VOX_FALSE;
     }
-    DAVEParticipant_shutdown(self, reason, worker);
+    if (!DAVEParticipant_shutdown(self, reason, worker)) {
+        return VOX_FALSE;
+    }
     osapi::heapDelete(self);
     return VOX_TRUE;
 }

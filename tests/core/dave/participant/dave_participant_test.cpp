@@ -54,11 +54,21 @@ struct Discovered {
     std::vector<DAVEGuid> lost;
     std::atomic<int> lostCount{0};
     std::atomic<int> foundCount{0};
+    // Set: the listener tries to shut its own participant down (refused, no hang).
+    bool tryShutdown = false;
+    std::atomic<int> shutdownRefused{0};
 
-    static void onDiscovered(void *param, DAVEParticipant *, const DAVERemoteParticipantInfo *remote, ZIZOWorker *worker)
+    static void onDiscovered(void *param, DAVEParticipant *participant, const DAVERemoteParticipantInfo *remote,
+                             ZIZOWorker *worker)
     {
         auto *self = static_cast<Discovered *>(param);
         EXPECT_NE(nullptr, worker);
+        if (self->tryShutdown) {
+            DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+            if (!DAVEParticipant_shutdown(participant, &reason, worker) && reason == DAVE_RETCODE_PRECONDITION_NOT_MET) {
+                self->shutdownRefused.fetch_add(1);
+            }
+        }
         std::lock_guard<std::mutex> lock(self->mutex);
         self->names.insert(remote->name);
         self->found.push_back(remote->guid);
@@ -280,6 +290,7 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
 {
     Discovered seenByA;
     Discovered seenByB;
+    seenByB.tryShutdown = true;
     DAVEParticipant *a = create(1, "participant-a");
     DAVEParticipant *b = create(2, "participant-b");
     ASSERT_NE(nullptr, a);
@@ -305,6 +316,9 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
         ASSERT_FALSE(seenByA.found.empty());
         EXPECT_TRUE(sameGuid(guidB, seenByA.found.front()));
     }
+    // B's listener could not shut B down from B's own thread, and B still runs.
+    EXPECT_GE(seenByB.shutdownRefused.load(), 1);
+    EXPECT_TRUE(DAVEParticipant_isEnabled(b));
 
     // The snapshot of remote participants holds the other one.
     DAVERemoteParticipantIterator *iterator = nullptr;
