@@ -239,6 +239,28 @@ bool participantIsEnabled(const DAVEParticipant *participant)
     return participant->enabled.load(std::memory_order_acquire);
 }
 
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out)
+{
+    try {
+        std::vector<disc::EndpointData> all;
+        {
+            std::lock_guard<std::mutex> lock(participant->mutex);
+            if (participant->engine != nullptr) {
+                all = participant->engine->remoteEndpoints();
+            }
+        }
+        out->clear();
+        for (disc::EndpointData &endpoint : all) {
+            if (endpoint.isWriter() == writers) {
+                out->push_back(std::move(endpoint));
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 bool inListenerOf(const DAVEParticipant *participant)
 {
     return tlsListenerOf == participant;

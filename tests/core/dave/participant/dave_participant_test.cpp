@@ -185,6 +185,7 @@ protected:
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipantProperty property_{};
     DAVEParticipantSettings settings_{};
+    DAVEReturnCode_t reason_ = DAVE_RETCODE_OK;
 };
 
 TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
@@ -333,6 +334,37 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
     EXPECT_GE(remote.metatrafficUnicastLocators.count, 1);
     EXPECT_FALSE(DAVEParticipant_getNextRemoteParticipant(a, nullptr, iterator, &remote, worker_));
     EXPECT_TRUE(DAVEParticipant_endGetRemoteParticipants(a, iterator, worker_));
+
+    // A writer of B's engine participant shows among A's remote writers (and not its readers).
+    DAVEPsService *serviceA = newService(a);
+    ASSERT_NE(nullptr, serviceA);
+    vox::rtps::WriterConfig writerConfig;
+    writerConfig.topicName = "Square";
+    writerConfig.typeName = "ShapeType";
+    std::shared_ptr<vox::rtps::Writer> writer = vox::dave::engineParticipant(b)->createWriter(writerConfig);
+    ASSERT_NE(nullptr, writer);
+    DAVERemoteEndpointInfo endpoint{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVERemoteEndpointIterator *endpoints = nullptr;
+        int32_t found = 0;
+        if (!DAVEPsService_beginGetRemoteWriters(serviceA, &endpoints, &found, worker_)) {
+            return false;
+        }
+        const bool got = DAVEPsService_getNextRemoteWriter(serviceA, nullptr, 0, endpoints, &endpoint, worker_) != 0;
+        DAVEPsService_endGetRemoteWriters(serviceA, endpoints, worker_);
+        return got;
+    }));
+    EXPECT_STREQ("Square", endpoint.topicName);
+    EXPECT_STREQ("ShapeType", endpoint.typeName);
+    EXPECT_TRUE(sameGuid(guidB, endpoint.participantGuid));
+    EXPECT_EQ(DAVE_RELIABILITY_RELIABLE, endpoint.reliabilityKind);
+    DAVERemoteEndpointIterator *readers = nullptr;
+    ASSERT_TRUE(DAVEPsService_beginGetRemoteReaders(serviceA, &readers, &count, worker_));
+    EXPECT_EQ(0, count);
+    EXPECT_FALSE(DAVEPsService_getNextRemoteReader(serviceA, nullptr, 0, readers, &endpoint, worker_));
+    EXPECT_TRUE(DAVEPsService_endGetRemoteReaders(serviceA, readers, worker_));
+    writer.reset();
+    ASSERT_TRUE(DAVEPsService_delete(serviceA, &reason_, worker_));
 
     // B leaves: A hears it say goodbye (long before its lease would run out).
     destroy(b);
