@@ -7,6 +7,8 @@
 #include "dave/dave_log.h"
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_transport_engine.h"
+#include "dave/dave_transport_settings.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "netio/netio_locator.h"
@@ -57,6 +59,8 @@ struct DAVEParticipant {
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
+    DAVEBuiltinTransportSettings transportSettings{};
+    bool hasTransportSettings = false;
 
     // Guarded by `mutex`.
     mutable std::mutex mutex;
@@ -344,11 +348,15 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.guidPrefix = enginePrefix(self->guid);
     const int32_t *ports = self->settings.wellKnownPorts;
     config.ports = netio::WellKnownPorts{ports[0], ports[1], ports[2], ports[3], ports[4], ports[5], ports[6]};
-    const uint32_t transports = chosenTransports(self, worker);
-    config.udpv4 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv4) != 0;
-    config.udpv6 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv6) != 0;
-    config.shmem = (transports & DAVE_BUILTIN_TRANSPORT_SHMEM) != 0;
-    config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
+    if (self->hasTransportSettings) {
+        dave::applyTransportSettings(self->transportSettings, config);
+    } else {
+        const uint32_t transports = chosenTransports(self, worker);
+        config.udpv4 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv4) != 0;
+        config.udpv6 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv6) != 0;
+        config.shmem = (transports & DAVE_BUILTIN_TRANSPORT_SHMEM) != 0;
+        config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
+    }
     config.userDataOverUdp = self->settings.userDataOverUdp != 0;
     config.multicast = false;
     for (const std::string &address : self->multicastAddresses) {
@@ -581,6 +589,10 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        if (settings->transportSettings != nullptr) {
+            self->transportSettings = *settings->transportSettings;
+            self->hasTransportSettings = true;
+        }
         self->settings.transportSettings = nullptr;
         self->property = *property;
         if (property->participantName != nullptr) {
@@ -636,6 +648,11 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     if (engine == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "engine participant");
         return VOX_FALSE;
+    }
+    // Aliases and locator texts of the configurator resolve to the transports just made.
+    if (self->configurator != nullptr && !dave::registerEngineTransports(self->configurator, *engine, worker)) {
+        VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_ANY_FAILURE_s,
+                    "register the engine's transports with the transport configurator");
     }
     if (prefixIsZero(self->guid)) {
         rtps::Guid guid;

@@ -16,6 +16,8 @@
 #include "dave/dave_database.h"
 #include "dave/dave_group.h"
 #include "dave/dave_liveliness.h"
+#include "dave/dave_netio_configurator.h"
+#include "dave/dave_transport_settings.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_service.h"
@@ -773,6 +775,41 @@ TEST_F(DaveParticipantTest, LivelinessAndLocatorPingChannelsFollowTheParticipant
     DAVELocatorPingChannel_delete(ping, worker_);
     DAVEInterParticipant_delete(liveliness, worker_);
     destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, TransportSettingsChooseTheTransportsAndTheConfiguratorLearnsThem)
+{
+    DAVEBuiltinTransportSettings transports{};
+    transports.udpv4.enabled = 1;
+    transports.udpv4.multicastTtl = -1;
+    std::strcpy(transports.udpv4.allowInterfaces, "127.0.0.1");
+    settings_.builtinTransports = 0;  // the settings record decides, not the mask
+    settings_.transportSettings = &transports;
+    VOXNetioConfigurator *configurator = VOXNetioConfigurator_new();
+    ASSERT_NE(nullptr, configurator);
+    const DAVEGuidPrefix prefix{1, 2, 3};
+    DAVEParticipant *participant = DAVEParticipant_new(&prefix, configurator, factory_, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr, &property_,
+                                                       &settings_, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                                       worker_);
+    ASSERT_NE(nullptr, participant);
+    transports.udpv4.enabled = 0;  // copied at creation
+    EXPECT_EQ(nullptr, VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, "udpv4", worker_));
+    DAVELocatorQosPolicy metaUnicast{};
+    ASSERT_TRUE(DAVEParticipant_enable(participant, nullptr, nullptr, &metaUnicast, nullptr, nullptr, worker_));
+    ASSERT_GE(metaUnicast.count, 1);
+    EXPECT_EQ(127, metaUnicast.locators[0].address[12]);
+    EXPECT_NE(nullptr, VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, "udpv4", worker_));
+    destroy(participant);
+
+    // Settings that enable no transport: enabling fails.
+    DAVEParticipant *none = DAVEParticipant_new(&prefix, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, &property_, &settings_, nullptr, 0, nullptr,
+                                                nullptr, nullptr, nullptr, worker_);
+    ASSERT_NE(nullptr, none);
+    EXPECT_FALSE(enable(none));
+    destroy(none);
+    VOXNetioConfigurator_delete(configurator, worker_);
 }
 
 TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
