@@ -292,8 +292,36 @@ bool validateNames(const DDS_PropertyQosPolicy *list, const char *const *valid, 
     }
     Reader r(list, nullptr);
     const char *prefix = r.value("prefix");
-    if (!DDS_PropertyQosPolicy_validate_plugin_property_suffixes(list, prefix != nullptr ? prefix : "", valid,
-                                                                 privateSuffixes, nullptr, action)) {
+    /* The entries the participant adds to every plug-in's list ("prefix" names the prefix for
+     * messages) are not settings of the plug-in. */
+    static const char *const kAdded[] = {"prefix", "thread_name_prefix", "property_validation_action",
+                                         "participant_guid_prefix", "parent.domain_participant_ptr"};
+    const auto added = [](const char *name) {
+        for (const char *a : kAdded) {
+            if (std::strcmp(name, a) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    DDS_PropertyQosPolicy settings;
+    DDS_PropertyQosPolicy_initialize(&settings);
+    auto *seq = const_cast<DDS_PropertySeq *>(&list->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(seq);
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+        if (p->name != nullptr && !added(p->name) &&
+            DDS_PropertyQosPolicyHelper_add_property(&settings, p->name, p->value != nullptr ? p->value : "",
+                                                     p->propagate) != DDS_RETCODE_OK) {
+            DDS_PropertyQosPolicy_finalize(&settings);
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "plugin properties");
+            return false;
+        }
+    }
+    const bool valid_names = DDS_PropertyQosPolicy_validate_plugin_property_suffixes(
+            &settings, prefix != nullptr ? prefix : "", valid, privateSuffixes, nullptr, action);
+    DDS_PropertyQosPolicy_finalize(&settings);
+    if (!valid_names) {
         DDSLog_exception(kSubmodule, VOX_LOG_INCONSISTENT_PROPERTY_s, prefix != nullptr ? prefix : "");
         return false;
     }

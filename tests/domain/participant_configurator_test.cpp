@@ -196,7 +196,10 @@ TEST_F(Configurator, MaskReceiverPoolAndLocatorKinds)
     // An old minimum compatibility version selects the 5.1.0 locator kinds, unless overridden.
     init(DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM);
     add("dds.transport.minimum_compatibility_version", "5.1.0.0");
-    EXPECT_EQ(DDS_RETCODE_OK, enable());
+    {
+        LogCapture log;  // shared memory with robust mutexes reports the old version
+        EXPECT_EQ(DDS_RETCODE_OK, enable());
+    }
     EXPECT_EQ(KOVA_TRANSPORT_CLASSID_SHMEM_510, component.shmem_property.parent.classid);
     EXPECT_EQ(KOVA_TRANSPORT_CLASSID_UDPv6_510, component.udpv6_property.parent.classid);
     DDS_DomainParticipantConfigurator_finalize(&component, nullptr);
