@@ -1,4 +1,5 @@
 #include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -219,6 +220,20 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service)
 bool participantIsEnabled(const DAVEParticipant *participant)
 {
     return participant->enabled.load(std::memory_order_acquire);
+}
+
+bool participantAutoenables(const DAVEParticipant *participant)
+{
+    return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;
+}
+
+rtps::Participant *engineParticipant(DAVEParticipant *participant)
+{
+    if (participant == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    return participant->engine.get();
 }
 
 DAVEGuid participantGuid(const DAVEParticipant *participant)

@@ -150,6 +150,8 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service);
 /* Runs the service's retired-record collection (participant cleanup). */
 void collectService(DAVEPsService *service);
 bool participantIsEnabled(const DAVEParticipant *participant);
+/* Enabled, and set to enable what it contains when that is created. */
+bool participantAutoenables(const DAVEParticipant *participant);
 DAVEGuid participantGuid(const DAVEParticipant *participant);
 }  // namespace vox::dave
 

@@ -564,7 +564,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
         return nullptr;
     }
     if (needEnable != nullptr) {
-        *needEnable = dave::participantIsEnabled(self) ? 1 : 0;
+        *needEnable = dave::participantAutoenables(self) ? 1 : 0;
     }
     return group.release();
 }

@@ -17,9 +17,11 @@
 #include "dave/dave_group.h"
 #include "dave/dave_liveliness.h"
 #include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
 #include "dave/dave_service.h"
 #include "dave/dave_type_plugin.h"
 #include "osapi/osapi_heap.h"
+#include "rtps/rtps_participant.h"
 #include "test_support.h"
 #include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
@@ -205,6 +207,7 @@ TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
     EXPECT_STREQ("p0001", DAVEParticipant_getThreadParticipantId(participant));
     EXPECT_EQ(-1, DAVEParticipant_getParticipantIndex(participant));
     EXPECT_FALSE(DAVEParticipant_assertLiveliness(participant, worker_));
+    EXPECT_EQ(nullptr, vox::dave::engineParticipant(participant));
 
     // Enabling opens the transports and reports the locators and transports.
     DAVELocatorQosPolicy defaultUnicast{}, metaUnicast{}, metaMulticast{};
@@ -229,6 +232,11 @@ TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
     EXPECT_GT(entries[0].message_size_max, 0);
     EXPECT_TRUE(DAVEParticipant_postEnable(participant, worker_));
     EXPECT_TRUE(DAVEParticipant_assertLiveliness(participant, worker_));
+    vox::rtps::Participant *engine = vox::dave::engineParticipant(participant);
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(kDomain, engine->domainId());
+    EXPECT_EQ(0x0A, engine->guidPrefix()[0]);
+    EXPECT_EQ(0x55, engine->guidPrefix()[11]);
 
     // A second enable is refused and changes nothing.
     EXPECT_FALSE(enable(participant));
@@ -379,7 +387,7 @@ TEST_F(DaveParticipantTest, TheDatabaseThreadRunsTheParticipantCleanup)
     DAVEParticipant *participant = create(9);
     ASSERT_NE(nullptr, participant);
     probe.participant = participant;
-    listener.core.onWakeup = &probeWakeup;  // connected once the participant exists
+    VOXEventActiveDatabase_setWakeupCallback(database, &probeWakeup);  // once the participant exists
     ASSERT_TRUE(waitUntil([&] { return DAVEParticipant_getCleanupCount(participant) >= 3; }));
     VOXEventActiveDatabase_wakeup(database);
 
