@@ -269,8 +269,8 @@ public:
         if (to != nullptr) {
             destinations = *to;
         } else {
-            destinations = announcementDestinations_;
             std::lock_guard<std::mutex> lock(mutex_);
+            destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
                 destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                     remote.data.metatrafficUnicast.end());
@@ -710,6 +710,81 @@ private:
 
     void addPeerLocators(const PeerDescriptor &peer)
     {
+        const std::vector<netio::Locator> locators = peerLocators(peer);
+        announcementDestinations_.insert(announcementDestinations_.end(), locators.begin(), locators.end());
+    }
+
+public:
+    int addPeer(const std::string &descriptor)
+    {
+        PeerDescriptor peer;
+        if (!parsePeerDescriptor(descriptor, &peer)) {
+            return -1;
+        }
+        std::vector<netio::Locator> added;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const netio::Locator &locator : peerLocators(peer)) {
+                if (std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator) ==
+                    announcementDestinations_.end()) {
+                    announcementDestinations_.push_back(locator);
+                    added.push_back(locator);
+                }
+            }
+        }
+        if (!added.empty()) {
+            announce(&added);
+        }
+        return static_cast<int>(added.size());
+    }
+
+    int removePeer(const std::string &descriptor)
+    {
+        PeerDescriptor peer;
+        if (!parsePeerDescriptor(descriptor, &peer)) {
+            return -1;
+        }
+        const std::vector<netio::Locator> locators = peerLocators(peer);
+        std::vector<GuidPrefix> removed;
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const netio::Locator &locator : locators) {
+                auto it = std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator);
+                if (it != announcementDestinations_.end()) {
+                    announcementDestinations_.erase(it);
+                    ++count;
+                }
+            }
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                const auto &meta = it->second.data.metatrafficUnicast;
+                const bool reached = std::any_of(meta.begin(), meta.end(), [&](const netio::Locator &l) {
+                    return std::find(locators.begin(), locators.end(), l) != locators.end();
+                });
+                if (reached) {
+                    removed.push_back(it->first);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const GuidPrefix &prefix : removed) {
+            unmatchParticipantMessages(prefix);
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(prefix);
+            }
+            if (listener_ != nullptr) {
+                listener_->onParticipantLost(Guid{prefix, kEntityIdParticipant}, false);
+            }
+        }
+        return count;
+    }
+
+private:
+    std::vector<netio::Locator> peerLocators(const PeerDescriptor &peer) const
+    {
+        std::vector<netio::Locator> out;
         const int32_t kind = peer.v6 ? netio::kLocatorKindUdpv6 : netio::kLocatorKindUdpv4;
         const bool multicast = netio::isMulticastAddress(peer.address);
         for (int32_t index = peer.minIndex; index <= peer.maxIndex; ++index) {
@@ -722,11 +797,12 @@ private:
             locator.kind = kind;
             locator.port = static_cast<uint32_t>(port);
             locator.address = peer.address;
-            announcementDestinations_.push_back(locator);
+            out.push_back(locator);
             if (multicast) {
                 break;
             }
         }
+        return out;
     }
 
     void buildAnnouncement()
@@ -769,9 +845,10 @@ private:
         const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
         const auto qos = encodeInlineQos(&key, &status);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 2, qos.data(), qos.size(), nullptr, 0, false);
-        std::vector<netio::Locator> destinations = announcementDestinations_;
+        std::vector<netio::Locator> destinations;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
                 destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                     remote.data.metatrafficUnicast.end());
@@ -1079,6 +1156,8 @@ std::vector<disc::ParticipantData> Participant::remoteParticipants() const { ret
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
+int Participant::addPeer(const std::string &descriptor) { return impl_->addPeer(descriptor); }
+int Participant::removePeer(const std::string &descriptor) { return impl_->removePeer(descriptor); }
 
 void Participant::injectDatagram(const uint8_t *data, std::size_t size)
 {

@@ -111,6 +111,16 @@ public:
     /* Hands a datagram to the receive path as if it had arrived on a transport (fuzzing and
      * tests). */
     void injectDatagram(const uint8_t *data, std::size_t size);
+    /* Adds a discovery peer while the participant runs: the peer's locators (one per participant
+     * index of the descriptor, or the multicast port for a multicast address) become announcement
+     * destinations and are announced to at once. The number of locators added (those already
+     * destinations are not added twice), or -1 for a malformed descriptor (logged). */
+    int addPeer(const std::string &descriptor);
+    /* Takes the peer's locators off the announcement destinations and forgets the remote
+     * participants reached through them (their metatraffic unicast locators are among them):
+     * each is reported lost, not expired. It comes back if it announces itself again. The number
+     * of locators removed, or -1 for a malformed descriptor (logged). */
+    int removePeer(const std::string &descriptor);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "dave/dave_netio_configurator.h"
 #include "osapi/osapi_library.h"
 #include "redevadi/common/dds_c_product_version.h"
@@ -25,7 +26,8 @@ constexpr const char *kCompatibleLocatorKey = "dds.transport.use_510_compatible_
 constexpr const char *kLoadPluginsKey = "dds.transport.load_plugins";
 constexpr std::size_t kPluginMax = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;
 
-/* The public operations find a participant's component through this table, filled by initialize. */
+/* The public operations find a participant's component in the participant record, or, for a
+ * component initialized with its participant, through this table. */
 std::mutex g_componentsMutex;
 std::map<const void *, DDS_DomainParticipantConfigurator *> &components()
 {
@@ -35,9 +37,14 @@ std::map<const void *, DDS_DomainParticipantConfigurator *> &components()
 
 DDS_DomainParticipantConfigurator *componentOf(DDS_DomainParticipant *participant)
 {
-    std::lock_guard<std::mutex> lock(g_componentsMutex);
-    auto it = components().find(participant);
-    return it != components().end() ? it->second : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        auto it = components().find(participant);
+        if (it != components().end()) {
+            return it->second;
+        }
+    }
+    return participant != nullptr ? DDS_DomainParticipant_get_configuratorI(participant) : nullptr;
 }
 
 /* One builtin kind: its record, the class ids a caller's record may carry, its name in messages. */

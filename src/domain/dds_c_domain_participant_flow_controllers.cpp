@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_flow_controller.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -44,9 +45,14 @@ std::map<const void *, DDS_DomainParticipantFlowControllers *> &components()
 
 DDS_DomainParticipantFlowControllers *componentOf(DDS_DomainParticipant *participant)
 {
-    std::lock_guard<std::mutex> lock(g_componentsMutex);
-    auto it = components().find(participant);
-    return it != components().end() ? it->second : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        auto it = components().find(participant);
+        if (it != components().end()) {
+            return it->second;
+        }
+    }
+    return participant != nullptr ? DDS_DomainParticipant_get_flow_controllersI(participant) : nullptr;
 }
 
 DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)

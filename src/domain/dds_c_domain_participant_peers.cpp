@@ -1,0 +1,79 @@
+/* Discovery peers: the checks of a peer descriptor, and the largest participant index the ports
+ * allow. */
+#include "domain/dds_c_domain_participant_peers_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+
+}  // namespace
+
+extern "C" {
+
+DDS_Long DDS_DomainParticipantPresentation_get_max_participant_indexI(const DDS_RtpsWellKnownPorts_t *ports)
+{
+    if (ports == nullptr) {
+        return -1;
+    }
+    const DDS_Long pb = ports->port_base;
+    const DDS_Long dg = ports->domain_id_gain;
+    const DDS_Long pg = ports->participant_id_gain;
+    if (pb > 65534) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "rtps_well_known_ports.port_base (%d) must be less than %u.", pb, 65535u);
+        return -1;
+    }
+    if (pg < 1 || dg < 1) {
+        return -1;  // no index can be told apart; the reservation reports the gains
+    }
+    DDS_Long max = 0;
+    if (dg > pg) {
+        max = dg / pg - 1;
+    } else {
+        max = (65535 - pb) / pg - 1;
+        if (max < 0) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                     "rtps_well_known_ports.participant_id_gain (%d) must be less than (%u - "
+                                     "rtps_well_known_ports.port_base (%d)).",
+                                     pg, 65535u, pb);
+            return -1;
+        }
+    }
+    const DDS_Long m = ports->builtin_unicast_port_offset > ports->user_unicast_port_offset
+                               ? ports->builtin_unicast_port_offset
+                               : ports->user_unicast_port_offset;
+    if (pg < m) {
+        max -= m / pg;
+    }
+    return max;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descriptor, const DDS_RtpsWellKnownPorts_t *ports,
+                                                           DDS_Long domain_id, DDS_DiscoveryPeerDescriptor *parsed)
+{
+    if (descriptor == nullptr || ports == nullptr || parsed == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, descriptor == nullptr ? "peer_desc_string" : "ports");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_Long maxIndex = DDS_DomainParticipantPresentation_get_max_participant_indexI(ports);
+    if (DDS_DiscoveryQosPolicy_parsePeerDescriptorString(parsed, descriptor, maxIndex) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "peer descriptor");
+        return DDS_RETCODE_ERROR;
+    }
+    if (parsed->kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT) {
+        for (DDS_Long index = parsed->participant_index_min; index <= parsed->participant_index_max; ++index) {
+            if (!DDS_RtpsWellKnownPorts_isUnicastValid(ports, domain_id, index)) {
+                DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                         "wire_protocol.rtps_well_known_ports");
+                return DDS_RETCODE_ERROR;
+            }
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"
