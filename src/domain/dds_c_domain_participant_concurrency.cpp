@@ -1,6 +1,7 @@
 /* The participant's exclusive areas: made first and destroyed last, so every other component may
  * hold them for its whole life. With use_shared_exclusive_area one area (the table area) stands
- * for all of them. */
+ * for all of them. Also the areas the participant lends to its topics, publishers and
+ * subscribers. */
 #include "domain/dds_c_domain_participant_record.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "common/dds_log.h"
 #include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
+#include "common/dds_c_domain_participant_globals.h"
 
 namespace {
 
@@ -109,6 +111,81 @@ DDS_ReturnCode_t DDS_DomainParticipantConcurrency_set_qos(const DDS_DomainPartic
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     }
     return result;
+}
+
+ZIZOExclusiveArea *DDS_DomainParticipant_get_topic_exclusive_areaI(DDS_DomainParticipant *self)
+{
+    return self->concurrency.record_ea;
+}
+
+ZIZOExclusiveArea *DDS_DomainParticipant_get_remote_endpoint_exclusive_areaI(DDS_DomainParticipant *self)
+{
+    return self->concurrency.remote_ea;
+}
+
+ZIZOExclusiveArea *DDS_DomainParticipant_get_ref_counting_exclusive_area(DDS_DomainParticipant *self, DDS_Long level,
+                                                                         const char *name,
+                                                                         DDS_Boolean use_shared_exclusive_area)
+{
+    if (use_shared_exclusive_area || self->use_shared_exclusive_area) {
+        return self->concurrency.table_ea;
+    }
+    ZIZOWorkerFactory *factory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    ZIZOExclusiveArea *ea =
+            factory != nullptr ? ZIZOWorkerFactory_createExclusiveAreaEx(factory, level, name) : nullptr;
+    if (ea == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_ss, "EA:",
+                         name != nullptr ? name : "UNNAMED_EA");
+    }
+    return ea;
+}
+
+void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self, ZIZOExclusiveArea *ea)
+{
+    if (ea == nullptr || ea == self->concurrency.table_ea) {
+        return;
+    }
+    ZIZOWorkerFactory *factory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    if (factory == nullptr || !ZIZOWorkerFactory_destroyExclusiveArea(factory, ea)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "exclusive area");
+    }
+}
+
+ZIZOExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(DDS_DomainParticipant *self,
+                                                                      DDS_Boolean use_shared_exclusive_area,
+                                                                      DDS_Long level)
+{
+    return DDS_DomainParticipant_get_ref_counting_exclusive_area(
+            self, level == ZIZO_EA_LEVEL_AUTO ? self->concurrency.publisher_level : level, ZIZO_EA_NAME_PUBLISHER,
+            use_shared_exclusive_area);
+}
+
+ZIZOExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(DDS_DomainParticipant *self,
+                                                                       DDS_Boolean use_shared_exclusive_area,
+                                                                       DDS_Long level)
+{
+    return DDS_DomainParticipant_get_ref_counting_exclusive_area(
+            self, level == ZIZO_EA_LEVEL_AUTO ? self->concurrency.subscriber_level : level, ZIZO_EA_NAME_SUBSCRIBER,
+            use_shared_exclusive_area);
+}
+
+void DDS_DomainParticipant_return_publisher_exclusive_areaI(DDS_DomainParticipant *self, ZIZOExclusiveArea *ea)
+{
+    DDS_DomainParticipant_return_ref_counting_exclusive_area(self, ea);
+}
+
+void DDS_DomainParticipant_return_subscriber_exclusive_areaI(DDS_DomainParticipant *self, ZIZOExclusiveArea *ea)
+{
+    DDS_DomainParticipant_return_ref_counting_exclusive_area(self, ea);
+}
+
+void DDS_DomainParticipant_get_user_object_qosI(DDS_DomainParticipant *self, DDS_UserObjectQosPolicy *policy)
+{
+    if (self == nullptr || policy == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "userObjectQos");
+        return;
+    }
+    *policy = self->user_object_qos;
 }
 
 }  // extern "C"

@@ -234,6 +234,32 @@ DDSCDllExport void DDS_DomainParticipantConcurrency_get_qos(const struct DDS_Dom
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConcurrency_set_qos(
         const struct DDS_DomainParticipantConcurrency *self, const struct DDS_ExclusiveAreaQosPolicy *policy);
 
+/* ---- Exclusive areas the participant lends to its entities --------------------------------- */
+
+/* The area of every topic (DP_RECORD_EA) and of the remote-endpoint records (DP_REMOTE_EA). */
+DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipant_get_topic_exclusive_areaI(DDS_DomainParticipant *self);
+DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipant_get_remote_endpoint_exclusive_areaI(
+        DDS_DomainParticipant *self);
+/* A publisher's or subscriber's own area: the table area when the participant or the entity's
+ * QoS shares one, else a new area of the QoS's level (automatic: 30 for publishers, 20 for
+ * subscribers). NULL (logged) when it cannot be made. */
+DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipant_get_publisher_exclusive_areaI(
+        DDS_DomainParticipant *self, DDS_Boolean use_shared_exclusive_area, DDS_Long level);
+DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipant_get_subscriber_exclusive_areaI(
+        DDS_DomainParticipant *self, DDS_Boolean use_shared_exclusive_area, DDS_Long level);
+DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipant_get_ref_counting_exclusive_area(
+        DDS_DomainParticipant *self, DDS_Long level, const char *name, DDS_Boolean use_shared_exclusive_area);
+/* Gives back an area from the getters above (the table area is left alone). */
+DDSCDllExport void DDS_DomainParticipant_return_publisher_exclusive_areaI(DDS_DomainParticipant *self,
+                                                                          struct ZIZOExclusiveArea *ea);
+DDSCDllExport void DDS_DomainParticipant_return_subscriber_exclusive_areaI(DDS_DomainParticipant *self,
+                                                                           struct ZIZOExclusiveArea *ea);
+DDSCDllExport void DDS_DomainParticipant_return_ref_counting_exclusive_area(DDS_DomainParticipant *self,
+                                                                            struct ZIZOExclusiveArea *ea);
+/* The user-object policy given at creation (every entity constructor sizes its user object by it). */
+DDSCDllExport void DDS_DomainParticipant_get_user_object_qosI(DDS_DomainParticipant *self,
+                                                              struct DDS_UserObjectQosPolicy *policy);
+
 /* ---- Components of the participant, for the operations that live with them ---------------- */
 
 DDSCDllExport struct DDS_DomainParticipantConfigurator *DDS_DomainParticipant_get_configuratorI(

@@ -20,6 +20,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
+#include "zizo/zizo_worker.h"
 #include "test_support.h"
 
 namespace {
@@ -492,6 +493,42 @@ TEST_F(ParticipantTest, DiscoversCycloneDdsParticipant)
     EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) == 0; },
                           std::chrono::seconds(30)));
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+}
+
+// The areas a participant lends: its own publisher and subscriber areas at the automatic levels,
+// or its table area when the participant or the entity's QoS shares one.
+TEST_F(ParticipantTest, LentExclusiveAreas)
+{
+    for (const bool shared : {false, true}) {
+        Qos qos;
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+        qos.value.exclusive_area.use_shared_exclusive_area = shared ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabled(
+                factory_, 13, &qos.value, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(participant, nullptr);
+        ZIZOExclusiveArea *table = DDS_Entity_get_exclusive_area(DDS_DomainParticipant_as_entity(participant));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(ZIZOExclusiveArea_getLevel(table), 10);
+        ZIZOExclusiveArea *publisher = DDS_DomainParticipant_get_publisher_exclusive_areaI(participant, DDS_BOOLEAN_FALSE, -1);
+        ZIZOExclusiveArea *subscriber = DDS_DomainParticipant_get_subscriber_exclusive_areaI(participant, DDS_BOOLEAN_FALSE, -1);
+        ZIZOExclusiveArea *sharing = DDS_DomainParticipant_get_publisher_exclusive_areaI(participant, DDS_BOOLEAN_TRUE, -1);
+        ASSERT_NE(publisher, nullptr);
+        ASSERT_NE(subscriber, nullptr);
+        EXPECT_EQ(sharing, table);
+        if (shared) {
+            EXPECT_EQ(publisher, table);
+            EXPECT_EQ(subscriber, table);
+            EXPECT_EQ(DDS_DomainParticipant_get_topic_exclusive_areaI(participant), table);
+        } else {
+            EXPECT_EQ(ZIZOExclusiveArea_getLevel(publisher), 30);
+            EXPECT_EQ(ZIZOExclusiveArea_getLevel(subscriber), 20);
+            EXPECT_EQ(ZIZOExclusiveArea_getLevel(DDS_DomainParticipant_get_topic_exclusive_areaI(participant)), 40);
+        }
+        DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, publisher);
+        DDS_DomainParticipant_return_subscriber_exclusive_areaI(participant, subscriber);
+        DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, sharing);
+        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+    }
 }
 
 }  // namespace
