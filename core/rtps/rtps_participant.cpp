@@ -148,6 +148,7 @@ public:
          * listener or the event thread when they are destroyed. An endpoint's last reference
          * may have been taken by a callback that was running (an event-thread heartbeat); once
          * closed, the endpoint can be destroyed wherever that reference goes. */
+        interfaceMonitor_.reset();  // no interface change is reported from here on
         receivers_.clear();  // stops the receive threads
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
         std::vector<std::shared_ptr<ReaderEndpoint>> readers;
@@ -217,6 +218,11 @@ public:
             if (parsePeerDescriptor(text, &peer)) {
                 addPeerLocators(peer);
             }
+        }
+        if (config_.monitorInterfaces && listener_ != nullptr) {
+            /* Without the monitor the participant still runs; changes just go unreported. */
+            interfaceMonitor_ = netio::InterfaceMonitor::create(
+                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); });
         }
         event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
         if (!startParticipantMessages()) {
@@ -1106,6 +1112,7 @@ private:
     std::vector<uint8_t> announcement_;
     std::unique_ptr<disc::EndpointDiscovery> sedp_;
     std::atomic<bool> ready_{false};
+    std::unique_ptr<netio::InterfaceMonitor> interfaceMonitor_;
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
     uint64_t leaseEvent_ = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         lost_.emplace_back(guid.prefix, expired);
     }
+    void onNetworkInterfaceChanged(const netio::InterfaceChange &change) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changes_.push_back(change);
+    }
+    std::size_t changes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changes_.size();
+    }
     bool discovered(const GuidPrefix &prefix)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -65,6 +76,7 @@ private:
     std::mutex mutex_;
     std::vector<GuidPrefix> discovered_;
     std::vector<std::pair<GuidPrefix, bool>> lost_;
+    std::vector<netio::InterfaceChange> changes_;
 };
 
 bool knows(const Participant &p, const GuidPrefix &prefix)
@@ -170,4 +182,20 @@ TEST(EnginePeers, AutomaticIndexesGoFromZeroUpPastHeldPorts)
     auto fourth = Participant::create(fixed);
     ASSERT_NE(nullptr, fourth);
     EXPECT_EQ(4, fourth->participantIndex());
+}
+
+// A participant that watches the interfaces tells its listener of an address change.
+TEST(EngineInterfaces, AddressChangesReachTheListener)
+{
+    Events events;
+    ParticipantConfig config = quietConfig();
+    config.monitorInterfaces = true;
+    auto p = Participant::create(config, &events);
+    ASSERT_NE(nullptr, p);
+    if (std::system("ip addr add 10.78.0.1/32 dev lo >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "addresses cannot be changed here";
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return events.changes() >= 1; }));
+    ASSERT_EQ(0, std::system("ip addr del 10.78.0.1/32 dev lo >/dev/null 2>&1"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return events.changes() >= 2; }));
 }
