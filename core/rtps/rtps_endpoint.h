@@ -227,7 +227,7 @@ public:
 };
 
 VOXDllExport std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);
-std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
+VOXDllExport std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
                                              ReaderListener *listener);
 
 }  // namespace vox::rtps

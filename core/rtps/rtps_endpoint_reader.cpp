@@ -81,16 +81,35 @@ public:
         std::vector<netio::Locator> unique = locators;
         std::sort(unique.begin(), unique.end());
         unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto existing = proxies_.find(writer);
-        if (existing != proxies_.end()) {
-            existing->second.locators = std::move(unique);  // already matched: keep its state
-            return;
+        std::vector<uint8_t> request;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto existing = proxies_.find(writer);
+            if (existing != proxies_.end()) {
+                existing->second.locators = std::move(unique);  // already matched: keep its state
+                return;
+            }
+            WriterProxy proxy;
+            proxy.locators = unique;
+            proxy.reliable = reliable && config_.reliable();
+            if (proxy.reliable && config_.qos.durability != disc::DurabilityKind::Volatile) {
+                /* Tells the writer at once that this reader knows it (an ACKNACK that asks for
+                 * nothing yet): a writer that matched this reader earlier, when this reader
+                 * could not take what it sent, answers with a heartbeat now instead of at its
+                 * next period. Only a reader that wants what was written before it came (a
+                 * volatile one gets what is written from now on). */
+                SequenceNumberSet none;
+                none.base = proxy.next;
+                MessageBuilder b(guid_.prefix);
+                b.infoDestination(writer.prefix);
+                b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
+                request = b.bytes();
+            }
+            proxies_[writer] = std::move(proxy);
         }
-        WriterProxy proxy;
-        proxy.locators = std::move(unique);
-        proxy.reliable = reliable && config_.reliable();
-        proxies_[writer] = std::move(proxy);
+        if (!request.empty()) {
+            host_.sendMessage(unique, request.data(), request.size());
+        }
     }
 
     void unmatchWriter(const Guid &writer) override

@@ -51,6 +51,14 @@ constexpr uint32_t kSendCostSampleEvery = 16;
  * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
 constexpr auto kPackRetry = std::chrono::microseconds(20);
 
+/* A reliable reader matched with a transient-local writer is sent this many of the oldest
+ * changes at once; it asks for the others. */
+constexpr std::size_t kPushedOnMatch = 32;
+
+/* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
+ * every this many periods. */
+constexpr uint32_t kSilentReaderEvery = 8;
+
 /* A repair is not sent again within this time (the request that asks for it again most likely
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
@@ -66,6 +74,9 @@ struct ReaderProxy {
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
+    /* When a heartbeat went to this reader alone (when it matched, or answering its first
+     * ACKNACK): the periodic one leaves it out for a period after that. */
+    Clock::time_point directedHeartbeatAt = event::kNever;
 };
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
@@ -286,6 +297,10 @@ public:
         }
         std::vector<Change> history;
         const vox::osapi::ScopeExit release([&] { releaseCopies(history); });
+        bool directed = false;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto existing = proxies_.find(reader);
@@ -301,20 +316,65 @@ public:
             proxy.acked = config_.transientLocal() ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
             refreshDestinations();
-            if (config_.transientLocal() && !proxy.reliable) {
+            /* The history goes to the new reader below, changes still waiting in a packed
+             * message included (that message was addressed before this reader came): all of it
+             * to a best-effort reader, the oldest few to a reliable one, which asks for the rest
+             * in paced repairs. */
+            if (config_.transientLocal()) {
                 for (const auto &[sn, change] : history_) {
+                    if (proxy.reliable && history.size() >= kPushedOnMatch) {
+                        break;
+                    }
                     history.push_back(change);
                 }
             }
+            if (proxy.reliable && proxy.acked < nextSn_ - 1) {
+                /* What the new reader is owed, announced to it alone: the periodic heartbeat
+                 * goes to every reader that has not acknowledged yet, and calling it for each
+                 * reader matched in a burst (a participant discovering many at once) would
+                 * send each of them a heartbeat per match. */
+                directed = true;
+                last = nextSn_ - 1;
+                first = history_.empty() ? nextSn_ : history_.begin()->first;
+                hbCount = ++heartbeatCount_;
+                proxies_[reader].directedHeartbeatAt = Clock::now();
+            }
         }
-        if (config_.transientLocal()) {
-            if (reliable && config_.reliable()) {
-                host_.events().reschedule(heartbeatEvent_, Clock::now());
+        /* A transient-local writer sends its history to the new reader at once, not waiting for
+         * it to ask: a reader that already knows this writer takes it now, saving a round trip
+         * (one that does not yet drops it and asks when it learns of the writer). */
+        const auto destinations = unique(locators);
+        if (history.empty()) {
+            if (directed) {
+                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
             }
-            const auto destinations = unique(locators);
-            for (const auto &change : history) {
-                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0);
+            return;
+        }
+        /* Packed like repairs: as many changes to a message as fit, then the heartbeat; a
+         * change too large for one goes on its own, in fragments. */
+        MessageBuilder packed(guid_.prefix);
+        packed.infoDestination(reader.prefix);
+        const std::size_t bare = packed.size();
+        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        for (const auto &change : history) {
+            const std::size_t need = change.payload->size() + kMessageOverhead;
+            if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                packed.reset();
+                packed.infoDestination(reader.prefix);
             }
+            if (need > maxPayload_) {
+                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0, &reader.entityId);
+                continue;
+            }
+            appendData(packed, change, reader.entityId);
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (directed) {
+            packed.heartbeat(reader.entityId, guid_.entityId, first, last, hbCount, false, false);
+        }
+        if (packed.size() > bare) {
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
         }
     }
 
@@ -403,6 +463,7 @@ public:
         const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
+        bool announceTo = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -420,6 +481,14 @@ public:
             if (proxy.ackNackSeen && m.count <= proxy.lastAckNackCount) {
                 return;  // an old or repeated request
             }
+            /* A reader's first ACKNACK, sent when it matched this writer, asks for nothing: it
+             * does not know what there is. When it lacks changes that went out, it is told at
+             * once (a heartbeat to it alone) rather than at the next periodic heartbeat, unless
+             * it was told when it matched (the history and a heartbeat went to it then, and
+             * crossed this ACKNACK). Only the first: later ones that ask for nothing while
+             * changes are missing (fragments being reassembled) must not start an exchange of
+             * heartbeats and ACKNACKs. */
+            const bool firstAckNack = !proxy.ackNackSeen;
             proxy.ackNackSeen = true;
             proxy.lastAckNackCount = m.count;
             const SequenceNumber base = m.readerSnState.base;
@@ -428,6 +497,11 @@ public:
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
             const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+            announceTo = firstAckNack && m.readerSnState.numBits == 0 && proxy.acked < sent &&
+                         proxy.directedHeartbeatAt == event::kNever;
+            if (announceTo) {
+                proxy.directedHeartbeatAt = Clock::now();
+            }
             auto addGap = [&](SequenceNumber sn) {
                 if (!gaps.empty() && gaps.back().second + 1 == sn) {
                     gaps.back().second = sn;
@@ -460,9 +534,9 @@ public:
                 }
             }
             destinations = proxy.locators;
-            if (!repairs.empty() || !gaps.empty()) {
+            if (!repairs.empty() || !gaps.empty() || announceTo) {
                 first = available;
-                last = nextSn_ - 1;
+                last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
             }
             stats_.repairsSent += repairs.size();
@@ -471,6 +545,11 @@ public:
             cv_.notify_all();
         }
         if (repairs.empty() && gaps.empty()) {
+            if (announceTo) {
+                /* Final: a reader that has everything (what this writer sent when it matched
+                 * arrived after this ACKNACK left) need not answer. */
+                sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, true);
+            }
             return;
         }
         MessageBuilder b(guid_.prefix);
@@ -792,10 +871,25 @@ private:
             if (allAcknowledged(last)) {
                 return true;
             }
+            /* Readers of a transient-local writer that never answered are most likely ones
+             * that do not know this writer yet (their participant has not discovered ours):
+             * they were sent the history and a heartbeat when they matched, and they ask by
+             * themselves once they know the writer (a reader's first ACKNACK), so they get only
+             * every few periods the heartbeat that readers losing data need at every period.
+             * While a participant joins many others at once, heartbeats to all of them at every
+             * period would be most of the traffic. (A volatile reader sends no first ACKNACK:
+             * the readers of a volatile writer get every one.) */
+            const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
+            const auto now = Clock::now();
             for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.acked < last) {
+                const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
+                                        now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
+                if (proxy.reliable && proxy.acked < last && (proxy.ackNackSeen || silentToo) && !toldLately) {
                     destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
                 }
+            }
+            if (destinations.empty()) {
+                return true;
             }
             count = ++heartbeatCount_;
             stats_.heartbeatsSent += 1;
@@ -806,13 +900,23 @@ private:
         return true;
     }
 
+    /* A HEARTBEAT for one reader (not under the endpoint lock). */
+    void sendDirectedHeartbeat(const Guid &reader, const std::vector<netio::Locator> &destinations,
+                               SequenceNumber first, SequenceNumber last, uint32_t count, bool final)
+    {
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(reader.prefix);
+        b.heartbeat(reader.entityId, guid_.entityId, first, last, count, final, false);
+        host_.sendMessage(destinations, b.bytes().data(), b.size());
+    }
+
     /* INFO_TS and DATA of one change that fits in a message. */
-    void appendData(MessageBuilder &b, const Change &change)
+    void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
         uint8_t qos[32];
         const std::size_t qosSize = inlineQos(change, qos);
         b.infoTimestamp(change.timestamp);
-        b.data(kEntityIdUnknown, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
+        b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
                change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
     }
 
@@ -851,14 +955,14 @@ private:
      * optionally addressed to one participant and followed by a HEARTBEAT. */
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
-                    uint32_t hbCount)
+                    uint32_t hbCount, const EntityId *readerId = nullptr)
     {
         const std::vector<uint8_t> &payload = *change.payload;
         uint8_t qos[32];
         const std::size_t qosSize = inlineQos(change, qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
-        const EntityId reader = kEntityIdUnknown;
+        const EntityId reader = readerId != nullptr ? *readerId : kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
             if (to != nullptr) {
                 b.infoDestination(*to);
@@ -936,6 +1040,7 @@ private:
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;
+    uint32_t periodicCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
     /* Touched by every write: kept lock-free. */

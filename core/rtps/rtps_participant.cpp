@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -251,14 +252,15 @@ public:
         return true;
     }
 
-    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &, const netio::Locator &) override
+    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &,
+                    const netio::Locator &receivedOn) override
     {
         /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
          * peers repeat themselves). */
         if (!ready_.load(std::memory_order_acquire)) {
             return;
         }
-        Dispatcher dispatcher(*this);
+        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local, Clock::now());
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
@@ -275,11 +277,20 @@ public:
         if (to != nullptr) {
             destinations = *to;
         } else {
+            /* A remote that listens on a multicast locator and whose announcements arrive by
+             * multicast gets ours that way too; the others (initial peers, no multicast) at
+             * their unicast locators. Sending every announcement to every remote's unicast
+             * locators as well would cost each participant a datagram per known participant
+             * besides the multicast one. */
             std::lock_guard<std::mutex> lock(mutex_);
             destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
-                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
-                                    remote.data.metatrafficUnicast.end());
+                const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
+                                         !metaMulticast_.empty();
+                if (!byMulticast) {
+                    destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
+                                        remote.data.metatrafficUnicast.end());
+                }
             }
         }
         std::sort(destinations.begin(), destinations.end());
@@ -535,6 +546,10 @@ private:
     struct Remote {
         disc::ParticipantData data;
         Clock::time_point lastSeen;
+        /* Its announcements reach us by multicast: ours reach it that way (see announce). */
+        bool heardOnMulticast = false;
+        /* Set while the thread that discovered it matches our builtin endpoints with it. */
+        bool matching = false;
     };
 
     /* A reader with its entity id, so that dispatch picks readers without calling them. */
@@ -548,11 +563,11 @@ private:
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
-        explicit Dispatcher(Impl &impl) : impl_(impl) {}
+        Dispatcher(Impl &impl, bool viaMulticast) : impl_(impl), viaMulticast_(viaMulticast) {}
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
             if (m.writerId == kEntityIdSpdpWriter) {
-                impl_.handleSpdp(ctx, m);
+                impl_.handleSpdp(ctx, m, viaMulticast_);
                 return;
             }
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
@@ -626,6 +641,7 @@ private:
         }
 
         Impl &impl_;
+        const bool viaMulticast_;
         std::shared_ptr<const ReaderList> list_;
     };
 
@@ -863,7 +879,7 @@ private:
         sendTo(destinations, b);
     }
 
-    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m)
+    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast)
     {
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
             GuidPrefix prefix = ctx.sourcePrefix;
@@ -875,6 +891,7 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 removed = remotes_.erase(prefix) > 0;
             }
+            remoteMatched_.notify_all();  // a thread waiting for its matching need wait no more
             if (removed) {
                 unmatchParticipantMessages(prefix);
             }
@@ -905,17 +922,31 @@ private:
         bool isNew = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             auto it = remotes_.find(data.guid.prefix);
+            if (it != remotes_.end() && it->second.matching) {
+                /* Another receive thread (the announcement came by multicast and by unicast) is
+                 * matching our builtin endpoints with this participant: wait for it, so that
+                 * what this thread reads next from the participant (what its builtin writers
+                 * send us once they know us) finds the endpoints matched. */
+                remoteMatched_.wait(lock, [&] {
+                    auto found = remotes_.find(data.guid.prefix);
+                    return found == remotes_.end() || !found->second.matching;
+                });
+                it = remotes_.find(data.guid.prefix);
+            }
             if (it == remotes_.end()) {
                 if (remotes_.size() >= kMaxRemoteParticipants) {
                     return;
                 }
                 isNew = true;
-                remotes_.emplace(data.guid.prefix, Remote{data, Clock::now()});
+                Remote remote{data, Clock::now(), viaMulticast};
+                remote.matching = true;
+                remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
+                it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
             }
             for (const auto &[id, reader] : readers_) {
                 readersAlive.push_back(reader);
@@ -926,12 +957,23 @@ private:
             reader->participantAlive(data.guid.prefix);
         }
         if (isNew) {
+            /* Answer at once, so that the new participant need not wait for our next period;
+             * before matching, which sends the new participant what our builtin writers hold:
+             * it takes that only once it knows us, and it reads both from the same port in
+             * the order they were sent. */
+            announce(&data.metatrafficUnicast);
             matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
             }
-            /* Answer at once, so that the new participant need not wait for our next period. */
-            announce(&data.metatrafficUnicast);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = remotes_.find(data.guid.prefix);
+                if (it != remotes_.end()) {
+                    it->second.matching = false;
+                }
+            }
+            remoteMatched_.notify_all();
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
@@ -1097,6 +1139,9 @@ private:
                 }
             }
         }
+        if (!expired.empty()) {
+            remoteMatched_.notify_all();  // a thread waiting for a gone one's matching
+        }
         for (const auto &guid : expired) {
             unmatchParticipantMessages(guid.prefix);
             if (sedp_ != nullptr) {
@@ -1123,6 +1168,7 @@ private:
     /* Liveliness of the local writers that need more than the announcements. */
     std::map<EntityId, std::pair<disc::LivelinessKind, VOXNtpTime>> writerLiveliness_;
     mutable std::mutex mutex_;
+    std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
     std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;

@@ -48,6 +48,9 @@ public:
         subWriter_ = host_.createBuiltinWriter(wc);
         rtps::ReaderConfig rc;
         rc.qos.reliability = disc::ReliabilityKind::Reliable;
+        /* Wants every endpoint a remote participant has: tells a remote writer so as soon as
+         * it is matched (see ReaderEndpoint::matchWriter). */
+        rc.qos.durability = disc::DurabilityKind::TransientLocal;
         rc.entityId = rtps::kEntityIdSedpPublicationsReader;
         pubReader_ = host_.createBuiltinReader(rc, &publications_);
         rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;

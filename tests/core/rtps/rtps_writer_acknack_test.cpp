@@ -179,6 +179,9 @@ TEST(WriterAckNack, PeriodicHeartbeatsFollowTheEngineClock)
     auto writer = createWriter(host, keepLastOne(std::chrono::microseconds(0)));
     ASSERT_NE(nullptr, writer);
     writer->matchReader(kReader, {readerLocator()}, true);
+    // The reader says it knows the writer (a reader that never answers gets the periodic
+    // heartbeat only every few periods).
+    writer->onAckNack(kReader, ackNack(1, {}, 1));
     write(*writer, 1);
     write(*writer, 2);
     EXPECT_TRUE(host.heartbeats().empty());
