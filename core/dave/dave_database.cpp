@@ -76,8 +76,9 @@ void *databaseThread(void *param)
             break;
         }
         self->wakeRequested = false;
-        lock.unlock();
+        // Read under the mutex: VOXEventActiveDatabase_setWakeupCallback writes it under the same.
         VOXEventActiveDatabaseWakeupCallback onWakeup = self->listener->onWakeup;
+        lock.unlock();
         if (onWakeup != nullptr && worker != nullptr) {
             vox::zizo::AreaGuard guard(worker, self->ea);
             if (self->ea == nullptr || guard.entered()) {
@@ -206,6 +207,15 @@ void VOXEventActiveDatabase_wakeup(VOXEventActiveDatabase *self)
         self->wakeRequested = true;
     }
     self->wake.notify_all();
+}
+
+void VOXEventActiveDatabase_setWakeupCallback(VOXEventActiveDatabase *self, VOXEventActiveDatabaseWakeupCallback onWakeup)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->listener->onWakeup = onWakeup;
 }
 
 VOXBoolean VOXEventActiveDatabase_shutdown(VOXEventActiveDatabase *self, ZIZOWorker * /*worker*/)

@@ -7,7 +7,8 @@
  * on-started callback and its parameter, and the wake-up callback (no parameter: it is given the
  * listener record). Each runs on the database thread with that thread's worker: on-started once
  * before the first wake-up, on-shutdown once after the last. The listener record is the caller's
- * and must outlive the database.
+ * and must outlive the database; once the database runs, its wake-up callback is changed only with
+ * VOXEventActiveDatabase_setWakeupCallback.
  *
  * The thread is named "vDb" followed by the property's name (the participant's short id).
  * VOXEventActiveDatabase_shutdown asks the thread to end and returns at once (the library waits
@@ -67,6 +68,11 @@ VOXDllExport struct VOXEventActiveDatabase *VOXEventActiveDatabase_new(
 VOXDllExport VOXBoolean VOXEventActiveDatabase_getProperty(const struct VOXEventActiveDatabase *self,
                                                            struct DAVEActiveDatabaseProperty *property,
                                                            struct ZIZOWorker *worker);
+/* Installs (NULL: removes) the listener's wake-up callback while the thread runs: writes the
+ * listener's onWakeup member under the database's lock, so the thread never sees it half-written.
+ * Use this, not a plain store, once the database exists. */
+VOXDllExport void VOXEventActiveDatabase_setWakeupCallback(struct VOXEventActiveDatabase *self,
+                                                           VOXEventActiveDatabaseWakeupCallback onWakeup);
 /* Wakes the thread now (besides the periodic wake-ups). */
 VOXDllExport void VOXEventActiveDatabase_wakeup(struct VOXEventActiveDatabase *self);
 /* Asks the thread to end; it runs on-shutdown and ends. Later calls do nothing. */

@@ -1,4 +1,5 @@
 #include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +7,8 @@
 #include "dave/dave_log.h"
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_transport_engine.h"
+#include "dave/dave_transport_settings.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "netio/netio_locator.h"
@@ -56,6 +59,8 @@ struct DAVEParticipant {
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
+    DAVEBuiltinTransportSettings transportSettings{};
+    bool hasTransportSettings = false;
 
     // Guarded by `mutex`.
     mutable std::mutex mutex;
@@ -85,6 +90,21 @@ struct DAVEParticipant {
 namespace vox::dave {
 
 namespace {
+
+/* The participant whose listener the calling thread is running, if any: such a thread is one of
+ * the engine participant's own and cannot wait for them to end. */
+thread_local const DAVEParticipant *tlsListenerOf = nullptr;
+
+class ListenerScope {
+public:
+    explicit ListenerScope(const DAVEParticipant *participant) : previous_(tlsListenerOf) { tlsListenerOf = participant; }
+    ~ListenerScope() { tlsListenerOf = previous_; }
+    ListenerScope(const ListenerScope &) = delete;
+    ListenerScope &operator=(const ListenerScope &) = delete;
+
+private:
+    const DAVEParticipant *previous_;
+};
 
 ZIZOWorker *listenerWorker(DAVEParticipant *participant)
 {
@@ -130,6 +150,7 @@ void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
         return;
     }
     fillRemoteInfo(data, info.get());
+    ListenerScope scope(owner_);
     listener.onParticipantDiscovered(listener.param, owner_, info.get(), worker);
 }
 
@@ -152,6 +173,7 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
         return;
     }
     const DAVEGuid lost = toDave(guid);
+    ListenerScope scope(owner_);
     listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
 }
 
@@ -221,6 +243,47 @@ bool participantIsEnabled(const DAVEParticipant *participant)
     return participant->enabled.load(std::memory_order_acquire);
 }
 
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out)
+{
+    try {
+        std::vector<disc::EndpointData> all;
+        {
+            std::lock_guard<std::mutex> lock(participant->mutex);
+            if (participant->engine != nullptr) {
+                all = participant->engine->remoteEndpoints();
+            }
+        }
+        out->clear();
+        for (disc::EndpointData &endpoint : all) {
+            if (endpoint.isWriter() == writers) {
+                out->push_back(std::move(endpoint));
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+bool inListenerOf(const DAVEParticipant *participant)
+{
+    return tlsListenerOf == participant;
+}
+
+bool participantAutoenables(const DAVEParticipant *participant)
+{
+    return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;
+}
+
+rtps::Participant *engineParticipant(DAVEParticipant *participant)
+{
+    if (participant == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    return participant->engine.get();
+}
+
 DAVEGuid participantGuid(const DAVEParticipant *participant)
 {
     return participant->guid;
@@ -285,11 +348,15 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.guidPrefix = enginePrefix(self->guid);
     const int32_t *ports = self->settings.wellKnownPorts;
     config.ports = netio::WellKnownPorts{ports[0], ports[1], ports[2], ports[3], ports[4], ports[5], ports[6]};
-    const uint32_t transports = chosenTransports(self, worker);
-    config.udpv4 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv4) != 0;
-    config.udpv6 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv6) != 0;
-    config.shmem = (transports & DAVE_BUILTIN_TRANSPORT_SHMEM) != 0;
-    config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
+    if (self->hasTransportSettings) {
+        dave::applyTransportSettings(self->transportSettings, config);
+    } else {
+        const uint32_t transports = chosenTransports(self, worker);
+        config.udpv4 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv4) != 0;
+        config.udpv6 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv6) != 0;
+        config.shmem = (transports & DAVE_BUILTIN_TRANSPORT_SHMEM) != 0;
+        config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
+    }
     config.userDataOverUdp = self->settings.userDataOverUdp != 0;
     config.multicast = false;
     for (const std::string &address : self->multicastAddresses) {
@@ -522,6 +589,10 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        if (settings->transportSettings != nullptr) {
+            self->transportSettings = *settings->transportSettings;
+            self->hasTransportSettings = true;
+        }
         self->settings.transportSettings = nullptr;
         self->property = *property;
         if (property->participantName != nullptr) {
@@ -577,6 +648,11 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     if (engine == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "engine participant");
         return VOX_FALSE;
+    }
+    // Aliases and locator texts of the configurator resolve to the transports just made.
+    if (self->configurator != nullptr && !dave::registerEngineTransports(self->configurator, *engine, worker)) {
+        VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_ANY_FAILURE_s,
+                    "register the engine's transports with the transport configurator");
     }
     if (prefixIsZero(self->guid)) {
         rtps::Guid guid;
@@ -668,10 +744,16 @@ VOXBoolean DAVEParticipant_preShutdownWakeup(DAVEParticipant *self, DAVEReturnCo
     return VOX_TRUE;
 }
 
-VOXBoolean DAVEParticipant_shutdown(DAVEParticipant *self, DAVEReturnCode_t * /*reason*/, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEParticipant_shutdown(DAVEParticipant *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     if (self == nullptr) {
         return VOX_TRUE;
+    }
+    if (dave::inListenerOf(self)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "participant shut down from its own listener");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
     }
     if (self->shutDown.exchange(true)) {
         return VOX_TRUE;
@@ -698,7 +780,9 @@ VOXBoolean DAVEParticipant_delete(DAVEParticipant *self, DAVEReturnCode_t *reaso
         setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
         return VOX_FALSE;
     }
-    DAVEParticipant_shutdown(self, reason, worker);
+    if (!DAVEParticipant_shutdown(self, reason, worker)) {
+        return VOX_FALSE;
+    }
     osapi::heapDelete(self);
     return VOX_TRUE;
 }

@@ -228,7 +228,8 @@ VOXDllExport VOXBoolean DAVEParticipant_preShutdown(struct DAVEParticipant *self
 VOXDllExport VOXBoolean DAVEParticipant_preShutdownWakeup(struct DAVEParticipant *self, DAVEReturnCode_t *reason,
                                                           struct ZIZOWorker *worker);
 /* Deletes the engine participant (goodbye to the peers, every engine thread stopped and
- * joined). Later calls do nothing. */
+ * joined). Later calls do nothing. Refused with DAVE_RETCODE_PRECONDITION_NOT_MET from the
+ * participant's own listener (its thread is one of those to be joined). */
 VOXDllExport VOXBoolean DAVEParticipant_shutdown(struct DAVEParticipant *self, DAVEReturnCode_t *reason,
                                                  struct ZIZOWorker *worker);
 /* Frees the participant (shutting it down first when needed). Refused with

@@ -150,8 +150,19 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service);
 /* Runs the service's retired-record collection (participant cleanup). */
 void collectService(DAVEPsService *service);
 bool participantIsEnabled(const DAVEParticipant *participant);
+/* The remote writers (or readers) the engine knows; empty before enabling. */
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out);
+/* True on a thread that runs one of the participant's listeners. */
+bool inListenerOf(const DAVEParticipant *participant);
+/* Enabled, and set to enable what it contains when that is created. */
+bool participantAutoenables(const DAVEParticipant *participant);
 DAVEGuid participantGuid(const DAVEParticipant *participant);
 }  // namespace vox::dave
+
+struct DAVERemoteEndpointIterator {
+    std::vector<vox::disc::EndpointData> items;
+    std::size_t next = 0;
+};
 
 struct DAVERemoteParticipantIterator {
     std::vector<vox::disc::ParticipantData> items;

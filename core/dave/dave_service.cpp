@@ -470,6 +470,90 @@ VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group,
     return VOX_TRUE;
 }
 
+/* ---- Remote endpoints -------------------------------------------------------------------------- */
+
+static VOXBoolean beginRemote(DAVEPsService *self, bool writers, DAVERemoteEndpointIterator **iterator, int32_t *count)
+{
+    if (self == nullptr || iterator == nullptr) {
+        logBadParameter(self == nullptr ? "self" : "iterator");
+        return VOX_FALSE;
+    }
+    osapi::HeapPtr<DAVERemoteEndpointIterator> snapshot(osapi::heapNew<DAVERemoteEndpointIterator>());
+    if (snapshot == nullptr || !dave::remoteEndpoints(self->participant, writers, &snapshot->items)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "remote endpoint snapshot");
+        return VOX_FALSE;
+    }
+    if (count != nullptr) {
+        *count = static_cast<int32_t>(snapshot->items.size());
+    }
+    *iterator = snapshot.release();
+    return VOX_TRUE;
+}
+
+static void copyName(const std::string &name, char *out)
+{
+    const std::size_t length = std::min<std::size_t>(name.size(), DAVE_REMOTE_ENDPOINT_NAME_CAPACITY - 1);
+    std::memcpy(out, name.data(), length);
+    out[length] = '\0';
+}
+
+static VOXBoolean nextRemote(DAVERemoteEndpointIterator *iterator, DAVERemoteEndpointInfo *remote)
+{
+    if (iterator == nullptr || remote == nullptr || iterator->next >= iterator->items.size()) {
+        return VOX_FALSE;
+    }
+    const disc::EndpointData &data = iterator->items[iterator->next++];
+    std::memset(remote, 0, sizeof(*remote));
+    remote->guid = dave::toDave(data.guid);
+    remote->participantGuid = dave::toDave(data.participantGuid);
+    copyName(data.topicName, remote->topicName);
+    copyName(data.typeName, remote->typeName);
+    remote->reliabilityKind = static_cast<int32_t>(data.qos.reliability);
+    remote->durabilityKind = static_cast<int32_t>(data.qos.durability);
+    dave::toDave(data.unicast, &remote->unicastLocators);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsService_beginGetRemoteWriters(DAVEPsService *self, DAVERemoteEndpointIterator **iterator,
+                                               int32_t *count, ZIZOWorker * /*worker*/)
+{
+    return beginRemote(self, true, iterator, count);
+}
+
+VOXBoolean DAVEPsService_getNextRemoteWriter(DAVEPsService * /*self*/, void * /*unused*/, int32_t /*selector*/,
+                                             DAVERemoteEndpointIterator *iterator, DAVERemoteEndpointInfo *remote,
+                                             ZIZOWorker * /*worker*/)
+{
+    return nextRemote(iterator, remote);
+}
+
+VOXBoolean DAVEPsService_endGetRemoteWriters(DAVEPsService * /*self*/, DAVERemoteEndpointIterator *iterator,
+                                             ZIZOWorker * /*worker*/)
+{
+    osapi::heapDelete(iterator);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsService_beginGetRemoteReaders(DAVEPsService *self, DAVERemoteEndpointIterator **iterator,
+                                               int32_t *count, ZIZOWorker * /*worker*/)
+{
+    return beginRemote(self, false, iterator, count);
+}
+
+VOXBoolean DAVEPsService_getNextRemoteReader(DAVEPsService * /*self*/, void * /*unused*/, int32_t /*selector*/,
+                                             DAVERemoteEndpointIterator *iterator, DAVERemoteEndpointInfo *remote,
+                                             ZIZOWorker * /*worker*/)
+{
+    return nextRemote(iterator, remote);
+}
+
+VOXBoolean DAVEPsService_endGetRemoteReaders(DAVEPsService * /*self*/, DAVERemoteEndpointIterator *iterator,
+                                             ZIZOWorker * /*worker*/)
+{
+    osapi::heapDelete(iterator);
+    return VOX_TRUE;
+}
+
 /* ---- Groups ------------------------------------------------------------------------------------ */
 
 void DAVEPsGroupProperty_initialize(DAVEPsGroupProperty *self)
@@ -564,7 +648,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
         return nullptr;
     }
     if (needEnable != nullptr) {
-        *needEnable = dave::participantIsEnabled(self) ? 1 : 0;
+        *needEnable = dave::participantAutoenables(self) ? 1 : 0;
     }
     return group.release();
 }

@@ -123,6 +123,21 @@ struct DAVEPsServiceProperty {
 
 struct DAVEPsServiceIterator;
 
+/* A remote writer or reader as endpoint discovery learned it. Names are cut to 255 characters. */
+#define DAVE_REMOTE_ENDPOINT_NAME_CAPACITY 256
+struct DAVERemoteEndpointInfo {
+    struct DAVEGuid guid;
+    struct DAVEGuid participantGuid;
+    char topicName[DAVE_REMOTE_ENDPOINT_NAME_CAPACITY];
+    char typeName[DAVE_REMOTE_ENDPOINT_NAME_CAPACITY];
+    int32_t reliabilityKind;  /* DAVE_RELIABILITY_* */
+    int32_t durabilityKind;   /* 0 volatile, 1 transient local, 2 transient, 3 persistent */
+    struct DAVELocatorQosPolicy unicastLocators;
+};
+
+/* A snapshot of the remote writers or readers (taken at begin). */
+struct DAVERemoteEndpointIterator;
+
 VOX_EXTERN_C_BEGIN
 
 /* Unlimited tables, no user objects, everything else NULL or zero. */
@@ -180,6 +195,31 @@ VOXDllExport struct DAVEPsEndpoint *DAVEPsService_getNextLocalEndpoint(struct DA
                                                                        struct DAVEPsServiceIterator *iterator,
                                                                        struct ZIZOWorker *worker);
 VOXDllExport int32_t DAVEPsService_getLocalEndpointCount(struct DAVEPsService *self, int32_t groupType);
+
+/* ---- Remote endpoints ------------------------------------------------------------------------- */
+
+/* begin (snapshot, *count), next until FALSE, end. Before the participant is enabled the snapshot
+ * is empty. `selector` is unused (0). */
+VOXDllExport VOXBoolean DAVEPsService_beginGetRemoteWriters(struct DAVEPsService *self,
+                                                            struct DAVERemoteEndpointIterator **iterator,
+                                                            int32_t *count, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsService_getNextRemoteWriter(struct DAVEPsService *self, void *unused, int32_t selector,
+                                                          struct DAVERemoteEndpointIterator *iterator,
+                                                          struct DAVERemoteEndpointInfo *remote,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsService_endGetRemoteWriters(struct DAVEPsService *self,
+                                                          struct DAVERemoteEndpointIterator *iterator,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsService_beginGetRemoteReaders(struct DAVEPsService *self,
+                                                            struct DAVERemoteEndpointIterator **iterator,
+                                                            int32_t *count, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsService_getNextRemoteReader(struct DAVEPsService *self, void *unused, int32_t selector,
+                                                          struct DAVERemoteEndpointIterator *iterator,
+                                                          struct DAVERemoteEndpointInfo *remote,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsService_endGetRemoteReaders(struct DAVEPsService *self,
+                                                          struct DAVERemoteEndpointIterator *iterator,
+                                                          struct ZIZOWorker *worker);
 
 /* ---- Status dispatch -------------------------------------------------------------------------- */
 

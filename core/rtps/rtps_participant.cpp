@@ -149,6 +149,7 @@ public:
          * listener or the event thread when they are destroyed. An endpoint's last reference
          * may have been taken by a callback that was running (an event-thread heartbeat); once
          * closed, the endpoint can be destroyed wherever that reference goes. */
+        interfaceMonitor_.reset();  // no interface change is reported from here on
         receivers_.clear();  // stops the receive threads
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
         std::vector<std::shared_ptr<ReaderEndpoint>> readers;
@@ -219,6 +220,11 @@ public:
                 addPeerLocators(peer);
             }
         }
+        if (config_.monitorInterfaces && listener_ != nullptr) {
+            /* Without the monitor the participant still runs; changes just go unreported. */
+            interfaceMonitor_ = netio::InterfaceMonitor::create(
+                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); });
+        }
         event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
         if (!startParticipantMessages()) {
             return false;
@@ -271,13 +277,13 @@ public:
         if (to != nullptr) {
             destinations = *to;
         } else {
-            destinations = announcementDestinations_;
             /* A remote that listens on a multicast locator and whose announcements arrive by
              * multicast gets ours that way too; the others (initial peers, no multicast) at
              * their unicast locators. Sending every announcement to every remote's unicast
              * locators as well would cost each participant a datagram per known participant
              * besides the multicast one. */
             std::lock_guard<std::mutex> lock(mutex_);
+            destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
                 const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
                                          !metaMulticast_.empty();
@@ -726,6 +732,81 @@ private:
 
     void addPeerLocators(const PeerDescriptor &peer)
     {
+        const std::vector<netio::Locator> locators = peerLocators(peer);
+        announcementDestinations_.insert(announcementDestinations_.end(), locators.begin(), locators.end());
+    }
+
+public:
+    int addPeer(const std::string &descriptor)
+    {
+        PeerDescriptor peer;
+        if (!parsePeerDescriptor(descriptor, &peer)) {
+            return -1;
+        }
+        std::vector<netio::Locator> added;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const netio::Locator &locator : peerLocators(peer)) {
+                if (std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator) ==
+                    announcementDestinations_.end()) {
+                    announcementDestinations_.push_back(locator);
+                    added.push_back(locator);
+                }
+            }
+        }
+        if (!added.empty()) {
+            announce(&added);
+        }
+        return static_cast<int>(added.size());
+    }
+
+    int removePeer(const std::string &descriptor)
+    {
+        PeerDescriptor peer;
+        if (!parsePeerDescriptor(descriptor, &peer)) {
+            return -1;
+        }
+        const std::vector<netio::Locator> locators = peerLocators(peer);
+        std::vector<GuidPrefix> removed;
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const netio::Locator &locator : locators) {
+                auto it = std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator);
+                if (it != announcementDestinations_.end()) {
+                    announcementDestinations_.erase(it);
+                    ++count;
+                }
+            }
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                const auto &meta = it->second.data.metatrafficUnicast;
+                const bool reached = std::any_of(meta.begin(), meta.end(), [&](const netio::Locator &l) {
+                    return std::find(locators.begin(), locators.end(), l) != locators.end();
+                });
+                if (reached) {
+                    removed.push_back(it->first);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const GuidPrefix &prefix : removed) {
+            unmatchParticipantMessages(prefix);
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(prefix);
+            }
+            if (listener_ != nullptr) {
+                listener_->onParticipantLost(Guid{prefix, kEntityIdParticipant}, false);
+            }
+        }
+        return count;
+    }
+
+private:
+    std::vector<netio::Locator> peerLocators(const PeerDescriptor &peer) const
+    {
+        std::vector<netio::Locator> out;
         const int32_t kind = peer.v6 ? netio::kLocatorKindUdpv6 : netio::kLocatorKindUdpv4;
         const bool multicast = netio::isMulticastAddress(peer.address);
         for (int32_t index = peer.minIndex; index <= peer.maxIndex; ++index) {
@@ -738,11 +819,12 @@ private:
             locator.kind = kind;
             locator.port = static_cast<uint32_t>(port);
             locator.address = peer.address;
-            announcementDestinations_.push_back(locator);
+            out.push_back(locator);
             if (multicast) {
                 break;
             }
         }
+        return out;
     }
 
     void buildAnnouncement()
@@ -785,9 +867,10 @@ private:
         const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
         const auto qos = encodeInlineQos(&key, &status);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 2, qos.data(), qos.size(), nullptr, 0, false);
-        std::vector<netio::Locator> destinations = announcementDestinations_;
+        std::vector<netio::Locator> destinations;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
                 destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                     remote.data.metatrafficUnicast.end());
@@ -1074,6 +1157,7 @@ private:
     std::vector<uint8_t> announcement_;
     std::unique_ptr<disc::EndpointDiscovery> sedp_;
     std::atomic<bool> ready_{false};
+    std::unique_ptr<netio::InterfaceMonitor> interfaceMonitor_;
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
     uint64_t leaseEvent_ = 0;
@@ -1125,6 +1209,8 @@ std::vector<disc::ParticipantData> Participant::remoteParticipants() const { ret
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 void Participant::announce() { impl_->announce(nullptr); }
+int Participant::addPeer(const std::string &descriptor) { return impl_->addPeer(descriptor); }
+int Participant::removePeer(const std::string &descriptor) { return impl_->removePeer(descriptor); }
 
 void Participant::injectDatagram(const uint8_t *data, std::size_t size)
 {

@@ -13,6 +13,7 @@
 
 #include "rtps/discovery/disc_data.h"
 #include "rtps/discovery/disc_sedp.h"
+#include "netio/netio_interface_monitor.h"
 #include "netio/netio_intra.h"
 #include "netio/netio_shmem.h"
 #include "netio/netio_udp.h"
@@ -66,6 +67,9 @@ struct ParticipantConfig {
     /* How long the match of a remote endpoint waits for its type to be fetched by type lookup
      * before it is decided without it. */
     std::chrono::milliseconds typeLookupTimeout{5000};
+    /* Watch the host's interfaces and report address changes to the listener
+     * (ParticipantListener::onNetworkInterfaceChanged). */
+    bool monitorInterfaces = false;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */
@@ -75,6 +79,9 @@ public:
     virtual void onParticipantDiscovered(const disc::ParticipantData &) {}
     /* `expired`: the lease ran out; otherwise the participant said it is leaving. */
     virtual void onParticipantLost(const Guid &, bool /*expired*/) {}
+    /* An address appeared on or left an interface (ParticipantConfig::monitorInterfaces); called on
+     * the monitor's thread, one change at a time. */
+    virtual void onNetworkInterfaceChanged(const netio::InterfaceChange &) {}
 };
 
 struct PeerDescriptor {
@@ -111,6 +118,16 @@ public:
     /* Hands a datagram to the receive path as if it had arrived on a transport (fuzzing and
      * tests). */
     void injectDatagram(const uint8_t *data, std::size_t size);
+    /* Adds a discovery peer while the participant runs: the peer's locators (one per participant
+     * index of the descriptor, or the multicast port for a multicast address) become announcement
+     * destinations and are announced to at once. The number of locators added (those already
+     * destinations are not added twice), or -1 for a malformed descriptor (logged). */
+    int addPeer(const std::string &descriptor);
+    /* Takes the peer's locators off the announcement destinations and forgets the remote
+     * participants reached through them (their metatraffic unicast locators are among them):
+     * each is reported lost, not expired. It comes back if it announces itself again. The number
+     * of locators removed, or -1 for a malformed descriptor (logged). */
+    int removePeer(const std::string &descriptor);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 

@@ -108,4 +108,16 @@
     X(DDS_LOG_XML_PARSER_INVALID_BYTEDATA_ds, 0x020F45A1, "Parse error at line %d: the value of '%s' is not valid for a hex binary\n") \
     X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \
     X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n") \
-    X(DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, 0x020F45A4, "Parse warning at line %d: tag '%s' is not supported in VOX Velmora DDS Vantor\n")
+    X(DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, 0x020F45A4, "Parse warning at line %d: tag '%s' is not supported in VOX Velmora DDS Vantor\n") \
+    X(DDS_LOG_NOT_ENABLED, 0x020F5D01, "ERROR: entity not enabled\n") \
+    X(DDS_LOG_CALLBACK_ERROR, 0x020F5D02, "INTERNAL ERROR: user callback not called\n") \
+    X(DDS_LOG_AUTO_ENABLE_FAILURE, 0x020F5D03, "ERROR: Failed to auto-enable entity\n") \
+    X(DDS_LOG_DELETE_PARTICIPANT_dd, 0x020F5D04, "deleted participant: domain=%d, index=%d\n") \
+    X(DDS_LOG_PARTICIPANT_ENABLED_ERROR, 0x020F5D05, "ERROR: participant has already been enabled\n") \
+    X(DDS_LOG_CONCATENATE_FLOW_CONTROLLER_PROPERTY_FAILURE, 0x020F0E00, "!concatenate flow controller property\n") \
+    X(DDS_LOG_TRANSPORT_PROPERTIES_NOT_INITIALIZED_ERROR_s, 0x020F0E01, "ERROR: Properties for transport '%s' not correctly initialized\n") \
+    X(DDS_LOG_DEBUG_s, 0x020F0E02, "%s\n") \
+    X(DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, 0x020F0E03, "!install transport plugin aliases = %s\n") \
+    X(DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, 0x020F0E04, "invalid value for property: %s\n") \
+    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n") \
+    X(DDS_LOG_IGNORE_FAILURE_s, 0x020F0E06, "ERROR: Failed to ignore remote %s\n")

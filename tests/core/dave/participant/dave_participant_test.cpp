@@ -16,10 +16,14 @@
 #include "dave/dave_database.h"
 #include "dave/dave_group.h"
 #include "dave/dave_liveliness.h"
+#include "dave/dave_netio_configurator.h"
+#include "dave/dave_transport_settings.h"
 #include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
 #include "dave/dave_service.h"
 #include "dave/dave_type_plugin.h"
 #include "osapi/osapi_heap.h"
+#include "rtps/rtps_participant.h"
 #include "test_support.h"
 #include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
@@ -52,11 +56,21 @@ struct Discovered {
     std::vector<DAVEGuid> lost;
     std::atomic<int> lostCount{0};
     std::atomic<int> foundCount{0};
+    // Set: the listener tries to shut its own participant down (refused, no hang).
+    bool tryShutdown = false;
+    std::atomic<int> shutdownRefused{0};
 
-    static void onDiscovered(void *param, DAVEParticipant *, const DAVERemoteParticipantInfo *remote, ZIZOWorker *worker)
+    static void onDiscovered(void *param, DAVEParticipant *participant, const DAVERemoteParticipantInfo *remote,
+                             ZIZOWorker *worker)
     {
         auto *self = static_cast<Discovered *>(param);
         EXPECT_NE(nullptr, worker);
+        if (self->tryShutdown) {
+            DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+            if (!DAVEParticipant_shutdown(participant, &reason, worker) && reason == DAVE_RETCODE_PRECONDITION_NOT_MET) {
+                self->shutdownRefused.fetch_add(1);
+            }
+        }
         std::lock_guard<std::mutex> lock(self->mutex);
         self->names.insert(remote->name);
         self->found.push_back(remote->guid);
@@ -173,6 +187,7 @@ protected:
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipantProperty property_{};
     DAVEParticipantSettings settings_{};
+    DAVEReturnCode_t reason_ = DAVE_RETCODE_OK;
 };
 
 TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
@@ -205,6 +220,7 @@ TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
     EXPECT_STREQ("p0001", DAVEParticipant_getThreadParticipantId(participant));
     EXPECT_EQ(-1, DAVEParticipant_getParticipantIndex(participant));
     EXPECT_FALSE(DAVEParticipant_assertLiveliness(participant, worker_));
+    EXPECT_EQ(nullptr, vox::dave::engineParticipant(participant));
 
     // Enabling opens the transports and reports the locators and transports.
     DAVELocatorQosPolicy defaultUnicast{}, metaUnicast{}, metaMulticast{};
@@ -229,6 +245,11 @@ TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
     EXPECT_GT(entries[0].message_size_max, 0);
     EXPECT_TRUE(DAVEParticipant_postEnable(participant, worker_));
     EXPECT_TRUE(DAVEParticipant_assertLiveliness(participant, worker_));
+    vox::rtps::Participant *engine = vox::dave::engineParticipant(participant);
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(kDomain, engine->domainId());
+    EXPECT_EQ(0x0A, engine->guidPrefix()[0]);
+    EXPECT_EQ(0x55, engine->guidPrefix()[11]);
 
     // A second enable is refused and changes nothing.
     EXPECT_FALSE(enable(participant));
@@ -272,6 +293,7 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
 {
     Discovered seenByA;
     Discovered seenByB;
+    seenByB.tryShutdown = true;
     DAVEParticipant *a = create(1, "participant-a");
     DAVEParticipant *b = create(2, "participant-b");
     ASSERT_NE(nullptr, a);
@@ -297,6 +319,9 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
         ASSERT_FALSE(seenByA.found.empty());
         EXPECT_TRUE(sameGuid(guidB, seenByA.found.front()));
     }
+    // B's listener could not shut B down from B's own thread, and B still runs.
+    EXPECT_GE(seenByB.shutdownRefused.load(), 1);
+    EXPECT_TRUE(DAVEParticipant_isEnabled(b));
 
     // The snapshot of remote participants holds the other one.
     DAVERemoteParticipantIterator *iterator = nullptr;
@@ -311,6 +336,37 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
     EXPECT_GE(remote.metatrafficUnicastLocators.count, 1);
     EXPECT_FALSE(DAVEParticipant_getNextRemoteParticipant(a, nullptr, iterator, &remote, worker_));
     EXPECT_TRUE(DAVEParticipant_endGetRemoteParticipants(a, iterator, worker_));
+
+    // A writer of B's engine participant shows among A's remote writers (and not its readers).
+    DAVEPsService *serviceA = newService(a);
+    ASSERT_NE(nullptr, serviceA);
+    vox::rtps::WriterConfig writerConfig;
+    writerConfig.topicName = "Square";
+    writerConfig.typeName = "ShapeType";
+    std::shared_ptr<vox::rtps::Writer> writer = vox::dave::engineParticipant(b)->createWriter(writerConfig);
+    ASSERT_NE(nullptr, writer);
+    DAVERemoteEndpointInfo endpoint{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVERemoteEndpointIterator *endpoints = nullptr;
+        int32_t found = 0;
+        if (!DAVEPsService_beginGetRemoteWriters(serviceA, &endpoints, &found, worker_)) {
+            return false;
+        }
+        const bool got = DAVEPsService_getNextRemoteWriter(serviceA, nullptr, 0, endpoints, &endpoint, worker_) != 0;
+        DAVEPsService_endGetRemoteWriters(serviceA, endpoints, worker_);
+        return got;
+    }));
+    EXPECT_STREQ("Square", endpoint.topicName);
+    EXPECT_STREQ("ShapeType", endpoint.typeName);
+    EXPECT_TRUE(sameGuid(guidB, endpoint.participantGuid));
+    EXPECT_EQ(DAVE_RELIABILITY_RELIABLE, endpoint.reliabilityKind);
+    DAVERemoteEndpointIterator *readers = nullptr;
+    ASSERT_TRUE(DAVEPsService_beginGetRemoteReaders(serviceA, &readers, &count, worker_));
+    EXPECT_EQ(0, count);
+    EXPECT_FALSE(DAVEPsService_getNextRemoteReader(serviceA, nullptr, 0, readers, &endpoint, worker_));
+    EXPECT_TRUE(DAVEPsService_endGetRemoteReaders(serviceA, readers, worker_));
+    writer.reset();
+    ASSERT_TRUE(DAVEPsService_delete(serviceA, &reason_, worker_));
 
     // B leaves: A hears it say goodbye (long before its lease would run out).
     destroy(b);
@@ -379,7 +435,7 @@ TEST_F(DaveParticipantTest, TheDatabaseThreadRunsTheParticipantCleanup)
     DAVEParticipant *participant = create(9);
     ASSERT_NE(nullptr, participant);
     probe.participant = participant;
-    listener.core.onWakeup = &probeWakeup;  // connected once the participant exists
+    VOXEventActiveDatabase_setWakeupCallback(database, &probeWakeup);  // once the participant exists
     ASSERT_TRUE(waitUntil([&] { return DAVEParticipant_getCleanupCount(participant) >= 3; }));
     VOXEventActiveDatabase_wakeup(database);
 
@@ -719,6 +775,41 @@ TEST_F(DaveParticipantTest, LivelinessAndLocatorPingChannelsFollowTheParticipant
     DAVELocatorPingChannel_delete(ping, worker_);
     DAVEInterParticipant_delete(liveliness, worker_);
     destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, TransportSettingsChooseTheTransportsAndTheConfiguratorLearnsThem)
+{
+    DAVEBuiltinTransportSettings transports{};
+    transports.udpv4.enabled = 1;
+    transports.udpv4.multicastTtl = -1;
+    std::strcpy(transports.udpv4.allowInterfaces, "127.0.0.1");
+    settings_.builtinTransports = 0;  // the settings record decides, not the mask
+    settings_.transportSettings = &transports;
+    VOXNetioConfigurator *configurator = VOXNetioConfigurator_new();
+    ASSERT_NE(nullptr, configurator);
+    const DAVEGuidPrefix prefix{1, 2, 3};
+    DAVEParticipant *participant = DAVEParticipant_new(&prefix, configurator, factory_, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr, &property_,
+                                                       &settings_, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                                       worker_);
+    ASSERT_NE(nullptr, participant);
+    transports.udpv4.enabled = 0;  // copied at creation
+    EXPECT_EQ(nullptr, VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, "udpv4", worker_));
+    DAVELocatorQosPolicy metaUnicast{};
+    ASSERT_TRUE(DAVEParticipant_enable(participant, nullptr, nullptr, &metaUnicast, nullptr, nullptr, worker_));
+    ASSERT_GE(metaUnicast.count, 1);
+    EXPECT_EQ(127, metaUnicast.locators[0].address[12]);
+    EXPECT_NE(nullptr, VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, "udpv4", worker_));
+    destroy(participant);
+
+    // Settings that enable no transport: enabling fails.
+    DAVEParticipant *none = DAVEParticipant_new(&prefix, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, &property_, &settings_, nullptr, 0, nullptr,
+                                                nullptr, nullptr, nullptr, worker_);
+    ASSERT_NE(nullptr, none);
+    EXPECT_FALSE(enable(none));
+    destroy(none);
+    VOXNetioConfigurator_delete(configurator, worker_);
 }
 
 TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)

@@ -1,0 +1,127 @@
+#include "dave/dave_transport_engine.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dave/dave_netio_configurator.h"
+#include "log/log_common.h"
+#include "log/log_templates.h"
+#include "dave/dave_log.h"
+
+namespace vox::dave {
+
+namespace {
+
+std::vector<std::string> splitList(const char *text)
+{
+    std::vector<std::string> items;
+    std::string current;
+    for (const char *c = text;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!current.empty()) {
+                items.push_back(current);
+            }
+            current.clear();
+            if (*c == '\0') {
+                break;
+            }
+        } else {
+            current += *c;
+        }
+    }
+    return items;
+}
+
+void applyUdp(const DAVEUdpTransportSettings &in, bool &enabled, netio::UdpTransportProperty &out)
+{
+    enabled = in.enabled != 0;
+    if (!enabled) {
+        return;
+    }
+    if (in.messageSizeMax > 0) {
+        out.messageSizeMax = static_cast<std::size_t>(in.messageSizeMax);
+    }
+    if (in.sendSocketBufferSize > 0) {
+        out.sendSocketBufferSize = in.sendSocketBufferSize;
+    }
+    if (in.receiveSocketBufferSize > 0) {
+        out.receiveSocketBufferSize = in.receiveSocketBufferSize;
+    }
+    if (in.multicastTtl >= 0) {
+        out.multicastTtl = in.multicastTtl;
+    }
+    out.multicastLoopback = in.multicastLoopbackDisabled == 0;
+    out.interfaceAllowList = splitList(in.allowInterfaces);
+}
+
+}  // namespace
+
+void applyTransportSettings(const DAVEBuiltinTransportSettings &settings, rtps::ParticipantConfig &config)
+{
+    applyUdp(settings.udpv4, config.udpv4, config.udpv4Property);
+    applyUdp(settings.udpv6, config.udpv6, config.udpv6Property);
+    config.shmem = settings.shmem.enabled != 0;
+    if (config.shmem && settings.shmem.messageSizeMax > 0) {
+        /* A slot holds the largest message, in multiples of 8 bytes. */
+        const uint32_t size = static_cast<uint32_t>(settings.shmem.messageSizeMax);
+        config.shmemProperty.geometry.slotSize = (size + 7u) & ~7u;
+    }
+    if (config.shmem && settings.shmem.receivedMessageCountMax > 0) {
+        /* Slot counts are powers of two: the smallest that holds the messages asked for. */
+        uint32_t slots = 1;
+        while (slots < static_cast<uint32_t>(settings.shmem.receivedMessageCountMax) && slots < (1u << 20)) {
+            slots <<= 1;
+        }
+        config.shmemProperty.geometry.slotCount = slots;
+    }
+    config.intra = settings.intraEnabled != 0;
+    if (settings.threadNamePrefix[0] != '\0') {
+        const std::string prefix(settings.threadNamePrefix, strnlen(settings.threadNamePrefix, sizeof(settings.threadNamePrefix)));
+        config.udpv4Property.threadNamePrefix = prefix;
+        config.udpv6Property.threadNamePrefix = prefix;
+        config.shmemProperty.threadNamePrefix = prefix;
+        config.intraProperty.threadNamePrefix = prefix;
+    }
+}
+
+bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Participant &participant,
+                              ZIZOWorker *worker)
+{
+    if (configurator == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    for (netio::Transport *transport : participant.transports()) {
+        const std::string alias = std::string("builtin.") + transport->typeName();
+        if (VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, alias.c_str(), worker) != nullptr) {
+            continue;  // registered by an earlier enabling
+        }
+        const std::vector<netio::Locator> locators = transport->unicastLocators(1);
+        std::vector<std::array<uint8_t, VOX_NETIO_ADDRESS_LENGTH>> addresses;
+        for (const netio::Locator &l : locators) {
+            std::array<uint8_t, VOX_NETIO_ADDRESS_LENGTH> a{};
+            std::memcpy(a.data(), l.address.data(), VOX_NETIO_ADDRESS_LENGTH);
+            addresses.push_back(a);
+        }
+        VOXNetioTransportDescription description{};
+        description.classId = transport->kind();
+        const bool udp = transport->kind() == netio::kLocatorKindUdpv4 || transport->kind() == netio::kLocatorKindUdpv6;
+        description.addressBitCount = transport->kind() == netio::kLocatorKindUdpv4 ? 32 : udp ? 128 : 0;
+        if (!udp && !addresses.empty()) {
+            std::memcpy(description.networkAddress, addresses.front().data(), VOX_NETIO_ADDRESS_LENGTH);
+        }
+        description.unicastAddresses =
+                reinterpret_cast<const uint8_t(*)[VOX_NETIO_ADDRESS_LENGTH]>(addresses.empty() ? nullptr : addresses.data());
+        description.unicastAddressCount = static_cast<uint32_t>(addresses.size());
+        description.supportsMulticast = udp ? 1 : 0;
+        if (!VOXNetioConfigurator_registerTransport(configurator, &description, alias.c_str(), worker)) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_ADD_FAILURE_s, alias.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace vox::dave

@@ -1,0 +1,192 @@
+/* The participant's discovery, liveliness and locator-ping components. Participant and endpoint
+ * discovery run inside the core participant: the discovery record keeps the configuration the
+ * participant's QoS operations report and guard. Liveliness and locator ping are the core's
+ * channels of the same names, made, enabled, shut down and deleted here. */
+#include "domain/dds_c_domain_participant_components.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_liveliness.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_qos.h"
+#include "domain/dds_c_domain_participant_qos_translate.h"
+
+extern "C" {
+
+// ---- Discovery --------------------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(DDS_DomainParticipantDiscovery *self, DDS_Long,
+                                                          DDS_DomainParticipant *,
+                                                          const DDS_DomainParticipantQos *qos, ZIZOWorker *)
+{
+    std::memset(self, 0, sizeof(*self));
+    DDS_DiscoveryConfigQosPolicy_initialize(&self->discovery_config);
+    self->initialized = DDS_BOOLEAN_TRUE;
+    if (DDS_DiscoveryConfigQosPolicy_copy(&self->discovery_config, &qos->discovery_config) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "discovery configuration");
+        DDS_DomainParticipantDiscovery_finalizeI(self, nullptr);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    const DDS_DiscoveryConfigBuiltinPluginKindMask plugins = qos->discovery_config.builtin_discovery_plugins;
+    self->spdp_enabled = (plugins & (DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_SPDP2)) != 0;
+    self->sedp_enabled = (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_enableI(DDS_DomainParticipantDiscovery *, ZIZOWorker *)
+{
+    /* SPDP and SEDP start with the core participant. */
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantDiscovery_get_qosI(const DDS_DomainParticipantDiscovery *self,
+                                             DDS_DomainParticipantQos *qos)
+{
+    if (self->initialized) {
+        DDS_DiscoveryConfigQosPolicy_copy(&qos->discovery_config, &self->discovery_config);
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_qosI(const DDS_DomainParticipantDiscovery *self,
+                                                          const DDS_DomainParticipantQos *qos)
+{
+    /* The discovery plug-ins and the builtin channels are chosen once. */
+    if (qos->discovery_config.builtin_discovery_plugins != self->discovery_config.builtin_discovery_plugins) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "discovery_config.builtin_discovery_plugins");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (qos->discovery_config.enabled_builtin_channels != self->discovery_config.enabled_builtin_channels) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s,
+                         "discovery_config.enabled_builtin_channels");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_set_qosI(DDS_DomainParticipantDiscovery *self,
+                                                        const DDS_DomainParticipantQos *qos)
+{
+    const DDS_ReturnCode_t result = DDS_DomainParticipantDiscovery_check_qosI(self, qos);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    if (DDS_DiscoveryConfigQosPolicy_copy(&self->discovery_config, &qos->discovery_config) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "discovery_config");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_shutdownI(DDS_DomainParticipantDiscovery *, ZIZOWorker *)
+{
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantDiscovery_finalizeI(DDS_DomainParticipantDiscovery *self, ZIZOWorker *)
+{
+    if (self == nullptr || !self->initialized) {
+        return;
+    }
+    DDS_DiscoveryConfigQosPolicy_finalize(&self->discovery_config);
+    self->initialized = DDS_BOOLEAN_FALSE;
+}
+
+// ---- Liveliness and locator ping -------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipantLiveliness_initialize(DDS_DomainParticipantLiveliness *self,
+                                                           const DDS_DomainParticipantQos *qos,
+                                                           DAVEParticipant *participant, ZIZOExclusiveArea *ea,
+                                                           ZIZOWorker *worker)
+{
+    std::memset(self, 0, sizeof(*self));
+    self->inter_participant_data_max_length = qos->resource_limits.inter_participant_data_max_length;
+    DAVELivelinessProperty property;
+    std::memset(&property, 0, sizeof(property));
+    DDS_DomainParticipantLivelinessSettingsI settings;
+    std::memset(&settings, 0, sizeof(settings));
+    DDS_DomainParticipantQos_to_liveliness_property(qos, &property, &settings);
+    self->inter_participant =
+            DAVEInterParticipant_new(participant, DAVEParticipant_getFacade(participant), ea, ea, &property, worker);
+    if (self->inter_participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "liveliness");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantLiveliness_enableI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
+{
+    if (self->inter_participant == nullptr || DAVEInterParticipant_isEnabled(self->inter_participant)) {
+        return DDS_RETCODE_OK;
+    }
+    return DAVEInterParticipant_enable(self->inter_participant, worker) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+void DDS_DomainParticipantLiveliness_get_qosI(const DDS_DomainParticipantLiveliness *self,
+                                              DDS_DomainParticipantQos *qos)
+{
+    if (self->inter_participant != nullptr) {
+        qos->resource_limits.inter_participant_data_max_length = self->inter_participant_data_max_length;
+    }
+}
+
+void DDS_DomainParticipantLiveliness_shutdownI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->inter_participant != nullptr &&
+        !DAVEInterParticipant_shutdown(self->inter_participant, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "liveliness");
+    }
+}
+
+void DDS_DomainParticipantLiveliness_finalizeI(DDS_DomainParticipantLiveliness *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->inter_participant != nullptr) {
+        DAVEInterParticipant_delete(self->inter_participant, worker);
+        self->inter_participant = nullptr;
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_initialize(DDS_DomainParticipantLocatorPing *self,
+                                                            const DDS_DomainParticipantQos *qos,
+                                                            DAVEParticipant *participant, ZIZOExclusiveArea *ea,
+                                                            ZIZOWorker *worker)
+{
+    std::memset(self, 0, sizeof(*self));
+    DAVELocatorPingProperty property;
+    DAVELocatorPingProperty_initialize(&property);
+    DDS_DomainParticipantQos_to_locator_ping_property(qos, &property);
+    self->channel =
+            DAVELocatorPingChannel_new(participant, DAVEParticipant_getFacade(participant), ea, ea, &property, worker);
+    if (self->channel == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "locator ping");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantLocatorPing_enableI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
+{
+    if (self->channel == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    return DAVELocatorPingChannel_enable(self->channel, worker) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+void DDS_DomainParticipantLocatorPing_shutdownI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->channel != nullptr && !DAVELocatorPingChannel_shutdown(self->channel, worker, 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "locator ping");
+    }
+}
+
+void DDS_DomainParticipantLocatorPing_finalizeI(DDS_DomainParticipantLocatorPing *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->channel != nullptr) {
+        DAVELocatorPingChannel_delete(self->channel, worker);
+        self->channel = nullptr;
+    }
+}
+
+}  // extern "C"

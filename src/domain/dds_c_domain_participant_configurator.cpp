@@ -1,0 +1,760 @@
+/* The participant's transport configurator component. */
+#include "domain/dds_c_domain_participant_configurator_impl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "dave/dave_netio_configurator.h"
+#include "osapi/osapi_library.h"
+#include "redevadi/common/dds_c_product_version.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_property_validation.h"
+#include "zizo/zizo_name_search.h"
+#include "zizo/zizo_string.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr const char *kCompatibleLocatorKey = "dds.transport.use_510_compatible_locator_kinds";
+constexpr const char *kLoadPluginsKey = "dds.transport.load_plugins";
+constexpr std::size_t kPluginMax = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;
+
+/* The public operations find a participant's component in the participant record, or, for a
+ * component initialized with its participant, through this table. */
+std::mutex g_componentsMutex;
+std::map<const void *, DDS_DomainParticipantConfigurator *> &components()
+{
+    static auto *table = new std::map<const void *, DDS_DomainParticipantConfigurator *>();
+    return *table;
+}
+
+DDS_DomainParticipantConfigurator *componentOf(DDS_DomainParticipant *participant)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        auto it = components().find(participant);
+        if (it != components().end()) {
+            return it->second;
+        }
+    }
+    return participant != nullptr ? DDS_DomainParticipant_get_configuratorI(participant) : nullptr;
+}
+
+/* One builtin kind: its record, the class ids a caller's record may carry, its name in messages. */
+struct Kind {
+    void *record;
+    std::size_t size;
+    DDS_Long accepted[2];
+    const char *name;
+};
+
+bool kindOf(DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask kind, Kind *out)
+{
+    switch (kind) {
+    case DDS_TRANSPORTBUILTIN_UDPv4:
+        *out = {&self->udpv4_property, sizeof(self->udpv4_property),
+                {KOVA_TRANSPORT_CLASSID_UDPv4, KOVA_TRANSPORT_CLASSID_UDPv4}, "udpv4"};
+        return true;
+    case DDS_TRANSPORTBUILTIN_SHMEM:
+        *out = {&self->shmem_property, sizeof(self->shmem_property),
+                {KOVA_TRANSPORT_CLASSID_SHMEM, KOVA_TRANSPORT_CLASSID_SHMEM_510}, "shmem"};
+        return true;
+    case DDS_TRANSPORTBUILTIN_INTRA:
+        *out = {&self->intra_property, sizeof(self->intra_property),
+                {KOVA_TRANSPORT_CLASSID_INTRA, KOVA_TRANSPORT_CLASSID_INTRA}, "intra"};
+        return true;
+    case DDS_TRANSPORTBUILTIN_UDPv6:
+        *out = {&self->udpv6_property, sizeof(self->udpv6_property),
+                {KOVA_TRANSPORT_CLASSID_UDPv6, KOVA_TRANSPORT_CLASSID_UDPv6_510}, "udpv6"};
+        return true;
+    case DDS_TRANSPORTBUILTIN_UDPv4_WAN:
+        *out = {&self->udpv4_wan_property, sizeof(self->udpv4_wan_property),
+                {KOVA_TRANSPORT_CLASSID_UDPv4_WAN, KOVA_TRANSPORT_CLASSID_UDPv4_WAN}, "udpv4_wan"};
+        return true;
+    default:
+        return false;
+    }
+}
+
+DDS_ReturnCode_t checkRecord(DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask builtin_kind,
+                             const void *property, const char *nullMessage, Kind *kind)
+{
+    if (property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, nullMessage);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!kindOf(self, builtin_kind, kind)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "builtin_transport_kind_in is invalid");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_Long classId = static_cast<const KOVA_Transport_Property_t *>(property)->classid;
+    if (classId != kind->accepted[0] && classId != kind->accepted[1]) {
+        DDSLog_exception(kSubmodule, DDS_LOG_TRANSPORT_PROPERTIES_NOT_INITIALIZED_ERROR_s, kind->name);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    return DDS_RETCODE_OK;
+}
+
+const char *valueOf(const DDS_PropertyQosPolicy *properties, const char *key)
+{
+    if (properties == nullptr) {
+        return nullptr;
+    }
+    auto *seq = const_cast<DDS_PropertySeq *>(&properties->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(seq);
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+        if (p->name != nullptr && std::strcmp(p->name, key) == 0) {
+            return p->value != nullptr ? p->value : "";
+        }
+    }
+    return nullptr;
+}
+
+bool containsIgnoringCase(const std::string &text, const char *fragment)
+{
+    const std::size_t n = std::strlen(fragment);
+    for (std::size_t i = 0; i + n <= text.size(); ++i) {
+        if (ZIZOString_inCompare(text.c_str() + i, fragment, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* The participant liveliness lease in milliseconds, one day at most. */
+long long leaseMilliseconds(const DDS_Duration_t *lease)
+{
+    constexpr long long kDay = 86400000;
+    if (lease == nullptr || lease->sec < 0 || lease->sec > 86400) {
+        return kDay;
+    }
+    const long long ms = static_cast<long long>(lease->sec) * 1000 + lease->nanosec / 1000000;
+    return ms > kDay ? kDay : ms;
+}
+
+void joinInterfaces(char *out, std::size_t size, char **list, DDS_Long length)
+{
+    std::string joined;
+    for (DDS_Long i = 0; list != nullptr && i < length; ++i) {
+        if (!joined.empty()) {
+            joined += ',';
+        }
+        joined += list[i];
+    }
+    std::snprintf(out, size, "%s", joined.c_str());
+}
+
+void toEngine(DAVEUdpTransportSettings &out, const KOVA_Transport_UDP_Property_t &p)
+{
+    out.enabled = 1;
+    out.messageSizeMax = p.parent.message_size_max;
+    out.sendSocketBufferSize = p.send_socket_buffer_size;
+    out.receiveSocketBufferSize = p.recv_socket_buffer_size;
+    out.multicastEnabled = p.multicast_enabled;
+    out.multicastTtl = p.multicast_ttl;
+    out.multicastLoopbackDisabled = p.multicast_loopback_disabled;
+    joinInterfaces(out.allowInterfaces, sizeof(out.allowInterfaces), p.parent.allow_interfaces_list,
+                   p.parent.allow_interfaces_list_length);
+}
+
+/* The transport's properties without the prefix, with the thread name prefix and the validation
+ * action added: the list its set-up reads. */
+DDS_ReturnCode_t collect(const DDS_PropertyQosPolicy *properties, const char *prefix, const char *threadPrefix,
+                         DDS_Long action, DDS_PropertyQosPolicy *out)
+{
+    DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
+            const_cast<DDS_PropertyQosPolicy *>(properties), &out->value, prefix, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_ss, prefix, " properties from transport properties plugin");
+        return rc;
+    }
+    if (DDS_PropertySeq_get_length(&out->value) <= 1) {
+        return DDS_RETCODE_OK;  // nothing but the "prefix" entry: the record stays as it is
+    }
+    rc = DDS_PropertyQosPolicyHelper_add_property(out, "thread_name_prefix", threadPrefix, DDS_BOOLEAN_FALSE);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "thread_name_prefix property");
+        return rc;
+    }
+    if (!DDS_PropertyQosPolicy_add_property_validation_action(out, action)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ADD_FAILURE_s, "property_validation_action property");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_initialize(DDS_DomainParticipantConfigurator *self,
+                                                              DDS_DomainParticipant *participant,
+                                                              const DDS_DomainParticipantQos *qos, ZIZOWorker *worker)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    std::memset(self, 0, sizeof(*self));
+    self->builtin_mask = qos->transport_builtin.mask;
+    self->receiver_pool_buffer_size = qos->receiver_pool.buffer_size;
+    self->remote_participant_incremental_count = qos->resource_limits.remote_participant_allocation.incremental_count;
+    self->wire_protocol = qos->wire_protocol;
+    self->netio_configurator = VOXNetioConfigurator_new();
+    if (self->netio_configurator == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "pluggable transports configurator");
+        DDS_DomainParticipantConfigurator_finalize(self, worker);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    self->intra_property = KOVA_TRANSPORT_INTRA_PROPERTY_DEFAULT;
+    self->shmem_property = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
+    self->udpv4_property = KOVA_TRANSPORT_UDPV4_PROPERTY_DEFAULT;
+    self->udpv4_wan_property = KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT;
+    self->udpv6_property = KOVA_TRANSPORT_UDPV6_PROPERTY_DEFAULT;
+    if (participant != nullptr) {
+        try {
+            std::lock_guard<std::mutex> lock(g_componentsMutex);
+            components()[participant] = self;
+        } catch (const std::bad_alloc &) {
+            DDS_DomainParticipantConfigurator_finalize(self, worker);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        self->participant = participant;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_finalize(DDS_DomainParticipantConfigurator *self, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (self->participant != nullptr) {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        auto it = components().find(self->participant);
+        if (it != components().end() && it->second == self) {
+            components().erase(it);
+        }
+    }
+    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, worker);
+    DDS_DomainParticipantConfigurator_cleanup_builtin_transports(self, worker);
+    if (self->netio_configurator != nullptr) {
+        VOXNetioConfigurator_delete(self->netio_configurator, worker);
+    }
+    std::memset(self, 0, sizeof(*self));
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantConfigurator_get_qos(const DDS_DomainParticipantConfigurator *self,
+                                               DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        return;
+    }
+    qos->transport_builtin.mask = self->builtin_mask;
+    qos->receiver_pool.buffer_size = self->receiver_pool_buffer_size;
+    DDS_DomainParticipantConfigurator_get_qos_policy_resource_limits(self, &qos->resource_limits);
+}
+
+void DDS_DomainParticipantConfigurator_get_qos_policy_resource_limits(
+        const DDS_DomainParticipantConfigurator *self, DDS_DomainParticipantResourceLimitsQosPolicy *resource_limits)
+{
+    if (self != nullptr && resource_limits != nullptr) {
+        resource_limits->remote_participant_allocation.incremental_count = self->remote_participant_incremental_count;
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_set_qos(DDS_DomainParticipantConfigurator *self,
+                                                           const DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_Long current = self->remote_participant_incremental_count;
+    const DDS_Long next = qos->resource_limits.remote_participant_allocation.incremental_count;
+    if ((current < 0) != (next < 0) || (current >= 0 && current != next)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "remote_participant_allocation.incremental_count");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (qos->transport_builtin.mask != self->builtin_mask) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "transport_builtin");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (qos->receiver_pool.buffer_size != self->receiver_pool_buffer_size) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "receiver pool buffer size");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_get_builtin_transport_property(
+        DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask builtin_kind, void *property)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Kind kind{};
+    const DDS_ReturnCode_t rc =
+            checkRecord(self, builtin_kind, property, "builtin_transport_property_inout must be non-NULL", &kind);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    std::memcpy(property, kind.record, kind.size);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_set_builtin_transport_property(
+        DDS_DomainParticipantConfigurator *self, DDS_TransportBuiltinKindMask builtin_kind, const void *property)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->state == 1) {
+        DDSLog_exception(kSubmodule, DDS_LOG_DEBUG_s, "ERROR: builtin transports already registered");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    Kind kind{};
+    const DDS_ReturnCode_t rc =
+            checkRecord(self, builtin_kind, property, "builtin_transport_property_in must be non-NULL", &kind);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    std::memcpy(kind.record, property, kind.size);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_transport_property(DDS_DomainParticipant *self,
+                                                                      DDS_TransportBuiltinKindMask builtin_kind,
+                                                                      void *property)
+{
+    DDS_DomainParticipantConfigurator *component = self != nullptr ? componentOf(self) : nullptr;
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant must be non-NULL");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipantConfigurator_get_builtin_transport_property(component, builtin_kind, property);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_builtin_transport_property(DDS_DomainParticipant *self,
+                                                                      DDS_TransportBuiltinKindMask builtin_kind,
+                                                                      const void *property)
+{
+    DDS_DomainParticipantConfigurator *component = self != nullptr ? componentOf(self) : nullptr;
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant must be non-NULL");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "builtin_transport_property_in must be non-NULL");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipantConfigurator_set_builtin_transport_property(component, builtin_kind, property);
+}
+
+void DDS_DomainParticipantConfigurator_validate_compatible_locator_property(const DDS_PropertyQosPolicy *properties)
+{
+    if (properties == nullptr) {
+        return;
+    }
+    const char *valid[] = {kCompatibleLocatorKey, ""};
+    auto *seq = const_cast<DDS_PropertySeq *>(&properties->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(seq);
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+        if (p->name == nullptr || std::strstr(p->name, "_510_") == nullptr ||
+            std::strstr(p->name, "dds.transport") == nullptr) {
+            continue;
+        }
+        int isValid = 0;
+        int32_t index = -1;
+        int32_t distance = INT32_MAX;
+        ZIZOString_validateName(p->name, valid, &isValid, &index, &distance);
+        if (!isValid) {
+            DDSLog_exception(kSubmodule, VOX_LOG_UNEXPECTED_PROPERTY_ssss, "", p->name, "", kCompatibleLocatorKey);
+        }
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_DomainParticipantConfigurator *self,
+                                                                            const DDS_PropertyQosPolicy *properties,
+                                                                            const DDS_Duration_t *lease,
+                                                                            const char *thread_participant_id,
+                                                                            ZIZOWorker *)
+{
+    std::memset(&self->engine_settings, 0, sizeof(self->engine_settings));
+    const DDS_TransportBuiltinKindMask mask = self->builtin_mask;
+    if (mask == 0) {
+        return DDS_RETCODE_OK;
+    }
+    char threadPrefix[DAVE_TRANSPORT_THREAD_PREFIX_SIZE];
+    if (std::snprintf(threadPrefix, sizeof(threadPrefix), "rTr%.05s",
+                      thread_participant_id != nullptr ? thread_participant_id : "") < 0) {
+        DDSLog_exception(kSubmodule, VOX_LOG_INIT_FAILURE_s, "Builtin Transport thread name prefix");
+        return DDS_RETCODE_ERROR;
+    }
+    std::snprintf(self->engine_settings.threadNamePrefix, sizeof(self->engine_settings.threadNamePrefix), "%s",
+                  threadPrefix);
+
+    /* Locator kinds of 5.1.0: from the minimum compatibility version, overridden by the property. */
+    DDS_ProductVersion_t version{};
+    DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(
+            properties, &version, (mask & DDS_TRANSPORTBUILTIN_SHMEM) != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+    const DDS_ProductVersion_t v520 = {5, 2, 0, 0};
+    const bool versionSet = (version.major | version.minor | version.release | version.revision) != 0;
+    bool compatible510 = versionSet && DDS_ProductVersion_compare(&version, &v520) < 0;
+    DDS_DomainParticipantConfigurator_validate_compatible_locator_property(properties);
+    if (const char *text = valueOf(properties, kCompatibleLocatorKey)) {
+        VOXBoolean flag = VOX_FALSE;
+        if (ZIZOString_strToBoolean(text, &flag)) {
+            compatible510 = flag != VOX_FALSE;
+        } else {
+            DDSLog_exception(kSubmodule, DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, kCompatibleLocatorKey);
+            compatible510 = false;
+        }
+    }
+
+    DDS_Long action = DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION;
+    DDS_PropertyQosPolicy_parse_property_validation_action(&action, properties);
+
+    struct Step {
+        DDS_TransportBuiltinKindMask bit;
+        const char *prefix;
+        const char *alias;
+        const char *sizeName;
+    };
+    static const Step kSteps[] = {
+            {DDS_TRANSPORTBUILTIN_SHMEM, "dds.transport.shmem.builtin", "builtin.shmem", nullptr},
+            {DDS_TRANSPORTBUILTIN_UDPv4, "dds.transport.UDPv4.builtin", "builtin.udpv4",
+             "builtin_udpv4_transport_property.parent.message_size_max"},
+            {DDS_TRANSPORTBUILTIN_UDPv4_WAN, "dds.transport.UDPv4_WAN.builtin", "builtin.udpv4_wan",
+             "builtin_udpv4_transport_property.parent.message_size_max"},
+            {DDS_TRANSPORTBUILTIN_UDPv6, "dds.transport.UDPv6.builtin", "builtin.udpv6",
+             "builtin_udpv6_transport_property.parent.message_size_max"},
+    };
+    if (compatible510) {
+        self->shmem_property.parent.classid = KOVA_TRANSPORT_CLASSID_SHMEM_510;
+        self->udpv6_property.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv6_510;
+    }
+    std::size_t installed = 0;
+    for (const Step &step : kSteps) {
+        if ((mask & step.bit) == 0) {
+            continue;
+        }
+        DDS_PropertyQosPolicy list;
+        DDS_PropertyQosPolicy_initialize(&list);
+        DDS_ReturnCode_t rc = collect(properties, step.prefix, threadPrefix, action, &list);
+        if (rc == DDS_RETCODE_OK && step.bit == DDS_TRANSPORTBUILTIN_UDPv4_WAN &&
+            DDS_PropertySeq_get_length(&list.value) > 1) {
+            DDS_Long expiration = 0;
+            if (!DDS_PropertyQosPolicyHelper_lookup_integer_property(&list, &expiration,
+                                                                     "binding_ping_mapping_expiration")) {
+                char text[32];
+                std::snprintf(text, sizeof(text), "%lld", leaseMilliseconds(lease));
+                if (DDS_PropertyQosPolicyHelper_assert_property(&list, "binding_ping_mapping_expiration", text,
+                                                                DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "'%s' property",
+                                             "binding_ping_mapping_expiration");
+                    rc = DDS_RETCODE_ERROR;
+                }
+            }
+        }
+        if (rc == DDS_RETCODE_OK && DDS_PropertySeq_get_length(&list.value) > 1) {
+            DDS_Long parsed = 0;
+            const char *text = "";
+            switch (step.bit) {
+            case DDS_TRANSPORTBUILTIN_SHMEM:
+                parsed = KOVA_Transport_setupShmemProperty(&self->shmem_property, &self->shmem_ownership, &list,
+                                                           &self->wire_protocol, &version);
+                text = "shared memory transport properties.";
+                break;
+            case DDS_TRANSPORTBUILTIN_UDPv4:
+                parsed = KOVA_Transport_setupUDPv4Property(&self->udpv4_property, &self->udpv4_ownership, &list,
+                                                           nullptr);
+                text = "udpv4 transport properties.";
+                break;
+            case DDS_TRANSPORTBUILTIN_UDPv4_WAN:
+                parsed = KOVA_Transport_setupUDPv4WanProperty(&self->udpv4_wan_property, &self->udpv4_wan_ownership,
+                                                              &list, nullptr);
+                text = "udpv4 WAN transport properties.";
+                break;
+            default:
+                parsed = KOVA_Transport_setupUDPv6Property(&self->udpv6_property, &self->udpv6_ownership, &list,
+                                                           nullptr);
+                text = "udpv6 transport properties.";
+                break;
+            }
+            if (parsed < 0) {
+                DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, text);
+                rc = DDS_RETCODE_ERROR;
+            }
+        }
+        DDS_PropertyQosPolicy_finalize(&list);
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        if (step.sizeName != nullptr && self->receiver_pool_buffer_size != DDS_LENGTH_AUTO) {
+            const KOVA_Transport_UDP_Property_t &udp = step.bit == DDS_TRANSPORTBUILTIN_UDPv4 ? self->udpv4_property
+                                                       : step.bit == DDS_TRANSPORTBUILTIN_UDPv6
+                                                               ? self->udpv6_property
+                                                               : self->udpv4_wan_property;
+            if (udp.parent.message_size_max > self->receiver_pool_buffer_size) {
+                DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_POLICIES_ss, step.sizeName,
+                                 "participant_qos.receiver_pool.buffer_size");
+                return DDS_RETCODE_INCONSISTENT_POLICY;
+            }
+        }
+        /* The engine makes the transports; a kind it has no transport for is skipped. */
+        switch (step.bit) {
+        case DDS_TRANSPORTBUILTIN_SHMEM:
+            self->engine_settings.shmem.enabled = 1;
+            self->engine_settings.shmem.messageSizeMax = self->shmem_property.parent.message_size_max;
+            self->engine_settings.shmem.receivedMessageCountMax = self->shmem_property.received_message_count_max;
+            self->engine_settings.shmem.receiveBufferSize = self->shmem_property.receive_buffer_size;
+            break;
+        case DDS_TRANSPORTBUILTIN_UDPv4:
+            toEngine(self->engine_settings.udpv4, self->udpv4_property);
+            break;
+        case DDS_TRANSPORTBUILTIN_UDPv6:
+            toEngine(self->engine_settings.udpv6, self->udpv6_property);
+            break;
+        default:
+            DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, step.alias);
+            continue;
+        }
+        self->builtin_plugins[installed++] = step.bit;
+    }
+    if ((mask & DDS_TRANSPORTBUILTIN_INTRA) != 0) {
+        self->engine_settings.intraEnabled = 1;
+    }
+    if (installed == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "*. Failed to create builtin transports.");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantConfigurator_cleanup_builtin_transports(DDS_DomainParticipantConfigurator *self, ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return;
+    }
+    KOVA_Transport_cleanupShmemProperty(&self->shmem_property, &self->shmem_ownership);
+    KOVA_Transport_cleanupUDPv4Property(&self->udpv4_property, &self->udpv4_ownership);
+    KOVA_Transport_cleanupUDPv4WanProperty(&self->udpv4_wan_property, &self->udpv4_wan_ownership);
+    KOVA_Transport_cleanupUDPv6Property(&self->udpv6_property, &self->udpv6_ownership);
+    std::memset(&self->shmem_ownership, 0, sizeof(self->shmem_ownership));
+    std::memset(&self->udpv4_ownership, 0, sizeof(self->udpv4_ownership));
+    std::memset(&self->udpv4_wan_ownership, 0, sizeof(self->udpv4_wan_ownership));
+    std::memset(&self->udpv6_ownership, 0, sizeof(self->udpv6_ownership));
+    std::memset(self->builtin_plugins, 0, sizeof(self->builtin_plugins));
+    std::memset(&self->engine_settings, 0, sizeof(self->engine_settings));
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_DomainParticipantConfigurator *self,
+                                                                           const DDS_PropertyQosPolicy *properties)
+{
+    const char *value = valueOf(properties, kLoadPluginsKey);
+    if (value == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    std::vector<std::string> names;
+    std::string current;
+    for (const char *c = value;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!current.empty()) {
+                names.push_back(current);
+            }
+            current.clear();
+            if (*c == '\0') {
+                break;
+            }
+        } else {
+            current += *c;
+        }
+    }
+    if (names.size() > kPluginMax) {
+        DDSLog_warn(kSubmodule, VOX_LOG_ANY_s,
+                    "More transport plugins specified than allowed. Only allowed number of plugins will be loaded.");
+        names.resize(kPluginMax);
+    }
+    static const char *const kBuiltinInstances[] = {"dds.transport.UDPv4.builtin", "dds.transport.UDPv4_WAN.builtin",
+                                                    "dds.transport.UDPv6.builtin", "dds.transport.shmem.builtin"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string &name = names[i];
+        bool builtin = false;
+        for (const char *instance : kBuiltinInstances) {
+            builtin = builtin || containsIgnoringCase(name, instance);
+        }
+        if (builtin) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_s,
+                             "ERROR: Cannot specify builtin transport instance in dds.transport.load_plugins");
+            continue;
+        }
+        const char *kindText = containsIgnoringCase(name, "dds.transport.UDPv4_WAN") ? "UDPv4_WAN transport plugin"
+                               : containsIgnoringCase(name, "dds.transport.UDPv4")   ? "UDPv4 transport plugin"
+                               : containsIgnoringCase(name, "dds.transport.UDPv6")   ? "UDPv6 transport plugin"
+                               : containsIgnoringCase(name, "dds.transport.shmem")   ? "shmem transport plugin"
+                                                                                     : nullptr;
+        if (kindText == nullptr) {
+            /* A custom plug-in: its create function, from a pointer or a library. */
+            const std::string pointerKey = name + ".create_function_ptr";
+            if (const char *pointer = valueOf(properties, pointerKey.c_str())) {
+                if (std::strtoull(pointer, nullptr, 0) == 0) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s,
+                                     "transport plugin create function pointer from property");
+                    return DDS_RETCODE_ERROR;
+                }
+            } else {
+                const std::string libraryKey = name + ".library";
+                const char *library = valueOf(properties, libraryKey.c_str());
+                if (library == nullptr) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s,
+                                     "transport plugin library from property. Check that your transport plugin "
+                                     "prefix begins with \"dds.transport.\"");
+                    return DDS_RETCODE_ERROR;
+                }
+                VOXOsapiLibrary *handle = VOXOsapiLibrary_open(library, 2);
+                if (handle == nullptr) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "failed to load library");
+                    return DDS_RETCODE_ERROR;
+                }
+                self->custom_libraries[i] = handle;
+                const std::string functionKey = name + ".create_function";
+                const char *function = valueOf(properties, functionKey.c_str());
+                if (function == nullptr) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "transport plugin create function from property");
+                    return DDS_RETCODE_ERROR;
+                }
+                if (VOXOsapiLibrary_getSymbolAddress(handle, function) == nullptr) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "pointer to transport plugin create function");
+                    return DDS_RETCODE_ERROR;
+                }
+            }
+            kindText = "custom transport plugin";
+        }
+        /* The engine runs one transport of each builtin kind and takes no plug-ins of its own
+         * making: a further instance or a custom plug-in cannot be installed. */
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, kindText);
+        DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantConfigurator_cleanup_custom_transports(DDS_DomainParticipantConfigurator *self, ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return;
+    }
+    for (std::size_t i = kPluginMax; i-- > 0;) {
+        DDS_String_free(self->custom_plugins[i]);
+        self->custom_plugins[i] = nullptr;
+        if (self->custom_libraries[i] != nullptr) {
+            VOXOsapiLibrary_close(static_cast<VOXOsapiLibrary *>(self->custom_libraries[i]));
+            self->custom_libraries[i] = nullptr;
+        }
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_enable(DDS_DomainParticipantConfigurator *self,
+                                                          const DDS_PropertyQosPolicy *properties,
+                                                          const DDS_Duration_t *lease, const char *thread_participant_id,
+                                                          ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->state == 1) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_ReturnCode_t rc =
+            DDS_DomainParticipantConfigurator_setup_builtin_transports(self, properties, lease, thread_participant_id,
+                                                                       worker);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "builtin transports");
+    } else {
+        rc = DDS_DomainParticipantConfigurator_setup_custom_transports(self, properties);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
+        }
+    }
+    if (rc != DDS_RETCODE_OK) {
+        DDS_DomainParticipantConfigurator_disable(self, worker);
+        return rc;
+    }
+    self->state = 1;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_disable(DDS_DomainParticipantConfigurator *self, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, worker);
+    DDS_DomainParticipantConfigurator_cleanup_builtin_transports(self, worker);
+    self->state = 0;
+    return DDS_RETCODE_OK;
+}
+
+namespace {
+
+const VOXNetioTransportDescription *transportOfLocator(VOXNetioConfigurator *configurator, const char *locator,
+                                                       ZIZOWorker *worker)
+{
+    if (configurator == nullptr || locator == nullptr) {
+        return nullptr;
+    }
+    char alias[VOX_NETIO_LOCATOR_ALIAS_LENGTH_MAX + 1];
+    char address[VOX_NETIO_LOCATOR_ADDRESS_LENGTH_MAX + 1];
+    if (!VOXNetioConfigurator_splitLocatorString(locator, alias, address)) {
+        return nullptr;
+    }
+    return VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, alias, worker);
+}
+
+}  // namespace
+
+DDS_Boolean DDS_DomainParticipantConfigurator_isLocatorStringWithPortSuffix(VOXNetioConfigurator *configurator,
+                                                                            const char *locator, ZIZOWorker *worker)
+{
+    const VOXNetioTransportDescription *transport = transportOfLocator(configurator, locator, worker);
+    if (transport == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const int32_t id = transport->classId;
+    return id == 8 || id == 9 || id == 10 || id == 11 || id == KOVA_TRANSPORT_CLASSID_UDPv4_WAN ? DDS_BOOLEAN_TRUE
+                                                                                                : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DomainParticipantConfigurator_ignoreParticipantIndexForInitialPeers(VOXNetioConfigurator *configurator,
+                                                                                    const char *locator,
+                                                                                    ZIZOWorker *worker)
+{
+    const VOXNetioTransportDescription *transport = transportOfLocator(configurator, locator, worker);
+    if (transport == nullptr) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "transport plugin for locator: %s\n",
+                                 locator != nullptr ? locator : "(null)");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return transport->classId == KOVA_TRANSPORT_CLASSID_UDPv4_WAN ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+VOXNetioConfigurator *DDS_DomainParticipantConfigurator_get_netio_configurator(DDS_DomainParticipantConfigurator *self)
+{
+    return self != nullptr ? self->netio_configurator : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+/* Discovery peers of a participant: the checks of a peer descriptor before it reaches the core
+ * participant (which adds its locators to the announcement destinations or removes them,
+ * dave/dave_peers.h), and the largest participant index the well-known ports allow. */
+#ifndef redevadi_domain_dds_c_domain_participant_peers_impl_h
+#define redevadi_domain_dds_c_domain_participant_peers_impl_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/qos/dds_c_qos_discovery.h"
+#include "redevadi/qos/dds_c_qos_transport.h"
+
+DDS_EXTERN_C_BEGIN
+
+/* The largest usable participant index of the ports, or -1 (logged) when they allow none. */
+DDSCDllExport DDS_Long DDS_DomainParticipantPresentation_get_max_participant_indexI(
+        const struct DDS_RtpsWellKnownPorts_t *ports);
+
+/* Parses a peer descriptor for add_peer/remove_peer: OK, or ERROR (logged "peer descriptor") for
+ * a malformed one or an index range the ports cannot take. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descriptor,
+                                                                        const struct DDS_RtpsWellKnownPorts_t *ports,
+                                                                        DDS_Long domain_id,
+                                                                        struct DDS_DiscoveryPeerDescriptor *parsed);
+
+/* Public: the peer's locators become (or stop being) announcement destinations of the enabled
+ * participant; removing also forgets the remote participants reached through them.
+ * BAD_PARAMETER for NULL or "" (and a malformed descriptor), NOT_ENABLED before enabling. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self,
+                                                                 const char *peer_desc_string);
+
+DDS_EXTERN_C_END
+
+#endif
