@@ -891,14 +891,16 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self, DDS
                                                DDS_Boolean prepare_buffers)
 {
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    DDS_DomainParticipantConcurrency_get_qos(&self->concurrency, &qos->exclusive_area);
-    DDS_DomainParticipantDatabase_get_qos(&self->database, &qos->database, worker);
+    /* The presentation component writes the whole record (what the core holds and what was
+     * accepted last); the parts other components hold are written over it. */
     const DDS_ReturnCode_t result =
             DDS_DomainParticipantPresentation_get_qos(&self->presentation, self, qos, prepare_buffers, worker);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
         return result;
     }
+    DDS_DomainParticipantConcurrency_get_qos(&self->concurrency, &qos->exclusive_area);
+    DDS_DomainParticipantDatabase_get_qos(&self->database, &qos->database, worker);
     DDS_DomainParticipantConfigurator_get_qos(&self->configurator, qos);
     DDS_DomainParticipantDiscovery_get_qosI(&self->discovery, qos);
     DDS_DomainParticipantLiveliness_get_qosI(&self->liveliness, qos);
