@@ -69,6 +69,9 @@ protected:
         ASSERT_NE(factory_, nullptr);
         ASSERT_NE(DDS_DomainParticipantFactory_get_workerI(factory_), nullptr);
         ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+        // A sanitizer's runtime starts a thread of its own when the process makes its first one;
+        // make one now so that thread counts compare like with like.
+        std::thread([] {}).join();
         HeapCheckedTest::SetUp();
     }
 
