@@ -534,4 +534,40 @@ TEST_F(ParticipantTest, LentExclusiveAreas)
     }
 }
 
+// The interoperability peer on Fast DDS (tests/interop/peers, built when Fast DDS is installed)
+// and this participant discover each other on the loopback interface; when the peer ends, this
+// participant sees it leave.
+TEST_F(ParticipantTest, DiscoversFastDdsParticipant)
+{
+    char self[4096] = {0};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    std::string peerPath(self, static_cast<size_t>(length));
+    peerPath = peerPath.substr(0, peerPath.rfind('/')) + "/interop/peers/fastdds_peer";
+    if (access(peerPath.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the Fast DDS peer is not built (Fast DDS is not installed)";
+    }
+    Qos qos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.value.discovery.initial_peers, 1, 1));
+    DDS_String_free(*DDS_StringSeq_get_reference(&qos.value.discovery.initial_peers, 0));
+    *DDS_StringSeq_get_reference(&qos.value.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    DDS_DomainParticipant *participant = create(0, &qos.value);
+    ASSERT_NE(participant, nullptr);
+    const pid_t peer = fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        execl(peerPath.c_str(), peerPath.c_str(), "sub", "besteffort", "1", "32", "0", "3", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) >= 1; },
+                          std::chrono::seconds(20)));
+    bool timedOut = false;
+    testsupport::reapChild(peer, std::chrono::seconds(30), &timedOut);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) == 0; },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+}
+
 }  // namespace
