@@ -277,6 +277,16 @@ const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self)
     return self->name;
 }
 
+DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(DDS_DomainParticipant *self, DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantPresentation_get_guid(&self->presentation, key->value);
+    return DDS_RETCODE_OK;
+}
+
 DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self)
 {
     return self != nullptr && self->vendor_specific != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;

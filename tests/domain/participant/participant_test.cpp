@@ -448,6 +448,15 @@ TEST_F(ParticipantTest, DisabledCreationStaysDisabledUntilEnabled)
     EXPECT_TRUE(handle.isValid);
     EXPECT_EQ(handle.value[15], 0xC1);
     EXPECT_EQ(DDS_Entity_get_entity_kind(entity), DDS_PARTICIPANT_ENTITY_KIND);
+    DDS_BuiltinTopicKey_t key;
+    ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(participant, &key), DDS_RETCODE_OK);
+    EXPECT_EQ(key.value[3], 0x1C1u);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &key), participant);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_entity(factory_, &key), entity);
+    DDS_BuiltinTopicKey_t other = key;
+    other.value[2] ^= 0x1u;
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &other), nullptr);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_entity(factory_, &other), nullptr);
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
 }
