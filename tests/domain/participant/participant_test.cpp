@@ -579,4 +579,29 @@ TEST_F(ParticipantTest, DiscoversFastDdsParticipant)
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
 }
 
+// A participant index another participant of the domain holds: the enabling fails, the public
+// creation deletes what it made and returns NULL, and nothing is left behind.
+TEST_F(ParticipantTest, ParticipantIndexAlreadyTaken)
+{
+    Qos qos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+    qos.value.wire_protocol.participant_id = 2;
+    DDS_DomainParticipant *holder = create(14, &qos.value);
+    ASSERT_NE(holder, nullptr);
+    // The first refusal also makes what the process keeps for good (a first failed enabling);
+    // every later one must leave nothing.
+    EXPECT_EQ(create(14, &qos.value), nullptr);
+    const Footprint before;
+    EXPECT_EQ(create(14, &qos.value), nullptr);
+    DDS_Long count = -1;
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &count), DDS_RETCODE_OK);
+    EXPECT_EQ(count, 1);
+    expectNothingLeft(before);
+    // Another domain's ports do not collide.
+    DDS_DomainParticipant *elsewhere = create(15, &qos.value);
+    EXPECT_NE(elsewhere, nullptr);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, elsewhere), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, holder), DDS_RETCODE_OK);
+}
+
 }  // namespace
