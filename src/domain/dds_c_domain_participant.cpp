@@ -651,6 +651,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
                                                           &enableContained, worker);
         if (result != DDS_RETCODE_OK) {
             failed = "participant";
+            /* The core participant did not start (no usable transport, no participant index):
+             * the transports are chosen again by the next enable. */
+            if (DDS_DomainParticipantConfigurator_disable(&self->configurator, worker) != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "disable transport configurator");
+            }
         } else {
             contained = enableContained != 0;
             self->participant_index = DDS_DomainParticipantPresentation_get_participant_index(&self->presentation,
@@ -698,7 +703,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
                                static_cast<unsigned>(self->guid[2]), static_cast<unsigned>(self->guid[3]));
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_ENABLED;
     } else {
-        /* The transports stay chosen, so a later enable continues from there. */
+        /* After the core participant started, the transports stay chosen and a later enable
+         * continues from there. */
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
     }
     DDS_DomainParticipantQos_finalize(&qos);
