@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "dave/dave_participant_engine.h"
 #include "rtps/rtps_participant.h"
 
 namespace vox::dave {
@@ -36,6 +37,24 @@ VOXReturnCode_t removePeer(rtps::Participant &participant, const char *descripto
     } catch (const std::bad_alloc &) {
         return VOX_RETCODE_OUT_OF_RESOURCES;
     }
+}
+
+VOXReturnCode_t addPeer(DAVEParticipant *participant, const char *descriptor, int32_t *locatorCount)
+{
+    rtps::Participant *engine = participant != nullptr ? engineParticipant(participant) : nullptr;
+    if (engine == nullptr) {
+        return VOX_RETCODE_NOT_ENABLED;
+    }
+    return addPeer(*engine, descriptor, locatorCount);
+}
+
+VOXReturnCode_t removePeer(DAVEParticipant *participant, const char *descriptor)
+{
+    rtps::Participant *engine = participant != nullptr ? engineParticipant(participant) : nullptr;
+    if (engine == nullptr) {
+        return VOX_RETCODE_NOT_ENABLED;
+    }
+    return removePeer(*engine, descriptor);
 }
 
 }  // namespace vox::dave

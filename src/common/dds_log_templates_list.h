@@ -110,4 +110,5 @@
     X(DDS_LOG_DEBUG_s, 0x020F0E02, "%s\n") \
     X(DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, 0x020F0E03, "!install transport plugin aliases = %s\n") \
     X(DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, 0x020F0E04, "invalid value for property: %s\n") \
-    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n")
+    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n") \
+    X(DDS_LOG_IGNORE_FAILURE_s, 0x020F0E06, "ERROR: Failed to ignore remote %s\n")

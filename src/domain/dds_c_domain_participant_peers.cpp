@@ -5,10 +5,59 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "dave/dave_peers.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
 
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+
+enum class PeerChange { kAdd, kRemove };
+
+DDS_ReturnCode_t changePeer(DDS_DomainParticipant *self, const char *text, PeerChange change)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (text == nullptr || text[0] == '\0') {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipant_get_workerI(self) == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_DomainParticipantPresentation &presentation = self->presentation;
+    DDS_DiscoveryPeerDescriptor parsed{};
+    const DDS_ReturnCode_t checked = DDS_DomainParticipantDiscovery_check_peer(
+            text, &presentation.rtps_well_known_ports, presentation.domain_id, &parsed);
+    if (checked != DDS_RETCODE_OK) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* The engine reaches peers at their participant indexes; an RTPS peer (fixed port) it cannot. */
+    if (parsed.kind != DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT) {
+        DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "peer descriptor");
+        return DDS_RETCODE_UNSUPPORTED;
+    }
+    const VOXReturnCode_t rc = change == PeerChange::kAdd
+                                       ? vox::dave::addPeer(presentation.participant, text, nullptr)
+                                       : vox::dave::removePeer(presentation.participant, text);
+    switch (rc) {
+    case VOX_RETCODE_OK:
+        return DDS_RETCODE_OK;
+    case VOX_RETCODE_NOT_ENABLED:
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    case VOX_RETCODE_BAD_PARAMETER:
+        DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "peer descriptor");
+        return DDS_RETCODE_BAD_PARAMETER;
+    default:
+        DDSLog_exception(kSubmodule, DDS_LOG_IGNORE_FAILURE_s, "participant");
+        return DDS_RETCODE_ERROR;
+    }
+}
 
 }  // namespace
 
@@ -74,6 +123,16 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descripto
         }
     }
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
+{
+    return changePeer(self, peer_desc_string, PeerChange::kAdd);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
+{
+    return changePeer(self, peer_desc_string, PeerChange::kRemove);
 }
 
 }  // extern "C"

@@ -104,7 +104,7 @@ private:
 
 }  // namespace
 
-TEST(Peers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
+TEST(EnginePeers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
 {
     Events eventsA;
     auto a = Participant::create(quietConfig(), &eventsA);
@@ -144,7 +144,7 @@ TEST(Peers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
     EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, dave::addPeer(*a, nullptr, nullptr));
 }
 
-TEST(Peers, AutomaticIndexesGoFromZeroUpPastHeldPorts)
+TEST(EnginePeers, AutomaticIndexesGoFromZeroUpPastHeldPorts)
 {
     const netio::WellKnownPorts &ports = netio::kInteroperableWellKnownPorts;
     // Index 0's metatraffic unicast port and index 2's user unicast port are held elsewhere.
