@@ -277,6 +277,16 @@ const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self)
     return self->name;
 }
 
+DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(DDS_DomainParticipant *self, DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantPresentation_get_guid(&self->presentation, key->value);
+    return DDS_RETCODE_OK;
+}
+
 DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self)
 {
     return self != nullptr && self->vendor_specific != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -641,6 +651,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
                                                           &enableContained, worker);
         if (result != DDS_RETCODE_OK) {
             failed = "participant";
+            /* The core participant did not start (no usable transport, no participant index):
+             * the transports are chosen again by the next enable. */
+            if (DDS_DomainParticipantConfigurator_disable(&self->configurator, worker) != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "disable transport configurator");
+            }
         } else {
             contained = enableContained != 0;
             self->participant_index = DDS_DomainParticipantPresentation_get_participant_index(&self->presentation,
@@ -688,7 +703,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
                                static_cast<unsigned>(self->guid[2]), static_cast<unsigned>(self->guid[3]));
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_ENABLED;
     } else {
-        /* The transports stay chosen, so a later enable continues from there. */
+        /* After the core participant started, the transports stay chosen and a later enable
+         * continues from there. */
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
     }
     DDS_DomainParticipantQos_finalize(&qos);
@@ -891,14 +907,16 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self, DDS
                                                DDS_Boolean prepare_buffers)
 {
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    DDS_DomainParticipantConcurrency_get_qos(&self->concurrency, &qos->exclusive_area);
-    DDS_DomainParticipantDatabase_get_qos(&self->database, &qos->database, worker);
+    /* The presentation component writes the whole record (what the core holds and what was
+     * accepted last); the parts other components hold are written over it. */
     const DDS_ReturnCode_t result =
             DDS_DomainParticipantPresentation_get_qos(&self->presentation, self, qos, prepare_buffers, worker);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
         return result;
     }
+    DDS_DomainParticipantConcurrency_get_qos(&self->concurrency, &qos->exclusive_area);
+    DDS_DomainParticipantDatabase_get_qos(&self->database, &qos->database, worker);
     DDS_DomainParticipantConfigurator_get_qos(&self->configurator, qos);
     DDS_DomainParticipantDiscovery_get_qosI(&self->discovery, qos);
     DDS_DomainParticipantLiveliness_get_qosI(&self->liveliness, qos);

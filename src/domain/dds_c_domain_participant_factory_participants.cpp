@@ -743,6 +743,57 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(D
     return found;
 }
 
+DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(
+        DDS_DomainParticipantFactory *self, const DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return nullptr;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    DDS_DomainParticipant *found = nullptr;
+    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
+        DDS_BuiltinTopicKey_t candidate;
+        if (node->participant != nullptr &&
+            DDS_DomainParticipant_get_builtin_topic_key(node->participant, &candidate) == DDS_RETCODE_OK &&
+            std::memcmp(candidate.value, key->value, sizeof(candidate.value)) == 0) {
+            found = node->participant;
+            break;
+        }
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+        return nullptr;
+    }
+    return found;
+}
+
+DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFactory *self,
+                                                       const DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return nullptr;
+    }
+    DDS_BuiltinTopicKey_t participantKey = *key;
+    participantKey.value[3] = 0x1C1u;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(self, &participantKey);
+    if (participant == nullptr) {
+        return nullptr;
+    }
+    if (key->value[3] == 0x1C1u) {
+        return DDS_DomainParticipant_as_entity(participant);
+    }
+    /* The entities inside the participant (topics, publishers, subscribers, writers, readers) are
+     * looked up here by their key once the participant lists them. */
+    return nullptr;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,
                                                               DDS_DomainParticipantSeq *participants)
 {

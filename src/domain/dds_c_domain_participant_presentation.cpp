@@ -375,10 +375,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
     if (result == DDS_RETCODE_OK) {
         current.wire_protocol.rtps_well_known_ports = self->rtps_well_known_ports;
         current.wire_protocol.rtps_reserved_port_mask = self->rtps_reserved_port_mask;
-        /* The parts other components hold are written over by them afterwards. */
-        DDS_ExclusiveAreaQosPolicy exclusiveArea = qos->exclusive_area;
         result = DDS_DomainParticipantQos_copy(qos, &current);
-        qos->exclusive_area = exclusiveArea;
     }
     DDS_DomainParticipantQos_finalize(&current);
     return result;

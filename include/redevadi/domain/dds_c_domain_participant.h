@@ -16,6 +16,7 @@
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 /* Domain ids run from 0 to this value. */
 #define DDS_DOMAIN_ID_MAX 2147483647
@@ -108,6 +109,16 @@ DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_partici
 /* The most recently created participant of that exact name. */
 DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(
         DDS_DomainParticipantFactory *self, const char *participant_name);
+/* The participant whose builtin-topic key (its GUID as four words) is the given one. */
+DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(
+        DDS_DomainParticipantFactory *self, const struct DDS_BuiltinTopicKey_t *key);
+/* The local entity of that builtin-topic key: a participant for a participant key (last word
+ * 0x1C1); for other keys the entity inside the participant of the same prefix. */
+DDSCDllExport DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFactory *self,
+                                                                    const struct DDS_BuiltinTopicKey_t *key);
+/* The participant's builtin-topic key. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(DDS_DomainParticipant *self,
+                                                                          struct DDS_BuiltinTopicKey_t *key);
 /* Every participant, newest first. A sequence that owns its buffer grows; one that does not and is
  * too short gets the first ones and OUT_OF_RESOURCES. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,

@@ -69,6 +69,9 @@ protected:
         ASSERT_NE(factory_, nullptr);
         ASSERT_NE(DDS_DomainParticipantFactory_get_workerI(factory_), nullptr);
         ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+        // A sanitizer's runtime starts a thread of its own when the process makes its first one;
+        // make one now so that thread counts compare like with like.
+        std::thread([] {}).join();
         HeapCheckedTest::SetUp();
     }
 
@@ -445,6 +448,15 @@ TEST_F(ParticipantTest, DisabledCreationStaysDisabledUntilEnabled)
     EXPECT_TRUE(handle.isValid);
     EXPECT_EQ(handle.value[15], 0xC1);
     EXPECT_EQ(DDS_Entity_get_entity_kind(entity), DDS_PARTICIPANT_ENTITY_KIND);
+    DDS_BuiltinTopicKey_t key;
+    ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(participant, &key), DDS_RETCODE_OK);
+    EXPECT_EQ(key.value[3], 0x1C1u);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &key), participant);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_entity(factory_, &key), entity);
+    DDS_BuiltinTopicKey_t other = key;
+    other.value[2] ^= 0x1u;
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(factory_, &other), nullptr);
+    EXPECT_EQ(DDS_DomainParticipantFactory_lookup_entity(factory_, &other), nullptr);
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
 }
@@ -529,6 +541,67 @@ TEST_F(ParticipantTest, LentExclusiveAreas)
         DDS_DomainParticipant_return_publisher_exclusive_areaI(participant, sharing);
         EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
     }
+}
+
+// The interoperability peer on Fast DDS (tests/interop/peers, built when Fast DDS is installed)
+// and this participant discover each other on the loopback interface; when the peer ends, this
+// participant sees it leave.
+TEST_F(ParticipantTest, DiscoversFastDdsParticipant)
+{
+    char self[4096] = {0};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    std::string peerPath(self, static_cast<size_t>(length));
+    peerPath = peerPath.substr(0, peerPath.rfind('/')) + "/interop/peers/fastdds_peer";
+    if (access(peerPath.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the Fast DDS peer is not built (Fast DDS is not installed)";
+    }
+    Qos qos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.value.discovery.initial_peers, 1, 1));
+    DDS_String_free(*DDS_StringSeq_get_reference(&qos.value.discovery.initial_peers, 0));
+    *DDS_StringSeq_get_reference(&qos.value.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    DDS_DomainParticipant *participant = create(0, &qos.value);
+    ASSERT_NE(participant, nullptr);
+    const pid_t peer = fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        execl(peerPath.c_str(), peerPath.c_str(), "sub", "besteffort", "1", "32", "0", "3", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) >= 1; },
+                          std::chrono::seconds(20)));
+    bool timedOut = false;
+    testsupport::reapChild(peer, std::chrono::seconds(30), &timedOut);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(waitUntil([&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) == 0; },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+}
+
+// A participant index another participant of the domain holds: the enabling fails, the public
+// creation deletes what it made and returns NULL, and nothing is left behind.
+TEST_F(ParticipantTest, ParticipantIndexAlreadyTaken)
+{
+    Qos qos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+    qos.value.wire_protocol.participant_id = 2;
+    DDS_DomainParticipant *holder = create(14, &qos.value);
+    ASSERT_NE(holder, nullptr);
+    // The first refusal also makes what the process keeps for good (a first failed enabling);
+    // every later one must leave nothing.
+    EXPECT_EQ(create(14, &qos.value), nullptr);
+    const Footprint before;
+    EXPECT_EQ(create(14, &qos.value), nullptr);
+    DDS_Long count = -1;
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_count(factory_, &count), DDS_RETCODE_OK);
+    EXPECT_EQ(count, 1);
+    expectNothingLeft(before);
+    // Another domain's ports do not collide.
+    DDS_DomainParticipant *elsewhere = create(15, &qos.value);
+    EXPECT_NE(elsewhere, nullptr);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, elsewhere), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, holder), DDS_RETCODE_OK);
 }
 
 }  // namespace
