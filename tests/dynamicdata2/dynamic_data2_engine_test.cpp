@@ -1,0 +1,524 @@
+// The dynamic data engine against the core interpreter over plain samples: for one type that
+// holds every kind of member (key, optional primitive and structure, bounded string, enumeration,
+// nested structure, array and sequence of structures, sequence of longs, a union with a string and
+// a structure branch), a dynamic sample filled through the setters serializes to the same bytes as
+// the equivalent plain sample in XCDR1 and XCDR2 and for every extensibility, and those bytes read
+// back into an equal sample. Then the member access rules and their refusals.
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "redevadi.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
+#include "redevadi/typecode/dds_c_interpreter_support.h"
+#include "cdr/cdr_interpreter.h"
+#include "cdr/cdr_stream.h"
+#include "test_support.h"
+#include "typecode_test_fixture.h"
+#include "zizo/zizo_inline_memory.h"
+
+namespace {
+
+using Bytes = std::vector<char>;
+
+/* The plain layout of the type (as generated code lays it out). */
+struct Inner {
+    DDS_Long a;
+    char *s;
+};
+struct U {
+    DDS_Long d;
+    DDS_Long l;
+    char *str;
+    Inner in;
+};
+struct Outer {
+    DDS_Long id;
+    DDS_Long *opt;
+    char *name;
+    DDS_Long color;
+    Inner inner;
+    Inner pair[2];
+    DDS_Sequence list;
+    DDS_Sequence numbers;
+    U u;
+    Inner *maybe;
+    DDS_Double d;
+    DDS_UnsignedLong bits;  // a bit mask, carried as an unsigned long
+};
+
+class Engine : public testsupport::TypeCodeFixture {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : engines_) {
+            DDS_DynamicData2_delete(d);
+        }
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        TypeCodeFixture::TearDown();
+    }
+
+    DDS_DynamicData2 *engine(const DDS_TypeCode *tc)
+    {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        EXPECT_NE(nullptr, d);
+        if (d != nullptr) {
+            engines_.push_back(d);
+        }
+        return d;
+    }
+
+    DDS_TypeCode *stringType(DDS_UnsignedLong bound)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        return keep(DDS_TypeCodeFactory_create_string_tc(factory_, bound, &ex));
+    }
+
+    DDS_TypeCode *innerType()
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Inner", DDS_FINAL_EXTENSIBILITY,
+                                                                        nullptr, &ex));
+        DDS_TypeCode_add_member(tc, "a", DDS_TYPECODE_MEMBER_ID_AUTO, DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "s", DDS_TYPECODE_MEMBER_ID_AUTO, stringType(8), DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        return tc;
+    }
+
+    // The whole type; `extensibility` of the outer structure and of the union.
+    DDS_TypeCode *outerType(DDS_ExtensibilityKind extensibility)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+        DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "Color", nullptr, &ex));
+        DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "BLUE", 7, &ex);
+        DDS_TypeCode *inner = innerType();
+        DDS_UnsignedLong two = 2;
+        DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+        DDS_UnsignedLongSeq_from_array(&dims, &two, 1);
+        DDS_TypeCode *pair = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, inner, &ex));
+        DDS_UnsignedLongSeq_finalize(&dims);
+        DDS_TypeCode *list = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 5, inner, &ex));
+        DDS_TypeCode *numbers = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longTc, &ex));
+        DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc_ex(factory_, "U", extensibility, longTc, -1,
+                                                                       nullptr, &ex));
+        addBranch(u, "l", {1}, longTc);
+        addBranch(u, "str", {2, 4}, stringType(0x7FFFFFFF));
+        addBranch(u, "in", {3}, inner);
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Outer", extensibility, nullptr, &ex));
+        struct {
+            const char *name;
+            const DDS_TypeCode *type;
+            DDS_Octet flags;
+        } members[] = {
+                {"id", longTc, DDS_TYPECODE_MEMBER_KEY},
+                {"opt", longTc, DDS_TYPECODE_MEMBER_OPTIONAL},
+                {"name", stringType(16), DDS_TYPECODE_MEMBER_REQUIRED},
+                {"color", color, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"inner", inner, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"pair", pair, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"list", list, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"numbers", numbers, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"u", u, DDS_TYPECODE_MEMBER_REQUIRED},
+                {"maybe", inner, DDS_TYPECODE_MEMBER_OPTIONAL},
+                {"d", DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_DOUBLE), DDS_TYPECODE_MEMBER_REQUIRED},
+                {"bits", DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_ULONG), DDS_TYPECODE_MEMBER_REQUIRED},
+        };
+        for (const auto &m : members) {
+            EXPECT_GE(DDS_TypeCode_add_member(tc, m.name, DDS_TYPECODE_MEMBER_ID_AUTO, m.type, m.flags, &ex), 0);
+        }
+        return tc;
+    }
+
+    void addBranch(DDS_TypeCode *u, const char *name, std::vector<DDS_Long> labels, const DDS_TypeCode *type)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_LongSeq seq = DDS_SEQUENCE_INITIALIZER;
+        DDS_LongSeq_from_array(&seq, labels.data(), static_cast<DDS_UnsignedLong>(labels.size()));
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, name, DDS_TYPECODE_MEMBER_ID_AUTO, &seq, type, 0, &ex), 0);
+        DDS_LongSeq_finalize(&seq);
+    }
+
+    /* Plain sample access information on the nodes of the outer type's own tree. */
+    VOXXCdrSampleAccessInfo *sai(uint32_t size, std::vector<uint32_t> offsets)
+    {
+        access_.emplace_back(offsets.size());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            access_.back()[i].offset = offsets[i];
+        }
+        infos_.emplace_back();
+        VOXXCdrSampleAccessInfo &info = infos_.back();
+        info.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        info.typeSize = size;
+        info.memberAccessInfos = access_.back().data();
+        return &info;
+    }
+    void plainInner(DDS_TypeCode *inner)
+    {
+        inner->_sampleAccessInfo = sai(sizeof(Inner), {offsetof(Inner, a), offsetof(Inner, s)});
+    }
+    void makePlain(DDS_TypeCode *outer)
+    {
+        infos_.clear();
+        access_.clear();
+        infos_.reserve(16);
+        outer->_sampleAccessInfo = sai(sizeof(Outer), {offsetof(Outer, id), offsetof(Outer, opt), offsetof(Outer, name),
+                                                       offsetof(Outer, color), offsetof(Outer, inner),
+                                                       offsetof(Outer, pair), offsetof(Outer, list),
+                                                       offsetof(Outer, numbers), offsetof(Outer, u),
+                                                       offsetof(Outer, maybe), offsetof(Outer, d),
+                                                       offsetof(Outer, bits)});
+        DDS_TypeCodeMember *m = outer->_members;
+        plainInner(m[4]._typeCode);
+        plainInner(m[5]._typeCode->_typeCode);
+        m[6]._typeCode->_sampleAccessInfo = &DDS_g_sai_seq;
+        plainInner(m[6]._typeCode->_typeCode);
+        m[7]._typeCode->_sampleAccessInfo = &DDS_g_sai_seq;
+        DDS_TypeCode *u = m[8]._typeCode;
+        u->_sampleAccessInfo = sai(sizeof(U), {offsetof(U, d), offsetof(U, l), offsetof(U, str), offsetof(U, in)});
+        plainInner(u->_members[2]._typeCode);
+        plainInner(m[9]._typeCode);
+        ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs_, outer, nullptr, VOX_XCDR_PROGRAM_ALL));
+    }
+
+    Bytes plainBytes(const Outer &sample, uint16_t encapsulation)
+    {
+        int version = encapsulation >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+        uint32_t size = VOXXCdrInterpreter_getSerializedSampleSize(&programs_, &sample, version, 0);
+        EXPECT_GT(size, 0u);
+        Bytes out(size + 4, 0);
+        out[0] = static_cast<char>(encapsulation >> 8);
+        out[1] = static_cast<char>(encapsulation);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data() + 4, size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs_, &sample, &stream, nullptr));
+        return out;
+    }
+
+    static Bytes dynamicBytes(const DDS_DynamicData2 *d, uint16_t encapsulation)
+    {
+        DDS_UnsignedLong length = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation));
+        Bytes out(length);
+        DDS_UnsignedLong shorter = length - 1;
+        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &shorter, encapsulation));
+        EXPECT_EQ(length, shorter);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation));
+        return out;
+    }
+
+    // Fills the dynamic sample with the values of the plain one built by plainSample().
+    static void fill(DDS_DynamicData2 *d, bool unionString)
+    {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, 42));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, nullptr, 2, -7));  // opt, by id
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "name", 0, "dynamic"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "color", 0, 7));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "inner.a", 0, 5));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "inner.s", 0, "in"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "pair[1].a", 0, 11));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "pair[0].s", 0, "p0"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[1].a", 0, 21));  // grows to 2
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "list[0].s", 0, "l0"));
+        const DDS_Long numbers[] = {1, -2, 3};
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 3, numbers));
+        if (unionString) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, 99));  // then switched away
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "branch"));
+        } else {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.in.s", 0, "deep"));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.in.a", 0, 3));
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "maybe.a", 0, 8));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(d, "d", 0, 2.5));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_ulong(d, "bits", 0, 0x5u));
+    }
+
+    DDS_TypeCode *outer_ = nullptr;
+    VOXXCdrInterpreterPrograms programs_ {};
+    std::vector<std::vector<VOXXCdrMemberAccessInfo>> access_;
+    std::vector<VOXXCdrSampleAccessInfo> infos_;
+    std::vector<DDS_DynamicData2 *> engines_;
+};
+
+TEST_F(Engine, SerializesLikeThePlainSampleInEveryEncodingAndReadsItBack)
+{
+    const uint16_t encapsulations[] = {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR_BE,
+                                       VOX_CDR_ENCAPSULATION_ID_CDR2_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE};
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        for (bool unionString : {true, false}) {
+            SCOPED_TRACE("extensibility " + std::to_string(ext) + (unionString ? " string branch" : " struct branch"));
+            DDS_TypeCode *tc = outerType(ext);
+            DDS_DynamicData2 *d = engine(tc);
+            ASSERT_NE(nullptr, d);
+            fill(d, unionString);
+            makePlain(tc);
+
+            DDS_Long opt = -7;
+            Inner list[2] = {{0, const_cast<char *>("l0")}, {21, const_cast<char *>("")}};
+            DDS_Long numbers[] = {1, -2, 3};
+            Inner maybe = {8, const_cast<char *>("")};
+            Outer plain {};
+            plain.id = 42;
+            plain.opt = &opt;
+            plain.name = const_cast<char *>("dynamic");
+            plain.color = 7;
+            plain.inner = {5, const_cast<char *>("in")};
+            plain.pair[0] = {0, const_cast<char *>("p0")};
+            plain.pair[1] = {11, const_cast<char *>("")};
+            plain.list._contiguous_buffer = list;
+            plain.list._length = plain.list._maximum = 2;
+            plain.numbers._contiguous_buffer = numbers;
+            plain.numbers._length = plain.numbers._maximum = 3;
+            if (unionString) {
+                plain.u.d = 2;
+                plain.u.str = const_cast<char *>("branch");
+            } else {
+                plain.u.d = 3;
+                plain.u.in = {3, const_cast<char *>("deep")};
+            }
+            plain.maybe = &maybe;
+            plain.d = 2.5;
+            plain.bits = 5;
+
+            for (uint16_t encapsulation : encapsulations) {
+                if (ext == DDS_MUTABLE_EXTENSIBILITY) {
+                    encapsulation = static_cast<uint16_t>(encapsulation < 6 ? encapsulation + 2 : encapsulation + 4);
+                }
+                SCOPED_TRACE("encapsulation " + std::to_string(encapsulation));
+                Bytes expected = plainBytes(plain, encapsulation);
+                Bytes actual = dynamicBytes(d, encapsulation);
+                EXPECT_EQ(expected, actual);
+                // Back: the bytes read into a fresh sample give an equal sample.
+                DDS_DynamicData2 *back = engine(tc);
+                ASSERT_EQ(DDS_RETCODE_OK,
+                          DDS_DynamicData2_from_cdr_buffer(back, expected.data(),
+                                                           static_cast<DDS_UnsignedLong>(expected.size())));
+                EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+                EXPECT_EQ(actual, dynamicBytes(back, encapsulation));
+            }
+            VOXXCdrInterpreterPrograms_finalize(&programs_);
+        }
+    }
+}
+
+TEST_F(Engine, KeyHashMatchesThePlainSample)
+{
+    DDS_TypeCode *tc = outerType(DDS_EXTENSIBLE_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    fill(d, true);
+    makePlain(tc);
+    Outer plain {};
+    plain.id = 42;
+    uint8_t expected[16];
+    ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs_, &plain, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, expected));
+    DDS_Octet actual[16];
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_compute_key_hash(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, actual));
+    EXPECT_EQ(0, std::memcmp(expected, actual, 16));
+}
+
+TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    DDS_Long l = 0;
+    // Unset optional member: NO_DATA; exists in the type but has no value.
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "opt", 0));
+    EXPECT_TRUE(DDS_DynamicData2_member_exists_in_type(d, "opt", 0));
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "opt", 0));
+    fill(d, true);
+    EXPECT_TRUE(DDS_DynamicData2_member_exists(d, "opt", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "list[1].a", 0));
+    EXPECT_EQ(21, l);
+    DDS_LongLong wide = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_longlong(d, &wide, "opt", 0));  // widened
+    EXPECT_EQ(-7, wide);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "color", 0));  // an enumeration as a long
+    EXPECT_EQ(7, l);
+    char *text = nullptr;
+    DDS_UnsignedLong size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(d, &text, &size, "u.str", 0));
+    EXPECT_STREQ("branch", text);
+    EXPECT_EQ(7u, size);
+    // A buffer too small: the size needed, the buffer untouched.
+    char small[4] = "abc";
+    char *p = small;
+    size = sizeof small;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_string(d, &p, &size, "u.str", 0));
+    EXPECT_EQ(7u, size);
+    EXPECT_STREQ("abc", small);
+    DDS_String_free(text);
+    // The union switched from l to str: l is not selected any more.
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0));
+    DDS_DynamicData2 *u = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, &u, "u", 0));
+    DDS_Long discriminator = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
+    EXPECT_EQ(2, discriminator);
+    EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(u));
+    // Another label of the selected member keeps its value; a label of no member selects none.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 4));
+    char *kept = nullptr;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(u, &kept, nullptr, "str", 0));
+    EXPECT_STREQ("branch", kept);
+    DDS_String_free(kept);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 9));
+    EXPECT_EQ(0u, DDS_DynamicData2_get_member_count(u));
+    DDS_DynamicData2_delete(u);
+    // Sequences: length and elements.
+    DDS_Long numbers[4] = {};
+    DDS_UnsignedLong length = 4;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, numbers, &length, "numbers", 0));
+    EXPECT_EQ(3u, length);
+    EXPECT_EQ(-2, numbers[1]);
+    // Clearing an optional member makes it absent again; clearing all resets every value.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_optional_member(d, "maybe", 0));
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "maybe", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(d));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "id", 0));
+    EXPECT_EQ(0, l);
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "opt", 0));
+}
+
+TEST_F(Engine, CopyAndComplexMembers)
+{
+    DDS_TypeCode *tc = outerType(DDS_MUTABLE_EXTENSIBILITY);
+    DDS_DynamicData2 *a = engine(tc);
+    DDS_DynamicData2 *b = engine(tc);
+    fill(a, false);
+    EXPECT_FALSE(DDS_DynamicData2_equal(a, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(b, a));
+    EXPECT_TRUE(DDS_DynamicData2_equal(a, b));
+    DDS_DynamicData2 *inner = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, &inner, "pair[0]", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(inner, "a", 0, 1234));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "list[3]", 0, inner));  // grows to 4
+    DDS_Long l = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "list[3].a", 0));
+    EXPECT_EQ(1234, l);
+    char *s = nullptr;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(b, &s, nullptr, "list[3].s", 0));
+    EXPECT_STREQ("p0", s);
+    DDS_String_free(s);
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(b, &info, "list", 0));
+    EXPECT_EQ(4u, info.element_count);
+    EXPECT_EQ(DDS_TK_STRUCT, info.element_kind);
+    // A value of another type is refused and changes nothing.
+    DDS_DynamicData2 *whole = engine(tc);
+    EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "inner", 0, whole));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "inner.a", 0));
+    EXPECT_EQ(5, l);
+    DDS_DynamicData2_delete(inner);
+}
+
+TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    fill(d, true);
+    Bytes before = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    DDS_Long l = 0;
+    DDS_Long five[5] = {};
+    std::string longText(17, 'x');
+    struct Case {
+        const char *what;
+        DDS_ReturnCode_t expected;
+        DDS_ReturnCode_t actual;
+    } cases[] = {
+            {"unknown name on set", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "nope", 0, 1)},
+            {"unknown name on get", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "nope", 0)},
+            {"id past the members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, nullptr, 13, 1)},
+            {"negative id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, -1, 1)},
+            {"no name and no id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, 0, 1)},
+            {"name and id of different members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "id", 2, 1)},
+            {"type mismatch on set", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_short(d, "id", 0, 1)},
+            {"string into a long", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_string(d, "id", 0, "1")},
+            {"narrowing get", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_get_short(d, reinterpret_cast<DDS_Short *>(&l), "id", 0)},
+            {"not an enumerator", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "color", 0, 3)},
+            {"array index past bounds", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair[2].a", 0, 1)},
+            {"sequence index past its bound", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "list[5].a", 0, 1)},
+            {"element past the length", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "list[3].a", 0)},
+            {"string past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_string(d, "name", 0, longText.c_str())},
+            {"sequence past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_long_seq(d, "list", 0, 1, five)},
+            {"array of the wrong length", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_long_seq(d, "pair", 0, 1, five)},
+            {"union member not selected", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0)},
+            {"malformed path", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[x].a", 0, 1)},
+            {"name of an element", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
+            {"discriminator of a structure", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_discriminator(d, 1)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.expected, c.actual) << c.what;
+    }
+    EXPECT_EQ(before, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+}
+
+TEST_F(Engine, LyingCdrIsRefusedAndLeavesTheSample)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_EXTENSIBLE_EXTENSIBILITY));
+    fill(d, false);
+    Bytes good = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    // Every truncation, and a string length that runs past the end, are refused.
+    for (size_t n = 0; n < good.size(); ++n) {
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, good.data(), static_cast<DDS_UnsignedLong>(n)))
+                << n;
+    }
+    Bytes lying = good;
+    // The name's length (after header, DHEADER, id, the optional's flag and value): claims
+    // 0x7FFFFFF0 bytes.
+    const uint32_t huge = 0x7FFFFFF0u;
+    ASSERT_EQ(8, lying[4 + 16]);
+    std::memcpy(lying.data() + 4 + 16, &huge, 4);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, lying.data(), static_cast<DDS_UnsignedLong>(lying.size())));
+    Bytes badHeader = good;
+    badHeader[1] = 0x44;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, badHeader.data(), static_cast<DDS_UnsignedLong>(badHeader.size())));
+    EXPECT_EQ(good, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+}
+
+TEST(DynamicData2Interpreter, StringSlotsKeepOrReplaceTheirBuffer)
+{
+    ZIZOInlineMemory *manager = ZIZOInlineMemory_new(nullptr);
+    ASSERT_NE(nullptr, manager);
+    DDS_DynamicData2MemoryContext memory {&manager, DDS_BOOLEAN_TRUE};
+    VOXXCdrProgramContext context;
+    DDS_DynamicData2Interpreter_initializeContext(&context, &memory);
+    uint32_t slot = 0;
+    uint32_t length = 99;
+    VOXXCdrMemberValue v = DDS_DynamicData2Interpreter_getStringValuePointer(&slot, &length, 0, nullptr, nullptr,
+                                                                            nullptr, VOX_FALSE, &context);
+    EXPECT_TRUE(v.nil);
+    EXPECT_EQ(0u, length);
+    uint8_t failed = 1;
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 10, 0, nullptr, nullptr, 0, 0, 0, &context);
+    ASSERT_FALSE(failed);
+    void *first = v.value;
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 6, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_EQ(first, v.value);  // fits: kept
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 20, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_NE(first, v.value);
+    EXPECT_EQ(1u, ZIZOInlineMemory_getBufferCount(manager));  // the old one released
+    v = DDS_DynamicData2Interpreter_setWstringLength(&failed, &slot, 25, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_EQ(50u, ZIZOInlineMemBuffer_getSize(v.value));
+    DDS_DynamicData2Interpreter_finalizeMember(&slot, 0, nullptr, VOX_TRUE, &context);
+    EXPECT_EQ(0u, slot);
+    EXPECT_EQ(0u, ZIZOInlineMemory_getBufferCount(manager));
+    // A sequence of count 0 succeeds without an element buffer, its element size set.
+    DDS_DynamicData2SequenceMember record {};
+    v = DDS_DynamicData2Interpreter_setSequenceMemberElementCount(&failed, &record, 0, 0, nullptr, nullptr, &context, 4);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(v.nil);
+    EXPECT_EQ(4u, record.member_size);
+    ZIZOInlineMemory_delete(manager);
+}
+
+}  // namespace
