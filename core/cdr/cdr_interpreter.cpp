@@ -1297,7 +1297,8 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
     }
     VOXXCdrMemberValue mv = seq->_sampleAccessInfo->setMemberElementCount(
             &failed, holder, count, offset, const_cast<TC *>(seq), member, VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
-    if (failed || mv.nil || (count > 0 && mv.value == nullptr)) {
+    // An empty sequence needs no element buffer: the callback may answer nil for it.
+    if (failed || (count > 0 && (mv.nil || mv.value == nullptr))) {
         return false;
     }
     SequenceView view;

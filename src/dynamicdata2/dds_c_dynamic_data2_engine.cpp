@@ -1480,31 +1480,92 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
 
 DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value)
 {
+    return DDS_DynamicData2_set_member_discriminator(self, nullptr, value);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self, const char *member_name,
+                                                           DDS_Long value)
+{
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    Engine e(self);
     TC *u = self->_type;
-    if (kindOf(u) != DDS_TK_UNION) {
+    char *union_value = self->_value;
+    if (member_name != nullptr && member_name[0] != '\0') {
+        Place place;
+        DDS_ReturnCode_t rc = e.locate(member_name, 0, true, &place);
+        if (rc != DDS_RETCODE_OK) {
+            return locateFailed(rc, true, __func__);
+        }
+        if (kindOf(place.type) == DDS_TK_UNION && e.select(place) == DDS_RETCODE_OK) {
+            union_value = e.valueOf(place, true);
+        }
+        u = place.type;
+    }
+    if (kindOf(u) != DDS_TK_UNION || union_value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(u)), "DDS_TK_UNION");
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    char *d = self->_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
-    int64_t current = readDiscriminator(u, d);
-    int32_t before = selectedBy(u, current);
+    char *d = union_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
+    int32_t before = selectedBy(u, readDiscriminator(u, d));
     int32_t after = selectedBy(u, value);
     if (before == after) {
         writeDiscriminator(u, d, value);
         return DDS_RETCODE_OK;
     }
-    Engine e(self);
-    e.finalizeValue(u, self->_value);
-    std::memset(self->_value, 0, u->_sampleAccessInfo->typeSize);
+    e.finalizeValue(u, union_value);
+    std::memset(union_value, 0, u->_sampleAccessInfo->typeSize);
     writeDiscriminator(u, d, value);
     if (after >= 0) {
-        initializeValue(u->_members[after]._typeCode, self->_value + branchOffset(u), 0);
+        initializeValue(u->_members[after]._typeCode, union_value + branchOffset(u), 0);
     }
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
+                                                      DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, __func__);
+    }
+    if (kindOf(place.type) != DDS_TK_SEQUENCE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    uint32_t bound = place.type->_length;
+    if (!isUnbounded(bound) && length > bound) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                         place.name != nullptr ? place.name : "", static_cast<int>(place.id), static_cast<int>(length),
+                         static_cast<int>(bound));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
+    if (seq == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    if (length < seq->length) {
+        // Dropped elements give back what they hold.
+        TC *element = resolve(place.type->_typeCode);
+        char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+        for (uint32_t i = length; buffer != nullptr && i < seq->length; ++i) {
+            e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
+        }
+        seq->length = length;
+        return DDS_RETCODE_OK;
+    }
+    return e.ensureElements(seq, place.type, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value)

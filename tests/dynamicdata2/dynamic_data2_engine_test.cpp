@@ -18,6 +18,7 @@
 #include "cdr/cdr_stream.h"
 #include "test_support.h"
 #include "typecode_test_fixture.h"
+#include "dynamic_data2_outer_type.h"
 #include "zizo/zizo_inline_memory.h"
 
 namespace {
@@ -71,77 +72,9 @@ protected:
         return d;
     }
 
-    DDS_TypeCode *stringType(DDS_UnsignedLong bound)
-    {
-        DDS_ExceptionCode_t ex = 0;
-        return keep(DDS_TypeCodeFactory_create_string_tc(factory_, bound, &ex));
-    }
-
-    DDS_TypeCode *innerType()
-    {
-        DDS_ExceptionCode_t ex = 0;
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Inner", DDS_FINAL_EXTENSIBILITY,
-                                                                        nullptr, &ex));
-        DDS_TypeCode_add_member(tc, "a", DDS_TYPECODE_MEMBER_ID_AUTO, DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG),
-                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        DDS_TypeCode_add_member(tc, "s", DDS_TYPECODE_MEMBER_ID_AUTO, stringType(8), DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        return tc;
-    }
-
-    // The whole type; `extensibility` of the outer structure and of the union.
     DDS_TypeCode *outerType(DDS_ExtensibilityKind extensibility)
     {
-        DDS_ExceptionCode_t ex = 0;
-        const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
-        DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "Color", nullptr, &ex));
-        DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
-        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex);
-        DDS_TypeCode_add_member_to_enum(color, "BLUE", 7, &ex);
-        DDS_TypeCode *inner = innerType();
-        DDS_UnsignedLong two = 2;
-        DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
-        DDS_UnsignedLongSeq_from_array(&dims, &two, 1);
-        DDS_TypeCode *pair = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, inner, &ex));
-        DDS_UnsignedLongSeq_finalize(&dims);
-        DDS_TypeCode *list = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 5, inner, &ex));
-        DDS_TypeCode *numbers = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longTc, &ex));
-        DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc_ex(factory_, "U", extensibility, longTc, -1,
-                                                                       nullptr, &ex));
-        addBranch(u, "l", {1}, longTc);
-        addBranch(u, "str", {2, 4}, stringType(0x7FFFFFFF));
-        addBranch(u, "in", {3}, inner);
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Outer", extensibility, nullptr, &ex));
-        struct {
-            const char *name;
-            const DDS_TypeCode *type;
-            DDS_Octet flags;
-        } members[] = {
-                {"id", longTc, DDS_TYPECODE_MEMBER_KEY},
-                {"opt", longTc, DDS_TYPECODE_MEMBER_OPTIONAL},
-                {"name", stringType(16), DDS_TYPECODE_MEMBER_REQUIRED},
-                {"color", color, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"inner", inner, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"pair", pair, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"list", list, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"numbers", numbers, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"u", u, DDS_TYPECODE_MEMBER_REQUIRED},
-                {"maybe", inner, DDS_TYPECODE_MEMBER_OPTIONAL},
-                {"d", DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_DOUBLE), DDS_TYPECODE_MEMBER_REQUIRED},
-                {"bits", DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_ULONG), DDS_TYPECODE_MEMBER_REQUIRED},
-        };
-        for (const auto &m : members) {
-            EXPECT_GE(DDS_TypeCode_add_member(tc, m.name, DDS_TYPECODE_MEMBER_ID_AUTO, m.type, m.flags, &ex), 0);
-        }
-        return tc;
-    }
-
-    void addBranch(DDS_TypeCode *u, const char *name, std::vector<DDS_Long> labels, const DDS_TypeCode *type)
-    {
-        DDS_ExceptionCode_t ex = 0;
-        DDS_LongSeq seq = DDS_SEQUENCE_INITIALIZER;
-        DDS_LongSeq_from_array(&seq, labels.data(), static_cast<DDS_UnsignedLong>(labels.size()));
-        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, name, DDS_TYPECODE_MEMBER_ID_AUTO, &seq, type, 0, &ex), 0);
-        DDS_LongSeq_finalize(&seq);
+        return keep(dyntest::buildOuterType(extensibility));
     }
 
     /* Plain sample access information on the nodes of the outer type's own tree. */
@@ -306,6 +239,23 @@ TEST_F(Engine, SerializesLikeThePlainSampleInEveryEncodingAndReadsItBack)
             }
             VOXXCdrInterpreterPrograms_finalize(&programs_);
         }
+    }
+}
+
+TEST_F(Engine, InitialSampleRoundTrips)
+{
+    // Empty sequences, absent optional members and the initial union branch read back.
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_TypeCode *tc = outerType(ext);
+        DDS_DynamicData2 *d = engine(tc);
+        DDS_DynamicData2 *back = engine(tc);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(back, "id", 0, 9));
+        uint16_t encapsulation = ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE
+                                                                  : VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
+        Bytes bytes = dynamicBytes(d, encapsulation);
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
     }
 }
 

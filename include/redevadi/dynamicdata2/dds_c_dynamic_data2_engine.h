@@ -106,6 +106,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_Dyn
  * gives that member its initial value (none selected: no member has a value). */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value);
+/* The same for the union member a name or path designates (NULL or "": the sample itself). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self,
+                                                                         const char *member_name, DDS_Long value);
+/* A sequence member's length: new elements take their initial value, dropped ones are released. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id,
+                                                                    DDS_UnsignedLong length);
 
 /* Queries. */
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self);
