@@ -8,6 +8,7 @@
 #include "redevadi/typecode/dds_c_print_format.h"
 #include "redevadi/typecode/dds_c_typecode.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
 
 typedef struct DDS_DynamicData DDS_DynamicData;
 
@@ -27,6 +28,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *
  * gives OUT_OF_RESOURCES. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(
         const DDS_DynamicData *self, char *text, DDS_UnsignedLong *text_size, struct DDS_PrintFormat format);
+
+/* The same rendering of a dynamic data engine's sample (text, XML or JSON by the format). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engine(
+        const DDS_DynamicData2 *sample, char *text, DDS_UnsignedLong *text_size, struct DDS_PrintFormat format);
+/* Sets the members a JSON document names (what the JSON format prints: structures and unions as
+ * objects, the discriminator under "$discriminator", arrays and sequences as arrays, enumerations by
+ * name or value, characters as one-character strings; null unsets an optional member). Members the
+ * document does not name keep their values. Malformed JSON, a member the type does not have, a value
+ * of the wrong JSON kind or outside the member's range: BAD_PARAMETER, and the sample is unchanged. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sample, const char *json);
 
 DDS_EXTERN_C_END
 

@@ -1,0 +1,132 @@
+// JSON of dynamic samples: what the formatter prints in the JSON format reads back into an equal
+// sample for every extensibility and union branch of the test type, and documents that do not fit
+// the type are refused without touching the sample.
+#include <string>
+#include <vector>
+
+#include "redevadi.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "test_support.h"
+#include "../dynamicdata2/dynamic_data2_outer_type.h"
+
+namespace {
+
+class DynamicJson : public testsupport::HeapCheckedTest {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : samples_) {
+            DDS_DynamicData2_delete(d);
+        }
+        for (DDS_TypeCode *tc : types_) {
+            DDS_TypeCodeFactory_delete_tc(factory_, tc, nullptr);
+        }
+        HeapCheckedTest::TearDown();
+    }
+    DDS_TypeCode *type(DDS_ExtensibilityKind ext)
+    {
+        types_.push_back(dyntest::buildOuterType(ext));
+        return types_.back();
+    }
+    DDS_DynamicData2 *sample(const DDS_TypeCode *tc)
+    {
+        samples_.push_back(DDS_DynamicData2_new(tc, nullptr));
+        return samples_.back();
+    }
+    static std::string json(const DDS_DynamicData2 *d)
+    {
+        DDS_PrintFormat format;
+        DDS_PrintFormat_initialize(&format, DDS_PRINT_FORMAT_KIND_JSON);
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format_engine(d, nullptr, &size, format));
+        std::string text(size, '\0');
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format_engine(d, text.data(), &size, format));
+        DDS_PrintFormat_finalize(&format, DDS_PRINT_FORMAT_KIND_JSON);
+        text.resize(text.size() - 1);
+        return text;
+    }
+    static void fill(DDS_DynamicData2 *d, int branch)
+    {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, -42));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "opt", 0, 7));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "name", 0, "q\"uo\\te\n"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "color", 0, 1));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "pair[1].s", 0, "p1"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[2].a", 0, 3));
+        const DDS_Long numbers[] = {5, -6};
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 2, numbers));
+        if (branch == 0) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, -1));
+        } else if (branch == 1) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_member_discriminator(d, "u", 4));  // str, second label
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "b"));
+        } else {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.in.a", 0, 12));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "maybe.a", 0, 8));
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(d, "d", 0, -0.125));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_ulong(d, "bits", 0, 0xFFFFFFFFu));
+    }
+
+    // The factory singleton exists before the heap check starts counting.
+    DDS_TypeCodeFactory *factory_ = DDS_TypeCodeFactory_get_instance();
+    std::vector<DDS_TypeCode *> types_;
+    std::vector<DDS_DynamicData2 *> samples_;
+};
+
+TEST_F(DynamicJson, PrintedJsonReadsBackIntoAnEqualSample)
+{
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        for (int branch = 0; branch < 3; ++branch) {
+            DDS_TypeCode *tc = type(ext);
+            DDS_DynamicData2 *d = sample(tc);
+            fill(d, branch);
+            std::string text = json(d);
+            SCOPED_TRACE(text);
+            DDS_DynamicData2 *back = sample(tc);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(back, text.c_str()));
+            EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+        }
+    }
+}
+
+TEST_F(DynamicJson, DocumentsThatDoNotFitAreRefusedAndChangeNothing)
+{
+    DDS_TypeCode *tc = type(DDS_EXTENSIBLE_EXTENSIBILITY);
+    DDS_DynamicData2 *d = sample(tc);
+    fill(d, 2);
+    std::string before = json(d);
+    std::string deep = "{\"inner\":" + std::string(80, '[') + std::string(80, ']') + "}";
+    const char *bad[] = {
+            "{\"id\": 1",                              // malformed
+            "{\"id\": 1, \"id\": 2}",                  // repeated key
+            deep.c_str(),                              // too deep
+            "{\"id\": 2147483648}",                    // out of the member's range
+            "{\"bits\": -1}",                          // negative for an unsigned member
+            "{\"nope\": 1}",                           // no such member
+            "{\"id\": 5, \"name\": 3}",                // wrong JSON kind (after a good member)
+            "{\"id\": 1.5}",                           // a real for an integer
+            "{\"color\": \"PURPLE\"}",                 // no such enumerator
+            "{\"color\": 3}",                          // no enumerator with that value
+            "{\"name\": \"seventeen characters\"}",    // past the string's bound
+            "{\"list\": [{}, {}, {}, {}, {}, {}]}",    // past the sequence's bound
+            "{\"pair\": [{}, {}, {}]}",                // past the array's length
+            "{\"u\": {\"$discriminator\": \"x\"}}",    // not a discriminator value
+            "[1]",                                     // not an object
+    };
+    for (const char *text : bad) {
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(d, text)) << text;
+        EXPECT_EQ(before, json(d)) << text;
+    }
+    // A partial document changes the members it names only; null unsets an optional member.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(d, "{\"opt\": null, \"color\": \"BLUE\"}"));
+    DDS_Long l = 0;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "opt", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "color", 0));
+    EXPECT_EQ(7, l);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "id", 0));
+    EXPECT_EQ(-42, l);
+}
+
+}  // namespace
