@@ -278,6 +278,7 @@ struct Place {
     bool optional = false;                    // an optional structure member
     bool branch = false;                      // a union member
     bool selected = true;                     // a union member the discriminator selects
+    bool sameMember = true;                   // ... or another label of the member it selects
     int32_t memberIndex = -1;                 // union member index
     DDS_Long label = 0;                       // union: the discriminator value to set
     DDS_DynamicData2SequenceMember *sequence = nullptr;  // an element's sequence
@@ -392,6 +393,12 @@ DDS_ReturnCode_t Engine::select(Place &place)
     }
     TC *u = place.owner;
     char *value = place.container;
+    if (place.sameMember) {
+        // Another label of the selected member: only the discriminator changes.
+        writeDiscriminator(u, value + u->_sampleAccessInfo->memberAccessInfos[0].offset, place.label);
+        place.selected = true;
+        return DDS_RETCODE_OK;
+    }
     finalizeValue(u, value);
     std::memset(value, 0, u->_sampleAccessInfo->typeSize);
     writeDiscriminator(u, value + u->_sampleAccessInfo->memberAccessInfos[0].offset, place.label);
@@ -482,12 +489,8 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
         place.offset = ownerType->_sampleAccessInfo->memberAccessInfos[index + 1].offset;
         place.name = place.member->_name;
         // Setting by label writes that label; by name keeps the current value when it selects it.
-        place.selected = id != 0 ? (selected == index && current == id) : selected == index;
-        if (id != 0 && selected == index && current != id) {
-            // Another label of the selected member: only the discriminator changes.
-            writeDiscriminator(ownerType, ownerValue + ownerType->_sampleAccessInfo->memberAccessInfos[0].offset, id);
-            place.selected = true;
-        }
+        place.selected = selected == index && (id == 0 || current == id);
+        place.sameMember = selected == index;
         place.label = id != 0 ? id : labelFor(ownerType, index);
         place.id = place.label;
         if (!place.selected && !create) {

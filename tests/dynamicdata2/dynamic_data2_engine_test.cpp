@@ -318,6 +318,13 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(u, &kept, nullptr, "str", 0));
     EXPECT_STREQ("branch", kept);
     DDS_String_free(kept);
+    // By label: a label other than the current one reads nothing; setting through it keeps the
+    // member and rewrites the discriminator.
+    kept = nullptr;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_string(u, &kept, nullptr, nullptr, 2));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(u, nullptr, 2, "again"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
+    EXPECT_EQ(2, discriminator);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 9));
     EXPECT_EQ(0u, DDS_DynamicData2_get_member_count(u));
     DDS_DynamicData2_delete(u);
