@@ -1,5 +1,4 @@
-/* Printing a dynamic data engine's sample through the CDR walker of the formatter, and filling a
- * sample from JSON: the document is parsed by the core, then each value is set through the engine's
+/* Filling a dynamic data sample from JSON: the document is parsed by the core, then each value is set through the engine's
  * setters by member path ("a.b[2].c") with the member's type deciding the conversion. The values
  * go into a copy of the sample that replaces it only when the whole document was taken. */
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
@@ -16,12 +15,6 @@
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
 #include "json/json_parser.h"
-
-struct DDS_DynamicData {
-    const DDS_TypeCode *type;
-    char *buffer;
-    uint32_t length;
-};
 
 namespace {
 
@@ -96,6 +89,27 @@ int64_t firstCodePoint(const char *s)
         cp = (cp << 6) | (u[i] & 0x3F);
     }
     return cp;
+}
+
+// UTF-8 to UTF-16 (surrogate pairs above the basic plane); false for text that is not UTF-8.
+bool utf16(const char *s, std::vector<DDS_Wchar> &out)
+{
+    while (*s != '\0') {
+        int64_t cp = firstCodePoint(s);
+        if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        s += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<DDS_Wchar>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<DDS_Wchar>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<DDS_Wchar>(cp));
+        }
+    }
+    out.push_back(0);
+    return true;
 }
 
 class JsonFill {
@@ -335,6 +349,12 @@ private:
             if (text == nullptr) return fail(path, "not a string");
             rc = DDS_DynamicData2_set_string(d_, p, 0, text);
             break;
+        case DDS_TK_WSTRING: {
+            std::vector<DDS_Wchar> units;
+            if (text == nullptr || !utf16(text, units)) return fail(path, "not a wide string");
+            rc = DDS_DynamicData2_set_wstring(d_, p, 0, units.data());
+            break;
+        }
         default:
             return fail(path, "type not supported");
         }
@@ -347,29 +367,6 @@ private:
 }  // namespace
 
 extern "C" {
-
-DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engine(const DDS_DynamicData2 *sample, char *text,
-                                                                    DDS_UnsignedLong *text_size,
-                                                                    struct DDS_PrintFormat format)
-{
-    if (sample == nullptr || text_size == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                         sample == nullptr ? "sample" : "text_size");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_UnsignedLong length = 0;
-    DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer(sample, nullptr, &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
-    if (rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    std::vector<char> bytes(length);
-    rc = DDS_DynamicData2_to_cdr_buffer(sample, bytes.data(), &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
-    if (rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    DDS_DynamicData view {DDS_DynamicData2_get_type(sample), bytes.data(), length};
-    return DDS_DynamicDataFormatter_to_string_w_format(&view, text, text_size, format);
-}
 
 DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sample, const char *json)
 {

@@ -948,6 +948,128 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
     return DDS_RETCODE_OK;
 }
 
+size_t textUnits(const void *text, bool wide)
+{
+    if (!wide) {
+        return std::strlen(static_cast<const char *>(text));
+    }
+    const auto *units = static_cast<const DDS_Wchar *>(text);
+    size_t n = 0;
+    while (units[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
+                         bool wide, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, function);
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    if (kindOf(place.type) != wanted) {
+        return refuseKind(kindOf(place.type), wanted, function);
+    }
+    size_t length = textUnits(text, wide);
+    uint32_t bound = place.type->_length;
+    if ((!isUnbounded(bound) && length > bound) || length >= 0x3FFFFFFFu) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(length), static_cast<int>(bound));
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                            "Input member length too long");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *slot = e.valueOf(place, true);
+    if (slot == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
+        return DDS_RETCODE_ERROR;
+    }
+    uint8_t failed = 1;
+    auto room = wide ? DDS_DynamicData2Interpreter_setWstringLength : DDS_DynamicData2Interpreter_setStringLength;
+    VOXXCdrMemberValue mv = room(&failed, slot, static_cast<uint32_t>(length + 1), 0, place.type, nullptr, VOX_TRUE,
+                                 VOX_TRUE, VOX_FALSE, e.context());
+    if (failed || mv.value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(mv.value, text, (length + 1) * (wide ? 2 : 1));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
+                         DDS_DynamicDataMemberId id, bool wide, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (*value != nullptr && size == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, function);
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    if (kindOf(place.type) != wanted) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *slot = e.valueOf(place, false);
+    if (slot == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    auto read = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer
+                     : DDS_DynamicData2Interpreter_getStringValuePointer;
+    VOXXCdrMemberValue mv = read(slot, nullptr, 0, nullptr, place.type, nullptr, VOX_FALSE, e.context());
+    if (mv.nil && place.optional) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    static const DDS_Wchar emptyWide = 0;
+    const void *text = !mv.nil ? mv.value : wide ? static_cast<const void *>(&emptyWide) : "";
+    size_t needed = textUnits(text, wide) + 1;
+    if (*value == nullptr) {
+        *value = wide ? static_cast<void *>(DDS_Wstring_alloc(static_cast<DDS_UnsignedLong>(needed - 1)))
+                      : static_cast<void *>(DDS_String_alloc(needed - 1));
+        if (*value == nullptr) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "ensure member size");
+            return DDS_RETCODE_ERROR;
+        }
+    } else if (*size < needed) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(*size), static_cast<int>(needed));
+        *size = static_cast<DDS_UnsignedLong>(needed);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    std::memcpy(*value, text, needed * (wide ? 2 : 1));
+    if (size != nullptr) {
+        *size = static_cast<DDS_UnsignedLong>(needed);
+    }
+    return DDS_RETCODE_OK;
+}
+
 /* Private copy of the type. */
 
 // Walks the copy and gives every string node that the copy shares with other type codes (a static
@@ -1284,105 +1406,29 @@ DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(wchar, DDS_Wchar, DDS_TK_WCHAR)
 DDS_ReturnCode_t DDS_DynamicData2_set_string(DDS_DynamicData2 *self, const char *member_name,
                                              DDS_DynamicDataMemberId member_id, const char *value)
 {
-    if (!checkSelf(self, member_id, __func__)) {
+    return setText(self, member_name, member_id, value != nullptr ? value : "", false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_wstring(DDS_DynamicData2 *self, const char *member_name,
+                                              DDS_DynamicDataMemberId member_id, const DDS_Wchar *value)
+{
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    Engine e(self);
-    Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, __func__);
-    }
-    if (kindOf(place.type) != DDS_TK_STRING) {
-        return refuseKind(kindOf(place.type), DDS_TK_STRING, __func__);
-    }
-    const char *text = value != nullptr ? value : "";
-    size_t length = std::strlen(text);
-    uint32_t bound = place.type->_length;
-    if ((!isUnbounded(bound) && length > bound) || length >= 0x7FFFFFFFu) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
-                         place.name != nullptr ? place.name : "", static_cast<int>(place.id),
-                         static_cast<int>(length), static_cast<int>(bound));
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "Input member length too long");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *slot = e.valueOf(place, true);
-    if (slot == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
-        return DDS_RETCODE_ERROR;
-    }
-    uint8_t failed = 1;
-    VOXXCdrMemberValue mv = DDS_DynamicData2Interpreter_setStringLength(
-            &failed, slot, static_cast<uint32_t>(length + 1), 0, place.type, nullptr, VOX_TRUE, VOX_TRUE, VOX_FALSE,
-            e.context());
-    if (failed || mv.value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
-        return DDS_RETCODE_ERROR;
-    }
-    std::memcpy(mv.value, text, length + 1);
-    return DDS_RETCODE_OK;
+    return setText(self, member_name, member_id, value, true, __func__);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_string(const DDS_DynamicData2 *self, char **value, DDS_UnsignedLong *size,
                                              const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (*value != nullptr && size == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    Engine e(self);
-    Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, __func__);
-    }
-    if (kindOf(place.type) != DDS_TK_STRING) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (place.branch && !place.selected) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    char *slot = e.valueOf(place, false);
-    if (slot == nullptr) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    VOXXCdrMemberValue mv = DDS_DynamicData2Interpreter_getStringValuePointer(slot, nullptr, 0, nullptr, place.type,
-                                                                             nullptr, VOX_FALSE, e.context());
-    if (mv.nil && place.optional) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    const char *text = mv.nil ? "" : static_cast<const char *>(mv.value);
-    size_t needed = std::strlen(text) + 1;
-    if (*value == nullptr) {
-        *value = DDS_String_alloc(needed - 1);
-        if (*value == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "ensure member size");
-            return DDS_RETCODE_ERROR;
-        }
-    } else if (*size < needed) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
-                         place.name != nullptr ? place.name : "", static_cast<int>(place.id), static_cast<int>(*size),
-                         static_cast<int>(needed));
-        *size = static_cast<DDS_UnsignedLong>(needed);
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    std::memcpy(*value, text, needed);
-    if (size != nullptr) {
-        *size = static_cast<DDS_UnsignedLong>(needed);
-    }
-    return DDS_RETCODE_OK;
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_Wchar **value, DDS_UnsignedLong *size,
+                                              const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, true, __func__);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,

@@ -129,4 +129,39 @@ TEST_F(DynamicJson, DocumentsThatDoNotFitAreRefusedAndChangeNothing)
     EXPECT_EQ(-42, l);
 }
 
+TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
+{
+    DDS_TypeCode *tc = type(DDS_MUTABLE_EXTENSIBILITY);
+    DDS_DynamicData *a = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    DDS_DynamicData *b = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(a, "id", 0, 5));
+    const DDS_Long numbers[] = {1, 2, 3};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long_array(a, "numbers", 0, 3, numbers));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json(a, "{\"name\": \"json\", \"u\": {\"l\": 4}}"));
+    // The CDR form of one handle read into the other gives an equal sample.
+    DDS_UnsignedLong length = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, nullptr, &length));
+    std::vector<char> bytes(length);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, bytes.data(), &length));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(b, bytes.data(), length));
+    DDS_Long l = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(b, &l, "u.l", 0));
+    EXPECT_EQ(4, l);
+    EXPECT_TRUE(DDS_DynamicData_equal(a, b));
+    // Printing renders the values set through the handle.
+    DDS_PrintFormat format;
+    DDS_PrintFormat_initialize(&format, DDS_PRINT_FORMAT_KIND_JSON);
+    DDS_UnsignedLong size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format(b, nullptr, &size, format));
+    std::string text(size, '\0');
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format(b, text.data(), &size, format));
+    DDS_PrintFormat_finalize(&format, DDS_PRINT_FORMAT_KIND_JSON);
+    EXPECT_NE(std::string::npos, text.find("\"json\""));
+    DDS_DynamicData_delete(a);
+    DDS_DynamicData_delete(b);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_set_long(nullptr, "id", 0, 1));
+}
+
 }  // namespace

@@ -135,6 +135,10 @@ protected:
         return out;
     }
 
+public:
+    static Bytes dynamicBytesOf(const DDS_DynamicData2 *d, uint16_t encapsulation) { return dynamicBytes(d, encapsulation); }
+
+protected:
     static Bytes dynamicBytes(const DDS_DynamicData2 *d, uint16_t encapsulation)
     {
         DDS_UnsignedLong length = 0;
@@ -476,6 +480,169 @@ TEST(DynamicData2Interpreter, StringSlotsKeepOrReplaceTheirBuffer)
     EXPECT_TRUE(v.nil);
     EXPECT_EQ(4u, record.member_size);
     ZIZOInlineMemory_delete(manager);
+}
+
+}  // namespace
+
+namespace {
+
+// A union of every discriminator kind: { case first: long x; case second: string s; }, the plain
+// layout holding the discriminator at 0, x at 8 and s at 16.
+struct PlainUnion {
+    uint64_t discriminator;
+    DDS_Long x;
+    char *s;
+};
+
+class DiscriminatorKinds : public testsupport::TypeCodeFixture {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : engines_) {
+            DDS_DynamicData2_delete(d);
+        }
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        TypeCodeFixture::TearDown();
+    }
+    DDS_TypeCode *unionOf(const DDS_TypeCode *discriminator, DDS_Long first, DDS_Long second,
+                          DDS_ExtensibilityKind ext)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc_ex(factory_, "AnyU", ext, discriminator, -1,
+                                                                       nullptr, &ex));
+        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory_, 10, &ex));
+        DDS_LongSeq labels = DDS_SEQUENCE_INITIALIZER;
+        DDS_LongSeq_from_array(&labels, &first, 1);
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, "x", DDS_TYPECODE_MEMBER_ID_AUTO, &labels,
+                                                   DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), 0, &ex),
+                  0);
+        DDS_LongSeq_from_array(&labels, &second, 1);
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, "s", DDS_TYPECODE_MEMBER_ID_AUTO, &labels, text, 0, &ex), 0);
+        DDS_LongSeq_finalize(&labels);
+        return u;
+    }
+    Bytes plainBytes(DDS_TypeCode *u, const PlainUnion &sample, uint16_t encapsulation)
+    {
+        access_[0].offset = offsetof(PlainUnion, discriminator);
+        access_[1].offset = offsetof(PlainUnion, x);
+        access_[2].offset = offsetof(PlainUnion, s);
+        sai_.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        sai_.typeSize = sizeof(PlainUnion);
+        sai_.memberAccessInfos = access_;
+        u->_sampleAccessInfo = &sai_;
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        EXPECT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs_, u, nullptr, VOX_XCDR_PROGRAM_ALL));
+        int version = encapsulation >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+        uint32_t size = VOXXCdrInterpreter_getSerializedSampleSize(&programs_, &sample, version, 0);
+        Bytes out(size + 4, 0);
+        out[1] = static_cast<char>(encapsulation);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data() + 4, size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs_, &sample, &stream, nullptr));
+        u->_sampleAccessInfo = nullptr;
+        return out;
+    }
+    std::vector<DDS_DynamicData2 *> engines_;
+    VOXXCdrMemberAccessInfo access_[3] {};
+    VOXXCdrSampleAccessInfo sai_ {};
+    VOXXCdrInterpreterPrograms programs_ {};
+};
+
+TEST_F(DiscriminatorKinds, EveryKindSerializesLikeThePlainUnion)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "Sel", nullptr, &ex));
+    DDS_TypeCode_add_member_to_enum(e, "ONE", 0, &ex);
+    DDS_TypeCode_add_member_to_enum(e, "FIVE", 5, &ex);
+    struct Case {
+        DDS_TCKind kind;
+        DDS_Long first;
+        DDS_Long second;
+    } cases[] = {
+            {DDS_TK_BOOLEAN, 1, 0}, {DDS_TK_CHAR, 'a', 'b'}, {DDS_TK_OCTET, 200, 7},
+            {DDS_TK_SHORT, -3, 300}, {DDS_TK_USHORT, 65535, 2}, {DDS_TK_LONG, -100000, 9},
+            {DDS_TK_ULONG, 7, 3000000}, {DDS_TK_LONGLONG, -1, 4}, {DDS_TK_ULONGLONG, 8, 9},
+            {DDS_TK_WCHAR, 0x263A, 'z'}, {DDS_TK_ENUM, 5, 0},
+    };
+    for (const Case &c : cases) {
+        const DDS_TypeCode *d = c.kind == DDS_TK_ENUM ? e : DDS_TypeCodeFactory_get_primitive_tc(factory_, c.kind);
+        for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+            SCOPED_TRACE(std::string(DDS_TypeCodeSupport2_stringifyTypeKind(c.kind)) + " ext " + std::to_string(ext));
+            DDS_TypeCode *u = unionOf(d, c.first, c.second, ext);
+            DDS_DynamicData2 *x = DDS_DynamicData2_new(u, nullptr);
+            DDS_DynamicData2 *s = DDS_DynamicData2_new(u, nullptr);
+            ASSERT_NE(nullptr, x);
+            ASSERT_NE(nullptr, s);
+            engines_.push_back(x);
+            engines_.push_back(s);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "x", 0, 77));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(s, "s", 0, "text"));
+            PlainUnion px {};
+            PlainUnion ps {};
+            uint64_t firstBits = static_cast<uint64_t>(static_cast<int64_t>(c.first));
+            uint64_t secondBits = static_cast<uint64_t>(static_cast<int64_t>(c.second));
+            // Little-endian: the discriminator's own width is the low bytes of the 64-bit slot.
+            std::memcpy(&px.discriminator, &firstBits, 8);
+            std::memcpy(&ps.discriminator, &secondBits, 8);
+            px.x = 77;
+            ps.s = const_cast<char *>("text");
+            for (uint16_t base : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE}) {
+                uint16_t encapsulation = static_cast<uint16_t>(
+                        ext != DDS_MUTABLE_EXTENSIBILITY ? base : base == VOX_CDR_ENCAPSULATION_ID_CDR_LE ? 3 : 11);
+                Bytes expected = plainBytes(u, px, encapsulation);
+                EXPECT_EQ(expected, Engine::dynamicBytesOf(x, encapsulation));
+                expected = plainBytes(u, ps, encapsulation);
+                EXPECT_EQ(expected, Engine::dynamicBytesOf(s, encapsulation));
+                DDS_DynamicData2 *back = DDS_DynamicData2_new(u, nullptr);
+                engines_.push_back(back);
+                ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, expected.data(),
+                                                                           static_cast<DDS_UnsignedLong>(expected.size())));
+                EXPECT_TRUE(DDS_DynamicData2_equal(s, back));
+                DDS_Long discriminator = 0;
+                EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(back, &discriminator));
+                EXPECT_EQ(c.second, discriminator);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiscriminatorKinds, WideStringsKeepTheirUnitsAndBound)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "W", nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "w", DDS_TYPECODE_MEMBER_ID_AUTO, keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 5, &ex)),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "o", DDS_TYPECODE_MEMBER_ID_AUTO,
+                            keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 0x7FFFFFFF, &ex)),
+                            DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    const DDS_Wchar five[] = {'h', 0x263A, 'l', 'l', 'o', 0};
+    const DDS_Wchar six[] = {'h', 'e', 'l', 'l', 'o', '!', 0};
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "w", 0, five));
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_wstring(d, "w", 0, six));
+    DDS_Wchar *out = nullptr;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_wstring(d, &out, nullptr, "o", 0));
+    DDS_UnsignedLong size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_wstring(d, &out, &size, "w", 0));
+    EXPECT_EQ(6u, size);
+    EXPECT_EQ(0, std::memcmp(five, out, sizeof five));
+    DDS_Wstring_free(out);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "o", 0, six));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
+        Bytes bytes = Engine::dynamicBytesOf(d, encapsulation);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(tc, nullptr);
+        engines_.push_back(back);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+    }
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_string(const DDS_DynamicData
                                                            DDS_UnsignedLong *size, const char *member_name,
                                                            DDS_DynamicDataMemberId member_id);
 
+/* Wide strings (16-bit units): the same rules, sizes in units with the terminator. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_wstring(DDS_DynamicData2 *self, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id, const DDS_Wchar *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_Wchar **value,
+                                                            DDS_UnsignedLong *size, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id);
+
 /* Complex members: the member's value copied from or into an engine of the member's type. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                                    DDS_DynamicDataMemberId member_id,
