@@ -494,7 +494,8 @@ struct PlainUnion {
     char *s;
 };
 
-class DiscriminatorKinds : public testsupport::TypeCodeFixture {
+// Types beyond the one of the Engine tests, compared where useful with a plain sample.
+class MoreKinds : public testsupport::TypeCodeFixture {
 protected:
     void TearDown() override
     {
@@ -550,7 +551,7 @@ protected:
     VOXXCdrInterpreterPrograms programs_ {};
 };
 
-TEST_F(DiscriminatorKinds, EveryKindSerializesLikeThePlainUnion)
+TEST_F(MoreKinds, EveryKindSerializesLikeThePlainUnion)
 {
     DDS_ExceptionCode_t ex = 0;
     DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "Sel", nullptr, &ex));
@@ -612,7 +613,7 @@ TEST_F(DiscriminatorKinds, EveryKindSerializesLikeThePlainUnion)
 
 namespace {
 
-TEST_F(DiscriminatorKinds, WideStringsKeepTheirUnitsAndBound)
+TEST_F(MoreKinds, WideStringsKeepTheirUnitsAndBound)
 {
     DDS_ExceptionCode_t ex = 0;
     DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "W", nullptr, &ex));
@@ -643,6 +644,94 @@ TEST_F(DiscriminatorKinds, WideStringsKeepTheirUnitsAndBound)
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
         EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Collections of references and references to collections: sequences of strings and of sequences,
+// an optional sequence, an optional string and enumeration, an array of strings. Each reaches its
+// values through another interpreter callback; every encoding reads back into an equal sample, and
+// a second read into a used sample (shorter collections, an unset optional) replaces the values.
+TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
+{
+    DDS_ExceptionCode_t ex = 0;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory_, 0x7FFFFFFF, &ex));
+    DDS_TypeCode *strs = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, text, &ex));
+    DDS_TypeCode *longs = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longTc, &ex));
+    DDS_TypeCode *nested = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longs, &ex));
+    DDS_UnsignedLong three = 3;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &three, 1);
+    DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, text, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "E", nullptr, &ex));
+    DDS_TypeCode_add_member_to_enum(e, "A", 0, &ex);
+    DDS_TypeCode_add_member_to_enum(e, "B", 1, &ex);
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Refs", DDS_EXTENSIBLE_EXTENSIBILITY,
+                                                                    nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "strs", DDS_TYPECODE_MEMBER_ID_AUTO, strs, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "nested", DDS_TYPECODE_MEMBER_ID_AUTO, nested, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "optseq", DDS_TYPECODE_MEMBER_ID_AUTO, longs, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "optstr", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "optenum", DDS_TYPECODE_MEMBER_ID_AUTO, e, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "names", DDS_TYPECODE_MEMBER_ID_AUTO, names, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    auto make = [&]() {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        EXPECT_NE(nullptr, d);
+        engines_.push_back(d);
+        return d;
+    };
+    DDS_DynamicData2 *full = make();
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[2]", 0, "third"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[0]", 0, "first"));
+    const DDS_Long a[] = {1, 2, 3};
+    const DDS_Long b[] = {-4};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[1]", 0, 1, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[0]", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "optseq", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "optstr", 0, "here"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(full, "optenum", 0, 1));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "names[1]", 0, "mid"));
+    DDS_DynamicData2 *small = make();
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(small, "strs[0]", 0, "only"));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR_BE,
+                                   VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE, VOX_CDR_ENCAPSULATION_ID_D_CDR2_BE}) {
+        SCOPED_TRACE(encapsulation);
+        Bytes fullBytes = Engine::dynamicBytesOf(full, encapsulation);
+        Bytes smallBytes = Engine::dynamicBytesOf(small, encapsulation);
+        DDS_DynamicData2 *back = make();
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DynamicData2_from_cdr_buffer(back, fullBytes.data(), static_cast<DDS_UnsignedLong>(fullBytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(full, back));
+        char *s = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(back, &s, nullptr, "strs[1]", 0));
+        EXPECT_STREQ("", s);
+        DDS_String_free(s);
+        DDS_Long out[4] = {};
+        DDS_UnsignedLong n = 4;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(back, out, &n, "nested[0]", 0));
+        EXPECT_EQ(3u, n);
+        EXPECT_EQ(3, out[2]);
+        // Read the smaller sample over it: every reference-held value follows.
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, smallBytes.data(),
+                                                                   static_cast<DDS_UnsignedLong>(smallBytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(small, back));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(back, "optseq", 0));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(back, "optstr", 0));
+        EXPECT_EQ(Engine::dynamicBytesOf(small, encapsulation), Engine::dynamicBytesOf(back, encapsulation));
+    }
+    // Shrinking a sequence of strings through its length keeps the first elements.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(full, "strs", 0, 1));
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(full, &info, "strs", 0));
+    EXPECT_EQ(1u, info.element_count);
+    char *first = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(full, &first, nullptr, "strs[0]", 0));
+    EXPECT_STREQ("first", first);
+    DDS_String_free(first);
 }
 
 }  // namespace
