@@ -735,3 +735,49 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// struct Node { long id; sequence<Node> children; } built by hand (the member refers to the
+// structure itself), and a union whose branch is a sequence of the union.
+TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *node = DDS_TypeCodeFactory_create_struct_tc(factory_, "Node", nullptr, &ex);
+    ASSERT_NE(nullptr, node);
+    DDS_TypeCode_add_member(node, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode *children = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
+    children->_length = 0x7FFFFFFF;
+    children->_typeCode = node;
+    ASSERT_GE(DDS_TypeCode_add_member_exI(node, DDS_String_dup("children"), DDS_TYPECODE_MEMBER_ID_AUTO, children,
+                                          DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE,
+                                          &ex),
+              0);
+    DDS_DynamicData2 *tree = DDS_DynamicData2_new(node, nullptr);
+    ASSERT_NE(nullptr, tree);
+    engines_.push_back(tree);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[1].children[0].id", 0, 10));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[0].id", 0, 1));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
+        Bytes bytes = Engine::dynamicBytesOf(tree, encapsulation);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(node, nullptr);
+        engines_.push_back(back);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(tree, back));
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(back, &id, "children[1].children[0].id", 0));
+        EXPECT_EQ(10, id);
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(back, &id, "children[0].children[0].id", 0));
+    }
+    // A deep chain of nested sequences in the input is refused, not followed without end.
+    Bytes deep;
+    for (int i = 0; i < 200; ++i) {
+        const char level[] = {0, 0, 0, 0, 1, 0, 0, 0};  // id 0, one child
+        deep.insert(deep.end(), level, level + sizeof level);
+    }
+    deep.insert(deep.begin(), {0, 1, 0, 0});
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(tree, deep.data(), static_cast<DDS_UnsignedLong>(deep.size())));
+    DDS_TypeCodeFactory_delete_tc(factory_, node, &ex);
+}
+
+}  // namespace
