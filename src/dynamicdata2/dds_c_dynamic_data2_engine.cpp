@@ -7,6 +7,7 @@
  * member is inline. The interpreter callbacks and this file reach them the same way. */
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1824,6 +1825,178 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
         return DDS_BOOLEAN_FALSE;
     }
     return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
+                                                           struct DDS_DynamicDataMemberInfo *info,
+                                                           DDS_UnsignedLong index)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    TC *tc = self->_type;
+    if (kindOf(tc) == DDS_TK_UNION) {
+        DDS_Long d = static_cast<DDS_Long>(
+                readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset));
+        if (index != 0 || selectedBy(tc, d) < 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                             index != 0 ? "Only index 0 is accepted for unions"
+                                        : "The current value of the discriminator does not select a member");
+            return DDS_RETCODE_ERROR;
+        }
+        return DDS_DynamicData2_get_member_info(self, info, nullptr, d);
+    }
+    if (index >= 0x7FFFFFFFu) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "index");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
+                                                  const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (type_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    }
+    // The same member in the caller's type code: walk it by the names and indexes the path took.
+    // The private copy mirrors it member for member, so the place's member is found by position.
+    const TC *user = resolve(const_cast<TC *>(self->_userType));
+    std::vector<const DDS_TypeCode *> found;
+    std::vector<std::pair<const TC *, const TC *>> stack {{self->_type, user}};
+    // Breadth over the two trees in step: the first user node paired with the place's node.
+    std::vector<const TC *> seen;
+    for (size_t i = 0; i < stack.size() && i < 100000; ++i) {
+        const TC *mine = stack[i].first;
+        const TC *theirs = resolve(const_cast<TC *>(stack[i].second));
+        if (mine == nullptr || theirs == nullptr) {
+            continue;
+        }
+        if (mine == place.type) {
+            *type_out = stack[i].second;
+            return DDS_RETCODE_OK;
+        }
+        if (std::find(seen.begin(), seen.end(), mine) != seen.end()) {
+            continue;
+        }
+        seen.push_back(mine);
+        DDS_TCKind kind = kindOf(mine);
+        if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+            stack.emplace_back(resolve(mine->_typeCode), theirs->_typeCode);
+        } else if (isAggregate(kind) || kind == DDS_TK_UNION) {
+            if (kind == DDS_TK_VALUE && mine->_typeCode != nullptr && theirs->_typeCode != nullptr) {
+                stack.emplace_back(resolve(mine->_typeCode), theirs->_typeCode);
+            }
+            for (uint32_t m = 0; m < mine->_memberCount && m < theirs->_memberCount; ++m) {
+                stack.emplace_back(resolve(mine->_members[m]._typeCode), theirs->_members[m]._typeCode);
+            }
+        }
+    }
+    return DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
+                                                const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (is_key_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "is_key_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    }
+    if (place.member == nullptr || place.branch) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                         place.branch ? "key query unsupported for unions"
+                                      : "key query unsupported for arrays and sequences");
+        return DDS_RETCODE_UNSUPPORTED;
+    }
+    *is_key_out = place.member->_memberFlags == VOX_CDR_MEMBER_FLAG_KEY ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
+                                               DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, __func__);
+    }
+    if (place.optional) {
+        return DDS_DynamicData2_clear_optional_member(self, member_name, member_id);
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_OK;  // holds nothing
+    }
+    char *value = e.valueOf(place, false);
+    if (value == nullptr) {
+        return DDS_RETCODE_OK;  // an element past the length
+    }
+    e.finalizeValue(place.type, value);
+    if (kindOf(place.type) == DDS_TK_SEQUENCE) {
+        reinterpret_cast<DDS_DynamicData2SequenceMember *>(value)->length = 0;
+        return DDS_RETCODE_OK;
+    }
+    std::memset(value, 0, slotSize(place.type));
+    initializeValue(place.type, value, 0);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isAggregate(kindOf(self->_type))) {
+        return DDS_DynamicData2_clear_all_members(self);
+    }
+    std::vector<MemberRef> members;
+    flatten(self->_type, members);
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].declaring->_members[members[i].index]._memberFlags == VOX_CDR_MEMBER_FLAG_KEY) {
+            continue;
+        }
+        DDS_ReturnCode_t rc = DDS_DynamicData2_clear_member(self, nullptr, static_cast<DDS_DynamicDataMemberId>(i + 1));
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id)
+{
+    if (self == nullptr || !validEncapsulation(encapsulation_id)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "encapsulation_id");
+        return 0;
+    }
+    Engine e(self);
+    return VOXXCdrInterpreter_getSerializedSampleSizeWithContext(&self->_programs, self->_value,
+                                                                 isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
 }
 
 }  // extern "C"

@@ -781,3 +781,47 @@ TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, MemberQueriesAndClearing)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    fill(d, false);
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info_by_index(d, &info, 2));
+    EXPECT_STREQ("name", info.member_name);
+    EXPECT_EQ(3, info.member_id);
+    EXPECT_EQ(DDS_TK_STRING, info.member_kind);
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_get_member_info_by_index(d, &info, 12));
+    const DDS_TypeCode *type = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &type, "list", 0));
+    EXPECT_EQ(tc->_members[6]._typeCode, type);  // the caller's own node
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &type, "u.in", 0));
+    EXPECT_EQ(DDS_TK_STRUCT, DDS_TypeCode_kind(type, nullptr));
+    DDS_Boolean key = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_is_member_key(d, &key, "id", 0));
+    EXPECT_TRUE(key);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_is_member_key(d, &key, "inner.a", 0));
+    EXPECT_FALSE(key);
+    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, "pair[0]", 0));
+    // The serialized size is the encoding without its header.
+    Bytes bytes = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    // Clearing a member gives its initial value; clearing the non-key members keeps the key.
+    DDS_Long l = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "u", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "u.l", 0));  // the initial branch again
+    EXPECT_EQ(0, l);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "numbers", 0));
+    DDS_UnsignedLong n = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, nullptr, &n, "numbers", 0));
+    EXPECT_EQ(0u, n);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_nonkey_members(d));
+    DDS_DynamicData2 *fresh = engine(tc);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(fresh, "id", 0, 42));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, fresh));
+}
+
+}  // namespace

@@ -133,6 +133,29 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_Dynami
                                                                 const char *member_name,
                                                                 DDS_DynamicDataMemberId member_id);
 
+/* Member `index` (0-based, base members first; a union: index 0, the selected member). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
+                                                                         struct DDS_DynamicDataMemberInfo *info,
+                                                                         DDS_UnsignedLong index);
+/* The member's type as the caller's type code holds it (owned by that type code). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self,
+                                                                const DDS_TypeCode **type_out,
+                                                                const char *member_name,
+                                                                DDS_DynamicDataMemberId member_id);
+/* Whether a structure member is a key (arrays, sequences and unions: UNSUPPORTED). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
+                                                              const char *member_name,
+                                                              DDS_DynamicDataMemberId member_id);
+/* A member back to its initial value (an optional one becomes absent). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
+                                                             DDS_DynamicDataMemberId member_id);
+/* Every member that is not a key back to its initial value. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self);
+/* Size of the sample's encoding in that encapsulation, the 4-byte encapsulation header excluded;
+ * 0 when it cannot be serialized. */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self,
+                                                                    DDS_UnsignedShort encapsulation_id);
+
 /* Copy and equality: other must be of an equal type. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
