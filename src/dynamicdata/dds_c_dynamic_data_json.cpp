@@ -349,6 +349,25 @@ private:
             if (text == nullptr) return fail(path, "not a string");
             rc = DDS_DynamicData2_set_string(d_, p, 0, text);
             break;
+        case DDS_TK_LONGDOUBLE: {
+            // "0x" and 32 hexadecimal digits: the 16 bytes in memory order.
+            DDS_LongDouble ld;
+            if (text == nullptr || std::strlen(text) != 34 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+                return fail(path, "not a long double (0x and 32 hexadecimal digits)");
+            }
+            auto *bytes = reinterpret_cast<unsigned char *>(&ld);
+            for (int i = 0; i < 16; ++i) {
+                char pair[3] = {text[2 + 2 * i], text[3 + 2 * i], '\0'};
+                char *end = nullptr;
+                unsigned long v = std::strtoul(pair, &end, 16);
+                if (end != pair + 2) {
+                    return fail(path, "not a long double (0x and 32 hexadecimal digits)");
+                }
+                bytes[i] = static_cast<unsigned char>(v);
+            }
+            rc = DDS_DynamicData2_set_longdouble(d_, p, 0, ld);
+            break;
+        }
         case DDS_TK_WSTRING: {
             std::vector<DDS_Wchar> units;
             if (text == nullptr || !utf16(text, units)) return fail(path, "not a wide string");

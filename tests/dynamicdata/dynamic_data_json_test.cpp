@@ -164,4 +164,47 @@ TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_set_long(nullptr, "id", 0, 1));
 }
 
+TEST_F(DynamicJson, OtherKindsReadBack)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc(factory_, "K", nullptr, &ex);
+    types_.push_back(tc);
+    const DDS_TCKind kinds[] = {DDS_TK_LONGDOUBLE, DDS_TK_CHAR, DDS_TK_WCHAR, DDS_TK_BOOLEAN, DDS_TK_OCTET,
+                                DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_LONGLONG, DDS_TK_ULONGLONG, DDS_TK_FLOAT};
+    const char *names[] = {"ld", "c", "w", "b", "o", "s", "us", "ll", "ull", "f"};
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+        DDS_TypeCode_add_member(tc, names[i], DDS_TYPECODE_MEMBER_ID_AUTO,
+                                DDS_TypeCodeFactory_get_primitive_tc(factory_, kinds[i]), DDS_TYPECODE_MEMBER_REQUIRED,
+                                &ex);
+    }
+    DDS_TypeCode *w = DDS_TypeCodeFactory_create_wstring_tc(factory_, 8, &ex);
+    DDS_TypeCode_add_member(tc, "ws", DDS_TYPECODE_MEMBER_ID_AUTO, w, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCodeFactory_delete_tc(factory_, w, nullptr);
+    DDS_DynamicData2 *d = sample(tc);
+    ASSERT_NE(nullptr, d);
+    DDS_LongDouble ld {{0x0123456789ABCDEFull, 0xFF00FF00FF00FF00ull}};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_longdouble(d, "ld", 0, ld));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_char(d, "c", 0, 'q'));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wchar(d, "w", 0, 0x263A));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_boolean(d, "b", 0, DDS_BOOLEAN_TRUE));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_octet(d, "o", 0, 255));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_short(d, "s", 0, -32768));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_ushort(d, "us", 0, 65535));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_longlong(d, "ll", 0, INT64_MIN));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_ulonglong(d, "ull", 0, UINT64_MAX));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_float(d, "f", 0, 1.5f));
+    const DDS_Wchar text[] = {'a', 0xE9, 0x263A, 0};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "ws", 0, text));
+    std::string printed = json(d);
+    SCOPED_TRACE(printed);
+    DDS_DynamicData2 *back = sample(tc);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(back, printed.c_str()));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"o\": 256}"));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"ld\": \"0x12\"}"));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"c\": \"too long\"}"));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"ws\": \"123456789\"}"));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+}
+
 }  // namespace

@@ -77,6 +77,7 @@ DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(octet, DDS_Octet)
 DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longlong, DDS_LongLong)
 DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(ulonglong, DDS_UnsignedLongLong)
 DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(wchar, DDS_Wchar)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longdouble, DDS_LongDouble)
 #undef DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS
 
 /* The _seq accessors serve sequences and arrays of that element kind (an enumeration: long and
