@@ -400,10 +400,12 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sam
     }
     const DDS_TypeCode *type = DDS_DynamicData2_get_type(sample);
     DDS_DynamicData2 *work = DDS_DynamicData2_new(type, nullptr);
+    // The walk reads the engine's in-memory copy of the type (the caller's may be serialized).
+    const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(sample);
     DDS_ReturnCode_t rc = work != nullptr ? DDS_DynamicData2_copy(work, sample) : DDS_RETCODE_OUT_OF_RESOURCES;
     if (rc == DDS_RETCODE_OK) {
         JsonFill fill(work);
-        rc = fill.value(resolve(type), "", root, false, 0);
+        rc = fill.value(resolve(bound), "", root, false, 0);
     }
     if (rc == DDS_RETCODE_OK) {
         rc = DDS_DynamicData2_copy(sample, work);

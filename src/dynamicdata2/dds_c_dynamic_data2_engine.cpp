@@ -1128,6 +1128,9 @@ bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth)
         }
         for (uint32_t i = 0; i < tc->_memberCount; ++i) {
             tc->_members[i]._isPointer = 0;  // the layout decides what is held by reference
+            if (kind == DDS_TK_UNION && tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+                tc->_members[i]._memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;  // a branch is never optional
+            }
             if (!fix(&tc->_members[i]._typeCode)) {
                 return false;
             }
@@ -1135,6 +1138,104 @@ bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth)
     }
     return true;
 }
+
+// Whether every optional member of the laid-out copy is reached through callbacks (the
+// interpreter must never read such a slot as a native pointer).
+bool referencesReachable(const TC *tc, std::vector<const TC *> &visited, int depth)
+{
+    tc = resolve(const_cast<TC *>(tc));
+    if (tc == nullptr || depth > kMaxDepth) {
+        return tc == nullptr;
+    }
+    if (std::find(visited.begin(), visited.end(), tc) != visited.end()) {
+        return true;
+    }
+    visited.push_back(tc);
+    DDS_TCKind kind = kindOf(tc);
+    if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+        return referencesReachable(tc->_typeCode, visited, depth + 1);
+    }
+    if (!isAggregate(kind) && kind != DDS_TK_UNION) {
+        return true;
+    }
+    if (kind == DDS_TK_VALUE && !referencesReachable(tc->_typeCode, visited, depth + 1)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const DDS_TypeCodeMember &m = tc->_members[i];
+        const TC *type = resolve(m._typeCode);
+        DDS_TCKind k = kindOf(type);
+        if (m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL && !isText(k) && k != DDS_TK_SEQUENCE) {
+            const VOXXCdrSampleAccessInfo *sai = type != nullptr ? type->_sampleAccessInfo : nullptr;
+            if (sai == nullptr || (sai->flags & VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS) == 0 ||
+                sai->getMemberValuePointer == nullptr) {
+                return false;
+            }
+        }
+        if (!referencesReachable(type, visited, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether no value of the type holds itself inline (a structure member of its own type that is
+// neither optional nor inside a sequence has no finite layout). A depth-first walk: `chain` holds
+// the nodes held inline since the last sequence or optional member, `active` every node being
+// walked (met again through a sequence or optional member: a finite recursion), `done` the nodes
+// whose whole subtree was checked.
+struct CycleWalk {
+    std::vector<const TC *> active;
+    std::vector<const TC *> done;
+
+    static bool has(const std::vector<const TC *> &v, const TC *tc)
+    {
+        return std::find(v.begin(), v.end(), tc) != v.end();
+    }
+
+    bool check(const TC *tc, std::vector<const TC *> &chain, int depth)
+    {
+        tc = resolve(const_cast<TC *>(tc));
+        if (tc == nullptr) {
+            return true;
+        }
+        if (depth > kMaxDepth || has(chain, tc)) {
+            return false;
+        }
+        if (has(done, tc) || has(active, tc)) {
+            return true;
+        }
+        DDS_TCKind kind = kindOf(tc);
+        chain.push_back(tc);
+        active.push_back(tc);
+        bool ok = true;
+        auto through = [&](const TC *child, bool inlineHeld) {
+            if (inlineHeld) {
+                return check(child, chain, depth + 1);
+            }
+            std::vector<const TC *> fresh;
+            return check(child, fresh, depth + 1);
+        };
+        if (kind == DDS_TK_ARRAY) {
+            ok = through(tc->_typeCode, true);
+        } else if (kind == DDS_TK_SEQUENCE) {
+            ok = through(tc->_typeCode, false);
+        } else if (isAggregate(kind) || kind == DDS_TK_UNION) {
+            if (kind == DDS_TK_VALUE && tc->_typeCode != nullptr) {
+                ok = through(tc->_typeCode, true);
+            }
+            for (uint32_t i = 0; ok && i < tc->_memberCount; ++i) {
+                ok = through(tc->_members[i]._typeCode, tc->_members[i]._memberFlags != VOX_CDR_MEMBER_FLAG_OPTIONAL);
+            }
+        }
+        chain.pop_back();
+        active.pop_back();
+        if (ok) {
+            done.push_back(tc);
+        }
+        return ok;
+    }
+};
 
 bool reserveValue(DDS_DynamicData2 *self)
 {
@@ -1276,11 +1377,16 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     DDS_TCKind kind = kindOf(self->_type);
     bool ok = self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
               (isAggregate(kind) || kind == DDS_TK_UNION) && ownNodes(self->_copy, visited, 0);
+    std::vector<const TC *> chain;
+    CycleWalk cycles;
+    ok = ok && cycles.check(self->_type, chain, 0);
     if (!ok) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(resolve(const_cast<TC *>(type)))));
     }
-    ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE &&
+    ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE;
+    std::vector<const TC *> checked;
+    ok = ok && referencesReachable(self->_type, checked, 0) &&
          VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
     if (ok) {
         DDS_DynamicData2ManagerProperty managerProperty;
@@ -1317,6 +1423,11 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
 const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self)
 {
     return self != nullptr ? self->_userType : nullptr;
+}
+
+const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self)
+{
+    return self != nullptr ? self->_type : nullptr;
 }
 
 DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
@@ -1875,6 +1986,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
     // The same member in the caller's type code: walk it by the names and indexes the path took.
     // The private copy mirrors it member for member, so the place's member is found by position.
     const TC *user = resolve(const_cast<TC *>(self->_userType));
+    if (user == nullptr || VOXCdrTypeCode_hasCdrRepresentation(user)) {
+        *type_out = place.type;  // the caller's type code is serialized: the engine's own node
+        return DDS_RETCODE_OK;
+    }
     std::vector<const DDS_TypeCode *> found;
     std::vector<std::pair<const TC *, const TC *>> stack {{self->_type, user}};
     // Breadth over the two trees in step: the first user node paired with the place's node.
@@ -1882,7 +1997,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
     for (size_t i = 0; i < stack.size() && i < 100000; ++i) {
         const TC *mine = stack[i].first;
         const TC *theirs = resolve(const_cast<TC *>(stack[i].second));
-        if (mine == nullptr || theirs == nullptr) {
+        // Only in-memory nodes of the same kind are read (a serialized one has no fields to read).
+        if (mine == nullptr || theirs == nullptr || VOXCdrTypeCode_hasCdrRepresentation(theirs) ||
+            kindOf(mine) != kindOf(theirs)) {
             continue;
         }
         if (mine == place.type) {

@@ -778,6 +778,16 @@ TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
     deep.insert(deep.begin(), {0, 1, 0, 0});
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(tree, deep.data(), static_cast<DDS_UnsignedLong>(deep.size())));
     DDS_TypeCodeFactory_delete_tc(factory_, node, &ex);
+
+    // A structure holding itself by an external (pointer) member has no layout: refused.
+    DDS_TypeCode *list = DDS_TypeCodeFactory_create_struct_tc(factory_, "List", nullptr, &ex);
+    DDS_TypeCode_add_member(list, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    ASSERT_GE(DDS_TypeCode_add_member_exI(list, DDS_String_dup("next"), DDS_TYPECODE_MEMBER_ID_AUTO, list,
+                                          DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 1, -1, DDS_BOOLEAN_FALSE,
+                                          &ex),
+              0);
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(list, nullptr));
+    DDS_TypeCodeFactory_delete_tc(factory_, list, &ex);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
 DDSCDllExport void DDS_DynamicData2_delete(DDS_DynamicData2 *self);
 DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self);
 DDSCDllExport DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self);
+/* The engine's own laid-out, in-memory copy of the type (aliases followed), owned by the engine. */
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self);
 /* Every member back to its initial value. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self);
 /* An optional member becomes absent (also a member of an optional type reached by a path). */
