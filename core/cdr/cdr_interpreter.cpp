@@ -1238,6 +1238,26 @@ bool Deserializer::value(const TC *tc, void *v, int depth)
     }
 }
 
+// A lower bound of the bytes one value of the type takes on the wire: a primitive its size, an
+// array of primitives (or of such arrays) all its elements, anything else at least one byte.
+uint64_t smallestEncoding(const TC *tc, int depth = 0)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return 1;
+    }
+    int cdrKind = cdrKindOf(kindOf(tc));
+    if (cdrKind >= 0) {
+        return cdrSize(cdrKind);
+    }
+    if (kindOf(tc) == VOX_CDR_TK_ARRAY) {
+        uint64_t total = static_cast<uint64_t>(VOXXCdrTypeCode_getArrayElementCount(tc)) *
+                         smallestEncoding(tc->_typeCode, depth + 1);
+        return total == 0 ? 1 : std::min<uint64_t>(total, 0xFFFFFFFFull);
+    }
+    return 1;
+}
+
 bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth)
 {
     const TC *element = resolve(seq->_typeCode);
@@ -1254,9 +1274,11 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
     if (!VOXCdrStream_deserializeUnsignedLong(s, &count)) {
         return false;
     }
-    // Every element takes at least one byte, so a count above what is left is malformed; it
-    // would otherwise make the callbacks allocate for elements that cannot be there.
-    if (count > sequenceMaximum(seq) || count > VOXCdrStream_getRemainder(s)) {
+    // Every element takes at least its smallest encoding, so a count whose elements cannot fit in
+    // what is left is malformed; it would otherwise make the callbacks allocate (for arrays of
+    // primitives, many bytes per input byte) for elements that cannot be there.
+    if (count > sequenceMaximum(seq) ||
+        static_cast<uint64_t>(count) * smallestEncoding(element) > VOXCdrStream_getRemainder(s)) {
         return false;
     }
     if (skip) {

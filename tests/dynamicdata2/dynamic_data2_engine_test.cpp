@@ -835,3 +835,34 @@ TEST_F(Engine, MemberQueriesAndClearing)
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence of large arrays whose count claims more elements than the bytes left could hold is
+// refused before anything is reserved for them.
+TEST_F(MoreKinds, ElementCountsBeyondTheInputAreRefused)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_UnsignedLong big = 1000000;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &big, 1);
+    DDS_TypeCode *block = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims,
+                                                                   DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *blocks = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, block, &ex));
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Blocks", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "blocks", DDS_TYPECODE_MEMBER_ID_AUTO, blocks, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    // XCDR2 LE: a DHEADER, then a count of 400 and 500 bytes: more bytes than elements, but 400
+    // arrays of 4 MB (1.6 GB, within what a sample may reserve) cannot follow.
+    Bytes lying = {0, 7, 0, 0, static_cast<char>(0xF8), 1, 0, 0, static_cast<char>(0x90), 1, 0, 0};
+    lying.resize(lying.size() + 500, 1);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, lying.data(), static_cast<DDS_UnsignedLong>(lying.size())));
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(d, &info, "blocks", 0));
+    EXPECT_EQ(0u, info.element_count);
+}
+
+}  // namespace
