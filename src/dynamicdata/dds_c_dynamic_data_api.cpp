@@ -2,6 +2,8 @@
  * the handle holds (made the first time one of them is called). */
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 
+#include <cstring>
+
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
 
@@ -166,6 +168,64 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json(DDS_DynamicData *self, const
 {
     DDS_DynamicData2 *impl = engineOf(self, __func__);
     return impl != nullptr ? DDS_DynamicDataFormatter_from_json_engine(impl, json) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,
+                                             DDS_DynamicDataMemberId member_id, const DDS_Wchar *value)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_set_wstring(impl, member_name, member_id, value) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_wstring(DDS_DynamicData *self, DDS_Wchar **value, DDS_UnsignedLong *size,
+                                             const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_wstring(impl, value, size, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_clear_member(DDS_DynamicData *self, const char *member_name,
+                                              DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_clear_member(impl, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_to_string(DDS_DynamicData *self, char *str, DDS_UnsignedLong *str_size,
+                                           const struct DDS_PrintFormatProperty *property)
+{
+    if (self == nullptr || str_size == nullptr || property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : str_size == nullptr ? "str_size" : "property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    struct DDS_PrintFormat format;
+    std::memset(&format, 0, sizeof format);
+    format.initialIndent = 3;
+    format.printEnumNames = DDS_BOOLEAN_TRUE;
+    DDS_ReturnCode_t rc = DDS_PrintFormatProperty_to_print_format(property, &format);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    return DDS_DynamicDataFormatter_to_string_w_format_engine(impl, str, str_size, format);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_from_string(DDS_DynamicData *self, const char *str, DDS_PrintFormatKind format_kind)
+{
+    if (self == nullptr || str == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "str");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (format_kind != DDS_PRINT_FORMAT_KIND_JSON) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
+                         "text format other than JSON");
+        return DDS_RETCODE_UNSUPPORTED;
+    }
+    return DDS_DynamicDataFormatter_from_json(self, str);
 }
 
 }  // extern "C"

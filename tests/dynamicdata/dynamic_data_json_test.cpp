@@ -159,6 +159,18 @@ TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format(b, text.data(), &size, format));
     DDS_PrintFormat_finalize(&format, DDS_PRINT_FORMAT_KIND_JSON);
     EXPECT_NE(std::string::npos, text.find("\"json\""));
+    // The string forms: JSON by property, and back.
+    DDS_PrintFormatProperty property = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
+    property.kind = DDS_PRINT_FORMAT_KIND_JSON;
+    size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_string(a, nullptr, &size, &property));
+    std::string viaProperty(size, '\0');
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_string(a, viaProperty.data(), &size, &property));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_clear_all_members(b));
+    EXPECT_FALSE(DDS_DynamicData_equal(a, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_string(b, viaProperty.c_str(), DDS_PRINT_FORMAT_KIND_JSON));
+    EXPECT_TRUE(DDS_DynamicData_equal(a, b));
+    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData_from_string(b, "<x/>", DDS_PRINT_FORMAT_KIND_XML));
     DDS_DynamicData_delete(a);
     DDS_DynamicData_delete(b);
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_set_long(nullptr, "id", 0, 1));

@@ -84,6 +84,20 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *se
                                                              DDS_UnsignedLong *length);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,
+                                                           DDS_DynamicDataMemberId member_id, const DDS_Wchar *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_wstring(DDS_DynamicData *self, DDS_Wchar **value,
+                                                           DDS_UnsignedLong *size, const char *member_name,
+                                                           DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_clear_member(DDS_DynamicData *self, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id);
+/* The sample as text in the property's format (text, XML or JSON); with a NULL str *str_size
+ * receives the size needed (terminator included), with a smaller *str_size OUT_OF_RESOURCES. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_string(DDS_DynamicData *self, char *str, DDS_UnsignedLong *str_size,
+                                                         const struct DDS_PrintFormatProperty *property);
+/* Fills the sample from text of that format; only JSON is read (other kinds: UNSUPPORTED). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_string(DDS_DynamicData *self, const char *str,
+                                                           DDS_PrintFormatKind format_kind);
 /* Fills the sample from a JSON document (DDS_DynamicDataFormatter_from_json_engine). */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json(DDS_DynamicData *self, const char *json);
 
