@@ -22,6 +22,8 @@ redevadi_module(zizo     LIBRARY daduvoriraz PATHS core/zizo     DEPENDS platfor
 redevadi_module(cdr      LIBRARY daduvoriraz PATHS core/cdr      DEPENDS platform log osapi zizo)
 # XML parser, object tree and save context.
 redevadi_module(xml      LIBRARY daduvoriraz PATHS core/xml      DEPENDS platform log osapi)
+# JSON documents: parser and object tree.
+redevadi_module(json     LIBRARY daduvoriraz PATHS core/json     DEPENDS platform log)
 # The event thread: timed callbacks of the engine.
 redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platform log osapi)
 # Locators, ports, the transport interface and the UDP transports.
@@ -34,7 +36,7 @@ redevadi_module(dave     LIBRARY daduvoriraz PATHS core/dave
 
 # ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
 # The API talks to the engine through the presentation layer (dave), never to rtps or event.
-set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml netio dave)
+set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml json netio dave)
 # Export macros, basic and value types, sequences, strings, the API log, the process globals.
 redevadi_module(common   LIBRARY redevadi PATHS src/common include/redevadi/common
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS})

@@ -521,19 +521,63 @@ bool checkType(const TC *tc, std::vector<const TC *> &visiting, int depth, bool 
 
 /* Member storage. */
 
+// Whether the slots of values of this type are reached through the type's callbacks only (see
+// VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS).
+bool slotCallbacks(const TC *type)
+{
+    const VOXXCdrSampleAccessInfo *sai = type != nullptr ? type->_sampleAccessInfo : nullptr;
+    return sai != nullptr && (sai->flags & VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS) != 0 &&
+           sai->getMemberValuePointer != nullptr;
+}
+
+bool isText(uint32_t kind)
+{
+    return kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING;
+}
+
+// The characters behind a string slot reached through callbacks; NULL when it holds none.
+const void *callbackText(const TC *tc, const void *slot, void *context)
+{
+    VOXXCdrMemberValue mv = tc->_sampleAccessInfo->getMemberValuePointer(
+            const_cast<void *>(slot), nullptr, 0, nullptr, const_cast<TC *>(tc), nullptr, VOX_FALSE, context);
+    return mv.nil ? nullptr : mv.value;
+}
+
+// Empties a slot reached through callbacks, releasing what it refers to.
+void releaseSlot(const TC *type, void *owner, uint32_t offset, const Member *member, void *context)
+{
+    const VOXXCdrSampleAccessInfo *sai = type->_sampleAccessInfo;
+    if (sai->finalizeMemberWithContext != nullptr) {
+        sai->finalizeMemberWithContext(owner, offset, member, VOX_TRUE, context);
+    } else if (sai->finalizeMember != nullptr) {
+        sai->finalizeMember(owner, offset, member);
+    }
+}
+
 // Address of a member's value in its owner, for members that are not sequences; NULL for an
 // absent optional member or an empty pointer member.
-void *memberAddress(void *owner, const MemberRef &ref)
+void *memberAddress(void *owner, const MemberRef &ref, void *context)
 {
     char *slot = static_cast<char *>(owner) + ref.offset;
     bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
     const TC *type = resolve(ref.member->_typeCode);
     uint32_t kind = type != nullptr ? kindOf(type) : 0;
-    // An optional string is its own slot: NULL means absent.
-    if (optional && (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING)) {
-        return *reinterpret_cast<void **>(slot) != nullptr ? slot : nullptr;
+    bool callbacks = slotCallbacks(type);
+    // A string is its own slot (an optional one is absent without text).
+    if (isText(kind)) {
+        if (!optional) {
+            return slot;
+        }
+        bool present = callbacks ? callbackText(type, slot, context) != nullptr
+                                 : *reinterpret_cast<void **>(slot) != nullptr;
+        return present ? slot : nullptr;
     }
     if (optional || ref.member->_isPointer) {
+        if (callbacks) {
+            VOXXCdrMemberValue mv = type->_sampleAccessInfo->getMemberValuePointer(
+                    owner, nullptr, ref.offset, nullptr, const_cast<TC *>(type), ref.member, VOX_FALSE, context);
+            return mv.nil ? nullptr : mv.value;
+        }
         return *reinterpret_cast<void **>(slot);
     }
     return slot;
@@ -791,9 +835,13 @@ bool Serializer<W>::value(const TC *tc, const void *v, int depth)
     }
     switch (kind) {
     case VOX_CDR_TK_STRING:
-        return w.string(*static_cast<char *const *>(v), stringMaximum(tc));
+        return w.string(slotCallbacks(tc) ? static_cast<const char *>(callbackText(tc, v, context))
+                                          : *static_cast<char *const *>(v),
+                        stringMaximum(tc));
     case VOX_CDR_TK_WSTRING:
-        return w.wstring(*static_cast<uint16_t *const *>(v), stringMaximum(tc));
+        return w.wstring(slotCallbacks(tc) ? static_cast<const uint16_t *>(callbackText(tc, v, context))
+                                           : *static_cast<uint16_t *const *>(v),
+                         stringMaximum(tc));
     case VOX_CDR_TK_STRUCT:
     case VOX_CDR_TK_VALUE:
         return aggregate(tc, v, depth);
@@ -871,7 +919,7 @@ bool Serializer<W>::memberValue(const MemberRef &ref, const void *owner, int dep
     if (kindOf(type) == VOX_CDR_TK_SEQUENCE) {
         return sequence(type, const_cast<void *>(owner), &ref, depth);
     }
-    return value(type, memberAddress(const_cast<void *>(owner), ref), depth);
+    return value(type, memberAddress(const_cast<void *>(owner), ref, context), depth);
 }
 
 // Presence of an optional member.
@@ -881,7 +929,7 @@ bool isPresent(const MemberRef &ref, const void *owner, void *context)
     if (type != nullptr && kindOf(type) == VOX_CDR_TK_SEQUENCE) {
         return readSequence(type, const_cast<void *>(owner), &ref, context).present;
     }
-    return memberAddress(const_cast<void *>(owner), ref) != nullptr;
+    return memberAddress(const_cast<void *>(owner), ref, context) != nullptr;
 }
 
 template <typename W>
@@ -992,11 +1040,11 @@ bool Serializer<W>::unionValue(const TC *tc, const void *v, int depth)
 
 using Bounds = voxcdr::StreamBounds;
 
-void finalizeValue(const TC *tc, void *v, int depth);
+void finalizeValue(const TC *tc, void *v, int depth, void *context);
 bool ownsMemory(const TC *tc, int depth);
 bool releasedWithSequenceBuffer(const TC *element);
-void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth);
-void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth);
+void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth, void *context);
+void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth, void *context);
 
 struct Deserializer {
     VOXCdrStream *s;
@@ -1014,6 +1062,7 @@ struct Deserializer {
     bool memberValue(const MemberRef &ref, void *owner, bool skip, int depth);
     bool string(const TC *tc, void *v);
     bool wstring(const TC *tc, void *v);
+    bool callbackString(const TC *tc, void *v);
     bool readDHeader(const char **end);
     enum class Body { Malformed, Passed, Open };
     Body openBody(Extensibility ext, bool skip, const char **end);
@@ -1046,10 +1095,58 @@ Deserializer::Body Deserializer::openBody(Extensibility ext, bool skip, const ch
     return Body::Open;
 }
 
+// A string or wide string into a slot reached through callbacks: the same checks as the stream's
+// own readers (length within the bound and the input, a narrow text ends in its terminator), then
+// the characters into the room the callback makes.
+bool Deserializer::callbackString(const TC *tc, void *v)
+{
+    bool wide = kindOf(tc) == VOX_CDR_TK_WSTRING;
+    uint32_t maximum = stringMaximum(tc);
+    uint32_t length = 0;
+    if (!VOXCdrStream_deserializeUnsignedLong(s, &length) || length > VOXCdrStream_getRemainder(s)) {
+        return false;
+    }
+    uint32_t units = 0;
+    if (wide) {
+        if (length % 2 != 0 || length / 2 + 1u > maximum) {
+            return false;
+        }
+        units = length / 2;
+    } else {
+        if (length > maximum || (length > 0 && s->_currentPosition[length - 1] != '\0')) {
+            return false;
+        }
+        units = length == 0 ? 0 : length - 1;
+    }
+    uint8_t failed = 1;
+    VOXXCdrMemberValue mv = tc->_sampleAccessInfo->setMemberElementCount(
+            &failed, v, units + 1u, 0, const_cast<TC *>(tc), nullptr, VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
+    if (failed || mv.nil || mv.value == nullptr) {
+        return false;
+    }
+    if (wide) {
+        auto *text = static_cast<uint16_t *>(mv.value);
+        if (!VOXCdrStream_deserializePrimitiveArray(s, text, units, VOX_CDR_WCHAR_TYPE)) {
+            text[0] = 0;
+            return false;
+        }
+        text[units] = 0;
+        return true;
+    }
+    auto *text = static_cast<char *>(mv.value);
+    std::memcpy(text, s->_currentPosition, units);
+    text[units] = '\0';
+    s->_currentPosition += length;
+    return true;
+}
+
 bool Deserializer::string(const TC *tc, void *v)
 {
     if (v == nullptr) {
         return VOXCdrStream_skipString(s, stringMaximum(tc)) != 0;
+    }
+    if (slotCallbacks(tc)) {
+        return callbackString(tc, v);
     }
     return VOXCdrStream_deserializeStringEx(s, static_cast<char **>(v), stringMaximum(tc), VOX_TRUE) != 0;
 }
@@ -1059,6 +1156,9 @@ bool Deserializer::wstring(const TC *tc, void *v)
     uint32_t maximum = stringMaximum(tc);
     if (v == nullptr) {
         return VOXCdrStream_skipWstring(s, maximum) != 0;
+    }
+    if (slotCallbacks(tc)) {
+        return callbackString(tc, v);
     }
     uint32_t bytes = 0;
     if (!VOXCdrStream_deserializeUnsignedLong(s, &bytes) || bytes % 2 != 0) {
@@ -1138,6 +1238,26 @@ bool Deserializer::value(const TC *tc, void *v, int depth)
     }
 }
 
+// A lower bound of the bytes one value of the type takes on the wire: a primitive its size, an
+// array of primitives (or of such arrays) all its elements, anything else at least one byte.
+uint64_t smallestEncoding(const TC *tc, int depth = 0)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || depth > kMaxDepth) {
+        return 1;
+    }
+    int cdrKind = cdrKindOf(kindOf(tc));
+    if (cdrKind >= 0) {
+        return cdrSize(cdrKind);
+    }
+    if (kindOf(tc) == VOX_CDR_TK_ARRAY) {
+        uint64_t total = static_cast<uint64_t>(VOXXCdrTypeCode_getArrayElementCount(tc)) *
+                         smallestEncoding(tc->_typeCode, depth + 1);
+        return total == 0 ? 1 : std::min<uint64_t>(total, 0xFFFFFFFFull);
+    }
+    return 1;
+}
+
 bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth)
 {
     const TC *element = resolve(seq->_typeCode);
@@ -1154,9 +1274,11 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
     if (!VOXCdrStream_deserializeUnsignedLong(s, &count)) {
         return false;
     }
-    // Every element takes at least one byte, so a count above what is left is malformed; it
-    // would otherwise make the callbacks allocate for elements that cannot be there.
-    if (count > sequenceMaximum(seq) || count > VOXCdrStream_getRemainder(s)) {
+    // Every element takes at least its smallest encoding, so a count whose elements cannot fit in
+    // what is left is malformed; it would otherwise make the callbacks allocate (for arrays of
+    // primitives, many bytes per input byte) for elements that cannot be there.
+    if (count > sequenceMaximum(seq) ||
+        static_cast<uint64_t>(count) * smallestEncoding(element) > VOXCdrStream_getRemainder(s)) {
         return false;
     }
     if (skip) {
@@ -1186,7 +1308,7 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
     if (!releasedWithSequenceBuffer(element) && ownsMemory(element, depth + 1)) {
         SequenceView old = readSequence(seq, owner, ref, context);
         if (old.present && !old.discontiguous && old.count > 0) {
-            releaseSequenceElements(seq, owner, ref, depth);
+            releaseSequenceElements(seq, owner, ref, depth, context);
             seq->_sampleAccessInfo->setMemberElementCount(&failed, holder, 0, offset, const_cast<TC *>(seq), member,
                                                           VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
             if (failed) {
@@ -1197,7 +1319,8 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
     }
     VOXXCdrMemberValue mv = seq->_sampleAccessInfo->setMemberElementCount(
             &failed, holder, count, offset, const_cast<TC *>(seq), member, VOX_TRUE, VOX_TRUE, VOX_FALSE, context);
-    if (failed || mv.nil || (count > 0 && mv.value == nullptr)) {
+    // An empty sequence needs no element buffer: the callback may answer nil for it.
+    if (failed || (count > 0 && (mv.nil || mv.value == nullptr))) {
         return false;
     }
     SequenceView view;
@@ -1222,14 +1345,14 @@ bool Deserializer::sequence(const TC *seq, void *owner, const MemberRef *ref, bo
 // Storage of an optional (or pointer) member that is not a sequence, created when absent.
 void *Deserializer::optionalStorage(const MemberRef &ref, void *owner)
 {
-    void *existing = memberAddress(owner, ref);
+    void *existing = memberAddress(owner, ref, context);
     if (existing != nullptr) {
         return existing;
     }
     char *slot = static_cast<char *>(owner) + ref.offset;
     const TC *type = resolve(ref.member->_typeCode);
     uint32_t kind = kindOf(type);
-    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
+    if (isText(kind)) {
         return slot;  // the string slot itself; the reader allocates the text
     }
     if (type->_sampleAccessInfo != nullptr && type->_sampleAccessInfo->getMemberValuePointer != nullptr) {
@@ -1321,7 +1444,7 @@ bool releasedWithSequenceBuffer(const TC *element)
 // Releases what the elements of a sequence own, leaving each empty; the element buffer stays (it
 // is the finalize-member callback's part, which does not visit the elements). The elements of a
 // loaned (discontiguous) buffer belong to the lender and are left alone.
-void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth)
+void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, int depth, void *context)
 {
     const TC *element = resolve(seq->_typeCode);
     const VOXXCdrSampleAccessInfo *sai = seq->_sampleAccessInfo;
@@ -1330,21 +1453,21 @@ void releaseSequenceElements(const TC *seq, void *owner, const MemberRef *ref, i
         return;
     }
     uint32_t stride = sampleSize(element);
-    SequenceView view = readSequence(seq, owner, ref, nullptr);
+    SequenceView view = readSequence(seq, owner, ref, context);
     if (stride == 0 || !view.present || view.discontiguous || view.elements == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < view.count; ++i) {
-        finalizeValue(element, elementAt(view, i, stride), depth + 1);
+        finalizeValue(element, elementAt(view, i, stride), depth + 1, context);
     }
 }
 
 // Releases a sequence member: its elements' content, then the record's buffer through the
 // finalize-member callback (which also frees and empties a pointer-held record).
-void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth)
+void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth, void *context)
 {
     const VOXXCdrSampleAccessInfo *sai = seq->_sampleAccessInfo;
-    if (sai == nullptr || sai->finalizeMember == nullptr) {
+    if (sai == nullptr || (sai->finalizeMember == nullptr && sai->finalizeMemberWithContext == nullptr)) {
         return;
     }
     void *holder = nullptr;
@@ -1353,8 +1476,8 @@ void releaseSequence(const TC *seq, void *owner, const MemberRef *ref, int depth
     if (!sequenceHolder(owner, ref, &holder, &offset, &member)) {
         return;
     }
-    releaseSequenceElements(seq, owner, ref, depth);
-    sai->finalizeMember(holder, offset, member);
+    releaseSequenceElements(seq, owner, ref, depth, context);
+    releaseSlot(seq, holder, offset, member, context);
 }
 
 // Frees the block of an optional or pointer member (its content already released): blocks made
@@ -1370,7 +1493,7 @@ void freeMemberBlock(const TC *type, void *block)
 }
 
 // Releases what one member of a record owns.
-void finalizeMember(const MemberRef &ref, void *v, int depth)
+void finalizeMember(const MemberRef &ref, void *v, int depth, void *context)
 {
     const TC *type = resolve(ref.member->_typeCode);
     if (type == nullptr) {
@@ -1379,46 +1502,73 @@ void finalizeMember(const MemberRef &ref, void *v, int depth)
     uint32_t kind = kindOf(type);
     char *slot = static_cast<char *>(v) + ref.offset;
     if (kind == VOX_CDR_TK_SEQUENCE) {
-        releaseSequence(type, v, &ref, depth + 1);
+        releaseSequence(type, v, &ref, depth + 1, context);
         return;
     }
     bool optional = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
-    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING || !(optional || ref.member->_isPointer)) {
-        finalizeValue(type, slot, depth + 1);
+    if (isText(kind) || !(optional || ref.member->_isPointer)) {
+        finalizeValue(type, slot, depth + 1, context);
+        return;
+    }
+    if (slotCallbacks(type)) {
+        void *value = memberAddress(v, ref, context);
+        if (value != nullptr) {
+            finalizeValue(type, value, depth + 1, context);
+            releaseSlot(type, v, ref.offset, ref.member, context);
+        }
         return;
     }
     void *block = *reinterpret_cast<void **>(slot);
     if (block != nullptr) {
-        finalizeValue(type, block, depth + 1);
+        finalizeValue(type, block, depth + 1, context);
         freeMemberBlock(type, block);
         *reinterpret_cast<void **>(slot) = nullptr;
     }
 }
 
-void finalizeMembers(const TC *tc, void *v, int depth)
+void finalizeMembers(const TC *tc, void *v, int depth, void *context)
 {
     std::vector<MemberRef> members;
     if (depth > kMaxDepth || !collectMembers(tc, members)) {
         return;
     }
     for (const MemberRef &ref : members) {
-        finalizeMember(ref, v, depth);
+        finalizeMember(ref, v, depth, context);
     }
 }
 
 // Every branch of a union has a slot of its own: each is released.
-void finalizeUnion(const TC *tc, void *v, int depth)
+// Members that share one place (see the sample access flags) are released for the selected
+// branch alone, the others holding nothing of their own.
+bool branchesShareSlot(const TC *tc)
+{
+    const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+    return sai != nullptr && sai->memberAccessInfos != nullptr && tc->_memberCount >= 2 &&
+           sai->memberAccessInfos[1].offset == sai->memberAccessInfos[2].offset;
+}
+
+void finalizeUnion(const TC *tc, void *v, int depth, void *context)
 {
     if (depth > kMaxDepth || tc->_members == nullptr) {
         return;
     }
+    if (branchesShareSlot(tc)) {
+        UnionShape u;
+        if (unionShape(tc, u)) {
+            int32_t selected = selectedMember(tc, u, discriminatorBits(u, static_cast<char *>(v) + u.offset));
+            if (selected >= 0) {
+                finalizeMember(unionMember(tc, static_cast<uint32_t>(selected)), v, depth, context);
+            }
+        }
+        return;
+    }
     for (uint32_t i = 0; i < tc->_memberCount; ++i) {
-        finalizeMember(unionMember(tc, i), v, depth);
+        finalizeMember(unionMember(tc, i), v, depth, context);
     }
 }
 
 // Releases what a value owns (strings, sequences, optional members), leaving it empty.
-void finalizeValue(const TC *tc, void *v, int depth)
+void finalizeValue(const TC *tc, void *v, int depth, void *context)
 {
     tc = resolve(tc);
     if (tc == nullptr || v == nullptr || depth > kMaxDepth) {
@@ -1434,7 +1584,9 @@ void finalizeValue(const TC *tc, void *v, int depth)
         plugin->finalizeSampleWithTypeCode(v, const_cast<TC *>(tc), nullptr, plugin->pluginData);
         return;
     }
-    if (kind == VOX_CDR_TK_STRING) {
+    if (isText(kind) && slotCallbacks(tc)) {
+        releaseSlot(tc, v, 0, nullptr, context);
+    } else if (kind == VOX_CDR_TK_STRING) {
         char **slot = static_cast<char **>(v);
         VOXOsapiHeap_freeString(*slot);
         *slot = nullptr;
@@ -1443,46 +1595,27 @@ void finalizeValue(const TC *tc, void *v, int depth)
         VOXOsapiHeap_freeArray(*slot);
         *slot = nullptr;
     } else if (isAggregate(kind)) {
-        finalizeMembers(tc, v, depth);
+        finalizeMembers(tc, v, depth, context);
     } else if (kind == VOX_CDR_TK_UNION) {
-        finalizeUnion(tc, v, depth);
+        finalizeUnion(tc, v, depth, context);
     } else if (kind == VOX_CDR_TK_ARRAY) {
         const TC *element = resolve(tc->_typeCode);
         uint32_t count = VOXXCdrTypeCode_getArrayElementCount(tc);
         uint32_t stride = sampleSize(element);
         if (element != nullptr && cdrKindOf(kindOf(element)) < 0 && stride != 0) {
             for (uint32_t i = 0; i < count; ++i) {
-                finalizeValue(element, static_cast<char *>(v) + static_cast<size_t>(i) * stride, depth + 1);
+                finalizeValue(element, static_cast<char *>(v) + static_cast<size_t>(i) * stride, depth + 1,
+                              context);
             }
         }
     } else if (kind == VOX_CDR_TK_SEQUENCE) {
-        releaseSequence(tc, v, nullptr, depth);
+        releaseSequence(tc, v, nullptr, depth, context);
     }
 }
 
 void Deserializer::releaseOptional(const MemberRef &ref, void *owner)
 {
-    const TC *type = resolve(ref.member->_typeCode);
-    if (type == nullptr) {
-        return;
-    }
-    char *slot = static_cast<char *>(owner) + ref.offset;
-    uint32_t kind = kindOf(type);
-    if (kind == VOX_CDR_TK_SEQUENCE) {
-        releaseSequence(type, owner, &ref, 0);
-        return;
-    }
-    if (kind == VOX_CDR_TK_STRING || kind == VOX_CDR_TK_WSTRING) {
-        finalizeValue(type, slot, 0);
-        return;
-    }
-    void *block = *reinterpret_cast<void **>(slot);
-    if (block == nullptr) {
-        return;
-    }
-    finalizeValue(type, block, 0);
-    freeMemberBlock(type, block);
-    *reinterpret_cast<void **>(slot) = nullptr;
+    finalizeMember(ref, owner, 0, context);
 }
 
 bool Deserializer::memberValue(const MemberRef &ref, void *owner, bool skip, int depth)
@@ -1498,7 +1631,7 @@ bool Deserializer::memberValue(const MemberRef &ref, void *owner, bool skip, int
         return value(type, nullptr, depth);
     }
     bool indirect = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer;
-    void *target = indirect ? optionalStorage(ref, owner) : memberAddress(owner, ref);
+    void *target = indirect ? optionalStorage(ref, owner) : memberAddress(owner, ref, context);
     return target != nullptr && value(type, target, depth);
 }
 
@@ -1549,11 +1682,16 @@ void Deserializer::releaseBranch(const TC *tc, uint32_t index, void *owner)
     if (type == nullptr) {
         return;
     }
-    bool indirect = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer;
-    if (indirect || kindOf(type) == VOX_CDR_TK_SEQUENCE) {
-        releaseOptional(ref, owner);
-    } else {
-        finalizeValue(type, static_cast<char *>(owner) + ref.offset, 0);
+    finalizeMember(ref, owner, 0, context);
+    // Branches sharing one place: the next branch starts from a zeroed place.
+    if (branchesShareSlot(tc)) {
+        bool indirect = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || ref.member->_isPointer;
+        uint32_t size = indirect ? 4u : sampleSize(type);
+        const VOXXCdrSampleAccessInfo *sai = tc->_sampleAccessInfo;
+        if (sai->typeSize >= ref.offset && size > sai->typeSize - ref.offset) {
+            size = sai->typeSize - ref.offset;
+        }
+        std::memset(static_cast<char *>(owner) + ref.offset, 0, size);
     }
 }
 
@@ -2362,12 +2500,20 @@ VOXBoolean VOXXCdrInterpreter_skip(const struct VOXXCdrInterpreterPrograms *prog
 uint32_t VOXXCdrInterpreter_getSerializedSampleSize(const struct VOXXCdrInterpreterPrograms *programs,
                                                    const void *sample, int version, uint32_t currentAlignment)
 {
+    return VOXXCdrInterpreter_getSerializedSampleSizeWithContext(programs, sample, version, currentAlignment, nullptr);
+}
+
+uint32_t VOXXCdrInterpreter_getSerializedSampleSizeWithContext(const struct VOXXCdrInterpreterPrograms *programs,
+                                                              const void *sample, int version,
+                                                              uint32_t currentAlignment,
+                                                              struct VOXXCdrProgramContext *context)
+{
     if (!validSamplePrograms(programs) || sample == nullptr || (version != 1 && version != 2)) {
         return 0;
     }
-    VOXXCdrProgramContext context = defaultContext();
+    VOXXCdrProgramContext local = defaultContext();
     SizeWriter sizer(version, currentAlignment);
-    Serializer<SizeWriter> serializer {sizer, false, &context};
+    Serializer<SizeWriter> serializer {sizer, false, context != nullptr ? context : &local};
     if (!serializer.value(programs->typeCode, sample, 0) || sizer.position() - currentAlignment > 0xFFFFFFFFull) {
         return 0;
     }
@@ -2401,6 +2547,23 @@ uint32_t VOXXCdrInterpreter_getSerializedSampleMaxSize(const struct VOXXCdrInter
 VOXBoolean VOXXCdrInterpreter_computeKeyHash(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
                                              uint16_t encapsulationId, uint8_t keyHash[16])
 {
+    return VOXXCdrInterpreter_computeKeyHashWithContext(programs, sample, encapsulationId, keyHash, nullptr);
+}
+
+void VOXXCdrInterpreter_finalizeSample(const struct VOXXCdrInterpreterPrograms *programs, void *sample,
+                                       struct VOXXCdrProgramContext *context)
+{
+    if (!validSamplePrograms(programs) || sample == nullptr) {
+        return;
+    }
+    VOXXCdrProgramContext local = defaultContext();
+    finalizeValue(programs->typeCode, sample, 0, context != nullptr ? context : &local);
+}
+
+VOXBoolean VOXXCdrInterpreter_computeKeyHashWithContext(const struct VOXXCdrInterpreterPrograms *programs,
+                                                        const void *sample, uint16_t encapsulationId,
+                                                        uint8_t keyHash[16], struct VOXXCdrProgramContext *given)
+{
     if (!validSamplePrograms(programs) || sample == nullptr || keyHash == nullptr) {
         return VOX_FALSE;
     }
@@ -2415,7 +2578,7 @@ VOXBoolean VOXXCdrInterpreter_computeKeyHash(const struct VOXXCdrInterpreterProg
     uint32_t maxSize = VOXXCdrInterpreter_getSerializedSampleMaxSize(programs, &overflow, version, 0, VOX_TRUE);
     bool useMd5 = overflow || maxSize > 16;
     // Exact size of this key, for the buffer.
-    VOXXCdrProgramContext context = defaultContext();
+    VOXXCdrProgramContext context = given != nullptr ? *given : defaultContext();
     SizeWriter sizer(version, 0);
     Serializer<SizeWriter> keySizer {sizer, true, &context};
     if (!keySizer.value(programs->typeCode, sample, 0) || sizer.position() > VOX_XCDR_UNBOUNDED_SIZE) {

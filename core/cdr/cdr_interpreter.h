@@ -51,6 +51,11 @@ typedef struct VOXXCdrMemberValue (*VOXXCdrSetMemberElementCountFunction)(
         VOXBoolean allocateIfAbsent, VOXBoolean sizeToCount, VOXBoolean initializeElements, void *context);
 typedef void (*VOXXCdrFinalizeMemberFunction)(
         void *sample, uint32_t memberOffset, const struct VOXCdrTypeCodeMember *member);
+/* Finalize-member callback that also receives whether to release the storage (else only the slot
+ * is emptied) and the interpreter context. Used instead of finalizeMember when set. */
+typedef void (*VOXXCdrFinalizeMemberWithContextFunction)(
+        void *sample, uint32_t memberOffset, const struct VOXCdrTypeCodeMember *member, VOXBoolean release,
+        void *context);
 
 /* Where a member lies in its owner's record: its byte offset; the other fields are reserved. */
 struct VOXXCdrMemberAccessInfo {
@@ -64,6 +69,19 @@ struct VOXXCdrMemberAccessInfo {
 #define VOX_XCDR_SAMPLE_ACCESS_INFO_DYNAMIC_DATA 7
 #define VOX_XCDR_SAMPLE_ACCESS_INFO_SQL_FILTER   8
 
+/* Flags of a sample access information record (second field).
+ * SLOT_CALLBACKS: the slot of a value of this type is not a native pointer: the callbacks alone
+ * reach what it refers to. For a string or wide string, getMemberValuePointer (container = the
+ * slot, offset 0) gives the text (nil: none, read as empty; an optional string is absent) and its
+ * length plus one, setMemberElementCount (container = the slot, offset 0, count = characters plus
+ * the terminator) gives room for that many characters and the terminator, and the finalize
+ * callback empties the slot. For an optional or pointer member of any other type but a sequence,
+ * getMemberValuePointer (container = the owner, the member's offset, the member type, the member)
+ * gives the value (nil: absent; created when allocateIfAbsent) and the finalize callback releases
+ * it. A union whose members share one place (equal offsets) has the place of a branch it leaves
+ * zeroed after the branch is released. */
+#define VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS 0x01
+
 struct VOXXCdrSampleAccessInfo {
     uint8_t language;                                   /* owner id */
     uint8_t flags;                                      /* reserved, 0 */
@@ -73,6 +91,7 @@ struct VOXXCdrSampleAccessInfo {
     void *reserved;
     VOXXCdrFinalizeMemberFunction finalizeMember;
     struct VOXXCdrMemberAccessInfo *memberAccessInfos;  /* one per member of a struct or union */
+    VOXXCdrFinalizeMemberWithContextFunction finalizeMemberWithContext;
 };
 
 /* Sample lifecycle of a generated type, used for values the interpreter creates or releases
@@ -218,6 +237,10 @@ VOXDllExport VOXBoolean VOXXCdrInterpreter_deserializeKey(
 VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleSize(
         const struct VOXXCdrInterpreterPrograms *programs, const void *sample, int version,
         uint32_t currentAlignment);
+/* The same with the context handed to the member callbacks (NULL: the default). */
+VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleSizeWithContext(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, int version,
+        uint32_t currentAlignment, struct VOXXCdrProgramContext *context);
 /* Largest serialization of any sample (key members only with keyOnly); *overflow is set when the
  * bound does not fit in 31 bits (unbounded strings and sequences), the result is then
  * VOX_XCDR_UNBOUNDED_SIZE. */
@@ -236,6 +259,12 @@ VOXDllExport uint32_t VOXXCdrInterpreter_getSerializedSampleMinSize(
 VOXDllExport VOXBoolean VOXXCdrInterpreter_computeKeyHash(
         const struct VOXXCdrInterpreterPrograms *programs, const void *sample, uint16_t encapsulationId,
         uint8_t keyHash[16]);
+VOXDllExport VOXBoolean VOXXCdrInterpreter_computeKeyHashWithContext(
+        const struct VOXXCdrInterpreterPrograms *programs, const void *sample, uint16_t encapsulationId,
+        uint8_t keyHash[16], struct VOXXCdrProgramContext *context);
+/* Releases what a sample owns (strings, sequences, optional members), leaving it empty. */
+VOXDllExport void VOXXCdrInterpreter_finalizeSample(
+        const struct VOXXCdrInterpreterPrograms *programs, void *sample, struct VOXXCdrProgramContext *context);
 
 
 VOX_EXTERN_C_END

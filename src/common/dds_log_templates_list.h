@@ -120,4 +120,18 @@
     X(DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, 0x020F0E03, "!install transport plugin aliases = %s\n") \
     X(DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, 0x020F0E04, "invalid value for property: %s\n") \
     X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n") \
-    X(DDS_LOG_IGNORE_FAILURE_s, 0x020F0E06, "ERROR: Failed to ignore remote %s\n")
+    X(DDS_LOG_IGNORE_FAILURE_s, 0x020F0E06, "ERROR: Failed to ignore remote %s\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST, 0x020F4809, " Invalid member request.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s, 0x020F480A, " This operation cannot be used for members with TypeCode kind %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd, 0x020F480B, " Invalid length for member (name = \"%s\", id = %d). Provided length (%d), max length (%d).\n") \
+    X(DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd, 0x020F480C, " Output buffer too small for member (name = \"%s\", id = %d). Provided size (%d), requires size (%d).\n") \
+    X(DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds, 0x020F480D, " Cannot find a member (name = \"%s\", id = %d) in type %s\n") \
+    X(DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE, 0x020F480E, " This DynamicData object does not have an associated type.\n") \
+    X(DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss, 0x020F480F, " Value of type (%s) cannot be mapped into a value of type (%s)\n") \
+    X(DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE, 0x020F4810, " Invalid API to set an enumeration. Only setters for DDS_TK_LONG and DDS_TK_ULONG are valid.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd, 0x020F4811, " The union member (name = \"%s\", label = %d) is not the currently selected member (label = %d).\n") \
+    X(DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds, 0x020F4812, " The member id %d and the member name %s refer to different members.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, " The type kind %s is not the expected %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d, 0x020F4814, " The value %d is not an enumerator of the member type.\n") \
+    X(DDS_LOG_DYNAMICDATA2_CDR_FORMAT_s, 0x020F4815, " %s\n") \
+    X(DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s, 0x020F4816, " type not supported (%s)\n")

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_stream_walk.hpp"
@@ -20,10 +21,15 @@
 #include "osapi/osapi_heap.h"
 #include "xml/xml_save_context.h"
 
+/* The handle: the type, the CDR form last read (what the printer walks) and, once a value
+ * operation needed it, the engine holding the values, which is then what counts: it was loaded
+ * from the CDR form, and printing serializes it again. */
 struct DDS_DynamicData {
     const DDS_TypeCode *type;
     char *buffer;
     uint32_t length;
+    DDS_DynamicData2 *impl;
+    DDS_DynamicDataProperty_t property;
 };
 
 namespace {
@@ -691,6 +697,8 @@ DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const struct DDS_
     self->type = type;
     self->buffer = nullptr;
     self->length = 0;
+    self->impl = nullptr;
+    self->property = *property;
     return self;
 }
 
@@ -699,6 +707,7 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
     if (self == nullptr) {
         return;
     }
+    DDS_DynamicData2_delete(self->impl);
     VOXOsapiHeap_freeBufferNotAligned(self->buffer);
     VOXOsapiHeap_freeStructure(self);
 }
@@ -739,12 +748,18 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
         self->length = 0;
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (self->impl != nullptr) {
+        return DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length);
+    }
     return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicData *self, char *text,
                                                              DDS_UnsignedLong *text_size, struct DDS_PrintFormat format)
 {
+    if (self != nullptr && self->impl != nullptr) {
+        return DDS_DynamicDataFormatter_to_string_w_format_engine(self->impl, text, text_size, format);
+    }
     if (self == nullptr || text_size == nullptr || self->buffer == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                          self == nullptr ? "self" : "text_size");
@@ -784,6 +799,47 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicDa
     }
     VOXXMLSaveContext_finalize(&writer);
     return DDS_RETCODE_OK;
+}
+
+DDS_DynamicData2 *DDS_DynamicData_get_engine(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (self->impl == nullptr) {
+        self->impl = DDS_DynamicData2_new(self->type, &self->property);
+        if (self->impl != nullptr && self->buffer != nullptr &&
+            DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length) != DDS_RETCODE_OK) {
+            DDS_DynamicData2_delete(self->impl);
+            self->impl = nullptr;
+        }
+    }
+    return self->impl;
+}
+
+// Prints the engine's sample: serialized, then walked like a sample read from CDR.
+DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engine(const DDS_DynamicData2 *sample, char *text,
+                                                                    DDS_UnsignedLong *text_size,
+                                                                    struct DDS_PrintFormat format)
+{
+    if (sample == nullptr || text_size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         sample == nullptr ? "sample" : "text_size");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_UnsignedLong length = 0;
+    DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer(sample, nullptr, &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    std::vector<char> bytes(length);
+    rc = DDS_DynamicData2_to_cdr_buffer(sample, bytes.data(), &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    // A handle over the bytes alone: the printer walks them.
+    DDS_DynamicData view {DDS_DynamicData2_get_type(sample), bytes.data(), length, nullptr, DDS_DYNAMIC_DATA_PROPERTY_DEFAULT};
+    return DDS_DynamicDataFormatter_to_string_w_format(&view, text, text_size, format);
 }
 
 }  // extern "C"

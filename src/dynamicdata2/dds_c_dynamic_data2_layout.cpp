@@ -16,40 +16,74 @@
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
 
-#define DYNDATA_SAI(SIZE, SET_COUNT) \
-    {VOX_XCDR_SAMPLE_ACCESS_INFO_DYNAMIC_DATA, 0, (SIZE), nullptr, SET_COUNT, nullptr, nullptr, nullptr}
+#define DYNDATA_SAI(SIZE, GET, SET, FINALIZE) \
+    {VOX_XCDR_SAMPLE_ACCESS_INFO_DYNAMIC_DATA, VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS, (SIZE), (GET), (SET), \
+     nullptr, nullptr, nullptr, (FINALIZE)}
+#define DYNDATA_SEQ_SAI(SET) \
+    DYNDATA_SAI(16, DDS_DynamicData2Interpreter_getSequenceMemberValuePointer, (SET), \
+                DDS_DynamicData2Interpreter_finalizeSequence)
+#define DYNDATA_OPT_SAI(SIZE) \
+    DYNDATA_SAI((SIZE), DDS_DynamicData2Interpreter_getOptionalMemberValuePointer, nullptr, \
+                DDS_DynamicData2Interpreter_finalizeMember)
 
 #define DYNDATA_OPT_TC(KIND, SAI) \
     {(KIND), 0, -1, NULL, NULL, 0, 0, NULL, 0, NULL, 0, \
      {{0, {0}}, {0, {0}}, {0, {0}}, 5, 2, 0, NULL, NULL, 0, 0, 1}, 0, &(SAI), NULL}
 
-/* The callbacks that give the interpreter the values behind reference slots are installed in these
- * records by the interpreter-callback unit; the layout only needs their identity and sizes. */
+namespace {
+
+uint32_t contentSlotSize(const DDS_TypeCode *sequence);
+
+#define DYNDATA_SET_COUNT(NAME, SIZE_EXPRESSION) \
+    VOXXCdrMemberValue NAME(uint8_t *failed, void *container, uint32_t count, uint32_t offset, DDS_TypeCode *type, \
+                            const DDS_TypeCodeMember *member, VOXBoolean, VOXBoolean, VOXBoolean, void *context) \
+    { \
+        return DDS_DynamicData2Interpreter_setSequenceMemberElementCount(failed, container, count, offset, type, \
+                                                                         member, context, (SIZE_EXPRESSION)); \
+    }
+DYNDATA_SET_COUNT(setCount1Byte, 1)
+DYNDATA_SET_COUNT(setCount2Bytes, 2)
+DYNDATA_SET_COUNT(setCount4Bytes, 4)
+DYNDATA_SET_COUNT(setCount8Bytes, 8)
+DYNDATA_SET_COUNT(setCount16Bytes, 16)
+DYNDATA_SET_COUNT(setCountPointers, 4)
+DYNDATA_SET_COUNT(setCountSequences, 16)
+DYNDATA_SET_COUNT(setCountNBytes, contentSlotSize(type))
+
+}  // namespace
+
+/* The shared records of strings, sequences and optional primitives, with the interpreter callbacks
+ * that reach the values behind their slots. */
 extern "C" {
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_string = DYNDATA_SAI(4, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_wstring = DYNDATA_SAI(4, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq1Byte = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq2Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq4Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq8Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq16Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqPointers = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqSequences = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqNBytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq1Byte = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq2Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq4Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq8Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq16Bytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqPointers = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqSequences = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqNBytes = DYNDATA_SAI(16, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional1Byte = DYNDATA_SAI(1, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional2Bytes = DYNDATA_SAI(2, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional4Bytes = DYNDATA_SAI(4, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional8Bytes = DYNDATA_SAI(8, nullptr);
-DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional16Bytes = DYNDATA_SAI(16, nullptr);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_string =
+        DYNDATA_SAI(4, DDS_DynamicData2Interpreter_getStringValuePointer, DDS_DynamicData2Interpreter_setStringLength,
+                    DDS_DynamicData2Interpreter_finalizeMember);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_wstring =
+        DYNDATA_SAI(4, DDS_DynamicData2Interpreter_getWstringValuePointer, DDS_DynamicData2Interpreter_setWstringLength,
+                    DDS_DynamicData2Interpreter_finalizeMember);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq1Byte = DYNDATA_SEQ_SAI(setCount1Byte);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq2Bytes = DYNDATA_SEQ_SAI(setCount2Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq4Bytes = DYNDATA_SEQ_SAI(setCount4Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq8Bytes = DYNDATA_SEQ_SAI(setCount8Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seq16Bytes = DYNDATA_SEQ_SAI(setCount16Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqPointers = DYNDATA_SEQ_SAI(setCountPointers);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqSequences = DYNDATA_SEQ_SAI(setCountSequences);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_seqNBytes = DYNDATA_SEQ_SAI(setCountNBytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq1Byte = DYNDATA_SEQ_SAI(setCount1Byte);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq2Bytes = DYNDATA_SEQ_SAI(setCount2Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq4Bytes = DYNDATA_SEQ_SAI(setCount4Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq8Bytes = DYNDATA_SEQ_SAI(setCount8Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeq16Bytes = DYNDATA_SEQ_SAI(setCount16Bytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqPointers = DYNDATA_SEQ_SAI(setCountPointers);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqSequences = DYNDATA_SEQ_SAI(setCountSequences);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optSeqNBytes = DYNDATA_SEQ_SAI(setCountNBytes);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional1Byte = DYNDATA_OPT_SAI(1);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional2Bytes = DYNDATA_OPT_SAI(2);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional4Bytes = DYNDATA_OPT_SAI(4);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional8Bytes = DYNDATA_OPT_SAI(8);
+DDSCDllVariable VOXXCdrSampleAccessInfo DDS_g_to_dyndata_optional16Bytes = DYNDATA_OPT_SAI(16);
 
 DDSCDllVariable DDS_TypeCode DDS_g_tc_opt_short = DYNDATA_OPT_TC(DDS_TK_SHORT, DDS_g_to_dyndata_optional2Bytes);
 DDSCDllVariable DDS_TypeCode DDS_g_tc_opt_long = DYNDATA_OPT_TC(DDS_TK_LONG, DDS_g_to_dyndata_optional4Bytes);
@@ -136,6 +170,37 @@ uint32_t primitiveSlot(DDS_TCKind kind)
     case DDS_TK_LONGDOUBLE: return 16;
     default: return 0;
     }
+}
+
+bool isStaticRecord(const VOXXCdrSampleAccessInfo *info);
+
+// Slot size of a sequence's elements, as laid out (0 when not laid out).
+uint32_t contentSlotSize(const DDS_TypeCode *sequence)
+{
+    const DDS_TypeCode *element = sequence != nullptr ? sequence->_typeCode : nullptr;
+    if (!inMemory(element)) {
+        return 0;
+    }
+    DDS_TCKind kind = kindOf(element);
+    if (kind == DDS_TK_ENUM) {
+        return 4;
+    }
+    if (primitiveSlot(kind) != 0) {
+        return primitiveSlot(kind);
+    }
+    return element->_sampleAccessInfo != nullptr ? element->_sampleAccessInfo->typeSize : 0;
+}
+
+// Gives a node that a pointer-represented member holds the callbacks that reach its value.
+void markReferenceHeld(DDS_TypeCode *node)
+{
+    VOXXCdrSampleAccessInfo *info = node->_sampleAccessInfo;
+    if (info == nullptr || isStaticRecord(info)) {
+        return;
+    }
+    info->flags |= VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS;
+    info->getMemberValuePointer = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer;
+    info->finalizeMemberWithContext = DDS_DynamicData2Interpreter_finalizeMember;
 }
 
 bool isStaticRecord(const VOXXCdrSampleAccessInfo *info)
@@ -293,6 +358,7 @@ DDS_ExceptionCode_t memberOffset(DDS_TypeCode *container, uint32_t index, DDS_Ty
                 return DDS_EXCEPTION_NO_MEMORY;
             }
             subject->_sampleAccessInfo->typeSize = 4;
+            markReferenceHeld(subject);
         }
         *slot = 4;
         return DDS_EXCEPTION_NONE;
@@ -322,6 +388,9 @@ DDS_ExceptionCode_t memberOffset(DDS_TypeCode *container, uint32_t index, DDS_Ty
         DDS_ExceptionCode_t code = containerOffsets(subject, chain, &size);
         if (code != DDS_EXCEPTION_NONE) {
             return code;
+        }
+        if (pointer) {
+            markReferenceHeld(subject);
         }
         *slot = pointer ? 4 : size;
         return DDS_EXCEPTION_NONE;

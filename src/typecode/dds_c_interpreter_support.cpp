@@ -456,10 +456,10 @@ struct VOXXCdrMemberValue DDS_InterpreterSupport_get_external_array_value_pointe
 DDSCDllVariable struct VOXXCdrSampleAccessInfo DDS_g_sai_seq = {
     VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED, 0, static_cast<uint32_t>(sizeof(struct DDS_Sequence)),
     DDS_Sequence_get_member_value_pointer, DDS_Sequence_set_member_element_count, nullptr, DDS_Sequence_finalize,
-    nullptr};
+    nullptr, nullptr};
 
 DDSCDllVariable struct VOXXCdrSampleAccessInfo DDS_g_sai_opt_array = {
     VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED, 0, 1, DDS_get_optional_array_member_value_pointer, nullptr, nullptr,
-    nullptr, nullptr};
+    nullptr, nullptr, nullptr};
 
 }  // extern "C"

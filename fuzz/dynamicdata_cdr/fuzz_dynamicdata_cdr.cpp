@@ -1,0 +1,77 @@
+// libFuzzer target: CDR bytes into a dynamic data sample. The first input byte picks the
+// extensibility of the type (final, appendable, mutable; see dynamic_data2_outer_type.h), the rest is
+// an encapsulated sample. Bytes that are accepted must serialize again, in their own encapsulation,
+// to bytes that read back into an equal sample; bytes that are refused must leave the sample as it
+// was. Nothing may crash, hang or leak.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz_quiet.h"
+#include "redevadi.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamic_data2_outer_type.h"
+
+namespace {
+
+struct Types {
+    DDS_TypeCode *tc[3];
+    Types()
+    {
+        for (int i = 0; i < 3; ++i) {
+            tc[i] = dyntest::buildOuterType(static_cast<DDS_ExtensibilityKind>(i));
+        }
+    }
+};
+
+std::vector<char> bytesOf(const DDS_DynamicData2 *d, DDS_UnsignedShort encapsulation)
+{
+    DDS_UnsignedLong length = 0;
+    if (DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation) != DDS_RETCODE_OK) {
+        std::abort();
+    }
+    std::vector<char> out(length);
+    if (DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation) != DDS_RETCODE_OK) {
+        std::abort();
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static Types types;
+    if (size < 1 || size > (1 << 16)) {
+        return 0;
+    }
+    DDS_TypeCode *tc = types.tc[data[0] % 3];
+    if (tc == nullptr) {
+        return 0;
+    }
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    if (d == nullptr) {
+        return 0;
+    }
+    std::vector<char> input(data + 1, data + size);
+    std::vector<char> before = bytesOf(d, 7);
+    if (DDS_DynamicData2_from_cdr_buffer(d, input.data(), static_cast<DDS_UnsignedLong>(input.size())) ==
+        DDS_RETCODE_OK) {
+        DDS_UnsignedShort encapsulation = static_cast<DDS_UnsignedShort>(
+                (static_cast<uint8_t>(input[0]) << 8) | static_cast<uint8_t>(input[1]));
+        std::vector<char> again = bytesOf(d, encapsulation);
+        DDS_DynamicData2 *e = DDS_DynamicData2_new(tc, nullptr);
+        if (e != nullptr) {
+            if (DDS_DynamicData2_from_cdr_buffer(e, again.data(), static_cast<DDS_UnsignedLong>(again.size())) !=
+                        DDS_RETCODE_OK ||
+                !DDS_DynamicData2_equal(d, e)) {
+                std::abort();
+            }
+            DDS_DynamicData2_delete(e);
+        }
+    } else if (bytesOf(d, 7) != before) {
+        std::abort();
+    }
+    DDS_DynamicData2_delete(d);
+    return 0;
+}

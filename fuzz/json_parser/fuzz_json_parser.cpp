@@ -1,0 +1,82 @@
+// libFuzzer target: JSON text into the core's parser and into a dynamic sample. The document is
+// parsed and walked; then it is applied to a sample of the dynamic data test type (see
+// dynamic_data2_outer_type.h). A refused document must leave the sample as it was; an accepted one
+// must leave a sample that serializes. Nothing may crash, hang or leak.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_quiet.h"
+#include "json/json_parser.h"
+#include "redevadi.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamic_data2_outer_type.h"
+
+namespace {
+
+size_t walk(const VOXJSONObject *o, int depth)
+{
+    if (depth > VOX_JSON_MAX_DEPTH + 1) {
+        std::abort();
+    }
+    size_t n = 1;
+    for (uint32_t i = 0; i < VOXJSONObject_getChildCount(o); ++i) {
+        (void) VOXJSONObject_getChildName(o, i);
+        n += walk(VOXJSONObject_getChildAt(o, i), depth + 1);
+    }
+    int64_t s;
+    uint64_t u;
+    double d;
+    VOXBoolean b;
+    (void) VOXJSONObject_getIntValue(o, &s);
+    (void) VOXJSONObject_getUnsignedIntValue(o, &u);
+    (void) VOXJSONObject_getDoubleValue(o, &d);
+    (void) VOXJSONObject_getBoolValue(o, &b);
+    (void) VOXJSONObject_getStringValueEx(o);
+    return n;
+}
+
+std::vector<char> bytesOf(const DDS_DynamicData2 *d)
+{
+    DDS_UnsignedLong length = 0;
+    if (DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, 7) != DDS_RETCODE_OK) {
+        std::abort();
+    }
+    std::vector<char> out(length);
+    if (DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, 7) != DDS_RETCODE_OK) {
+        std::abort();
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static DDS_TypeCode *type = dyntest::buildOuterType(DDS_EXTENSIBLE_EXTENSIBILITY);
+    if (size > (1 << 16) || type == nullptr) {
+        return 0;
+    }
+    std::string text(reinterpret_cast<const char *>(data), size);
+    VOXJSONObject *root = VOXJSONParser_parse_ex(text.data(), text.size());
+    if (root != nullptr) {
+        (void) walk(root, 0);
+        VOXJSONObject_delete(root);
+    }
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(type, nullptr);
+    if (d == nullptr) {
+        return 0;
+    }
+    std::vector<char> before = bytesOf(d);
+    if (DDS_DynamicDataFormatter_from_json_engine(d, text.c_str()) != DDS_RETCODE_OK) {
+        if (bytesOf(d) != before) {
+            std::abort();
+        }
+    } else {
+        (void) bytesOf(d);
+    }
+    DDS_DynamicData2_delete(d);
+    return 0;
+}

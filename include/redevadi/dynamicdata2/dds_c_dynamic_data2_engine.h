@@ -1,0 +1,184 @@
+/* The dynamic data engine: one sample of a type known only at run time. Its values live in an
+ * inline memory laid out from a private, laid-out copy of the type code; members are reached by
+ * name, by member id (structures: 1-based position, base members first; arrays and sequences:
+ * index + 1; unions: a case label) or by a member path such as "a.b[3].c" (indexes count from 0,
+ * or from 1 with the property's one_based_indexing). The core's XCDR interpreter serializes and
+ * deserializes the sample directly over its memory.
+ *
+ * Failures leave the sample as it was, except that reaching a member through an unset optional
+ * structure on a set makes that structure present. One thread at a time uses an engine. */
+#ifndef redevadi_dynamicdata2_dds_c_dynamic_data2_engine_h
+#define redevadi_dynamicdata2_dds_c_dynamic_data2_engine_h
+
+#include "redevadi/common/dds_c_dll.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/typecode/dds_c_typecode.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
+
+typedef struct DDS_DynamicData2 DDS_DynamicData2;
+typedef DDS_Long DDS_DynamicDataMemberId;
+
+#define DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED 0
+
+struct DDS_DynamicDataMemberInfo {
+    DDS_DynamicDataMemberId member_id;
+    const char *member_name;
+    DDS_Boolean member_exists;
+    DDS_TCKind member_kind;
+    DDS_UnsignedLong representation_count;
+    DDS_UnsignedLong element_count;
+    DDS_TCKind element_kind;
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* A sample of `type` (structure, value type, union; aliases followed) with every value at its
+ * initial value (0, empty, absent, a union at the discriminator selecting its default member).
+ * NULL, logged, on a NULL or unsupported type or a bad property (NULL: the default). The engine
+ * copies the type code; the caller's type code must outlive the engine only for get_type. */
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
+                                                     const struct DDS_DynamicDataProperty_t *property);
+DDSCDllExport void DDS_DynamicData2_delete(DDS_DynamicData2 *self);
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self);
+DDSCDllExport DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self);
+/* The engine's own laid-out, in-memory copy of the type (aliases followed), owned by the engine. */
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self);
+/* Every member back to its initial value. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self);
+/* An optional member becomes absent (also a member of an optional type reached by a path). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(
+        DDS_DynamicData2 *self, const char *member_name, DDS_DynamicDataMemberId member_id);
+
+/* Primitive values. A getter converts to the requested kind where no value is lost (a narrower
+ * integer, an enumeration as a long, a float as a double); a setter takes its own kind only (an
+ * enumeration: a long or unsigned long naming one of its enumerators). Codes: BAD_PARAMETER for
+ * arguments, NO_DATA for an unset optional member or a union member that is not selected (get),
+ * ILLEGAL_OPERATION for a kind mismatch, BAD_PARAMETER for a member that does not exist. */
+#define DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(NAME, TYPE) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id, TYPE value); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, \
+                                                               const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id, \
+                                                                     DDS_UnsignedLong length, const TYPE *values); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, TYPE *values, \
+                                                                     DDS_UnsignedLong *length, \
+                                                                     const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id);
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(short, DDS_Short)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(long, DDS_Long)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(ushort, DDS_UnsignedShort)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(ulong, DDS_UnsignedLong)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(float, DDS_Float)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(double, DDS_Double)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(boolean, DDS_Boolean)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(char, DDS_Char)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(octet, DDS_Octet)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longlong, DDS_LongLong)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(ulonglong, DDS_UnsignedLongLong)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(wchar, DDS_Wchar)
+DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longdouble, DDS_LongDouble)
+#undef DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS
+
+/* The _seq accessors serve sequences and arrays of that element kind (an enumeration: long and
+ * unsigned long). A sequence takes the length given (within its bound), an array exactly its
+ * element count. The getter's *length is the capacity of `values` in, the element count out; a
+ * capacity too small gives PRECONDITION_NOT_MET with the count needed in *length. */
+
+/* Strings. NULL stores the empty string; a text past the bound gives ILLEGAL_OPERATION. The getter
+ * copies into *value when *size (bytes, the terminator included) suffices, allocates a string
+ * (DDS_String_free) when *value is NULL, else gives PRECONDITION_NOT_MET and the size needed. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_string(DDS_DynamicData2 *self, const char *member_name,
+                                                           DDS_DynamicDataMemberId member_id, const char *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_string(const DDS_DynamicData2 *self, char **value,
+                                                           DDS_UnsignedLong *size, const char *member_name,
+                                                           DDS_DynamicDataMemberId member_id);
+
+/* Wide strings (16-bit units): the same rules, sizes in units with the terminator. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_wstring(DDS_DynamicData2 *self, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id, const DDS_Wchar *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_Wchar **value,
+                                                            DDS_UnsignedLong *size, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id);
+
+/* Complex members: the member's value copied from or into an engine of the member's type. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id,
+                                                                   const DDS_DynamicData2 *value);
+/* *value receives a new engine of the member's type (delete it with DDS_DynamicData2_delete). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self,
+                                                                   DDS_DynamicData2 **value, const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id);
+
+/* Unions: the discriminator as a 32-bit value. Setting it to a value that selects another member
+ * gives that member its initial value (none selected: no member has a value). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value);
+/* The same for the union member a name or path designates (NULL or "": the sample itself). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self,
+                                                                         const char *member_name, DDS_Long value);
+/* A sequence member's length: new elements take their initial value, dropped ones are released. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id,
+                                                                    DDS_UnsignedLong length);
+
+/* Queries. */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const char *member_name,
+                                                         DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
+                                                                 const char *member_name,
+                                                                 DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self,
+                                                                struct DDS_DynamicDataMemberInfo *info,
+                                                                const char *member_name,
+                                                                DDS_DynamicDataMemberId member_id);
+
+/* Member `index` (0-based, base members first; a union: index 0, the selected member). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
+                                                                         struct DDS_DynamicDataMemberInfo *info,
+                                                                         DDS_UnsignedLong index);
+/* The member's type as the caller's type code holds it (owned by that type code). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self,
+                                                                const DDS_TypeCode **type_out,
+                                                                const char *member_name,
+                                                                DDS_DynamicDataMemberId member_id);
+/* Whether a structure member is a key (arrays, sequences and unions: UNSUPPORTED). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
+                                                              const char *member_name,
+                                                              DDS_DynamicDataMemberId member_id);
+/* A member back to its initial value (an optional one becomes absent). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
+                                                             DDS_DynamicDataMemberId member_id);
+/* Every member that is not a key back to its initial value. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self);
+/* Size of the sample's encoding in that encapsulation, the 4-byte encapsulation header excluded;
+ * 0 when it cannot be serialized. */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self,
+                                                                    DDS_UnsignedShort encapsulation_id);
+
+/* Copy and equality: other must be of an equal type. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
+
+/* CDR form: the encapsulation header (`encapsulation_id`: 0/1 XCDR1, 2/3 XCDR1 parameter list, 6 to
+ * 11 XCDR2 plain/delimited/parameter list, even big endian, odd little endian; the type's
+ * extensibility decides the body) followed by the body. With a NULL buffer *length receives the
+ * size; a smaller *length gives OUT_OF_RESOURCES and the size. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer,
+                                                              DDS_UnsignedLong *length,
+                                                              DDS_UnsignedShort encapsulation_id);
+/* Replaces the values with those of an encapsulated sample; bytes that do not encode a sample of
+ * the type give BAD_PARAMETER and leave the sample as it was. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer,
+                                                                DDS_UnsignedLong length);
+/* The key hash of the sample (16 octets) for the encapsulation. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
+                                                                 DDS_UnsignedShort encapsulation_id,
+                                                                 DDS_Octet key_hash[16]);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,65 @@
+/* Callbacks through which the core's XCDR interpreter reaches the values of a dynamic sample that
+ * are not plain inline fields: strings (a slot holding a reference to the characters), sequences
+ * (a sequence member record, or a reference to one for an optional sequence) and optional members
+ * (a slot holding a reference to the value). Every buffer comes from the sample's inline memory,
+ * which the interpreter context's memoryContext names (a DDS_DynamicData2MemoryContext). */
+#ifndef redevadi_dynamicdata2_dds_c_dynamic_data2_interpreter_h
+#define redevadi_dynamicdata2_dds_c_dynamic_data2_interpreter_h
+
+#include "redevadi/common/dds_c_dll.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/typecode/dds_c_typecode.h"
+#include "cdr/cdr_interpreter.h"
+
+struct ZIZOInlineMemory;
+
+struct DDS_DynamicData2MemoryContext {
+    struct ZIZOInlineMemory **memory_manager_field;  /* the engine's manager field */
+    DDS_Boolean initialize_reserved;                 /* reserved values are initialized at once */
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* The interpreter context for one call over a sample whose memory the context names. */
+DDSCDllExport void DDS_DynamicData2Interpreter_initializeContext(
+        struct VOXXCdrProgramContext *context, struct DDS_DynamicData2MemoryContext *memory);
+
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_getStringValuePointer(
+        void *container, uint32_t *length, uint32_t offset, void *reserved, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, void *context);
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_getWstringValuePointer(
+        void *container, uint32_t *length, uint32_t offset, void *reserved, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, void *context);
+/* Room for `size` characters including the terminator (wide characters for the wide variant). */
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setStringLength(
+        uint8_t *failed, void *container, uint32_t size, uint32_t offset, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, VOXBoolean sizeToCount, VOXBoolean initialize,
+        void *context);
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setWstringLength(
+        uint8_t *failed, void *container, uint32_t size, uint32_t offset, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, VOXBoolean sizeToCount, VOXBoolean initialize,
+        void *context);
+/* Empties a string or optional slot, releasing its buffer with `release`. */
+DDSCDllExport void DDS_DynamicData2Interpreter_finalizeMember(
+        void *container, uint32_t offset, const DDS_TypeCodeMember *member, VOXBoolean release, void *context);
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+        void *container, uint32_t *length, uint32_t offset, void *reserved, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, void *context);
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_getSequenceMemberValuePointer(
+        void *container, uint32_t *count, uint32_t offset, void *reserved, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, VOXBoolean allocate, void *context);
+DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceMemberElementCount(
+        uint8_t *failed, void *container, uint32_t count, uint32_t offset, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, void *context, uint32_t elementSize);
+DDSCDllExport void DDS_DynamicData2Interpreter_finalizeSequence(
+        void *container, uint32_t offset, const DDS_TypeCodeMember *member, VOXBoolean release, void *context);
+
+/* The record of the sequence in a slot: inline, or behind the slot's reference for an optional
+ * member (created when `allocate`). NULL when there is none. */
+DDSCDllExport struct DDS_DynamicData2SequenceMember *DDS_DynamicData2Interpreter_sequenceRecord(
+        void *container, uint32_t offset, const DDS_TypeCodeMember *member, DDS_Boolean allocate,
+        struct ZIZOInlineMemory **manager);
+
+DDS_EXTERN_C_END
+
+#endif

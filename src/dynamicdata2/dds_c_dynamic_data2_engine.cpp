@@ -1,0 +1,2120 @@
+/* The dynamic data engine: binding to a private laid-out copy of the type, member resolution
+ * (names, ids, member paths), values, unions, and the CDR form through the core's interpreter.
+ *
+ * Storage kinds of a member slot, as laid out: a text slot (string, wide string) holds a reference
+ * to the characters; a sequence slot holds a sequence member record, or for an optional sequence a
+ * reference to one; any other optional member's slot holds a reference to its value; every other
+ * member is inline. The interpreter callbacks and this file reach them the same way. */
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cdr/cdr_interpreter.h"
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
+#include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "zizo/zizo_inline_memory.h"
+
+struct DDS_DynamicData2 {
+    const DDS_TypeCode *_userType;
+    DDS_TypeCode *_copy;              // the private copy, laid out
+    DDS_TypeCode *_type;              // the copy with aliases followed
+    ZIZOInlineMemory *_memoryManager;
+    char *_value;
+    VOXXCdrInterpreterPrograms _programs;
+    DDS_DynamicDataProperty_t _property;
+    DDS_DynamicData2MemoryContext _memoryContext;
+};
+
+namespace {
+
+constexpr int kMaxDepth = 100;
+constexpr size_t kMaxPathSteps = 100;
+
+using TC = DDS_TypeCode;
+
+DDS_TCKind kindOf(const TC *tc)
+{
+    return tc == nullptr ? DDS_TK_NULL : static_cast<DDS_TCKind>(tc->_kind & VOX_CDR_TYPECODE_KIND_MASK);
+}
+
+TC *resolve(TC *tc)
+{
+    for (int i = 0; tc != nullptr && i < kMaxDepth; ++i) {
+        if (kindOf(tc) != DDS_TK_ALIAS) {
+            return tc;
+        }
+        tc = tc->_typeCode;
+    }
+    return nullptr;
+}
+
+bool isText(DDS_TCKind kind)
+{
+    return kind == DDS_TK_STRING || kind == DDS_TK_WSTRING;
+}
+
+uint32_t primitiveWidth(DDS_TCKind kind)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
+    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
+    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_FLOAT: case DDS_TK_ENUM: return 4;
+    case DDS_TK_DOUBLE: case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
+    case DDS_TK_LONGDOUBLE: return 16;
+    default: return 0;
+    }
+}
+
+// Slot size of a value of the type as laid out.
+uint32_t slotSize(const TC *tc)
+{
+    DDS_TCKind kind = kindOf(tc);
+    if (primitiveWidth(kind) != 0) {
+        return primitiveWidth(kind);
+    }
+    if (isText(kind)) {
+        return 4;
+    }
+    return tc->_sampleAccessInfo != nullptr ? tc->_sampleAccessInfo->typeSize : 0;
+}
+
+bool isAggregate(DDS_TCKind kind)
+{
+    return kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE;
+}
+
+bool isUnbounded(uint32_t bound)
+{
+    return bound == 0 || bound >= 0x7FFFFFFFu;
+}
+
+const char *typeName(const TC *tc)
+{
+    return DDS_TypeCodeSupport2_get_type_name_for_logging(tc);
+}
+
+// The interpreter context of one call over the engine's memory.
+struct CallContext {
+    VOXXCdrProgramContext program;
+    explicit CallContext(const DDS_DynamicData2 *self)
+    {
+        DDS_DynamicData2Interpreter_initializeContext(
+                &program, const_cast<DDS_DynamicData2MemoryContext *>(&self->_memoryContext));
+    }
+};
+
+/* Members of a structure or value type in id order (base members first). */
+struct MemberRef {
+    TC *declaring;
+    uint32_t index;
+};
+
+bool flatten(TC *tc, std::vector<MemberRef> &out, int depth = 0)
+{
+    if (depth > kMaxDepth) {
+        return false;
+    }
+    if (kindOf(tc) == DDS_TK_VALUE) {
+        TC *base = resolve(tc->_typeCode);
+        if (base != nullptr && isAggregate(kindOf(base)) && !flatten(base, out, depth + 1)) {
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        out.push_back(MemberRef {tc, i});
+    }
+    return true;
+}
+
+/* Unions. */
+
+uint32_t discriminatorWidth(const TC *unionType)
+{
+    return primitiveWidth(kindOf(resolve(unionType->_typeCode)));
+}
+
+int64_t readDiscriminator(const TC *unionType, const char *value)
+{
+    const TC *d = resolve(unionType->_typeCode);
+    DDS_TCKind kind = kindOf(d);
+    switch (primitiveWidth(kind)) {
+    case 1: return static_cast<uint8_t>(value[0]);
+    case 2: {
+        if (kind == DDS_TK_SHORT) { int16_t v; std::memcpy(&v, value, 2); return v; }
+        uint16_t v; std::memcpy(&v, value, 2); return v;
+    }
+    case 4: { int32_t v; std::memcpy(&v, value, 4); return kind == DDS_TK_ULONG ? static_cast<uint32_t>(v) : v; }
+    default: { int64_t v; std::memcpy(&v, value, 8); return v; }
+    }
+}
+
+void writeDiscriminator(const TC *unionType, char *value, DDS_Long label)
+{
+    switch (discriminatorWidth(unionType)) {
+    case 1: { uint8_t v = static_cast<uint8_t>(label); std::memcpy(value, &v, 1); break; }
+    case 2: { uint16_t v = static_cast<uint16_t>(label); std::memcpy(value, &v, 2); break; }
+    case 4: std::memcpy(value, &label, 4); break;
+    default: { int64_t v = label; std::memcpy(value, &v, 8); break; }
+    }
+}
+
+uint64_t widthMask(uint32_t width)
+{
+    return width >= 8 ? ~0ull : (1ull << (8 * width)) - 1u;
+}
+
+int32_t labelAt(const DDS_TypeCodeMember &m, uint32_t i)
+{
+    return m._labelCount < 2 ? m._label : m._labels[i];
+}
+
+// The member a discriminator value selects: the one listing it, else the default, else -1.
+int32_t selectedBy(const TC *u, int64_t value)
+{
+    uint64_t mask = widthMask(discriminatorWidth(u));
+    for (uint32_t i = 0; i < u->_memberCount; ++i) {
+        const DDS_TypeCodeMember &m = u->_members[i];
+        for (uint32_t l = 0; l < m._labelCount; ++l) {
+            if ((static_cast<uint64_t>(static_cast<int64_t>(labelAt(m, l))) & mask) ==
+                (static_cast<uint64_t>(value) & mask)) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    return u->_defaultIndex >= 0 && static_cast<uint32_t>(u->_defaultIndex) < u->_memberCount ? u->_defaultIndex : -1;
+}
+
+// A discriminator value that selects member `index`: its first label, or for the default member
+// without labels the smallest non-negative value that no label names.
+DDS_Long labelFor(const TC *u, int32_t index)
+{
+    const DDS_TypeCodeMember &m = u->_members[index];
+    if (m._labelCount > 0) {
+        return labelAt(m, 0);
+    }
+    for (DDS_Long v = 0; v < 0x7FFFFFFF; ++v) {
+        if (selectedBy(u, v) == index) {
+            return v;
+        }
+    }
+    return 0;
+}
+
+// The initial discriminator: the one selecting the default member, else the first member's first
+// label (none: 0).
+DDS_Long initialDiscriminator(const TC *u)
+{
+    if (u->_defaultIndex >= 0 && static_cast<uint32_t>(u->_defaultIndex) < u->_memberCount) {
+        return labelFor(u, u->_defaultIndex);
+    }
+    return u->_memberCount > 0 ? labelFor(u, 0) : 0;
+}
+
+uint32_t branchOffset(const TC *u)
+{
+    return u->_sampleAccessInfo->memberAccessInfos[u->_memberCount > 0 ? 1 : 0].offset;
+}
+
+// Gives a freshly zeroed value its initial state: unions select their initial member.
+void initializeValue(TC *tc, char *value, int depth)
+{
+    tc = resolve(tc);
+    if (tc == nullptr || value == nullptr || depth > kMaxDepth) {
+        return;
+    }
+    DDS_TCKind kind = kindOf(tc);
+    if (isAggregate(kind)) {
+        std::vector<MemberRef> members;
+        flatten(tc, members);
+        for (const MemberRef &ref : members) {
+            const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
+            TC *type = resolve(m._typeCode);
+            DDS_TCKind k = kindOf(type);
+            if (m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || !(isAggregate(k) || k == DDS_TK_UNION ||
+                                                                      k == DDS_TK_ARRAY)) {
+                continue;
+            }
+            initializeValue(type, value + ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset,
+                            depth + 1);
+        }
+    } else if (kind == DDS_TK_UNION) {
+        DDS_Long d = initialDiscriminator(tc);
+        writeDiscriminator(tc, value + tc->_sampleAccessInfo->memberAccessInfos[0].offset, d);
+        int32_t selected = selectedBy(tc, d);
+        if (selected >= 0) {
+            initializeValue(tc->_members[selected]._typeCode, value + branchOffset(tc), depth + 1);
+        }
+    } else if (kind == DDS_TK_ARRAY) {
+        TC *element = resolve(tc->_typeCode);
+        DDS_TCKind ek = kindOf(element);
+        if (isAggregate(ek) || ek == DDS_TK_UNION || ek == DDS_TK_ARRAY) {
+            uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
+            uint32_t stride = slotSize(element);
+            for (uint32_t i = 0; i < count; ++i) {
+                initializeValue(element, value + uint64_t {i} * stride, depth + 1);
+            }
+        }
+    }
+}
+
+/* The place of a member: everything needed to read, create or write its value. */
+struct Place {
+    TC *owner = nullptr;                      // the container type
+    TC *type = nullptr;                       // the member type, aliases followed
+    char *container = nullptr;                // value address of the container (element buffer of a sequence)
+    uint32_t offset = 0;                      // of the member's slot in the container
+    const DDS_TypeCodeMember *member = nullptr;  // structure or union member; NULL for an element
+    DDS_DynamicDataMemberId id = 0;
+    const char *name = nullptr;
+    bool optional = false;                    // an optional structure member
+    bool branch = false;                      // a union member
+    bool selected = true;                     // a union member the discriminator selects
+    bool sameMember = true;                   // ... or another label of the member it selects
+    int32_t memberIndex = -1;                 // union member index
+    DDS_Long label = 0;                       // union: the discriminator value to set
+    DDS_DynamicData2SequenceMember *sequence = nullptr;  // an element's sequence
+    uint32_t elementIndex = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(const DDS_DynamicData2 *self) : self_(const_cast<DDS_DynamicData2 *>(self)), ctx_(self) {}
+
+    DDS_ReturnCode_t locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out);
+    // The value address of a place (NULL: absent), created when asked.
+    char *valueOf(const Place &place, bool create);
+    DDS_DynamicData2SequenceMember *sequenceOf(const Place &place, bool create);
+    DDS_ReturnCode_t select(Place &place);
+    bool programsFor(TC *node, VOXXCdrInterpreterPrograms *programs);
+    void finalizeValue(TC *node, char *value);
+    bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
+    VOXXCdrProgramContext *context() { return &ctx_.program; }
+    DDS_DynamicData2 *self() { return self_; }
+
+private:
+    DDS_ReturnCode_t step(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
+                          DDS_DynamicDataMemberId id, bool create, Place *out);
+    DDS_DynamicData2 *self_;
+    CallContext ctx_;
+};
+
+bool Engine::programsFor(TC *node, VOXXCdrInterpreterPrograms *programs)
+{
+    std::memset(programs, 0, sizeof *programs);
+    return VOXXCdrInterpreterPrograms_initializeFromPrograms(programs, node, &self_->_programs, 0) != 0;
+}
+
+void Engine::finalizeValue(TC *node, char *value)
+{
+    VOXXCdrInterpreterPrograms programs;
+    if (programsFor(node, &programs)) {
+        VOXXCdrInterpreter_finalizeSample(&programs, value, context());
+    }
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+}
+
+bool Engine::ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length)
+{
+    TC *element = resolve(seqType->_typeCode);
+    uint32_t width = slotSize(element);
+    if (width == 0) {
+        return false;
+    }
+    uint32_t old = seq->length;
+    seq->member_size = width;
+    uint32_t maximum = seq->maximum > length ? seq->maximum : length;
+    if (DDS_DynamicData2SequenceMember_ensureLength(seq, seqType, &self_->_memoryManager, length, maximum,
+                                                    DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_SEQUENCE_ENSURE_LENGTH_uu, length, maximum);
+        return false;
+    }
+    if (length > old) {
+        char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self_->_memoryManager));
+        std::memset(buffer + uint64_t {old} * width, 0, uint64_t {length - old} * width);
+        for (uint32_t i = old; i < length; ++i) {
+            initializeValue(element, buffer + uint64_t {i} * width, 0);
+        }
+    }
+    return true;
+}
+
+DDS_DynamicData2SequenceMember *Engine::sequenceOf(const Place &place, bool create)
+{
+    return DDS_DynamicData2Interpreter_sequenceRecord(place.container, place.offset,
+                                                      place.optional ? place.member : nullptr, create ? 1 : 0,
+                                                      &self_->_memoryManager);
+}
+
+char *Engine::valueOf(const Place &place, bool create)
+{
+    DDS_TCKind kind = kindOf(place.type);
+    if (place.sequence != nullptr) {
+        // An element: present below the sequence's length.
+        if (place.elementIndex >= place.sequence->length) {
+            if (!create || !ensureElements(place.sequence, place.owner, place.elementIndex + 1)) {
+                return nullptr;
+            }
+        }
+        char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(place.sequence,
+                                                                                     self_->_memoryManager));
+        return buffer != nullptr ? buffer + uint64_t {place.elementIndex} * place.sequence->member_size : nullptr;
+    }
+    if (kind == DDS_TK_SEQUENCE) {
+        return reinterpret_cast<char *>(sequenceOf(place, create));
+    }
+    if (isText(kind) || !place.optional) {
+        return place.container + place.offset;
+    }
+    VOXXCdrMemberValue mv = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+            place.container, nullptr, place.offset, nullptr, place.type, place.member, create ? VOX_TRUE : VOX_FALSE,
+            context());
+    if (!mv.nil && create && mv.value != nullptr) {
+        // A new optional value: its initial state (the buffer is zeroed).
+        initializeValue(place.type, static_cast<char *>(mv.value), 0);
+    }
+    return mv.nil ? nullptr : static_cast<char *>(mv.value);
+}
+
+// Makes the union member of a place the selected one (the union's values are finalized and
+// cleared, the discriminator takes the place's label, the member its initial value).
+DDS_ReturnCode_t Engine::select(Place &place)
+{
+    if (!place.branch || place.selected) {
+        return DDS_RETCODE_OK;
+    }
+    TC *u = place.owner;
+    char *value = place.container;
+    if (place.sameMember) {
+        // Another label of the selected member: only the discriminator changes.
+        writeDiscriminator(u, value + u->_sampleAccessInfo->memberAccessInfos[0].offset, place.label);
+        place.selected = true;
+        return DDS_RETCODE_OK;
+    }
+    finalizeValue(u, value);
+    std::memset(value, 0, u->_sampleAccessInfo->typeSize);
+    writeDiscriminator(u, value + u->_sampleAccessInfo->memberAccessInfos[0].offset, place.label);
+    initializeValue(place.type, value + place.offset, 0);
+    place.selected = true;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
+                              DDS_DynamicDataMemberId id, bool create, Place *out)
+{
+    Place place;
+    place.owner = ownerType;
+    place.container = ownerValue;
+    place.id = id;
+    place.name = name;
+    DDS_TCKind kind = kindOf(ownerType);
+    if (isAggregate(kind)) {
+        if (name == nullptr && id == 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                             "Either the member_id or the member_name must be specified.");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        std::vector<MemberRef> members;
+        if (!flatten(ownerType, members)) {
+            return DDS_RETCODE_ERROR;
+        }
+        int64_t found = -1;
+        if (name != nullptr) {
+            for (size_t i = 0; i < members.size(); ++i) {
+                const char *n = members[i].declaring->_members[members[i].index]._name;
+                if (n != nullptr && std::strcmp(n, name) == 0) {
+                    found = static_cast<int64_t>(i);
+                    break;
+                }
+            }
+            if (found < 0 || (id != 0 && found != id - 1)) {
+                return DDS_RETCODE_NO_DATA;
+            }
+        } else {
+            if (static_cast<uint64_t>(id) > members.size()) {
+                return DDS_RETCODE_NO_DATA;
+            }
+            found = id - 1;
+        }
+        const MemberRef &ref = members[static_cast<size_t>(found)];
+        place.member = &ref.declaring->_members[ref.index];
+        place.offset = ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset;
+        place.type = resolve(place.member->_typeCode);
+        place.optional = place.member->_memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+        place.id = static_cast<DDS_DynamicDataMemberId>(found + 1);
+        place.name = place.member->_name;
+    } else if (kind == DDS_TK_UNION) {
+        int32_t index = -1;
+        if (name != nullptr) {
+            for (uint32_t i = 0; i < ownerType->_memberCount; ++i) {
+                if (ownerType->_members[i]._name != nullptr && std::strcmp(ownerType->_members[i]._name, name) == 0) {
+                    index = static_cast<int32_t>(i);
+                }
+            }
+            if (index < 0) {
+                return DDS_RETCODE_NO_DATA;
+            }
+        }
+        if (id != 0) {
+            int32_t byLabel = selectedBy(ownerType, id);
+            if (byLabel < 0) {
+                return DDS_RETCODE_NO_DATA;
+            }
+            if (index >= 0 && index != byLabel) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                                 static_cast<int>(id), name);
+                return DDS_RETCODE_ERROR;
+            }
+            index = byLabel;
+        }
+        if (index < 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                             "Either the member_id or the member_name must be specified.");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        int64_t current = readDiscriminator(ownerType, ownerValue + ownerType->_sampleAccessInfo->memberAccessInfos[0].offset);
+        int32_t selected = selectedBy(ownerType, current);
+        place.branch = true;
+        place.memberIndex = index;
+        place.member = &ownerType->_members[index];
+        place.type = resolve(place.member->_typeCode);
+        place.offset = ownerType->_sampleAccessInfo->memberAccessInfos[index + 1].offset;
+        place.name = place.member->_name;
+        // Setting by label writes that label; by name keeps the current value when it selects it.
+        place.selected = selected == index && (id == 0 || current == id);
+        place.sameMember = selected == index;
+        place.label = id != 0 ? id : labelFor(ownerType, index);
+        place.id = place.label;
+        if (!place.selected && !create) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
+                        place.name != nullptr ? place.name : "", static_cast<int>(place.label), static_cast<int>(current));
+        }
+    } else if (kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE) {
+        const char *what = kind == DDS_TK_ARRAY ? "A member of an array may not be referenced by name"
+                                                : "A member of a sequence may not be referenced by name";
+        if (name != nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
+            return DDS_RETCODE_NO_DATA;
+        }
+        if (id == 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                             kind == DDS_TK_ARRAY ? "Member IDs for an array must be greater than 0 "
+                                                  : "Member IDs for sequences must be greater than 0 ");
+            return DDS_RETCODE_NO_DATA;
+        }
+        uint32_t index = static_cast<uint32_t>(id - 1);
+        place.type = resolve(ownerType->_typeCode);
+        if (kind == DDS_TK_ARRAY) {
+            if (index >= DDS_TypeCode_element_count(ownerType, nullptr)) {
+                return DDS_RETCODE_NO_DATA;
+            }
+            place.offset = static_cast<uint32_t>(uint64_t {index} * slotSize(place.type));
+        } else {
+            uint32_t bound = ownerType->_length;
+            if ((!isUnbounded(bound) && index >= bound) || seq == nullptr) {
+                return DDS_RETCODE_NO_DATA;
+            }
+            place.sequence = seq;
+            place.elementIndex = index;
+            place.container = nullptr;
+        }
+    } else {
+        return DDS_RETCODE_NO_DATA;
+    }
+    if (place.type == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    (void) create;
+    *out = place;
+    return DDS_RETCODE_OK;
+}
+
+// One step of a member path.
+struct PathStep {
+    std::string name;
+    bool isIndex = false;
+    uint32_t index = 0;
+};
+
+bool parsePath(const char *path, std::vector<PathStep> &steps)
+{
+    const char *p = path;
+    bool expectName = true;
+    while (*p != '\0') {
+        if (steps.size() >= kMaxPathSteps) {
+            return false;
+        }
+        PathStep s;
+        if (*p == '[') {
+            ++p;
+            uint64_t v = 0;
+            const char *digits = p;
+            while (*p >= '0' && *p <= '9') {
+                v = v * 10 + static_cast<uint64_t>(*p - '0');
+                if (v > 0x7FFFFFFEu) {
+                    return false;
+                }
+                ++p;
+            }
+            if (p == digits || *p != ']') {
+                return false;
+            }
+            ++p;
+            s.isIndex = true;
+            s.index = static_cast<uint32_t>(v);
+            expectName = false;
+        } else {
+            if (*p == '.') {
+                if (steps.empty()) {
+                    return false;
+                }
+                ++p;
+            } else if (!expectName) {
+                return false;
+            }
+            const char *start = p;
+            while (*p != '\0' && *p != '.' && *p != '[') {
+                ++p;
+            }
+            if (p == start) {
+                return false;
+            }
+            s.name.assign(start, p);
+            expectName = false;
+        }
+        steps.push_back(std::move(s));
+    }
+    return !steps.empty();
+}
+
+DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out)
+{
+    TC *type = self_->_type;
+    char *value = self_->_value;
+    if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
+        DDS_ReturnCode_t rc = step(type, value, nullptr, name, id, create, out);
+        if (rc == DDS_RETCODE_NO_DATA) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
+                             name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
+        }
+        return rc;
+    }
+    std::vector<PathStep> steps;
+    if (!parsePath(name, steps)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2SequenceMember *seq = nullptr;
+    uint32_t base = self_->_property.one_based_indexing ? 1u : 0u;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const PathStep &s = steps[i];
+        Place place;
+        DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+        if (s.isIndex) {
+            if (s.index < base) {
+                rc = DDS_RETCODE_NO_DATA;
+            } else {
+                rc = step(type, value, seq, nullptr, static_cast<DDS_DynamicDataMemberId>(s.index - base + 1), create,
+                          &place);
+            }
+        } else {
+            rc = step(type, value, seq, s.name.c_str(), 0, create, &place);
+        }
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+            return rc;
+        }
+        if (i + 1 == steps.size()) {
+            *out = place;
+            return DDS_RETCODE_OK;
+        }
+        if (create && select(place) != DDS_RETCODE_OK) {
+            return DDS_RETCODE_ERROR;
+        }
+        if (place.branch && !place.selected) {
+            return DDS_RETCODE_NO_DATA;
+        }
+        char *next = valueOf(place, create);
+        if (next == nullptr) {
+            return DDS_RETCODE_NO_DATA;
+        }
+        type = place.type;
+        if (kindOf(type) == DDS_TK_SEQUENCE) {
+            seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(next);
+            value = nullptr;
+        } else {
+            seq = nullptr;
+            value = next;
+        }
+    }
+    return DDS_RETCODE_NO_DATA;
+}
+
+/* Argument checks shared by the operations. */
+
+bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return false;
+    }
+    if (id < 0) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_id");
+        return false;
+    }
+    return true;
+}
+
+// Whether a member of `stored` kind may be read as `requested` without losing its value.
+bool readable(DDS_TCKind stored, DDS_TCKind requested)
+{
+    if (stored == requested) {
+        return stored != DDS_TK_ENUM;
+    }
+    auto any = [stored](std::initializer_list<DDS_TCKind> kinds) {
+        for (DDS_TCKind k : kinds) {
+            if (k == stored) {
+                return true;
+            }
+        }
+        return false;
+    };
+    switch (requested) {
+    case DDS_TK_SHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET});
+    case DDS_TK_USHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET});
+    case DDS_TK_LONG: return any({DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
+    case DDS_TK_ULONG: return any({DDS_TK_USHORT, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
+    case DDS_TK_LONGLONG:
+        return any({DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_LONG, DDS_TK_ULONG, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR,
+                    DDS_TK_ENUM});
+    case DDS_TK_ULONGLONG:
+        return any({DDS_TK_USHORT, DDS_TK_ULONG, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
+    case DDS_TK_DOUBLE: return any({DDS_TK_FLOAT});
+    default: return false;
+    }
+}
+
+bool isEnumerator(const TC *enumType, DDS_Long value)
+{
+    for (uint32_t i = 0; i < enumType->_memberCount; ++i) {
+        if (enumType->_members[i]._ordinal == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char *function)
+{
+    if (stored == DDS_TK_ENUM) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE);
+    } else {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(stored),
+                            DDS_TypeCodeSupport2_stringifyTypeKind(requested));
+    }
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+}
+
+DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *function)
+{
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+    return set && rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
+}
+
+DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                              DDS_TCKind requested, const void *value, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, function);
+    }
+    DDS_TCKind stored = kindOf(place.type);
+    if (stored == DDS_TK_ENUM) {
+        DDS_Long v = 0;
+        std::memcpy(&v, value, 4);
+        if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
+            return refuseKind(stored, requested, function);
+        }
+        if (!isEnumerator(place.type, v)) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d,
+                                static_cast<int>(v));
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+    } else if (stored != requested) {
+        return refuseKind(stored, requested, function);
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *target = e.valueOf(place, true);
+    if (target == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(target, value, primitiveWidth(stored));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
+                              DDS_TCKind requested, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (out == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "valueOut");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, function);
+    }
+    DDS_TCKind stored = kindOf(place.type);
+    if (!readable(stored, requested)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(stored));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *source = e.valueOf(place, false);
+    if (source == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    if (stored == requested) {
+        std::memcpy(out, source, primitiveWidth(stored));
+        return DDS_RETCODE_OK;
+    }
+    // Widening conversions: sign-extend signed sources, zero-extend the others.
+    int64_t wide = 0;
+    switch (stored) {
+    case DDS_TK_SHORT: { int16_t v; std::memcpy(&v, source, 2); wide = v; break; }
+    case DDS_TK_USHORT: case DDS_TK_WCHAR: { uint16_t v; std::memcpy(&v, source, 2); wide = v; break; }
+    case DDS_TK_LONG: case DDS_TK_ENUM: { int32_t v; std::memcpy(&v, source, 4); wide = v; break; }
+    case DDS_TK_ULONG: { uint32_t v; std::memcpy(&v, source, 4); wide = v; break; }
+    case DDS_TK_CHAR: case DDS_TK_OCTET: wide = static_cast<uint8_t>(source[0]); break;
+    case DDS_TK_FLOAT: {
+        float f;
+        std::memcpy(&f, source, 4);
+        double d = f;
+        std::memcpy(out, &d, 8);
+        return DDS_RETCODE_OK;
+    }
+    default: return DDS_RETCODE_ERROR;
+    }
+    switch (primitiveWidth(requested)) {
+    case 2: { int16_t v = static_cast<int16_t>(wide); std::memcpy(out, &v, 2); break; }
+    case 4: { int32_t v = static_cast<int32_t>(wide); std::memcpy(out, &v, 4); break; }
+    default: std::memcpy(out, &wide, 8); break;
+    }
+    return DDS_RETCODE_OK;
+}
+
+// A collection member of that element kind (an enumeration takes long and unsigned long).
+bool collectionOf(const TC *type, DDS_TCKind requested)
+{
+    DDS_TCKind kind = kindOf(type);
+    if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+        return false;
+    }
+    DDS_TCKind element = kindOf(resolve(type->_typeCode));
+    return element == requested || (element == DDS_TK_ENUM && (requested == DDS_TK_LONG || requested == DDS_TK_ULONG));
+}
+
+DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                               DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (values == nullptr && length > 0) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "array");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, function);
+    }
+    if (!collectionOf(place.type, requested)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
+    uint32_t limit = sequence ? place.type->_length : DDS_TypeCode_element_count(place.type, nullptr);
+    if (sequence ? (!isUnbounded(limit) && length > limit) : length != limit) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(length), static_cast<int>(limit));
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                            "Input member length too long");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
+    if (uint64_t {length} * width > 0x7FFFFFFFu) {
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *target = e.valueOf(place, true);
+    if (target == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
+        return DDS_RETCODE_ERROR;
+    }
+    if (sequence) {
+        auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(target);
+        if (!e.ensureElements(seq, place.type, length)) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
+            return DDS_RETCODE_ERROR;
+        }
+        target = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+    }
+    if (length > 0 && target != nullptr) {
+        std::memcpy(target, values, uint64_t {length} * width);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_UnsignedLong *length,
+                               const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
+                               const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (length == nullptr || (values == nullptr && *length > 0)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            length == nullptr ? "length" : "array");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, function);
+    }
+    if (!collectionOf(place.type, requested)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *source = e.valueOf(place, false);
+    if (source == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
+    uint32_t count = 0;
+    if (kindOf(place.type) == DDS_TK_SEQUENCE) {
+        auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(source);
+        count = seq->length;
+        source = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+    } else {
+        count = DDS_TypeCode_element_count(place.type, nullptr);
+    }
+    if (*length < count) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(*length), static_cast<int>(count));
+        *length = count;
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (count > 0 && source != nullptr) {
+        std::memcpy(values, source, uint64_t {count} * width);
+    }
+    *length = count;
+    return DDS_RETCODE_OK;
+}
+
+size_t textUnits(const void *text, bool wide)
+{
+    if (!wide) {
+        return std::strlen(static_cast<const char *>(text));
+    }
+    const auto *units = static_cast<const DDS_Wchar *>(text);
+    size_t n = 0;
+    while (units[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
+                         bool wide, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, function);
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    if (kindOf(place.type) != wanted) {
+        return refuseKind(kindOf(place.type), wanted, function);
+    }
+    size_t length = textUnits(text, wide);
+    uint32_t bound = place.type->_length;
+    if ((!isUnbounded(bound) && length > bound) || length >= 0x3FFFFFFFu) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(length), static_cast<int>(bound));
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                            "Input member length too long");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *slot = e.valueOf(place, true);
+    if (slot == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
+        return DDS_RETCODE_ERROR;
+    }
+    uint8_t failed = 1;
+    auto room = wide ? DDS_DynamicData2Interpreter_setWstringLength : DDS_DynamicData2Interpreter_setStringLength;
+    VOXXCdrMemberValue mv = room(&failed, slot, static_cast<uint32_t>(length + 1), 0, place.type, nullptr, VOX_TRUE,
+                                 VOX_TRUE, VOX_FALSE, e.context());
+    if (failed || mv.value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(mv.value, text, (length + 1) * (wide ? 2 : 1));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
+                         DDS_DynamicDataMemberId id, bool wide, const char *function)
+{
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (*value != nullptr && size == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, function);
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    if (kindOf(place.type) != wanted) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *slot = e.valueOf(place, false);
+    if (slot == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    auto read = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer
+                     : DDS_DynamicData2Interpreter_getStringValuePointer;
+    VOXXCdrMemberValue mv = read(slot, nullptr, 0, nullptr, place.type, nullptr, VOX_FALSE, e.context());
+    if (mv.nil && place.optional) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    static const DDS_Wchar emptyWide = 0;
+    const void *text = !mv.nil ? mv.value : wide ? static_cast<const void *>(&emptyWide) : "";
+    size_t needed = textUnits(text, wide) + 1;
+    if (*value == nullptr) {
+        *value = wide ? static_cast<void *>(DDS_Wstring_alloc(static_cast<DDS_UnsignedLong>(needed - 1)))
+                      : static_cast<void *>(DDS_String_alloc(needed - 1));
+        if (*value == nullptr) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "ensure member size");
+            return DDS_RETCODE_ERROR;
+        }
+    } else if (*size < needed) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(*size), static_cast<int>(needed));
+        *size = static_cast<DDS_UnsignedLong>(needed);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    std::memcpy(*value, text, needed * (wide ? 2 : 1));
+    if (size != nullptr) {
+        *size = static_cast<DDS_UnsignedLong>(needed);
+    }
+    return DDS_RETCODE_OK;
+}
+
+/* Private copy of the type. */
+
+// Walks the copy and gives every string node that the copy shares with other type codes (a static
+// one) a node of its own, since the layout writes into the nodes; refuses other shared nodes that
+// the layout would write into.
+bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth)
+{
+    if (tc == nullptr || depth > kMaxDepth) {
+        return tc == nullptr;
+    }
+    for (TC *v : visited) {
+        if (v == tc) {
+            return true;
+        }
+    }
+    visited.push_back(tc);
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    auto fix = [&](TC **slot) {
+        TC *node = *slot;
+        if (node == nullptr) {
+            return true;
+        }
+        DDS_TCKind kind = kindOf(node);
+        if (DDS_TypeCodeFactory_is_builtin_typecodeI(node)) {
+            if (isText(kind)) {
+                DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+                TC *fresh = kind == DDS_TK_STRING ? DDS_TypeCodeFactory_create_string_tc(factory, node->_length, &ex)
+                                                  : DDS_TypeCodeFactory_create_wstring_tc(factory, node->_length, &ex);
+                if (fresh == nullptr) {
+                    return false;
+                }
+                *slot = fresh;
+                return true;
+            }
+            if (primitiveWidth(kind) != 0 && kind != DDS_TK_ENUM) {
+                return true;
+            }
+            if (kind == DDS_TK_NULL) {
+                return true;
+            }
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
+                             "static type code inside a dynamic type");
+            return false;
+        }
+        return ownNodes(node, visited, depth + 1);
+    };
+    DDS_TCKind kind = kindOf(tc);
+    if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY || kind == DDS_TK_ALIAS) {
+        return fix(&tc->_typeCode);
+    }
+    if (isAggregate(kind) || kind == DDS_TK_UNION) {
+        if (kind == DDS_TK_VALUE && tc->_typeCode != nullptr && kindOf(tc->_typeCode) != DDS_TK_NULL &&
+            !fix(&tc->_typeCode)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+            tc->_members[i]._isPointer = 0;  // the layout decides what is held by reference
+            if (kind == DDS_TK_UNION && tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+                tc->_members[i]._memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;  // a branch is never optional
+            }
+            if (!fix(&tc->_members[i]._typeCode)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether every optional member of the laid-out copy is reached through callbacks (the
+// interpreter must never read such a slot as a native pointer).
+bool referencesReachable(const TC *tc, std::vector<const TC *> &visited, int depth)
+{
+    tc = resolve(const_cast<TC *>(tc));
+    if (tc == nullptr || depth > kMaxDepth) {
+        return tc == nullptr;
+    }
+    if (std::find(visited.begin(), visited.end(), tc) != visited.end()) {
+        return true;
+    }
+    visited.push_back(tc);
+    DDS_TCKind kind = kindOf(tc);
+    if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+        return referencesReachable(tc->_typeCode, visited, depth + 1);
+    }
+    if (!isAggregate(kind) && kind != DDS_TK_UNION) {
+        return true;
+    }
+    if (kind == DDS_TK_VALUE && !referencesReachable(tc->_typeCode, visited, depth + 1)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const DDS_TypeCodeMember &m = tc->_members[i];
+        const TC *type = resolve(m._typeCode);
+        DDS_TCKind k = kindOf(type);
+        if (m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL && !isText(k) && k != DDS_TK_SEQUENCE) {
+            const VOXXCdrSampleAccessInfo *sai = type != nullptr ? type->_sampleAccessInfo : nullptr;
+            if (sai == nullptr || (sai->flags & VOX_XCDR_SAMPLE_ACCESS_FLAG_SLOT_CALLBACKS) == 0 ||
+                sai->getMemberValuePointer == nullptr) {
+                return false;
+            }
+        }
+        if (!referencesReachable(type, visited, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether no value of the type holds itself inline (a structure member of its own type that is
+// neither optional nor inside a sequence has no finite layout). A depth-first walk: `chain` holds
+// the nodes held inline since the last sequence or optional member, `active` every node being
+// walked (met again through a sequence or optional member: a finite recursion), `done` the nodes
+// whose whole subtree was checked.
+struct CycleWalk {
+    std::vector<const TC *> active;
+    std::vector<const TC *> done;
+
+    static bool has(const std::vector<const TC *> &v, const TC *tc)
+    {
+        return std::find(v.begin(), v.end(), tc) != v.end();
+    }
+
+    bool check(const TC *tc, std::vector<const TC *> &chain, int depth)
+    {
+        tc = resolve(const_cast<TC *>(tc));
+        if (tc == nullptr) {
+            return true;
+        }
+        if (depth > kMaxDepth || has(chain, tc)) {
+            return false;
+        }
+        if (has(done, tc) || has(active, tc)) {
+            return true;
+        }
+        DDS_TCKind kind = kindOf(tc);
+        chain.push_back(tc);
+        active.push_back(tc);
+        bool ok = true;
+        auto through = [&](const TC *child, bool inlineHeld) {
+            if (inlineHeld) {
+                return check(child, chain, depth + 1);
+            }
+            std::vector<const TC *> fresh;
+            return check(child, fresh, depth + 1);
+        };
+        if (kind == DDS_TK_ARRAY) {
+            ok = through(tc->_typeCode, true);
+        } else if (kind == DDS_TK_SEQUENCE) {
+            ok = through(tc->_typeCode, false);
+        } else if (isAggregate(kind) || kind == DDS_TK_UNION) {
+            if (kind == DDS_TK_VALUE && tc->_typeCode != nullptr) {
+                ok = through(tc->_typeCode, true);
+            }
+            for (uint32_t i = 0; ok && i < tc->_memberCount; ++i) {
+                ok = through(tc->_members[i]._typeCode, tc->_members[i]._memberFlags != VOX_CDR_MEMBER_FLAG_OPTIONAL);
+            }
+        }
+        chain.pop_back();
+        active.pop_back();
+        if (ok) {
+            done.push_back(tc);
+        }
+        return ok;
+    }
+};
+
+bool reserveValue(DDS_DynamicData2 *self)
+{
+    uint32_t size = self->_type->_sampleAccessInfo->typeSize;
+    self->_value = static_cast<char *>(ZIZOInlineMemory_reserveBufferI(&self->_memoryManager, size, 1));
+    if (self->_value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds,
+                         static_cast<int>(size), "the sample");
+        return false;
+    }
+    initializeValue(self->_type, self->_value, 0);
+    return true;
+}
+
+void destroyCopy(DDS_DynamicData2 *self)
+{
+    VOXXCdrInterpreterPrograms_finalize(&self->_programs);
+    if (self->_copy != nullptr) {
+        DDS_TypeCode_delete_sample_access_information(self->_copy, nullptr);
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), self->_copy, &ex);
+        self->_copy = nullptr;
+    }
+}
+
+/* CDR. */
+
+bool isXcdr2(uint16_t id)
+{
+    return id >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE && id <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE;
+}
+
+bool validEncapsulation(uint16_t id)
+{
+    return id <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE || isXcdr2(id);
+}
+
+DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
+{
+    VOXXCdrInterpreterPrograms programs;
+    bool top = node == e.self()->_type;
+    if (!top && !e.programsFor(node, &programs)) {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+        return DDS_RETCODE_ERROR;
+    }
+    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(use, value, isXcdr2(encapsulation) ? 2 : 1,
+                                                                          0, e.context());
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    if (size > 0 && size <= 0x7FFFFFFBu) {
+        out.assign(size + 4u, 0);
+        out[0] = static_cast<char>(encapsulation >> 8);
+        out[1] = static_cast<char>(encapsulation & 0xFF);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data() + 4, size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        if (VOXXCdrInterpreter_serialize(use, value, &stream, e.context())) {
+            rc = DDS_RETCODE_OK;
+        }
+    }
+    if (!top) {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+    }
+    return rc;
+}
+
+// Reads an encapsulated value of `node` into `value`. The bytes are read into a scratch value
+// first, which replaces the old value only when they were all read: bytes that do not encode a
+// value leave it as it was. (Slots hold references into the manager, never addresses of
+// themselves, so a value moves by copying its bytes.)
+DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *buffer, uint32_t length)
+{
+    if (length < 4) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    uint16_t encapsulation = static_cast<uint16_t>((static_cast<uint8_t>(buffer[0]) << 8) | static_cast<uint8_t>(buffer[1]));
+    if (!validEncapsulation(encapsulation)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    VOXXCdrInterpreterPrograms programs;
+    bool top = node == e.self()->_type;
+    if (!top && !e.programsFor(node, &programs)) {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+        return DDS_RETCODE_ERROR;
+    }
+    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    uint32_t size = slotSize(node);
+    char *scratch = size != 0 ? static_cast<char *>(ZIZOInlineMemory_reserveBufferI(&e.self()->_memoryManager, size, 1))
+                              : nullptr;
+    DDS_ReturnCode_t rc = DDS_RETCODE_OUT_OF_RESOURCES;
+    if (scratch != nullptr) {
+        initializeValue(node, scratch, 0);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, const_cast<char *>(buffer) + 4, length - 4);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        bool ok = VOXXCdrInterpreter_deserialize(use, scratch, &stream, e.context()) != 0;
+        e.finalizeValue(node, ok ? value : scratch);
+        if (ok) {
+            std::memcpy(value, scratch, size);
+        }
+        ZIZOInlineMemBuffer_release(scratch);
+        rc = ok ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!top) {
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+    }
+    return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
+{
+    if (type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type");
+        return nullptr;
+    }
+    const DDS_DynamicDataProperty_t &p = property != nullptr ? *property : DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    if (!DDS_DynamicData2_verify_propertiesI(&p, __func__)) {
+        return nullptr;
+    }
+    DDS_DynamicData2 *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_DynamicData2)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "DDS_DynamicData2");
+        return nullptr;
+    }
+    std::memset(self, 0, sizeof *self);
+    self->_userType = type;
+    self->_property = p;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    self->_copy = DDS_TypeCodeFactory_clone_tc_optimizedI(DDS_TypeCodeFactory_get_instance(), type, DDS_BOOLEAN_TRUE,
+                                                          &ex);
+    std::vector<TC *> visited;
+    self->_type = resolve(self->_copy);
+    DDS_TCKind kind = kindOf(self->_type);
+    bool ok = self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
+              (isAggregate(kind) || kind == DDS_TK_UNION) && ownNodes(self->_copy, visited, 0);
+    std::vector<const TC *> chain;
+    CycleWalk cycles;
+    ok = ok && cycles.check(self->_type, chain, 0);
+    if (!ok) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(resolve(const_cast<TC *>(type)))));
+    }
+    ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE;
+    std::vector<const TC *> checked;
+    ok = ok && referencesReachable(self->_type, checked, 0) &&
+         VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
+    if (ok) {
+        DDS_DynamicData2ManagerProperty managerProperty;
+        DDS_DynamicData2_getManagerProperty(&managerProperty, &p);
+        ZIZOInlineMemoryProperty memoryProperty = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
+        memoryProperty.initialSize = static_cast<size_t>(managerProperty.initial_size);
+        memoryProperty.maximumSize = static_cast<size_t>(managerProperty.max_size);
+        memoryProperty.growthPercent = managerProperty.growth_percent;
+        self->_memoryManager = ZIZOInlineMemory_new(&memoryProperty);
+        self->_memoryContext.memory_manager_field = &self->_memoryManager;
+        self->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
+        ok = self->_memoryManager != nullptr && reserveValue(self);
+    }
+    if (!ok) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
+        DDS_DynamicData2_delete(self);
+        return nullptr;
+    }
+    return self;
+}
+
+void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->_memoryManager != nullptr) {
+        ZIZOInlineMemory_delete(self->_memoryManager);
+    }
+    destroyCopy(self);
+    VOXOsapiHeap_freeStructure(self);
+}
+
+const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self)
+{
+    return self != nullptr ? self->_userType : nullptr;
+}
+
+const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self)
+{
+    return self != nullptr ? self->_type : nullptr;
+}
+
+DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
+{
+    return self != nullptr ? kindOf(self->_type) : DDS_TK_NULL;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOInlineMemory_reset(self->_memoryManager);
+    self->_value = nullptr;
+    return reserveValue(self) ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, const char *member_name,
+                                                        DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, __func__);
+    }
+    if (!place.optional) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member (not optional)");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DDS_TCKind kind = kindOf(place.type);
+    char *value = e.valueOf(place, false);
+    if (value == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (kind == DDS_TK_SEQUENCE) {
+        e.finalizeValue(place.type, value);
+        DDS_DynamicData2Interpreter_finalizeSequence(place.container, place.offset, place.member, VOX_TRUE, e.context());
+    } else if (isText(kind)) {
+        DDS_DynamicData2Interpreter_finalizeMember(place.container, place.offset, place.member, VOX_TRUE, e.context());
+    } else {
+        e.finalizeValue(place.type, value);
+        DDS_DynamicData2Interpreter_finalizeMember(place.container, place.offset, place.member, VOX_TRUE, e.context());
+    }
+    return DDS_RETCODE_OK;
+}
+
+#define DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(NAME, TYPE, KIND) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
+                                                 DDS_DynamicDataMemberId member_id, TYPE value) \
+    { \
+        return setPrimitive(self, member_name, member_id, KIND, &value, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, const char *member_name, \
+                                                 DDS_DynamicDataMemberId member_id) \
+    { \
+        return getPrimitive(self, value, member_name, member_id, KIND, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
+                                                       const TYPE *values) \
+    { \
+        return setCollection(self, member_name, member_id, KIND, length, values, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, TYPE *values, \
+                                                       DDS_UnsignedLong *length, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id) \
+    { \
+        return getCollection(self, values, length, member_name, member_id, KIND, __func__); \
+    }
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ushort, DDS_UnsignedShort, DDS_TK_USHORT)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulong, DDS_UnsignedLong, DDS_TK_ULONG)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(float, DDS_Float, DDS_TK_FLOAT)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(double, DDS_Double, DDS_TK_DOUBLE)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(boolean, DDS_Boolean, DDS_TK_BOOLEAN)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(char, DDS_Char, DDS_TK_CHAR)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(octet, DDS_Octet, DDS_TK_OCTET)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulonglong, DDS_UnsignedLongLong, DDS_TK_ULONGLONG)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(wchar, DDS_Wchar, DDS_TK_WCHAR)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longdouble, DDS_LongDouble, DDS_TK_LONGDOUBLE)
+#undef DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE
+
+DDS_ReturnCode_t DDS_DynamicData2_set_string(DDS_DynamicData2 *self, const char *member_name,
+                                             DDS_DynamicDataMemberId member_id, const char *value)
+{
+    return setText(self, member_name, member_id, value != nullptr ? value : "", false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_wstring(DDS_DynamicData2 *self, const char *member_name,
+                                              DDS_DynamicDataMemberId member_id, const DDS_Wchar *value)
+{
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return setText(self, member_name, member_id, value, true, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_string(const DDS_DynamicData2 *self, char **value, DDS_UnsignedLong *size,
+                                             const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_Wchar **value, DDS_UnsignedLong *size,
+                                              const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, true, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
+                                                     DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, __func__);
+    }
+    if (kindOf(place.type) != kindOf(value->_type)) {
+        return refuseKind(kindOf(place.type), kindOf(value->_type), __func__);
+    }
+    Engine source(value);
+    std::vector<char> bytes;
+    if (serializeValue(source, value->_type, value->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    // The value must be a value of the member's type: check the bytes before anything changes.
+    VOXXCdrInterpreterPrograms programs;
+    bool fits = e.programsFor(place.type, &programs);
+    if (fits) {
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 4));
+        VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+        fits = VOXXCdrInterpreter_skip(&programs, &stream) &&
+               VOXCdrStream_getCurrentPositionOffset(&stream) == bytes.size() - 4;
+    }
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+    if (!fits) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value (not of the member's type)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *target = e.valueOf(place, true);
+    if (target == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    return deserializeValue(e, place.type, target, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 **value,
+                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, false, __func__);
+    }
+    DDS_TCKind kind = kindOf(place.type);
+    if (!isAggregate(kind) && kind != DDS_TK_UNION) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kind));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *source = e.valueOf(place, false);
+    if (source == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    std::vector<char> bytes;
+    if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DynamicData2 *result = DDS_DynamicData2_new(place.type, &self->_property);
+    if (result == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_DynamicData2_from_cdr_buffer(result, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())) !=
+        DDS_RETCODE_OK) {
+        DDS_DynamicData2_delete(result);
+        return DDS_RETCODE_ERROR;
+    }
+    *value = result;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value)
+{
+    return DDS_DynamicData2_set_member_discriminator(self, nullptr, value);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self, const char *member_name,
+                                                           DDS_Long value)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    TC *u = self->_type;
+    char *union_value = self->_value;
+    if (member_name != nullptr && member_name[0] != '\0') {
+        Place place;
+        DDS_ReturnCode_t rc = e.locate(member_name, 0, true, &place);
+        if (rc != DDS_RETCODE_OK) {
+            return locateFailed(rc, true, __func__);
+        }
+        if (kindOf(place.type) == DDS_TK_UNION && e.select(place) == DDS_RETCODE_OK) {
+            union_value = e.valueOf(place, true);
+        }
+        u = place.type;
+    }
+    if (kindOf(u) != DDS_TK_UNION || union_value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(u)), "DDS_TK_UNION");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    char *d = union_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
+    int32_t before = selectedBy(u, readDiscriminator(u, d));
+    int32_t after = selectedBy(u, value);
+    if (before == after) {
+        writeDiscriminator(u, d, value);
+        return DDS_RETCODE_OK;
+    }
+    e.finalizeValue(u, union_value);
+    std::memset(union_value, 0, u->_sampleAccessInfo->typeSize);
+    writeDiscriminator(u, d, value);
+    if (after >= 0) {
+        initializeValue(u->_members[after]._typeCode, union_value + branchOffset(u), 0);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
+                                                      DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, __func__);
+    }
+    if (kindOf(place.type) != DDS_TK_SEQUENCE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    uint32_t bound = place.type->_length;
+    if (!isUnbounded(bound) && length > bound) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                         place.name != nullptr ? place.name : "", static_cast<int>(place.id), static_cast<int>(length),
+                         static_cast<int>(bound));
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
+    if (seq == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    if (length < seq->length) {
+        // Dropped elements give back what they hold.
+        TC *element = resolve(place.type->_typeCode);
+        char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+        for (uint32_t i = length; buffer != nullptr && i < seq->length; ++i) {
+            e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
+        }
+        seq->length = length;
+        return DDS_RETCODE_OK;
+    }
+    return e.ensureElements(seq, place.type, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "discriminator");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (kindOf(self->_type) != DDS_TK_UNION) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(self->_type)), "DDS_TK_UNION");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    *value = static_cast<DDS_Long>(
+            readDiscriminator(self->_type, self->_value + self->_type->_sampleAccessInfo->memberAccessInfos[0].offset));
+    return DDS_RETCODE_OK;
+}
+
+DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    TC *tc = self->_type;
+    if (kindOf(tc) == DDS_TK_UNION) {
+        int64_t d = readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset);
+        return selectedBy(tc, d) >= 0 ? 1u : 0u;
+    }
+    std::vector<MemberRef> members;
+    flatten(tc, members);
+    return static_cast<DDS_UnsignedLong>(members.size());
+}
+
+DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self, const char *member_name,
+                                                   DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || member_id < 0) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    // Resolution through the type alone: a path is followed only where values exist.
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
+                                                  const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (info == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "info");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "get_member_info");
+        return rc;
+    }
+    std::memset(info, 0, sizeof *info);
+    info->member_id = place.id;
+    info->member_name = place.name;
+    info->member_kind = kindOf(place.type);
+    bool exists = !(place.branch && !place.selected);
+    if (exists) {
+        char *value = e.valueOf(place, false);
+        exists = value != nullptr;
+        if (exists && place.optional && isText(info->member_kind)) {
+            exists = !DDS_DynamicData2Interpreter_getStringValuePointer(value, nullptr, 0, nullptr, place.type, nullptr,
+                                                                        VOX_FALSE, e.context())
+                              .nil;
+        }
+    }
+    info->member_exists = exists ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (info->member_kind == DDS_TK_ARRAY || info->member_kind == DDS_TK_SEQUENCE) {
+        info->element_kind = kindOf(resolve(place.type->_typeCode));
+        if (info->member_kind == DDS_TK_ARRAY) {
+            info->element_count = DDS_TypeCode_element_count(place.type, nullptr);
+        } else if (exists) {
+            info->element_count = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, false))->length;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const char *member_name,
+                                           DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || member_id < 0) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DynamicDataMemberInfo info;
+    if (DDS_DynamicData2_get_member_info(self, &info, member_name, member_id) != DDS_RETCODE_OK) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return info.member_exists;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length,
+                                                DDS_UnsignedShort encapsulation_id)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!validEncapsulation(encapsulation_id)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    std::vector<char> bytes;
+    if (serializeValue(e, self->_type, self->_value, encapsulation_id, bytes) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_UnsignedLong needed = static_cast<DDS_UnsignedLong>(bytes.size());
+    if (buffer == nullptr) {
+        *length = needed;
+        return DDS_RETCODE_OK;
+    }
+    if (*length < needed) {
+        *length = needed;
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    std::memcpy(buffer, bytes.data(), needed);
+    *length = needed;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
+{
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
+    if (rc == DDS_RETCODE_BAD_PARAMETER) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         "buffer (not an encapsulated sample of the type)");
+    } else if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "deserialize");
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id,
+                                                   DDS_Octet key_hash[16])
+{
+    if (self == nullptr || key_hash == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key_hash");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    return VOXXCdrInterpreter_computeKeyHashWithContext(&self->_programs, self->_value, encapsulation_id, key_hash,
+                                                        e.context())
+                   ? DDS_RETCODE_OK
+                   : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
+{
+    if (self == nullptr || other == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self == other) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "other (of another type)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine source(other);
+    std::vector<char> bytes;
+    if (serializeValue(source, other->_type, other->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_DynamicData2_from_cdr_buffer(self, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+}
+
+DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
+{
+    if (self == nullptr || other == nullptr) {
+        return self == other ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    if (self == other) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The XCDR2 encoding is one per value (members in declaration order, no padding choices).
+    Engine a(self);
+    Engine b(other);
+    std::vector<char> left;
+    std::vector<char> right;
+    if (serializeValue(a, self->_type, self->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, left) != DDS_RETCODE_OK ||
+        serializeValue(b, other->_type, other->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, right) != DDS_RETCODE_OK) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
+                                                           struct DDS_DynamicDataMemberInfo *info,
+                                                           DDS_UnsignedLong index)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    TC *tc = self->_type;
+    if (kindOf(tc) == DDS_TK_UNION) {
+        DDS_Long d = static_cast<DDS_Long>(
+                readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset));
+        if (index != 0 || selectedBy(tc, d) < 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                             index != 0 ? "Only index 0 is accepted for unions"
+                                        : "The current value of the discriminator does not select a member");
+            return DDS_RETCODE_ERROR;
+        }
+        return DDS_DynamicData2_get_member_info(self, info, nullptr, d);
+    }
+    if (index >= 0x7FFFFFFFu) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "index");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
+                                                  const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (type_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    }
+    // The same member in the caller's type code: walk it by the names and indexes the path took.
+    // The private copy mirrors it member for member, so the place's member is found by position.
+    const TC *user = resolve(const_cast<TC *>(self->_userType));
+    if (user == nullptr || VOXCdrTypeCode_hasCdrRepresentation(user)) {
+        *type_out = place.type;  // the caller's type code is serialized: the engine's own node
+        return DDS_RETCODE_OK;
+    }
+    std::vector<const DDS_TypeCode *> found;
+    std::vector<std::pair<const TC *, const TC *>> stack {{self->_type, user}};
+    // Breadth over the two trees in step: the first user node paired with the place's node.
+    std::vector<const TC *> seen;
+    for (size_t i = 0; i < stack.size() && i < 100000; ++i) {
+        const TC *mine = stack[i].first;
+        const TC *theirs = resolve(const_cast<TC *>(stack[i].second));
+        // Only in-memory nodes of the same kind are read (a serialized one has no fields to read).
+        if (mine == nullptr || theirs == nullptr || VOXCdrTypeCode_hasCdrRepresentation(theirs) ||
+            kindOf(mine) != kindOf(theirs)) {
+            continue;
+        }
+        if (mine == place.type) {
+            *type_out = stack[i].second;
+            return DDS_RETCODE_OK;
+        }
+        if (std::find(seen.begin(), seen.end(), mine) != seen.end()) {
+            continue;
+        }
+        seen.push_back(mine);
+        DDS_TCKind kind = kindOf(mine);
+        if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+            stack.emplace_back(resolve(mine->_typeCode), theirs->_typeCode);
+        } else if (isAggregate(kind) || kind == DDS_TK_UNION) {
+            if (kind == DDS_TK_VALUE && mine->_typeCode != nullptr && theirs->_typeCode != nullptr) {
+                stack.emplace_back(resolve(mine->_typeCode), theirs->_typeCode);
+            }
+            for (uint32_t m = 0; m < mine->_memberCount && m < theirs->_memberCount; ++m) {
+                stack.emplace_back(resolve(mine->_members[m]._typeCode), theirs->_members[m]._typeCode);
+            }
+        }
+    }
+    return DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
+                                                const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (is_key_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "is_key_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    }
+    if (place.member == nullptr || place.branch) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                         place.branch ? "key query unsupported for unions"
+                                      : "key query unsupported for arrays and sequences");
+        return DDS_RETCODE_UNSUPPORTED;
+    }
+    *is_key_out = place.member->_memberFlags == VOX_CDR_MEMBER_FLAG_KEY ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
+                                               DDS_DynamicDataMemberId member_id)
+{
+    if (!checkSelf(self, member_id, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        return locateFailed(rc, true, __func__);
+    }
+    if (place.optional) {
+        return DDS_DynamicData2_clear_optional_member(self, member_name, member_id);
+    }
+    if (place.branch && !place.selected) {
+        return DDS_RETCODE_OK;  // holds nothing
+    }
+    char *value = e.valueOf(place, false);
+    if (value == nullptr) {
+        return DDS_RETCODE_OK;  // an element past the length
+    }
+    e.finalizeValue(place.type, value);
+    if (kindOf(place.type) == DDS_TK_SEQUENCE) {
+        reinterpret_cast<DDS_DynamicData2SequenceMember *>(value)->length = 0;
+        return DDS_RETCODE_OK;
+    }
+    std::memset(value, 0, slotSize(place.type));
+    initializeValue(place.type, value, 0);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
+{
+    if (!checkSelf(self, 0, __func__)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isAggregate(kindOf(self->_type))) {
+        return DDS_DynamicData2_clear_all_members(self);
+    }
+    std::vector<MemberRef> members;
+    flatten(self->_type, members);
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].declaring->_members[members[i].index]._memberFlags == VOX_CDR_MEMBER_FLAG_KEY) {
+            continue;
+        }
+        DDS_ReturnCode_t rc = DDS_DynamicData2_clear_member(self, nullptr, static_cast<DDS_DynamicDataMemberId>(i + 1));
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id)
+{
+    if (self == nullptr || !validEncapsulation(encapsulation_id)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "encapsulation_id");
+        return 0;
+    }
+    Engine e(self);
+    return VOXXCdrInterpreter_getSerializedSampleSizeWithContext(&self->_programs, self->_value,
+                                                                 isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
+}
+
+}  // extern "C"

@@ -1,0 +1,868 @@
+// The dynamic data engine against the core interpreter over plain samples: for one type that
+// holds every kind of member (key, optional primitive and structure, bounded string, enumeration,
+// nested structure, array and sequence of structures, sequence of longs, a union with a string and
+// a structure branch), a dynamic sample filled through the setters serializes to the same bytes as
+// the equivalent plain sample in XCDR1 and XCDR2 and for every extensibility, and those bytes read
+// back into an equal sample. Then the member access rules and their refusals.
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "redevadi.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
+#include "redevadi/typecode/dds_c_interpreter_support.h"
+#include "cdr/cdr_interpreter.h"
+#include "cdr/cdr_stream.h"
+#include "test_support.h"
+#include "typecode_test_fixture.h"
+#include "dynamic_data2_outer_type.h"
+#include "zizo/zizo_inline_memory.h"
+
+namespace {
+
+using Bytes = std::vector<char>;
+
+/* The plain layout of the type (as generated code lays it out). */
+struct Inner {
+    DDS_Long a;
+    char *s;
+};
+struct U {
+    DDS_Long d;
+    DDS_Long l;
+    char *str;
+    Inner in;
+};
+struct Outer {
+    DDS_Long id;
+    DDS_Long *opt;
+    char *name;
+    DDS_Long color;
+    Inner inner;
+    Inner pair[2];
+    DDS_Sequence list;
+    DDS_Sequence numbers;
+    U u;
+    Inner *maybe;
+    DDS_Double d;
+    DDS_UnsignedLong bits;  // a bit mask, carried as an unsigned long
+};
+
+class Engine : public testsupport::TypeCodeFixture {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : engines_) {
+            DDS_DynamicData2_delete(d);
+        }
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        TypeCodeFixture::TearDown();
+    }
+
+    DDS_DynamicData2 *engine(const DDS_TypeCode *tc)
+    {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        EXPECT_NE(nullptr, d);
+        if (d != nullptr) {
+            engines_.push_back(d);
+        }
+        return d;
+    }
+
+    DDS_TypeCode *outerType(DDS_ExtensibilityKind extensibility)
+    {
+        return keep(dyntest::buildOuterType(extensibility));
+    }
+
+    /* Plain sample access information on the nodes of the outer type's own tree. */
+    VOXXCdrSampleAccessInfo *sai(uint32_t size, std::vector<uint32_t> offsets)
+    {
+        access_.emplace_back(offsets.size());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            access_.back()[i].offset = offsets[i];
+        }
+        infos_.emplace_back();
+        VOXXCdrSampleAccessInfo &info = infos_.back();
+        info.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        info.typeSize = size;
+        info.memberAccessInfos = access_.back().data();
+        return &info;
+    }
+    void plainInner(DDS_TypeCode *inner)
+    {
+        inner->_sampleAccessInfo = sai(sizeof(Inner), {offsetof(Inner, a), offsetof(Inner, s)});
+    }
+    void makePlain(DDS_TypeCode *outer)
+    {
+        infos_.clear();
+        access_.clear();
+        infos_.reserve(16);
+        outer->_sampleAccessInfo = sai(sizeof(Outer), {offsetof(Outer, id), offsetof(Outer, opt), offsetof(Outer, name),
+                                                       offsetof(Outer, color), offsetof(Outer, inner),
+                                                       offsetof(Outer, pair), offsetof(Outer, list),
+                                                       offsetof(Outer, numbers), offsetof(Outer, u),
+                                                       offsetof(Outer, maybe), offsetof(Outer, d),
+                                                       offsetof(Outer, bits)});
+        DDS_TypeCodeMember *m = outer->_members;
+        plainInner(m[4]._typeCode);
+        plainInner(m[5]._typeCode->_typeCode);
+        m[6]._typeCode->_sampleAccessInfo = &DDS_g_sai_seq;
+        plainInner(m[6]._typeCode->_typeCode);
+        m[7]._typeCode->_sampleAccessInfo = &DDS_g_sai_seq;
+        DDS_TypeCode *u = m[8]._typeCode;
+        u->_sampleAccessInfo = sai(sizeof(U), {offsetof(U, d), offsetof(U, l), offsetof(U, str), offsetof(U, in)});
+        plainInner(u->_members[2]._typeCode);
+        plainInner(m[9]._typeCode);
+        ASSERT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs_, outer, nullptr, VOX_XCDR_PROGRAM_ALL));
+    }
+
+    Bytes plainBytes(const Outer &sample, uint16_t encapsulation)
+    {
+        int version = encapsulation >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+        uint32_t size = VOXXCdrInterpreter_getSerializedSampleSize(&programs_, &sample, version, 0);
+        EXPECT_GT(size, 0u);
+        Bytes out(size + 4, 0);
+        out[0] = static_cast<char>(encapsulation >> 8);
+        out[1] = static_cast<char>(encapsulation);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data() + 4, size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs_, &sample, &stream, nullptr));
+        return out;
+    }
+
+public:
+    static Bytes dynamicBytesOf(const DDS_DynamicData2 *d, uint16_t encapsulation) { return dynamicBytes(d, encapsulation); }
+
+protected:
+    static Bytes dynamicBytes(const DDS_DynamicData2 *d, uint16_t encapsulation)
+    {
+        DDS_UnsignedLong length = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation));
+        Bytes out(length);
+        DDS_UnsignedLong shorter = length - 1;
+        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &shorter, encapsulation));
+        EXPECT_EQ(length, shorter);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation));
+        return out;
+    }
+
+    // Fills the dynamic sample with the values of the plain one built by plainSample().
+    static void fill(DDS_DynamicData2 *d, bool unionString)
+    {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, 42));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, nullptr, 2, -7));  // opt, by id
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "name", 0, "dynamic"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "color", 0, 7));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "inner.a", 0, 5));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "inner.s", 0, "in"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "pair[1].a", 0, 11));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "pair[0].s", 0, "p0"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[1].a", 0, 21));  // grows to 2
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "list[0].s", 0, "l0"));
+        const DDS_Long numbers[] = {1, -2, 3};
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 3, numbers));
+        if (unionString) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, 99));  // then switched away
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "branch"));
+        } else {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.in.s", 0, "deep"));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.in.a", 0, 3));
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "maybe.a", 0, 8));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(d, "d", 0, 2.5));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_ulong(d, "bits", 0, 0x5u));
+    }
+
+    DDS_TypeCode *outer_ = nullptr;
+    VOXXCdrInterpreterPrograms programs_ {};
+    std::vector<std::vector<VOXXCdrMemberAccessInfo>> access_;
+    std::vector<VOXXCdrSampleAccessInfo> infos_;
+    std::vector<DDS_DynamicData2 *> engines_;
+};
+
+TEST_F(Engine, SerializesLikeThePlainSampleInEveryEncodingAndReadsItBack)
+{
+    const uint16_t encapsulations[] = {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR_BE,
+                                       VOX_CDR_ENCAPSULATION_ID_CDR2_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE};
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        for (bool unionString : {true, false}) {
+            SCOPED_TRACE("extensibility " + std::to_string(ext) + (unionString ? " string branch" : " struct branch"));
+            DDS_TypeCode *tc = outerType(ext);
+            DDS_DynamicData2 *d = engine(tc);
+            ASSERT_NE(nullptr, d);
+            fill(d, unionString);
+            makePlain(tc);
+
+            DDS_Long opt = -7;
+            Inner list[2] = {{0, const_cast<char *>("l0")}, {21, const_cast<char *>("")}};
+            DDS_Long numbers[] = {1, -2, 3};
+            Inner maybe = {8, const_cast<char *>("")};
+            Outer plain {};
+            plain.id = 42;
+            plain.opt = &opt;
+            plain.name = const_cast<char *>("dynamic");
+            plain.color = 7;
+            plain.inner = {5, const_cast<char *>("in")};
+            plain.pair[0] = {0, const_cast<char *>("p0")};
+            plain.pair[1] = {11, const_cast<char *>("")};
+            plain.list._contiguous_buffer = list;
+            plain.list._length = plain.list._maximum = 2;
+            plain.numbers._contiguous_buffer = numbers;
+            plain.numbers._length = plain.numbers._maximum = 3;
+            if (unionString) {
+                plain.u.d = 2;
+                plain.u.str = const_cast<char *>("branch");
+            } else {
+                plain.u.d = 3;
+                plain.u.in = {3, const_cast<char *>("deep")};
+            }
+            plain.maybe = &maybe;
+            plain.d = 2.5;
+            plain.bits = 5;
+
+            for (uint16_t encapsulation : encapsulations) {
+                if (ext == DDS_MUTABLE_EXTENSIBILITY) {
+                    encapsulation = static_cast<uint16_t>(encapsulation < 6 ? encapsulation + 2 : encapsulation + 4);
+                }
+                SCOPED_TRACE("encapsulation " + std::to_string(encapsulation));
+                Bytes expected = plainBytes(plain, encapsulation);
+                Bytes actual = dynamicBytes(d, encapsulation);
+                EXPECT_EQ(expected, actual);
+                // Back: the bytes read into a fresh sample give an equal sample.
+                DDS_DynamicData2 *back = engine(tc);
+                ASSERT_EQ(DDS_RETCODE_OK,
+                          DDS_DynamicData2_from_cdr_buffer(back, expected.data(),
+                                                           static_cast<DDS_UnsignedLong>(expected.size())));
+                EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+                EXPECT_EQ(actual, dynamicBytes(back, encapsulation));
+            }
+            VOXXCdrInterpreterPrograms_finalize(&programs_);
+        }
+    }
+}
+
+TEST_F(Engine, InitialSampleRoundTrips)
+{
+    // Empty sequences, absent optional members and the initial union branch read back.
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_TypeCode *tc = outerType(ext);
+        DDS_DynamicData2 *d = engine(tc);
+        DDS_DynamicData2 *back = engine(tc);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(back, "id", 0, 9));
+        uint16_t encapsulation = ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE
+                                                                  : VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
+        Bytes bytes = dynamicBytes(d, encapsulation);
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+    }
+}
+
+TEST_F(Engine, KeyHashMatchesThePlainSample)
+{
+    DDS_TypeCode *tc = outerType(DDS_EXTENSIBLE_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    fill(d, true);
+    makePlain(tc);
+    Outer plain {};
+    plain.id = 42;
+    uint8_t expected[16];
+    ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs_, &plain, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, expected));
+    DDS_Octet actual[16];
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_compute_key_hash(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, actual));
+    EXPECT_EQ(0, std::memcmp(expected, actual, 16));
+}
+
+TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    DDS_Long l = 0;
+    // Unset optional member: NO_DATA; exists in the type but has no value.
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "opt", 0));
+    EXPECT_TRUE(DDS_DynamicData2_member_exists_in_type(d, "opt", 0));
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "opt", 0));
+    fill(d, true);
+    EXPECT_TRUE(DDS_DynamicData2_member_exists(d, "opt", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "list[1].a", 0));
+    EXPECT_EQ(21, l);
+    DDS_LongLong wide = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_longlong(d, &wide, "opt", 0));  // widened
+    EXPECT_EQ(-7, wide);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "color", 0));  // an enumeration as a long
+    EXPECT_EQ(7, l);
+    char *text = nullptr;
+    DDS_UnsignedLong size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(d, &text, &size, "u.str", 0));
+    EXPECT_STREQ("branch", text);
+    EXPECT_EQ(7u, size);
+    // A buffer too small: the size needed, the buffer untouched.
+    char small[4] = "abc";
+    char *p = small;
+    size = sizeof small;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_string(d, &p, &size, "u.str", 0));
+    EXPECT_EQ(7u, size);
+    EXPECT_STREQ("abc", small);
+    DDS_String_free(text);
+    // The union switched from l to str: l is not selected any more.
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0));
+    DDS_DynamicData2 *u = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, &u, "u", 0));
+    DDS_Long discriminator = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
+    EXPECT_EQ(2, discriminator);
+    EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(u));
+    // Another label of the selected member keeps its value; a label of no member selects none.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 4));
+    char *kept = nullptr;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(u, &kept, nullptr, "str", 0));
+    EXPECT_STREQ("branch", kept);
+    DDS_String_free(kept);
+    // By label: a label other than the current one reads nothing; setting through it keeps the
+    // member and rewrites the discriminator.
+    kept = nullptr;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_string(u, &kept, nullptr, nullptr, 2));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(u, nullptr, 2, "again"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
+    EXPECT_EQ(2, discriminator);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 9));
+    EXPECT_EQ(0u, DDS_DynamicData2_get_member_count(u));
+    DDS_DynamicData2_delete(u);
+    // Sequences: length and elements.
+    DDS_Long numbers[4] = {};
+    DDS_UnsignedLong length = 4;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, numbers, &length, "numbers", 0));
+    EXPECT_EQ(3u, length);
+    EXPECT_EQ(-2, numbers[1]);
+    // Clearing an optional member makes it absent again; clearing all resets every value.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_optional_member(d, "maybe", 0));
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "maybe", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(d));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "id", 0));
+    EXPECT_EQ(0, l);
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "opt", 0));
+}
+
+TEST_F(Engine, CopyAndComplexMembers)
+{
+    DDS_TypeCode *tc = outerType(DDS_MUTABLE_EXTENSIBILITY);
+    DDS_DynamicData2 *a = engine(tc);
+    DDS_DynamicData2 *b = engine(tc);
+    fill(a, false);
+    EXPECT_FALSE(DDS_DynamicData2_equal(a, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(b, a));
+    EXPECT_TRUE(DDS_DynamicData2_equal(a, b));
+    DDS_DynamicData2 *inner = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, &inner, "pair[0]", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(inner, "a", 0, 1234));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "list[3]", 0, inner));  // grows to 4
+    DDS_Long l = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "list[3].a", 0));
+    EXPECT_EQ(1234, l);
+    char *s = nullptr;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(b, &s, nullptr, "list[3].s", 0));
+    EXPECT_STREQ("p0", s);
+    DDS_String_free(s);
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(b, &info, "list", 0));
+    EXPECT_EQ(4u, info.element_count);
+    EXPECT_EQ(DDS_TK_STRUCT, info.element_kind);
+    // A value of another type is refused and changes nothing.
+    DDS_DynamicData2 *whole = engine(tc);
+    EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "inner", 0, whole));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "inner.a", 0));
+    EXPECT_EQ(5, l);
+    DDS_DynamicData2_delete(inner);
+}
+
+TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    fill(d, true);
+    Bytes before = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    DDS_Long l = 0;
+    DDS_Long five[5] = {};
+    std::string longText(17, 'x');
+    struct Case {
+        const char *what;
+        DDS_ReturnCode_t expected;
+        DDS_ReturnCode_t actual;
+    } cases[] = {
+            {"unknown name on set", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "nope", 0, 1)},
+            {"unknown name on get", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "nope", 0)},
+            {"id past the members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, nullptr, 13, 1)},
+            {"negative id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, -1, 1)},
+            {"no name and no id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, 0, 1)},
+            {"name and id of different members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "id", 2, 1)},
+            {"type mismatch on set", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_short(d, "id", 0, 1)},
+            {"string into a long", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_string(d, "id", 0, "1")},
+            {"narrowing get", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_get_short(d, reinterpret_cast<DDS_Short *>(&l), "id", 0)},
+            {"not an enumerator", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "color", 0, 3)},
+            {"array index past bounds", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair[2].a", 0, 1)},
+            {"sequence index past its bound", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "list[5].a", 0, 1)},
+            {"element past the length", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "list[3].a", 0)},
+            {"string past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_string(d, "name", 0, longText.c_str())},
+            {"sequence past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_long_seq(d, "list", 0, 1, five)},
+            {"array of the wrong length", DDS_RETCODE_ILLEGAL_OPERATION,
+             DDS_DynamicData2_set_long_seq(d, "pair", 0, 1, five)},
+            {"union member not selected", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0)},
+            {"malformed path", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[x].a", 0, 1)},
+            {"name of an element", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
+            {"discriminator of a structure", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_discriminator(d, 1)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.expected, c.actual) << c.what;
+    }
+    EXPECT_EQ(before, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+}
+
+TEST_F(Engine, LyingCdrIsRefusedAndLeavesTheSample)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_EXTENSIBLE_EXTENSIBILITY));
+    fill(d, false);
+    Bytes good = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    // Every truncation, and a string length that runs past the end, are refused.
+    for (size_t n = 0; n < good.size(); ++n) {
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, good.data(), static_cast<DDS_UnsignedLong>(n)))
+                << n;
+    }
+    Bytes lying = good;
+    // The name's length (after header, DHEADER, id, the optional's flag and value): claims
+    // 0x7FFFFFF0 bytes.
+    const uint32_t huge = 0x7FFFFFF0u;
+    ASSERT_EQ(8, lying[4 + 16]);
+    std::memcpy(lying.data() + 4 + 16, &huge, 4);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, lying.data(), static_cast<DDS_UnsignedLong>(lying.size())));
+    Bytes badHeader = good;
+    badHeader[1] = 0x44;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, badHeader.data(), static_cast<DDS_UnsignedLong>(badHeader.size())));
+    EXPECT_EQ(good, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+}
+
+TEST(DynamicData2Interpreter, StringSlotsKeepOrReplaceTheirBuffer)
+{
+    ZIZOInlineMemory *manager = ZIZOInlineMemory_new(nullptr);
+    ASSERT_NE(nullptr, manager);
+    DDS_DynamicData2MemoryContext memory {&manager, DDS_BOOLEAN_TRUE};
+    VOXXCdrProgramContext context;
+    DDS_DynamicData2Interpreter_initializeContext(&context, &memory);
+    uint32_t slot = 0;
+    uint32_t length = 99;
+    VOXXCdrMemberValue v = DDS_DynamicData2Interpreter_getStringValuePointer(&slot, &length, 0, nullptr, nullptr,
+                                                                            nullptr, VOX_FALSE, &context);
+    EXPECT_TRUE(v.nil);
+    EXPECT_EQ(0u, length);
+    uint8_t failed = 1;
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 10, 0, nullptr, nullptr, 0, 0, 0, &context);
+    ASSERT_FALSE(failed);
+    void *first = v.value;
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 6, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_EQ(first, v.value);  // fits: kept
+    v = DDS_DynamicData2Interpreter_setStringLength(&failed, &slot, 20, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_NE(first, v.value);
+    EXPECT_EQ(1u, ZIZOInlineMemory_getBufferCount(manager));  // the old one released
+    v = DDS_DynamicData2Interpreter_setWstringLength(&failed, &slot, 25, 0, nullptr, nullptr, 0, 0, 0, &context);
+    EXPECT_EQ(50u, ZIZOInlineMemBuffer_getSize(v.value));
+    DDS_DynamicData2Interpreter_finalizeMember(&slot, 0, nullptr, VOX_TRUE, &context);
+    EXPECT_EQ(0u, slot);
+    EXPECT_EQ(0u, ZIZOInlineMemory_getBufferCount(manager));
+    // A sequence of count 0 succeeds without an element buffer, its element size set.
+    DDS_DynamicData2SequenceMember record {};
+    v = DDS_DynamicData2Interpreter_setSequenceMemberElementCount(&failed, &record, 0, 0, nullptr, nullptr, &context, 4);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(v.nil);
+    EXPECT_EQ(4u, record.member_size);
+    ZIZOInlineMemory_delete(manager);
+}
+
+}  // namespace
+
+namespace {
+
+// A union of every discriminator kind: { case first: long x; case second: string s; }, the plain
+// layout holding the discriminator at 0, x at 8 and s at 16.
+struct PlainUnion {
+    uint64_t discriminator;
+    DDS_Long x;
+    char *s;
+};
+
+// Types beyond the one of the Engine tests, compared where useful with a plain sample.
+class MoreKinds : public testsupport::TypeCodeFixture {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : engines_) {
+            DDS_DynamicData2_delete(d);
+        }
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        TypeCodeFixture::TearDown();
+    }
+    DDS_TypeCode *unionOf(const DDS_TypeCode *discriminator, DDS_Long first, DDS_Long second,
+                          DDS_ExtensibilityKind ext)
+    {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc_ex(factory_, "AnyU", ext, discriminator, -1,
+                                                                       nullptr, &ex));
+        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory_, 10, &ex));
+        DDS_LongSeq labels = DDS_SEQUENCE_INITIALIZER;
+        DDS_LongSeq_from_array(&labels, &first, 1);
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, "x", DDS_TYPECODE_MEMBER_ID_AUTO, &labels,
+                                                   DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), 0, &ex),
+                  0);
+        DDS_LongSeq_from_array(&labels, &second, 1);
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(u, "s", DDS_TYPECODE_MEMBER_ID_AUTO, &labels, text, 0, &ex), 0);
+        DDS_LongSeq_finalize(&labels);
+        return u;
+    }
+    Bytes plainBytes(DDS_TypeCode *u, const PlainUnion &sample, uint16_t encapsulation)
+    {
+        access_[0].offset = offsetof(PlainUnion, discriminator);
+        access_[1].offset = offsetof(PlainUnion, x);
+        access_[2].offset = offsetof(PlainUnion, s);
+        sai_.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
+        sai_.typeSize = sizeof(PlainUnion);
+        sai_.memberAccessInfos = access_;
+        u->_sampleAccessInfo = &sai_;
+        VOXXCdrInterpreterPrograms_finalize(&programs_);
+        EXPECT_TRUE(VOXXCdrInterpreterPrograms_initialize(&programs_, u, nullptr, VOX_XCDR_PROGRAM_ALL));
+        int version = encapsulation >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+        uint32_t size = VOXXCdrInterpreter_getSerializedSampleSize(&programs_, &sample, version, 0);
+        Bytes out(size + 4, 0);
+        out[1] = static_cast<char>(encapsulation);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data() + 4, size);
+        VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+        EXPECT_TRUE(VOXXCdrInterpreter_serialize(&programs_, &sample, &stream, nullptr));
+        u->_sampleAccessInfo = nullptr;
+        return out;
+    }
+    std::vector<DDS_DynamicData2 *> engines_;
+    VOXXCdrMemberAccessInfo access_[3] {};
+    VOXXCdrSampleAccessInfo sai_ {};
+    VOXXCdrInterpreterPrograms programs_ {};
+};
+
+TEST_F(MoreKinds, EveryKindSerializesLikeThePlainUnion)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "Sel", nullptr, &ex));
+    DDS_TypeCode_add_member_to_enum(e, "ONE", 0, &ex);
+    DDS_TypeCode_add_member_to_enum(e, "FIVE", 5, &ex);
+    struct Case {
+        DDS_TCKind kind;
+        DDS_Long first;
+        DDS_Long second;
+    } cases[] = {
+            {DDS_TK_BOOLEAN, 1, 0}, {DDS_TK_CHAR, 'a', 'b'}, {DDS_TK_OCTET, 200, 7},
+            {DDS_TK_SHORT, -3, 300}, {DDS_TK_USHORT, 65535, 2}, {DDS_TK_LONG, -100000, 9},
+            {DDS_TK_ULONG, 7, 3000000}, {DDS_TK_LONGLONG, -1, 4}, {DDS_TK_ULONGLONG, 8, 9},
+            {DDS_TK_WCHAR, 0x263A, 'z'}, {DDS_TK_ENUM, 5, 0},
+    };
+    for (const Case &c : cases) {
+        const DDS_TypeCode *d = c.kind == DDS_TK_ENUM ? e : DDS_TypeCodeFactory_get_primitive_tc(factory_, c.kind);
+        for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+            SCOPED_TRACE(std::string(DDS_TypeCodeSupport2_stringifyTypeKind(c.kind)) + " ext " + std::to_string(ext));
+            DDS_TypeCode *u = unionOf(d, c.first, c.second, ext);
+            DDS_DynamicData2 *x = DDS_DynamicData2_new(u, nullptr);
+            DDS_DynamicData2 *s = DDS_DynamicData2_new(u, nullptr);
+            ASSERT_NE(nullptr, x);
+            ASSERT_NE(nullptr, s);
+            engines_.push_back(x);
+            engines_.push_back(s);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "x", 0, 77));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(s, "s", 0, "text"));
+            PlainUnion px {};
+            PlainUnion ps {};
+            uint64_t firstBits = static_cast<uint64_t>(static_cast<int64_t>(c.first));
+            uint64_t secondBits = static_cast<uint64_t>(static_cast<int64_t>(c.second));
+            // Little-endian: the discriminator's own width is the low bytes of the 64-bit slot.
+            std::memcpy(&px.discriminator, &firstBits, 8);
+            std::memcpy(&ps.discriminator, &secondBits, 8);
+            px.x = 77;
+            ps.s = const_cast<char *>("text");
+            for (uint16_t base : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE}) {
+                uint16_t encapsulation = static_cast<uint16_t>(
+                        ext != DDS_MUTABLE_EXTENSIBILITY ? base : base == VOX_CDR_ENCAPSULATION_ID_CDR_LE ? 3 : 11);
+                Bytes expected = plainBytes(u, px, encapsulation);
+                EXPECT_EQ(expected, Engine::dynamicBytesOf(x, encapsulation));
+                expected = plainBytes(u, ps, encapsulation);
+                EXPECT_EQ(expected, Engine::dynamicBytesOf(s, encapsulation));
+                DDS_DynamicData2 *back = DDS_DynamicData2_new(u, nullptr);
+                engines_.push_back(back);
+                ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, expected.data(),
+                                                                           static_cast<DDS_UnsignedLong>(expected.size())));
+                EXPECT_TRUE(DDS_DynamicData2_equal(s, back));
+                DDS_Long discriminator = 0;
+                EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(back, &discriminator));
+                EXPECT_EQ(c.second, discriminator);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MoreKinds, WideStringsKeepTheirUnitsAndBound)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "W", nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "w", DDS_TYPECODE_MEMBER_ID_AUTO, keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 5, &ex)),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "o", DDS_TYPECODE_MEMBER_ID_AUTO,
+                            keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 0x7FFFFFFF, &ex)),
+                            DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    const DDS_Wchar five[] = {'h', 0x263A, 'l', 'l', 'o', 0};
+    const DDS_Wchar six[] = {'h', 'e', 'l', 'l', 'o', '!', 0};
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "w", 0, five));
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_wstring(d, "w", 0, six));
+    DDS_Wchar *out = nullptr;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_wstring(d, &out, nullptr, "o", 0));
+    DDS_UnsignedLong size = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_wstring(d, &out, &size, "w", 0));
+    EXPECT_EQ(6u, size);
+    EXPECT_EQ(0, std::memcmp(five, out, sizeof five));
+    DDS_Wstring_free(out);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "o", 0, six));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
+        Bytes bytes = Engine::dynamicBytesOf(d, encapsulation);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(tc, nullptr);
+        engines_.push_back(back);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Collections of references and references to collections: sequences of strings and of sequences,
+// an optional sequence, an optional string and enumeration, an array of strings. Each reaches its
+// values through another interpreter callback; every encoding reads back into an equal sample, and
+// a second read into a used sample (shorter collections, an unset optional) replaces the values.
+TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
+{
+    DDS_ExceptionCode_t ex = 0;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory_, 0x7FFFFFFF, &ex));
+    DDS_TypeCode *strs = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, text, &ex));
+    DDS_TypeCode *longs = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longTc, &ex));
+    DDS_TypeCode *nested = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, longs, &ex));
+    DDS_UnsignedLong three = 3;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &three, 1);
+    DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, text, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "E", nullptr, &ex));
+    DDS_TypeCode_add_member_to_enum(e, "A", 0, &ex);
+    DDS_TypeCode_add_member_to_enum(e, "B", 1, &ex);
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Refs", DDS_EXTENSIBLE_EXTENSIBILITY,
+                                                                    nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "strs", DDS_TYPECODE_MEMBER_ID_AUTO, strs, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "nested", DDS_TYPECODE_MEMBER_ID_AUTO, nested, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "optseq", DDS_TYPECODE_MEMBER_ID_AUTO, longs, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "optstr", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "optenum", DDS_TYPECODE_MEMBER_ID_AUTO, e, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
+    DDS_TypeCode_add_member(tc, "names", DDS_TYPECODE_MEMBER_ID_AUTO, names, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    auto make = [&]() {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        EXPECT_NE(nullptr, d);
+        engines_.push_back(d);
+        return d;
+    };
+    DDS_DynamicData2 *full = make();
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[2]", 0, "third"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[0]", 0, "first"));
+    const DDS_Long a[] = {1, 2, 3};
+    const DDS_Long b[] = {-4};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[1]", 0, 1, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[0]", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "optseq", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "optstr", 0, "here"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(full, "optenum", 0, 1));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "names[1]", 0, "mid"));
+    DDS_DynamicData2 *small = make();
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(small, "strs[0]", 0, "only"));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR_BE,
+                                   VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE, VOX_CDR_ENCAPSULATION_ID_D_CDR2_BE}) {
+        SCOPED_TRACE(encapsulation);
+        Bytes fullBytes = Engine::dynamicBytesOf(full, encapsulation);
+        Bytes smallBytes = Engine::dynamicBytesOf(small, encapsulation);
+        DDS_DynamicData2 *back = make();
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DynamicData2_from_cdr_buffer(back, fullBytes.data(), static_cast<DDS_UnsignedLong>(fullBytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(full, back));
+        char *s = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(back, &s, nullptr, "strs[1]", 0));
+        EXPECT_STREQ("", s);
+        DDS_String_free(s);
+        DDS_Long out[4] = {};
+        DDS_UnsignedLong n = 4;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(back, out, &n, "nested[0]", 0));
+        EXPECT_EQ(3u, n);
+        EXPECT_EQ(3, out[2]);
+        // Read the smaller sample over it: every reference-held value follows.
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, smallBytes.data(),
+                                                                   static_cast<DDS_UnsignedLong>(smallBytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(small, back));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(back, "optseq", 0));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(back, "optstr", 0));
+        EXPECT_EQ(Engine::dynamicBytesOf(small, encapsulation), Engine::dynamicBytesOf(back, encapsulation));
+    }
+    // Shrinking a sequence of strings through its length keeps the first elements.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(full, "strs", 0, 1));
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(full, &info, "strs", 0));
+    EXPECT_EQ(1u, info.element_count);
+    char *first = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(full, &first, nullptr, "strs[0]", 0));
+    EXPECT_STREQ("first", first);
+    DDS_String_free(first);
+}
+
+}  // namespace
+
+namespace {
+
+// struct Node { long id; sequence<Node> children; } built by hand (the member refers to the
+// structure itself), and a union whose branch is a sequence of the union.
+TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *node = DDS_TypeCodeFactory_create_struct_tc(factory_, "Node", nullptr, &ex);
+    ASSERT_NE(nullptr, node);
+    DDS_TypeCode_add_member(node, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode *children = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);
+    children->_length = 0x7FFFFFFF;
+    children->_typeCode = node;
+    ASSERT_GE(DDS_TypeCode_add_member_exI(node, DDS_String_dup("children"), DDS_TYPECODE_MEMBER_ID_AUTO, children,
+                                          DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE,
+                                          &ex),
+              0);
+    DDS_DynamicData2 *tree = DDS_DynamicData2_new(node, nullptr);
+    ASSERT_NE(nullptr, tree);
+    engines_.push_back(tree);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[1].children[0].id", 0, 10));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[0].id", 0, 1));
+    for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
+        Bytes bytes = Engine::dynamicBytesOf(tree, encapsulation);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(node, nullptr);
+        engines_.push_back(back);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_TRUE(DDS_DynamicData2_equal(tree, back));
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(back, &id, "children[1].children[0].id", 0));
+        EXPECT_EQ(10, id);
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(back, &id, "children[0].children[0].id", 0));
+    }
+    // A deep chain of nested sequences in the input is refused, not followed without end.
+    Bytes deep;
+    for (int i = 0; i < 200; ++i) {
+        const char level[] = {0, 0, 0, 0, 1, 0, 0, 0};  // id 0, one child
+        deep.insert(deep.end(), level, level + sizeof level);
+    }
+    deep.insert(deep.begin(), {0, 1, 0, 0});
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(tree, deep.data(), static_cast<DDS_UnsignedLong>(deep.size())));
+    DDS_TypeCodeFactory_delete_tc(factory_, node, &ex);
+
+    // A structure holding itself by an external (pointer) member has no layout: refused.
+    DDS_TypeCode *list = DDS_TypeCodeFactory_create_struct_tc(factory_, "List", nullptr, &ex);
+    DDS_TypeCode_add_member(list, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    ASSERT_GE(DDS_TypeCode_add_member_exI(list, DDS_String_dup("next"), DDS_TYPECODE_MEMBER_ID_AUTO, list,
+                                          DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 1, -1, DDS_BOOLEAN_FALSE,
+                                          &ex),
+              0);
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(list, nullptr));
+    DDS_TypeCodeFactory_delete_tc(factory_, list, &ex);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Engine, MemberQueriesAndClearing)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    fill(d, false);
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info_by_index(d, &info, 2));
+    EXPECT_STREQ("name", info.member_name);
+    EXPECT_EQ(3, info.member_id);
+    EXPECT_EQ(DDS_TK_STRING, info.member_kind);
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_get_member_info_by_index(d, &info, 12));
+    const DDS_TypeCode *type = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &type, "list", 0));
+    EXPECT_EQ(tc->_members[6]._typeCode, type);  // the caller's own node
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &type, "u.in", 0));
+    EXPECT_EQ(DDS_TK_STRUCT, DDS_TypeCode_kind(type, nullptr));
+    DDS_Boolean key = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_is_member_key(d, &key, "id", 0));
+    EXPECT_TRUE(key);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_is_member_key(d, &key, "inner.a", 0));
+    EXPECT_FALSE(key);
+    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, "pair[0]", 0));
+    // The serialized size is the encoding without its header.
+    Bytes bytes = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    // Clearing a member gives its initial value; clearing the non-key members keeps the key.
+    DDS_Long l = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "u", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "u.l", 0));  // the initial branch again
+    EXPECT_EQ(0, l);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "numbers", 0));
+    DDS_UnsignedLong n = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, nullptr, &n, "numbers", 0));
+    EXPECT_EQ(0u, n);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_nonkey_members(d));
+    DDS_DynamicData2 *fresh = engine(tc);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(fresh, "id", 0, 42));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, fresh));
+}
+
+}  // namespace
+
+namespace {
+
+// A sequence of large arrays whose count claims more elements than the bytes left could hold is
+// refused before anything is reserved for them.
+TEST_F(MoreKinds, ElementCountsBeyondTheInputAreRefused)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_UnsignedLong big = 1000000;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &big, 1);
+    DDS_TypeCode *block = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims,
+                                                                   DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *blocks = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, block, &ex));
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Blocks", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "blocks", DDS_TYPECODE_MEMBER_ID_AUTO, blocks, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    // XCDR2 LE: a DHEADER, then a count of 400 and 500 bytes: more bytes than elements, but 400
+    // arrays of 4 MB (1.6 GB, within what a sample may reserve) cannot follow.
+    Bytes lying = {0, 7, 0, 0, static_cast<char>(0xF8), 1, 0, 0, static_cast<char>(0x90), 1, 0, 0};
+    lying.resize(lying.size() + 500, 1);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, lying.data(), static_cast<DDS_UnsignedLong>(lying.size())));
+    DDS_DynamicDataMemberInfo info;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(d, &info, "blocks", 0));
+    EXPECT_EQ(0u, info.element_count);
+}
+
+}  // namespace
