@@ -812,6 +812,45 @@ TEST_F(DaveParticipantTest, TransportSettingsChooseTheTransportsAndTheConfigurat
     VOXNetioConfigurator_delete(configurator, worker_);
 }
 
+TEST_F(DaveParticipantTest, PeersAddedBeforeAndAfterEnablingLeadToDiscovery)
+{
+    settings_.initialPeerCount = 0;
+    Discovered seenByA;
+    Discovered seenByB;
+    DAVEParticipant *a = create(21, "peer-a");
+    DAVEParticipant *b = create(22, "peer-b");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    DAVEParticipantDiscoveryListener listenerA = seenByA.listener();
+    DAVEParticipantDiscoveryListener listenerB = seenByB.listener();
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(a, &listenerA, worker_));
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(b, &listenerB, worker_));
+
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, DAVEParticipant_addPeer(a, "[9-2]@127.0.0.1", nullptr, worker_));
+    EXPECT_EQ(DAVE_RETCODE_NOT_FOUND, DAVEParticipant_removePeer(a, "127.0.0.1", worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEParticipant_addPeer(a, "3@127.0.0.1", nullptr, worker_));
+    EXPECT_EQ(1, DAVEParticipant_getPeerCount(a));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEParticipant_removePeer(a, "3@127.0.0.1", worker_));
+    EXPECT_EQ(0, DAVEParticipant_getPeerCount(a));
+    ASSERT_TRUE(enable(a));
+    ASSERT_TRUE(enable(b));
+    // Without peers (and without multicast) nobody is found.
+    EXPECT_TRUE(testsupport::holdsFor([&] { return seenByA.foundCount.load() == 0 && seenByB.foundCount.load() == 0; },
+                                      std::chrono::milliseconds(300)));
+    // A peer added to the running B: B announces to A, and A answers.
+    int32_t locators = 0;
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEParticipant_addPeer(b, "1@127.0.0.1", &locators, worker_));
+    EXPECT_GE(locators, 1);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lockA(seenByA.mutex);
+        std::lock_guard<std::mutex> lockB(seenByB.mutex);
+        return seenByA.names.count("peer-b") == 1 && seenByB.names.count("peer-a") == 1;
+    }));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEParticipant_removePeer(b, "1@127.0.0.1", worker_));
+    destroy(b);
+    destroy(a);
+}
+
 TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
 {
     // A first cycle lets lazily created process-wide state (log, per-thread records) settle.
