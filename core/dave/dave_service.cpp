@@ -1018,6 +1018,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
     }
     osapi::HeapPtr<DAVEPsEndpoint> endpoint(osapi::heapNew<DAVEPsEndpoint>());
     if (endpoint == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
@@ -1030,6 +1031,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
         endpoint->typeName = property->typeName;
         endpoint->entityName = property->entityName != nullptr ? property->entityName : "";
     } catch (const std::bad_alloc &) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
@@ -1040,12 +1042,14 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
     }
     if (!endpoint->userObject.allocate(endpoint.get(), writer ? limits.writerUserObjectSize : limits.readerUserObjectSize,
                                        writer ? limits.writerUserObjectAlignment : limits.readerUserObjectAlignment)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
     try {
         std::lock_guard<std::mutex> lock(service->table);
         if (group->dead) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s, "group destroyed");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return nullptr;
         }
@@ -1064,6 +1068,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
                                     writer ? DAVE_ENTITY_KIND_WRITER : DAVE_ENTITY_KIND_READER);
         group->endpoints.push_back(endpoint.get());
     } catch (const std::bad_alloc &) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }

@@ -851,6 +851,35 @@ TEST_F(DaveParticipantTest, PeersAddedBeforeAndAfterEnablingLeadToDiscovery)
     destroy(a);
 }
 
+TEST_F(DaveParticipantTest, EveryRefusedAllocationUnwindsCleanly)
+{
+    // Each tracked allocation of a participant, its service, a group and an endpoint refused in
+    // turn: the failing step returns nothing and everything made so far is released (the heap
+    // check of the fixture says so).
+    int failures = 0;
+    for (unsigned int skip = 0; skip < 40; ++skip) {
+        VOXOsapiHeap_injectFailures(skip, 1);
+        DAVEParticipant *participant = create(500u + skip);
+        DAVEPsService *service = participant != nullptr ? newService(participant) : nullptr;
+        DAVEPsGroup *group = service != nullptr ? newGroup(participant, DAVE_OBJECT_KIND_WRITER_GROUP) : nullptr;
+        DAVEPsEndpoint *endpoint = group != nullptr ? newEndpoint(participant, group, "T") : nullptr;
+        VOXOsapiHeap_injectFailures(0, 0);
+        if (endpoint == nullptr) {
+            ++failures;
+        }
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (participant != nullptr) {
+            ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_)) << skip;
+            ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_)) << skip;
+            destroy(participant);
+        }
+        if (endpoint != nullptr && skip > 10) {
+            break;  // past the last allocation of the sequence
+        }
+    }
+    EXPECT_GT(failures, 3);
+}
+
 TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
 {
     // A first cycle lets lazily created process-wide state (log, per-thread records) settle.
@@ -859,7 +888,17 @@ TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
     ASSERT_TRUE(enable(warmup));
     destroy(warmup);
 
-    const int threads = countEntries("/proc/self/task");
+    // A joined thread may stay listed for a moment after its join returns: count once the list is
+    // steady, and wait for the count to come back at the end.
+    int threads = countEntries("/proc/self/task");
+    waitUntil(
+            [&] {
+                const int now = countEntries("/proc/self/task");
+                const bool steady = now == threads;
+                threads = now;
+                return steady;
+            },
+            std::chrono::seconds(2), std::chrono::milliseconds(20));
     const int descriptors = countEntries("/proc/self/fd");
     const std::size_t structures = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE);
     const std::size_t buffers = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED);
@@ -875,7 +914,8 @@ TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
         ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
         destroy(participant);
     }
-    EXPECT_EQ(threads, countEntries("/proc/self/task"));
+    EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/task") <= threads; }))
+            << countEntries("/proc/self/task") << " threads, " << threads << " before";
     EXPECT_EQ(descriptors, countEntries("/proc/self/fd"));
     EXPECT_EQ(structures, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE));
     EXPECT_EQ(buffers, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED));
