@@ -7,6 +7,10 @@
 #include "dave/dave_participant.h"
 #include "osapi/osapi_object.h"
 
+/* Logs a bad parameter in the name of the calling function. */
+#define DAVE_LOG_BAD_PARAMETER(what) \
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (what))
+
 struct DAVEInterParticipant {
     DAVEParticipant *participant = nullptr;
     DAVELivelinessProperty property{};
@@ -22,16 +26,6 @@ struct DAVELocatorPingChannel {
     std::atomic<bool> shutDown{false};
     std::atomic<int32_t> suspended{0};
 };
-
-namespace {
-
-void logBadParameter(const char *what)
-{
-    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                             what);
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -54,7 +48,7 @@ DAVEInterParticipant *DAVEInterParticipant_new(DAVEParticipant *participant, voi
                                                const DAVELivelinessProperty *property, ZIZOWorker *worker)
 {
     if (participant == nullptr || property == nullptr || worker == nullptr) {
-        logBadParameter(participant == nullptr ? "participant" : property == nullptr ? "property" : "worker");
+        DAVE_LOG_BAD_PARAMETER(participant == nullptr ? "participant" : property == nullptr ? "property" : "worker");
         return nullptr;
     }
     DAVEInterParticipant *self = vox::osapi::heapNew<DAVEInterParticipant>();
@@ -126,7 +120,7 @@ DAVELocatorPingChannel *DAVELocatorPingChannel_new(DAVEParticipant *participant,
                                                    const DAVELocatorPingProperty *property, ZIZOWorker *worker)
 {
     if (participant == nullptr || property == nullptr || worker == nullptr) {
-        logBadParameter(participant == nullptr ? "participant" : property == nullptr ? "property" : "worker");
+        DAVE_LOG_BAD_PARAMETER(participant == nullptr ? "participant" : property == nullptr ? "property" : "worker");
         return nullptr;
     }
     DAVELocatorPingChannel *self = vox::osapi::heapNew<DAVELocatorPingChannel>();

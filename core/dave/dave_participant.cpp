@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <shared_mutex>
 
 #include "dave/dave_log.h"
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_peers.h"
 #include "dave/dave_transport_engine.h"
 #include "dave/dave_transport_settings.h"
 #include "dave/dave_type_plugin.h"
@@ -72,6 +74,11 @@ struct DAVEParticipant {
     DAVEParticipantDiscoveryListener discoveryListener{};
     std::map<std::string, TypeEntry> types;
     DAVEPsService *service = nullptr;
+
+    /* The engine participant: set by enable and cleared by shutdown under the exclusive lock; every
+     * other use holds the shared lock, and never `mutex` while calling the engine, because the
+     * engine may call the listeners (which take `mutex`) from inside such a call. */
+    mutable std::shared_mutex engineMutex;
     std::unique_ptr<vox::rtps::Participant> engine;
 
     std::atomic<bool> enabled{false};
@@ -248,7 +255,7 @@ bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<dis
     try {
         std::vector<disc::EndpointData> all;
         {
-            std::lock_guard<std::mutex> lock(participant->mutex);
+            std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
             if (participant->engine != nullptr) {
                 all = participant->engine->remoteEndpoints();
             }
@@ -280,7 +287,7 @@ rtps::Participant *engineParticipant(DAVEParticipant *participant)
     if (participant == nullptr) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(participant->mutex);
+    std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
     return participant->engine.get();
 }
 
@@ -373,9 +380,9 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             config.multicastAddress = address;
         }
     }
-    config.initialPeers = self->initialPeers;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
+        config.initialPeers = self->initialPeers;
         if (self->property.leaseDuration.sec > 0 || self->property.leaseDuration.frac > 0) {
             config.leaseDuration = self->property.leaseDuration;
         }
@@ -446,7 +453,7 @@ void stopEngine(DAVEParticipant *self)
     self->closing.store(true, std::memory_order_release);
     std::unique_ptr<rtps::Participant> engine;
     {
-        std::lock_guard<std::mutex> lock(self->mutex);
+        std::unique_lock<std::shared_mutex> lock(self->engineMutex);
         engine = std::move(self->engine);
     }
     engine.reset();
@@ -637,6 +644,9 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     }
     // A failed enable may be tried again.
     osapi::ScopeExit allowRetry([self] { self->enabling.store(false); });
+    // Held while the engine participant is made, so that a peer added meanwhile either goes into
+    // its configuration or to the running engine.
+    std::unique_lock<std::shared_mutex> engineLock(self->engineMutex);
     std::unique_ptr<rtps::Participant> engine;
     rtps::ParticipantConfig config;
     try {
@@ -675,10 +685,8 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     if (transportInfo != nullptr) {
         fillTransportInfo(*engine, transportInfo);
     }
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->engine = std::move(engine);
-    }
+    self->engine = std::move(engine);
+    engineLock.unlock();
     self->enabled.store(true, std::memory_order_release);
     allowRetry.release();
     if (enableContained != nullptr) {
@@ -692,7 +700,7 @@ VOXBoolean DAVEParticipant_postEnable(DAVEParticipant *self, ZIZOWorker * /*work
     if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
         return VOX_FALSE;
     }
-    std::lock_guard<std::mutex> lock(self->mutex);
+    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
     if (self->engine == nullptr) {
         return VOX_FALSE;
     }
@@ -1017,12 +1025,66 @@ VOXBoolean DAVEParticipant_assertLiveliness(DAVEParticipant *self, ZIZOWorker * 
     if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
         return VOX_FALSE;
     }
-    std::lock_guard<std::mutex> lock(self->mutex);
+    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
     if (self->engine == nullptr) {
         return VOX_FALSE;
     }
     self->engine->assertLiveliness();
     return VOX_TRUE;
+}
+
+DAVEReturnCode_t DAVEParticipant_addPeer(DAVEParticipant *self, const char *descriptor, int32_t *locatorCount,
+                                         ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || descriptor == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : "descriptor");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_lock<std::shared_mutex> engineLock(self->engineMutex);
+    if (self->engine != nullptr) {
+        return dave::addPeer(*self->engine, descriptor, locatorCount);
+    }
+    rtps::PeerDescriptor parsed;
+    if (!rtps::parsePeerDescriptor(descriptor, &parsed)) {
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    try {
+        self->initialPeers.emplace_back(descriptor);
+    } catch (const std::bad_alloc &) {
+        return DAVE_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEParticipant_removePeer(DAVEParticipant *self, const char *descriptor, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || descriptor == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : "descriptor");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_lock<std::shared_mutex> engineLock(self->engineMutex);
+    if (self->engine != nullptr) {
+        return dave::removePeer(*self->engine, descriptor);
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = std::find(self->initialPeers.begin(), self->initialPeers.end(), std::string(descriptor));
+    if (found == self->initialPeers.end()) {
+        return DAVE_RETCODE_NOT_FOUND;
+    }
+    self->initialPeers.erase(found);
+    return DAVE_RETCODE_OK;
+}
+
+int32_t DAVEParticipant_getPeerCount(DAVEParticipant *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->initialPeers.size());
 }
 
 VOXBoolean DAVEParticipant_beginGetRemoteParticipants(DAVEParticipant *self, DAVERemoteParticipantIterator **iterator,
@@ -1036,7 +1098,7 @@ VOXBoolean DAVEParticipant_beginGetRemoteParticipants(DAVEParticipant *self, DAV
         return VOX_FALSE;
     }
     try {
-        std::lock_guard<std::mutex> lock(self->mutex);
+        std::shared_lock<std::shared_mutex> lock(self->engineMutex);
         if (self->engine != nullptr) {
             snapshot->items = self->engine->remoteParticipants();
         }

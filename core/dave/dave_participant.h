@@ -297,6 +297,20 @@ VOXDllExport uint32_t DAVEParticipant_getStatusChanges(const struct DAVEParticip
 /* Asserts the liveliness of the manual-by-participant writers (FALSE before enabling). */
 VOXDllExport VOXBoolean DAVEParticipant_assertLiveliness(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 
+/* ---- Discovery peers -------------------------------------------------------------------------- */
+
+/* Adds a peer descriptor: before enabling to the initial peers, afterwards to the running engine
+ * participant's announcement destinations (*locatorCount, when given, raised by the locators
+ * added). DAVE_RETCODE_BAD_PARAMETER for a malformed descriptor. */
+VOXDllExport DAVEReturnCode_t DAVEParticipant_addPeer(struct DAVEParticipant *self, const char *descriptor,
+                                                      int32_t *locatorCount, struct ZIZOWorker *worker);
+/* Removes a peer descriptor (before enabling: DAVE_RETCODE_NOT_FOUND when it is not among the
+ * initial peers); once enabled, remote participants reached only through it are forgotten. */
+VOXDllExport DAVEReturnCode_t DAVEParticipant_removePeer(struct DAVEParticipant *self, const char *descriptor,
+                                                         struct ZIZOWorker *worker);
+/* Number of initial peers (those given at creation and added before enabling). */
+VOXDllExport int32_t DAVEParticipant_getPeerCount(struct DAVEParticipant *self);
+
 /* ---- Remote participants ---------------------------------------------------------------------- */
 
 /* Snapshot of the discovered participants: begin, next until FALSE, end. */

@@ -10,6 +10,10 @@
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 
+/* Logs a bad parameter in the name of the calling function. */
+#define DAVE_LOG_BAD_PARAMETER(what) \
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (what))
+
 using namespace vox;
 
 namespace {
@@ -19,12 +23,6 @@ void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
     if (reason != nullptr) {
         *reason = value;
     }
-}
-
-void logBadParameter(const char *what)
-{
-    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                             what);
 }
 
 bool isWriterKind(int32_t kind)
@@ -159,7 +157,7 @@ void DAVEPsServiceProperty_initialize(DAVEPsServiceProperty *self)
 DAVEPsService *DAVEPsService_new(const DAVEPsServiceProperty *property, ZIZOWorker *worker)
 {
     if (property == nullptr || property->participant == nullptr || worker == nullptr) {
-        logBadParameter(property == nullptr ? "property" : worker == nullptr ? "worker" : "participant");
+        DAVE_LOG_BAD_PARAMETER(property == nullptr ? "property" : worker == nullptr ? "worker" : "participant");
         return nullptr;
     }
     osapi::HeapPtr<DAVEPsService> self(osapi::heapNew<DAVEPsService>());
@@ -314,7 +312,7 @@ DAVEPsServiceIterator *DAVEPsService_getIterator(DAVEPsService *self, DAVEReturn
 {
     if (self == nullptr ||
         (kind != DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS && kind != DAVE_PS_SERVICE_ITERATOR_READER_GROUPS)) {
-        logBadParameter(self == nullptr ? "self" : "kind");
+        DAVE_LOG_BAD_PARAMETER(self == nullptr ? "self" : "kind");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return nullptr;
     }
@@ -475,7 +473,7 @@ VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group,
 static VOXBoolean beginRemote(DAVEPsService *self, bool writers, DAVERemoteEndpointIterator **iterator, int32_t *count)
 {
     if (self == nullptr || iterator == nullptr) {
-        logBadParameter(self == nullptr ? "self" : "iterator");
+        DAVE_LOG_BAD_PARAMETER(self == nullptr ? "self" : "iterator");
         return VOX_FALSE;
     }
     osapi::HeapPtr<DAVERemoteEndpointIterator> snapshot(osapi::heapNew<DAVERemoteEndpointIterator>());
@@ -596,7 +594,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
                                          ZIZOWorker *worker)
 {
     if (self == nullptr || property == nullptr || worker == nullptr || (!isWriterKind(kind) && !isReaderKind(kind))) {
-        logBadParameter(self == nullptr ? "self" : property == nullptr ? "property" : worker == nullptr ? "worker" : "kind");
+        DAVE_LOG_BAD_PARAMETER(self == nullptr ? "self" : property == nullptr ? "property" : worker == nullptr ? "worker" : "kind");
         return nullptr;
     }
     DAVEPsService *service = DAVEParticipant_getService(self);
@@ -657,13 +655,13 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
                                         ZIZOWorker *worker)
 {
     if (self == nullptr || group == nullptr || worker == nullptr) {
-        logBadParameter(self == nullptr ? "self" : group == nullptr ? "group" : "worker");
+        DAVE_LOG_BAD_PARAMETER(self == nullptr ? "self" : group == nullptr ? "group" : "worker");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
     DAVEPsService *service = group->service;
     if (service == nullptr || service->participant != self) {
-        logBadParameter("group of another participant");
+        DAVE_LOG_BAD_PARAMETER("group of another participant");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
@@ -672,7 +670,7 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         std::lock_guard<std::mutex> lock(service->table);
         auto found = std::find(service->groups.begin(), service->groups.end(), group);
         if (found == service->groups.end()) {
-            logBadParameter("group already destroyed");
+            DAVE_LOG_BAD_PARAMETER("group already destroyed");
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
         }
@@ -1008,18 +1006,19 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
 {
     if (self == nullptr || group == nullptr || property == nullptr || worker == nullptr ||
         property->topicName == nullptr || property->typeName == nullptr) {
-        logBadParameter(self == nullptr ? "self" : group == nullptr ? "group" : "property");
+        DAVE_LOG_BAD_PARAMETER(self == nullptr ? "self" : group == nullptr ? "group" : "property");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return nullptr;
     }
     DAVEPsService *service = group->service;
     if (service->participant != self) {
-        logBadParameter("group of another participant");
+        DAVE_LOG_BAD_PARAMETER("group of another participant");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return nullptr;
     }
     osapi::HeapPtr<DAVEPsEndpoint> endpoint(osapi::heapNew<DAVEPsEndpoint>());
     if (endpoint == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
@@ -1032,6 +1031,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
         endpoint->typeName = property->typeName;
         endpoint->entityName = property->entityName != nullptr ? property->entityName : "";
     } catch (const std::bad_alloc &) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
@@ -1042,12 +1042,14 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
     }
     if (!endpoint->userObject.allocate(endpoint.get(), writer ? limits.writerUserObjectSize : limits.readerUserObjectSize,
                                        writer ? limits.writerUserObjectAlignment : limits.readerUserObjectAlignment)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
     try {
         std::lock_guard<std::mutex> lock(service->table);
         if (group->dead) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s, "group destroyed");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return nullptr;
         }
@@ -1066,6 +1068,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
                                     writer ? DAVE_ENTITY_KIND_WRITER : DAVE_ENTITY_KIND_READER);
         group->endpoints.push_back(endpoint.get());
     } catch (const std::bad_alloc &) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }

@@ -812,6 +812,74 @@ TEST_F(DaveParticipantTest, TransportSettingsChooseTheTransportsAndTheConfigurat
     VOXNetioConfigurator_delete(configurator, worker_);
 }
 
+TEST_F(DaveParticipantTest, PeersAddedBeforeAndAfterEnablingLeadToDiscovery)
+{
+    settings_.initialPeerCount = 0;
+    Discovered seenByA;
+    Discovered seenByB;
+    DAVEParticipant *a = create(21, "peer-a");
+    DAVEParticipant *b = create(22, "peer-b");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    DAVEParticipantDiscoveryListener listenerA = seenByA.listener();
+    DAVEParticipantDiscoveryListener listenerB = seenByB.listener();
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(a, &listenerA, worker_));
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(b, &listenerB, worker_));
+
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, DAVEParticipant_addPeer(a, "[9-2]@127.0.0.1", nullptr, worker_));
+    EXPECT_EQ(DAVE_RETCODE_NOT_FOUND, DAVEParticipant_removePeer(a, "127.0.0.1", worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEParticipant_addPeer(a, "3@127.0.0.1", nullptr, worker_));
+    EXPECT_EQ(1, DAVEParticipant_getPeerCount(a));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEParticipant_removePeer(a, "3@127.0.0.1", worker_));
+    EXPECT_EQ(0, DAVEParticipant_getPeerCount(a));
+    ASSERT_TRUE(enable(a));
+    ASSERT_TRUE(enable(b));
+    // Without peers (and without multicast) nobody is found.
+    EXPECT_TRUE(testsupport::holdsFor([&] { return seenByA.foundCount.load() == 0 && seenByB.foundCount.load() == 0; },
+                                      std::chrono::milliseconds(300)));
+    // A peer added to the running B: B announces to A, and A answers.
+    int32_t locators = 0;
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEParticipant_addPeer(b, "1@127.0.0.1", &locators, worker_));
+    EXPECT_GE(locators, 1);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lockA(seenByA.mutex);
+        std::lock_guard<std::mutex> lockB(seenByB.mutex);
+        return seenByA.names.count("peer-b") == 1 && seenByB.names.count("peer-a") == 1;
+    }));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEParticipant_removePeer(b, "1@127.0.0.1", worker_));
+    destroy(b);
+    destroy(a);
+}
+
+TEST_F(DaveParticipantTest, EveryRefusedAllocationUnwindsCleanly)
+{
+    // Each tracked allocation of a participant, its service, a group and an endpoint refused in
+    // turn: the failing step returns nothing and everything made so far is released (the heap
+    // check of the fixture says so).
+    int failures = 0;
+    for (unsigned int skip = 0; skip < 40; ++skip) {
+        VOXOsapiHeap_injectFailures(skip, 1);
+        DAVEParticipant *participant = create(500u + skip);
+        DAVEPsService *service = participant != nullptr ? newService(participant) : nullptr;
+        DAVEPsGroup *group = service != nullptr ? newGroup(participant, DAVE_OBJECT_KIND_WRITER_GROUP) : nullptr;
+        DAVEPsEndpoint *endpoint = group != nullptr ? newEndpoint(participant, group, "T") : nullptr;
+        VOXOsapiHeap_injectFailures(0, 0);
+        if (endpoint == nullptr) {
+            ++failures;
+        }
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (participant != nullptr) {
+            ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_)) << skip;
+            ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_)) << skip;
+            destroy(participant);
+        }
+        if (endpoint != nullptr && skip > 10) {
+            break;  // past the last allocation of the sequence
+        }
+    }
+    EXPECT_GT(failures, 3);
+}
+
 TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
 {
     // A first cycle lets lazily created process-wide state (log, per-thread records) settle.
@@ -820,7 +888,17 @@ TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
     ASSERT_TRUE(enable(warmup));
     destroy(warmup);
 
-    const int threads = countEntries("/proc/self/task");
+    // A joined thread may stay listed for a moment after its join returns: count once the list is
+    // steady, and wait for the count to come back at the end.
+    int threads = countEntries("/proc/self/task");
+    waitUntil(
+            [&] {
+                const int now = countEntries("/proc/self/task");
+                const bool steady = now == threads;
+                threads = now;
+                return steady;
+            },
+            std::chrono::seconds(2), std::chrono::milliseconds(20));
     const int descriptors = countEntries("/proc/self/fd");
     const std::size_t structures = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE);
     const std::size_t buffers = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED);
@@ -836,7 +914,8 @@ TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
         ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
         destroy(participant);
     }
-    EXPECT_EQ(threads, countEntries("/proc/self/task"));
+    EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/task") <= threads; }))
+            << countEntries("/proc/self/task") << " threads, " << threads << " before";
     EXPECT_EQ(descriptors, countEntries("/proc/self/fd"));
     EXPECT_EQ(structures, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE));
     EXPECT_EQ(buffers, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED));
