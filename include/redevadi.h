@@ -87,5 +87,10 @@
 #include "redevadi/typecode/dds_c_typeobject.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
+#include "redevadi/domain/dds_c_domain_participant_status.h"
+
+#include "redevadi/domain/dds_c_transport_builtin.h"
+#include "redevadi/domain/dds_c_flow_controller.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
 
 #endif

@@ -98,4 +98,20 @@
     X(DDS_LOG_XML_EXPRESSION_PARSE_FAILURE_ds, 0x020F4E00, "expression parse error at column %d: %s\n") \
     X(DDS_LOG_XML_EXPRESSION_TOKEN_TOO_LONG_FAILURE_ds, 0x020F4E01, "expression parse error at column %d: token '%s' is too long\n") \
     X(DDS_LOG_XML_PARSER_DUPLICATE_TAG_PARSE_FAILURE_ds, 0x020F4E02, "Parse error at line %d: tag '%s' already previously defined\n") \
-    X(DDS_LOG_TYPE_NOT_FOUND_ss, 0x020F4E03, "ERROR: Type '%s::%s' not found\n")
+    X(DDS_LOG_TYPE_NOT_FOUND_ss, 0x020F4E03, "ERROR: Type '%s::%s' not found\n") \
+    X(DDS_LOG_INCONSISTENT_PROPERTY, 0x020F0CB0, "inconsistent QoS property\n") \
+    X(DDS_LOG_QOS_HEADER_ss, 0x020F0CB1, "Entity name: '%s', Role name: '%s', Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
+    X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
+    X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n") \
+    X(DDS_LOG_NOT_ENABLED, 0x020F5D01, "ERROR: entity not enabled\n") \
+    X(DDS_LOG_CALLBACK_ERROR, 0x020F5D02, "INTERNAL ERROR: user callback not called\n") \
+    X(DDS_LOG_AUTO_ENABLE_FAILURE, 0x020F5D03, "ERROR: Failed to auto-enable entity\n") \
+    X(DDS_LOG_DELETE_PARTICIPANT_dd, 0x020F5D04, "deleted participant: domain=%d, index=%d\n") \
+    X(DDS_LOG_PARTICIPANT_ENABLED_ERROR, 0x020F5D05, "ERROR: participant has already been enabled\n") \
+    X(DDS_LOG_CONCATENATE_FLOW_CONTROLLER_PROPERTY_FAILURE, 0x020F0E00, "!concatenate flow controller property\n") \
+    X(DDS_LOG_TRANSPORT_PROPERTIES_NOT_INITIALIZED_ERROR_s, 0x020F0E01, "ERROR: Properties for transport '%s' not correctly initialized\n") \
+    X(DDS_LOG_DEBUG_s, 0x020F0E02, "%s\n") \
+    X(DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, 0x020F0E03, "!install transport plugin aliases = %s\n") \
+    X(DDS_LOG_TRANSPORT_INVALID_PROPERTY_VALUE_s, 0x020F0E04, "invalid value for property: %s\n") \
+    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n")

@@ -51,12 +51,23 @@ int initializeFactory(DDS_DomainParticipantFactory *self)
         return 1;
     }
     self->threadFactory = *self->defaultThreadFactory;
+    if (DDS_DomainParticipantFactory_initialize_participantsI(self) != 0) {
+        DDS_ThreadFactoryAdapter_deleteDefaultFactory(self->defaultThreadFactory);
+        self->defaultThreadFactory = nullptr;
+        DDS_Registry_delete(self->registry);
+        self->registry = nullptr;
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+        DDS_DomainParticipantFactoryQos_finalize(&self->qos);
+        return 1;
+    }
     return 0;
 }
 
 /* Releases what initializeFactory made. */
 void finalizeFactory(DDS_DomainParticipantFactory *self)
 {
+    DDS_DomainParticipantFactory_finalize_participantsI(self);
     DDS_DomainParticipantFactory_clear_type_supportsI(self);
     DDS_Registry_delete(self->registry);
     self->registry = nullptr;

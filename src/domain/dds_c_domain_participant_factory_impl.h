@@ -14,6 +14,25 @@ struct ZIZOExclusiveArea;
 struct VOXOsapiSemaphore;
 struct DDS_Registry;
 struct DDS_FactoryTypeSupportEntry;
+struct DDS_QosProvider;
+struct DDS_DomainParticipantQos;
+struct DDS_DomainParticipantFactoryNode;
+
+/* The participants of the factory, newest first; guarded by the factory mutex. */
+struct DDS_DomainParticipantFactoryParticipants {
+    struct DDS_DomainParticipantFactoryNode *head;
+    struct DDS_DomainParticipantFactoryNode *tail;
+    DDS_Long count;
+};
+
+/* The factory's thread hooks: called by a participant's database thread when it starts and stops,
+ * with the thread's worker. */
+struct DDS_DomainParticipantFactoryThreadListener {
+    void (*on_started)(void *param, struct ZIZOWorker *worker);
+    void *on_started_param;
+    void (*on_stopped)(void *param, struct ZIZOWorker *worker);
+    void *on_stopped_param;
+};
 
 struct DDS_DomainParticipantFactoryImpl {
     DDS_Long participantCount;          /* live participants; atomic (release on change, acquire on read) */
@@ -25,6 +44,10 @@ struct DDS_DomainParticipantFactoryImpl {
     struct DDS_FactoryTypeSupportEntry *typeSupports;   /* registered type supports, newest first */
     struct DDS_ThreadFactory threadFactory;             /* what new participants start threads with */
     struct DDS_ThreadFactory *defaultThreadFactory;     /* the core's own threads */
+    struct DDS_DomainParticipantFactoryParticipants participantList;
+    struct DDS_DomainParticipantQos *defaultParticipantQos;   /* what DDS_PARTICIPANT_QOS_DEFAULT means */
+    struct DDS_QosProvider *qosProvider;                /* created on the first profile load */
+    struct DDS_DomainParticipantFactoryThreadListener *threadListener;   /* NULL: none */
 };
 
 DDS_EXTERN_C_BEGIN
@@ -49,6 +72,11 @@ DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(
  * when the core refuses (the area is held). */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(
         DDS_DomainParticipantFactory *self, struct ZIZOExclusiveArea *ea);
+
+/* Builds and releases the factory's participant-related members (default participant QoS, QoS
+ * provider). 0 on success, 1 after logging a failure. */
+DDSCDllExport int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantFactory *self);
+DDSCDllExport void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFactory *self);
 
 /* The registration function stored for a type name, or NULL. Takes the factory mutex. */
 DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_find_type_supportI(

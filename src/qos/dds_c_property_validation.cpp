@@ -1,6 +1,8 @@
 #include "redevadi/qos/dds_c_property_validation.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -11,6 +13,9 @@
 #include "dave/dave_qos.h"
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/qos/dds_c_property.h"
+#include "redevadi/qos/dds_c_data_tag.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
 #include "common/dds_log.h"
 #include "osapi/osapi_shared_memory.h"
 #include "zizo/zizo_name_search.h"
@@ -783,6 +788,242 @@ void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct 
                                  "Transport property '%s' is not supported for SHMEM with a value smaller than "
                                  "%d.%d.%d.%d. The value will be ignored.",
                                  key, 7, 2, 0, 0);
+    }
+}
+
+}  // extern "C"
+
+// ---- The plug-in name steps on the library's list records ----
+
+namespace {
+
+// A prefix map as a tag list: the elements already there, to which a step appends.
+PrefixMap prefixMapOf(DDS_TagSeq *map)
+{
+    PrefixMap out;
+    const DDS_Long length = DDS_TagSeq_get_length(map);
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Tag *tag = DDS_TagSeq_get_reference(map, i);
+        out.elements.emplace_back(tag->name != nullptr ? tag->name : "", tag->value != nullptr ? tag->value : "");
+    }
+    return out;
+}
+
+bool appendAdded(DDS_TagSeq *map, const PrefixMap &updated, std::size_t from)
+{
+    for (std::size_t i = from; i < updated.elements.size(); ++i) {
+        DDS_Tag *element = nullptr;
+        if (DDS_TagSeq_add_element(map, &element, updated.elements[i].first.c_str(),
+                                   updated.elements[i].second.c_str()) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, updated.elements[i].first.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool appendOmitted(DDS_StringSeq *omitted, const std::vector<std::string> &prefixes)
+{
+    if (omitted == nullptr) {
+        return true;
+    }
+    for (const std::string &prefix : prefixes) {
+        const DDS_Long length = DDS_StringSeq_get_length(omitted);
+        if (!DDS_StringSeq_ensure_length(omitted, length + 1, length + 1)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "omittedPrefixes");
+            return false;
+        }
+        char **slot = DDS_StringSeq_get_reference(omitted, length);
+        DDS_String_free(*slot);
+        *slot = DDS_String_dup(prefix.c_str());
+        if (*slot == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "omittedPrefix");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs one prefix-map step on the library's records.
+template <typename Step>
+DDS_Boolean runStep(DDS_TagSeq *map, DDS_StringSeq *omitted, const DDS_PropertyQosPolicy *policy, Step step)
+{
+    if (map == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "prefixMap");
+        return DDS_BOOLEAN_FALSE;
+    }
+    try {
+        const CoreView view(policy);
+        PrefixMap updated = prefixMapOf(map);
+        const std::size_t before = updated.elements.size();
+        PluginNames names;
+        if (!step(updated, names, view.get())) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        return appendAdded(map, updated, before) && appendOmitted(omitted, names.omittedPrefixes) ? DDS_BOOLEAN_TRUE
+                                                                                                  : DDS_BOOLEAN_FALSE;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "prefixMap");
+        return DDS_BOOLEAN_FALSE;
+    }
+}
+
+char **newNameArray(const std::vector<std::string> &names)
+{
+    auto **array = static_cast<char **>(std::calloc(names.size() + 1, sizeof(char *)));
+    if (array == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i <= names.size(); ++i) {
+        array[i] = DDS_String_dup(i < names.size() ? names[i].c_str() : "");
+        if (array[i] == nullptr) {
+            for (std::size_t j = 0; j < i; ++j) {
+                DDS_String_free(array[j]);
+            }
+            std::free(array);
+            return nullptr;
+        }
+    }
+    return array;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes(DDS_TagSeq *map)
+{
+    return runStep(map, nullptr, nullptr,
+                   [](PrefixMap &m, PluginNames &, const DAVESequenceProperty *) { return addBuiltinTransports(m); });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populateFlowControllerPrefixes(DDS_TagSeq *map, const DDS_PropertyQosPolicy *policy)
+{
+    return runStep(map, nullptr, policy, [](PrefixMap &m, PluginNames &, const DAVESequenceProperty *list) {
+        return addFlowControllers(m, list);
+    });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerLoadedPlugin(DDS_TagSeq *map, DDS_StringSeq *omitted,
+                                                                        const DDS_PropertyQosPolicy *policy)
+{
+    return runStep(map, omitted, policy, [](PrefixMap &m, PluginNames &names, const DAVESequenceProperty *list) {
+        return addLoadedPlugins(m, names, list);
+    });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport(DDS_TagSeq *map, DDS_StringSeq *omitted,
+                                                                        const DDS_PropertyQosPolicy *policy)
+{
+    return runStep(map, omitted, policy, [](PrefixMap &m, PluginNames &names, const DAVESequenceProperty *list) {
+        return addSubtransports(m, names, list);
+    });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_getValidPluginPropertiesSize(DDS_Long *public_count, DDS_Long *private_count,
+                                                              const char *kind)
+{
+    if (public_count == nullptr || private_count == nullptr || kind == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    for (const DAVEPropertyPluginRecord &record : PROPERTY_VALID_PLUGIN_PROPERTIES) {
+        if (containsIgnoringCase(kind, record.kind)) {
+            *public_count += record.public_count;
+            *private_count += record.private_count;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_addEndOfValidPluginPropertiesArray(char **public_names, char **private_names,
+                                                                    DDS_Long *public_index, DDS_Long *private_index)
+{
+    if (public_names == nullptr || private_names == nullptr || public_index == nullptr || private_index == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Empty string at the end of arrays");
+        return DDS_BOOLEAN_FALSE;
+    }
+    public_names[*public_index] = DDS_String_dup("");
+    if (public_names[*public_index] == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "validPublicProperties");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Empty string at the end of arrays");
+        return DDS_BOOLEAN_FALSE;
+    }
+    ++*public_index;
+    private_names[*private_index] = DDS_String_dup("");
+    if (private_names[*private_index] == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "validPrivateProperties");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "Empty string at the end of arrays");
+        return DDS_BOOLEAN_FALSE;
+    }
+    ++*private_index;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populatePluginProperties(char ***public_names, char ***private_names,
+                                                          DDS_Long *public_count, DDS_Long *private_count,
+                                                          DDS_StringSeq *omitted, const DDS_PropertyQosPolicy *policy,
+                                                          DDS_Long entity_kind)
+{
+    if (public_names == nullptr || private_names == nullptr || public_count == nullptr || private_count == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "plugin name arrays");
+        return DDS_BOOLEAN_FALSE;
+    }
+    *public_names = nullptr;
+    *private_names = nullptr;
+    try {
+        const CoreView view(policy);
+        PluginNames names;
+        if (!populatePluginProperties(names, view.get(), entity_kind) ||
+            !appendOmitted(omitted, names.omittedPrefixes)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        *public_names = newNameArray(names.publicNames);
+        *private_names = newNameArray(names.privateNames);
+        if (*public_names == nullptr || *private_names == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, "validPublicProperties");
+            DDS_PropertyQosPolicy_finalizePluginProperties(*public_names, *private_names);
+            *public_names = nullptr;
+            *private_names = nullptr;
+            return DDS_BOOLEAN_FALSE;
+        }
+        *public_count += static_cast<DDS_Long>(names.publicNames.size());
+        *private_count += static_cast<DDS_Long>(names.privateNames.size());
+        return DDS_BOOLEAN_TRUE;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "plugin properties");
+        return DDS_BOOLEAN_FALSE;
+    }
+}
+
+void DDS_PropertyQosPolicy_finalizePluginProperties(char **public_names, char **private_names)
+{
+    for (char **array : {public_names, private_names}) {
+        if (array == nullptr) {
+            continue;
+        }
+        for (std::size_t i = 0;; ++i) {
+            const bool last = array[i][0] == '\0';
+            DDS_String_free(array[i]);
+            if (last) {
+                break;
+            }
+        }
+        std::free(array);
+    }
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_findPropertyMutabilityUsingPluginCreateFunction(DDS_Long *mutability,
+                                                                                  const char *name,
+                                                                                  const DDS_PropertyQosPolicy *policy)
+{
+    if (mutability == nullptr || name == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    try {
+        const CoreView view(policy);
+        return mutabilityThroughCreateFunction(*mutability, name, view.get()) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    } catch (const std::bad_alloc &) {
+        return DDS_BOOLEAN_FALSE;
     }
 }
 

@@ -76,6 +76,32 @@ DDSCDllExport DDS_Boolean DDSDomainParticipantQos_isRtpsHeaderExtensionEnabled(
 DDSCDllExport DDS_Boolean DDS_DomainParticipantQos_is_security_enabled(const struct DDS_DomainParticipantQos *qos);
 DDSCDllExport DDS_Boolean DDS_DomainParticipantQos_assertLBEDProperties(struct DDS_PropertyQosPolicy *property);
 
+/* ---- Saving and printing as an XML "domain_participant_qos" element ----
+ * base: write only the members that differ from it; NULL or DDS_DOMAINPARTICIPANT_QOS_PRINT_ALL:
+ * every member (the private ones, kept in XML comments, only when they differ from their
+ * defaults or the format asks for private members). */
+struct VOXXMLSaveContext;
+/* Appends the element (with a name attribute when name is given); reports through the context's
+ * error flag. */
+DDSCDllExport void DDS_DomainParticipantQos_save(const struct DDS_DomainParticipantQos *self,
+                                                const struct DDS_DomainParticipantQos *base, const char *name,
+                                                struct VOXXMLSaveContext *context,
+                                                const struct DDS_QosPrintFormat *format);
+/* buffer NULL: *size becomes the length the text needs, terminator included. Otherwise the text
+ * when it fits (size unchanged), else DDS_RETCODE_BAD_PARAMETER with *size set to what it needs. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantQos_to_string_w_params(const struct DDS_DomainParticipantQos *self,
+                                                                          char *buffer, DDS_UnsignedLong *size,
+                                                                          const struct DDS_DomainParticipantQos *base,
+                                                                          const struct DDS_QosPrintFormat *format);
+/* The members that differ from the initial value, as a bare element. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantQos_to_string(const struct DDS_DomainParticipantQos *self,
+                                                                 char *buffer, DDS_UnsignedLong *size);
+/* Writes the to_string text to the log's plain output. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantQos_print(const struct DDS_DomainParticipantQos *self);
+/* With local-status logging of the domain on: a header naming the participant and the QoS. */
+DDSCDllExport void DDS_DomainParticipantQos_log(const struct DDS_DomainParticipantQos *self);
+DDSCDllExport const void *DDS_DomainParticipantQos_get_print_all_sentinelI(void);
+
 DDS_EXTERN_C_END
 
 #endif

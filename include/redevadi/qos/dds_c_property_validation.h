@@ -14,6 +14,8 @@
 struct DAVESequenceProperty;
 struct DDS_PropertyQosPolicy;
 struct DDS_ProductVersion_t;
+struct DDS_TagSeq;
+struct DDS_StringSeq;
 
 /* Validation actions ("dds.participant.property_validation_action"). */
 #define DDS_PROPERTY_VALIDATION_ACTION_WARNING (-1)
@@ -96,6 +98,40 @@ DDSCDllExport DDS_Long DDS_PropertyQosPolicyHelper_get_property_mutability(const
 DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_PropertyQosPolicy *new_policy,
                                                                        const struct DDS_PropertyQosPolicy *current_policy,
                                                                        DDS_Boolean enabled);
+
+/* ---- The plug-in names that widen the valid names of a participant or writer ----
+ *
+ * A prefix map is a tag list of (property prefix, plug-in kind key) elements; each step appends
+ * the elements it finds (FALSE, logged, when a prefix is already there). Prefixes of plug-ins that
+ * no plug-in record recognizes go to `omitted` (may be NULL), whose properties are not validated. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populateBuiltinTransportPluginPrefixes(struct DDS_TagSeq *map);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populateFlowControllerPrefixes(struct DDS_TagSeq *map,
+                                                                              const struct DDS_PropertyQosPolicy *policy);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerLoadedPlugin(
+        struct DDS_TagSeq *map, struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy);
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport(
+        struct DDS_TagSeq *map, struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy);
+/* Adds the public and private suffix counts of every plug-in record whose kind occurs in `kind`
+ * (any case). Always TRUE. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_getValidPluginPropertiesSize(DDS_Long *public_count,
+                                                                            DDS_Long *private_count,
+                                                                            const char *kind);
+/* Stores an empty string (the end marker) at the next index of each array and advances both. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_addEndOfValidPluginPropertiesArray(char **public_names,
+                                                                                  char **private_names,
+                                                                                  DDS_Long *public_index,
+                                                                                  DDS_Long *private_index);
+/* The full names of the plug-in settings the policy configures for the entity kind, in two arrays
+ * ended by an empty string (release with DDS_PropertyQosPolicy_finalizePluginProperties); the
+ * counts are raised by the number of names. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populatePluginProperties(
+        char ***public_names, char ***private_names, DDS_Long *public_count, DDS_Long *private_count,
+        struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy, DDS_Long entity_kind);
+DDSCDllExport void DDS_PropertyQosPolicy_finalizePluginProperties(char **public_names, char **private_names);
+/* The mutability class of a setting of a loaded plug-in, found through its create function; FALSE
+ * when no plug-in of the policy knows the name. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_findPropertyMutabilityUsingPluginCreateFunction(
+        DDS_Long *mutability, const char *name, const struct DDS_PropertyQosPolicy *policy);
 
 DDS_EXTERN_C_END
 

@@ -1,0 +1,1077 @@
+#include "dave/dave_participant.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dave/dave_log.h"
+#include "dave/dave_netio_configurator.h"
+#include "dave/dave_participant_impl.h"
+#include "dave/dave_type_plugin.h"
+#include "dave/dave_vocabulary.h"
+#include "netio/netio_locator.h"
+#include "osapi/osapi_object.h"
+#include "osapi/osapi_scope.hpp"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+struct TypeEntry {
+    DAVETypePlugin plugin{};
+    void *registrationData = nullptr;
+    int32_t users = 0;
+};
+
+void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
+{
+    if (reason != nullptr) {
+        *reason = value;
+    }
+}
+
+}  // namespace
+
+struct DAVEParticipant {
+    explicit DAVEParticipant() : engineListener(this) {}
+
+    // Identity (written at creation and, for an all-zero prefix, once when enabled).
+    DAVEGuid guid{};
+    int32_t domainId = 0;
+    char threadId[DAVE_THREAD_PARTICIPANT_ID_CAPACITY] = {};
+
+    // What the library handed in (borrowed).
+    ZIZOWorkerFactory *workerFactory = nullptr;
+    VOXNetioConfigurator *configurator = nullptr;
+    VOXEventActiveDatabase *database = nullptr;
+    VOXClock *internalClock = nullptr;
+    VOXClock *externalClock = nullptr;
+    ZIZOExclusiveArea *tableEa = nullptr;
+    ZIZOExclusiveArea *recordEa = nullptr;
+    ZIZOExclusiveArea *remoteEa = nullptr;
+    DAVEThreadHooks threadHooks{};
+    DAVEPresentationEntityFinalizeHooks finalizeHooks{};
+    VOXOsapiThreadFactory *threadFactories[3] = {};
+
+    // Settings (copied).
+    DAVEParticipantSettings settings{};
+    std::vector<std::string> initialPeers;
+    std::vector<std::string> multicastAddresses;
+    std::string entityName;
+
+    // Guarded by `mutex`.
+    mutable std::mutex mutex;
+    DAVEParticipantProperty property{};
+    std::string participantName;
+    std::string roleName;
+    DAVEParticipantListener listener{};
+    uint32_t listenerMask = 0;
+    DAVEParticipantDiscoveryListener discoveryListener{};
+    std::map<std::string, TypeEntry> types;
+    DAVEPsService *service = nullptr;
+    std::unique_ptr<vox::rtps::Participant> engine;
+
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> enabling{false};  // one enable at a time, and only once
+    std::atomic<bool> closing{false};
+    std::atomic<bool> shutDown{false};
+    std::atomic<int32_t> participantIndex{-1};
+    std::atomic<int32_t> topicCount{0};
+    std::atomic<int64_t> cleanupCount{0};
+    std::atomic<uint32_t> statusChanges{0};
+
+    vox::dave::EngineListener engineListener;
+    vox::dave::UserObjectArea userObject;
+};
+
+namespace vox::dave {
+
+namespace {
+
+ZIZOWorker *listenerWorker(DAVEParticipant *participant)
+{
+    ZIZOWorkerFactory *factory = participant->workerFactory != nullptr ? participant->workerFactory
+                                                                       : ZIZOWorkerGlobals_getWorkerFactory();
+    return factory != nullptr ? ZIZOWorkerFactory_assertWorkerPerThread(factory) : nullptr;
+}
+
+void fillRemoteInfo(const disc::ParticipantData &data, DAVERemoteParticipantInfo *info)
+{
+    std::memset(info, 0, sizeof(*info));
+    info->guid = toDave(data.guid);
+    info->domainId = data.hasDomainId ? static_cast<int32_t>(data.domainId) : -1;
+    info->leaseDuration = data.leaseDuration;
+    info->vendorId[0] = data.vendorId[0];
+    info->vendorId[1] = data.vendorId[1];
+    info->productVersion = DAVEProductVersion{0xFF, 0xFF, 0xFF, 0xFF};
+    const std::size_t nameLength = std::min<std::size_t>(data.entityName.size(), sizeof(info->name) - 1);
+    std::memcpy(info->name, data.entityName.data(), nameLength);
+    toDave(data.metatrafficUnicast, &info->metatrafficUnicastLocators);
+    toDave(data.defaultUnicast, &info->defaultUnicastLocators);
+}
+
+}  // namespace
+
+void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
+{
+    if (owner_->closing.load(std::memory_order_acquire)) {
+        return;
+    }
+    DAVEParticipantDiscoveryListener listener;
+    {
+        std::lock_guard<std::mutex> lock(owner_->mutex);
+        listener = owner_->discoveryListener;
+    }
+    if (listener.onParticipantDiscovered == nullptr) {
+        return;
+    }
+    ZIZOWorker *worker = listenerWorker(owner_);
+    auto info = osapi::makeHeap<DAVERemoteParticipantInfo>();
+    if (worker == nullptr || info == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "listener worker or record");
+        return;
+    }
+    fillRemoteInfo(data, info.get());
+    listener.onParticipantDiscovered(listener.param, owner_, info.get(), worker);
+}
+
+void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
+{
+    if (owner_->closing.load(std::memory_order_acquire)) {
+        return;
+    }
+    DAVEParticipantDiscoveryListener listener;
+    {
+        std::lock_guard<std::mutex> lock(owner_->mutex);
+        listener = owner_->discoveryListener;
+    }
+    if (listener.onParticipantLost == nullptr) {
+        return;
+    }
+    ZIZOWorker *worker = listenerWorker(owner_);
+    if (worker == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "listener worker");
+        return;
+    }
+    const DAVEGuid lost = toDave(guid);
+    listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
+}
+
+bool UserObjectArea::allocate(void *owner, int32_t size, int32_t alignment)
+{
+    release();
+    if (size < 0 || alignment < 0 || (alignment & (alignment - 1)) != 0) {
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    const std::size_t align = std::max<std::size_t>(static_cast<std::size_t>(alignment), alignof(void *));
+    // The back pointer sits right in front of the user object.
+    const std::size_t offset = (sizeof(void *) + align - 1) / align * align;
+    void *block = nullptr;
+    if (!VOXOsapiHeap_allocateBufferAligned(&block, offset + static_cast<std::size_t>(size),
+                                            static_cast<int>(std::max<std::size_t>(align, 16)))) {
+        return false;
+    }
+    block_ = static_cast<unsigned char *>(block);
+    std::memset(block_, 0, offset + static_cast<std::size_t>(size));
+    userObject_ = block_ + offset;
+    std::memcpy(block_ + offset - sizeof(void *), &owner, sizeof(void *));
+    return true;
+}
+
+void UserObjectArea::release()
+{
+    if (block_ != nullptr) {
+        VOXOsapiHeap_freeBufferAligned(block_);
+    }
+    block_ = nullptr;
+    userObject_ = nullptr;
+}
+
+void *UserObjectArea::ownerOf(const void *userObject)
+{
+    if (userObject == nullptr) {
+        return nullptr;
+    }
+    void *owner = nullptr;
+    std::memcpy(&owner, static_cast<const unsigned char *>(userObject) - sizeof(void *), sizeof(void *));
+    return owner;
+}
+
+bool attachService(DAVEParticipant *participant, DAVEPsService *service)
+{
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    if (participant->service != nullptr) {
+        return false;
+    }
+    participant->service = service;
+    return true;
+}
+
+void detachService(DAVEParticipant *participant, DAVEPsService *service)
+{
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    if (participant->service == service) {
+        participant->service = nullptr;
+    }
+}
+
+bool participantIsEnabled(const DAVEParticipant *participant)
+{
+    return participant->enabled.load(std::memory_order_acquire);
+}
+
+DAVEGuid participantGuid(const DAVEParticipant *participant)
+{
+    return participant->guid;
+}
+
+}  // namespace vox::dave
+
+using namespace vox;
+
+namespace {
+
+rtps::GuidPrefix enginePrefix(const DAVEGuid &guid)
+{
+    return dave::toEngine(guid).prefix;
+}
+
+bool prefixIsZero(const DAVEGuid &guid)
+{
+    return guid.value[0] == 0 && guid.value[1] == 0 && guid.value[2] == 0;
+}
+
+/* Which builtin transports to open: the settings' mask, narrowed to the builtin transports the
+ * configurator has installed when it has any. */
+uint32_t chosenTransports(DAVEParticipant *self, ZIZOWorker *worker)
+{
+    uint32_t mask = self->settings.builtinTransports;
+    if (self->configurator == nullptr) {
+        return mask;
+    }
+    struct Alias {
+        const char *name;
+        uint32_t bit;
+    };
+    static const Alias kAliases[] = {{"udpv4", DAVE_BUILTIN_TRANSPORT_UDPv4},
+                                     {"udpv6", DAVE_BUILTIN_TRANSPORT_UDPv6},
+                                     {"shmem", DAVE_BUILTIN_TRANSPORT_SHMEM},
+                                     {"intra", DAVE_BUILTIN_TRANSPORT_INTRA}};
+    uint32_t installed = 0;
+    for (const Alias &alias : kAliases) {
+        if (VOXNetioConfigurator_getTransportPluginFromAlias(self->configurator, nullptr, alias.name, worker) !=
+            nullptr) {
+            installed |= alias.bit;
+        }
+    }
+    return installed != 0 ? (mask & installed) : mask;
+}
+
+std::chrono::milliseconds toMilliseconds(const VOXNtpTime &time, std::chrono::milliseconds fallback)
+{
+    if (time.sec < 0 || (time.sec == 0 && time.frac == 0) || time.sec > 86400 * 365) {
+        return fallback;
+    }
+    const int64_t ms = time.sec * 1000 + static_cast<int64_t>((uint64_t{time.frac} * 1000) >> 32);
+    return std::chrono::milliseconds(std::max<int64_t>(ms, 1));
+}
+
+rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
+{
+    rtps::ParticipantConfig config;
+    config.domainId = self->domainId;
+    config.participantIndex = self->settings.participantIndex;
+    config.guidPrefix = enginePrefix(self->guid);
+    const int32_t *ports = self->settings.wellKnownPorts;
+    config.ports = netio::WellKnownPorts{ports[0], ports[1], ports[2], ports[3], ports[4], ports[5], ports[6]};
+    const uint32_t transports = chosenTransports(self, worker);
+    config.udpv4 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv4) != 0;
+    config.udpv6 = (transports & DAVE_BUILTIN_TRANSPORT_UDPv6) != 0;
+    config.shmem = (transports & DAVE_BUILTIN_TRANSPORT_SHMEM) != 0;
+    config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
+    config.userDataOverUdp = self->settings.userDataOverUdp != 0;
+    config.multicast = false;
+    for (const std::string &address : self->multicastAddresses) {
+        netio::Address parsed{};
+        bool v6 = false;
+        if (!netio::parseAddress(address.c_str(), &parsed, &v6) || !netio::isMulticastAddress(parsed)) {
+            VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_INVALID_s, address.c_str());
+            continue;
+        }
+        config.multicast = true;
+        if (v6) {
+            config.multicastAddressV6 = address;
+        } else {
+            config.multicastAddress = address;
+        }
+    }
+    config.initialPeers = self->initialPeers;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->property.leaseDuration.sec > 0 || self->property.leaseDuration.frac > 0) {
+            config.leaseDuration = self->property.leaseDuration;
+        }
+        config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
+    }
+    config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
+    config.endpointDiscovery = self->settings.endpointDiscovery != 0;
+    return config;
+}
+
+void fillTransportInfo(const rtps::Participant &engine, DAVETransportInfoList *info)
+{
+    info->length = 0;
+    if (info->entries == nullptr || info->maximum <= 0) {
+        return;
+    }
+    for (netio::Transport *transport : engine.transports()) {
+        if (info->length >= info->maximum) {
+            break;
+        }
+        VOXNetioTransportInfo &entry = info->entries[info->length++];
+        entry.class_id = transport->kind();
+        entry.message_size_max = static_cast<int32_t>(std::min<std::size_t>(transport->messageSizeMax(), INT32_MAX));
+    }
+}
+
+void fillMulticastLocators(const rtps::ParticipantConfig &config, DAVELocatorQosPolicy *list)
+{
+    std::vector<netio::Locator> locators;
+    if (config.multicast) {
+        const int64_t port = netio::metatrafficMulticastPort(config.ports, config.domainId);
+        netio::Address address{};
+        bool v6 = false;
+        if (config.udpv4 && netio::parseAddress(config.multicastAddress.c_str(), &address, &v6) && !v6) {
+            netio::Locator locator;
+            locator.kind = netio::kLocatorKindUdpv4;
+            locator.port = static_cast<uint32_t>(port);
+            locator.address = address;
+            locators.push_back(locator);
+        }
+        if (config.udpv6 && netio::parseAddress(config.multicastAddressV6.c_str(), &address, &v6) && v6) {
+            netio::Locator locator;
+            locator.kind = netio::kLocatorKindUdpv6;
+            locator.port = static_cast<uint32_t>(port);
+            locator.address = address;
+            locators.push_back(locator);
+        }
+    }
+    list->count = 0;
+    dave::toDave(locators, list);
+    for (int32_t i = list->count; i < DAVE_LOCATOR_LIST_MAX; ++i) {
+        list->locators[i] = DAVELocator{};
+        list->locators[i].kind = -1;
+    }
+}
+
+void clearLocatorTail(DAVELocatorQosPolicy *list)
+{
+    for (int32_t i = list->count; i < DAVE_LOCATOR_LIST_MAX; ++i) {
+        list->locators[i] = DAVELocator{};
+        list->locators[i].kind = -1;
+    }
+}
+
+/* Deletes the engine participant outside every lock of this layer. */
+void stopEngine(DAVEParticipant *self)
+{
+    self->closing.store(true, std::memory_order_release);
+    std::unique_ptr<rtps::Participant> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = std::move(self->engine);
+    }
+    engine.reset();
+}
+
+}  // namespace
+
+extern "C" {
+
+void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    self->participantIndex = -1;
+    self->autoenableCreatedEntities = 1;
+    self->facade.checkCrc = 0;
+    const netio::WellKnownPorts ports = netio::kInteroperableWellKnownPorts;
+    const int32_t values[7] = {ports.portBase,
+                               ports.domainIdGain,
+                               ports.participantIdGain,
+                               ports.builtinMulticastPortOffset,
+                               ports.builtinUnicastPortOffset,
+                               ports.userMulticastPortOffset,
+                               ports.userUnicastPortOffset};
+    std::memcpy(self->wellKnownPorts, values, sizeof(values));
+    self->builtinTransports = DAVE_BUILTIN_TRANSPORT_UDPv4;
+    self->userDataOverUdp = 1;
+    self->multicastReceiveAddressCount = 1;
+    self->multicastReceiveAddresses[0] = "239.255.0.1";
+    self->announcementPeriod = VOXNtpTime{3, 0};
+    self->endpointDiscovery = 1;
+}
+
+void DAVEParticipantProperty_initialize(DAVEParticipantProperty *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    self->leaseDuration = VOXNtpTime{100, 0};
+    self->purgeByLiveliness = 1;
+    self->livelinessLossDetectionPeriod = VOXNtpTime{60, 0};
+    const DAVETableProperty table{-1, -1, -1, 1};
+    self->matchingPairTable = table;
+    self->remoteEndpointTable = table;
+    self->flowControllerTable = table;
+    self->remoteTopicTable = table;
+    self->topicTable = table;
+    self->remoteEndpointProxyTable = table;
+    self->contentFilteredTopicTable = table;
+    self->contentFilterTable = table;
+    self->remoteParticipantTable = table;
+    self->remoteParticipantLocatorTable = table;
+    self->ignoredEntityTable = table;
+    self->ignoredEntityIndexTable = table;
+    self->participantUserDataMaxLength = 256;
+    self->topicDataMaxLength = 256;
+    self->propertyListMaxLength = 32;
+    self->propertyStringMaxLength = 1024;
+    self->transportInfoListMaxLength = 12;
+    self->maxPartitionCumulativeCharacters = 256;
+}
+
+DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioConfigurator *configurator,
+                                     ZIZOWorkerFactory *workerFactory, VOXEventActiveDatabase *database,
+                                     VOXClock *internalClock, VOXClock *externalClock, ZIZOExclusiveArea *tableEa,
+                                     ZIZOExclusiveArea *recordEa, ZIZOExclusiveArea *remoteEa,
+                                     const DAVEThreadHooks *threadHooks,
+                                     const DAVEPresentationEntityFinalizeHooks *finalizeHooks,
+                                     const DAVEParticipantProperty *property, const DAVEParticipantSettings *settings,
+                                     const DAVEParticipantListener *listener, uint32_t listenerMask,
+                                     const void * /*security*/, VOXOsapiThreadFactory *eventThreadFactory,
+                                     VOXOsapiThreadFactory *receiveThreadFactory,
+                                     VOXOsapiThreadFactory *asynchronousPublisherThreadFactory, ZIZOWorker *worker)
+{
+    if (property == nullptr || settings == nullptr || worker == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         property == nullptr ? "property" : settings == nullptr ? "settings" : "worker");
+        return nullptr;
+    }
+    if (settings->initialPeerCount < 0 || settings->initialPeerCount > DAVE_PARTICIPANT_PEER_MAX ||
+        settings->multicastReceiveAddressCount < 0 ||
+        settings->multicastReceiveAddressCount > DAVE_PARTICIPANT_MULTICAST_RECEIVE_ADDRESS_MAX) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "settings");
+        return nullptr;
+    }
+    if (std::memchr(settings->threadParticipantId, '\0', sizeof(settings->threadParticipantId)) == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", "threadParticipantId");
+        return nullptr;
+    }
+    osapi::HeapPtr<DAVEParticipant> self(osapi::heapNew<DAVEParticipant>());
+    if (self == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "participant");
+        return nullptr;
+    }
+    try {
+        if (guidPrefix != nullptr) {
+            self->guid.value[0] = guidPrefix->hostId;
+            self->guid.value[1] = guidPrefix->appId;
+            self->guid.value[2] = guidPrefix->instanceId;
+        }
+        self->guid.value[3] = DAVE_PARTICIPANT_ENTITY_ID;
+        self->domainId = settings->domainId;
+        std::memcpy(self->threadId, settings->threadParticipantId, sizeof(self->threadId));
+        self->workerFactory = workerFactory;
+        self->configurator = configurator;
+        self->database = database;
+        self->internalClock = internalClock;
+        self->externalClock = externalClock;
+        self->tableEa = tableEa;
+        self->recordEa = recordEa;
+        self->remoteEa = remoteEa;
+        if (threadHooks != nullptr) {
+            self->threadHooks = *threadHooks;
+        }
+        if (finalizeHooks != nullptr) {
+            self->finalizeHooks = *finalizeHooks;
+        }
+        self->threadFactories[0] = eventThreadFactory;
+        self->threadFactories[1] = receiveThreadFactory;
+        self->threadFactories[2] = asynchronousPublisherThreadFactory;
+        self->settings = *settings;
+        for (int32_t i = 0; i < settings->initialPeerCount; ++i) {
+            if (settings->initialPeers[i] != nullptr) {
+                self->initialPeers.emplace_back(settings->initialPeers[i]);
+            }
+        }
+        for (int32_t i = 0; i < settings->multicastReceiveAddressCount; ++i) {
+            if (settings->multicastReceiveAddresses[i] != nullptr) {
+                self->multicastAddresses.emplace_back(settings->multicastReceiveAddresses[i]);
+            }
+        }
+        // The copies own the texts from here on; the record's pointers are not kept.
+        std::fill(std::begin(self->settings.initialPeers), std::end(self->settings.initialPeers), nullptr);
+        std::fill(std::begin(self->settings.multicastReceiveAddresses),
+                  std::end(self->settings.multicastReceiveAddresses), nullptr);
+        if (settings->entityName != nullptr) {
+            self->entityName = settings->entityName;
+        }
+        self->settings.entityName = nullptr;
+        self->settings.transportSettings = nullptr;
+        self->property = *property;
+        if (property->participantName != nullptr) {
+            self->participantName = property->participantName;
+        }
+        if (property->participantRoleName != nullptr) {
+            self->roleName = property->participantRoleName;
+        }
+        self->property.participantName = nullptr;
+        self->property.participantRoleName = nullptr;
+        if (listener != nullptr) {
+            self->listener = *listener;
+            self->listenerMask = listenerMask;
+        }
+    } catch (const std::bad_alloc &) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "participant settings");
+        return nullptr;
+    }
+    if (!self->userObject.allocate(self.get(), property->participantUserObjectSize,
+                                   property->participantUserObjectAlignment)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "user object");
+        return nullptr;
+    }
+    return self.release();
+}
+
+VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContained,
+                                  DAVELocatorQosPolicy *defaultUnicastLocators,
+                                  DAVELocatorQosPolicy *metatrafficUnicastLocators,
+                                  DAVELocatorQosPolicy *metatrafficMulticastLocators,
+                                  DAVETransportInfoList *transportInfo, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "self" : "worker");
+        return VOX_FALSE;
+    }
+    if (self->shutDown.load() || self->closing.load() || self->enabling.exchange(true)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "participant already enabled or shut down");
+        return VOX_FALSE;
+    }
+    // A failed enable may be tried again.
+    osapi::ScopeExit allowRetry([self] { self->enabling.store(false); });
+    std::unique_ptr<rtps::Participant> engine;
+    rtps::ParticipantConfig config;
+    try {
+        config = engineConfig(self, worker);
+        engine = rtps::Participant::create(config, &self->engineListener);
+    } catch (const std::bad_alloc &) {
+        engine.reset();
+    }
+    if (engine == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "engine participant");
+        return VOX_FALSE;
+    }
+    if (prefixIsZero(self->guid)) {
+        rtps::Guid guid;
+        guid.prefix = engine->guidPrefix();
+        guid.entityId.value = DAVE_PARTICIPANT_ENTITY_ID;
+        self->guid = dave::toDave(guid);
+    }
+    self->participantIndex.store(engine->participantIndex());
+    if (defaultUnicastLocators != nullptr) {
+        dave::toDave(engine->defaultUnicastLocators(), defaultUnicastLocators);
+        clearLocatorTail(defaultUnicastLocators);
+    }
+    if (metatrafficUnicastLocators != nullptr) {
+        dave::toDave(engine->metatrafficUnicastLocators(), metatrafficUnicastLocators);
+        clearLocatorTail(metatrafficUnicastLocators);
+    }
+    if (metatrafficMulticastLocators != nullptr) {
+        fillMulticastLocators(config, metatrafficMulticastLocators);
+    }
+    if (transportInfo != nullptr) {
+        fillTransportInfo(*engine, transportInfo);
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->engine = std::move(engine);
+    }
+    self->enabled.store(true, std::memory_order_release);
+    allowRetry.release();
+    if (enableContained != nullptr) {
+        *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_postEnable(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    self->engine->announce();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_enableAllEntities(DAVEParticipant *self, void * /*unused*/, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        return VOX_FALSE;
+    }
+    DAVEPsService *service = DAVEParticipant_getService(self);
+    if (service == nullptr) {
+        return VOX_TRUE;
+    }
+    bool ok = true;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    for (int32_t kind : {DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS, DAVE_PS_SERVICE_ITERATOR_READER_GROUPS}) {
+        DAVEPsServiceIterator *iterator = DAVEPsService_getIterator(service, &reason, kind, worker);
+        if (iterator == nullptr) {
+            ok = false;
+            continue;
+        }
+        while (DAVEPsGroup *group = DAVEPsService_getNextGroup(service, &reason, iterator, 0, worker)) {
+            if (!DAVEPsGroup_isEnabled(group) && !DAVEPsGroup_enable(group, &reason, worker)) {
+                ok = false;
+            }
+        }
+        DAVEPsService_returnIterator(service, iterator);
+    }
+    return ok ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_preShutdown(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    if (self != nullptr) {
+        self->closing.store(true, std::memory_order_release);
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_preShutdownWakeup(DAVEParticipant *self, DAVEReturnCode_t * /*reason*/,
+                                             ZIZOWorker * /*worker*/)
+{
+    if (self != nullptr) {
+        self->closing.store(true, std::memory_order_release);
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_shutdown(DAVEParticipant *self, DAVEReturnCode_t * /*reason*/, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return VOX_TRUE;
+    }
+    if (self->shutDown.exchange(true)) {
+        return VOX_TRUE;
+    }
+    stopEngine(self);
+    self->enabled.store(false, std::memory_order_release);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_delete(DAVEParticipant *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        return VOX_TRUE;
+    }
+    if (self->topicCount.load() > 0) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "participant has topics");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
+    }
+    if (DAVEParticipant_getService(self) != nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "participant has a publish/subscribe service");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
+    }
+    DAVEParticipant_shutdown(self, reason, worker);
+    osapi::heapDelete(self);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_destroyAllEntities(DAVEParticipant *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    DAVEPsService *service = DAVEParticipant_getService(self);
+    if (service == nullptr) {
+        return VOX_TRUE;
+    }
+    bool ok = true;
+    for (int32_t kind : {DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS, DAVE_PS_SERVICE_ITERATOR_READER_GROUPS}) {
+        DAVEReturnCode_t local = DAVE_RETCODE_OK;
+        DAVEPsServiceIterator *iterator = DAVEPsService_getIterator(service, &local, kind, worker);
+        if (iterator == nullptr) {
+            ok = false;
+            continue;
+        }
+        while (DAVEPsGroup *group = DAVEPsService_getNextGroup(service, &local, iterator, 0, worker)) {
+            if (!DAVEPsGroup_destroyAllEndpoints(group, reason, worker) ||
+                !DAVEParticipant_destroyGroup(self, reason, group, worker)) {
+                ok = false;
+            }
+        }
+        DAVEPsService_returnIterator(service, iterator);
+    }
+    return ok ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_hasTopic(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    return self != nullptr && self->topicCount.load() > 0 ? VOX_TRUE : VOX_FALSE;
+}
+
+void DAVEParticipant_addTopicReference(DAVEParticipant *self, int32_t delta)
+{
+    if (self != nullptr) {
+        self->topicCount.fetch_add(delta);
+    }
+}
+
+void DAVEParticipant_cleanup(DAVEParticipant *self, const VOXNtpTime * /*now*/, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return;
+    }
+    self->cleanupCount.fetch_add(1);
+    DAVEPsService *service = DAVEParticipant_getService(self);
+    if (service != nullptr) {
+        dave::collectService(service);
+    }
+}
+
+int64_t DAVEParticipant_getCleanupCount(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->cleanupCount.load() : 0;
+}
+
+VOXBoolean DAVEParticipant_isEnabled(const DAVEParticipant *self)
+{
+    return self != nullptr && self->enabled.load(std::memory_order_acquire) ? VOX_TRUE : VOX_FALSE;
+}
+
+void *DAVEParticipant_getUserObject(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->userObject.get() : nullptr;
+}
+
+DAVEParticipant *DAVEParticipant_fromUserObject(const void *userObject)
+{
+    return static_cast<DAVEParticipant *>(dave::UserObjectArea::ownerOf(userObject));
+}
+
+void *DAVEParticipant_getFacade(const DAVEParticipant *self)
+{
+    return const_cast<DAVEParticipant *>(self);
+}
+
+DAVEPsService *DAVEParticipant_getService(const DAVEParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return self->service;
+}
+
+void DAVEParticipant_getGuid(const DAVEParticipant *self, DAVEGuid *guid)
+{
+    if (self != nullptr && guid != nullptr) {
+        *guid = self->guid;
+    }
+}
+
+const DAVEGuid *DAVEParticipant_getGuidRef(const DAVEParticipant *self)
+{
+    return self != nullptr ? &self->guid : nullptr;
+}
+
+uint32_t DAVEParticipant_getHostId(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->guid.value[0] : 0;
+}
+
+uint32_t DAVEParticipant_getAppId(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->guid.value[1] : 0;
+}
+
+uint32_t DAVEParticipant_getInstanceId(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->guid.value[2] : 0;
+}
+
+void DAVEParticipant_getInstanceHandle(const DAVEParticipant *self, DAVEInstanceHandle *handle)
+{
+    if (self == nullptr || handle == nullptr) {
+        return;
+    }
+    const DAVEOctetGuid octets = dave::toDaveOctets(dave::toEngine(self->guid));
+    std::memcpy(handle->value, octets.value, sizeof(handle->value));
+    handle->length = 16;
+    handle->isValid = 1;
+}
+
+int32_t DAVEParticipant_getDomainId(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->domainId : -1;
+}
+
+int32_t DAVEParticipant_getParticipantIndex(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->participantIndex.load() : -1;
+}
+
+const char *DAVEParticipant_getThreadParticipantId(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->threadId : nullptr;
+}
+
+ZIZOWorkerFactory *DAVEParticipant_getWorkerFactory(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->workerFactory : nullptr;
+}
+
+ZIZOExclusiveArea *DAVEParticipant_getTableEa(const DAVEParticipant *self)
+{
+    return self != nullptr ? self->tableEa : nullptr;
+}
+
+VOXBoolean DAVEParticipant_getProperty(const DAVEParticipant *self, DAVEParticipantProperty *property,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || property == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    *property = self->property;
+    property->participantName = self->participantName.empty() ? nullptr : const_cast<char *>(self->participantName.c_str());
+    property->participantRoleName = self->roleName.empty() ? nullptr : const_cast<char *>(self->roleName.c_str());
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setProperty(DAVEParticipant *self, DAVEReturnCode_t *reason,
+                                       const DAVEParticipantProperty *property, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || property == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    // Everything but the names and the lease must stay as it is.
+    DAVEParticipantProperty current = self->property;
+    DAVEParticipantProperty wanted = *property;
+    current.participantName = current.participantRoleName = nullptr;
+    wanted.participantName = wanted.participantRoleName = nullptr;
+    current.leaseDuration = wanted.leaseDuration;
+    if (std::memcmp(&current, &wanted, sizeof(current)) != 0) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "immutable participant property");
+        setReason(reason, DAVE_RETCODE_IMMUTABLE_POLICY);
+        return VOX_FALSE;
+    }
+    try {
+        std::string name = property->participantName != nullptr ? property->participantName : "";
+        std::string role = property->participantRoleName != nullptr ? property->participantRoleName : "";
+        self->participantName.swap(name);
+        self->roleName.swap(role);
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    self->property.leaseDuration = property->leaseDuration;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setListener(DAVEParticipant *self, const DAVEParticipantListener *listener, uint32_t mask,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->listener = listener != nullptr ? *listener : DAVEParticipantListener{};
+    self->listenerMask = listener != nullptr ? mask : 0;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setDiscoveryListener(DAVEParticipant *self,
+                                                const DAVEParticipantDiscoveryListener *listener,
+                                                ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->discoveryListener = listener != nullptr ? *listener : DAVEParticipantDiscoveryListener{};
+    return VOX_TRUE;
+}
+
+uint32_t DAVEParticipant_getStatusChanges(const DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? self->statusChanges.load() : 0;
+}
+
+VOXBoolean DAVEParticipant_assertLiveliness(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    self->engine->assertLiveliness();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_beginGetRemoteParticipants(DAVEParticipant *self, DAVERemoteParticipantIterator **iterator,
+                                                      int32_t *count, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || iterator == nullptr) {
+        return VOX_FALSE;
+    }
+    osapi::HeapPtr<DAVERemoteParticipantIterator> snapshot(osapi::heapNew<DAVERemoteParticipantIterator>());
+    if (snapshot == nullptr) {
+        return VOX_FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->engine != nullptr) {
+            snapshot->items = self->engine->remoteParticipants();
+        }
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    if (count != nullptr) {
+        *count = static_cast<int32_t>(snapshot->items.size());
+    }
+    *iterator = snapshot.release();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_getNextRemoteParticipant(DAVEParticipant *self, void * /*unused*/,
+                                                    DAVERemoteParticipantIterator *iterator,
+                                                    DAVERemoteParticipantInfo *remote, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || iterator == nullptr || remote == nullptr || iterator->next >= iterator->items.size()) {
+        return VOX_FALSE;
+    }
+    dave::fillRemoteInfo(iterator->items[iterator->next++], remote);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_endGetRemoteParticipants(DAVEParticipant * /*self*/,
+                                                    DAVERemoteParticipantIterator *iterator, ZIZOWorker * /*worker*/)
+{
+    osapi::heapDelete(iterator);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_registerType(DAVEParticipant *self, DAVEReturnCode_t *reason, const DAVETypePlugin *plugin,
+                                        const char *typeName, void *registrationData, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || plugin == nullptr || typeName == nullptr || typeName[0] == '\0') {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "self" : plugin == nullptr ? "plugin" : "typeName");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto inserted = self->types.try_emplace(typeName);
+        if (!inserted.second) {
+            setReason(reason, DAVE_RETCODE_ALREADY_EXISTS);
+            return VOX_FALSE;
+        }
+        inserted.first->second.plugin = *plugin;
+        inserted.first->second.registrationData = registrationData;
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_unregisterType(DAVEParticipant *self, DAVEReturnCode_t *reason, const char *typeName,
+                                          ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || typeName == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->types.find(typeName);
+    if (found == self->types.end()) {
+        setReason(reason, DAVE_RETCODE_NOT_FOUND);
+        return VOX_FALSE;
+    }
+    if (found->second.users > 0) {
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
+    }
+    self->types.erase(found);
+    return VOX_TRUE;
+}
+
+DAVETypePlugin *DAVEParticipant_lookupTypePlugin(DAVEParticipant *self, const char *typeName, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || typeName == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->types.find(typeName);
+    // Map nodes do not move, so the copy stays where it is until the type is unregistered.
+    return found != self->types.end() ? &found->second.plugin : nullptr;
+}
+
+void *DAVEParticipant_getTypeRegistrationData(DAVEParticipant *self, const char *typeName, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || typeName == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->types.find(typeName);
+    return found != self->types.end() ? found->second.registrationData : nullptr;
+}
+
+VOXBoolean DAVEParticipant_useType(DAVEParticipant *self, const char *typeName, int32_t delta, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || typeName == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->types.find(typeName);
+    if (found == self->types.end() || found->second.users + delta < 0) {
+        return VOX_FALSE;
+    }
+    found->second.users += delta;
+    return VOX_TRUE;
+}
+
+int32_t DAVEParticipant_getRegisteredTypeCount(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->types.size());
+}
+
+}  // extern "C"

@@ -1,0 +1,161 @@
+/* Private records of the presentation layer's participant, service, groups and endpoints.
+ *
+ * Locks: every table here is guarded by a private std::mutex of its owner (a leaf: held for a few
+ * instructions, never across a call out of the presentation layer, a listener or hook call, or an
+ * engine call). The service's all-groups lock (a recursive mutex) is taken before a table mutex
+ * and only by group creation, deletion and DAVEPsService_lockAllGroups. Listener and hook calls
+ * are made with no lock of this layer or the engine held. */
+#ifndef daduvoriraz_dave_participant_impl_h
+#define daduvoriraz_dave_participant_impl_h
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dave/dave_database.h"
+#include "dave/dave_group.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_service.h"
+#include "rtps/rtps_participant.h"
+
+namespace vox::dave {
+
+/* A block of the tagged heap holding a back pointer to its owner and then the user object,
+ * zero-filled and aligned as asked. */
+class UserObjectArea {
+public:
+    UserObjectArea() = default;
+    ~UserObjectArea() { release(); }
+    UserObjectArea(const UserObjectArea &) = delete;
+    UserObjectArea &operator=(const UserObjectArea &) = delete;
+
+    /* A size of 0 gives no area (and succeeds). False when the heap refuses or the values are
+     * bad (negative size, alignment not a power of two). */
+    bool allocate(void *owner, int32_t size, int32_t alignment);
+    void release();
+    void *get() const { return userObject_; }
+    /* The owner stored in front of a user object made here. */
+    static void *ownerOf(const void *userObject);
+
+private:
+    unsigned char *block_ = nullptr;
+    void *userObject_ = nullptr;
+};
+
+/* Records retired while iterations were open: freed when the last one ends. */
+struct Retirable {
+    bool dead = false;
+};
+
+}  // namespace vox::dave
+
+struct DAVEPsEndpoint : vox::dave::Retirable {
+    DAVEPsGroup *group = nullptr;
+    int32_t type = 0;  // DAVE_PS_GROUP_TYPE_*
+    DAVEGuid guid{};
+    std::string topicName;
+    std::string typeName;
+    std::string entityName;
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> statusChanges{0};
+    // Guarded by the service's table mutex.
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    vox::dave::UserObjectArea userObject;
+};
+
+struct DAVEPsGroup : vox::dave::Retirable {
+    DAVEPsService *service = nullptr;
+    int32_t kind = 0;
+    int32_t type = 0;  // DAVE_PS_GROUP_TYPE_*
+    bool builtin = false;
+    DAVEGuid guid{};
+    ZIZOExclusiveArea *ea = nullptr;
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> statusChanges{0};
+    // Guarded by the service's table mutex.
+    DAVEPresentationQosPolicy presentation{};
+    std::string partition;
+    bool hasPartition = false;
+    std::vector<uint8_t> groupData;
+    int32_t autoenable = 1;
+    int32_t vendorSpecific = 0;
+    std::string entityName;
+    std::string roleName;
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
+    int32_t openIterators = 0;
+    vox::dave::UserObjectArea userObject;
+};
+
+/* A snapshot iteration over groups or endpoints. */
+struct DAVEPsServiceIterator {
+    std::vector<void *> items;
+    std::size_t next = 0;
+    bool endpoints = false;
+};
+struct DAVEPsGroupIterator {
+    std::vector<DAVEPsEndpoint *> items;
+    std::size_t next = 0;
+};
+
+struct DAVEPsService {
+    DAVEParticipant *participant = nullptr;
+    DAVEPsServiceProperty property{};
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> shutDown{false};
+    std::recursive_mutex allGroups;
+    mutable std::mutex table;
+    // Guarded by `table`.
+    std::vector<DAVEPsGroup *> groups;  // live ones, in creation order
+    std::vector<DAVEPsGroup *> retiredGroups;
+    std::vector<DAVEPsEndpoint *> retiredEndpoints;
+    int32_t openIterators = 0;
+    uint32_t nextGroupKey = 1;
+    uint32_t nextEndpointKey = 1;
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    DAVEPsServiceStatusListener statusListener{};
+    bool hasStatusListener = false;
+
+    /* Frees retired records when no iteration is open; returns them to free outside the lock. */
+    void collectRetired(std::vector<DAVEPsGroup *> *groupsOut, std::vector<DAVEPsEndpoint *> *endpointsOut);
+};
+
+namespace vox::dave {
+class EngineListener : public rtps::ParticipantListener {
+public:
+    explicit EngineListener(DAVEParticipant *owner) : owner_(owner) {}
+    void onParticipantDiscovered(const disc::ParticipantData &data) override;
+    void onParticipantLost(const rtps::Guid &guid, bool expired) override;
+
+private:
+    DAVEParticipant *owner_;
+};
+
+/* Frees a group or endpoint record (its user object with it). */
+void freeGroup(DAVEPsGroup *group);
+void freeEndpoint(DAVEPsEndpoint *endpoint);
+/* Called by the service when it is made and deleted. */
+bool attachService(DAVEParticipant *participant, DAVEPsService *service);
+void detachService(DAVEParticipant *participant, DAVEPsService *service);
+/* Runs the service's retired-record collection (participant cleanup). */
+void collectService(DAVEPsService *service);
+bool participantIsEnabled(const DAVEParticipant *participant);
+DAVEGuid participantGuid(const DAVEParticipant *participant);
+}  // namespace vox::dave
+
+struct DAVERemoteParticipantIterator {
+    std::vector<vox::disc::ParticipantData> items;
+    std::size_t next = 0;
+};
+
+#endif

@@ -1,0 +1,1152 @@
+/* The domain participant's life: creation in a fixed assembly order with the fixed unwind, enabling,
+ * destruction, the QoS operations and delete_contained_entities.
+ *
+ * Assembly order: worker, GUID prefix, thread factory adapter, concurrency, (security), thread
+ * participant id, database, transport configurator, presentation (the core participant, whose
+ * user object is the record), the record itself, service, flow controllers, discovery, (builtin
+ * entities, secure channel), liveliness, locator ping, (monitoring), the factory's default profile.
+ * A failure at any step shuts every component down before it is finalized; each shutdown and
+ * finalize accepts a component that was never or only partly initialized. */
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_qos_provider_impl.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_c_rtps_app_id_generator.h"
+#include "common/dds_log.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_utility.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_property.h"
+#include "redevadi/qos/dds_c_property_validation.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
+constexpr DDS_Long kMaxNotificationDelay = 60000;
+
+DDS_Entity *entityOf(DDS_DomainParticipant *self)
+{
+    return &self->entity;
+}
+
+/* The transport configurator component's operations. Until that component is in, the core
+ * participant opens the builtin transports its settings name and these calls do nothing; each
+ * forwards to the DDS_DomainParticipantConfigurator_* operation of the same name once it is. */
+DDS_ReturnCode_t configuratorInitialize(DDS_DomainParticipantConfigurator *configurator, const DDS_DomainParticipantQos *,
+                                        ZIZOWorker *)
+{
+    std::memset(configurator, 0, sizeof(*configurator));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t configuratorFinalize(DDS_DomainParticipantConfigurator *, ZIZOWorker *)
+{
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t configuratorEnable(DDS_DomainParticipantConfigurator *configurator, const DDS_DomainParticipantQos *,
+                                    const char *, ZIZOWorker *)
+{
+    configurator->state = 1;
+    return DDS_RETCODE_OK;
+}
+
+void configuratorGetQos(const DDS_DomainParticipantConfigurator *, DDS_DomainParticipantQos *)
+{
+}
+
+DDS_ReturnCode_t configuratorSetQos(DDS_DomainParticipantConfigurator *, const DDS_DomainParticipantQos *)
+{
+    return DDS_RETCODE_OK;
+}
+
+/* The GUID prefix words by the wire protocol's auto-id kind; false (logged) when a word cannot be
+ * had. */
+bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtocolQosPolicy &wire,
+                    DDS_UnsignedLong prefix[3])
+{
+    DDS_RtpsAppIdGenerator *generator = DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(globals);
+    DDS_UnsignedLong generated[3] = {0, 0, 0};
+    if (wire.rtps_auto_id_kind == DDS_RTPS_AUTO_ID_FROM_UUID) {
+        DDS_Octet octets[DDS_RTPS_GUID_PREFIX_LENGTH];
+        if (generator == nullptr || !DDS_RtpsAppIdGenerator_initialize_rtps_guid_prefix(generator, octets)) {
+            return false;
+        }
+        for (int word = 0; word < 3; ++word) {
+            generated[word] = (static_cast<DDS_UnsignedLong>(octets[word * 4]) << 24) |
+                              (static_cast<DDS_UnsignedLong>(octets[word * 4 + 1]) << 16) |
+                              (static_cast<DDS_UnsignedLong>(octets[word * 4 + 2]) << 8) |
+                              static_cast<DDS_UnsignedLong>(octets[word * 4 + 3]);
+        }
+    }
+    const DDS_UnsignedLong given[3] = {wire.rtps_host_id, wire.rtps_app_id, wire.rtps_instance_id};
+    const char *invalid[3] = {"invalid rtps_auto_id_kind", "invalid rtps_app_id", "invalid rtps_instance_id"};
+    for (int word = 0; word < 3; ++word) {
+        if (given[word] != 0) {
+            prefix[word] = given[word];
+            continue;
+        }
+        switch (wire.rtps_auto_id_kind) {
+        case DDS_RTPS_AUTO_ID_FROM_IP:
+        case DDS_RTPS_AUTO_ID_FROM_MAC:
+            /* The MAC form has no generator of its own on this platform: the IP form stands in. */
+            if (generator == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "GUID prefix generator");
+                return false;
+            }
+            prefix[word] = word == 0   ? DDS_RtpsAppIdGenerator_get_rtps_host_id(generator)
+                           : word == 1 ? DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id(generator)
+                                       : DDS_RtpsAppIdGenerator_generate_rtps_instance_id(generator);
+            break;
+        case DDS_RTPS_AUTO_ID_FROM_UUID:
+            prefix[word] = generated[word];
+            break;
+        default:
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, invalid[word]);
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The thread participant id (at most 5 characters) used in the names of the core's threads. */
+void makeThreadParticipantId(const DDS_DomainParticipantQos &qos, DDS_Long domain_id, DDS_UnsignedLong instance_id,
+                             char id[6])
+{
+    const char *name = qos.participant_name.name;
+    if (name != nullptr && name[0] != '\0') {
+        const size_t length = std::strlen(name);
+        if (length > 5) {
+            std::snprintf(id, 6, "%c%c%c%c%c", name[0], name[1], name[2], name[length - 2], name[length - 1]);
+        } else {
+            std::snprintf(id, 6, "%.05s", name);
+        }
+        return;
+    }
+    char text[32];
+    if (qos.wire_protocol.participant_id >= 0) {
+        std::snprintf(text, sizeof(text), "%.03d%.02d", static_cast<int>(domain_id),
+                      static_cast<int>(qos.wire_protocol.participant_id));
+        std::snprintf(id, 6, "%.5s", text);
+        return;
+    }
+    std::snprintf(text, sizeof(text), "%.05u", static_cast<unsigned>(instance_id));
+    const size_t length = std::strlen(text);
+    std::snprintf(id, 6, "%s", text + (length > 5 ? length - 5 : 0));
+}
+
+void copyLimits(DDS_DomainParticipantResourceLimitCopies &out, const DDS_DomainParticipantResourceLimitsQosPolicy &in)
+{
+    out.participant_user_data_max_length = in.participant_user_data_max_length;
+    out.topic_data_max_length = in.topic_data_max_length;
+    out.publisher_group_data_max_length = in.publisher_group_data_max_length;
+    out.subscriber_group_data_max_length = in.subscriber_group_data_max_length;
+    out.writer_user_data_max_length = in.writer_user_data_max_length;
+    out.reader_user_data_max_length = in.reader_user_data_max_length;
+    out.max_endpoint_groups = in.max_endpoint_groups;
+    out.max_endpoint_group_cumulative_characters = in.max_endpoint_group_cumulative_characters;
+    out.max_partitions = in.max_partitions;
+    out.max_partition_cumulative_characters = in.max_partition_cumulative_characters;
+    out.channel_seq_max_length = in.channel_seq_max_length;
+    out.channel_filter_expression_max_length = in.channel_filter_expression_max_length;
+    out.participant_property_string_max_length = in.participant_property_string_max_length;
+    out.participant_property_list_max_length = in.participant_property_list_max_length;
+    out.transport_info_list_max_length = in.transport_info_list_max_length;
+    out.writer_property_string_max_length = in.writer_property_string_max_length;
+    out.writer_property_list_max_length = in.writer_property_list_max_length;
+    out.reader_property_string_max_length = in.reader_property_string_max_length;
+    out.reader_property_list_max_length = in.reader_property_list_max_length;
+    out.writer_data_tag_string_max_length = in.writer_data_tag_string_max_length;
+    out.writer_data_tag_list_max_length = in.writer_data_tag_list_max_length;
+    out.reader_data_tag_string_max_length = in.reader_data_tag_string_max_length;
+    out.reader_data_tag_list_max_length = in.reader_data_tag_list_max_length;
+}
+
+const DDS_Property_t *lookupProperty(const DDS_DomainParticipantQos &qos, const char *name)
+{
+    return DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos.property), name);
+}
+
+/* The participant properties the record keeps (creation step "the record", items 5 to 8). */
+bool parseRecordProperties(DDS_DomainParticipant *self, const DDS_DomainParticipantQos &qos)
+{
+    self->rtps_overhead = -1;
+    if (const DDS_Property_t *p = lookupProperty(qos, "dds.participant.protocol.rtps_overhead"); p != nullptr) {
+        int32_t value = 0;
+        if (p->value == nullptr || !VOXOsapiUtility_strtol(p->value, &value)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
+                             "participantRtpsOverhead", p->value != nullptr ? p->value : "");
+            return false;
+        }
+        self->rtps_overhead = value < 0 ? -1 : value;
+    }
+    self->network_interface_event_notification_delay = 0;
+    const char *delayName = "dds.domain_participant.network_interface_event_notification_delay";
+    if (const DDS_Property_t *p = lookupProperty(qos, delayName); p != nullptr) {
+        int32_t value = 0;
+        if (p->value == nullptr || !VOXOsapiUtility_strtol(p->value, &value)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
+                             "eventNotificationDelay", p->value != nullptr ? p->value : "");
+            return false;
+        }
+        if (static_cast<uint32_t>(value) > static_cast<uint32_t>(kMaxNotificationDelay)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_ss, delayName, "Valid range [0, 60000]");
+            return false;
+        }
+        self->network_interface_event_notification_delay = value;
+    }
+    DDS_Boolean force = DDS_BOOLEAN_FALSE;
+    DDS_PropertyQosPolicyHelper_lookup_boolean_property(
+            const_cast<DDS_PropertyQosPolicy *>(&qos.property), &force,
+            "dds.participant.discovery_config.force_endpoint_announcement_on_ip_mobility_event", DDS_BOOLEAN_FALSE);
+    self->force_endpoint_announcement_on_ip_mobility = force;
+    if (!DDS_PropertyQosPolicy_parse_property_validation_action(&self->property_validation_action, &qos.property)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_s,
+                         "dds.participant.property_validation_action");
+        return false;
+    }
+    if (qos.participant_name.name != nullptr) {
+        self->name = DDS_String_dup(qos.participant_name.name);
+        if (self->name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                             static_cast<int>(std::strlen(qos.participant_name.name)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void freeRecordStrings(DDS_DomainParticipant *self)
+{
+    char **strings[] = {&self->name,
+                        &self->default_library_name,
+                        &self->default_profile_name,
+                        &self->default_profile_library_name,
+                        &self->topic_library_name,
+                        &self->topic_profile_name,
+                        &self->writer_library_name,
+                        &self->writer_profile_name,
+                        &self->reader_library_name,
+                        &self->reader_profile_name};
+    for (char **slot : strings) {
+        DDS_String_free(*slot);
+        *slot = nullptr;
+    }
+}
+
+/* Everything creation or destruction takes down after the core participant has stopped, in the
+ * fixed order. The copies are kept in storage of the caller because the record itself goes with
+ * the core participant. */
+struct Teardown {
+    DDS_DomainParticipantPresentation presentation {};
+    DDS_DomainParticipantDiscovery discovery {};
+    DDS_DomainParticipantLiveliness liveliness {};
+    DDS_DomainParticipantLocatorPing locatorPing {};
+    DDS_DomainParticipantConfigurator configurator {};
+    DDS_DomainParticipantDatabase database {};
+    DDS_DomainParticipantConcurrency concurrency {};
+    DDS_ThreadFactoryAdapter *adapter = nullptr;
+};
+
+}  // namespace
+
+extern "C" {
+
+// ---- Record accessors -------------------------------------------------------------------------
+
+DDS_Entity *DDS_DomainParticipant_as_entity(DDS_DomainParticipant *self)
+{
+    return self != nullptr ? entityOf(self) : nullptr;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipant_narrow(DDS_Entity *entity)
+{
+    if (entity == nullptr || entity->_participant != nullptr || entity->_enableFnc != &DDS_DomainParticipant_enableI) {
+        return nullptr;
+    }
+    return reinterpret_cast<DDS_DomainParticipant *>(entity);
+}
+
+DDS_Long DDS_DomainParticipant_get_domain_id(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return -1;
+    }
+    return self->domain_id;
+}
+
+DDS_DomainParticipantFactory *DDS_DomainParticipant_get_participant_factory(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return DDS_DomainParticipant_get_participant_factoryI(self);
+}
+
+DDS_DomainParticipantFactoryNode *DDS_DomainParticipant_get_participant_node(DDS_DomainParticipant *self)
+{
+    return &self->factory_node;
+}
+
+const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->name;
+}
+
+DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self)
+{
+    return self != nullptr && self->vendor_specific != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainParticipant *self)
+{
+    return self->participant_index;
+}
+
+DDS_Boolean DDS_DomainParticipant_is_fully_enabledI(DDS_DomainParticipant *self)
+{
+    return self->enabled_status == DDS_DOMAIN_PARTICIPANT_ENABLED ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_DomainParticipantConfigurator *DDS_DomainParticipant_get_configuratorI(DDS_DomainParticipant *self)
+{
+    return self != nullptr ? &self->configurator : nullptr;
+}
+
+DDS_DomainParticipantFlowControllers *DDS_DomainParticipant_get_flow_controllersI(DDS_DomainParticipant *self)
+{
+    return self != nullptr ? &self->flow_controllers : nullptr;
+}
+
+DAVEParticipant *DDS_DomainParticipant_get_presentation_participantI(DDS_DomainParticipant *self)
+{
+    return self != nullptr ? self->presentation.participant : nullptr;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_workerI(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    DDS_DomainParticipantGlobals *globals =
+            self != nullptr && self->globals != nullptr ? self->globals : DDS_DomainParticipantGlobals_get_instanceI();
+    return DDS_DomainParticipantGlobals_set_worker_per_threadI(globals, worker) == 0 ? DDS_RETCODE_OK
+                                                                                     : DDS_RETCODE_ERROR;
+}
+
+// ---- Creation -------------------------------------------------------------------------------------
+
+DDS_DomainParticipant *DDS_DomainParticipant_createI(
+        DDS_DomainParticipantFactory *factory, DDS_Long domain_id, const DDS_DomainParticipantQos *qos,
+        const DDS_DomainParticipantListener *listener, DDS_StatusMask mask, DDS_DomainParticipantGlobals *globals,
+        const void *thread_listener, VOXOsapiThreadFactory *database_thread_factory,
+        VOXOsapiThreadFactory *event_thread_factory, VOXOsapiThreadFactory *receive_thread_factory,
+        VOXOsapiThreadFactory *async_thread_factory)
+{
+    /* 1. Worker. */
+    ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker");
+        return nullptr;
+    }
+    /* 2. Local component records, empty. */
+    Teardown local;
+    local.concurrency.level = -1;
+    DDS_DomainParticipant *participant = nullptr;
+    bool builtinFlowControllers = false;
+    DDS_PropertyQosPolicy tokenBuckets;
+    DDS_PropertyQosPolicy_initialize(&tokenBuckets);
+    VOXOsapiThreadFactory *threadFactories[3] = {event_thread_factory, receive_thread_factory, async_thread_factory};
+    char threadParticipantId[6] = "#####";
+    DDS_UnsignedLong prefix[3] = {0, 0, 0};
+
+    auto unwind = [&]() -> DDS_DomainParticipant * {
+        /* The core participant stops first; then each component is shut down before it is
+         * finalized. */
+        if (local.presentation.participant != nullptr &&
+            DDS_DomainParticipantPresentation_preShutdown(&local.presentation, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "DAVEParticipant preShutdown");
+        }
+        if (DDS_DomainParticipantDiscovery_shutdownI(&local.discovery, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
+        }
+        if (builtinFlowControllers && participant != nullptr &&
+            DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin flow controllers");
+        }
+        DDS_DomainParticipantLocatorPing_shutdownI(&local.locatorPing, worker);
+        DDS_DomainParticipantLiveliness_shutdownI(&local.liveliness, worker);
+        /* The monitoring component is shut down and finalized here once it exists. */
+        if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "presentation participant (wakeup)");
+        }
+        if (participant != nullptr && DDS_DomainParticipantService_prefinalize(&participant->service, worker) !=
+                                              DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "DDS participant (prefinalize)");
+        }
+        if (DDS_DomainParticipantPresentation_prefinalize(&local.presentation, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "presentation participant (prefinalize)");
+        }
+        if (configuratorFinalize(&local.configurator, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
+        }
+        if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
+        }
+        if (participant != nullptr) {
+            DDS_DomainParticipantService_finalize(&participant->service, worker);
+            DDS_DomainParticipantFlowControllers_finalize(&participant->flow_controllers);
+            freeRecordStrings(participant);
+        }
+        if (DDS_DomainParticipantPresentation_finalize(&local.presentation, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "presentation participant");
+        }
+        DDS_DomainParticipantLocatorPing_finalizeI(&local.locatorPing, worker);
+        DDS_DomainParticipantLiveliness_finalizeI(&local.liveliness, worker);
+        DDS_DomainParticipantDiscovery_finalizeI(&local.discovery, worker);
+        if (DDS_DomainParticipantDatabase_finalize(&local.database, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
+        }
+        DDS_DomainParticipantConcurrency_finalize(&local.concurrency,
+                                                  DDS_DomainParticipantGlobals_get_worker_factoryI());
+        if (local.adapter != nullptr) {
+            DDS_ThreadFactoryAdapter_delete(local.adapter);
+        }
+        DDS_PropertyQosPolicy_finalize(&tokenBuckets);
+        return nullptr;
+    };
+
+    /* 3. GUID prefix. */
+    if (!makeGuidPrefix(globals, qos->wire_protocol, prefix)) {
+        return unwind();
+    }
+    /* 4. Thread factory adapter over the factory's thread factory. */
+    if (DDS_DomainParticipantFactory_lockI(factory) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return unwind();
+    }
+    const DDS_ThreadFactory threadFactory = DDS_DomainParticipantFactory_get_thread_factory(factory);
+    local.adapter = DDS_ThreadFactoryAdapter_fromThreadFactory(&threadFactory);
+    if (DDS_DomainParticipantFactory_unlockI(factory) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
+    }
+    if (local.adapter == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "thread factory adapter");
+        return unwind();
+    }
+    for (VOXOsapiThreadFactory *&slot : threadFactories) {
+        if (slot == nullptr) {
+            slot = DDS_ThreadFactoryAdapter_asOsapiFactory(local.adapter);
+        }
+    }
+    /* 5. Concurrency. */
+    if (DDS_DomainParticipantConcurrency_initialize(&local.concurrency,
+                                                    DDS_DomainParticipantGlobals_get_worker_factoryI(),
+                                                    &qos->exclusive_area) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "concurrency");
+        return unwind();
+    }
+    /* 6. The security adapter is initialized here when the QoS enables security, once the
+     * security plug-ins exist. 7. The internal and external clocks are the core's own. */
+    /* 8. Thread participant id. */
+    makeThreadParticipantId(*qos, domain_id, prefix[2], threadParticipantId);
+    /* 9. Database. */
+    if (DDS_DomainParticipantDatabase_initialize(
+                &local.database, threadParticipantId, &qos->database, local.concurrency.database_ea,
+                DDS_DomainParticipantGlobals_get_worker_factoryI(),
+                static_cast<const DDS_DomainParticipantFactoryThreadListener *>(thread_listener),
+                database_thread_factory != nullptr ? database_thread_factory
+                                                   : DDS_ThreadFactoryAdapter_asOsapiFactory(local.adapter),
+                worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "database");
+        return unwind();
+    }
+    /* 10. Transport configurator. */
+    if (configuratorInitialize(&local.configurator, qos, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "transport configurator");
+        return unwind();
+    }
+    /* 11. Presentation: the core participant, whose user object is the record. */
+    if (DDS_DomainParticipantPresentation_initialize(&local.presentation, factory, domain_id, qos, prefix,
+                                                     threadParticipantId, qos->wire_protocol.participant_id >= 0,
+                                                     listener != nullptr, mask, &local.concurrency,
+                                                     &local.configurator,
+                                                     DDS_DomainParticipantDatabase_get_active_database(&local.database),
+                                                     threadFactories, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "presentation participant");
+        return unwind();
+    }
+    /* 12. The record. */
+    DDS_DomainParticipantDatabase_set_pres_participant(&local.database, local.presentation.participant);
+    participant = DDS_DomainParticipantPresentation_get_record(&local.presentation);
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant core storage");
+        return unwind();
+    }
+    DDS_Entity_initializeI(entityOf(participant), factory, &DDS_DomainParticipant_enableI,
+                           &DDS_DomainParticipant_get_status_changesI, &DDS_DomainParticipant_is_enabledI,
+                           &DDS_DomainParticipant_get_instance_handleI,
+                           DDS_DomainParticipantPresentation_get_entity(&local.presentation),
+                           DDS_DomainParticipantPresentation_get_user_object(&local.presentation),
+                           local.concurrency.table_ea);
+    if (listener != nullptr) {
+        participant->listener = *listener;
+    }
+    participant->network_interface_listener.listener_data = participant;
+    participant->domain_id = domain_id;
+    participant->globals = globals;
+    participant->concurrency = local.concurrency;
+    participant->database = local.database;
+    participant->configurator = local.configurator;
+    participant->configurator.participant = participant;
+    participant->presentation = local.presentation;
+    participant->vendor_specific = qos->protocol.vendor_specific_entity ? 1 : 0;
+    participant->user_object_qos = qos->user_object;
+    participant->use_shared_exclusive_area = qos->exclusive_area.use_shared_exclusive_area;
+    copyLimits(participant->limits, qos->resource_limits);
+    if (!parseRecordProperties(participant, *qos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant");
+        return unwind();
+    }
+    participant->participant_index = qos->wire_protocol.participant_id;
+    participant->enabled_builtin_channels = qos->discovery_config.enabled_builtin_channels;
+    participant->destroying = 0;
+    participant->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
+    /* 13. The GUID the core settled on. */
+    DDS_DomainParticipantPresentation_get_guid(&participant->presentation, participant->guid);
+    /* 14. Publish-subscribe service. */
+    if (DDS_DomainParticipantService_initialize(&participant->service, &participant->presentation, qos, worker) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "initialize publish/subscribe service");
+        return unwind();
+    }
+    /* 15. Flow controllers: the builtin ones and those of the token-bucket properties. */
+    if (DDS_DomainParticipantFlowControllers_initialize(&participant->flow_controllers, participant) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
+        return unwind();
+    }
+    if (DDS_DomainParticipant_createBuiltinFlowControllersI(participant) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
+        return unwind();
+    }
+    builtinFlowControllers = true;
+    if (DDS_PropertyQosPolicyHelper_get_properties(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
+                                                   &tokenBuckets.value, "dds.flow_controller.token_bucket.") !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s,
+                         "flow controller properties from property qos");
+        return unwind();
+    }
+    if (DDS_DomainParticipant_setup_flow_controllers(participant, &tokenBuckets) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "setup flow controllers");
+        return unwind();
+    }
+    /* 16. Discovery. */
+    if (DDS_DomainParticipantDiscovery_initialize(&local.discovery, domain_id, participant, qos, worker) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "discovery");
+        return unwind();
+    }
+    participant->discovery = local.discovery;
+    /* 17. The builtin entities record is initialized here once the builtin topics exist.
+     * 18. Security completion and the secure channel likewise. */
+    /* 19. Liveliness. */
+    if (DDS_DomainParticipantLiveliness_initialize(&local.liveliness, qos, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin liveliness support");
+        return unwind();
+    }
+    participant->liveliness = local.liveliness;
+    /* 20. Locator ping, with the service-request channel and locator reachability on. */
+    if ((participant->enabled_builtin_channels & 0x3u) == 0x3u &&
+        !local.presentation.locator_reachability_disabled) {
+        if (DDS_DomainParticipantLocatorPing_initialize(&local.locatorPing, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin locator ping support");
+            return unwind();
+        }
+    }
+    participant->locator_ping = local.locatorPing;
+    /* 21. The monitoring component is initialized here once it exists. */
+    /* 22. The adapter, the factory's default profile and the creation message. */
+    participant->thread_factory_adapter = local.adapter;
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
+                           "Local participant (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n",
+                           static_cast<unsigned>(participant->guid[0]), static_cast<unsigned>(participant->guid[1]),
+                           static_cast<unsigned>(participant->guid[2]), static_cast<unsigned>(participant->guid[3]));
+    /* The factory's default QoS profile sets the participant's default publisher and subscriber QoS
+     * and profile names here once those entity kinds exist. */
+    /* 23. Done. */
+    DDS_PropertyQosPolicy_finalize(&tokenBuckets);
+    return participant;
+}
+
+// ---- Enabling -------------------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
+{
+    DDS_DomainParticipant *self = reinterpret_cast<DDS_DomainParticipant *>(entity);
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    /* Legality first: inside a callback the entity lock below would be refused anyway, with a
+     * less telling message. */
+    if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DDS_ReturnCode_t result = DDS_Entity_lock(entity);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s",
+                                 "DomainParticipant");
+        return result;
+    }
+    if (self->enabled_status != DDS_DOMAIN_PARTICIPANT_DISABLED) {
+        DDS_Entity_unlock(entity);
+        return DDS_RETCODE_OK;
+    }
+    if (DDS_DomainParticipant_is_enabledI(entity)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE, "%s",
+                                 "DDS_Entity_is_enabledX is true but _enabledStatus is DISABLED");
+        DDS_Entity_unlock(entity);
+        return DDS_RETCODE_ERROR;
+    }
+    self->enabled_status = DDS_DOMAIN_PARTICIPANT_ENABLING;
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    bool contained = false;
+    const char *failed = nullptr;
+    result = DDS_DomainParticipant_get_qosI(self, &qos, DDS_BOOLEAN_TRUE);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
+        result = DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    /* Transports: the configurator chooses them; the core participant starts them. */
+    if (result == DDS_RETCODE_OK && self->configurator.state != 1) {
+        result = configuratorEnable(&self->configurator, &qos, self->presentation.thread_participant_id, worker);
+        if (result != DDS_RETCODE_OK) {
+            failed = "transport configurator";
+        }
+    }
+    /* The network-interface listener is installed on the transports and the participant index
+     * with its entry ports is reserved by the core participant when it starts. */
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantDiscovery_enableI(&self->discovery, worker);
+        if (result != DDS_RETCODE_OK) {
+            failed = "discovery";
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        DDS_Boolean enableContained = DDS_BOOLEAN_FALSE;
+        result = DDS_DomainParticipantPresentation_enable(&self->presentation, &qos, &self->configurator,
+                                                          &enableContained, worker);
+        if (result != DDS_RETCODE_OK) {
+            failed = "participant";
+        } else {
+            contained = enableContained != 0;
+            self->participant_index = DDS_DomainParticipantPresentation_get_participant_index(&self->presentation,
+                                                                                             self->participant_index);
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantService_enable(&self->service, worker);
+        if (result != DDS_RETCODE_OK) {
+            failed = "service";
+        }
+    }
+    /* The builtin entities and the secure channel are enabled here once they exist. */
+    if (result == DDS_RETCODE_OK) {
+        DDS_Boolean autoLiveliness = DDS_BOOLEAN_TRUE;
+        DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoLiveliness,
+                                                            "dds.domain_participant.auto_enable_liveliness",
+                                                            DDS_BOOLEAN_TRUE);
+        if (autoLiveliness) {
+            result = DDS_DomainParticipantLiveliness_enableI(&self->liveliness, worker);
+            if (result != DDS_RETCODE_OK) {
+                failed = "liveliness";
+            }
+        }
+    }
+    if (result == DDS_RETCODE_OK && (self->enabled_builtin_channels & 0x3u) == 0x3u &&
+        !self->presentation.locator_reachability_disabled) {
+        result = DDS_DomainParticipantLocatorPing_enableI(&self->locator_ping, worker);
+        if (result != DDS_RETCODE_OK) {
+            failed = "locator ping";
+        }
+    }
+    if (result == DDS_RETCODE_OK && contained &&
+        DDS_DomainParticipantPresentation_enable_all_entities(&self->presentation, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (failed != nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, failed);
+    }
+    if (result == DDS_RETCODE_OK) {
+        DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_TEMPLATE,
+                               "Local participant (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n",
+                               static_cast<unsigned>(self->guid[0]), static_cast<unsigned>(self->guid[1]),
+                               static_cast<unsigned>(self->guid[2]), static_cast<unsigned>(self->guid[3]));
+        self->enabled_status = DDS_DOMAIN_PARTICIPANT_ENABLED;
+    } else {
+        /* The transports stay chosen, so a later enable continues from there. */
+        self->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
+    if (DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return result;
+}
+
+DDS_Boolean DDS_DomainParticipant_is_enabledI(DDS_Entity *entity)
+{
+    DDS_DomainParticipant *self = reinterpret_cast<DDS_DomainParticipant *>(entity);
+    return DDS_DomainParticipantPresentation_is_enabled(&self->presentation);
+}
+
+DDS_InstanceHandle_t DDS_DomainParticipant_get_instance_handleI(DDS_Entity *entity)
+{
+    DDS_DomainParticipant *self = reinterpret_cast<DDS_DomainParticipant *>(entity);
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    DDS_UnsignedLong guid[4];
+    DDS_DomainParticipantPresentation_get_guid(&self->presentation, guid);
+    for (int word = 0; word < 4; ++word) {
+        handle.value[word * 4] = static_cast<DDS_Octet>(guid[word] >> 24);
+        handle.value[word * 4 + 1] = static_cast<DDS_Octet>(guid[word] >> 16);
+        handle.value[word * 4 + 2] = static_cast<DDS_Octet>(guid[word] >> 8);
+        handle.value[word * 4 + 3] = static_cast<DDS_Octet>(guid[word]);
+    }
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+DDS_StatusMask DDS_DomainParticipant_get_status_changesI(DDS_Entity *entity)
+{
+    DDS_DomainParticipant *self = reinterpret_cast<DDS_DomainParticipant *>(entity);
+    return DDS_DomainParticipantPresentation_get_status_changes(&self->presentation,
+                                                                DDS_DomainParticipant_get_workerI(self));
+}
+
+DDS_DomainParticipant *DDS_DomainParticipant_get_facadeI(DAVEParticipant *core_participant)
+{
+    return DDS_DomainParticipantPresentation_record_of(core_participant);
+}
+
+// ---- Destruction ----------------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS_DomainParticipantFactory *factory)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_ReturnCode_t result = DDS_Entity_lock(entityOf(self));
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return result;
+    }
+    self->destroying = 1;
+    if (DDS_Entity_unlock(entityOf(self)) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    /* Content filters are unregistered and the implicit and durable-subscription entities deleted
+     * here once those exist. */
+    DDS_DomainParticipantFactory_remove_participant_node(factory, self);
+    /* Quiesce: the core participant stops being announced and discovering. */
+    if (DDS_DomainParticipantPresentation_preShutdown(&self->presentation, worker) != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
+                                 "DAVE participant");
+        return DDS_RETCODE_ERROR;
+    }
+    result = DDS_DomainParticipantDiscovery_shutdownI(&self->discovery, worker);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
+        return result;
+    }
+    if (DDS_DomainParticipant_deleteBuiltinFlowControllersI(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin flow controllers");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DomainParticipantLocatorPing_shutdownI(&self->locator_ping, worker);
+    DDS_DomainParticipantLiveliness_shutdownI(&self->liveliness, worker);
+    /* Preconditions: no publisher, subscriber or topic left. */
+    result = DDS_DomainParticipantService_checkShutdownPrecondition(&self->service, worker);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "service checkShutdownPrecondition");
+    } else {
+        result = DDS_DomainParticipantPresentation_checkShutdownPrecondition(&self->presentation, worker);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                             "presentation participant checkShutdownPrecondition");
+        }
+    }
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "DDS participant (checkShutdownPrecondition)");
+        return result;
+    }
+    /* Dismantle: copies of the component records outlive the record, which goes with the core
+     * participant. */
+    Teardown local;
+    local.presentation = self->presentation;
+    local.discovery = self->discovery;
+    local.liveliness = self->liveliness;
+    local.locatorPing = self->locator_ping;
+    local.configurator = self->configurator;
+    local.database = self->database;
+    local.concurrency = self->concurrency;
+    local.adapter = self->thread_factory_adapter;
+    if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "presentation participant (wakeup)");
+    }
+    result = DDS_DomainParticipantService_prefinalize(&self->service, worker);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "DDS participant (prefinalize)");
+        return result;
+    }
+    result = DDS_DomainParticipantPresentation_prefinalize(&local.presentation, worker);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                         "presentation participant (prefinalize)");
+        return result;
+    }
+    if (configuratorFinalize(&local.configurator, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
+    }
+    DDS_DomainParticipantService_finalize(&self->service, worker);
+    self->globals = nullptr;
+    DDS_DomainParticipantFlowControllers_finalize(&self->flow_controllers);
+    freeRecordStrings(self);
+    /* The record ends here. */
+    if (DDS_DomainParticipantPresentation_finalize(&local.presentation, worker) != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s",
+                                 "presentation participant");
+    }
+    DDS_DomainParticipantLocatorPing_finalizeI(&local.locatorPing, worker);
+    DDS_DomainParticipantLiveliness_finalizeI(&local.liveliness, worker);
+    DDS_DomainParticipantDiscovery_finalizeI(&local.discovery, worker);
+    if (DDS_DomainParticipantDatabase_finalize(&local.database, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DomainParticipantConcurrency_finalize(&local.concurrency, DDS_DomainParticipantGlobals_get_worker_factoryI());
+    if (local.adapter != nullptr) {
+        DDS_ThreadFactoryAdapter_delete(local.adapter);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_EntityListener *hooks = DDS_DomainParticipantFactory_get_entity_listener(
+            DDS_DomainParticipant_get_participant_factoryI(self));
+    typedef void *(*BeforeHook)(DDS_DomainParticipant *, DDS_Long *, void *);
+    typedef void (*AfterHook)(DDS_DomainParticipant *, DDS_Long, void *, void *);
+    BeforeHook before = hooks != nullptr ? reinterpret_cast<BeforeHook>(hooks->contained_hooks[6]) : nullptr;
+    AfterHook after = hooks != nullptr ? reinterpret_cast<AfterHook>(hooks->contained_hooks[7]) : nullptr;
+    DDS_Long result = DDS_RETCODE_OK;
+    void *cookie = nullptr;
+    if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+        result = DDS_RETCODE_ILLEGAL_OPERATION;
+    } else {
+        if (before != nullptr) {
+            cookie = before(self, &result, hooks->listener_data);
+        }
+        if (result == DDS_RETCODE_OK) {
+            result = DDS_DomainParticipantPresentation_destroy_all_entities(&self->presentation, worker);
+            if (result != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "contained entities");
+            }
+            self->implicit_publisher = nullptr;
+            self->implicit_subscriber = nullptr;
+        }
+    }
+    if (after != nullptr) {
+        after(self, result, cookie, hooks->listener_data);
+    }
+    return static_cast<DDS_ReturnCode_t>(result);
+}
+
+// ---- QoS ------------------------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self, DDS_DomainParticipantQos *qos,
+                                               DDS_Boolean prepare_buffers)
+{
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    DDS_DomainParticipantConcurrency_get_qos(&self->concurrency, &qos->exclusive_area);
+    DDS_DomainParticipantDatabase_get_qos(&self->database, &qos->database, worker);
+    const DDS_ReturnCode_t result =
+            DDS_DomainParticipantPresentation_get_qos(&self->presentation, self, qos, prepare_buffers, worker);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
+        return result;
+    }
+    configuratorGetQos(&self->configurator, qos);
+    DDS_DomainParticipantDiscovery_get_qosI(&self->discovery, qos);
+    DDS_DomainParticipantLiveliness_get_qosI(&self->liveliness, qos);
+    qos->wire_protocol.participant_id = self->participant_index;
+    qos->user_object = self->user_object_qos;
+    qos->resource_limits.max_partitions = self->limits.max_partitions;
+    qos->resource_limits.writer_property_string_max_length = self->limits.writer_property_string_max_length;
+    qos->resource_limits.reader_property_string_max_length = self->limits.reader_property_string_max_length;
+    qos->protocol.vendor_specific_entity = self->vendor_specific != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self, DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipant_get_qosI(self, qos, DDS_BOOLEAN_TRUE);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, const DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    DDS_DomainParticipantQos copy;
+    DDS_DomainParticipantQos_initialize(&copy);
+    DDS_PropertyQosPolicy tokenBuckets;
+    DDS_PropertyQosPolicy_initialize(&tokenBuckets);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
+        result = DDS_DomainParticipantFactory_get_default_participant_qos(
+                DDS_DomainParticipant_get_participant_factoryI(self), &copy);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     "Default DDS_DomainParticipantQos");
+        }
+    } else {
+        result = DDS_DomainParticipantQos_copy(&copy, qos);
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantQos_is_consistentI(&copy, self, -1);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        /* The user-object policy is the participant's for good. */
+        copy.user_object = self->user_object_qos;
+        result = DDS_DomainParticipantConcurrency_set_qos(&self->concurrency, &copy.exclusive_area);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "exclusive_area");
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantDatabase_set_qos(&self->database, &copy.database, worker);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "database");
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = configuratorSetQos(&self->configurator, &copy);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "transport configuration QoS");
+        }
+    }
+    /* Immutable values the record holds are checked before the core takes the rest, so that a
+     * refused change leaves every policy as it was. */
+    if (result == DDS_RETCODE_OK && copy.wire_protocol.participant_id >= 0 &&
+        copy.wire_protocol.participant_id != self->participant_index) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: discovery QoS (participant_index)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (result == DDS_RETCODE_OK && copy.resource_limits.max_partitions != self->limits.max_partitions) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: resource_limits QoS (max_partitions)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantDiscovery_check_qosI(&self->discovery, &copy);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery QoS");
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipantPresentation_set_qos(&self->presentation, &copy, worker);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "participant QoS");
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        const char *newName = copy.participant_name.name;
+        if (newName == nullptr) {
+            DDS_String_free(self->name);
+            self->name = nullptr;
+        } else if (self->name == nullptr || std::strcmp(newName, self->name) != 0) {
+            char *name = DDS_String_dup(newName);
+            if (name == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                                 static_cast<int>(std::strlen(newName)));
+                result = DDS_RETCODE_ERROR;
+            } else {
+                DDS_String_free(self->name);
+                self->name = name;
+            }
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipantDiscovery_set_qosI(&self->discovery, &copy);
+    }
+    if (result == DDS_RETCODE_OK) {
+        if (DDS_PropertyQosPolicyHelper_get_properties(&copy.property, &tokenBuckets.value,
+                                                       "dds.flow_controller.token_bucket.") != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s,
+                             "flow controller properties from property qos");
+            result = DDS_RETCODE_ERROR;
+        } else if (DDS_DomainParticipant_setup_flow_controllers(self, &tokenBuckets) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "setup flow controllers");
+            result = DDS_RETCODE_ERROR;
+        }
+    }
+    /* The security adapter takes its properties here once the security plug-ins exist. */
+    DDS_PropertyQosPolicy_finalize(&tokenBuckets);
+    DDS_DomainParticipantQos_finalize(&copy);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_property(DDS_DomainParticipant *self, const char *property_name,
+                                                   const char *value, DDS_Boolean propagate)
+{
+    if (self == nullptr || property_name == nullptr || value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : property_name == nullptr ? "property_name" : "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_ReturnCode_t result = DDS_DomainParticipant_get_qos(self, &qos);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "participant QoS");
+        result = DDS_RETCODE_ERROR;
+    } else if (DDS_PropertyQosPolicyHelper_assert_property(&qos.property, property_name, value, propagate) !=
+               DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ASSERT_FAILURE_ss, "property with name", property_name);
+        result = DDS_RETCODE_ERROR;
+    } else {
+        result = DDS_DomainParticipant_set_qos(self, &qos);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "DomainParticipant QoS");
+        }
+    }
+    if (DDS_DomainParticipantQos_finalize(&qos) != DDS_RETCODE_OK) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_FINALIZE_FAILURE_s, "participant qos");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipant *self, const char *library_name,
+                                                           const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* The participant's own default profile names join with the default entity QoS; until then
+     * the factory's defaults stand for them. */
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    {
+        if (DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) !=
+            DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            result = DDS_RETCODE_ERROR;
+        }
+        if (result == DDS_RETCODE_OK && profile_name == nullptr) {
+            profile_name = DDS_DomainParticipantFactory_get_default_profile(factory);
+            library_name = DDS_DomainParticipantFactory_get_default_profile_library(factory);
+            if (profile_name == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+                result = DDS_RETCODE_ERROR;
+            }
+        }
+        if (result == DDS_RETCODE_OK && library_name == nullptr) {
+            library_name = DDS_DomainParticipantFactory_get_default_library(factory);
+            if (library_name == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+                result = DDS_RETCODE_ERROR;
+            }
+        }
+        if (result == DDS_RETCODE_OK) {
+            if (DDS_DomainParticipantFactory_lockI(factory) != 0) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+                result = DDS_RETCODE_ERROR;
+            } else {
+                if (DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name, profile_name) == nullptr) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                                     profile_name);
+                    result = DDS_RETCODE_ERROR;
+                } else if (DDS_DomainParticipantQos_get_defaultI(&qos) != DDS_RETCODE_OK) {
+                    /* XML elements carry no participant policies yet: the profile stands for the
+                     * built-in default. */
+                    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                             "Default Participant QoS");
+                    result = DDS_RETCODE_ERROR;
+                }
+                if (DDS_DomainParticipantFactory_unlockI(factory) != 0) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
+                    result = DDS_RETCODE_ERROR;
+                }
+            }
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipant_set_qos(self, &qos);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "qos");
+        }
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
+    return result;
+}
+
+}  // extern "C"

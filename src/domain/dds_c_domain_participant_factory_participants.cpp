@@ -1,0 +1,819 @@
+/* The participant factory's participants: creation (plain, disabled, from a profile), deletion,
+ * the list of live participants with its look-ups, and the default participant QoS with the
+ * default library and profile of the factory's QoS provider. */
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_qos_provider_impl.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
+#include "osapi/osapi_heap.h"
+#include "redevadi/qos/dds_c_property.h"
+#include "zizo/zizo_worker.h"
+
+DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_DomainParticipantSeq, DDS_DomainParticipantPtr)
+
+namespace {
+
+/* Slots of the participant group of the entity-listener record. */
+enum ParticipantHookSlot {
+    HOOK_BEFORE_CREATE = 0,
+    HOOK_AFTER_CREATE = 1,
+    HOOK_BEFORE_DELETE = 2,
+    HOOK_AFTER_DELETE = 3,
+};
+
+typedef void *(*BeforeCreateHook)(DDS_Long domain_id, DDS_DomainParticipantQos *qos,
+                                  DDS_DomainParticipantListener *listener, DDS_StatusMask *mask, DDS_Long *result,
+                                  void *listener_data);
+typedef void (*AfterCreateHook)(DDS_DomainParticipant *participant, DDS_Long result, void *cookie,
+                                void *listener_data);
+typedef void *(*BeforeDeleteHook)(DDS_DomainParticipant *participant, DDS_Long *result, void *listener_data);
+typedef void (*AfterDeleteHook)(DDS_DomainParticipant *participant, DDS_Long result, void *cookie,
+                                void *listener_data);
+
+template <typename F>
+F hook(DDS_DomainParticipantFactory *factory, ParticipantHookSlot slot)
+{
+    return reinterpret_cast<F>(factory->entityListener.contained_hooks[slot]);
+}
+
+class FactoryLock {
+public:
+    explicit FactoryLock(DDS_DomainParticipantFactory *factory)
+        : factory_(factory), locked_(DDS_DomainParticipantFactory_lockI(factory) == 0)
+    {
+    }
+    ~FactoryLock() { unlock(); }
+    FactoryLock(const FactoryLock &) = delete;
+    FactoryLock &operator=(const FactoryLock &) = delete;
+    bool locked() const { return locked_; }
+    /* false when the give failed (logged by the factory). */
+    bool unlock()
+    {
+        if (!locked_) {
+            return true;
+        }
+        locked_ = false;
+        return DDS_DomainParticipantFactory_unlockI(factory_) == 0;
+    }
+
+private:
+    DDS_DomainParticipantFactory *factory_;
+    bool locked_;
+};
+
+/* A participant QoS record that is initialized when made and finalized when it goes. */
+struct ScopedQos {
+    DDS_DomainParticipantQos qos;
+    ScopedQos() { DDS_DomainParticipantQos_initialize(&qos); }
+    ~ScopedQos()
+    {
+        if (DDS_DomainParticipantQos_finalize(&qos) != DDS_RETCODE_OK) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_FINALIZE_FAILURE_s, "DomainParticipant qos");
+        }
+    }
+    ScopedQos(const ScopedQos &) = delete;
+    ScopedQos &operator=(const ScopedQos &) = delete;
+};
+
+bool isTrueText(const char *value)
+{
+    return value != nullptr && (strcasecmp(value, "0") != 0 && strcasecmp(value, "false") != 0 &&
+                                strcasecmp(value, "no") != 0);
+}
+
+/* The participant QoS an XML object stands for, into out (initialized). Elements that carry no
+ * participant QoS give the built-in default. */
+DDS_ReturnCode_t participantQosOfObject(DDS_XMLObject *object, DDS_DomainParticipantQos *out)
+{
+    /* QoS profiles and participant_qos elements do not carry participant policies yet: every
+     * object resolves to the built-in default until the XML participant QoS exists. */
+    (void) object;
+    if (DDS_DomainParticipantQos_get_defaultI(out) != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                 "Default Participant QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+/* Resolves library and profile names as creation from a profile does, under the factory lock.
+ * NULL (logged) when nothing is found. */
+DDS_XMLObject *resolveProfile(DDS_DomainParticipantFactory *self, const char *library_name,
+                              const char *profile_name)
+{
+    DDS_QosProvider *provider = self->qosProvider;
+    if (profile_name == nullptr) {
+        profile_name = provider != nullptr ? DDS_QosProvider_get_default_profile(provider) : nullptr;
+        library_name = provider != nullptr ? DDS_QosProvider_get_default_profile_library(provider) : nullptr;
+        if (profile_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+            return nullptr;
+        }
+    }
+    if (library_name == nullptr) {
+        library_name = provider != nullptr ? DDS_QosProvider_get_default_library(provider) : nullptr;
+        if (library_name == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            return nullptr;
+        }
+    }
+    DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(provider, library_name, profile_name);
+    if (object == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+    }
+    return object;
+}
+
+/* Stores a default participant QoS; the factory lock is held. */
+DDS_ReturnCode_t setDefaultParticipantQosLocked(DDS_DomainParticipantFactory *self,
+                                                const DDS_DomainParticipantQos *qos)
+{
+    ScopedQos builtin;
+    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
+        if (DDS_DomainParticipantQos_get_defaultI(&builtin.qos) != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     "Default Participant QoS");
+            return DDS_RETCODE_OK;
+        }
+        qos = &builtin.qos;
+    }
+    const DDS_ReturnCode_t consistent = DDS_DomainParticipantQos_is_consistentI(qos, nullptr, -1);
+    if (consistent != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "Default Participant QoS");
+        return consistent;
+    }
+    return DDS_DomainParticipantQos_copy(self->defaultParticipantQos, qos);
+}
+
+void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNode *node)
+{
+    DDS_DomainParticipantFactoryParticipants &list = self->participantList;
+    node->list = reinterpret_cast<DDS_DomainParticipantFactoryList *>(&list);
+    node->prev = nullptr;
+    node->next = list.head;
+    if (list.head != nullptr) {
+        list.head->prev = node;
+    } else {
+        list.tail = node;
+    }
+    list.head = node;
+    ++list.count;
+}
+
+}  // namespace
+
+extern "C" {
+
+int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantFactory *self)
+{
+    std::memset(&self->participantList, 0, sizeof(self->participantList));
+    self->qosProvider = nullptr;
+    self->threadListener = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self->defaultParticipantQos, struct DDS_DomainParticipantQos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default participant QoS");
+        return 1;
+    }
+    DDS_DomainParticipantQos_initialize(self->defaultParticipantQos);
+    if (DDS_DomainParticipantQos_get_defaultI(self->defaultParticipantQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "default participant QoS");
+        DDS_DomainParticipantQos_finalize(self->defaultParticipantQos);
+        VOXOsapiHeap_freeStructure(self->defaultParticipantQos);
+        self->defaultParticipantQos = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFactory *self)
+{
+    if (self->qosProvider != nullptr) {
+        DDS_QosProvider_delete(self->qosProvider);
+        self->qosProvider = nullptr;
+    }
+    if (self->defaultParticipantQos != nullptr) {
+        DDS_DomainParticipantQos_finalize(self->defaultParticipantQos);
+        VOXOsapiHeap_freeStructure(self->defaultParticipantQos);
+        self->defaultParticipantQos = nullptr;
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipantFactory *self, DDS_Boolean reload,
+                                                            DDS_Boolean reset_qos)
+{
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    if (self->qosProvider == nullptr) {
+        self->qosProvider = DDS_QosProvider_new(&self->qos.profile);
+        if (self->qosProvider == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "QoS provider");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    const bool wasLoaded = DDS_QosProvider_are_profiles_loaded(self->qosProvider);
+    if (wasLoaded && !reload) {
+        return DDS_RETCODE_OK;
+    }
+    const DDS_ReturnCode_t result = DDS_QosProvider_load_profilesI(self->qosProvider, reload);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity
+     * factory, logging and monitoring policies follow the default profiles. The XML documents
+     * carry no participant or factory policies yet, so both keep their values. */
+    (void) reset_qos;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+}
+
+// ---- Default participant QoS --------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_DomainParticipantFactory *self,
+                                                                         const DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, qos);
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_DomainParticipantFactory *self,
+                                                                         DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(qos, self->defaultParticipantQos);
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_profile(
+        DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
+    if (object == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    ScopedQos qos;
+    if (participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, &qos.qos);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainParticipantFactory *self,
+                                                                 const char *library_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_QosProvider_set_default_library(self->qosProvider, library_name);
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainParticipantFactory *self,
+                                                                 const char *library_name, const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_QosProvider_set_default_profile(self->qosProvider, library_name, profile_name);
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+const char *DDS_DomainParticipantFactory_get_default_library(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_library(self->qosProvider) : nullptr;
+}
+
+const char *DDS_DomainParticipantFactory_get_default_profile(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_profile(self->qosProvider) : nullptr;
+}
+
+const char *DDS_DomainParticipantFactory_get_default_profile_library(DDS_DomainParticipantFactory *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_profile_library(self->qosProvider) : nullptr;
+}
+
+// ---- Creation -----------------------------------------------------------------------------------
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI(
+        DDS_DomainParticipantFactory *self, DDS_Boolean *autoenable, DDS_Long domain_id,
+        const DDS_DomainParticipantQos *qos, const DDS_DomainParticipantListener *listener, DDS_StatusMask mask,
+        VOXOsapiThreadFactory *database_thread_factory, VOXOsapiThreadFactory *event_thread_factory,
+        VOXOsapiThreadFactory *receive_thread_factory, VOXOsapiThreadFactory *async_thread_factory,
+        DDS_Boolean builtin, DDS_Boolean filters)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    if (domain_id < 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                 "domainId must be between 0 and 2147483647.");
+        return nullptr;
+    }
+    if (qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "qos");
+        return nullptr;
+    }
+    if (!DDS_DomainParticipant_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return nullptr;
+    }
+    if (DDS_DomainParticipantFactory_get_worker_factoryI(self) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker factory");
+        return nullptr;
+    }
+    DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+    ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker");
+        return nullptr;
+    }
+    if (!DDS_DomainParticipantGlobals_is_operation_legalI(globals, nullptr, nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+        return nullptr;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return nullptr;
+    }
+    ScopedQos defaultQos;
+    ScopedQos hookQos;
+    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
+        if (DDS_DomainParticipantFactory_get_default_participant_qos(self, &defaultQos.qos) != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     "Default DDS_DomainParticipantQos\n");
+            return nullptr;
+        }
+        qos = &defaultQos.qos;
+    }
+    if (DDS_DomainParticipantQos_is_consistentI(qos, nullptr, domain_id) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
+        return nullptr;
+    }
+    const DDS_RtpsWellKnownPorts_t &ports = qos->wire_protocol.rtps_well_known_ports;
+    if (ports.domain_id_gain <= ports.participant_id_gain &&
+        (ports.domain_id_gain <= 0 || domain_id >= ports.participant_id_gain / ports.domain_id_gain)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "domainId");
+        return nullptr;
+    }
+
+    DDS_Long veto = 0;
+    void *cookie = nullptr;
+    DDS_DomainParticipantListener hookListener = DDS_DomainParticipantListener_INITIALIZER;
+    DDS_StatusMask hookMask = mask;
+    if (BeforeCreateHook before = hook<BeforeCreateHook>(self, HOOK_BEFORE_CREATE); before != nullptr) {
+        if (DDS_DomainParticipantQos_copy(&hookQos.qos, qos) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "qos");
+            return nullptr;
+        }
+        if (listener != nullptr) {
+            hookListener = *listener;
+        }
+        cookie = before(domain_id, &hookQos.qos, &hookListener, &hookMask, &veto, self->entityListener.listener_data);
+        qos = &hookQos.qos;
+        listener = &hookListener;
+        mask = hookMask;
+    }
+    DDS_DomainParticipant *participant = nullptr;
+    if (veto == 0) {
+        participant = DDS_DomainParticipant_createI(self, domain_id, qos, listener, mask, globals,
+                                                    self->threadListener, database_thread_factory,
+                                                    event_thread_factory, receive_thread_factory,
+                                                    async_thread_factory);
+    }
+    if (AfterCreateHook after = hook<AfterCreateHook>(self, HOOK_AFTER_CREATE); after != nullptr) {
+        after(participant, veto, cookie, self->entityListener.listener_data);
+    }
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant");
+        return nullptr;
+    }
+    DDS_DomainParticipantFactory_add_participantI(self);
+    if (autoenable != nullptr) {
+        *autoenable = self->qos.entity_factory.autoenable_created_entities;
+    }
+    /* Builtin-topic types, the secure builtin topics, the service-request topics and the builtin
+     * data types are registered here once the builtin topics, security and builtin types exist;
+     * with filters, the SQL, string-match, priority and sync content-filter classes likewise. */
+    if (builtin) {
+        const DDS_Property_t *autoRegister =
+                DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.builtin_type.auto_register");
+        (void) isTrueText(autoRegister != nullptr ? autoRegister->value : "true");
+    }
+    (void) filters;
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
+                           "Local participant: domain = %d, index=%d.\n", static_cast<int>(domain_id),
+                           static_cast<int>(qos->wire_protocol.participant_id));
+    {
+        FactoryLock lock(self);
+        if (!lock.locked()) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+            DDS_DomainParticipantFactory_delete_participant(self, participant);
+            return nullptr;
+        }
+        DDS_DomainParticipantFactoryNode *node = DDS_DomainParticipant_get_participant_node(participant);
+        node->participant = participant;
+        node->domain_id = domain_id;
+        linkNode(self, node);
+        if (!lock.unlock()) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+            DDS_DomainParticipantFactory_delete_participant(self, participant);
+            return nullptr;
+        }
+    }
+    /* The monitoring library is told of the participant here once the monitoring component
+     * exists. */
+    return participant;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabled(
+        DDS_DomainParticipantFactory *self, DDS_Long domain_id, const DDS_DomainParticipantQos *qos,
+        const DDS_DomainParticipantListener *listener, DDS_StatusMask mask)
+{
+    return DDS_DomainParticipantFactory_create_participant_disabledI(self, nullptr, domain_id, qos, listener, mask,
+                                                                     nullptr, nullptr, nullptr, nullptr,
+                                                                     DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_DomainParticipantFactory *self,
+                                                                       DDS_Long domain_id,
+                                                                       const DDS_DomainParticipantQos *qos,
+                                                                       const DDS_DomainParticipantListener *listener,
+                                                                       DDS_StatusMask mask)
+{
+    DDS_Boolean autoenable = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabledI(
+            self, &autoenable, domain_id, qos, listener, mask, nullptr, nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE,
+            DDS_BOOLEAN_TRUE);
+    if (participant == nullptr || !autoenable) {
+        return participant;
+    }
+    if (DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_AUTO_ENABLE_FAILURE);
+        DDS_DomainParticipantFactory_delete_participant(self, participant);
+        return nullptr;
+    }
+    return participant;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_with_profile(
+        DDS_DomainParticipantFactory *self, DDS_Long domain_id, const char *library_name, const char *profile_name,
+        const DDS_DomainParticipantListener *listener, DDS_StatusMask mask)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return nullptr;
+    }
+    ScopedQos qos;
+    {
+        FactoryLock lock(self);
+        if (!lock.locked()) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+            return nullptr;
+        }
+        DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
+        if (object == nullptr || participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
+            return nullptr;
+        }
+        if (!lock.unlock()) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        }
+    }
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(self, domain_id, &qos.qos, listener, mask);
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "domain participant");
+    }
+    return participant;
+}
+
+// ---- Deletion, list, look-ups -------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory *self,
+                                                                DDS_DomainParticipant *participant)
+{
+    if (participant == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (self == nullptr) {
+        self = DDS_DomainParticipant_get_participant_factoryI(participant);
+    }
+    DDS_Long result = DDS_RETCODE_OK;
+    void *cookie = nullptr;
+    if (BeforeDeleteHook before = hook<BeforeDeleteHook>(self, HOOK_BEFORE_DELETE); before != nullptr) {
+        cookie = before(participant, &result, self->entityListener.listener_data);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
+                                     "on_before_delete");
+        }
+    }
+    if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+        ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
+        if (!DDS_DomainParticipantGlobals_is_operation_legalI(globals, nullptr,
+                                                              DDS_DomainParticipant_as_entity(participant), worker,
+                                                              DDS_BOOLEAN_TRUE)) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "participant");
+            result = DDS_RETCODE_ILLEGAL_OPERATION;
+        } else {
+            const DDS_Long domainId = participant->domain_id;
+            const DDS_Long index = participant->participant_index;
+            result = DDS_DomainParticipant_destroyI(participant, self);
+            if (result == DDS_RETCODE_OK) {
+                DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DELETE_PARTICIPANT_dd,
+                               static_cast<int>(domainId), static_cast<int>(index));
+                DDS_DomainParticipantFactory_remove_participantI(self);
+            } else {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "participant");
+            }
+        }
+    }
+    if (AfterDeleteHook after = hook<AfterDeleteHook>(self, HOOK_AFTER_DELETE); after != nullptr) {
+        after(participant, result, cookie, self->entityListener.listener_data);
+    }
+    return static_cast<DDS_ReturnCode_t>(result);
+}
+
+void DDS_DomainParticipantFactory_remove_participant_node(DDS_DomainParticipantFactory *self,
+                                                         DDS_DomainParticipant *participant)
+{
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return;
+    }
+    DDS_DomainParticipantFactoryParticipants &list = self->participantList;
+    for (DDS_DomainParticipantFactoryNode *node = list.head; node != nullptr; node = node->next) {
+        if (node->participant != participant) {
+            continue;
+        }
+        if (node->prev != nullptr) {
+            node->prev->next = node->next;
+        } else {
+            list.head = node->next;
+        }
+        if (node->next != nullptr) {
+            node->next->prev = node->prev;
+        } else {
+            list.tail = node->prev;
+        }
+        --list.count;
+        node->next = nullptr;
+        node->prev = nullptr;
+        node->list = nullptr;
+        break;
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant(DDS_DomainParticipantFactory *self,
+                                                                       DDS_Long domain_id)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    DDS_DomainParticipant *found = nullptr;
+    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
+        if (node->domain_id == domain_id && node->participant != nullptr &&
+            !DDS_DomainParticipant_is_vendor_specificI(node->participant)) {
+            found = node->participant;
+            break;
+        }
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+        return nullptr;
+    }
+    return found;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(DDS_DomainParticipantFactory *self,
+                                                                               const char *participant_name)
+{
+    if (self == nullptr || participant_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "participant_name");
+        return nullptr;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    DDS_DomainParticipant *found = nullptr;
+    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
+        if (node->participant == nullptr) {
+            continue;
+        }
+        const char *name = DDS_DomainParticipant_get_nameI(node->participant);
+        if (name != nullptr && std::strcmp(name, participant_name) == 0) {
+            found = node->participant;
+            break;
+        }
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+    }
+    return found;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,
+                                                              DDS_DomainParticipantSeq *participants)
+{
+    if (self == nullptr || participants == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "participants");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    const DDS_Long count = self->participantList.count;
+    const bool owns = DDS_DomainParticipantSeq_has_ownership(participants);
+    bool usable = true;
+    if (owns && DDS_DomainParticipantSeq_get_maximum(participants) < count &&
+        !DDS_DomainParticipantSeq_set_maximum(participants, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "maximum");
+        usable = false;
+    }
+    if (usable) {
+        const DDS_Long maximum = DDS_DomainParticipantSeq_get_maximum(participants);
+        DDS_DomainParticipantSeq_set_length(participants, 0);
+        DDS_Long length = 0;
+        DDS_DomainParticipantFactoryNode *node = self->participantList.head;
+        for (; node != nullptr && length < maximum; node = node->next) {
+            DDS_DomainParticipantSeq_set_length(participants, length + 1);
+            *DDS_DomainParticipantSeq_get_reference(participants, length) = node->participant;
+            ++length;
+        }
+        if (node != nullptr) {
+            if (owns) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                 "length inconsistent with max_length");
+            } else {
+                DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+            }
+        }
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_count(DDS_DomainParticipantFactory *self,
+                                                                   DDS_Long *count)
+{
+    if (self == nullptr || count == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "count");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    *count = self->participantList.count;
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Long DDS_DomainParticipantFactory_load_participant_countI(DDS_DomainParticipantFactory *self)
+{
+    return DDS_DomainParticipantFactory_get_participant_countI(self);
+}
+
+}  // extern "C"

@@ -1,0 +1,626 @@
+/* The participant's flow controllers: the default property, the builtin controllers, the public
+ * create/delete/lookup/list operations and the controllers made from token-bucket properties. */
+#include "domain/dds_c_domain_participant_flow_controllers_impl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
+#include "dave/dave_flow_controller.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "xml/dds_c_xml_converters.h"
+#include "xml/xml_object.h"
+
+struct DDS_FlowControllerImpl {
+    DAVEFlowController *core;
+    struct DDS_DomainParticipantFlowControllers *component;
+};
+
+DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_FlowControllerSeq, DDS_FlowControllerPtr)
+
+const struct DDS_FlowControllerProperty_t DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT = {
+    DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY, {-1, -1, 0, {1, 0}, -1}, DDS_BOOLEAN_FALSE};
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr const char *kTokenBucketPrefix = "dds.flow_controller.token_bucket.";
+constexpr std::size_t kNameLengthMax = 2147483519u;
+
+/* Which component belongs to a participant: the participant record is the participant module's,
+ * so the public operations find the component through this table, filled by initialize. */
+std::mutex g_componentsMutex;
+std::map<const void *, DDS_DomainParticipantFlowControllers *> &components()
+{
+    static auto *table = new std::map<const void *, DDS_DomainParticipantFlowControllers *>();
+    return *table;
+}
+
+DDS_DomainParticipantFlowControllers *componentOf(DDS_DomainParticipant *participant)
+{
+    std::lock_guard<std::mutex> lock(g_componentsMutex);
+    auto it = components().find(participant);
+    return it != components().end() ? it->second : nullptr;
+}
+
+DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)
+{
+    DAVEFlowControllerProperty core{};
+    core.schedulingPolicy = static_cast<int32_t>(p.scheduling_policy);
+    core.maxTokens = p.token_bucket.max_tokens;
+    core.tokensAddedPerPeriod = p.token_bucket.tokens_added_per_period;
+    core.tokensLeakedPerPeriod = p.token_bucket.tokens_leaked_per_period;
+    core.periodSec = p.token_bucket.period.sec;
+    core.periodNanosec = p.token_bucket.period.nanosec;
+    core.bytesPerToken = p.token_bucket.bytes_per_token;
+    return core;
+}
+
+void fromCore(DDS_FlowControllerProperty_t &p, const DAVEFlowControllerProperty &core)
+{
+    p.scheduling_policy = static_cast<DDS_FlowControllerSchedulingPolicy>(core.schedulingPolicy);
+    p.token_bucket.max_tokens = core.maxTokens;
+    p.token_bucket.tokens_added_per_period = core.tokensAddedPerPeriod;
+    p.token_bucket.tokens_leaked_per_period = core.tokensLeakedPerPeriod;
+    p.token_bucket.period.sec = core.periodSec;
+    p.token_bucket.period.nanosec = core.periodNanosec;
+    p.token_bucket.bytes_per_token = core.bytesPerToken;
+}
+
+DDS_FlowController *facadeOf(DAVEFlowController *core)
+{
+    return static_cast<DDS_FlowController *>(DAVEFlowController_getUserObject(core));
+}
+
+/* Builtin controllers in creation order. */
+struct Builtin {
+    const char *const *name;
+    DDS_Long leaked;
+    DDS_Long periodSec;
+    DDS_UnsignedLong periodNanosec;
+};
+const Builtin kBuiltins[] = {
+    {&DDS_DEFAULT_FLOW_CONTROLLER_NAME, 0, 60, 0},
+    {&DDS_FIXED_RATE_FLOW_CONTROLLER_NAME, -1, 1, 0},
+    {&DDS_ON_DEMAND_FLOW_CONTROLLER_NAME, -1, 2147483647, 2147483647u},
+};
+
+bool startsWith(const char *text, const char *prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+const char *valueOf(const DDS_PropertyQosPolicy *properties, const std::string &key)
+{
+    auto *seq = const_cast<DDS_PropertySeq *>(&properties->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(seq);
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+        if (p->name != nullptr && key == p->name) {
+            return p->value != nullptr ? p->value : "";
+        }
+    }
+    return nullptr;
+}
+
+bool readSchedulingPolicy(const char *text, DDS_FlowControllerSchedulingPolicy *policy)
+{
+    static const std::pair<const char *, DDS_FlowControllerSchedulingPolicy> kNames[] = {
+        {"RR_FLOW_CONTROLLER_SCHED_POLICY", DDS_RR_FLOW_CONTROLLER_SCHED_POLICY},
+        {"DDS_RR_FLOW_CONTROLLER_SCHED_POLICY", DDS_RR_FLOW_CONTROLLER_SCHED_POLICY},
+        {"ROUND_ROBIN", DDS_RR_FLOW_CONTROLLER_SCHED_POLICY},
+        {"EDF_FLOW_CONTROLLER_SCHED_POLICY", DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY},
+        {"DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY", DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY},
+        {"EARLIEST_DEADLINE_FIRST", DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY},
+        {"HPF_FLOW_CONTROLLER_SCHED_POLICY", DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY},
+        {"DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY", DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY},
+        {"HIGHEST_PRIORITY_FIRST", DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY},
+    };
+    for (const auto &[name, value] : kNames) {
+        if (std::strcmp(text, name) == 0) {
+            *policy = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Applies the token-bucket keys of controller `name` to `property`; false on a structural failure. */
+bool applyKeys(const DDS_PropertyQosPolicy *properties, const std::string &name, DDS_FlowControllerProperty_t &property)
+{
+    constexpr const char *function = "DDS_DomainParticipant_setup_flow_controllers";
+    struct IntegerKey {
+        const char *suffix;
+        DDS_Long *member;
+        const char *error;
+    };
+    DDS_Long periodSec = property.token_bucket.period.sec;
+    const IntegerKey integers[] = {
+        {".token_bucket.max_tokens", &property.token_bucket.max_tokens, "error reading token_bucket.max_tokens"},
+        {".token_bucket.tokens_added_per_period", &property.token_bucket.tokens_added_per_period,
+         "error reading token_bucket.tokens_added_per_period"},
+        {".token_bucket.tokens_leaked_per_period", &property.token_bucket.tokens_leaked_per_period,
+         "error reading token_bucket.tokens_leaked_per_period"},
+        {".token_bucket.period.sec", &periodSec, "error reading token_bucket.period.sec"},
+    };
+    std::string key;
+    try {
+        key.reserve(name.size() + 128);
+        key = name + ".scheduling_policy";
+    } catch (const std::bad_alloc &) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller property string");
+        return false;
+    }
+    if (const char *value = valueOf(properties, key)) {
+        if (!readSchedulingPolicy(value, &property.scheduling_policy)) {
+            DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "invalid value for scheduling policy");
+        }
+    }
+    for (const IntegerKey &k : integers) {
+        key = name + k.suffix;
+        if (const char *value = valueOf(properties, key)) {
+            VOXXMLContext context{};
+            DDS_Long read = *k.member;
+            DDS_XMLHelper_str_to_int(&read, value, &context);
+            if (context.error != 0) {
+                DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, k.error);
+            } else {
+                *k.member = read;
+            }
+        }
+    }
+    property.token_bucket.period.sec = periodSec;
+    key = name + ".token_bucket.period.nanosec";
+    if (const char *value = valueOf(properties, key)) {
+        VOXXMLContext context{};
+        DDS_UnsignedLong read = property.token_bucket.period.nanosec;
+        DDS_XMLHelper_str_to_unsigned_int(&read, value, &context);
+        if (context.error != 0) {
+            DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "error reading token_bucket.period.nanosec");
+        } else {
+            property.token_bucket.period.nanosec = read;
+        }
+    }
+    key = name + ".token_bucket.bytes_per_token";
+    if (const char *value = valueOf(properties, key)) {
+        VOXXMLContext context{};
+        DDS_Long read = property.token_bucket.bytes_per_token;
+        DDS_XMLHelper_str_to_int(&read, value, &context);
+        if (context.error != 0) {
+            DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "error reading token_bucket.bytes_per_token");
+        } else {
+            property.token_bucket.bytes_per_token = read;
+        }
+    }
+    return true;
+}
+
+DDS_ReturnCode_t toDds(VOXReturnCode_t rc)
+{
+    switch (rc) {
+    case VOX_RETCODE_OK:
+        return DDS_RETCODE_OK;
+    case VOX_RETCODE_PRECONDITION_NOT_MET:
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    case VOX_RETCODE_BAD_PARAMETER:
+        return DDS_RETCODE_BAD_PARAMETER;
+    case VOX_RETCODE_IMMUTABLE_POLICY:
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    case VOX_RETCODE_INCONSISTENT_POLICY:
+        return DDS_RETCODE_INCONSISTENT_POLICY;
+    case VOX_RETCODE_OUT_OF_RESOURCES:
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    default:
+        return DDS_RETCODE_ERROR;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void DDS_FlowControllerProperty_get_defaultI(DDS_FlowControllerProperty_t *self)
+{
+    if (self != nullptr) {
+        *self = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    }
+}
+
+DDS_ReturnCode_t DDS_FlowControllerProperty_copy(DDS_FlowControllerProperty_t *self,
+                                                 const DDS_FlowControllerProperty_t *source)
+{
+    if (self == nullptr || source == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *self = *source;
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerProperty_t *self, DDS_DomainParticipant *)
+{
+    if (self == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const auto positiveOrUnlimited = [](DDS_Long v) { return v > 0 || v == DDS_LENGTH_UNLIMITED; };
+    const DDS_FlowControllerTokenBucketProperty_t &b = self->token_bucket;
+    const char *fault = nullptr;
+    if (self->scheduling_policy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
+        self->scheduling_policy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
+        fault = "scheduling_policy";
+    } else if (!positiveOrUnlimited(b.max_tokens)) {
+        fault = "token_bucket.max_tokens";
+    } else if (!positiveOrUnlimited(b.tokens_added_per_period)) {
+        fault = "token_bucket.tokens_added_per_period";
+    } else if (b.tokens_leaked_per_period < DDS_LENGTH_UNLIMITED) {
+        fault = "token_bucket.tokens_leaked_per_period";
+    } else if (!positiveOrUnlimited(b.bytes_per_token)) {
+        fault = "token_bucket.bytes_per_token";
+    } else {
+        const DAVEFlowControllerProperty core = toCore(*self);
+        if (!DAVEFlowControllerProperty_isConsistent(&core)) {
+            fault = "token_bucket.period";
+        }
+    }
+    if (fault != nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, fault);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(DDS_DomainParticipantFlowControllers *self,
+                                                                 DDS_DomainParticipant *participant)
+{
+    if (self == nullptr || participant == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    std::memset(self, 0, sizeof(*self));
+    DDS_FlowControllerProperty_get_defaultI(&self->default_flowcontroller_property);
+    self->registry = DAVEFlowControllerRegistry_new();
+    if (self->registry == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller registry");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        components()[participant] = self;
+    } catch (const std::bad_alloc &) {
+        DAVEFlowControllerRegistry_delete(self->registry);
+        self->registry = nullptr;
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    self->participant = participant;
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipantFlowControllers_finalize(DDS_DomainParticipantFlowControllers *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->participant != nullptr) {
+        std::lock_guard<std::mutex> lock(g_componentsMutex);
+        auto it = components().find(self->participant);
+        if (it != components().end() && it->second == self) {
+            components().erase(it);
+        }
+    }
+    if (self->registry != nullptr) {
+        const int32_t count = DAVEFlowControllerRegistry_list(self->registry, nullptr, 0);
+        std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
+        DAVEFlowControllerRegistry_list(self->registry, all.data(), count);
+        for (DAVEFlowController *core : all) {
+            delete facadeOf(core);
+        }
+        DAVEFlowControllerRegistry_delete(self->registry);
+    }
+    std::memset(self, 0, sizeof(*self));
+}
+
+DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParticipant *self, const char *name,
+                                                                DDS_Boolean builtin,
+                                                                const DDS_FlowControllerProperty_t *property)
+{
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr || name == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, component == nullptr ? "self" : "name");
+        return nullptr;
+    }
+    DDS_FlowControllerProperty_t used = *property;
+    if (property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT) {
+        used = component->default_flowcontroller_property;
+    }
+    if (!builtin && !DDS_FlowControllerProperty_is_consistentI(&used, self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        return nullptr;
+    }
+    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component};
+    if (facade == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
+        return nullptr;
+    }
+    const DAVEFlowControllerProperty core = toCore(used);
+    VOXReturnCode_t rc = VOX_RETCODE_OK;
+    facade->core = DAVEFlowControllerRegistry_create(component->registry, name, builtin ? VOX_TRUE : VOX_FALSE, &core,
+                                                     &rc);
+    if (facade->core == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
+                         rc == VOX_RETCODE_ALREADY_EXISTS ? "flow controller: name not unique" : "flow controller");
+        delete facade;
+        return nullptr;
+    }
+    DAVEFlowController_setUserObject(facade->core, facade);
+    return facade;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_flowcontroller_property(DDS_DomainParticipant *self,
+                                                                           DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_FlowControllerProperty_copy(property, &component->default_flowcontroller_property);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_flowcontroller_property(DDS_DomainParticipant *self,
+                                                                           const DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DDS_FlowControllerProperty_is_consistentI(property, self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    return DDS_FlowControllerProperty_copy(&component->default_flowcontroller_property, property);
+}
+
+DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainParticipant *self, const char *name,
+                                                                const DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || name == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (name == nullptr ? "name" : "property"));
+        return nullptr;
+    }
+    DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontrollerI(self, name, DDS_BOOLEAN_FALSE, property);
+    if (fc == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller");
+    }
+    return fc;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_delete_flowcontroller(DDS_DomainParticipant *self, DDS_FlowController *fc)
+{
+    if (self == nullptr || fc == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "fc");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr || fc->component != component) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "fc (of another participant)");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    const VOXReturnCode_t rc = DAVEFlowControllerRegistry_destroy(component->registry, fc->core);
+    if (rc != VOX_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "flow controller");
+        return toDds(rc);
+    }
+    delete fc;
+    return DDS_RETCODE_OK;
+}
+
+DDS_FlowController *DDS_DomainParticipant_lookup_flowcontroller(DDS_DomainParticipant *self, const char *name)
+{
+    if (self == nullptr || name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
+        return nullptr;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        return nullptr;
+    }
+    DAVEFlowController *core = DAVEFlowControllerRegistry_lookup(component->registry, name);
+    return core != nullptr ? facadeOf(core) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_flowcontrollers(DDS_DomainParticipant *self,
+                                                           DDS_FlowControllerSeq *flow_controllers)
+{
+    if (self == nullptr || flow_controllers == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "flow_controllers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const int32_t count = DAVEFlowControllerRegistry_list(component->registry, nullptr, 0);
+    std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
+    const int32_t listed = std::min(count, DAVEFlowControllerRegistry_list(component->registry, all.data(), count));
+    if (!DDS_FlowControllerSeq_ensure_length(flow_controllers, listed, listed)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow_controllers");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    for (int32_t i = 0; i < listed; ++i) {
+        *DDS_FlowControllerSeq_get_reference(flow_controllers, i) = facadeOf(all[static_cast<std::size_t>(i)]);
+    }
+    return DDS_RETCODE_OK;
+}
+
+int DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *self)
+{
+    for (const Builtin &b : kBuiltins) {
+        DDS_FlowControllerProperty_t property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+        property.token_bucket.tokens_leaked_per_period = b.leaked;
+        property.token_bucket.period.sec = b.periodSec;
+        property.token_bucket.period.nanosec = b.periodNanosec;
+        if (DDS_DomainParticipant_create_flowcontrollerI(self, *b.name, DDS_BOOLEAN_TRUE, &property) == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, *b.name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DDS_DomainParticipant_deleteBuiltinFlowControllersI(DDS_DomainParticipant *self)
+{
+    if (componentOf(self) == nullptr) {
+        return 0;
+    }
+    for (const Builtin &b : kBuiltins) {
+        DDS_FlowController *fc = DDS_DomainParticipant_lookup_flowcontroller(self, *b.name);
+        if (fc != nullptr && DDS_DomainParticipant_delete_flowcontroller(self, fc) != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, *b.name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self, const DDS_PropertyQosPolicy *properties)
+{
+    if (self == nullptr || properties == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "properties");
+        return 1;
+    }
+    const std::size_t prefixLength = std::strlen(kTokenBucketPrefix);
+    std::vector<std::string> names;
+    auto *seq = const_cast<DDS_PropertySeq *>(&properties->value);
+    const DDS_Long length = DDS_PropertySeq_get_length(seq);
+    try {
+        names.reserve(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                         "error setting the maximum for flow controller name string sequence");
+        return 1;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
+        if (p->name == nullptr || !startsWith(p->name, kTokenBucketPrefix)) {
+            continue;
+        }
+        const char *dot = std::strchr(p->name + prefixLength, '.');
+        if (dot == nullptr) {
+            DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "Unexpected property. Flow controller name missing");
+            continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(dot - p->name);
+        if (n > kNameLengthMax) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_s,
+                             "flow controller name length must be between 0 and 2147483519");
+            return 1;
+        }
+        std::string name(p->name, n);
+        bool seen = false;
+        for (const std::string &known : names) {
+            seen = seen || known == name;
+        }
+        if (seen) {
+            continue;
+        }
+        try {
+            names.push_back(name);
+        } catch (const std::bad_alloc &) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                             "error setting the length for flow controller name string sequence");
+            return 1;
+        }
+        DDS_FlowController *existing = DDS_DomainParticipant_lookup_flowcontroller(self, name.c_str());
+        DDS_FlowControllerProperty_t property;
+        if (existing != nullptr) {
+            DDS_FlowController_get_property(existing, &property);
+        } else {
+            DDS_DomainParticipant_get_default_flowcontroller_property(self, &property);
+        }
+        if (!applyKeys(properties, name, property)) {
+            return 1;
+        }
+        if (existing != nullptr) {
+            DDS_FlowController_set_property(existing, &property);
+        } else {
+            DDS_DomainParticipant_create_flowcontroller(self, name.c_str(), &property);
+        }
+    }
+    return 0;
+}
+
+const char *DDS_FlowController_get_name(DDS_FlowController *self)
+{
+    return self != nullptr ? DAVEFlowController_getName(self->core) : nullptr;
+}
+
+DDS_DomainParticipant *DDS_FlowController_get_participant(DDS_FlowController *self)
+{
+    return self != nullptr ? self->component->participant : nullptr;
+}
+
+DDS_ReturnCode_t DDS_FlowController_get_property(DDS_FlowController *self, DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEFlowControllerProperty core{};
+    DAVEFlowController_getProperty(self->core, &core);
+    *property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    fromCore(*property, core);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self, const DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_FlowControllerProperty_is_consistentI(property, self->component->participant)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    const DAVEFlowControllerProperty core = toCore(*property);
+    const VOXReturnCode_t rc = DAVEFlowController_setProperty(self->core, &core);
+    if (rc == VOX_RETCODE_IMMUTABLE_POLICY) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "scheduling_policy");
+    }
+    return toDds(rc);
+}
+
+DDS_ReturnCode_t DDS_FlowController_trigger_flow(DDS_FlowController *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEFlowController_trigger(self->core);
+    return DDS_RETCODE_OK;
+}
+
+DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self)
+{
+    return self != nullptr ? self->core : nullptr;
+}
+
+}  // extern "C"

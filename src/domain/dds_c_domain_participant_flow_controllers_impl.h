@@ -1,0 +1,52 @@
+/* The participant's flow-controller component: the default flow-controller property, the core
+ * registry of the participant's flow controllers, the three builtin controllers and the
+ * controllers made from "dds.flow_controller.token_bucket." properties.
+ *
+ * Lifecycle (the participant calls these on its creating/destroying thread):
+ *   creation:    DDS_DomainParticipantFlowControllers_initialize (sets the default property, makes
+ *                the registry), then DDS_DomainParticipant_createBuiltinFlowControllersI, then
+ *                DDS_DomainParticipant_setup_flow_controllers with the QoS's token-bucket properties
+ *   QoS change:  DDS_DomainParticipant_setup_flow_controllers with the new QoS's properties
+ *   destruction: DDS_DomainParticipant_deleteBuiltinFlowControllersI, then
+ *                DDS_DomainParticipantFlowControllers_finalize (frees every controller left; accepts
+ *                a record never or partly initialized). */
+#ifndef redevadi_domain_dds_c_domain_participant_flow_controllers_impl_h
+#define redevadi_domain_dds_c_domain_participant_flow_controllers_impl_h
+
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/domain/dds_c_flow_controller.h"
+#include "redevadi/qos/dds_c_property.h"
+
+struct DAVEFlowControllerRegistry;
+struct DAVEFlowController;
+
+struct DDS_DomainParticipantFlowControllers {
+    struct DDS_FlowControllerProperty_t default_flowcontroller_property;
+    struct DAVEFlowControllerRegistry *registry;
+    DDS_DomainParticipant *participant;
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* OK or OUT_OF_RESOURCES. Ties the component to `participant` for the public operations. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(
+        struct DDS_DomainParticipantFlowControllers *self, DDS_DomainParticipant *participant);
+DDSCDllExport void DDS_DomainParticipantFlowControllers_finalize(struct DDS_DomainParticipantFlowControllers *self);
+
+/* 0 on success, 1 on failure (logged). */
+DDSCDllExport int DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *self);
+DDSCDllExport int DDS_DomainParticipant_deleteBuiltinFlowControllersI(DDS_DomainParticipant *self);
+/* `properties`: the participant properties whose names begin with "dds.flow_controller.token_bucket."
+ * (or the whole participant property policy: other names are passed over). */
+DDSCDllExport int DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
+                                                               const struct DDS_PropertyQosPolicy *properties);
+DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
+        DDS_DomainParticipant *self, const char *name, DDS_Boolean builtin,
+        const struct DDS_FlowControllerProperty_t *property);
+
+/* The core controller behind an API controller (the writer's send path). */
+DDSCDllExport struct DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self);
+
+DDS_EXTERN_C_END
+
+#endif

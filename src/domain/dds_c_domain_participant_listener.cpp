@@ -1,0 +1,210 @@
+/* The participant's listener: the check of a listener against a status mask, setting and reading
+ * it, and the factory's set/get-listener hooks around those. The stored listener is only read by
+ * copy, so one changed during a callback takes effect from the next event. */
+#include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+
+namespace {
+
+enum ListenerHookSlot {
+    HOOK_BEFORE_SET_LISTENER = 8,
+    HOOK_AFTER_SET_LISTENER = 9,
+    HOOK_GET_LISTENER = 10,
+};
+
+typedef void *(*BeforeSetListenerHook)(DDS_DomainParticipant *participant, DDS_DomainParticipantListener *listener,
+                                       DDS_StatusMask *mask, DDS_Long *result, void *listener_data);
+typedef void (*AfterSetListenerHook)(DDS_DomainParticipant *participant, DDS_Long result, void *cookie,
+                                     void *listener_data);
+typedef DDS_DomainParticipantListener (*GetListenerHook)(DDS_DomainParticipant *participant, void *listener_data);
+
+/* One status bit and the callback it needs. */
+struct MaskEntry {
+    DDS_StatusMask status;
+    size_t offset;
+    const char *name;
+};
+
+#define DDS_PARTICIPANT_LISTENER_ENTRY(STATUS, FIELD) \
+    {STATUS, offsetof(DDS_DomainParticipantListener, FIELD), #FIELD}
+
+const MaskEntry kMaskEntries[] = {
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_INCONSISTENT_TOPIC_STATUS, on_inconsistent_topic),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_OFFERED_DEADLINE_MISSED_STATUS, on_offered_deadline_missed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_OFFERED_INCOMPATIBLE_QOS_STATUS, on_offered_incompatible_qos),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_LIVELINESS_LOST_STATUS, on_liveliness_lost),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_PUBLICATION_MATCHED_STATUS, on_publication_matched),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS, on_reliable_writer_cache_changed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS,
+                                       on_reliable_reader_activity_changed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_SAMPLE_REMOVED_STATUS, on_sample_removed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, on_instance_replaced),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS,
+                                       on_application_acknowledgment),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SERVICE_REQUEST_ACCEPTED_STATUS, on_service_request_accepted),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_EMPTY_VIRTUAL_WRITER_STATUS, on_empty_virtual_writer),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_REQUESTED_DEADLINE_MISSED_STATUS, on_requested_deadline_missed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS, on_requested_incompatible_qos),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SAMPLE_REJECTED_STATUS, on_sample_rejected),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_LIVELINESS_CHANGED_STATUS, on_liveliness_changed),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_AVAILABLE_STATUS, on_data_available),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SUBSCRIPTION_MATCHED_STATUS, on_subscription_matched),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SAMPLE_LOST_STATUS, on_sample_lost),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_ON_READERS_STATUS, on_data_on_readers),
+        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_INVALID_LOCAL_IDENTITY_ADVANCE_NOTICE_STATUS,
+                                       on_invalid_local_identity_status_advance_notice),
+};
+
+#undef DDS_PARTICIPANT_LISTENER_ENTRY
+
+bool hasCallback(const DDS_DomainParticipantListener *listener, size_t offset)
+{
+    void (*callback)(void) = nullptr;
+    std::memcpy(&callback, reinterpret_cast<const char *>(listener) + offset, sizeof(callback));
+    return callback != nullptr;
+}
+
+DDS_EntityListener *hooksOf(DDS_DomainParticipant *self)
+{
+    return DDS_DomainParticipantFactory_get_entity_listener(DDS_DomainParticipant_get_participant_factoryI(self));
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean DDS_DomainParticipant_check_listener_maskI(const DDS_DomainParticipantListener *listener,
+                                                       DDS_StatusMask mask, DDS_Boolean warn_if_empty, ZIZOWorker *)
+{
+    if (listener == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (mask == DDS_STATUS_MASK_NONE) {
+        if (warn_if_empty) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_LISTENER_MASK_NONE_WARN);
+        }
+        return DDS_BOOLEAN_TRUE;
+    }
+    for (const MaskEntry &entry : kMaskEntries) {
+        if ((mask & entry.status) != 0 && !hasCallback(listener, entry.offset)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
+                                     "status set in status mask, but %s in listener is NULL", entry.name);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self,
+                                                    const DDS_DomainParticipantListener *listener,
+                                                    DDS_StatusMask mask, DDS_Boolean warn_if_empty)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_DomainParticipant_check_listener_maskI(listener, mask, warn_if_empty, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_EntityListener *hooks = hooksOf(self);
+    DDS_DomainParticipantListener scratch = DDS_DomainParticipantListener_INITIALIZER;
+    DDS_Long result = DDS_RETCODE_OK;
+    void *cookie = nullptr;
+    bool install = listener != nullptr;
+    auto before = hooks != nullptr
+                          ? reinterpret_cast<BeforeSetListenerHook>(hooks->contained_hooks[HOOK_BEFORE_SET_LISTENER])
+                          : nullptr;
+    if (before != nullptr) {
+        if (listener != nullptr) {
+            scratch = *listener;
+        }
+        cookie = before(self, &scratch, &mask, &result, hooks->listener_data);
+        listener = &scratch;
+        install = true;
+    }
+    if (result == DDS_RETCODE_OK) {
+        if (DDS_DomainParticipantPresentation_set_listener(&self->presentation, install ? DDS_BOOLEAN_TRUE
+                                                                                        : DDS_BOOLEAN_FALSE,
+                                                           mask, worker) == DDS_RETCODE_OK) {
+            if (listener != nullptr) {
+                self->listener = *listener;
+            } else {
+                std::memset(&self->listener, 0, sizeof(self->listener));
+            }
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "listener");
+            result = DDS_RETCODE_ERROR;
+        }
+    }
+    auto after = hooks != nullptr
+                         ? reinterpret_cast<AfterSetListenerHook>(hooks->contained_hooks[HOOK_AFTER_SET_LISTENER])
+                         : nullptr;
+    if (after != nullptr) {
+        after(self, result, cookie, hooks->listener_data);
+    }
+    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return static_cast<DDS_ReturnCode_t>(result);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_listener(DDS_DomainParticipant *self,
+                                                   const DDS_DomainParticipantListener *listener, DDS_StatusMask mask)
+{
+    return DDS_DomainParticipant_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self, DDS_DomainParticipantListener *listener)
+{
+    *listener = self->listener;
+}
+
+DDS_DomainParticipantListener DDS_DomainParticipant_get_listener(DDS_DomainParticipant *self)
+{
+    DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return listener;
+    }
+    DDS_EntityListener *hooks = hooksOf(self);
+    auto get = hooks != nullptr ? reinterpret_cast<GetListenerHook>(hooks->contained_hooks[HOOK_GET_LISTENER])
+                                : nullptr;
+    if (get != nullptr) {
+        return get(self, hooks->listener_data);
+    }
+    DDS_DomainParticipant_get_listenerXI(self, &listener);
+    return listener;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_listenerX(DDS_DomainParticipant *self,
+                                                    DDS_DomainParticipantListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *listener = DDS_DomainParticipant_get_listener(self);
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,549 @@
+/* The participant's presentation component: its hold on the core participant (DAVEParticipant),
+ * whose user-object area holds the participant record. It turns the participant QoS into the core
+ * participant's property and settings, creates, enables, quiesces and deletes the core
+ * participant, keeps the policies that cannot change once the participant exists and guards them
+ * in set_qos. */
+#include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_impl.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_log.h"
+#include "dave/dave_condition.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_retcode.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+constexpr size_t kRecordAlignment = alignof(std::max_align_t);
+
+size_t alignUp(size_t value, size_t alignment)
+{
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+/* Where the application's user object starts behind the record, and the size of both. */
+size_t userObjectOffset(const DDS_UserObjectQosPolicy &policy)
+{
+    const size_t alignment = policy.participant_user_object.alignment > 0
+                                     ? static_cast<size_t>(policy.participant_user_object.alignment)
+                                     : 1;
+    return alignUp(sizeof(DDS_DomainParticipantImpl), alignment);
+}
+
+size_t totalSize(const DDS_UserObjectQosPolicy &policy)
+{
+    const DDS_Long size = policy.participant_user_object.size;
+    return size > 0 ? userObjectOffset(policy) + static_cast<size_t>(size) : sizeof(DDS_DomainParticipantImpl);
+}
+
+bool isInfinite(const DDS_Duration_t &duration)
+{
+    return duration.sec == DDS_DURATION_INFINITE_SEC || duration.nanosec == DDS_DURATION_INFINITE_NSEC ||
+           duration.nanosec == 0xFFFFFFFFu;
+}
+
+/* The core settings of a participant from its QoS. String pointers borrow from the QoS; the core
+ * copies them. */
+void makeSettings(DAVEParticipantSettings &settings, const DDS_DomainParticipantQos &qos, DDS_Long domain_id,
+                  const DDS_UnsignedLong prefix[3], const char *thread_participant_id)
+{
+    DAVEParticipantSettings_initialize(&settings);
+    settings.domainId = domain_id;
+    settings.participantIndex = qos.wire_protocol.participant_id;
+    std::snprintf(settings.threadParticipantId, sizeof(settings.threadParticipantId), "%s", thread_participant_id);
+    settings.autoenableCreatedEntities = qos.entity_factory.autoenable_created_entities ? 1 : 0;
+    settings.facade.autoIdKind = static_cast<int32_t>(qos.wire_protocol.rtps_auto_id_kind);
+    settings.facade.hostId = prefix[0];
+    settings.facade.appId = prefix[1];
+    settings.facade.instanceId = prefix[2];
+    settings.facade.computeCrc = qos.wire_protocol.compute_crc ? 1 : 0;
+    settings.facade.checkCrc = qos.wire_protocol.check_crc ? 1 : 0;
+    const DDS_RtpsWellKnownPorts_t &ports = qos.wire_protocol.rtps_well_known_ports;
+    const int32_t wellKnown[7] = {ports.port_base,
+                                  ports.domain_id_gain,
+                                  ports.participant_id_gain,
+                                  ports.builtin_multicast_port_offset,
+                                  ports.builtin_unicast_port_offset,
+                                  ports.user_multicast_port_offset,
+                                  ports.user_unicast_port_offset};
+    std::memcpy(settings.wellKnownPorts, wellKnown, sizeof(wellKnown));
+    uint32_t transports = 0;
+    const DDS_TransportBuiltinKindMask mask = qos.transport_builtin.mask;
+    if ((mask & DDS_TRANSPORTBUILTIN_UDPv4) != 0) {
+        transports |= DAVE_BUILTIN_TRANSPORT_UDPv4;
+    }
+    if ((mask & DDS_TRANSPORTBUILTIN_SHMEM) != 0) {
+        transports |= DAVE_BUILTIN_TRANSPORT_SHMEM;
+    }
+    if ((mask & DDS_TRANSPORTBUILTIN_INTRA) != 0) {
+        transports |= DAVE_BUILTIN_TRANSPORT_INTRA;
+    }
+    if ((mask & DDS_TRANSPORTBUILTIN_UDPv6) != 0) {
+        transports |= DAVE_BUILTIN_TRANSPORT_UDPv6;
+    }
+    settings.builtinTransports = transports;
+    DDS_StringSeq *peers = const_cast<DDS_StringSeq *>(&qos.discovery.initial_peers);
+    const DDS_Long peerCount = std::min<DDS_Long>(DDS_StringSeq_get_length(peers), DAVE_PARTICIPANT_PEER_MAX);
+    settings.initialPeerCount = 0;
+    for (DDS_Long i = 0; i < peerCount; ++i) {
+        const char *peer = DDS_StringSeq_get(peers, i);
+        /* Shared-memory peers name no address: the core's shared-memory transport finds the
+         * participants of the host by itself. */
+        if (peer == nullptr || std::strstr(peer, "shmem://") != nullptr) {
+            continue;
+        }
+        settings.initialPeers[settings.initialPeerCount++] = peer;
+    }
+    DDS_StringSeq *multicast = const_cast<DDS_StringSeq *>(&qos.discovery.multicast_receive_addresses);
+    const DDS_Long multicastCount =
+            std::min<DDS_Long>(DDS_StringSeq_get_length(multicast), DAVE_PARTICIPANT_MULTICAST_RECEIVE_ADDRESS_MAX);
+    settings.multicastReceiveAddressCount = multicastCount;
+    for (DDS_Long i = 0; i < multicastCount; ++i) {
+        settings.multicastReceiveAddresses[i] = DDS_StringSeq_get(multicast, i);
+    }
+    DDS_Duration_to_ntp_time(&qos.discovery_config.participant_announcement_period, &settings.announcementPeriod);
+    settings.endpointDiscovery =
+            (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
+    settings.entityName = qos.participant_name.name;
+}
+
+/* The core property of a participant from its QoS: the names, the liveliness and the record's
+ * storage. Strings borrow from the QoS. */
+void makeProperty(DAVEParticipantProperty &property, const DDS_DomainParticipantQos &qos)
+{
+    DAVEParticipantProperty_initialize(&property);
+    DDS_DomainParticipantResourceLimitsQosPolicy_to_participant_property(&qos.resource_limits, &property);
+    DDS_DiscoveryConfigQosPolicy_to_participant_property(&qos.discovery_config, &property);
+    property.participantName = qos.participant_name.name;
+    property.participantRoleName = qos.participant_name.role_name;
+    property.participantUserObjectSize = static_cast<int32_t>(totalSize(qos.user_object));
+    property.participantUserObjectAlignment = static_cast<int32_t>(
+            std::max<size_t>(kRecordAlignment, qos.user_object.participant_user_object.alignment > 0
+                                                       ? static_cast<size_t>(
+                                                                 qos.user_object.participant_user_object.alignment)
+                                                       : 1));
+}
+
+/* Copies the policies that cannot change once the participant exists. false (logged) on failure. */
+bool cacheIrreversible(DDS_DomainParticipantPresentation *self, const DDS_DomainParticipantQos &qos)
+{
+    if (DDS_TransportUnicastQosPolicy_copy(&self->default_unicast, &qos.default_unicast) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "default_unicast");
+        return false;
+    }
+    if (DDS_TransportMulticastMappingQosPolicy_copy(&self->multicast_mapping, &qos.multicast_mapping) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "multicast_mapping");
+        return false;
+    }
+    if (DDS_DiscoveryQosPolicy_copy(&self->discovery, &qos.discovery) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "discovery");
+        return false;
+    }
+    self->rtps_well_known_ports = qos.wire_protocol.rtps_well_known_ports;
+    self->rtps_reserved_port_mask = qos.wire_protocol.rtps_reserved_port_mask;
+    return true;
+}
+
+/* The participant's own listener table: invalid local identity advance notices reach the
+ * participant's listener; inconsistent topics are delivered once topics exist. */
+void forwardInvalidLocalIdentity(void *, DAVEParticipant *core, const void *eventData, ZIZOWorker *worker)
+{
+    DDS_DomainParticipant *participant = DDS_DomainParticipant_get_facadeI(core);
+    if (participant == nullptr) {
+        return;
+    }
+    DDS_DomainParticipantListener listener;
+    DDS_DomainParticipant_get_listenerXI(participant, &listener);
+    if (listener.on_invalid_local_identity_status_advance_notice == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                                 "user callback not called.");
+        return;
+    }
+    DDS_DomainParticipant_set_workerI(participant, worker);
+    listener.on_invalid_local_identity_status_advance_notice(listener.listener_data, &participant->entity, eventData);
+}
+
+void forwardInconsistentTopic(void *, DAVEParticipant *, const void *, ZIZOWorker *)
+{
+}
+
+const DAVEParticipantListener kParticipantListener = {nullptr, &forwardInvalidLocalIdentity,
+                                                      &forwardInconsistentTopic};
+
+void releaseCached(DDS_DomainParticipantPresentation *self)
+{
+    DDS_TransportUnicastQosPolicy_finalize(&self->default_unicast);
+    DDS_TransportMulticastMappingQosPolicy_finalize(&self->multicast_mapping);
+    DDS_DiscoveryQosPolicy_finalize(&self->discovery);
+    if (self->accepted != nullptr) {
+        DDS_DomainParticipantQos_finalize(self->accepted);
+        VOXOsapiHeap_freeStructure(self->accepted);
+        self->accepted = nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
+        DDS_DomainParticipantPresentation *self, DDS_DomainParticipantFactory *, DDS_Long domain_id,
+        const DDS_DomainParticipantQos *qos, const DDS_UnsignedLong prefix[3], const char *thread_participant_id,
+        DDS_Boolean index_specified, DDS_Boolean listener_given, DDS_StatusMask mask,
+        DDS_DomainParticipantConcurrency *concurrency, DDS_DomainParticipantConfigurator *configurator,
+        VOXEventActiveDatabase *database, VOXOsapiThreadFactory *thread_factories[3], ZIZOWorker *worker)
+{
+    std::memset(self, 0, sizeof(*self));
+    self->domain_id = domain_id;
+    std::snprintf(self->thread_participant_id, sizeof(self->thread_participant_id), "%s", thread_participant_id);
+    self->participant_index_specified = index_specified;
+    DDS_TransportUnicastQosPolicy_initialize(&self->default_unicast);
+    DDS_TransportMulticastMappingQosPolicy_initialize(&self->multicast_mapping);
+    DDS_DiscoveryQosPolicy_initialize(&self->discovery);
+    self->locator_reachability_disabled =
+            isInfinite(qos->discovery_config.locator_reachability_lease_duration) ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
+    if (!VOXOsapiHeap_allocateStructure(&self->accepted, struct DDS_DomainParticipantQos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant QoS");
+        releaseCached(self);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DomainParticipantQos_initialize(self->accepted);
+    if (DDS_DomainParticipantQos_copy(self->accepted, qos) != DDS_RETCODE_OK || !cacheIrreversible(self, *qos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "QoS");
+        releaseCached(self);
+        return DDS_RETCODE_ERROR;
+    }
+    /* The full translation of the QoS into the core property (limits, tables, partitions, user
+     * data, properties) joins here with the QoS translation; until then the core's defaults hold
+     * for everything makeProperty does not set. */
+    DAVEParticipantProperty property;
+    makeProperty(property, *qos);
+    DAVEParticipantSettings settings;
+    makeSettings(settings, *qos, domain_id, prefix, thread_participant_id);
+    const DAVEGuidPrefix guidPrefix {prefix[0], prefix[1], prefix[2]};
+    self->participant = DAVEParticipant_new(
+            &guidPrefix, configurator != nullptr ? configurator->netio_configurator : nullptr,
+            DDS_DomainParticipantGlobals_get_worker_factoryI(), database, nullptr, nullptr, concurrency->table_ea,
+            concurrency->record_ea, concurrency->remote_ea, nullptr, nullptr, &property, &settings,
+            listener_given ? &kParticipantListener : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
+            thread_factories[0], thread_factories[1], thread_factories[2], worker);
+    if (self->participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant core");
+        releaseCached(self);
+        return DDS_RETCODE_ERROR;
+    }
+    self->entity = DAVEEntity_new(concurrency->table_ea, worker);
+    if (self->entity == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant status condition");
+        DDS_DomainParticipantPresentation_finalize(self, worker);
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantPresentation_get_record(DDS_DomainParticipantPresentation *self)
+{
+    return self->participant != nullptr
+                   ? static_cast<DDS_DomainParticipant *>(DAVEParticipant_getUserObject(self->participant))
+                   : nullptr;
+}
+
+DDS_DomainParticipant *DDS_DomainParticipantPresentation_record_of(DAVEParticipant *participant)
+{
+    return participant != nullptr ? static_cast<DDS_DomainParticipant *>(DAVEParticipant_getUserObject(participant))
+                                  : nullptr;
+}
+
+DAVEEntity *DDS_DomainParticipantPresentation_get_entity(DDS_DomainParticipantPresentation *self)
+{
+    return self->entity;
+}
+
+void *DDS_DomainParticipantPresentation_get_user_object(DDS_DomainParticipantPresentation *self)
+{
+    DDS_DomainParticipant *record = DDS_DomainParticipantPresentation_get_record(self);
+    if (record == nullptr || self->accepted == nullptr ||
+        self->accepted->user_object.participant_user_object.size <= 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<char *>(record) + userObjectOffset(self->accepted->user_object);
+}
+
+void DDS_DomainParticipantPresentation_get_guid(const DDS_DomainParticipantPresentation *self,
+                                                DDS_UnsignedLong guid[4])
+{
+    DAVEGuid core {{0, 0, 0, 0}};
+    if (self->participant != nullptr) {
+        DAVEParticipant_getGuid(self->participant, &core);
+    }
+    for (int word = 0; word < 4; ++word) {
+        guid[word] = core.value[word];
+    }
+}
+
+DDS_Boolean DDS_DomainParticipantPresentation_is_enabled(const DDS_DomainParticipantPresentation *self)
+{
+    return self->participant != nullptr && DAVEParticipant_isEnabled(self->participant) ? DDS_BOOLEAN_TRUE
+                                                                                        : DDS_BOOLEAN_FALSE;
+}
+
+DDS_StatusMask DDS_DomainParticipantPresentation_get_status_changes(DDS_DomainParticipantPresentation *self,
+                                                                    ZIZOWorker *worker)
+{
+    if (self->participant == nullptr) {
+        return DDS_STATUS_MASK_NONE;
+    }
+    return DDS_StatusMask_get_dds_maskI(DAVEParticipant_getStatusChanges(self->participant, worker));
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantPresentation *self,
+                                                          const DDS_DomainParticipantQos *,
+                                                          DDS_DomainParticipantConfigurator *,
+                                                          DDS_Boolean *enable_contained, ZIZOWorker *worker)
+{
+    int32_t contained = 0;
+    if (!DAVEParticipant_enable(self->participant, &contained, nullptr, nullptr, nullptr, nullptr, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");
+        return DDS_RETCODE_ERROR;
+    }
+    self->entryports_reserved = DDS_BOOLEAN_TRUE;
+    if (!DAVEParticipant_postEnable(self->participant, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "DAVEParticipant_postEnable");
+        return DDS_RETCODE_ERROR;
+    }
+    *enable_contained = contained != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_Long DDS_DomainParticipantPresentation_get_participant_index(const DDS_DomainParticipantPresentation *self,
+                                                                 DDS_Long requested)
+{
+    const int32_t index = self->participant != nullptr ? DAVEParticipant_getParticipantIndex(self->participant) : -1;
+    return index >= 0 ? index : requested;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable_all_entities(DDS_DomainParticipantPresentation *self,
+                                                                       ZIZOWorker *worker)
+{
+    return DAVEParticipant_enableAllEntities(self->participant, nullptr, worker) ? DDS_RETCODE_OK
+                                                                                 : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_destroy_all_entities(DDS_DomainParticipantPresentation *self,
+                                                                        ZIZOWorker *worker)
+{
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEParticipant_destroyAllEntities(self->participant, &reason, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipantPresentation *self,
+                                                           DDS_DomainParticipant *, DDS_DomainParticipantQos *qos,
+                                                           DDS_Boolean, ZIZOWorker *worker)
+{
+    /* What the core holds mutable (names) comes from it; the rest is what was accepted last. */
+    DDS_DomainParticipantQos current;
+    DDS_DomainParticipantQos_initialize(&current);
+    DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(&current, self->accepted);
+    if (result == DDS_RETCODE_OK) {
+        DAVEParticipantProperty property;
+        DAVEParticipantProperty_initialize(&property);
+        if (!DAVEParticipant_getProperty(self->participant, &property, worker)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "QoS");
+            result = DDS_RETCODE_ERROR;
+        }
+    }
+    if (result == DDS_RETCODE_OK &&
+        (DDS_TransportUnicastQosPolicy_copy(&current.default_unicast, &self->default_unicast) == nullptr ||
+         DDS_TransportMulticastMappingQosPolicy_copy(&current.multicast_mapping, &self->multicast_mapping) ==
+                 nullptr ||
+         DDS_DiscoveryQosPolicy_copy(&current.discovery, &self->discovery) == nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "QoS");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (result == DDS_RETCODE_OK) {
+        current.wire_protocol.rtps_well_known_ports = self->rtps_well_known_ports;
+        current.wire_protocol.rtps_reserved_port_mask = self->rtps_reserved_port_mask;
+        /* The parts other components hold are written over by them afterwards. */
+        DDS_ExclusiveAreaQosPolicy exclusiveArea = qos->exclusive_area;
+        result = DDS_DomainParticipantQos_copy(qos, &current);
+        qos->exclusive_area = exclusiveArea;
+    }
+    DDS_DomainParticipantQos_finalize(&current);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,
+                                                           const DDS_DomainParticipantQos *qos, ZIZOWorker *worker)
+{
+    if (!DDS_TransportUnicastQosPolicy_is_equalI(&qos->default_unicast, &self->default_unicast, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "default_unicast");
+        return DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    DAVEGuid guid {{0, 0, 0, 0}};
+    DAVEParticipant_getGuid(self->participant, &guid);
+    const DDS_UnsignedLong ids[3] = {qos->wire_protocol.rtps_host_id, qos->wire_protocol.rtps_app_id,
+                                     qos->wire_protocol.rtps_instance_id};
+    for (int word = 0; word < 3; ++word) {
+        if (ids[word] != 0 && ids[word] != guid.value[word]) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "wire_protocol");
+            return DDS_RETCODE_IMMUTABLE_POLICY;
+        }
+    }
+    /* The remaining policies the core cannot take once it runs. */
+    struct Immutable {
+        bool changed;
+        const char *name;
+    };
+    const DDS_DomainParticipantQos &old = *self->accepted;
+    const Immutable immutables[] = {
+            {!DDS_TransportMulticastMappingQosPolicy_equals(&qos->multicast_mapping, &self->multicast_mapping),
+             "multicast_mapping"},
+            {!DDS_DiscoveryQosPolicy_equals(&qos->discovery, &self->discovery), "discovery"},
+            {std::memcmp(&qos->wire_protocol.rtps_well_known_ports, &self->rtps_well_known_ports,
+                         sizeof(self->rtps_well_known_ports)) != 0,
+             "wire_protocol.rtps_well_known_ports"},
+            {qos->wire_protocol.rtps_reserved_port_mask != self->rtps_reserved_port_mask,
+             "wire_protocol.rtps_reserved_port_mask"},
+            {qos->wire_protocol.rtps_auto_id_kind != old.wire_protocol.rtps_auto_id_kind,
+             "wire_protocol.rtps_auto_id_kind"},
+            {!DDS_DomainParticipantResourceLimitsQosPolicy_equals(&qos->resource_limits, &old.resource_limits),
+             "resource_limits"},
+            {!DDS_EventQosPolicy_equals(&qos->event, &old.event), "event"},
+            {!DDS_ReceiverPoolQosPolicy_equals(&qos->receiver_pool, &old.receiver_pool), "receiver_pool"},
+            {!DDS_TransportBuiltinQosPolicy_equals(&qos->transport_builtin, &old.transport_builtin),
+             "transport_builtin"},
+    };
+    for (const Immutable &entry : immutables) {
+        if (entry.changed) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, entry.name);
+            return DDS_RETCODE_IMMUTABLE_POLICY;
+        }
+    }
+    DAVEParticipantProperty property;
+    DAVEParticipantProperty_initialize(&property);
+    if (!DAVEParticipant_getProperty(self->participant, &property, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "DAVEParticipant property");
+        return DDS_RETCODE_ERROR;
+    }
+    property.participantName = qos->participant_name.name;
+    property.participantRoleName = qos->participant_name.role_name;
+    DDS_Duration_to_ntp_time(&qos->discovery_config.participant_liveliness_lease_duration, &property.leaseDuration);
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    if (!DAVEParticipant_setProperty(self->participant, &reason, &property, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "participant QoS");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    if (DDS_DomainParticipantQos_copy(self->accepted, qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Long DDS_DomainParticipant_get_discovered_participant_countI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr || self->presentation.participant == nullptr) {
+        return -1;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    DAVERemoteParticipantIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEParticipant_beginGetRemoteParticipants(self->presentation.participant, &iterator, &count, worker)) {
+        return -1;
+    }
+    DAVEParticipant_endGetRemoteParticipants(self->presentation.participant, iterator, worker);
+    return count;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_listener(DDS_DomainParticipantPresentation *self,
+                                                                DDS_Boolean installed, DDS_StatusMask mask,
+                                                                ZIZOWorker *worker)
+{
+    if (!DAVEParticipant_setListener(self->participant, installed ? &kParticipantListener : nullptr,
+                                     DDS_StatusMask_get_presentation_maskI(mask), worker)) {
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_preShutdown(DDS_DomainParticipantPresentation *self,
+                                                               ZIZOWorker *worker)
+{
+    if (self->participant == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    return DAVEParticipant_preShutdown(self->participant, worker) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_checkShutdownPrecondition(DDS_DomainParticipantPresentation *self,
+                                                                            ZIZOWorker *worker)
+{
+    if (self->participant != nullptr && DAVEParticipant_hasTopic(self->participant, worker)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_wakeup(DDS_DomainParticipantPresentation *self, ZIZOWorker *worker)
+{
+    if (self->participant == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    return DAVEParticipant_preShutdownWakeup(self->participant, &reason, worker)
+                   ? DDS_RETCODE_OK
+                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_prefinalize(DDS_DomainParticipantPresentation *self,
+                                                               ZIZOWorker *worker)
+{
+    if (self->participant == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    return DAVEParticipant_shutdown(self->participant, &reason, worker)
+                   ? DDS_RETCODE_OK
+                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantPresentation_finalize(DDS_DomainParticipantPresentation *self,
+                                                            ZIZOWorker *worker)
+{
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (self->participant != nullptr) {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (!DAVEParticipant_delete(self->participant, &reason, worker)) {
+            result = DDS_ReturnCode_from_presentation_return_codeI(reason);
+        } else {
+            self->participant = nullptr;
+        }
+    }
+    if (result == DDS_RETCODE_OK && self->entity != nullptr) {
+        if (DAVEEntity_delete(self->entity, worker) != DAVE_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "participant status condition");
+            result = DDS_RETCODE_ERROR;
+        } else {
+            self->entity = nullptr;
+        }
+    }
+    releaseCached(self);
+    return result;
+}
+
+}  // extern "C"

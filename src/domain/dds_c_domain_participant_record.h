@@ -1,0 +1,302 @@
+/* The record behind every participant handle and the records of its components.
+ *
+ * The record lives in the user-object storage of the core participant, which the presentation
+ * component creates; it begins with the entity head, whose exclusive area is the participant's
+ * table area. Each component is held by value; the participant is the only caller of the
+ * components' lifecycle operations, always with the calling thread's worker, and every shutdown
+ * and finalize accepts a record that was never initialized or was initialized only in part. */
+#ifndef redevadi_domain_dds_c_domain_participant_record_h
+#define redevadi_domain_dds_c_domain_participant_record_h
+
+#include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/domain/dds_c_thread_factory.h"
+#include "domain/dds_c_entity_impl.h"
+#include "domain/dds_c_domain_participant_configurator_impl.h"
+#include "domain/dds_c_domain_participant_flow_controllers_impl.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+
+struct ZIZOWorker;
+struct ZIZOWorkerFactory;
+struct ZIZOExclusiveArea;
+struct DAVEParticipant;
+struct DAVEPsService;
+struct DAVEEntity;
+struct DDS_DomainParticipantGlobals;
+struct DDS_ThreadFactoryAdapter;
+struct VOXOsapiThreadFactory;
+
+/* ---- Concurrency: the participant's exclusive areas ----------------------------------------- */
+
+struct DDS_DomainParticipantConcurrency {
+    DDS_Boolean use_shared_exclusive_area;
+    struct ZIZOExclusiveArea *table_ea;       /* DP_TABLE_EA: entity lock and tables */
+    struct ZIZOExclusiveArea *record_ea;      /* DP_RECORD_EA: records, every topic */
+    struct ZIZOExclusiveArea *remote_ea;      /* DP_REMOTE_EA */
+    struct ZIZOExclusiveArea *blocking_ea;    /* DP_BLOCKING_EA */
+    struct ZIZOExclusiveArea *database_ea;    /* DP_DB_EA */
+    struct ZIZOExclusiveArea *transport_eas[3];   /* table, table, NETIO_RECEIVER_EA */
+    DDS_Long publisher_level;
+    DDS_Long subscriber_level;
+    DDS_Long level;                           /* as given at creation, AUTO included */
+};
+
+/* ---- Database: the core's active database of the participant and its thread --------------- */
+
+struct DDS_DomainParticipantDatabaseListener;
+struct VOXEventSmartTimer;
+struct VOXEventActiveDatabase;
+struct VOXOsapiSemaphore;
+
+struct DDS_DomainParticipantDatabase {
+    struct VOXEventSmartTimer *smart_timer;
+    struct VOXOsapiSemaphore *shutdown_semaphore;    /* given when the database thread ends */
+    struct VOXEventActiveDatabase *active_database;
+    const struct DDS_DomainParticipantFactoryThreadListener *thread_listener;   /* borrowed; may be NULL */
+    struct DDS_DomainParticipantDatabaseListener *listener;
+    struct DDS_Duration_t shutdown_timeout;
+};
+
+/* ---- Presentation: the core participant and the policies that cannot change once it exists --- */
+
+struct DDS_DomainParticipantPresentation {
+    struct DAVEParticipant *participant;      /* first: the core participant */
+    struct DAVEEntity *entity;                /* carries the participant's status condition */
+    DDS_Long domain_id;
+    char thread_participant_id[6];
+    DDS_Boolean participant_index_specified;
+    DDS_Boolean entryports_reserved;
+    DDS_Boolean locator_reachability_disabled;
+    struct DDS_TransportUnicastQosPolicy default_unicast;
+    struct DDS_TransportMulticastMappingQosPolicy multicast_mapping;
+    struct DDS_DiscoveryQosPolicy discovery;
+    struct DDS_RtpsWellKnownPorts_t rtps_well_known_ports;
+    DDS_RtpsReservedPortKindMask rtps_reserved_port_mask;
+    /* The mutable policies as last accepted, for what the core does not report back. */
+    struct DDS_DomainParticipantQos *accepted;
+};
+
+/* ---- Publish-subscribe service, discovery, liveliness, locator ping -------------------------- */
+
+struct DDS_DomainParticipantService {
+    struct DAVEPsService *service;            /* the core service, borrowed from the core participant */
+    DDS_Long writer_property_string_max_length;
+    DDS_Long reader_property_string_max_length;
+};
+
+struct DDS_DomainParticipantDiscovery {
+    DDS_Boolean spdp_enabled;                 /* participant discovery runs (simple participant discovery) */
+    DDS_Boolean sedp_enabled;                 /* endpoint discovery runs */
+    struct DDS_DiscoveryConfigQosPolicy discovery_config;   /* as accepted last */
+    DDS_Boolean initialized;
+};
+
+struct DDS_DomainParticipantLiveliness {
+    DDS_Long inter_participant_data_max_length;
+    DDS_Boolean initialized;
+    DDS_Boolean enabled;
+};
+
+struct DDS_DomainParticipantLocatorPing {
+    DDS_Boolean initialized;
+    DDS_Boolean enabled;
+};
+
+/* ---- The participant --------------------------------------------------------------------------- */
+
+/* The node of the factory's participant list (newest first). */
+struct DDS_DomainParticipantFactoryNode {
+    struct DDS_DomainParticipantFactoryList *list;
+    struct DDS_DomainParticipantFactoryNode *next;
+    struct DDS_DomainParticipantFactoryNode *prev;
+    DDS_DomainParticipant *participant;
+    DDS_Long domain_id;
+};
+
+struct DDS_DomainParticipantFactoryList {
+    struct DDS_DomainParticipantFactoryNode *head;
+    struct DDS_DomainParticipantFactoryNode *tail;
+    DDS_Long count;
+};
+
+/* Copies of the resource limits other parts read, fixed at creation. */
+struct DDS_DomainParticipantResourceLimitCopies {
+    DDS_Long participant_user_data_max_length;
+    DDS_Long topic_data_max_length;
+    DDS_Long publisher_group_data_max_length;
+    DDS_Long subscriber_group_data_max_length;
+    DDS_Long writer_user_data_max_length;
+    DDS_Long reader_user_data_max_length;
+    DDS_Long max_endpoint_groups;
+    DDS_Long max_endpoint_group_cumulative_characters;
+    DDS_Long max_partitions;
+    DDS_Long max_partition_cumulative_characters;
+    DDS_Long channel_seq_max_length;
+    DDS_Long channel_filter_expression_max_length;
+    DDS_Long participant_property_string_max_length;
+    DDS_Long participant_property_list_max_length;
+    DDS_Long transport_info_list_max_length;
+    DDS_Long writer_property_string_max_length;
+    DDS_Long writer_property_list_max_length;
+    DDS_Long reader_property_string_max_length;
+    DDS_Long reader_property_list_max_length;
+    DDS_Long writer_data_tag_string_max_length;
+    DDS_Long writer_data_tag_list_max_length;
+    DDS_Long reader_data_tag_string_max_length;
+    DDS_Long reader_data_tag_list_max_length;
+};
+
+/* What the transports call when the host's interfaces change. */
+struct DDS_DomainParticipantNetworkInterfaceListener {
+    void *listener_data;
+    void (*on_interface_changed)(void *listener_data, struct ZIZOWorker *worker);
+};
+
+/* enabled_status */
+#define DDS_DOMAIN_PARTICIPANT_DISABLED 0
+#define DDS_DOMAIN_PARTICIPANT_ENABLED  1
+#define DDS_DOMAIN_PARTICIPANT_ENABLING 2
+
+struct DDS_DomainParticipantImpl {
+    struct DDS_EntityImpl entity;                           /* first: a participant is an entity */
+    /* The default topic, publisher, subscriber, writer and reader QoS join here with the entity
+     * kinds that use them. */
+    struct DDS_DomainParticipantFlowControllers flow_controllers;   /* default property, controllers */
+    void *implicit_publisher;
+    void *implicit_subscriber;
+    DDS_Long domain_id;
+    struct DDS_DomainParticipantService service;
+    struct DDS_DomainParticipantDiscovery discovery;
+    struct DDS_DomainParticipantLiveliness liveliness;
+    struct DDS_DomainParticipantLocatorPing locator_ping;
+    void *trust_plugins;            /* the security plug-in suite; NULL while security is off */
+    void *secure_channel;           /* the security builtin channel; NULL while security is off */
+    void *monitoring;               /* the monitoring component's library object; NULL when none */
+    struct DDS_UserObjectQosPolicy user_object_qos;
+    DDS_Boolean use_shared_exclusive_area;
+    struct DDS_DomainParticipantResourceLimitCopies limits;
+    DDS_Long rtps_overhead;
+    DDS_Long network_interface_event_notification_delay;   /* milliseconds */
+    DDS_Boolean force_endpoint_announcement_on_ip_mobility;
+    DDS_Long property_validation_action;
+    char *name;
+    DDS_UnsignedLong enabled_builtin_channels;
+    struct DDS_DomainParticipantGlobals *globals;
+    struct DDS_DomainParticipantConcurrency concurrency;
+    struct DDS_DomainParticipantDatabase database;
+    struct DDS_DomainParticipantConfigurator configurator;
+    struct DDS_DomainParticipantPresentation presentation;
+    struct DDS_DomainParticipantListener listener;
+    void *remote_endpoint_config_listener[3];
+    DDS_UnsignedLong guid[4];
+    void *remote_endpoint_config_listener_user_data;
+    struct DDS_DomainParticipantNetworkInterfaceListener network_interface_listener;
+    void *builtin;                  /* the builtin entities record; NULL until builtin topics exist */
+    DDS_Long participant_index;     /* requested (-1 automatic); the reserved one once enabled */
+    struct DDS_DomainParticipantFactoryNode factory_node;
+    DDS_Long sql_filter_registered;
+    DDS_Long stringmatch_filter_registered;
+    DDS_Long priority_filter_registered;
+    DDS_Long sync_filter_registered;
+    char *default_library_name;
+    char *default_profile_name;
+    char *default_profile_library_name;
+    char *topic_library_name;
+    char *topic_profile_name;
+    DDS_Boolean topic_from_profile;
+    char *writer_library_name;
+    char *writer_profile_name;
+    DDS_Boolean writer_from_profile;
+    char *reader_library_name;
+    char *reader_profile_name;
+    DDS_Boolean reader_from_profile;
+    DDS_Long monitoring_listener_set;
+    DDS_Long vendor_specific;
+    void *durable_subscription_publisher;
+    void *durable_subscription_writer;
+    void *durable_subscription_topic;
+    struct DDS_ThreadFactoryAdapter *thread_factory_adapter;
+    DDS_Long destroying;
+    DDS_Long enabled_status;
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* ---- Concurrency ------------------------------------------------------------------------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConcurrency_initialize(
+        struct DDS_DomainParticipantConcurrency *self, struct ZIZOWorkerFactory *worker_factory,
+        const struct DDS_ExclusiveAreaQosPolicy *policy);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConcurrency_finalize(
+        struct DDS_DomainParticipantConcurrency *self, struct ZIZOWorkerFactory *worker_factory);
+DDSCDllExport void DDS_DomainParticipantConcurrency_get_qos(const struct DDS_DomainParticipantConcurrency *self,
+                                                            struct DDS_ExclusiveAreaQosPolicy *policy);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConcurrency_set_qos(
+        const struct DDS_DomainParticipantConcurrency *self, const struct DDS_ExclusiveAreaQosPolicy *policy);
+
+/* ---- Components of the participant, for the operations that live with them ---------------- */
+
+DDSCDllExport struct DDS_DomainParticipantConfigurator *DDS_DomainParticipant_get_configuratorI(
+        DDS_DomainParticipant *self);
+DDSCDllExport struct DDS_DomainParticipantFlowControllers *DDS_DomainParticipant_get_flow_controllersI(
+        DDS_DomainParticipant *self);
+
+/* ---- Participant internals ----------------------------------------------------------------------- */
+
+/* Assembles a disabled participant; NULL after the unwind on any failure. thread_listener may be
+ * NULL; each NULL thread factory becomes the participant's adapter over the factory's one. */
+DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipant_createI(
+        DDS_DomainParticipantFactory *factory, DDS_Long domain_id, const struct DDS_DomainParticipantQos *qos,
+        const struct DDS_DomainParticipantListener *listener, DDS_StatusMask mask,
+        struct DDS_DomainParticipantGlobals *globals, const void *thread_listener,
+        struct VOXOsapiThreadFactory *database_thread_factory, struct VOXOsapiThreadFactory *event_thread_factory,
+        struct VOXOsapiThreadFactory *receive_thread_factory, struct VOXOsapiThreadFactory *async_thread_factory);
+/* OK for NULL; PRECONDITION_NOT_MET while entities remain (the participant then stays, shut down). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self,
+                                                              DDS_DomainParticipantFactory *factory);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *self);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_fully_enabledI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipant_get_facadeI(struct DAVEParticipant *core_participant);
+DDSCDllExport struct DAVEParticipant *DDS_DomainParticipant_get_presentation_participantI(
+        DDS_DomainParticipant *self);
+DDSCDllExport struct DDS_DomainParticipantFactoryNode *DDS_DomainParticipant_get_participant_node(
+        DDS_DomainParticipant *self);
+DDSCDllExport const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self,
+                                                             struct DDS_DomainParticipantQos *qos,
+                                                             DDS_Boolean prepare_buffers);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self,
+                                                                  const struct DDS_DomainParticipantListener *listener,
+                                                                  DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+DDSCDllExport void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self,
+                                                        struct DDS_DomainParticipantListener *listener);
+/* TRUE when every status of the mask has its callback (a NULL listener always passes). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_check_listener_maskI(
+        const struct DDS_DomainParticipantListener *listener, DDS_StatusMask mask, DDS_Boolean warn_if_empty,
+        struct ZIZOWorker *worker);
+/* Remote participants discovery has found and not lost; -1 when they cannot be listed. */
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_discovered_participant_countI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_workerI(DDS_DomainParticipant *self,
+                                                                 struct ZIZOWorker *worker);
+
+/* ---- Factory internals used by the participant ------------------------------------------------ */
+
+DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI(
+        DDS_DomainParticipantFactory *self, DDS_Boolean *autoenable, DDS_Long domain_id,
+        const struct DDS_DomainParticipantQos *qos, const struct DDS_DomainParticipantListener *listener,
+        DDS_StatusMask mask, struct VOXOsapiThreadFactory *database_thread_factory,
+        struct VOXOsapiThreadFactory *event_thread_factory, struct VOXOsapiThreadFactory *receive_thread_factory,
+        struct VOXOsapiThreadFactory *async_thread_factory, DDS_Boolean builtin, DDS_Boolean filters);
+DDSCDllExport void DDS_DomainParticipantFactory_remove_participant_node(DDS_DomainParticipantFactory *self,
+                                                                       DDS_DomainParticipant *participant);
+DDSCDllExport DDS_Long DDS_DomainParticipantFactory_load_participant_countI(DDS_DomainParticipantFactory *self);
+/* Loads the QoS profiles when they are not loaded (reload FALSE) or again; with reset_qos the
+ * default participant-factory profile is applied to the factory QoS too. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipantFactory *self,
+                                                                          DDS_Boolean reload,
+                                                                          DDS_Boolean reset_qos);
+
+DDS_EXTERN_C_END
+
+#endif

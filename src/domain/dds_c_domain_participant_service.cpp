@@ -1,0 +1,88 @@
+/* The participant's publish-subscribe service component: the core service (DAVEPsService) that
+ * holds the participant's publishers and subscribers with their writers and readers. It is made
+ * from the participant's resource limits and discovery configuration, enabled with the
+ * participant, refuses the participant's deletion while groups remain, and is deleted with it. */
+#include "domain/dds_c_domain_participant_components.h"
+
+#include <cstring>
+
+#include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_log.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "dave/dave_service.h"
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantService *self,
+                                                        DDS_DomainParticipantPresentation *presentation,
+                                                        const DDS_DomainParticipantQos *qos, ZIZOWorker *worker)
+{
+    std::memset(self, 0, sizeof(*self));
+    self->writer_property_string_max_length = qos->resource_limits.writer_property_string_max_length;
+    self->reader_property_string_max_length = qos->resource_limits.reader_property_string_max_length;
+    DAVEPsServiceProperty property;
+    DAVEPsServiceProperty_initialize(&property);
+    if (DDS_DomainParticipantResourceLimitsQosPolicy_to_service_property(&qos->resource_limits, &property.limits) !=
+        0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "service resource limits");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DiscoveryConfigQosPolicy_to_service_property(&qos->discovery_config, &property.limits);
+    property.participant = presentation->participant;
+    property.workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    /* The service's listener table (the participant listener's writer and reader part) is
+     * installed here once writers and readers exist. */
+    self->service = DAVEPsService_new(&property, worker);
+    if (self->service == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "publish/subscribe service");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_enable(DDS_DomainParticipantService *self, ZIZOWorker *worker)
+{
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsService_enable(self->service, &reason, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_checkShutdownPrecondition(DDS_DomainParticipantService *self,
+                                                                       ZIZOWorker *worker)
+{
+    if (self->service != nullptr && DAVEPsService_hasGroups(self->service, worker)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_prefinalize(DDS_DomainParticipantService *self, ZIZOWorker *worker)
+{
+    if (self == nullptr || self->service == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsService_shutdown(self->service, &reason, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "service prefinalize");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_finalize(DDS_DomainParticipantService *self, ZIZOWorker *worker)
+{
+    if (self == nullptr || self->service == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsService_delete(self->service, &reason, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "service");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    self->service = nullptr;
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

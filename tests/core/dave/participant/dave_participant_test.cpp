@@ -1,0 +1,791 @@
+// The presentation layer's participant on a real engine participant: its life from creation to
+// deletion, discovery between two of them, the database thread's cleanup, the service's groups
+// and endpoint tables with their hooks and listeners, and teardown while discovery traffic flows.
+// Each test runs in a network namespace of its own with only loopback up.
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dave/dave_database.h"
+#include "dave/dave_group.h"
+#include "dave/dave_liveliness.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_service.h"
+#include "dave/dave_type_plugin.h"
+#include "osapi/osapi_heap.h"
+#include "test_support.h"
+#include "zizo/zizo_area_levels.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+using testsupport::HeapCheckedTest;
+using testsupport::waitUntil;
+
+constexpr int32_t kDomain = 7;
+
+int countEntries(const char *directory)
+{
+    DIR *dir = opendir(directory);
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (dirent *entry = readdir(dir)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(dir);
+    return count;
+}
+
+struct Discovered {
+    std::mutex mutex;
+    std::set<std::string> names;
+    std::vector<DAVEGuid> found;
+    std::vector<DAVEGuid> lost;
+    std::atomic<int> lostCount{0};
+    std::atomic<int> foundCount{0};
+
+    static void onDiscovered(void *param, DAVEParticipant *, const DAVERemoteParticipantInfo *remote, ZIZOWorker *worker)
+    {
+        auto *self = static_cast<Discovered *>(param);
+        EXPECT_NE(nullptr, worker);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->names.insert(remote->name);
+        self->found.push_back(remote->guid);
+        self->foundCount.fetch_add(1);
+    }
+    static void onLost(void *param, DAVEParticipant *, const DAVEGuid *guid, int, ZIZOWorker *)
+    {
+        auto *self = static_cast<Discovered *>(param);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->lost.push_back(*guid);
+        self->lostCount.fetch_add(1);
+    }
+    DAVEParticipantDiscoveryListener listener() { return {this, &onDiscovered, &onLost}; }
+};
+
+bool sameGuid(const DAVEGuid &a, const DAVEGuid &b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+class DaveParticipantTest : public HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "dave-participant-test");
+        ASSERT_NE(nullptr, factory_);
+        worker_ = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+        DAVEParticipantProperty_initialize(&property_);
+        property_.participantUserObjectSize = 200;
+        property_.participantUserObjectAlignment = 64;
+        DAVEParticipantSettings_initialize(&settings_);
+        settings_.domainId = kDomain;
+        std::strcpy(settings_.threadParticipantId, "p0001");
+        settings_.multicastReceiveAddressCount = 0;
+        settings_.initialPeerCount = 1;
+        settings_.initialPeers[0] = "9@127.0.0.1";
+        settings_.announcementPeriod = VOXNtpTime{0, 0x33333333u};  // 200 ms
+    }
+
+    void TearDown() override
+    {
+        ZIZOWorkerFactory_delete(factory_);
+        HeapCheckedTest::TearDown();
+    }
+
+    DAVEParticipant *create(uint32_t instance, const char *name = nullptr)
+    {
+        const DAVEGuidPrefix prefix{0x0A0B0C0Du, 0x11223344u, instance};
+        property_.participantName = const_cast<char *>(name);
+        DAVEParticipant *participant =
+                DAVEParticipant_new(&prefix, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, &property_, &settings_, nullptr, 0, nullptr, nullptr, nullptr,
+                                    nullptr, worker_);
+        property_.participantName = nullptr;
+        return participant;
+    }
+
+    bool enable(DAVEParticipant *participant)
+    {
+        return DAVEParticipant_enable(participant, nullptr, nullptr, nullptr, nullptr, nullptr, worker_) != 0;
+    }
+
+    void destroy(DAVEParticipant *participant)
+    {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        EXPECT_TRUE(DAVEParticipant_preShutdownWakeup(participant, &reason, worker_));
+        EXPECT_TRUE(DAVEParticipant_shutdown(participant, &reason, worker_));
+        EXPECT_TRUE(DAVEParticipant_delete(participant, &reason, worker_));
+        EXPECT_EQ(DAVE_RETCODE_OK, reason);
+    }
+
+    DAVEPsService *newService(DAVEParticipant *participant, const DAVEServiceEntityFinalizeHooks *hooks = nullptr,
+                              const DAVEPsListener *listener = nullptr, uint32_t mask = 0)
+    {
+        DAVEPsServiceProperty property;
+        DAVEPsServiceProperty_initialize(&property);
+        property.participant = participant;
+        property.workerFactory = factory_;
+        property.limits.writerGroupUserObjectSize = 48;
+        property.limits.writerGroupUserObjectAlignment = 8;
+        property.limits.readerGroupUserObjectSize = 48;
+        property.limits.readerGroupUserObjectAlignment = 8;
+        property.limits.writerUserObjectSize = 32;
+        property.limits.writerUserObjectAlignment = 16;
+        property.limits.readerUserObjectSize = 32;
+        property.limits.readerUserObjectAlignment = 16;
+        if (hooks != nullptr) {
+            property.finalizeHooks = *hooks;
+        }
+        property.listener = listener;
+        property.listenerMask = mask;
+        return DAVEPsService_new(&property, worker_);
+    }
+
+    DAVEPsGroup *newGroup(DAVEParticipant *participant, int32_t kind, const DAVEPsListener *listener = nullptr,
+                          uint32_t mask = 0)
+    {
+        DAVEPsGroupProperty property;
+        DAVEPsGroupProperty_initialize(&property);
+        return DAVEParticipant_createGroup(participant, nullptr, nullptr, kind, &property, listener, mask, nullptr,
+                                           worker_);
+    }
+
+    DAVEPsEndpoint *newEndpoint(DAVEParticipant *participant, DAVEPsGroup *group, const char *topic)
+    {
+        DAVEPsEndpointProperty property{topic, "Type", nullptr};
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        return DAVEParticipant_createLocalEndpoint(participant, &reason, nullptr, group, &property, nullptr, 0,
+                                                   worker_);
+    }
+
+    ZIZOWorkerFactory *factory_ = nullptr;
+    ZIZOWorker *worker_ = nullptr;
+    DAVEParticipantProperty property_{};
+    DAVEParticipantSettings settings_{};
+};
+
+TEST_F(DaveParticipantTest, CreateEnableAndDeleteAParticipant)
+{
+    DAVEParticipant *participant = create(0x55u, "alpha");
+    ASSERT_NE(nullptr, participant);
+
+    // Disabled, with its identity from the prefix and a zero-filled, aligned user object.
+    EXPECT_FALSE(DAVEParticipant_isEnabled(participant));
+    EXPECT_EQ(0x0A0B0C0Du, DAVEParticipant_getHostId(participant));
+    EXPECT_EQ(0x11223344u, DAVEParticipant_getAppId(participant));
+    EXPECT_EQ(0x55u, DAVEParticipant_getInstanceId(participant));
+    DAVEGuid guid{};
+    DAVEParticipant_getGuid(participant, &guid);
+    EXPECT_EQ(DAVE_PARTICIPANT_ENTITY_ID, guid.value[3]);
+    DAVEInstanceHandle handle{};
+    DAVEParticipant_getInstanceHandle(participant, &handle);
+    EXPECT_EQ(16u, handle.length);
+    EXPECT_EQ(1, handle.isValid);
+    EXPECT_EQ(0x0A, handle.value[0]);
+    EXPECT_EQ(0x55, handle.value[11]);
+    EXPECT_EQ(0xC1, handle.value[15]);
+    auto *userObject = static_cast<unsigned char *>(DAVEParticipant_getUserObject(participant));
+    ASSERT_NE(nullptr, userObject);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(userObject) % 64);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(0, userObject[i]) << i;
+    }
+    EXPECT_EQ(participant, DAVEParticipant_fromUserObject(userObject));
+    EXPECT_STREQ("p0001", DAVEParticipant_getThreadParticipantId(participant));
+    EXPECT_EQ(-1, DAVEParticipant_getParticipantIndex(participant));
+    EXPECT_FALSE(DAVEParticipant_assertLiveliness(participant, worker_));
+
+    // Enabling opens the transports and reports the locators and transports.
+    DAVELocatorQosPolicy defaultUnicast{}, metaUnicast{}, metaMulticast{};
+    VOXNetioTransportInfo entries[4]{};
+    DAVETransportInfoList info{4, 0, entries};
+    int32_t enableContained = -1;
+    ASSERT_TRUE(DAVEParticipant_enable(participant, &enableContained, &defaultUnicast, &metaUnicast, &metaMulticast,
+                                       &info, worker_));
+    EXPECT_TRUE(DAVEParticipant_isEnabled(participant));
+    EXPECT_EQ(1, enableContained);
+    EXPECT_EQ(0, DAVEParticipant_getParticipantIndex(participant));
+    ASSERT_GE(defaultUnicast.count, 1);
+    ASSERT_GE(metaUnicast.count, 1);
+    EXPECT_EQ(0, metaMulticast.count);
+    EXPECT_EQ(-1, metaMulticast.locators[0].kind);
+    EXPECT_EQ(1, defaultUnicast.locators[0].kind);
+    // Domain 7, index 0: metatraffic 7400 + 250 * 7 + 10, user traffic + 11.
+    EXPECT_EQ(7400u + 1750u + 10u, metaUnicast.locators[0].port);
+    EXPECT_EQ(7400u + 1750u + 11u, defaultUnicast.locators[0].port);
+    ASSERT_EQ(1, info.length);
+    EXPECT_EQ(1, entries[0].class_id);
+    EXPECT_GT(entries[0].message_size_max, 0);
+    EXPECT_TRUE(DAVEParticipant_postEnable(participant, worker_));
+    EXPECT_TRUE(DAVEParticipant_assertLiveliness(participant, worker_));
+
+    // A second enable is refused and changes nothing.
+    EXPECT_FALSE(enable(participant));
+    EXPECT_TRUE(DAVEParticipant_isEnabled(participant));
+
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, BadInputIsRefused)
+{
+    EXPECT_EQ(nullptr, DAVEParticipant_new(nullptr, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, &settings_, nullptr, 0, nullptr, nullptr,
+                                           nullptr, nullptr, worker_));
+    settings_.initialPeerCount = DAVE_PARTICIPANT_PEER_MAX + 1;
+    EXPECT_EQ(nullptr, create(1));
+    settings_.initialPeerCount = 0;
+    property_.participantUserObjectAlignment = 3;
+    EXPECT_EQ(nullptr, create(1));
+    property_.participantUserObjectAlignment = 8;
+
+    // No transport: enabling fails and leaves the participant disabled and deletable.
+    settings_.builtinTransports = 0;
+    DAVEParticipant *participant = create(2);
+    ASSERT_NE(nullptr, participant);
+    EXPECT_FALSE(enable(participant));
+    EXPECT_FALSE(DAVEParticipant_isEnabled(participant));
+    destroy(participant);
+
+    // Every teardown step takes NULL and a participant that was never enabled.
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_TRUE(DAVEParticipant_preShutdownWakeup(nullptr, &reason, worker_));
+    EXPECT_TRUE(DAVEParticipant_shutdown(nullptr, &reason, worker_));
+    EXPECT_TRUE(DAVEParticipant_delete(nullptr, &reason, worker_));
+    participant = create(3);
+    ASSERT_NE(nullptr, participant);
+    EXPECT_TRUE(DAVEParticipant_delete(participant, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, reason);
+}
+
+TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
+{
+    Discovered seenByA;
+    Discovered seenByB;
+    DAVEParticipant *a = create(1, "participant-a");
+    DAVEParticipant *b = create(2, "participant-b");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    DAVEParticipantDiscoveryListener listenerA = seenByA.listener();
+    DAVEParticipantDiscoveryListener listenerB = seenByB.listener();
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(a, &listenerA, worker_));
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(b, &listenerB, worker_));
+    ASSERT_TRUE(enable(a));
+    ASSERT_TRUE(enable(b));
+    EXPECT_NE(DAVEParticipant_getParticipantIndex(a), DAVEParticipant_getParticipantIndex(b));
+
+    DAVEGuid guidA{}, guidB{};
+    DAVEParticipant_getGuid(a, &guidA);
+    DAVEParticipant_getGuid(b, &guidB);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lockA(seenByA.mutex);
+        std::lock_guard<std::mutex> lockB(seenByB.mutex);
+        return seenByA.names.count("participant-b") == 1 && seenByB.names.count("participant-a") == 1;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(seenByA.mutex);
+        ASSERT_FALSE(seenByA.found.empty());
+        EXPECT_TRUE(sameGuid(guidB, seenByA.found.front()));
+    }
+
+    // The snapshot of remote participants holds the other one.
+    DAVERemoteParticipantIterator *iterator = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEParticipant_beginGetRemoteParticipants(a, &iterator, &count, worker_));
+    EXPECT_EQ(1, count);
+    DAVERemoteParticipantInfo remote{};
+    ASSERT_TRUE(DAVEParticipant_getNextRemoteParticipant(a, nullptr, iterator, &remote, worker_));
+    EXPECT_TRUE(sameGuid(guidB, remote.guid));
+    EXPECT_EQ(kDomain, remote.domainId);
+    EXPECT_STREQ("participant-b", remote.name);
+    EXPECT_GE(remote.metatrafficUnicastLocators.count, 1);
+    EXPECT_FALSE(DAVEParticipant_getNextRemoteParticipant(a, nullptr, iterator, &remote, worker_));
+    EXPECT_TRUE(DAVEParticipant_endGetRemoteParticipants(a, iterator, worker_));
+
+    // B leaves: A hears it say goodbye (long before its lease would run out).
+    destroy(b);
+    ASSERT_TRUE(waitUntil([&] { return seenByA.lostCount.load() >= 1; }));
+    {
+        std::lock_guard<std::mutex> lock(seenByA.mutex);
+        EXPECT_TRUE(sameGuid(guidB, seenByA.lost.front()));
+    }
+    destroy(a);
+}
+
+struct DatabaseProbe {
+    DAVEParticipant *participant = nullptr;
+    std::atomic<int> started{0};
+    std::atomic<int> stopped{0};
+    std::atomic<int> wakeups{0};
+    std::atomic<bool> hadWorker{true};
+};
+
+struct ProbeListener {
+    VOXEventActiveDatabaseListener core;  // first: the core's members
+    DatabaseProbe *probe;
+};
+
+void probeStarted(void *param, void *, ZIZOWorker *worker)
+{
+    auto *probe = static_cast<DatabaseProbe *>(param);
+    probe->hadWorker = probe->hadWorker && worker != nullptr;
+    probe->started.fetch_add(1);
+}
+
+void probeShutdown(void *param, void *, ZIZOWorker *worker)
+{
+    auto *probe = static_cast<DatabaseProbe *>(param);
+    probe->hadWorker = probe->hadWorker && worker != nullptr;
+    probe->stopped.fetch_add(1);
+}
+
+void probeWakeup(void *listener, const VOXNtpTime *now, ZIZOWorker *worker)
+{
+    DatabaseProbe *probe = static_cast<ProbeListener *>(listener)->probe;
+    EXPECT_NE(nullptr, now);
+    DAVEParticipant_cleanup(probe->participant, now, worker);
+    probe->wakeups.fetch_add(1);
+}
+
+TEST_F(DaveParticipantTest, TheDatabaseThreadRunsTheParticipantCleanup)
+{
+    DatabaseProbe probe;
+    ProbeListener listener{{&probeShutdown, &probe, &probeStarted, &probe, nullptr}, &probe};
+    DAVEActiveDatabaseProperty property;
+    VOXEventActiveDatabaseProperty_initialize(&property);
+    EXPECT_EQ(30, property.purgePeriod.sec);
+    EXPECT_STREQ("#####", property.name);
+    property.purgePeriod = VOXNtpTime{0, 0x028F5C29u};  // 10 ms
+    std::strcpy(property.name, "p0001");
+    ZIZOExclusiveArea *ea = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_DATABASE, "DP_DB_EA");
+    ASSERT_NE(nullptr, ea);
+    VOXEventSmartTimer *timer = VOXEventSmartTimer_new();
+    ASSERT_NE(nullptr, timer);
+    VOXEventActiveDatabase *database =
+            VOXEventActiveDatabase_new(factory_, ea, timer, &listener.core, &property, nullptr, worker_);
+    ASSERT_NE(nullptr, database);
+    ASSERT_TRUE(waitUntil([&] { return probe.started.load() == 1; }));
+
+    DAVEParticipant *participant = create(9);
+    ASSERT_NE(nullptr, participant);
+    probe.participant = participant;
+    listener.core.onWakeup = &probeWakeup;  // connected once the participant exists
+    ASSERT_TRUE(waitUntil([&] { return DAVEParticipant_getCleanupCount(participant) >= 3; }));
+    VOXEventActiveDatabase_wakeup(database);
+
+    DAVEActiveDatabaseProperty readBack{};
+    ASSERT_TRUE(VOXEventActiveDatabase_getProperty(database, &readBack, worker_));
+    EXPECT_STREQ("p0001", readBack.name);
+    EXPECT_EQ(property.purgePeriod.frac, readBack.purgePeriod.frac);
+
+    ASSERT_TRUE(VOXEventActiveDatabase_shutdown(database, worker_));
+    ASSERT_TRUE(waitUntil([&] { return probe.stopped.load() == 1; }));
+    EXPECT_TRUE(VOXEventActiveDatabase_delete(database, worker_));
+    EXPECT_EQ(1, probe.started.load());
+    EXPECT_EQ(1, probe.stopped.load());
+    EXPECT_TRUE(probe.hadWorker.load());
+    EXPECT_GE(probe.wakeups.load(), 3);
+    VOXEventSmartTimer_delete(timer);
+    EXPECT_NE(0, ZIZOWorkerFactory_destroyExclusiveArea(factory_, ea));
+    destroy(participant);
+
+    // A purge period of zero is refused.
+    property.purgePeriod = VOXNtpTime{0, 0};
+    EXPECT_EQ(nullptr, VOXEventActiveDatabase_new(factory_, nullptr, nullptr, &listener.core, &property, nullptr, worker_));
+}
+
+struct HookLog {
+    std::vector<std::string> calls;
+    static void record(void *data, void *record, void *argument)
+    {
+        auto *entry = static_cast<std::pair<HookLog *, const char *> *>(data);
+        EXPECT_NE(nullptr, record);
+        EXPECT_NE(nullptr, argument);
+        entry->first->calls.emplace_back(entry->second);
+    }
+};
+
+TEST_F(DaveParticipantTest, DeleteIsRefusedWhileGroupsTopicsOrTheServiceRemain)
+{
+    HookLog log;
+    std::pair<HookLog *, const char *> writerData{&log, "writer"}, readerData{&log, "reader"},
+            publisherData{&log, "publisher"}, subscriberData{&log, "subscriber"};
+    DAVEServiceEntityFinalizeHooks hooks{};
+    hooks.writer = {&HookLog::record, &writerData};
+    hooks.reader = {&HookLog::record, &readerData};
+    hooks.writerGroup = {&HookLog::record, &publisherData};
+    hooks.readerGroup = {&HookLog::record, &subscriberData};
+
+    DAVEParticipant *participant = create(4);
+    ASSERT_NE(nullptr, participant);
+    EXPECT_EQ(nullptr, newGroup(participant, DAVE_OBJECT_KIND_WRITER_GROUP));  // no service yet
+    DAVEPsService *service = newService(participant, &hooks);
+    ASSERT_NE(nullptr, service);
+    EXPECT_EQ(service, DAVEParticipant_getService(participant));
+    EXPECT_EQ(nullptr, newService(participant));  // one per participant
+    ASSERT_TRUE(enable(participant));
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsService_enable(service, &reason, worker_));
+
+    int32_t needEnable = -1;
+    DAVEPsGroupProperty groupProperty;
+    DAVEPsGroupProperty_initialize(&groupProperty);
+    DAVEPsGroup *publisher = DAVEParticipant_createGroup(participant, nullptr, &needEnable, DAVE_OBJECT_KIND_WRITER_GROUP,
+                                                         &groupProperty, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, publisher);
+    EXPECT_EQ(1, needEnable);
+    DAVEPsGroup *subscriber = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP);
+    ASSERT_NE(nullptr, subscriber);
+    EXPECT_EQ(publisher, DAVEPsGroup_fromUserObject(DAVEPsGroup_getUserObject(publisher)));
+    EXPECT_EQ(DAVE_PS_GROUP_TYPE_WRITER, DAVEPsGroup_getType(publisher));
+    EXPECT_EQ(1, DAVEPsService_getUserGroupCount(service, DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS));
+    EXPECT_EQ(1, DAVEPsService_getUserGroupCount(service, DAVE_PS_SERVICE_ITERATOR_READER_GROUPS));
+    DAVEPsEndpoint *writer = newEndpoint(participant, publisher, "Square");
+    ASSERT_NE(nullptr, writer);
+    EXPECT_EQ(DAVE_PS_GROUP_TYPE_WRITER, DAVEPsEndpoint_getType(writer));
+    DAVEGuid writerGuid{}, participantGuid{};
+    DAVEPsEndpoint_getGuid(writer, &writerGuid);
+    DAVEParticipant_getGuid(participant, &participantGuid);
+    EXPECT_EQ(0, std::memcmp(&writerGuid, &participantGuid, 12));
+    EXPECT_EQ(uint32_t{DAVE_ENTITY_KIND_WRITER}, writerGuid.value[3] & 0xFFu);
+    ASSERT_NE(nullptr, newEndpoint(participant, subscriber, "Square"));
+    EXPECT_EQ(writer, DAVEPsGroup_lookupEndpointByTopicName(publisher, "Square", worker_));
+
+    // The participant is refused while the service lives; the service while it has groups; a group
+    // while it has endpoints. Nothing is finalized by a refusal.
+    reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEParticipant_delete(participant, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsService_delete(service, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEParticipant_destroyGroup(participant, &reason, publisher, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(DAVEPsService_hasGroups(service, worker_));
+
+    // Topics hold the participant too.
+    DAVEParticipant_addTopicReference(participant, 1);
+    EXPECT_TRUE(DAVEParticipant_hasTopic(participant, worker_));
+    DAVEParticipant_addTopicReference(participant, -1);
+    EXPECT_FALSE(DAVEParticipant_hasTopic(participant, worker_));
+
+    // Destroying all entities runs each hook once, endpoints before their group.
+    reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    EXPECT_EQ((std::vector<std::string>{"writer", "publisher", "reader", "subscriber"}), log.calls);
+    EXPECT_FALSE(DAVEPsService_hasGroups(service, worker_));
+    ASSERT_TRUE(DAVEPsService_shutdown(service, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    EXPECT_EQ(nullptr, DAVEParticipant_getService(participant));
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, IterationsStayStableWhileRecordsAreDestroyed)
+{
+    DAVEParticipant *participant = create(5);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *groups[3];
+    for (DAVEPsGroup *&group : groups) {
+        group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP);
+        ASSERT_NE(nullptr, group);
+    }
+    DAVEPsEndpoint *readers[3];
+    for (DAVEPsEndpoint *&reader : readers) {
+        reader = newEndpoint(participant, groups[0], "T");
+        ASSERT_NE(nullptr, reader);
+    }
+
+    // Group walk: the second group is destroyed after the walk saw the first; the walk still ends
+    // with the third, and the destroyed one is freed when the walk ends (the heap check says so).
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsServiceIterator *iterator =
+            DAVEPsService_getIterator(service, &reason, DAVE_PS_SERVICE_ITERATOR_READER_GROUPS, worker_);
+    ASSERT_NE(nullptr, iterator);
+    EXPECT_EQ(groups[0], DAVEPsService_getNextGroup(service, &reason, iterator, DAVE_PS_GROUP_TYPE_READER, worker_));
+    ASSERT_TRUE(DAVEParticipant_destroyGroup(participant, &reason, groups[1], worker_));
+    DAVEPsGroup *extra = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP);  // not in the snapshot
+    ASSERT_NE(nullptr, extra);
+    EXPECT_EQ(groups[2], DAVEPsService_getNextGroup(service, &reason, iterator, DAVE_PS_GROUP_TYPE_READER, worker_));
+    EXPECT_EQ(nullptr, DAVEPsService_getNextGroup(service, &reason, iterator, DAVE_PS_GROUP_TYPE_READER, worker_));
+    DAVEPsService_returnIterator(service, iterator);
+
+    // Endpoint walk of a group, with an endpoint destroyed ahead of the walk.
+    DAVEPsGroupIterator *walk = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReaderGroup_beginGetPsReaders(groups[0], &walk, &count, worker_));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(readers[0], DAVEPsReaderGroup_getNextPsReader(groups[0], &reason, walk, worker_));
+    ASSERT_TRUE(DAVEParticipant_destroyLocalEndpoint(participant, &reason, groups[0], readers[1], worker_));
+    EXPECT_EQ(readers[2], DAVEPsReaderGroup_getNextPsReader(groups[0], &reason, walk, worker_));
+    EXPECT_EQ(nullptr, DAVEPsReaderGroup_getNextPsReader(groups[0], &reason, walk, worker_));
+    EXPECT_TRUE(DAVEPsReaderGroup_endGetPsReaders(groups[0], walk, worker_));
+    EXPECT_EQ(2, DAVEPsGroup_getEndpointCount(groups[0]));
+
+    // The service-wide reader walk sees what is left.
+    DAVEPsServiceIterator *local = DAVEPsService_getLocalReaderIterator(service, worker_);
+    ASSERT_NE(nullptr, local);
+    int seen = 0;
+    while (DAVEPsService_getNextLocalEndpoint(service, local, worker_) != nullptr) {
+        ++seen;
+    }
+    DAVEPsService_returnIterator(service, local);
+    EXPECT_EQ(2, seen);
+
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
+struct ListenerProbe {
+    std::atomic<int> calls[3] = {};
+    static void slot(void *param, void *, const void *, ZIZOWorker *)
+    {
+        static_cast<std::atomic<int> *>(param)->fetch_add(1);
+    }
+};
+
+TEST_F(DaveParticipantTest, StatusesGoToTheFirstTableWhoseMaskHasTheirBit)
+{
+    ListenerProbe probe;
+    DAVEPsListener tables[3]{};
+    for (int i = 0; i < 3; ++i) {
+        tables[i].param = &probe.calls[i];
+        tables[i].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &ListenerProbe::slot;
+        tables[i].slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] = &ListenerProbe::slot;
+        tables[i].slots[DAVE_PS_LISTENER_SAMPLE_LOST] = &ListenerProbe::slot;
+    }
+    DAVEParticipant *participant = create(6);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, &tables[2],
+                                        DAVE_STATUS_DATA_AVAILABLE | DAVE_STATUS_SUBSCRIPTION_MATCHED |
+                                                DAVE_STATUS_SAMPLE_LOST);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, &tables[1],
+                                  DAVE_STATUS_DATA_AVAILABLE | DAVE_STATUS_SUBSCRIPTION_MATCHED);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ASSERT_NE(nullptr, reader);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[0], DAVE_STATUS_DATA_AVAILABLE, worker_));
+
+    struct Case {
+        int32_t event;
+        uint32_t bit;
+        int table;  // which table is called
+    };
+    const Case cases[] = {
+            {DAVE_PS_LISTENER_DATA_AVAILABLE, DAVE_STATUS_DATA_AVAILABLE, 0},
+            {DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED, DAVE_STATUS_SUBSCRIPTION_MATCHED, 1},
+            {DAVE_PS_LISTENER_SAMPLE_LOST, DAVE_STATUS_SAMPLE_LOST, 2},
+    };
+    for (const Case &c : cases) {
+        int before[3] = {probe.calls[0].load(), probe.calls[1].load(), probe.calls[2].load()};
+        EXPECT_TRUE(DAVEPsService_dispatchStatus(service, nullptr, reader, c.event, c.bit, nullptr, worker_));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(before[i] + (i == c.table ? 1 : 0), probe.calls[i].load()) << c.event << " table " << i;
+        }
+    }
+    // A bit no table asks for reaches nobody but is kept as a status change.
+    EXPECT_FALSE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_SAMPLE_REJECTED,
+                                              DAVE_STATUS_SAMPLE_REJECTED, nullptr, worker_));
+    EXPECT_NE(0u, DAVEPsEndpoint_getStatusChanges(reader, DAVE_STATUS_SAMPLE_REJECTED, worker_) &
+                          DAVE_STATUS_SAMPLE_REJECTED);
+    EXPECT_EQ(0u, DAVEPsEndpoint_getStatusChanges(reader, 0, worker_) & DAVE_STATUS_SAMPLE_REJECTED);
+    // After the service shut down, nothing is called.
+    ASSERT_TRUE(DAVEPsService_shutdown(service, &reason, worker_));
+    EXPECT_FALSE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                              DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, TypesAreRegisteredOnceAndKeptWhileUsed)
+{
+    DAVEParticipant *participant = create(7);
+    ASSERT_NE(nullptr, participant);
+    DAVETypePlugin plugin{};
+    int registration = 0;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    ASSERT_TRUE(DAVEParticipant_registerType(participant, &reason, &plugin, "Shape", &registration, worker_));
+    EXPECT_EQ(DAVE_RETCODE_ERROR, reason);  // untouched on success
+    EXPECT_FALSE(DAVEParticipant_registerType(participant, &reason, &plugin, "Shape", nullptr, worker_));
+    EXPECT_EQ(DAVE_RETCODE_ALREADY_EXISTS, reason);
+    DAVETypePlugin *copy = DAVEParticipant_lookupTypePlugin(participant, "Shape", worker_);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(&plugin, copy);
+    EXPECT_EQ(&registration, DAVEParticipant_getTypeRegistrationData(participant, "Shape", worker_));
+    EXPECT_EQ(nullptr, DAVEParticipant_lookupTypePlugin(participant, "Other", worker_));
+
+    ASSERT_TRUE(DAVEParticipant_useType(participant, "Shape", 1, worker_));
+    EXPECT_FALSE(DAVEParticipant_unregisterType(participant, &reason, "Shape", worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    ASSERT_TRUE(DAVEParticipant_useType(participant, "Shape", -1, worker_));
+    EXPECT_TRUE(DAVEParticipant_unregisterType(participant, &reason, "Shape", worker_));
+    EXPECT_FALSE(DAVEParticipant_unregisterType(participant, &reason, "Shape", worker_));
+    EXPECT_EQ(DAVE_RETCODE_NOT_FOUND, reason);
+    EXPECT_FALSE(DAVEParticipant_registerType(participant, &reason, nullptr, "X", nullptr, worker_));
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason);
+    EXPECT_EQ(0, DAVEParticipant_getRegisteredTypeCount(participant, worker_));
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, PropertyChangesTakeTheMutablePartsOnly)
+{
+    DAVEParticipant *participant = create(8, "before");
+    ASSERT_NE(nullptr, participant);
+    DAVEParticipantProperty current{};
+    ASSERT_TRUE(DAVEParticipant_getProperty(participant, &current, worker_));
+    EXPECT_STREQ("before", current.participantName);
+    EXPECT_EQ(200, current.participantUserObjectSize);
+
+    DAVEParticipantProperty changed = current;
+    changed.participantName = const_cast<char *>("after");
+    changed.leaseDuration = VOXNtpTime{30, 0};
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    ASSERT_TRUE(DAVEParticipant_setProperty(participant, &reason, &changed, worker_));
+    ASSERT_TRUE(DAVEParticipant_getProperty(participant, &current, worker_));
+    EXPECT_STREQ("after", current.participantName);
+    EXPECT_EQ(30, current.leaseDuration.sec);
+
+    changed.topicDataMaxLength += 1;
+    EXPECT_FALSE(DAVEParticipant_setProperty(participant, &reason, &changed, worker_));
+    EXPECT_EQ(DAVE_RETCODE_IMMUTABLE_POLICY, reason);
+    ASSERT_TRUE(DAVEParticipant_getProperty(participant, &current, worker_));
+    EXPECT_EQ(changed.topicDataMaxLength - 1, current.topicDataMaxLength);
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, LivelinessAndLocatorPingChannelsFollowTheParticipant)
+{
+    DAVEParticipant *participant = create(11);
+    ASSERT_NE(nullptr, participant);
+    DAVELivelinessProperty livelinessProperty{};
+    livelinessProperty.reliableReader = 1;
+    DAVELocatorPingProperty pingProperty;
+    DAVELocatorPingProperty_initialize(&pingProperty);
+    EXPECT_EQ(nullptr, DAVEInterParticipant_new(nullptr, nullptr, nullptr, nullptr, &livelinessProperty, worker_));
+    DAVEInterParticipant *liveliness =
+            DAVEInterParticipant_new(participant, DAVEParticipant_getFacade(participant), nullptr, nullptr,
+                                     &livelinessProperty, worker_);
+    ASSERT_NE(nullptr, liveliness);
+    DAVELocatorPingChannel *ping = DAVELocatorPingChannel_new(participant, nullptr, nullptr, nullptr, &pingProperty,
+                                                              worker_);
+    ASSERT_NE(nullptr, ping);
+
+    // Neither enables before the participant does.
+    EXPECT_FALSE(DAVEInterParticipant_enable(liveliness, worker_));
+    EXPECT_FALSE(DAVELocatorPingChannel_enable(ping, worker_));
+    ASSERT_TRUE(enable(participant));
+    ASSERT_TRUE(DAVEInterParticipant_enable(liveliness, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_enable(ping, worker_));
+    DAVELivelinessProperty readBack{};
+    DAVEInterParticipant_getProperty(liveliness, &readBack);
+    EXPECT_EQ(1, readBack.reliableReader);
+
+    EXPECT_TRUE(DAVEInterParticipant_assertLiveliness(liveliness, worker_));
+    ASSERT_TRUE(DAVEInterParticipant_shutdownWriter(liveliness, DAVE_INTER_PARTICIPANT_WRITER_MANUAL, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_assertLiveliness(liveliness, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_shutdownWriter(liveliness, 0x40, worker_));
+
+    // Suspensions are counted.
+    EXPECT_TRUE(DAVELocatorPingChannel_isPinging(ping));
+    ASSERT_TRUE(DAVELocatorPingChannel_suspendPingI(ping, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_suspendPingI(ping, worker_));
+    ASSERT_TRUE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+    EXPECT_FALSE(DAVELocatorPingChannel_isPinging(ping));
+    ASSERT_TRUE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+    EXPECT_TRUE(DAVELocatorPingChannel_isPinging(ping));
+    EXPECT_FALSE(DAVELocatorPingChannel_resumePingI(ping, worker_));
+
+    EXPECT_TRUE(DAVELocatorPingChannel_shutdown(ping, worker_, 0));
+    EXPECT_TRUE(DAVEInterParticipant_shutdown(liveliness, worker_));
+    EXPECT_FALSE(DAVEInterParticipant_enable(liveliness, worker_));
+    DAVELocatorPingChannel_delete(ping, worker_);
+    DAVEInterParticipant_delete(liveliness, worker_);
+    destroy(participant);
+}
+
+TEST_F(DaveParticipantTest, HundredLifeCyclesLeaveNoThreadDescriptorOrHeapBlock)
+{
+    // A first cycle lets lazily created process-wide state (log, per-thread records) settle.
+    DAVEParticipant *warmup = create(10);
+    ASSERT_NE(nullptr, warmup);
+    ASSERT_TRUE(enable(warmup));
+    destroy(warmup);
+
+    const int threads = countEntries("/proc/self/task");
+    const int descriptors = countEntries("/proc/self/fd");
+    const std::size_t structures = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE);
+    const std::size_t buffers = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED);
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        DAVEParticipant *participant = create(100u + static_cast<uint32_t>(cycle));
+        ASSERT_NE(nullptr, participant) << cycle;
+        ASSERT_TRUE(enable(participant)) << cycle;
+        DAVEPsService *service = newService(participant);
+        ASSERT_NE(nullptr, service);
+        ASSERT_NE(nullptr, newGroup(participant, DAVE_OBJECT_KIND_WRITER_GROUP));
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+        ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+        destroy(participant);
+    }
+    EXPECT_EQ(threads, countEntries("/proc/self/task"));
+    EXPECT_EQ(descriptors, countEntries("/proc/self/fd"));
+    EXPECT_EQ(structures, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRUCTURE));
+    EXPECT_EQ(buffers, VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED));
+}
+
+TEST_F(DaveParticipantTest, TeardownFromAnotherThreadWhileDiscoveryTrafficFlows)
+{
+    // Several participants announce to each other quickly; each round, one is torn down from
+    // another thread while its listener is being called from the engine's threads.
+    settings_.announcementPeriod = VOXNtpTime{0, 0x0147AE14u};  // 5 ms
+    Discovered seen[4];
+    DAVEParticipant *stay = create(200, "stay");
+    ASSERT_NE(nullptr, stay);
+    DAVEParticipantDiscoveryListener stayListener = seen[3].listener();
+    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(stay, &stayListener, worker_));
+    ASSERT_TRUE(enable(stay));
+    for (int round = 0; round < 3; ++round) {
+        DAVEParticipant *leaving = create(300u + static_cast<uint32_t>(round), "leaving");
+        ASSERT_NE(nullptr, leaving);
+        DAVEParticipantDiscoveryListener listener = seen[round].listener();
+        ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(leaving, &listener, worker_));
+        ASSERT_TRUE(enable(leaving));
+        ASSERT_TRUE(waitUntil([&] { return seen[round].foundCount.load() >= 1; }));
+        std::thread deleter([&] {
+            ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+            DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+            EXPECT_TRUE(DAVEParticipant_preShutdownWakeup(leaving, &reason, worker));
+            EXPECT_TRUE(DAVEParticipant_shutdown(leaving, &reason, worker));
+            EXPECT_TRUE(DAVEParticipant_delete(leaving, &reason, worker));
+            ZIZOWorkerFactory_destroyWorkerPerThread(factory_);
+        });
+        // Traffic from this thread while the other one tears down.
+        for (int i = 0; i < 20; ++i) {
+            DAVEParticipant_postEnable(stay, worker_);
+            DAVEParticipant_assertLiveliness(stay, worker_);
+        }
+        deleter.join();
+        ASSERT_TRUE(waitUntil([&] { return seen[3].lostCount.load() >= round + 1; }));
+    }
+    destroy(stay);
+}
+
+}  // namespace

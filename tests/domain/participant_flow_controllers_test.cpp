@@ -1,0 +1,210 @@
+// The participant's flow-controller component: builtin controllers, the default property and its
+// sentinel, the public operations and controllers made from token-bucket properties.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/dds_log.h"
+#include "dave/dave_flow_controller.h"
+#include "domain/dds_c_domain_participant_flow_controllers_impl.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::LogCapture;
+
+// The component keyed by a stand-in participant (the component only uses its address).
+class FlowControllers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFlowControllers_initialize(&component, participant()));
+        ASSERT_EQ(0, DDS_DomainParticipant_createBuiltinFlowControllersI(participant()));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(0, DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant()));
+        DDS_DomainParticipantFlowControllers_finalize(&component);
+    }
+    DDS_DomainParticipant *participant() { return reinterpret_cast<DDS_DomainParticipant *>(&stand_in); }
+
+    struct DDS_PropertyQosPolicy properties()
+    {
+        struct DDS_PropertyQosPolicy policy;
+        DDS_PropertyQosPolicy_initialize(&policy);
+        return policy;
+    }
+    void add(struct DDS_PropertyQosPolicy &policy, const char *name, const char *value)
+    {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertyQosPolicyHelper_add_property(&policy, name, value, DDS_BOOLEAN_FALSE));
+    }
+    DDS_FlowControllerProperty_t propertyOf(const char *name)
+    {
+        DDS_FlowControllerProperty_t p{};
+        DDS_FlowController *fc = DDS_DomainParticipant_lookup_flowcontroller(participant(), name);
+        EXPECT_NE(nullptr, fc) << name;
+        if (fc != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_get_property(fc, &p));
+        }
+        return p;
+    }
+
+    int stand_in = 0;
+    DDS_DomainParticipantFlowControllers component{};
+};
+
+}  // namespace
+
+TEST_F(FlowControllers, BuiltinControllersAndListing)
+{
+    const DDS_FlowControllerProperty_t def = propertyOf(DDS_DEFAULT_FLOW_CONTROLLER_NAME);
+    EXPECT_EQ(60, def.token_bucket.period.sec);
+    EXPECT_EQ(0, def.token_bucket.tokens_leaked_per_period);
+    EXPECT_EQ(DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY, def.scheduling_policy);
+    const DDS_FlowControllerProperty_t fixed = propertyOf(DDS_FIXED_RATE_FLOW_CONTROLLER_NAME);
+    EXPECT_EQ(1, fixed.token_bucket.period.sec);
+    EXPECT_EQ(-1, fixed.token_bucket.tokens_leaked_per_period);
+    const DDS_FlowControllerProperty_t demand = propertyOf(DDS_ON_DEMAND_FLOW_CONTROLLER_NAME);
+    EXPECT_EQ(2147483647, demand.token_bucket.period.sec);
+    EXPECT_EQ(2147483647u, demand.token_bucket.period.nanosec);
+
+    DDS_FlowControllerSeq all = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_flowcontrollers(participant(), &all));
+    ASSERT_EQ(3, DDS_FlowControllerSeq_get_length(&all));
+    EXPECT_STREQ(DDS_DEFAULT_FLOW_CONTROLLER_NAME,
+                 DDS_FlowController_get_name(*DDS_FlowControllerSeq_get_reference(&all, 0)));
+    EXPECT_EQ(participant(), DDS_FlowController_get_participant(*DDS_FlowControllerSeq_get_reference(&all, 2)));
+    DDS_FlowControllerSeq_finalize(&all);
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(participant(), "none"));
+}
+
+TEST_F(FlowControllers, DefaultPropertySentinelAndConsistency)
+{
+    DDS_FlowControllerProperty_t p = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    p.token_bucket.max_tokens = 32;
+    p.token_bucket.bytes_per_token = 1024;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_flowcontroller_property(participant(), &p));
+    // The sentinel changes nothing and, at creation, stands for the default last set.
+    EXPECT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_set_default_flowcontroller_property(participant(), &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT));
+    DDS_FlowController *fc =
+            DDS_DomainParticipant_create_flowcontroller(participant(), "mine", &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, fc);
+    EXPECT_EQ(32, propertyOf("mine").token_bucket.max_tokens);
+    EXPECT_EQ(1024, propertyOf("mine").token_bucket.bytes_per_token);
+
+    {
+        LogCapture log;
+        DDS_FlowControllerProperty_t bad = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+        bad.token_bucket.max_tokens = 0;
+        EXPECT_EQ(DDS_RETCODE_INCONSISTENT_POLICY,
+                  DDS_DomainParticipant_set_default_flowcontroller_property(participant(), &bad));
+        EXPECT_TRUE(log.contains("ERROR: Inconsistent QoS"));
+        log.clear();
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), "bad", &bad));
+        EXPECT_TRUE(log.contains("flow controller"));
+        // A second controller under a taken name.
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), "mine", &p));
+        // Another scheduling policy is refused; the controller keeps its own.
+        DDS_FlowControllerProperty_t hpf = p;
+        hpf.scheduling_policy = DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;
+        EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(fc, &hpf));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_default_flowcontroller_property(nullptr, &p));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_delete_flowcontroller(participant(), nullptr));
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), nullptr, &p));
+    }
+    DDS_FlowControllerProperty_t read{};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_flowcontroller_property(participant(), &read));
+    EXPECT_EQ(32, read.token_bucket.max_tokens);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_flowcontroller(participant(), fc));
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(participant(), "mine"));
+}
+
+TEST_F(FlowControllers, ControllersFromTokenBucketProperties)
+{
+    auto policy = properties();
+    add(policy, "dds.flow_controller.token_bucket.fast_flow.token_bucket.max_tokens", "128");
+    add(policy, "dds.flow_controller.token_bucket.fast_flow.token_bucket.tokens_added_per_period", "128");
+    add(policy, "dds.flow_controller.token_bucket.fast_flow.token_bucket.bytes_per_token", "8192");
+    add(policy, "dds.flow_controller.token_bucket.fast_flow.token_bucket.period.sec", "0");
+    add(policy, "dds.flow_controller.token_bucket.fast_flow.token_bucket.period.nanosec", "10000000");
+    // A name that begins another name: two controllers, each with its own keys.
+    add(policy, "dds.flow_controller.token_bucket.fast.token_bucket.max_tokens", "lEnGtH_UnLiMiTeD");
+    add(policy, "dds.flow_controller.token_bucket.fast.scheduling_policy", "HIGHEST_PRIORITY_FIRST");
+    // Small letters are not a scheduling policy; an integer that does not read is skipped.
+    add(policy, "dds.flow_controller.token_bucket.slow.scheduling_policy", "round_robin");
+    add(policy, "dds.flow_controller.token_bucket.slow.token_bucket.tokens_added_per_period", "many");
+    add(policy, "dds.flow_controller.token_bucket.slow.token_bucket.bytes_per_token", "0x10");
+    // Only the prefix and a word: no controller.
+    add(policy, "dds.flow_controller.token_bucket.lonely", "1");
+    add(policy, "dds.other.setting", "1");
+
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    {
+        LogCapture log;
+        EXPECT_EQ(0, DDS_DomainParticipant_setup_flow_controllers(participant(), &policy));
+        EXPECT_TRUE(log.contains("Flow controller name missing"));
+        EXPECT_TRUE(log.contains("invalid value for scheduling policy"));
+        EXPECT_TRUE(log.contains("error reading token_bucket.tokens_added_per_period"));
+    }
+    DDSLog_g_instrumentationMask = savedMask;
+
+    const DDS_FlowControllerProperty_t fast = propertyOf("dds.flow_controller.token_bucket.fast_flow");
+    EXPECT_EQ(128, fast.token_bucket.max_tokens);
+    EXPECT_EQ(128, fast.token_bucket.tokens_added_per_period);
+    EXPECT_EQ(8192, fast.token_bucket.bytes_per_token);
+    EXPECT_EQ(0, fast.token_bucket.period.sec);
+    EXPECT_EQ(10000000u, fast.token_bucket.period.nanosec);
+    EXPECT_EQ(0, fast.token_bucket.tokens_leaked_per_period);   // the default's
+    EXPECT_EQ(DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY, fast.scheduling_policy);
+
+    const DDS_FlowControllerProperty_t other = propertyOf("dds.flow_controller.token_bucket.fast");
+    EXPECT_EQ(-1, other.token_bucket.max_tokens);
+    EXPECT_EQ(DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY, other.scheduling_policy);
+
+    const DDS_FlowControllerProperty_t slow = propertyOf("dds.flow_controller.token_bucket.slow");
+    EXPECT_EQ(DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY, slow.scheduling_policy);
+    EXPECT_EQ(-1, slow.token_bucket.tokens_added_per_period);
+    EXPECT_EQ(16, slow.token_bucket.bytes_per_token);
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(participant(), "dds.flow_controller.token_bucket.lonely"));
+
+    // Applied again: existing controllers are updated; a refused change (another policy) leaves the
+    // controller as it was and the set-up still succeeds.
+    auto again = properties();
+    add(again, "dds.flow_controller.token_bucket.fast_flow.token_bucket.max_tokens", "64");
+    add(again, "dds.flow_controller.token_bucket.fast.scheduling_policy", "ROUND_ROBIN");
+    add(again, "dds.flow_controller.token_bucket.fast.token_bucket.max_tokens", "5");
+    {
+        LogCapture log;
+        EXPECT_EQ(0, DDS_DomainParticipant_setup_flow_controllers(participant(), &again));
+    }
+    EXPECT_EQ(64, propertyOf("dds.flow_controller.token_bucket.fast_flow").token_bucket.max_tokens);
+    EXPECT_EQ(10000000u, propertyOf("dds.flow_controller.token_bucket.fast_flow").token_bucket.period.nanosec);
+    EXPECT_EQ(-1, propertyOf("dds.flow_controller.token_bucket.fast").token_bucket.max_tokens);
+
+    DDS_PropertyQosPolicy_finalize(&policy);
+    DDS_PropertyQosPolicy_finalize(&again);
+}
+
+// The API controller drives its core controller: an on-demand one releases a job per trigger.
+TEST_F(FlowControllers, TriggerReleasesQueuedJobs)
+{
+    DDS_FlowController *fc = DDS_DomainParticipant_lookup_flowcontroller(participant(), DDS_ON_DEMAND_FLOW_CONTROLLER_NAME);
+    ASSERT_NE(nullptr, fc);
+    DAVEFlowController *core = DDS_FlowController_get_presentation_flow_controllerI(fc);
+    int sent = 0;
+    auto send = [](void *param) { ++*static_cast<int *>(param); };
+    ASSERT_TRUE(DAVEFlowController_enqueue(core, 1, 0, 0, 100, send, &sent));
+    EXPECT_EQ(0, sent);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_trigger_flow(fc));
+    EXPECT_EQ(1, sent);
+    // A controller in use cannot be deleted.
+    DAVEFlowController_attachSource(core);
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_flowcontroller(participant(), fc));
+    }
+    DAVEFlowController_detachSource(core, 1);
+}
