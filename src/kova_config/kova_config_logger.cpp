@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "cdr/cdr_interpreter_log.h"
 #include "common/dds_log.h"
@@ -41,7 +42,7 @@ struct KOVA_Config_Logger {
     std::atomic<uint32_t> sharedServiceMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
     std::atomic<uint32_t> ownServiceMask[10] = {};
     std::shared_mutex outputLock;
-    std::timed_mutex clockMutex;   /* serializes changes of the clock that stamps lines */
+    std::mutex clockMutex;   /* serializes changes of the clock that stamps lines */
 };
 
 namespace {
@@ -734,7 +735,14 @@ KOVA_Config_LogVerbosity KOVA_Config_Logger_get_security_instrumentation_mask(vo
 DDS_Boolean KOVA_Config_Logger_set_clock(struct VOXClock *clock)
 {
     KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
-    std::unique_lock<std::timed_mutex> lock(logger->clockMutex, std::chrono::seconds(2));
+    /* Waits at most 2 seconds for a concurrent change (polled: a timed wait on a mutex is not
+     * visible to the thread checkers). */
+    std::unique_lock<std::mutex> lock(logger->clockMutex, std::try_to_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!lock.owns_lock() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
     if (!lock.owns_lock()) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s\n",
                                  "logger mutex");

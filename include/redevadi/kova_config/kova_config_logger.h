@@ -36,7 +36,10 @@
 #define KOVA_CONFIG_LOG_CATEGORY_USER          7
 #define KOVA_CONFIG_LOG_CATEGORY_ALL           8
 
-/* Print formats. */
+/* Print formats: a mask of the parts a line carries before its text, in this order:
+ * 0x100 "[seconds.nanoseconds]" of the logger clock, 0x800 host name, 0x40 "pid=<process id>",
+ * 0x200 "thread=<name>", 0x400 "[<activity context>]", 0x20 level name, 0x8 "module=0x<id>",
+ * 0x1 "#0x<message id>", 0x4 "<source file>:<line>", 0x2 "<function>:". Other bits add nothing. */
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT             0x3412
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_TIMESTAMPED         0x3512
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_VERBOSE             0x3E16
@@ -73,7 +76,10 @@ typedef DDS_Long KOVA_Config_SyslogLevel;
 #define KOVA_CONFIG_SYSLOG_LEVEL_DEBUG         7
 
 /* Syslog verbosity: cumulative masks of syslog severities. */
+#ifndef KOVA_CONFIG_SYSLOG_VERBOSITY_DEFINED
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_DEFINED
 typedef DDS_Long KOVA_Config_SyslogVerbosity;
+#endif
 #define KOVA_CONFIG_SYSLOG_VERBOSITY_SILENT        0x0
 #define KOVA_CONFIG_SYSLOG_VERBOSITY_EMERGENCY     0x1
 #define KOVA_CONFIG_SYSLOG_VERBOSITY_ALERT         0x3
