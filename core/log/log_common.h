@@ -35,6 +35,41 @@ struct VOXLogMessageTemplate {
 /* Longest activity-context text put at the head of a template line. */
 #define VOX_LOG_CONTEXT_MAX 512
 
+/* Print mask: which parts a template line carries before its text (the text is always there). The
+ * parts are written in the order below, each followed by a space except the function name, which
+ * is followed by ':', e.g. with every bit: "[12.000000345] host pid=17 thread=w1 [CREATE DP] ERROR
+ * module=0xF0000 #0x020F0001 src/x.cpp:12 f:ERROR: Bad parameter: self". Plain printers ignore the
+ * mask. */
+#define VOX_LOG_PRINT_TIMESTAMP      0x0100  /* "[<seconds>.<nanoseconds>]" of the log clock */
+#define VOX_LOG_PRINT_HOST           0x0800  /* host name */
+#define VOX_LOG_PRINT_PROCESS        0x0040  /* "pid=<process id>" */
+#define VOX_LOG_PRINT_THREAD         0x0200  /* "thread=<name>", or the thread's number without a name */
+#define VOX_LOG_PRINT_CONTEXT        0x0400  /* "[<activity context>]" while the thread has one */
+#define VOX_LOG_PRINT_LEVEL          0x0020  /* FATAL, ERROR, WARNING, LOCAL, REMOTE, PERIODIC, CONTENT */
+#define VOX_LOG_PRINT_MODULE         0x0008  /* "module=0x<module id>" */
+#define VOX_LOG_PRINT_MESSAGE_ID     0x0001  /* "#0x<message id>" (8 hex digits) */
+#define VOX_LOG_PRINT_SOURCE         0x0004  /* "<source file>:<line>" */
+#define VOX_LOG_PRINT_FUNCTION       0x0002  /* "<function>:" */
+/* Bits 0x10, 0x1000 and 0x2000 belong to the standard formats and add no part; 0x40000000 is never
+ * stored: VOXLog_getPrintMask sets it once a mask was set explicitly. */
+#define VOX_LOG_PRINT_MASK_EXPLICIT  0x40000000
+/* The masks in force before any is set: context, function and text; fatal errors also carry the
+ * message id, source position, module, level, process and thread. */
+#define VOX_LOG_PRINT_MASK_DEFAULT       0x3412
+#define VOX_LOG_PRINT_MASK_FATAL_DEFAULT 0x366F
+/* Log levels (0 fatal .. 5 debug) of the per-level print masks. */
+#define VOX_LOG_LEVEL_COUNT 6
+
+/* Category bits of the category table and of an activity context's category word. */
+#define VOX_LOG_CATEGORY_DISCOVERY 0x1
+#define VOX_LOG_CATEGORY_SECURITY  0x2
+#define VOX_LOG_CATEGORY_USER      0x4
+/* Size of VOXLog_g_categoryMask: it is indexed by a level bit (0x01 .. 0x80). */
+#define VOX_LOG_CATEGORY_MASK_SIZE 0x81
+
+/* Syslog facility of a line handed to the on-message method. */
+#define VOX_LOG_FACILITY_USER 1
+
 /* Receives every printed line: (ignored, level bit, module id, message id, facility, text). */
 typedef int (*VOXLogOnMessageMethod)(void *ignored, int level, int moduleId, int messageId,
                                      int facility, const char *text);
@@ -74,6 +109,47 @@ VOXDllExport void VOXLog_writeStdout(const char *text, size_t length);
  * loaded; without one, template lines have no context head. */
 typedef int (*VOXLogContextMethod)(char *buffer, size_t size);
 VOXDllExport void VOXLog_registerContextMethod(VOXLogContextMethod method);
+
+/* Print masks. A line uses the mask of its log level when one was set for that level, else the
+ * general mask. Setting the general mask does not change the per-level ones. */
+VOXDllExport void VOXLog_setPrintMask(uint32_t mask);
+/* The general mask, with VOX_LOG_PRINT_MASK_EXPLICIT once one was set. */
+VOXDllExport uint32_t VOXLog_getPrintMask(void);
+/* FALSE for a level outside 0..5. A mask of 0 for a level returns that level to the general mask. */
+VOXDllExport VOXBoolean VOXLog_setPrintMaskByLogLevel(uint32_t mask, int level);
+/* The mask lines of the level use (the general one when none was set for it); 0 for a bad level. */
+VOXDllExport uint32_t VOXLog_getPrintMaskByLogLevel(int level);
+/* Back to the mask in force at load, for every level. */
+VOXDllExport void VOXLog_resetPrintMasks(void);
+/* The log level (0..5) of a level bit. */
+VOXDllExport int VOXLog_getLogLevelFromBit(int levelBit);
+/* The level bit of a log level: 0x1 fatal .. 0x10 remote; 0x20 for 5 and above, 0 below 0. */
+VOXDllExport int VOXLog_getBitFromLogLevel(int level);
+
+/* The clock that stamps lines: any record that begins with its get-time function, as the core's
+ * clocks do. NULL, or a clock that cannot be read, stamps with the system's real-time clock. */
+struct VOXClock;
+VOXDllExport void VOXLog_setClock(struct VOXClock *clock);
+VOXDllExport struct VOXClock *VOXLog_getClock(void);
+/* The time that stamps a line now. */
+VOXDllExport void VOXLog_getTime(struct VOXNtpTime *out);
+
+/* Category table: for each level bit, the categories whose lines of that level are printed. */
+extern VOXDllVariable uint32_t VOXLog_g_categoryMask[VOX_LOG_CATEGORY_MASK_SIZE];
+/* Sets, for the given categories, the level bits of verbosity (every other level bit cleared). */
+VOXDllExport void VOXLogCategory_setCategoryBitmaps(uint32_t categories, uint32_t verbosity);
+/* The level bits at which any of the given categories print. */
+VOXDllExport uint32_t VOXLogCategory_getCategoryInstrumentation(uint32_t categories);
+/* Level bits of security events. */
+extern VOXDllVariable uint32_t VOXLog_g_securityEventInstrumentationMask;
+/* The level bits of the generic service bitmap (lines of services built on the core). */
+VOXDllExport void VOXLog_setServiceBitmap(uint32_t verbosity);
+VOXDllExport uint32_t VOXLog_getServiceBitmap(void);
+
+/* VOXLogMessageParamString_printWithParams for a line of the given syslog facility. */
+VOXDllExport void VOXLogMessageParamString_printWithFacility(
+        int facility, int level, int moduleId, const char *file, int line, const char *function,
+        const struct VOXLogMessageTemplate *tmpl, const char *format, ...);
 
 VOX_EXTERN_C_END
 

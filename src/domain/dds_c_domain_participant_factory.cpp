@@ -9,6 +9,9 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_internal_defaults.h"
+#include "redevadi/domain/dds_c_qos_provider.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
@@ -32,7 +35,9 @@ int initializeFactory(DDS_DomainParticipantFactory *self)
         DDS_DomainParticipantFactoryQos_finalize(&self->qos);
         return 1;
     }
-    self->registry = DDS_Registry_new(nullptr, &DDS_g_internalRegistryConfigurationDefault);
+    self->registry = DDS_Registry_new(nullptr, KOVA_g_internalDefaults.registryConfiguration != nullptr
+                                                        ? KOVA_g_internalDefaults.registryConfiguration
+                                                        : &DDS_g_internalRegistryConfigurationDefault);
     if (self->registry == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "dds registry");
         VOXOsapiSemaphore_delete(self->mutex);
@@ -86,6 +91,11 @@ DDS_DomainParticipantFactory *newFactory()
     if (!VOXOsapiHeap_allocateStructure(&factory, struct DDS_DomainParticipantFactoryImpl)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         return nullptr;
+    }
+    /* The caller holds the process global lock. */
+    KOVA_InternalDefaults_assertI();
+    if (KOVA_g_internalDefaults.clock != nullptr) {
+        KOVA_Config_Logger_set_clock(KOVA_g_internalDefaults.clock);
     }
     if (!KOVA_Config_load_compliance_masks(nullptr)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
@@ -296,12 +306,18 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
         }
         return DDS_RETCODE_ERROR;
     }
+    const DDS_Boolean profileChanged = !DDS_ProfileQosPolicy_equals(&qos->profile, &self->qos.profile);
     DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);
+    if (self->qosProvider != nullptr) {
+        DDS_QosProvider_set_profile_qos(self->qosProvider, &self->qos.profile);
+    }
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         return DDS_RETCODE_ERROR;
     }
-    return DDS_RETCODE_OK;
+    /* Every accepted QoS reloads all profile sources; a reload that fails keeps the profiles
+     * loaded before and is the result. */
+    return DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE, profileChanged);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainParticipantFactory *self,

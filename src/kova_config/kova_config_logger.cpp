@@ -6,6 +6,7 @@
  * and never to one that is being closed. */
 #include "redevadi/kova_config/kova_config_logger.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "cdr/cdr_interpreter_log.h"
 #include "common/dds_log.h"
@@ -21,6 +23,8 @@
 #include "kova_config/kova_config_logger_impl.h"
 #include "log/log_common.h"
 #include "log/log_rtps.h"
+#include "osapi/osapi_clock.h"
+#include "osapi/osapi_context.h"
 #include "osapi/osapi_log.h"
 #include "zizo/zizo_log.h"
 
@@ -33,15 +37,12 @@ struct KOVA_Config_Logger {
     /* Lines of the current file or device failed to be written: they go to standard output until
      * the output changes, and the failure was reported once. */
     std::atomic<bool> outputFailed {false};
-    std::atomic<uint32_t> discoveryMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
-    std::atomic<uint32_t> securityMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
-    std::atomic<uint32_t> userMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
-    std::atomic<int32_t> printFormat {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT};
-    std::atomic<int32_t> printFormatByLevel[6] = {
-            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG},   {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT},
-            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}, {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT},
-            {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}, {KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT}};
+    /* Level bits of the separately built services that load this library: the modules the
+     * services share, and each service's own module (index: the service number). */
+    std::atomic<uint32_t> sharedServiceMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
+    std::atomic<uint32_t> ownServiceMask[10] = {};
     std::shared_mutex outputLock;
+    std::mutex clockMutex;   /* serializes changes of the clock that stamps lines */
 };
 
 namespace {
@@ -51,6 +52,7 @@ KOVA_Config_Logger g_logger;
  * device's own code) goes straight to standard output instead of waiting on the lock it holds. */
 thread_local bool t_insideLogger = false;
 
+constexpr uint32_t kFlagFormatChosen = 0x2;
 constexpr uint32_t kFlagHookRegistered = 0x4;
 
 /* The report of a failing output, written straight to standard output: the log itself would come
@@ -119,7 +121,7 @@ uint32_t readModule(uint32_t &instrumentation)
     return std::atomic_ref<uint32_t>(instrumentation).load(std::memory_order_relaxed);
 }
 
-void setCategory(KOVA_Config_Logger &logger, DDS_Long category, uint32_t v)
+void setCategory(KOVA_Config_Logger &, DDS_Long category, uint32_t v)
 {
     switch (category) {
     case KOVA_CONFIG_LOG_CATEGORY_PLATFORM:
@@ -140,20 +142,21 @@ void setCategory(KOVA_Config_Logger &logger, DDS_Long category, uint32_t v)
         setModule(DDSLog_g_instrumentationMask, DDSLog_g_submoduleMask, v);
         break;
     case KOVA_CONFIG_LOG_CATEGORY_DISCOVERY:
-        logger.discoveryMask.store(v);
+        VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_DISCOVERY, v);
         break;
     case KOVA_CONFIG_LOG_CATEGORY_SECURITY:
-        logger.securityMask.store(v);
+        VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_SECURITY, v);
+        std::atomic_ref<uint32_t>(VOXLog_g_securityEventInstrumentationMask).store(v, std::memory_order_relaxed);
         break;
     case KOVA_CONFIG_LOG_CATEGORY_USER:
-        logger.userMask.store(v);
+        VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_USER, v);
         break;
     default:
         break;
     }
 }
 
-uint32_t readCategory(KOVA_Config_Logger &logger, DDS_Long category)
+uint32_t readCategory(KOVA_Config_Logger &, DDS_Long category)
 {
     switch (category) {
     case KOVA_CONFIG_LOG_CATEGORY_PLATFORM:
@@ -168,11 +171,12 @@ uint32_t readCategory(KOVA_Config_Logger &logger, DDS_Long category)
     case KOVA_CONFIG_LOG_CATEGORY_API:
         return readModule(DDSLog_g_instrumentationMask);
     case KOVA_CONFIG_LOG_CATEGORY_DISCOVERY:
-        return logger.discoveryMask.load();
+        return VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_DISCOVERY);
     case KOVA_CONFIG_LOG_CATEGORY_SECURITY:
-        return logger.securityMask.load();
+        return VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_SECURITY) |
+               std::atomic_ref<uint32_t>(VOXLog_g_securityEventInstrumentationMask).load(std::memory_order_relaxed);
     case KOVA_CONFIG_LOG_CATEGORY_USER:
-        return logger.userMask.load();
+        return VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_USER);
     default:
         return 0;
     }
@@ -207,12 +211,12 @@ void closeFileByName(KOVA_Config_Logger &logger)
     }
 }
 
+/* The time of the clock that stamps lines. */
 DDS_Time_t now()
 {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto sec = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const auto nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - sec);
-    return DDS_Time_t {static_cast<DDS_Long>(sec.count()), static_cast<DDS_UnsignedLong>(nsec.count())};
+    VOXNtpTime time {};
+    VOXLog_getTime(&time);
+    return DDS_Time_t {static_cast<DDS_Long>(time.sec), VOXNtpTime_nanosecFromFraction(time.frac)};
 }
 
 KOVA_Config_LogLevel levelOfBit(int bit)
@@ -225,6 +229,30 @@ KOVA_Config_LogLevel levelOfBit(int bit)
     case VOX_LOG_BIT_REMOTE: return KOVA_CONFIG_LOG_LEVEL_STATUS_REMOTE;
     default: return KOVA_CONFIG_LOG_LEVEL_DEBUG;
     }
+}
+
+/* The separately built services: which of them set the shared modules and which have a module of
+ * their own (index: service number). */
+bool isKnownService(DDS_Long service)
+{
+    return service == 1 || service == 2 || service == 3 || service == 4 || service == 7 || service == 8 ||
+           service == 9 || service == KOVA_CONFIG_LOG_SERVICE_GENERIC;
+}
+
+bool serviceUsesSharedModules(DDS_Long service)
+{
+    return service == 2 || service == 3 || service == 4 || service == 8 || service == 9;
+}
+
+bool serviceHasOwnModule(DDS_Long service)
+{
+    return service == 1 || service == 2 || service == 4 || service == 7 || service == 8 || service == 9;
+}
+
+/* The SECURITY category without the security events: the core's security category. */
+uint32_t securityCategoryMask()
+{
+    return VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_SECURITY);
 }
 
 }  // namespace
@@ -291,7 +319,8 @@ DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self, KOVA_C
     if (!checkSelf(self, __func__)) {
         return DDS_BOOLEAN_FALSE;
     }
-    self->printFormat.store(format);
+    VOXLog_setPrintMask(static_cast<uint32_t>(format));
+    self->flags.fetch_or(kFlagFormatChosen);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -306,7 +335,8 @@ DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger 
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
         return DDS_BOOLEAN_FALSE;
     }
-    self->printFormatByLevel[level].store(format);
+    VOXLog_setPrintMaskByLogLevel(static_cast<uint32_t>(format), level);
+    self->flags.fetch_or(kFlagFormatChosen);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -316,7 +346,9 @@ KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format(KOVA_Config_Logge
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
         return KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT;
     }
-    return self->printFormat.load();
+    /* The core's formatter holds the format; its explicit-setting mark is not part of one. */
+    return static_cast<KOVA_Config_LogPrintFormat>(VOXLog_getPrintMask() &
+                                                   ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT));
 }
 
 KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(KOVA_Config_Logger *self,
@@ -333,7 +365,7 @@ KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(KOVA
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
         return fallback;
     }
-    return self->printFormatByLevel[level].load();
+    return static_cast<KOVA_Config_LogPrintFormat>(VOXLog_getPrintMaskByLogLevel(level));
 }
 
 DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *file)
@@ -573,6 +605,280 @@ DDS_Boolean KOVA_Config_Logger_is_security_message(const char *text, DDS_Long mo
             }
         }
     }
+    return DDS_BOOLEAN_FALSE;
+}
+
+void KOVA_Config_Logger_set_verbosity_by_service(KOVA_Config_Logger *self, DDS_Long service,
+                                                 KOVA_Config_LogVerbosity verbosity)
+{
+    if (!checkSelf(self, __func__)) {
+        return;
+    }
+    if (!isKnownService(service)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "service");
+        return;
+    }
+    const uint32_t v = static_cast<uint32_t>(verbosity);
+    if (service == KOVA_CONFIG_LOG_SERVICE_GENERIC) {
+        VOXLog_setServiceBitmap(v);
+        return;
+    }
+    if (serviceUsesSharedModules(service)) {
+        self->sharedServiceMask.store(v);
+    }
+    if (serviceHasOwnModule(service)) {
+        self->ownServiceMask[service].store(v);
+    }
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_service(KOVA_Config_Logger *self, DDS_Long service)
+{
+    if (!checkSelf(self, __func__)) {
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    if (!isKnownService(service)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "service");
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    uint32_t mask = 0;
+    if (service == KOVA_CONFIG_LOG_SERVICE_GENERIC) {
+        mask = VOXLog_getServiceBitmap();
+    } else {
+        /* Service 4 reads back only its own module, though setting it sets the shared ones too. */
+        if (serviceUsesSharedModules(service) && service != 4) {
+            mask |= self->sharedServiceMask.load();
+        }
+        if (serviceHasOwnModule(service)) {
+            mask |= self->ownServiceMask[service].load();
+        }
+    }
+    return static_cast<KOVA_Config_LogVerbosity>(quantize(mask));
+}
+
+void KOVA_Config_Logger_set_verbosity_by_facilityI(KOVA_Config_Logger *self, KOVA_Config_LogFacility facility,
+                                                   KOVA_Config_LogVerbosity verbosity, DDS_Boolean)
+{
+    if (!checkSelf(self, __func__)) {
+        return;
+    }
+    const uint32_t v = static_cast<uint32_t>(verbosity);
+    switch (facility) {
+    case KOVA_CONFIG_LOG_FACILITY_USER:
+        VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_USER, v);
+        break;
+    case KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT:
+        std::atomic_ref<uint32_t>(VOXLog_g_securityEventInstrumentationMask).store(v, std::memory_order_relaxed);
+        break;
+    case KOVA_CONFIG_LOG_FACILITY_SERVICE:
+        VOXLog_setServiceBitmap(v);
+        break;
+    case KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE:
+        for (DDS_Long c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c <= KOVA_CONFIG_LOG_CATEGORY_DISCOVERY; ++c) {
+            setCategory(*self, c, v);
+        }
+        VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_SECURITY, v);
+        break;
+    default:
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "facility");
+        break;
+    }
+}
+
+void KOVA_Config_Logger_set_verbosity_by_facility(KOVA_Config_Logger *self, KOVA_Config_LogFacility facility,
+                                                  KOVA_Config_LogVerbosity verbosity)
+{
+    KOVA_Config_Logger_set_verbosity_by_facilityI(self, facility, verbosity, DDS_BOOLEAN_TRUE);
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_facility(KOVA_Config_Logger *self,
+                                                                     KOVA_Config_LogFacility facility)
+{
+    if (!checkSelf(self, __func__)) {
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+    switch (facility) {
+    case KOVA_CONFIG_LOG_FACILITY_USER:
+        return static_cast<KOVA_Config_LogVerbosity>(quantize(readCategory(*self, KOVA_CONFIG_LOG_CATEGORY_USER)));
+    case KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT:
+        return static_cast<KOVA_Config_LogVerbosity>(
+                std::atomic_ref<uint32_t>(VOXLog_g_securityEventInstrumentationMask).load(std::memory_order_relaxed));
+    case KOVA_CONFIG_LOG_FACILITY_SERVICE:
+        return static_cast<KOVA_Config_LogVerbosity>(VOXLog_getServiceBitmap());
+    case KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE: {
+        uint32_t largest = securityCategoryMask();
+        for (DDS_Long c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c <= KOVA_CONFIG_LOG_CATEGORY_DISCOVERY; ++c) {
+            largest = std::max(largest, quantize(readCategory(*self, c)));
+        }
+        return static_cast<KOVA_Config_LogVerbosity>(largest);
+    }
+    default:
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "facility");
+        return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    }
+}
+
+void KOVA_Config_Logger_set_security_instrumentation_mask(KOVA_Config_LogVerbosity verbosity)
+{
+    setCategory(g_logger, KOVA_CONFIG_LOG_CATEGORY_SECURITY, static_cast<uint32_t>(verbosity));
+}
+
+void KOVA_Config_Logger_set_user_instrumentation_mask(KOVA_Config_LogVerbosity verbosity)
+{
+    VOXLogCategory_setCategoryBitmaps(VOX_LOG_CATEGORY_USER, static_cast<uint32_t>(verbosity));
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_Logger_get_security_instrumentation_mask(void)
+{
+    return static_cast<KOVA_Config_LogVerbosity>(readCategory(g_logger, KOVA_CONFIG_LOG_CATEGORY_SECURITY));
+}
+
+DDS_Boolean KOVA_Config_Logger_set_clock(struct VOXClock *clock)
+{
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    /* Waits at most 2 seconds for a concurrent change (polled: a timed wait on a mutex is not
+     * visible to the thread checkers). */
+    std::unique_lock<std::mutex> lock(logger->clockMutex, std::try_to_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!lock.owns_lock() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
+    if (!lock.owns_lock()) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s\n",
+                                 "logger mutex");
+        return DDS_BOOLEAN_FALSE;
+    }
+    VOXLog_setClock(clock);
+    return DDS_BOOLEAN_TRUE;
+}
+
+void KOVA_Config_Logger_log(KOVA_Config_Logger *self, void *, const char *message, KOVA_Config_SyslogLevel level)
+{
+    if (self == nullptr || message == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "self" : "message");
+        return;
+    }
+    const int bit = VOXLog_getBitFromLogLevel(KOVA_Config_LogLevel_from_syslog_level(level)) & 0x3F;
+    /* The line belongs to the USER category for the time it is printed, on top of whatever the
+     * thread is working on. */
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
+    uint32_t categories = VOX_LOG_CATEGORY_USER;
+    uint32_t saved = 0;
+    if (context != nullptr) {
+        saved = context->categoryWord;
+        context->categoryWord = saved | VOX_LOG_CATEGORY_USER;
+        categories = context->categoryWord;
+    }
+    if (bit != 0 &&
+        (std::atomic_ref<uint32_t>(VOXLog_g_categoryMask[bit]).load(std::memory_order_relaxed) & categories) != 0) {
+        VOXLogMessageParamString_printWithFacility(VOX_LOG_FACILITY_USER, bit, VOX_LOG_MODULE_DDS, __FILE__,
+                                                   __LINE__, __func__, &VOX_LOG_USER_TEMPLATE, "%s", message);
+    }
+    if (context != nullptr) {
+        context->categoryWord = saved;
+    }
+}
+
+#define KOVA_CONFIG_LOGGER_USER_MEMBERS(NAME, LEVEL) \
+    void KOVA_Config_Logger_##NAME(KOVA_Config_Logger *self, const char *message) \
+    { \
+        KOVA_Config_Logger_log(self, nullptr, message, (LEVEL)); \
+    } \
+    void KOVA_Config_Logger_##NAME##I(KOVA_Config_Logger *self, void *factory, const char *message) \
+    { \
+        KOVA_Config_Logger_log(self, factory, message, (LEVEL)); \
+    }
+KOVA_CONFIG_LOGGER_USER_MEMBERS(emergency, KOVA_CONFIG_SYSLOG_LEVEL_EMERGENCY)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(alert, KOVA_CONFIG_SYSLOG_LEVEL_ALERT)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(critical, KOVA_CONFIG_SYSLOG_LEVEL_CRITICAL)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(error, KOVA_CONFIG_SYSLOG_LEVEL_ERROR)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(warning, KOVA_CONFIG_SYSLOG_LEVEL_WARNING)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(notice, KOVA_CONFIG_SYSLOG_LEVEL_NOTICE)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(informational, KOVA_CONFIG_SYSLOG_LEVEL_INFORMATIONAL)
+KOVA_CONFIG_LOGGER_USER_MEMBERS(debug, KOVA_CONFIG_SYSLOG_LEVEL_DEBUG)
+#undef KOVA_CONFIG_LOGGER_USER_MEMBERS
+
+KOVA_Config_SyslogLevel KOVA_Config_SyslogLevel_from_log_level(KOVA_Config_LogLevel level)
+{
+    switch (level) {
+    case KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR: return KOVA_CONFIG_SYSLOG_LEVEL_EMERGENCY;
+    case KOVA_CONFIG_LOG_LEVEL_ERROR: return KOVA_CONFIG_SYSLOG_LEVEL_ERROR;
+    case KOVA_CONFIG_LOG_LEVEL_WARNING: return KOVA_CONFIG_SYSLOG_LEVEL_WARNING;
+    case KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL:
+    case KOVA_CONFIG_LOG_LEVEL_STATUS_REMOTE: return KOVA_CONFIG_SYSLOG_LEVEL_INFORMATIONAL;
+    default: return KOVA_CONFIG_SYSLOG_LEVEL_DEBUG;
+    }
+}
+
+KOVA_Config_LogLevel KOVA_Config_LogLevel_from_syslog_level(KOVA_Config_SyslogLevel level)
+{
+    switch (level) {
+    case KOVA_CONFIG_SYSLOG_LEVEL_EMERGENCY: return KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR;
+    case KOVA_CONFIG_SYSLOG_LEVEL_ALERT:
+    case KOVA_CONFIG_SYSLOG_LEVEL_CRITICAL:
+    case KOVA_CONFIG_SYSLOG_LEVEL_ERROR: return KOVA_CONFIG_LOG_LEVEL_ERROR;
+    case KOVA_CONFIG_SYSLOG_LEVEL_WARNING: return KOVA_CONFIG_LOG_LEVEL_WARNING;
+    case KOVA_CONFIG_SYSLOG_LEVEL_NOTICE:
+    case KOVA_CONFIG_SYSLOG_LEVEL_INFORMATIONAL: return KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL;
+    default: return KOVA_CONFIG_LOG_LEVEL_DEBUG;
+    }
+}
+
+KOVA_Config_SyslogVerbosity KOVA_Config_SyslogVerbosity_from_log_verbosity(KOVA_Config_LogVerbosity verbosity)
+{
+    switch (verbosity) {
+    case KOVA_CONFIG_LOG_VERBOSITY_SILENT: return KOVA_CONFIG_SYSLOG_VERBOSITY_SILENT;
+    case KOVA_CONFIG_LOG_VERBOSITY_ERROR: return KOVA_CONFIG_SYSLOG_VERBOSITY_ERROR;
+    case KOVA_CONFIG_LOG_VERBOSITY_WARNING: return KOVA_CONFIG_SYSLOG_VERBOSITY_WARNING;
+    case KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL:
+    case KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE: return KOVA_CONFIG_SYSLOG_VERBOSITY_INFORMATIONAL;
+    default: return KOVA_CONFIG_SYSLOG_VERBOSITY_DEBUG;
+    }
+}
+
+KOVA_Config_LogVerbosity KOVA_Config_LogVerbosity_from_syslog_verbosity(KOVA_Config_SyslogVerbosity verbosity)
+{
+    switch (verbosity) {
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_SILENT: return KOVA_CONFIG_LOG_VERBOSITY_SILENT;
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_EMERGENCY:
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_ALERT:
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_CRITICAL:
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_ERROR: return KOVA_CONFIG_LOG_VERBOSITY_ERROR;
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_WARNING: return KOVA_CONFIG_LOG_VERBOSITY_WARNING;
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_NOTICE:
+    case KOVA_CONFIG_SYSLOG_VERBOSITY_INFORMATIONAL: return KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE;
+    default: return KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL;
+    }
+}
+
+DDS_Boolean KOVA_Config_SyslogVerbosity_from_string(KOVA_Config_SyslogVerbosity *out, const char *text)
+{
+    static const struct {
+        const char *name;
+        KOVA_Config_SyslogVerbosity value;
+    } kNames[] = {{"SILENT", KOVA_CONFIG_SYSLOG_VERBOSITY_SILENT},
+                  {"EMERGENCY", KOVA_CONFIG_SYSLOG_VERBOSITY_EMERGENCY},
+                  {"ALERT", KOVA_CONFIG_SYSLOG_VERBOSITY_ALERT},
+                  {"CRITICAL", KOVA_CONFIG_SYSLOG_VERBOSITY_CRITICAL},
+                  {"ERROR", KOVA_CONFIG_SYSLOG_VERBOSITY_ERROR},
+                  {"WARNING", KOVA_CONFIG_SYSLOG_VERBOSITY_WARNING},
+                  {"NOTICE", KOVA_CONFIG_SYSLOG_VERBOSITY_NOTICE},
+                  {"INFORMATIONAL", KOVA_CONFIG_SYSLOG_VERBOSITY_INFORMATIONAL},
+                  {"DEBUG", KOVA_CONFIG_SYSLOG_VERBOSITY_DEBUG}};
+    if (out == nullptr || text == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 out == nullptr ? "out" : "text");
+        return DDS_BOOLEAN_FALSE;
+    }
+    for (const auto &entry : kNames) {
+        if (strcasecmp(entry.name, text) == 0) {
+            *out = entry.value;
+            return DDS_BOOLEAN_TRUE;
+        }
+    }
+    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                             "Unknown syslog verbosity: %s\n", text);
     return DDS_BOOLEAN_FALSE;
 }
 

@@ -1,12 +1,24 @@
 // The participant factory singleton: creation from many threads, finalization with and without
 // live participants, the factory QoS and the type-support registrations.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "condition_fixture.h"
+#include "domain/dds_c_internal_defaults.h"
+#include "domain/dds_c_registry.h"
+#include "osapi/osapi_clock.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_thread.h"
+#include "redevadi/domain/dds_c_qos_provider.h"
 
 namespace {
 
@@ -85,6 +97,9 @@ class FactoryQosTest : public FactoryTest {
 protected:
     void SetUp() override
     {
+        // Setting the QoS reloads the profiles: load them before the heap is counted, so that a
+        // reload replaces a tree of the same size.
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory_get_instance()));
         FactoryTest::SetUp();
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_initialize(&qos_));
     }
@@ -206,6 +221,163 @@ TEST_F(FactoryTest, TypeSupportRegistrations)
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_find_type_supportI(factory_, "Type"));
     DDS_DomainParticipantFactory_clear_type_supportsI(factory_);
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_find_type_supportI(factory_, "TypeA"));
+}
+
+// Names of the QoS libraries the factory's profiles hold now.
+std::vector<std::string> loadedLibraries(DDS_DomainParticipantFactory *factory)
+{
+    std::vector<std::string> names;
+    DDS_StringSeq list = DDS_SEQUENCE_INITIALIZER;
+    if (factory->qosProvider != nullptr &&
+        DDS_QosProvider_get_qos_profile_libraries(factory->qosProvider, &list) == DDS_RETCODE_OK) {
+        for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&list); ++i) {
+            names.emplace_back(DDS_StringSeq_get(&list, i));
+        }
+    }
+    DDS_StringSeq_finalize(&list);
+    return names;
+}
+
+bool hasLibrary(DDS_DomainParticipantFactory *factory, const std::string &name)
+{
+    const auto names = loadedLibraries(factory);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Every accepted QoS reloads the profiles from the sources of its profile policy; a reload that
+// fails is the result and keeps the profiles loaded before.
+TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOnes)
+{
+    DDS_DomainParticipantFactory *factory_ = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory_);
+    DDS_DomainParticipantFactoryQos qos_;
+    DDS_DomainParticipantFactoryQos_initialize(&qos_);
+    char pattern[] = "/tmp/vox_factory_profiles_XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    const std::string dir = pattern;
+    const std::string fileA = dir + "/a.xml", fileB = dir + "/b.xml";
+    std::ofstream(fileA) << "<dds><qos_library name=\"FromA\"><qos_profile name=\"P\"/></qos_library></dds>";
+    std::ofstream(fileB) << "<dds><qos_library name=\"FromB\"><qos_profile name=\"P\"/></qos_library></dds>";
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory_, &qos_));
+    DDS_DomainParticipantFactoryQos original;
+    DDS_DomainParticipantFactoryQos_initialize(&original);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_copy(&original, &qos_));
+    auto useUrl = [&qos_](const std::string &url) {
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos_.profile.url_profile, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&qos_.profile.url_profile, 0));
+        *DDS_StringSeq_get_reference(&qos_.profile.url_profile, 0) = DDS_String_dup(url.c_str());
+    };
+    qos_.profile.ignore_user_profile = DDS_BOOLEAN_TRUE;
+    qos_.profile.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+
+    useUrl("file://" + fileA);
+    // Sequences keep their room once grown: count the heap after one round with a url.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &original));
+    const size_t liveAtStart = VOXOsapiHeap_getLiveBlockCount(0);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+    EXPECT_TRUE(hasLibrary(factory_, "FromA"));
+    // A changed url: the new document replaces the old one.
+    useUrl("file://" + fileB);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+    EXPECT_TRUE(hasLibrary(factory_, "FromB"));
+    EXPECT_FALSE(hasLibrary(factory_, "FromA"));
+    // The same QoS again still reads the sources: a changed file is seen.
+    std::ofstream(fileB) << "<dds><qos_library name=\"FromB2\"><qos_profile name=\"P\"/></qos_library></dds>";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
+
+    // A broken document: the reload fails, the QoS is stored, the profiles stay.
+    std::ofstream(fileB) << "<dds><qos_library name=\"Broken\">";
+    {
+        LogCapture log;
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+        EXPECT_TRUE(log.contains("b.xml")) << log.joined();
+    }
+    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
+    EXPECT_FALSE(hasLibrary(factory_, "Broken"));
+    // So does a url that names no file.
+    useUrl("file://" + dir + "/missing.xml");
+    {
+        LogCapture log;
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+    }
+    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &original));
+    EXPECT_FALSE(hasLibrary(factory_, "FromB2"));
+    EXPECT_EQ(liveAtStart, VOXOsapiHeap_getLiveBlockCount(0)) << "heap blocks leaked";
+    DDS_DomainParticipantFactoryQos_finalize(&original);
+    DDS_DomainParticipantFactoryQos_finalize(&qos_);
+    std::remove(fileA.c_str());
+    std::remove(fileB.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A thread that stops using the middleware gives back its worker; with clean-up at thread exit
+// (the default) there is nothing to do early.
+TEST_F(FactoryTest, UnregisterThreadReleasesTheThreadsWorker)
+{
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_unregister_thread(nullptr));
+        EXPECT_TRUE(log.contains("Bad parameter: self"));
+    }
+    ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    ASSERT_NE(nullptr, workerFactory);
+    std::thread user([&] {
+        const size_t before = VOXOsapiHeap_getLiveBlockCount(0);
+        ZIZOWorker *worker = DDS_DomainParticipantFactory_get_workerI(factory_);
+        ASSERT_NE(nullptr, worker);
+        const size_t withWorker = VOXOsapiHeap_getLiveBlockCount(0);
+        EXPECT_GT(withWorker, before);
+
+        ASSERT_TRUE(VOXOsapiThread_tssDestructorsAreEnabled());
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(factory_));
+        EXPECT_EQ(worker, ZIZOWorkerFactory_getWorkerPerThread(workerFactory));
+
+        VOXOsapiThread_enableTssDestructors(VOX_FALSE);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(factory_));
+        VOXOsapiThread_enableTssDestructors(VOX_TRUE);
+        EXPECT_EQ(nullptr, ZIZOWorkerFactory_getWorkerPerThread(workerFactory));
+        EXPECT_EQ(before, VOXOsapiHeap_getLiveBlockCount(0));
+        // Nothing left to release: still fine.
+        VOXOsapiThread_enableTssDestructors(VOX_FALSE);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unregister_thread(factory_));
+        VOXOsapiThread_enableTssDestructors(VOX_TRUE);
+    });
+    user.join();
+}
+
+// The first factory fills the internal defaults unless they were filled before; a clock given
+// there stamps the log lines.
+TEST(FactoryInternalDefaults, FilledOnceAndTheirClockStampsLogLines)
+{
+    ASSERT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
+    EXPECT_EQ(1, KOVA_g_internalDefaultsInitialized);
+    EXPECT_EQ(&DDS_g_internalRegistryConfigurationDefault, KOVA_g_internalDefaults.registryConfiguration);
+    EXPECT_EQ(nullptr, KOVA_g_internalDefaults.clock);
+
+    struct {
+        VOXClock base;
+    } clock {[](VOXClock *, VOXNtpTime *out) -> VOXBoolean {
+        out->sec = 42;
+        out->frac = 0;
+        return VOX_TRUE;
+    }};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+    KOVA_g_internalDefaults.clock = &clock.base;
+    ASSERT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
+    EXPECT_EQ(&clock.base, VOXLog_getClock());
+    VOXNtpTime now {};
+    VOXLog_getTime(&now);
+    EXPECT_EQ(42, now.sec);
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+    KOVA_g_internalDefaults.clock = nullptr;
+    KOVA_Config_Logger_set_clock(nullptr);
+    EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
 }
 
 }  // namespace

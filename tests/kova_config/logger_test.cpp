@@ -17,8 +17,10 @@
 #include "common/dds_log.h"
 #include "kova_config/kova_config_logger_impl.h"
 #include "log/log_common.h"
+#include "osapi/osapi_clock.h"
 #include "osapi/osapi_log.h"
 #include "redevadi.h"
+#include "test_support.h"
 #include "zizo/zizo_log.h"
 
 namespace {
@@ -356,6 +358,256 @@ TEST(Version, NumbersAndTexts)
     EXPECT_TRUE(KOVA_Config_set_xtypes_compliance_mask(saved ^ 0x100));
     EXPECT_EQ(saved ^ 0x100, KOVA_Config_get_xtypes_compliance_mask());
     KOVA_Config_set_xtypes_compliance_mask(saved);
+}
+
+using testsupport::LogCapture;
+
+// A user device that keeps each message whole (level, facility, time, text).
+struct MessageDevice {
+    KOVA_Config_LoggerDevice device {};
+    std::mutex mutex;
+    std::vector<KOVA_Config_LogMessage> messages;
+    std::vector<std::string> texts;
+
+    MessageDevice()
+    {
+        device.device_data = this;
+        device.write = [](KOVA_Config_LoggerDevice *d, const KOVA_Config_LogMessage *message) {
+            auto *self = static_cast<MessageDevice *>(d->device_data);
+            std::lock_guard<std::mutex> guard(self->mutex);
+            self->messages.push_back(*message);
+            self->texts.emplace_back(message->text);
+        };
+    }
+};
+
+// Keeps the verbosity words the facility and service settings touch, and puts them back.
+class LoggerVerbosityTest : public LoggerTest {
+protected:
+    void SetUp() override
+    {
+        LoggerTest::SetUp();
+        for (int c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c < KOVA_CONFIG_LOG_CATEGORY_ALL; ++c) {
+            saved_[c] = KOVA_Config_Logger_get_verbosity_by_category(logger_, c);
+        }
+        savedSecurityEvents_ = VOXLog_g_securityEventInstrumentationMask;
+        savedService_ = VOXLog_getServiceBitmap();
+    }
+    void TearDown() override
+    {
+        for (int c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c < KOVA_CONFIG_LOG_CATEGORY_ALL; ++c) {
+            KOVA_Config_Logger_set_verbosity_by_category(logger_, c, saved_[c]);
+        }
+        VOXLog_g_securityEventInstrumentationMask = savedSecurityEvents_;
+        VOXLog_setServiceBitmap(savedService_);
+        VOXLog_resetPrintMasks();
+        KOVA_Config_Logger_set_clock(nullptr);
+        LoggerTest::TearDown();
+    }
+    int category(int c) { return KOVA_Config_Logger_get_verbosity_by_category(logger_, c); }
+
+    int saved_[KOVA_CONFIG_LOG_CATEGORY_ALL] = {};
+    uint32_t savedSecurityEvents_ = 0, savedService_ = 0;
+};
+
+// Each facility sets its own words and nothing else.
+TEST_F(LoggerVerbosityTest, FacilitiesSetOnlyTheirOwnWords)
+{
+    KOVA_Config_Logger_set_verbosity(logger_, KOVA_CONFIG_LOG_VERBOSITY_ERROR);
+    VOXLog_setServiceBitmap(KOVA_CONFIG_LOG_VERBOSITY_ERROR);
+
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_USER,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, category(KOVA_CONFIG_LOG_CATEGORY_USER));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL,
+              KOVA_Config_Logger_get_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_USER));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_ERROR, category(KOVA_CONFIG_LOG_CATEGORY_API));
+
+    // Security events alone, read back as set (not rounded).
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT, 0x5);
+    EXPECT_EQ(0x5u, VOXLog_g_securityEventInstrumentationMask);
+    EXPECT_EQ(0x5, KOVA_Config_Logger_get_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT));
+    EXPECT_EQ(static_cast<uint32_t>(KOVA_CONFIG_LOG_VERBOSITY_ERROR),
+              VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_SECURITY));
+
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_SERVICE, 0x9);
+    EXPECT_EQ(0x9u, VOXLog_getServiceBitmap());
+    EXPECT_EQ(0x9, KOVA_Config_Logger_get_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_SERVICE));
+
+    // The middleware: every category but USER, and not the security events.
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    for (int c : {KOVA_CONFIG_LOG_CATEGORY_PLATFORM, KOVA_CONFIG_LOG_CATEGORY_COMMUNICATION,
+                  KOVA_CONFIG_LOG_CATEGORY_DATABASE, KOVA_CONFIG_LOG_CATEGORY_ENTITIES, KOVA_CONFIG_LOG_CATEGORY_API,
+                  KOVA_CONFIG_LOG_CATEGORY_DISCOVERY}) {
+        EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_WARNING, category(c)) << c;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(KOVA_CONFIG_LOG_VERBOSITY_WARNING),
+              VOXLogCategory_getCategoryInstrumentation(VOX_LOG_CATEGORY_SECURITY));
+    EXPECT_EQ(0x5u, VOXLog_g_securityEventInstrumentationMask);
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, category(KOVA_CONFIG_LOG_CATEGORY_USER));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_WARNING,
+              KOVA_Config_Logger_get_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE));
+    EXPECT_EQ(static_cast<uint32_t>(KOVA_CONFIG_LOG_VERBOSITY_WARNING), DDSLog_g_instrumentationMask);
+
+    // An unknown facility is refused and changes nothing.
+    LogCapture log;
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, 5, KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL);
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_SILENT, KOVA_Config_Logger_get_verbosity_by_facility(logger_, 5));
+    EXPECT_EQ(2u, log.count("Bad parameter: facility"));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, KOVA_Config_Logger_get_verbosity(logger_));  // USER's
+    KOVA_Config_Logger_set_verbosity_by_facility(nullptr, KOVA_CONFIG_LOG_FACILITY_USER, 0);
+    EXPECT_EQ(1u, log.count("Bad parameter: self"));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, category(KOVA_CONFIG_LOG_CATEGORY_USER));
+}
+
+TEST_F(LoggerVerbosityTest, ServicesShareModulesAsDeclared)
+{
+    for (int service : {1, 2, 3, 4, 7, 8, 9}) {
+        KOVA_Config_Logger_set_verbosity_by_service(logger_, service, KOVA_CONFIG_LOG_VERBOSITY_SILENT);
+    }
+    // Service 3 sets the shared modules only: services 2, 8 and 9 read them, 1, 4 and 7 do not.
+    KOVA_Config_Logger_set_verbosity_by_service(logger_, 3, KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    const struct {
+        int service;
+        int verbosity;
+    } rows[] = {{3, 0x7}, {2, 0x7}, {8, 0x7}, {9, 0x7}, {1, 0}, {4, 0}, {7, 0}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.verbosity, KOVA_Config_Logger_get_verbosity_by_service(logger_, row.service)) << row.service;
+    }
+    // Service 4 reads back only its own module; its setting reaches the shared ones too.
+    KOVA_Config_Logger_set_verbosity_by_service(logger_, 4, KOVA_CONFIG_LOG_VERBOSITY_ERROR);
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_ERROR, KOVA_Config_Logger_get_verbosity_by_service(logger_, 4));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_ERROR, KOVA_Config_Logger_get_verbosity_by_service(logger_, 3));
+    KOVA_Config_Logger_set_verbosity_by_service(logger_, 7, 0x10);  // rounds down when read
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL, KOVA_Config_Logger_get_verbosity_by_service(logger_, 7));
+    KOVA_Config_Logger_set_verbosity_by_service(logger_, KOVA_CONFIG_LOG_SERVICE_GENERIC, 0x1F);
+    EXPECT_EQ(0x1Fu, VOXLog_getServiceBitmap());
+
+    LogCapture log;
+    for (int bad : {0, 5, 6, 11, -1}) {
+        KOVA_Config_Logger_set_verbosity_by_service(logger_, bad, KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL);
+        EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_SILENT, KOVA_Config_Logger_get_verbosity_by_service(logger_, bad));
+    }
+    EXPECT_EQ(10u, log.count("Bad parameter: service"));
+    EXPECT_EQ(KOVA_CONFIG_LOG_VERBOSITY_SILENT, KOVA_Config_Logger_get_verbosity_by_service(nullptr, 3));
+}
+
+// User messages print at the level of their severity, when the USER category allows it, with the
+// user facility; bad arguments are logged and ignored.
+TEST_F(LoggerVerbosityTest, UserMessagesFollowTheUserCategory)
+{
+    MessageDevice device;
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_device(logger_, &device.device));
+    KOVA_Config_Logger_set_verbosity_by_category(logger_, KOVA_CONFIG_LOG_CATEGORY_USER,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_ERROR);
+    KOVA_Config_Logger_notice(logger_, "hidden notice");      // local status: above ERROR
+    KOVA_Config_Logger_alert(logger_, "an alert");            // error level
+    KOVA_Config_Logger_emergencyI(logger_, nullptr, "the end");
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_USER,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    KOVA_Config_Logger_notice(logger_, "a notice");
+    KOVA_Config_Logger_informational(logger_, "some info");
+    KOVA_Config_Logger_debug(logger_, "hidden debug");
+    // The middleware's verbosity does not open user messages.
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL);
+    KOVA_Config_Logger_debug(logger_, "hidden debug 2");
+    KOVA_Config_Logger_set_verbosity_by_facility(logger_, KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE,
+                                                 KOVA_CONFIG_LOG_VERBOSITY_ERROR);
+
+    KOVA_Config_Logger_warning(nullptr, "no logger");
+    KOVA_Config_Logger_error(logger_, nullptr);
+    KOVA_Config_Logger_set_output_device(logger_, nullptr);
+
+    std::lock_guard<std::mutex> guard(device.mutex);
+    const struct {
+        const char *text;
+        KOVA_Config_LogLevel level;
+    } expected[] = {{"an alert", KOVA_CONFIG_LOG_LEVEL_ERROR},
+                    {"the end", KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR},
+                    {"a notice", KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL},
+                    {"some info", KOVA_CONFIG_LOG_LEVEL_STATUS_LOCAL}};
+    // The user lines, then the two refusals.
+    ASSERT_EQ(6u, device.messages.size());
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(std::string::npos, device.texts[i].find(std::string("User: ") + expected[i].text)) << device.texts[i];
+        EXPECT_EQ(expected[i].level, device.messages[i].level) << i;
+        EXPECT_EQ(KOVA_CONFIG_LOG_FACILITY_USER, device.messages[i].facility) << i;
+    }
+    EXPECT_NE(std::string::npos, device.texts[4].find("Bad parameter failure: self"));
+    EXPECT_NE(std::string::npos, device.texts[5].find("Bad parameter failure: message"));
+}
+
+TEST_F(LoggerVerbosityTest, ThePrintFormatShapesTheLinesAndTheClockStampsThem)
+{
+    MessageDevice device;
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_device(logger_, &device.device));
+    struct {
+        VOXClock base;
+    } clock {[](VOXClock *, VOXNtpTime *out) -> VOXBoolean {
+        VOXNtpTime_packFromNanosec(out, 77, 5000);
+        return VOX_TRUE;
+    }};
+    ASSERT_TRUE(KOVA_Config_Logger_set_clock(&clock.base));
+    DDSLog_g_instrumentationMask = KOVA_CONFIG_LOG_VERBOSITY_WARNING;
+    ASSERT_TRUE(KOVA_Config_Logger_set_print_format(logger_, KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL));
+    ASSERT_TRUE(KOVA_Config_Logger_set_print_format_by_log_level(logger_, KOVA_CONFIG_LOG_PRINT_FORMAT_TIMESTAMPED,
+                                                                 KOVA_CONFIG_LOG_LEVEL_WARNING));
+    logAt(VOX_LOG_BIT_EXCEPTION, "minimal");
+    logAt(VOX_LOG_BIT_WARN, "stamped");
+    KOVA_Config_Logger_set_output_device(logger_, nullptr);
+    EXPECT_EQ(KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL, KOVA_Config_Logger_get_print_format(logger_));
+    EXPECT_EQ(KOVA_CONFIG_LOG_PRINT_FORMAT_TIMESTAMPED,
+              KOVA_Config_Logger_get_print_format_by_log_level(logger_, KOVA_CONFIG_LOG_LEVEL_WARNING));
+    EXPECT_EQ(KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL,
+              KOVA_Config_Logger_get_print_format_by_log_level(logger_, KOVA_CONFIG_LOG_LEVEL_ERROR));
+
+    std::lock_guard<std::mutex> guard(device.mutex);
+    ASSERT_EQ(2u, device.texts.size());
+    char id[16];
+    std::snprintf(id, sizeof(id), "#0x%08X ", static_cast<unsigned>(VOX_LOG_ANY_s.id));
+    EXPECT_EQ(std::string(id) + "minimal\n", device.texts[0]);
+    EXPECT_EQ("[77.000005000] logAt:stamped\n", device.texts[1]);
+    EXPECT_EQ(77, device.messages[0].timestamp.sec);
+    EXPECT_EQ(5000u, device.messages[0].timestamp.nanosec);
+}
+
+TEST(LoggerConversions, SyslogLevelsAndVerbosities)
+{
+    const int toSyslog[] = {0, 3, 4, 6, 6, 7, 7};
+    for (int level = 0; level < 7; ++level) {
+        EXPECT_EQ(toSyslog[level], KOVA_Config_SyslogLevel_from_log_level(level)) << level;
+    }
+    const int toLevel[] = {0, 1, 1, 1, 2, 3, 3, 5, 5};
+    for (int syslog = 0; syslog < 9; ++syslog) {
+        EXPECT_EQ(toLevel[syslog], KOVA_Config_LogLevel_from_syslog_level(syslog)) << syslog;
+    }
+    const struct {
+        int log, syslog;
+    } verbosities[] = {{0, 0}, {0x3, 0xF}, {0x7, 0x1F}, {0xF, 0x7F}, {0x1F, 0x7F}, {0x3F, 0xFF}, {0x2, 0xFF}};
+    for (const auto &row : verbosities) {
+        EXPECT_EQ(row.syslog, KOVA_Config_SyslogVerbosity_from_log_verbosity(row.log)) << row.log;
+    }
+    EXPECT_EQ(0x1F, KOVA_Config_LogVerbosity_from_syslog_verbosity(0x7F));
+    EXPECT_EQ(0x3F, KOVA_Config_LogVerbosity_from_syslog_verbosity(0xFF));
+    EXPECT_EQ(0x3, KOVA_Config_LogVerbosity_from_syslog_verbosity(0x1));
+    EXPECT_EQ(0x7, KOVA_Config_LogVerbosity_from_syslog_verbosity(0x1F));
+    EXPECT_EQ(0x1F, KOVA_Config_LogVerbosity_from_syslog_verbosity(0x3F));
+
+    KOVA_Config_SyslogVerbosity out = -1;
+    EXPECT_TRUE(KOVA_Config_SyslogVerbosity_from_string(&out, "warning"));
+    EXPECT_EQ(0x1F, out);
+    EXPECT_TRUE(KOVA_Config_SyslogVerbosity_from_string(&out, "InformationaL"));
+    EXPECT_EQ(0x7F, out);
+    LogCapture log;
+    EXPECT_FALSE(KOVA_Config_SyslogVerbosity_from_string(&out, "loud"));
+    EXPECT_FALSE(KOVA_Config_SyslogVerbosity_from_string(&out, "WARN"));
+    EXPECT_FALSE(KOVA_Config_SyslogVerbosity_from_string(&out, nullptr));
+    EXPECT_FALSE(KOVA_Config_SyslogVerbosity_from_string(nullptr, "DEBUG"));
+    EXPECT_EQ(0x7F, out);
+    EXPECT_TRUE(log.contains("Unknown syslog verbosity: loud"));
+    EXPECT_EQ(4u, log.count());
 }
 
 }  // namespace

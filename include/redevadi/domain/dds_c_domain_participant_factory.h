@@ -64,6 +64,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_entity_listener(
 /* The factory's own record (not a copy), or NULL for a NULL factory. */
 DDSCDllExport struct DDS_EntityListener *DDS_DomainParticipantFactory_get_entity_listener(
         DDS_DomainParticipantFactory *self);
+/* Releases what the calling thread holds in the middleware (its worker and activity context), for
+ * a thread that stops using it while the core does not clean up at thread exit; with that cleanup
+ * on (the default) it does nothing. BAD_PARAMETER for a NULL factory. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_unregister_thread(DDS_DomainParticipantFactory *self);
 
 DDS_EXTERN_C_END
 

@@ -36,7 +36,10 @@
 #define KOVA_CONFIG_LOG_CATEGORY_USER          7
 #define KOVA_CONFIG_LOG_CATEGORY_ALL           8
 
-/* Print formats. */
+/* Print formats: a mask of the parts a line carries before its text, in this order:
+ * 0x100 "[seconds.nanoseconds]" of the logger clock, 0x800 host name, 0x40 "pid=<process id>",
+ * 0x200 "thread=<name>", 0x400 "[<activity context>]", 0x20 level name, 0x8 "module=0x<id>",
+ * 0x1 "#0x<message id>", 0x4 "<source file>:<line>", 0x2 "<function>:". Other bits add nothing. */
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT             0x3412
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_TIMESTAMPED         0x3512
 #define KOVA_CONFIG_LOG_PRINT_FORMAT_VERBOSE             0x3E16
@@ -60,6 +63,36 @@ typedef DDS_Long KOVA_Config_LogFacility;
 #define KOVA_CONFIG_LOG_FACILITY_SECURITY_EVENT 10
 #define KOVA_CONFIG_LOG_FACILITY_SERVICE        22
 #define KOVA_CONFIG_LOG_FACILITY_MIDDLEWARE     23
+
+/* Syslog severity of a user message. */
+typedef DDS_Long KOVA_Config_SyslogLevel;
+#define KOVA_CONFIG_SYSLOG_LEVEL_EMERGENCY     0
+#define KOVA_CONFIG_SYSLOG_LEVEL_ALERT         1
+#define KOVA_CONFIG_SYSLOG_LEVEL_CRITICAL      2
+#define KOVA_CONFIG_SYSLOG_LEVEL_ERROR         3
+#define KOVA_CONFIG_SYSLOG_LEVEL_WARNING       4
+#define KOVA_CONFIG_SYSLOG_LEVEL_NOTICE        5
+#define KOVA_CONFIG_SYSLOG_LEVEL_INFORMATIONAL 6
+#define KOVA_CONFIG_SYSLOG_LEVEL_DEBUG         7
+
+/* Syslog verbosity: cumulative masks of syslog severities. */
+#ifndef KOVA_CONFIG_SYSLOG_VERBOSITY_DEFINED
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_DEFINED
+typedef DDS_Long KOVA_Config_SyslogVerbosity;
+#endif
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_SILENT        0x0
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_EMERGENCY     0x1
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_ALERT         0x3
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_CRITICAL      0x7
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_ERROR         0xF
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_WARNING       0x1F
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_NOTICE        0x3F
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_INFORMATIONAL 0x7F
+#define KOVA_CONFIG_SYSLOG_VERBOSITY_DEBUG         0xFF
+
+/* Services whose verbosity can be set (services built on this library, and 10, the generic
+ * service bitmap). */
+#define KOVA_CONFIG_LOG_SERVICE_GENERIC 10
 
 /* One line as a device receives it; valid only during the write call. */
 struct KOVA_Config_LogMessage {
@@ -112,6 +145,41 @@ DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity(KOVA_Con
 DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_category(KOVA_Config_Logger *self,
                                                                                    KOVA_Config_LogCategory category);
 
+/* Verbosity of a service (1, 2, 3, 4, 7, 8, 9 or 10; others are refused and logged, the getter
+ * gives SILENT). Read back rounded down to a verbosity value. */
+DDSCDllExport void KOVA_Config_Logger_set_verbosity_by_service(KOVA_Config_Logger *self, DDS_Long service,
+                                                               KOVA_Config_LogVerbosity verbosity);
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_service(KOVA_Config_Logger *self,
+                                                                                  DDS_Long service);
+/* Verbosity of a syslog facility: USER is the USER category; SECURITY_EVENT only the security
+ * events; SERVICE the generic service bitmap; MIDDLEWARE every category of the middleware
+ * (PLATFORM to DISCOVERY and the security category), not USER nor the security events. Other
+ * facilities are refused and logged (the getter gives SILENT). */
+DDSCDllExport void KOVA_Config_Logger_set_verbosity_by_facility(KOVA_Config_Logger *self,
+                                                                KOVA_Config_LogFacility facility,
+                                                                KOVA_Config_LogVerbosity verbosity);
+/* notify_monitoring: whether a monitoring library is told of the change (none is loaded yet). */
+DDSCDllExport void KOVA_Config_Logger_set_verbosity_by_facilityI(KOVA_Config_Logger *self,
+                                                                 KOVA_Config_LogFacility facility,
+                                                                 KOVA_Config_LogVerbosity verbosity,
+                                                                 DDS_Boolean notify_monitoring);
+/* USER is rounded down to a verbosity value; SECURITY_EVENT and SERVICE are the masks as set;
+ * MIDDLEWARE is the largest of its categories. */
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_facility(KOVA_Config_Logger *self,
+                                                                                   KOVA_Config_LogFacility facility);
+/* The SECURITY category (and the security events) and the USER category, without a logger. */
+DDSCDllExport void KOVA_Config_Logger_set_security_instrumentation_mask(KOVA_Config_LogVerbosity verbosity);
+DDSCDllExport void KOVA_Config_Logger_set_user_instrumentation_mask(KOVA_Config_LogVerbosity verbosity);
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_Logger_get_security_instrumentation_mask(void);
+
+/* The clock that stamps lines (its record begins with its get-time function; NULL: the system's
+ * real-time clock). FALSE when the change could not be made within 2 seconds. */
+struct VOXClock;
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_clock(struct VOXClock *clock);
+
+/* Print format of every line, and of the lines of one level (0 fatal .. 5 debug), which takes
+ * precedence. The format says which parts a line carries; the formats above are the usual
+ * combinations. */
 DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self,
                                                               KOVA_Config_LogPrintFormat format);
 DDSCDllExport DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger *self,
@@ -149,6 +217,40 @@ DDSCDllExport int KOVA_Config_Logger_print(void *ignored, int level, int module_
                                            const char *text);
 /* Back to standard output, every device closed and every file opened by name closed. */
 DDSCDllExport void KOVA_Config_Logger_finalize_preinit(void);
+
+/* User messages, printed at the log level of their syslog severity (EMERGENCY fatal; ALERT,
+ * CRITICAL, ERROR error; WARNING warning; NOTICE, INFORMATIONAL local status; DEBUG debug) when
+ * the USER category's verbosity has that level. A NULL logger or message is logged and ignored.
+ * The I forms take the participant factory the message concerns (NULL: the process factory). */
+DDSCDllExport void KOVA_Config_Logger_emergency(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_alert(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_critical(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_error(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_warning(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_notice(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_informational(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_debug(KOVA_Config_Logger *self, const char *message);
+DDSCDllExport void KOVA_Config_Logger_emergencyI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_alertI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_criticalI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_errorI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_warningI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_noticeI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_informationalI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_debugI(KOVA_Config_Logger *self, void *factory, const char *message);
+DDSCDllExport void KOVA_Config_Logger_log(KOVA_Config_Logger *self, void *factory, const char *message,
+                                          KOVA_Config_SyslogLevel level);
+
+/* Conversions between log levels and verbosities and their syslog counterparts. */
+DDSCDllExport KOVA_Config_SyslogLevel KOVA_Config_SyslogLevel_from_log_level(KOVA_Config_LogLevel level);
+DDSCDllExport KOVA_Config_LogLevel KOVA_Config_LogLevel_from_syslog_level(KOVA_Config_SyslogLevel level);
+DDSCDllExport KOVA_Config_SyslogVerbosity KOVA_Config_SyslogVerbosity_from_log_verbosity(
+        KOVA_Config_LogVerbosity verbosity);
+DDSCDllExport KOVA_Config_LogVerbosity KOVA_Config_LogVerbosity_from_syslog_verbosity(
+        KOVA_Config_SyslogVerbosity verbosity);
+/* A syslog verbosity by name (SILENT .. DEBUG, any case); FALSE (logged, out untouched) otherwise. */
+DDSCDllExport DDS_Boolean KOVA_Config_SyslogVerbosity_from_string(KOVA_Config_SyslogVerbosity *out,
+                                                                  const char *text);
 
 /* True for lines of the security module or facility, or of the secure transports naming keys,
  * certificates and the like. */
