@@ -134,5 +134,4 @@
     X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, " The type kind %s is not the expected %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d, 0x020F4814, " The value %d is not an enumerator of the member type.\n") \
     X(DDS_LOG_DYNAMICDATA2_CDR_FORMAT_s, 0x020F4815, " %s\n") \
-    X(DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s, 0x020F4816, " type not supported (%s)\n") \
-    X(DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, 0x020F0E05, "!resolve peer \"%s\", this peer will be ignored. In order to add peers with names that cannot be resolved enable the DNS Tracker by setting the dns_tracker_polling_period in DISCOVERY_CONFIG QOS to a finite value or using the DDS_DomainParticipant_set_dns_tracker_polling_period API\n")
+    X(DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s, 0x020F4816, " type not supported (%s)\n")

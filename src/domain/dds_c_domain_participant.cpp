@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
 constexpr DDS_Long kMaxNotificationDelay = 60000;
 
 DDS_Entity *entityOf(DDS_DomainParticipant *self)
