@@ -342,6 +342,32 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     return result;
 }
 
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(DDS_DomainParticipantFactory *self,
+                                                                               DDS_DomainParticipantQos *qos,
+                                                                               const char *library_name,
+                                                                               const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result =
+            DDS_QosProvider_get_participant_qos_from_profile(self->qosProvider, qos, library_name, profile_name);
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainParticipantFactory *self,
                                                                  const char *library_name)
 {

@@ -151,13 +151,16 @@ TEST_F(ParticipantProfileTest, CreationFromAProfileAppliesItsPolicies)
     EXPECT_EQ(nameOf(participant), "Changed");
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
 
-    // The provider answers the same QoS.
-    Qos fromProvider;
-    ASSERT_EQ(DDS_QosProvider_get_participant_qos_from_profile(factory_->qosProvider, &fromProvider.value, "ProfLib",
-                                                               "Custom"),
+    // The factory's getter answers the same QoS.
+    Qos fromProfile;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_participant_qos_from_profile(factory_, &fromProfile.value, "ProfLib",
+                                                                            "Custom"),
               DDS_RETCODE_OK);
-    EXPECT_STREQ(fromProvider.value.participant_name.name, "FromProfile");
-    EXPECT_EQ(fromProvider.value.resource_limits.max_partitions, 9);
+    EXPECT_STREQ(fromProfile.value.participant_name.name, "FromProfile");
+    EXPECT_EQ(fromProfile.value.resource_limits.max_partitions, 9);
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_participant_qos_from_profile(nullptr, &fromProfile.value, "ProfLib",
+                                                                            "Custom"),
+              DDS_RETCODE_BAD_PARAMETER);
 }
 
 TEST_F(ParticipantProfileTest, SetQosWithProfileTakesMutableAndRefusesImmutable)
