@@ -1117,15 +1117,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
                 result = DDS_RETCODE_ERROR;
             } else {
-                if (DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name, profile_name) == nullptr) {
+                DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name,
+                                                                       profile_name);
+                if (object == nullptr) {
                     DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
                                      profile_name);
                     result = DDS_RETCODE_ERROR;
-                } else if (DDS_DomainParticipantQos_get_defaultI(&qos) != DDS_RETCODE_OK) {
-                    /* XML elements carry no participant policies yet: the profile stands for the
-                     * built-in default. */
+                } else if (DDS_QosProvider_participant_qos_of_objectI(object, &qos) != DDS_RETCODE_OK) {
                     DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                             "Default Participant QoS");
+                                             "Participant QoS from profile");
                     result = DDS_RETCODE_ERROR;
                 }
                 if (DDS_DomainParticipantFactory_unlockI(factory) != 0) {

@@ -93,15 +93,7 @@ bool isTrueText(const char *value)
  * participant QoS give the built-in default. */
 DDS_ReturnCode_t participantQosOfObject(DDS_XMLObject *object, DDS_DomainParticipantQos *out)
 {
-    /* QoS profiles and participant_qos elements do not carry participant policies yet: every
-     * object resolves to the built-in default until the XML participant QoS exists. */
-    (void) object;
-    if (DDS_DomainParticipantQos_get_defaultI(out) != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                 "Default Participant QoS");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return DDS_QosProvider_participant_qos_of_objectI(object, out);
 }
 
 /* Resolves library and profile names as creation from a profile does, under the factory lock.
@@ -230,8 +222,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
         return result;
     }
     /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity
-     * factory, logging and monitoring policies follow the default profiles. The XML documents
-     * carry no participant or factory policies yet, so both keep their values. */
+     * factory, logging and monitoring policies follow the default profiles. */
+    DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
     (void) reset_qos;
     return DDS_RETCODE_OK;
 }
@@ -255,6 +247,24 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticip
 }
 
 // ---- Default participant QoS --------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(DDS_DomainParticipantFactory *self)
+{
+    if (self->qosProvider == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    ScopedQos qos;
+    const DDS_ReturnCode_t found = DDS_QosProvider_get_default_participant_qosI(self->qosProvider, &qos.qos);
+    if (found == DDS_RETCODE_NO_DATA) {
+        return DDS_RETCODE_OK;
+    }
+    if (found != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                 "Default Participant QoS");
+        return found;
+    }
+    return setDefaultParticipantQosLocked(self, &qos.qos);
+}
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_DomainParticipantFactory *self,
                                                                          const DDS_DomainParticipantQos *qos)
@@ -326,6 +336,32 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
     }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(DDS_DomainParticipantFactory *self,
+                                                                               DDS_DomainParticipantQos *qos,
+                                                                               const char *library_name,
+                                                                               const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result =
+            DDS_QosProvider_get_participant_qos_from_profile(self->qosProvider, qos, library_name, profile_name);
     if (!lock.unlock()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
     }

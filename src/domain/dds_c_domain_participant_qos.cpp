@@ -11,14 +11,9 @@
 #include "common/dds_log.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_sysinfo.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/qos/dds_c_property_validation.h"
-
-/* The live participant's QoS, read by the mutability rule. The participant's own code defines it;
- * the reference is weak so that the QoS record can be linked and checked without a participant. */
-extern "C" DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self,
-                                                          struct DDS_DomainParticipantQos *qos)
-        __attribute__((weak));
 
 namespace {
 
@@ -143,9 +138,6 @@ struct ConsistencyScratch {
 // Reads the participant's current QoS into `current`; FALSE when it cannot be read.
 bool readCurrentQos(DDS_DomainParticipant *participant, DDS_DomainParticipantQos *current)
 {
-    if (DDS_DomainParticipant_get_qos == nullptr) {
-        return false;
-    }
     return DDS_DomainParticipant_get_qos(participant, current) == DDS_RETCODE_OK;
 }
 

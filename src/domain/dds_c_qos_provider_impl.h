@@ -34,6 +34,21 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProv
                                                                      const char *profile_name,
                                                                      const char *topic_name);
 
+/* The participant QoS of a resolved QoS element: the built-in default with the element's
+ * participant policies over it (its properties asserted over the default ones). qos is an
+ * initialized record; it is changed only on success. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantQos_from_xml_payloadI(struct DDS_DomainParticipantQos *qos,
+                                                                         const struct DDS_XMLQosPayload *payload);
+/* The participant QoS an XML object stands for: a qos_profile gives its resolved participant
+ * element, a participant_qos element its own QoS, anything else (or a profile without one) the
+ * built-in default. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_participant_qos_of_objectI(DDS_XMLObject *object,
+                                                                          struct DDS_DomainParticipantQos *qos);
+/* The participant QoS of the loaded documents' default QoS element (is_default_qos);
+ * DDS_RETCODE_NO_DATA, with qos unchanged, when there is none or it gives no participant QoS. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_default_participant_qosI(DDS_QosProvider *self,
+                                                                           struct DDS_DomainParticipantQos *qos);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -11,10 +11,6 @@
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "test_support.h"
 
-extern "C" DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self,
-                                                          struct DDS_DomainParticipantQos *qos)
-        __attribute__((weak));
-
 namespace {
 
 using testsupport::LogCapture;
@@ -424,25 +420,6 @@ TEST_F(ParticipantQosTest, EndpointDiscoveryPluginPropertyIsSeenByThePropertyRul
             used + static_cast<DDS_Long>(std::strlen("dds.discovery.endpoint.load_plugins") +
                                          std::strlen("dds.discovery.endpoint.zazevizevure") + 2);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_is_consistentI(&qos_, nullptr, 0));
-}
-
-// The mutability rule runs for a participant unless its property says "false": a value that is
-// not a boolean counts as TRUE, so the participant's current QoS is read.
-TEST_F(ParticipantQosTest, MutabilityRuleTreatsANonBooleanSwitchAsOn)
-{
-    if (DDS_DomainParticipant_get_qos != nullptr) {
-        GTEST_SKIP() << "a participant's QoS query is linked in; the participant's own tests cover the rule";
-    }
-    alignas(64) unsigned char participantRecord[4096] = {};
-    auto *participant = reinterpret_cast<DDS_DomainParticipant *>(participantRecord);
-
-    setProperty(qos_, "dds.participant.validate_property_mutability", "false");
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_is_consistentI(&qos_, participant, -1));
-
-    setProperty(qos_, "dds.participant.validate_property_mutability", "perhaps");
-    LogCapture capture;
-    EXPECT_EQ(DDS_RETCODE_INCONSISTENT_POLICY, DDS_DomainParticipantQos_is_consistentI(&qos_, participant, -1));
-    EXPECT_TRUE(capture.contains("Failed to get participant QoS")) << capture.joined();
 }
 
 // The three queries over the properties and the wire protocol.

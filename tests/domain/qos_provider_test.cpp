@@ -14,6 +14,7 @@
 
 #include "domain/dds_c_qos_provider_impl.h"
 #include "redevadi/domain/dds_c_builtin_qos_profiles.h"
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "xml/xml_save_context.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
@@ -405,6 +406,56 @@ TEST_F(QosProviderTest, CatalogueListsLibrariesAndProfilesInDocumentOrder)
         EXPECT_EQ(DDS_QosProvider_get_qos_profiles(provider_, nullptr, "Base"), DDS_RETCODE_BAD_PARAMETER);
     }
     DDS_StringSeq_finalize(&list);
+}
+
+}  // namespace
+
+namespace {
+
+// The participant QoS of a profile through the provider: the resolved profile (inheritance, the
+// document's default profile for NULL names), the defaults for an element of another kind, and
+// an error that leaves the record as it was for names that designate nothing.
+TEST_F(QosProviderTest, ParticipantQosFromProfile)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_qos><database><initial_records>300</initial_records></database>
+  </participant_qos></qos_profile>
+  <qos_profile name="Leaf" base_name="Base" is_default_qos="true"><participant_qos>
+    <participant_name><name>leaf</name></participant_name></participant_qos></qos_profile>
+  <topic_qos name="Topic"/>
+</qos_library></dds>)");
+    makeProvider();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantQos builtin;
+    DDS_DomainParticipantQos_initialize(&builtin);
+    ASSERT_EQ(DDS_DomainParticipantQos_get_defaultI(&builtin), DDS_RETCODE_OK);
+
+    for (const char *profile : {"Leaf", static_cast<const char *>(nullptr)}) {
+        ASSERT_EQ(DDS_QosProvider_get_participant_qos_from_profile(provider_, &qos, "Lib", profile), DDS_RETCODE_OK);
+        EXPECT_STREQ(qos.participant_name.name, "leaf");
+        EXPECT_EQ(qos.database.initial_records, 300);
+    }
+    DDS_DomainParticipantQos fromDefault;
+    DDS_DomainParticipantQos_initialize(&fromDefault);
+    ASSERT_EQ(DDS_QosProvider_get_default_participant_qosI(provider_, &fromDefault), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DomainParticipantQos_equals(&fromDefault, &qos));
+
+    for (const auto &names : {std::pair<const char *, const char *>{"Lib", "Nope"}, {"Nope", "Leaf"}}) {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_QosProvider_get_participant_qos_from_profile(provider_, &qos, names.first, names.second),
+                  DDS_RETCODE_ERROR);
+        EXPECT_TRUE(capture.contains("not found")) << capture.joined();
+        EXPECT_STREQ(qos.participant_name.name, "leaf");
+    }
+    EXPECT_EQ(DDS_QosProvider_get_participant_qos_from_profile(nullptr, &qos, "Lib", "Leaf"),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_QosProvider_get_participant_qos_from_profile(provider_, &qos, "Lib", "Topic"), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DomainParticipantQos_equals(&qos, &builtin));
+
+    DDS_DomainParticipantQos_finalize(&fromDefault);
+    DDS_DomainParticipantQos_finalize(&builtin);
+    DDS_DomainParticipantQos_finalize(&qos);
 }
 
 }  // namespace

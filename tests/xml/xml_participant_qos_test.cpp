@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/dds_c_qos_provider_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
@@ -98,61 +99,15 @@ const char *const DOCUMENT = R"(<dds>
 </dds>
 )";
 
-// The participant record's members that the XML policies fill, each initialized and copied by the
-// policy's own operations.
+// The participant QoS record, filled from a resolved element by the library's conversion.
 struct ParticipantRecord {
-    ParticipantRecord()
-    {
-        std::memset(static_cast<void *>(&qos), 0, sizeof(qos));
-        DDS_DiscoveryQosPolicy_initialize(&qos.discovery);
-        DDS_DomainParticipantResourceLimitsQosPolicy_initialize(&qos.resource_limits);
-        DDS_EventQosPolicy_initialize(&qos.event);
-        DDS_ReceiverPoolQosPolicy_initialize(&qos.receiver_pool);
-        DDS_DatabaseQosPolicy_initialize(&qos.database);
-        DDS_EntityNameQosPolicy_initialize(&qos.participant_name);
-        DDS_PartitionQosPolicy_initialize(&qos.partition);
-        DDS_UserDataQosPolicy_initialize(&qos.user_data);
-        DDS_PropertyQosPolicy_initialize(&qos.property);
-        DDS_TransportUnicastQosPolicy_initialize(&qos.default_unicast);
-        DDS_TransportMulticastMappingQosPolicy_initialize(&qos.multicast_mapping);
-        DDS_DiscoveryConfigQosPolicy_initialize(&qos.discovery_config);
-    }
-    ~ParticipantRecord()
-    {
-        DDS_DiscoveryQosPolicy_finalize(&qos.discovery);
-        DDS_DomainParticipantResourceLimitsQosPolicy_finalize(&qos.resource_limits);
-        DDS_EventQosPolicy_finalize(&qos.event);
-        DDS_ReceiverPoolQosPolicy_finalize(&qos.receiver_pool);
-        DDS_DatabaseQosPolicy_finalize(&qos.database);
-        DDS_EntityNameQosPolicy_finalize(&qos.participant_name);
-        DDS_PartitionQosPolicy_finalize(&qos.partition);
-        DDS_UserDataQosPolicy_finalize(&qos.user_data);
-        DDS_PropertyQosPolicy_finalize(&qos.property);
-        DDS_TransportUnicastQosPolicy_finalize(&qos.default_unicast);
-        DDS_TransportMulticastMappingQosPolicy_finalize(&qos.multicast_mapping);
-        DDS_DiscoveryConfigQosPolicy_finalize(&qos.discovery_config);
-    }
+    ParticipantRecord() { DDS_DomainParticipantQos_initialize(&qos); }
+    ~ParticipantRecord() { DDS_DomainParticipantQos_finalize(&qos); }
+    ParticipantRecord(const ParticipantRecord &) = delete;
+    ParticipantRecord &operator=(const ParticipantRecord &) = delete;
     bool fill(const DDS_XMLQosPayload &from)
     {
-        qos.entity_factory = from.entity_factory;
-        qos.wire_protocol = from.wire_protocol;
-        qos.transport_builtin = from.transport_builtin;
-        qos.protocol = from.participant_protocol;
-        qos.type_support = from.type_support;
-        return DDS_DiscoveryQosPolicy_copy(&qos.discovery, &from.discovery) != nullptr &&
-               DDS_DomainParticipantResourceLimitsQosPolicy_copy(&qos.resource_limits,
-                                                                 &from.participant_resource_limits) != nullptr &&
-               DDS_EventQosPolicy_copy(&qos.event, &from.event) != nullptr &&
-               DDS_ReceiverPoolQosPolicy_copy(&qos.receiver_pool, &from.receiver_pool) != nullptr &&
-               DDS_DatabaseQosPolicy_copy(&qos.database, &from.database) != nullptr &&
-               DDS_EntityNameQosPolicy_copy(&qos.participant_name, &from.entity_name) != nullptr &&
-               DDS_PartitionQosPolicy_copy(&qos.partition, &from.partition) != nullptr &&
-               DDS_UserDataQosPolicy_copy(&qos.user_data, &from.user_data) != nullptr &&
-               DDS_PropertyQosPolicy_copy(&qos.property, &from.property) != nullptr &&
-               DDS_TransportUnicastQosPolicy_copy(&qos.default_unicast, &from.unicast) != nullptr &&
-               DDS_TransportMulticastMappingQosPolicy_copy(&qos.multicast_mapping, &from.multicast_mapping) !=
-                       nullptr &&
-               DDS_DiscoveryConfigQosPolicy_copy(&qos.discovery_config, &from.discovery_config) != nullptr;
+        return DDS_DomainParticipantQos_from_xml_payloadI(&qos, &from) == DDS_RETCODE_OK;
     }
     DDS_DomainParticipantQos qos;
 };
@@ -442,6 +397,70 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
         EXPECT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr), nullptr);
         EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the participant QoS of an XML object is, by the object's kind: a profile's resolved
+// participant element, a standalone participant element, or the built-in default for the rest.
+// A participant element that sets nothing is the built-in default, system properties included.
+TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
+{
+    const char *const document = R"(<dds><qos_library name="Lib">
+  <qos_profile name="Empty"><domain_participant_qos/></qos_profile>
+  <qos_profile name="NoParticipant"><publisher_qos><partition><name><element>X</element></name></partition>
+    </publisher_qos></qos_profile>
+  <qos_profile name="Named"><participant_qos><participant_name><name>named</name></participant_name>
+    <property><value><element><name>dds.sys_info.hostname</name><value>elsewhere</value></element>
+      <element><name>app.key</name><value>1</value></element></value></property>
+  </participant_qos></qos_profile>
+  <qos_profile name="Derived" base_name="Named"/>
+  <participant_qos name="Standalone"><database><initial_records>77</initial_records></database></participant_qos>
+  <topic_qos name="TopicOnly"/>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+
+    ParticipantRecord builtin;
+    ASSERT_EQ(DDS_DomainParticipantQos_get_defaultI(&builtin.qos), DDS_RETCODE_OK);
+    for (const char *name : {"Lib::Empty", "Lib::NoParticipant", "Lib::TopicOnly"}) {
+        SCOPED_TRACE(name);
+        ParticipantRecord record;
+        ASSERT_EQ(DDS_QosProvider_participant_qos_of_objectI(DDS_XMLObject_lookup(root_, name), &record.qos),
+                  DDS_RETCODE_OK);
+        EXPECT_TRUE(DDS_DomainParticipantQos_equals(&record.qos, &builtin.qos));
+    }
+
+    for (const char *name : {"Lib::Named", "Lib::Derived"}) {
+        SCOPED_TRACE(name);
+        ParticipantRecord record;
+        ASSERT_EQ(DDS_QosProvider_participant_qos_of_objectI(DDS_XMLObject_lookup(root_, name), &record.qos),
+                  DDS_RETCODE_OK);
+        EXPECT_STREQ(record.qos.participant_name.name, "named");
+        // The document's properties over the default ones: a system property it names takes its
+        // value, the others stay.
+        const DDS_Property_t *host = DDS_PropertyQosPolicyHelper_lookup_property(&record.qos.property,
+                                                                                "dds.sys_info.hostname");
+        ASSERT_NE(host, nullptr);
+        EXPECT_STREQ(host->value, "elsewhere");
+        EXPECT_NE(DDS_PropertyQosPolicyHelper_lookup_property(&record.qos.property, "app.key"), nullptr);
+        EXPECT_NE(DDS_PropertyQosPolicyHelper_lookup_property(&record.qos.property, "dds.sys_info.process_id"),
+                  nullptr);
+    }
+
+    ParticipantRecord standalone;
+    ASSERT_EQ(DDS_QosProvider_participant_qos_of_objectI(DDS_XMLObject_lookup(root_, "Lib::Standalone"),
+                                                         &standalone.qos),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(standalone.qos.database.initial_records, 77);
+    EXPECT_EQ(standalone.qos.database.max_skiplist_level, builtin.qos.database.max_skiplist_level);
+
+    EXPECT_EQ(DDS_QosProvider_participant_qos_of_objectI(nullptr, &standalone.qos), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DomainParticipantQos_from_xml_payloadI(&standalone.qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(standalone.qos.database.initial_records, 77);
 }
 
 }  // namespace

@@ -137,6 +137,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_particip
         DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantQos *qos);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_profile(
         DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name);
+/* The participant QoS of a profile (NULL names: the defaults) into an initialized record; loads the
+ * QoS profiles first when they are not loaded. ERROR, with qos unchanged, when the names designate
+ * nothing; the built-in default for an element of another kind. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantQos *qos, const char *library_name,
+        const char *profile_name);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainParticipantFactory *self,
                                                                                const char *library_name);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainParticipantFactory *self,

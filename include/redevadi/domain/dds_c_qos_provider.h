@@ -10,6 +10,7 @@
 
 typedef struct DDS_QosProvider DDS_QosProvider;
 struct VOXCdrTypeCode;
+struct DDS_DomainParticipantQos;
 
 DDS_EXTERN_C_BEGIN
 
@@ -52,6 +53,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvide
 DDSCDllExport struct VOXCdrTypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosProvider *self,
                                                                                     const char *library_name,
                                                                                     const char *type_name);
+
+/* The participant QoS of a profile (or of a participant_qos element) into qos, an initialized
+ * record. NULL names take the default profile (and its library) and the default library. A name
+ * that designates nothing gives DDS_RETCODE_ERROR and leaves qos unchanged; an element of another
+ * kind, or a profile without participant QoS, gives the built-in default. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_participant_qos_from_profile(DDS_QosProvider *self,
+                                                                              struct DDS_DomainParticipantQos *qos,
+                                                                              const char *library_name,
+                                                                              const char *profile_name);
 
 DDS_EXTERN_C_END
 
