@@ -5,7 +5,7 @@
  * to the characters; a sequence slot holds a sequence member record, or for an optional sequence a
  * reference to one; any other optional member's slot holds a reference to its value; every other
  * member is inline. The interpreter callbacks and this file reach them the same way. */
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1273,6 +1273,25 @@ bool validEncapsulation(uint16_t id)
     return id <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE || isXcdr2(id);
 }
 
+constexpr DDS_UnsignedShort kInvalidEncapsulation = 0xFFFF;
+
+// The header of an encoding in the family and byte order of `id` that the type's extensibility
+// asks for (a parameter list for mutable types; XCDR2 delimits appendable types).
+uint16_t encapsulationFor(const TC *type, uint16_t id)
+{
+    uint16_t little = static_cast<uint16_t>(id & 1u);
+    DDS_ExtensibilityKind ext = DDS_TypeCode_extensibility_kind(type, nullptr);
+    if (isXcdr2(id)) {
+        return static_cast<uint16_t>((ext == DDS_MUTABLE_EXTENSIBILITY      ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE
+                                      : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_BE
+                                                                            : VOX_CDR_ENCAPSULATION_ID_CDR2_BE) |
+                                     little);
+    }
+    return static_cast<uint16_t>(
+            (ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE : VOX_CDR_ENCAPSULATION_ID_CDR_BE) |
+            little);
+}
+
 DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
 {
     VOXXCdrInterpreterPrograms programs;
@@ -1489,13 +1508,13 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, 
     { \
         return getPrimitive(self, value, member_name, member_id, KIND, __func__); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
                                                        DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
                                                        const TYPE *values) \
     { \
         return setCollection(self, member_name, member_id, KIND, length, values, __func__); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, TYPE *values, \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
                                                        DDS_UnsignedLong *length, const char *member_name, \
                                                        DDS_DynamicDataMemberId member_id) \
     { \
@@ -1594,7 +1613,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
     return deserializeValue(e, place.type, target, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 **value,
+DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
     if (!checkSelf(self, member_id, __func__)) {
@@ -1627,16 +1646,32 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
     if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    DDS_DynamicData2 *result = DDS_DynamicData2_new(place.type, &self->_property);
+    if (value == self) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value (the sample itself)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The member's type as the caller's type code holds it, so that the value's type outlives self.
+    const DDS_TypeCode *memberType = nullptr;
+    if (DDS_DynamicData2_get_member_type(self, &memberType, member_name, member_id) != DDS_RETCODE_OK ||
+        memberType == nullptr) {
+        memberType = place.type;
+    }
+    DDS_DynamicData2 *result = DDS_DynamicData2_new(memberType, &value->_property);
     if (result == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "dynamic data object");
         return DDS_RETCODE_ERROR;
     }
     if (DDS_DynamicData2_from_cdr_buffer(result, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())) !=
         DDS_RETCODE_OK) {
         DDS_DynamicData2_delete(result);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "bound member");
         return DDS_RETCODE_ERROR;
     }
-    *value = result;
+    // The caller's engine takes the new type and values; its old ones go with the scratch engine.
+    std::swap(*value, *result);
+    value->_memoryContext.memory_manager_field = &value->_memoryManager;
+    result->_memoryContext.memory_manager_field = &result->_memoryManager;
+    DDS_DynamicData2_delete(result);
     return DDS_RETCODE_OK;
 }
 
@@ -1833,20 +1868,40 @@ DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const c
     return info.member_exists;
 }
 
-DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length,
-                                                DDS_UnsignedShort encapsulation_id)
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length)
+{
+    return DDS_DynamicData2_to_cdr_buffer_ex(self, buffer, length, DDS_XCDR_DATA_REPRESENTATION);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length,
+                                                   DDS_DataRepresentationId_t representation)
 {
     if (self == nullptr || length == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!validEncapsulation(encapsulation_id)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation_id");
+    DDS_UnsignedShort native = DDS_TypeCode_get_native_encapsulation(self->_userType, representation);
+    if (native == kInvalidEncapsulation) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DynamicData2_to_cdr_buffer_encapsulationI(self, buffer, length, encapsulationFor(self->_type, native));
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
+                                                               DDS_UnsignedLong *length,
+                                                               DDS_UnsignedShort encapsulation)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!validEncapsulation(encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     std::vector<char> bytes;
-    if (serializeValue(e, self->_type, self->_value, encapsulation_id, bytes) != DDS_RETCODE_OK) {
+    if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
         return DDS_RETCODE_ERROR;
     }
@@ -1856,8 +1911,8 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, ch
         return DDS_RETCODE_OK;
     }
     if (*length < needed) {
-        *length = needed;
-        return DDS_RETCODE_OUT_OF_RESOURCES;
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize into buffer (too small)");
+        return DDS_RETCODE_ERROR;
     }
     std::memcpy(buffer, bytes.data(), needed);
     *length = needed;
@@ -2105,7 +2160,8 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
     return DDS_RETCODE_OK;
 }
 
-DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id)
+DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_Boolean include_encapsulation,
+                                                      DDS_UnsignedShort encapsulation_id)
 {
     if (self == nullptr || !validEncapsulation(encapsulation_id)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -2113,8 +2169,12 @@ DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *se
         return 0;
     }
     Engine e(self);
-    return VOXXCdrInterpreter_getSerializedSampleSizeWithContext(&self->_programs, self->_value,
-                                                                 isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
+    uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(
+            &self->_programs, self->_value, isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
+    if (include_encapsulation) {
+        size = size <= 0x7FFFFFFBu ? size + 4u : 0u;
+    }
+    return size;
 }
 
 }  // extern "C"

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "redevadi.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "test_support.h"
 #include "../dynamicdata2/dynamic_data2_outer_type.h"
 
@@ -55,7 +56,7 @@ protected:
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "pair[1].s", 0, "p1"));
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[2].a", 0, 3));
         const DDS_Long numbers[] = {5, -6};
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 2, numbers));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(d, "numbers", 0, 2, numbers));
         if (branch == 0) {
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, -1));
         } else if (branch == 1) {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "redevadi.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
@@ -142,12 +143,12 @@ protected:
     static Bytes dynamicBytes(const DDS_DynamicData2 *d, uint16_t encapsulation)
     {
         DDS_UnsignedLong length = 0;
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, nullptr, &length, encapsulation));
         Bytes out(length);
         DDS_UnsignedLong shorter = length - 1;
-        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &shorter, encapsulation));
-        EXPECT_EQ(length, shorter);
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation));
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, out.data(), &shorter, encapsulation));
+        EXPECT_EQ(length - 1, shorter);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, out.data(), &length, encapsulation));
         return out;
     }
 
@@ -165,7 +166,7 @@ protected:
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[1].a", 0, 21));  // grows to 2
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "list[0].s", 0, "l0"));
         const DDS_Long numbers[] = {1, -2, 3};
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 3, numbers));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(d, "numbers", 0, 3, numbers));
         if (unionString) {
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, 99));  // then switched away
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "branch"));
@@ -310,8 +311,21 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     DDS_String_free(text);
     // The union switched from l to str: l is not selected any more.
     EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0));
-    DDS_DynamicData2 *u = nullptr;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, &u, "u", 0));
+    // The caller's engine, here of the outer type, takes the member's type and value; an absent
+    // optional member leaves it as it was.
+    DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(d), nullptr);
+    ASSERT_NE(nullptr, u);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(u, "id", 0, 5));
+    DDS_DynamicData2 *initial = engine(DDS_DynamicData2_get_type(d));
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_complex_member(initial, u, "maybe", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(u, &l, "id", 0));
+    EXPECT_EQ(5, l);
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_get_complex_member(d, u, "id", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, u, "u", 0));
+    EXPECT_EQ(DDS_TK_UNION, DDS_DynamicData2_get_type_kind(u));
+    const DDS_TypeCode *memberType = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &memberType, "u", 0));
+    EXPECT_EQ(memberType, DDS_DynamicData2_get_type(u));
     DDS_Long discriminator = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
     EXPECT_EQ(2, discriminator);
@@ -335,7 +349,7 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     // Sequences: length and elements.
     DDS_Long numbers[4] = {};
     DDS_UnsignedLong length = 4;
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, numbers, &length, "numbers", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, numbers, &length, "numbers", 0));
     EXPECT_EQ(3u, length);
     EXPECT_EQ(-2, numbers[1]);
     // Clearing an optional member makes it absent again; clearing all resets every value.
@@ -356,8 +370,8 @@ TEST_F(Engine, CopyAndComplexMembers)
     EXPECT_FALSE(DDS_DynamicData2_equal(a, b));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(b, a));
     EXPECT_TRUE(DDS_DynamicData2_equal(a, b));
-    DDS_DynamicData2 *inner = nullptr;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, &inner, "pair[0]", 0));
+    DDS_DynamicData2 *inner = engine(tc);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, inner, "pair[0]", 0));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(inner, "a", 0, 1234));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "list[3]", 0, inner));  // grows to 4
     DDS_Long l = 0;
@@ -376,7 +390,6 @@ TEST_F(Engine, CopyAndComplexMembers)
     EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "inner", 0, whole));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "inner.a", 0));
     EXPECT_EQ(5, l);
-    DDS_DynamicData2_delete(inner);
 }
 
 TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
@@ -409,9 +422,9 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
             {"string past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
              DDS_DynamicData2_set_string(d, "name", 0, longText.c_str())},
             {"sequence past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
-             DDS_DynamicData2_set_long_seq(d, "list", 0, 1, five)},
+             DDS_DynamicData2_set_long_array(d, "list", 0, 1, five)},
             {"array of the wrong length", DDS_RETCODE_ILLEGAL_OPERATION,
-             DDS_DynamicData2_set_long_seq(d, "pair", 0, 1, five)},
+             DDS_DynamicData2_set_long_array(d, "pair", 0, 1, five)},
             {"union member not selected", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0)},
             {"malformed path", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[x].a", 0, 1)},
             {"name of an element", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
@@ -689,9 +702,9 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[0]", 0, "first"));
     const DDS_Long a[] = {1, 2, 3};
     const DDS_Long b[] = {-4};
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[1]", 0, 1, b));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[0]", 0, 3, a));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "optseq", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "nested[1]", 0, 1, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "nested[0]", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "optseq", 0, 3, a));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "optstr", 0, "here"));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(full, "optenum", 0, 1));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "names[1]", 0, "mid"));
@@ -712,7 +725,7 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
         DDS_String_free(s);
         DDS_Long out[4] = {};
         DDS_UnsignedLong n = 4;
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(back, out, &n, "nested[0]", 0));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(back, out, &n, "nested[0]", 0));
         EXPECT_EQ(3u, n);
         EXPECT_EQ(3, out[2]);
         // Read the smaller sample over it: every reference-held value follows.
@@ -818,7 +831,8 @@ TEST_F(Engine, MemberQueriesAndClearing)
     EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, "pair[0]", 0));
     // The serialized size is the encoding without its header.
     Bytes bytes = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
-    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_FALSE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    EXPECT_EQ(bytes.size(), DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
     // Clearing a member gives its initial value; clearing the non-key members keeps the key.
     DDS_Long l = 0;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "u", 0));
@@ -826,7 +840,7 @@ TEST_F(Engine, MemberQueriesAndClearing)
     EXPECT_EQ(0, l);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "numbers", 0));
     DDS_UnsignedLong n = 0;
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, nullptr, &n, "numbers", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, nullptr, &n, "numbers", 0));
     EXPECT_EQ(0u, n);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_nonkey_members(d));
     DDS_DynamicData2 *fresh = engine(tc);
