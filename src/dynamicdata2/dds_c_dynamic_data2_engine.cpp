@@ -1366,6 +1366,139 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
     return rc;
 }
 
+// Compares two samples of one type value by value over their layouts: primitives and
+// enumerations by their bytes (floating-point values by bit pattern), texts by their characters (a
+// missing text of a required member is empty, of an optional one absent), sequences by length and
+// elements, unions by discriminator and selected member, optional members by presence and value.
+// Unused bytes (a sequence's spare capacity, the branches a union does not select) are not read.
+class EqualWalk {
+public:
+    EqualWalk(Engine &a, Engine &b) : a_(a), b_(b) {}
+
+    bool value(TC *tc, char *va, char *vb, int depth)
+    {
+        tc = resolve(tc);
+        if (tc == nullptr || depth > kMaxDepth) {
+            return false;
+        }
+        DDS_TCKind kind = kindOf(tc);
+        uint32_t width = primitiveWidth(kind);
+        if (width != 0) {
+            return std::memcmp(va, vb, width) == 0;
+        }
+        if (isAggregate(kind)) {
+            std::vector<MemberRef> members;
+            if (!flatten(tc, members)) {
+                return false;
+            }
+            for (const MemberRef &ref : members) {
+                const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
+                uint32_t offset = ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset;
+                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (kind == DDS_TK_UNION) {
+            uint32_t at = tc->_sampleAccessInfo->memberAccessInfos[0].offset;
+            int64_t da = readDiscriminator(tc, va + at);
+            if (da != readDiscriminator(tc, vb + at)) {
+                return false;
+            }
+            int32_t selected = selectedBy(tc, da);
+            return selected < 0 ||
+                   slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1);
+        }
+        if (kind == DDS_TK_ARRAY) {
+            TC *element = resolve(tc->_typeCode);
+            uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
+            uint32_t stride = slotSize(element);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool slot(TC *type, char *ca, char *cb, uint32_t offset, const DDS_TypeCodeMember *member, bool optional,
+              int depth)
+    {
+        type = resolve(type);
+        DDS_TCKind kind = kindOf(type);
+        if (isText(kind)) {
+            bool wide = kind == DDS_TK_WSTRING;
+            uint32_t la = 0;
+            uint32_t lb = 0;
+            VOXXCdrMemberValue ta = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer(
+                                                   ca, &la, offset, nullptr, type, member, VOX_FALSE, a_.context())
+                                         : DDS_DynamicData2Interpreter_getStringValuePointer(
+                                                   ca, &la, offset, nullptr, type, member, VOX_FALSE, a_.context());
+            VOXXCdrMemberValue tb = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer(
+                                                   cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context())
+                                         : DDS_DynamicData2Interpreter_getStringValuePointer(
+                                                   cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context());
+            bool hasA = !ta.nil && ta.value != nullptr;
+            bool hasB = !tb.nil && tb.value != nullptr;
+            if (optional && hasA != hasB) {
+                return false;
+            }
+            size_t na = hasA ? textUnits(ta.value, wide) : 0;
+            size_t nb = hasB ? textUnits(tb.value, wide) : 0;
+            return na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+        }
+        if (kind == DDS_TK_SEQUENCE) {
+            const DDS_TypeCodeMember *holder = optional ? member : nullptr;
+            DDS_DynamicData2SequenceMember *sa =
+                    DDS_DynamicData2Interpreter_sequenceRecord(ca, offset, holder, 0, &a_.self()->_memoryManager);
+            DDS_DynamicData2SequenceMember *sb =
+                    DDS_DynamicData2Interpreter_sequenceRecord(cb, offset, holder, 0, &b_.self()->_memoryManager);
+            if (optional && (sa == nullptr) != (sb == nullptr)) {
+                return false;
+            }
+            uint32_t length = sa != nullptr ? sa->length : 0;
+            if (length != (sb != nullptr ? sb->length : 0)) {
+                return false;
+            }
+            if (length == 0) {
+                return true;
+            }
+            char *ea = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(sa, a_.self()->_memoryManager));
+            char *eb = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(sb, b_.self()->_memoryManager));
+            if (ea == nullptr || eb == nullptr || sa->member_size != sb->member_size) {
+                return false;
+            }
+            TC *element = resolve(type->_typeCode);
+            for (uint32_t i = 0; i < length; ++i) {
+                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (!optional) {
+            return value(type, ca + offset, cb + offset, depth);
+        }
+        VOXXCdrMemberValue pa = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+                ca, nullptr, offset, nullptr, type, member, VOX_FALSE, a_.context());
+        VOXXCdrMemberValue pb = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+                cb, nullptr, offset, nullptr, type, member, VOX_FALSE, b_.context());
+        bool hasA = !pa.nil && pa.value != nullptr;
+        bool hasB = !pb.nil && pb.value != nullptr;
+        if (hasA != hasB) {
+            return false;
+        }
+        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth);
+    }
+
+    Engine &a_;
+    Engine &b_;
+};
+
 }  // namespace
 
 extern "C" {
@@ -1982,16 +2115,10 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
     if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
         return DDS_BOOLEAN_FALSE;
     }
-    // The XCDR2 encoding is one per value (members in declaration order, no padding choices).
     Engine a(self);
     Engine b(other);
-    std::vector<char> left;
-    std::vector<char> right;
-    if (serializeValue(a, self->_type, self->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, left) != DDS_RETCODE_OK ||
-        serializeValue(b, other->_type, other->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, right) != DDS_RETCODE_OK) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    EqualWalk walk(a, b);
+    return walk.value(self->_type, self->_value, other->_value, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,

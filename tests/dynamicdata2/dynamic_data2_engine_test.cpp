@@ -4,6 +4,7 @@
 // a structure branch), a dynamic sample filled through the setters serializes to the same bytes as
 // the equivalent plain sample in XCDR1 and XCDR2 and for every extensibility, and those bytes read
 // back into an equal sample. Then the member access rules and their refusals.
+#include <functional>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -880,3 +881,111 @@ TEST_F(MoreKinds, ElementCountsBeyondTheInputAreRefused)
 }
 
 }  // namespace
+
+TEST_F(Engine, EqualityComparesValuesNotEncodings)
+{
+    DDS_TypeCode *tc = outerType(DDS_MUTABLE_EXTENSIBILITY);
+    DDS_DynamicData2 *a = engine(tc);
+    DDS_DynamicData2 *b = engine(tc);
+    DDS_Long five[] = {5, 5, 5, 5, 5};
+    DDS_Long one[] = {1};
+    struct Case {
+        const char *what;
+        bool equal;
+        std::function<void(DDS_DynamicData2 *, DDS_DynamicData2 *)> change;
+    };
+    const Case cases[] = {
+        {"an absent optional member against one present with its initial value", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "opt", 0, 0)); }},
+        {"an optional structure present in both with equal values", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "maybe.a", 0, 3));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "maybe.a", 0, 3));
+         }},
+        {"the same union member selected by two of its labels", false,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(x, "u.str", 0, "t"));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(y, "u.str", 0, "t"));
+             DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(y), nullptr);
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(y, u, "u", 0));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 4));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(y, "u", 0, u));
+             DDS_DynamicData2_delete(u);
+         }},
+        {"a union that left a branch and came back to the one the other holds", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "u.l", 0, 8));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "u.in.a", 0, 99));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "u.l", 0, 8));
+         }},
+        {"a sequence grown then shortened against one set to the same elements", true,
+         [&](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(x, "numbers", 0, 5, five));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(x, "numbers", 0, 1, one));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(y, "numbers", 0, 1, one));
+         }},
+        {"a required string set to empty against one never set", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(x, "name", 0, "")); }},
+        {"0.0 against -0.0", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(y, "d", 0, -0.0)); }},
+        {"one element of an array of structures", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(y, "pair[1].s", 0, "x")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(a));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(b));
+        ASSERT_TRUE(DDS_DynamicData2_equal(a, b));
+        c.change(a, b);
+        EXPECT_EQ(c.equal, DDS_DynamicData2_equal(a, b) != 0);
+        EXPECT_EQ(c.equal, DDS_DynamicData2_equal(b, a) != 0);
+    }
+}
+
+TEST_F(Engine, SerializesByDataRepresentation)
+{
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE("extensibility " + std::to_string(ext));
+        DDS_TypeCode *tc = outerType(ext);
+        DDS_DynamicData2 *d = engine(tc);
+        fill(d, true);
+        const struct {
+            DDS_DataRepresentationId_t representation;
+            uint16_t encapsulation;
+        } rows[] = {
+                {DDS_XCDR_DATA_REPRESENTATION,
+                 static_cast<uint16_t>(ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE
+                                                                        : VOX_CDR_ENCAPSULATION_ID_CDR_LE)},
+                {DDS_XCDR2_DATA_REPRESENTATION,
+                 static_cast<uint16_t>(ext == DDS_MUTABLE_EXTENSIBILITY      ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE
+                                       : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE
+                                                                             : VOX_CDR_ENCAPSULATION_ID_CDR2_LE)},
+        };
+        for (const auto &row : rows) {
+            SCOPED_TRACE("representation " + std::to_string(row.representation));
+            DDS_UnsignedLong length = 0;
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, row.representation));
+            Bytes out(length + 8, '\x55');
+            DDS_UnsignedLong shorter = length - 1;
+            EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer_ex(d, out.data(), &shorter, row.representation));
+            DDS_UnsignedLong room = static_cast<DDS_UnsignedLong>(out.size());
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_ex(d, out.data(), &room, row.representation));
+            EXPECT_EQ(length, room);
+            out.resize(room);
+            EXPECT_EQ(dynamicBytes(d, row.encapsulation), out);
+            DDS_DynamicData2 *back = engine(tc);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, out.data(), room));
+            EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+        }
+        // to_cdr_buffer is XCDR1.
+        DDS_UnsignedLong length = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length));
+        Bytes out(length);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length));
+        EXPECT_EQ(dynamicBytes(d, rows[0].encapsulation), out);
+        // An unknown representation, and missing arguments.
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, 1));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, nullptr, 0));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(nullptr, nullptr, &length, 0));
+    }
+}
