@@ -1211,6 +1211,12 @@ struct CycleWalk {
         bool ok = true;
         auto through = [&](const TC *child, bool inlineHeld) {
             if (inlineHeld) {
+                // A type held inline inside itself, even below a sequence (struct A { sequence<B>
+                // s; }; struct B { A a; }), has no finite layout: the layout gives the inner A a
+                // reference slot, which an inline member cannot use.
+                if (has(active, resolve(const_cast<TC *>(child)))) {
+                    return false;
+                }
                 return check(child, chain, depth + 1);
             }
             std::vector<const TC *> fresh;
@@ -1534,7 +1540,8 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     ok = ok && cycles.check(self->_type, chain, 0);
     if (!ok) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(resolve(const_cast<TC *>(type)))));
+                         DDS_TypeCodeSupport2_stringifyTypeKind(
+                                 self->_type != nullptr ? kindOf(self->_type) : DDS_TypeCode_kind(type, &ex)));
     }
     ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE;
     std::vector<const TC *> checked;
