@@ -18,7 +18,7 @@
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"

@@ -13,7 +13,7 @@
 #include "redevadi.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "cdr/cdr_interpreter.h"
