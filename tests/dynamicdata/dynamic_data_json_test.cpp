@@ -146,6 +146,17 @@ TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, nullptr, &length));
     std::vector<char> bytes(length);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, bytes.data(), &length));
+    // XCDR1, the parameter-list little-endian header of a mutable type; _ex gives XCDR2.
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(0, bytes[0]);
+    EXPECT_EQ(3, bytes[1]);
+    DDS_UnsignedLong length2 = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer_ex(a, nullptr, &length2, DDS_XCDR2_DATA_REPRESENTATION));
+    std::vector<char> bytes2(length2);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer_ex(a, bytes2.data(), &length2, DDS_XCDR2_DATA_REPRESENTATION));
+    EXPECT_EQ(11, bytes2[1]);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(b, bytes2.data(), length2));
+    EXPECT_TRUE(DDS_DynamicData_equal(a, b));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(b, bytes.data(), length));
     DDS_Long l = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(b, &l, "u.l", 0));
