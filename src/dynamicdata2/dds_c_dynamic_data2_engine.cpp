@@ -2311,4 +2311,36 @@ DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *se
     return size;
 }
 
+DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size,
+                                                                 DDS_Boolean include_encapsulation,
+                                                                 DDS_UnsignedShort encapsulation_id)
+{
+    if (self == nullptr || size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *size = DDS_TypeCode_get_cdr_serialized_sample_sizes(self->_userType, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
+                                                          DDS_BOOLEAN_FALSE, include_encapsulation, encapsulation_id,
+                                                          0, nullptr);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_estimated_max_buffer_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size)
+{
+    if (self == nullptr || size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_UnsignedLong largest = 0;
+    DDS_ReturnCode_t rc = DDS_DynamicData2_get_serialized_sample_max_size(self, &largest, DDS_BOOLEAN_FALSE,
+                                                                          VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "serialized sample max size");
+        return rc;
+    }
+    size_t needed = ZIZOInlineMemory_minManagerSizeToHoldBuffer(largest);
+    *size = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DDS_UnsignedLong>(needed);
+    return DDS_RETCODE_OK;
+}
+
 }  // extern "C"

@@ -983,6 +983,16 @@ TEST_F(Engine, SerializesByDataRepresentation)
         Bytes out(length);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length));
         EXPECT_EQ(dynamicBytes(d, rows[0].encapsulation), out);
+        // The bound: the type holds an unbounded sequence and string, so the answer is the
+        // unbounded mark; the estimated memory can hold such a sample.
+        DDS_UnsignedLong bound = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_serialized_sample_max_size(d, &bound, DDS_BOOLEAN_TRUE,
+                                                                                  VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+        EXPECT_EQ(0x7ffffbffu, bound);
+        DDS_UnsignedLong estimate = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_estimated_max_buffer_size(d, &estimate));
+        EXPECT_GE(estimate, 0x7ffffbffu);
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_estimated_max_buffer_size(d, nullptr));
         // An unknown representation, and missing arguments.
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, 1));
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, nullptr, 0));

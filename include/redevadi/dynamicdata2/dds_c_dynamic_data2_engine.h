@@ -154,6 +154,16 @@ DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_Dy
                                                                     DDS_Boolean include_encapsulation,
                                                                     DDS_UnsignedShort encapsulation_id);
 
+/* The largest serialized size of any sample of the type in that encapsulation (0x7ffffbff when
+ * unbounded), with the header when include_encapsulation is set. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_DynamicData2 *self,
+                                                                               DDS_UnsignedLong *size,
+                                                                               DDS_Boolean include_encapsulation,
+                                                                               DDS_UnsignedShort encapsulation_id);
+/* The size of an inline memory able to hold the XCDR2 encoding of the largest sample. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_estimated_max_buffer_size(const DDS_DynamicData2 *self,
+                                                                              DDS_UnsignedLong *size);
+
 /* Copy and equality: other must be of an equal type. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
