@@ -9,6 +9,7 @@
 
 #include "fuzz_quiet.h"
 #include "redevadi.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
 #include "dynamic_data2_outer_type.h"
 
@@ -27,11 +28,11 @@ struct Types {
 std::vector<char> bytesOf(const DDS_DynamicData2 *d, DDS_UnsignedShort encapsulation)
 {
     DDS_UnsignedLong length = 0;
-    if (DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation) != DDS_RETCODE_OK) {
+    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, nullptr, &length, encapsulation) != DDS_RETCODE_OK) {
         std::abort();
     }
     std::vector<char> out(length);
-    if (DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation) != DDS_RETCODE_OK) {
+    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, out.data(), &length, encapsulation) != DDS_RETCODE_OK) {
         std::abort();
     }
     return out;

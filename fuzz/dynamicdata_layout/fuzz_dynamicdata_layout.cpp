@@ -13,7 +13,7 @@
 #include "cdr/cdr_typecode.h"
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ void sample(const DDS_TypeCode *tc, const std::vector<uint8_t> &rest)
     }
     for (DDS_UnsignedShort encapsulation : {1, 7, 11}) {
         DDS_UnsignedLong length = 0;
-        if (DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation) == DDS_RETCODE_OK && length < (1u << 20)) {
+        if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, nullptr, &length, encapsulation) == DDS_RETCODE_OK && length < (1u << 20)) {
             std::vector<char> bytes(length);
-            if (DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length, encapsulation) == DDS_RETCODE_OK) {
+            if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, bytes.data(), &length, encapsulation) == DDS_RETCODE_OK) {
                 (void) DDS_DynamicData2_from_cdr_buffer(d, bytes.data(), length);
             }
         }

@@ -828,12 +828,12 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engine(const DDS_Dy
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_UnsignedLong length = 0;
-    DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer(sample, nullptr, &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer_ex(sample, nullptr, &length, DDS_AUTO_DATA_REPRESENTATION);
     if (rc != DDS_RETCODE_OK) {
         return rc;
     }
     std::vector<char> bytes(length);
-    rc = DDS_DynamicData2_to_cdr_buffer(sample, bytes.data(), &length, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    rc = DDS_DynamicData2_to_cdr_buffer_ex(sample, bytes.data(), &length, DDS_AUTO_DATA_REPRESENTATION);
     if (rc != DDS_RETCODE_OK) {
         return rc;
     }

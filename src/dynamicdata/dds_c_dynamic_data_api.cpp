@@ -50,14 +50,14 @@ extern "C" {
                                                         const TYPE *array) \
     { \
         DDS_DynamicData2 *impl = engineOf(self, __func__); \
-        return impl != nullptr ? DDS_DynamicData2_set_##NAME##_seq(impl, member_name, member_id, length, array) \
+        return impl != nullptr ? DDS_DynamicData2_set_##NAME##_array(impl, member_name, member_id, length, array) \
                                : noEngine(self); \
     } \
     DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_array(DDS_DynamicData *self, TYPE *array, DDS_UnsignedLong *length, \
                                                         const char *member_name, DDS_DynamicDataMemberId member_id) \
     { \
         DDS_DynamicData2 *impl = engineOf(self, __func__); \
-        return impl != nullptr ? DDS_DynamicData2_get_##NAME##_seq(impl, array, length, member_name, member_id) \
+        return impl != nullptr ? DDS_DynamicData2_get_##NAME##_array(impl, array, length, member_name, member_id) \
                                : noEngine(self); \
     }
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(short, DDS_Short)
@@ -133,18 +133,16 @@ DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self)
     return impl != nullptr ? DDS_DynamicData2_get_member_count(impl) : 0u;
 }
 
-DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *self, char *buffer, DDS_UnsignedLong *length)
+DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer_ex(DDS_DynamicData *self, char *buffer, DDS_UnsignedLong *length,
+                                                  DDS_DataRepresentationId_t representation)
 {
     DDS_DynamicData2 *impl = engineOf(self, __func__);
-    if (impl == nullptr) {
-        return noEngine(self);
-    }
-    const DDS_TypeCode *type = DDS_DynamicData2_get_type(impl);
-    DDS_ExtensibilityKind ext = DDS_TypeCode_extensibility_kind(type, nullptr);
-    DDS_UnsignedShort id = ext == DDS_MUTABLE_EXTENSIBILITY     ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE
-                           : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE
-                                                                 : VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
-    return DDS_DynamicData2_to_cdr_buffer(impl, buffer, length, id);
+    return impl != nullptr ? DDS_DynamicData2_to_cdr_buffer_ex(impl, buffer, length, representation) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *self, char *buffer, DDS_UnsignedLong *length)
+{
+    return DDS_DynamicData_to_cdr_buffer_ex(self, buffer, length, DDS_XCDR_DATA_REPRESENTATION);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other)

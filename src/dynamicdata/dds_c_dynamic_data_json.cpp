@@ -14,6 +14,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "json/json_parser.h"
 
 namespace {

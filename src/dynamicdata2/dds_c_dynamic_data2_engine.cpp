@@ -5,7 +5,7 @@
  * to the characters; a sequence slot holds a sequence member record, or for an optional sequence a
  * reference to one; any other optional member's slot holds a reference to its value; every other
  * member is inline. The interpreter callbacks and this file reach them the same way. */
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_layout.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
@@ -1211,6 +1211,12 @@ struct CycleWalk {
         bool ok = true;
         auto through = [&](const TC *child, bool inlineHeld) {
             if (inlineHeld) {
+                // A type held inline inside itself, even below a sequence (struct A { sequence<B>
+                // s; }; struct B { A a; }), has no finite layout: the layout gives the inner A a
+                // reference slot, which an inline member cannot use.
+                if (has(active, resolve(const_cast<TC *>(child)))) {
+                    return false;
+                }
                 return check(child, chain, depth + 1);
             }
             std::vector<const TC *> fresh;
@@ -1271,6 +1277,25 @@ bool isXcdr2(uint16_t id)
 bool validEncapsulation(uint16_t id)
 {
     return id <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE || isXcdr2(id);
+}
+
+constexpr DDS_UnsignedShort kInvalidEncapsulation = 0xFFFF;
+
+// The header of an encoding in the family and byte order of `id` that the type's extensibility
+// asks for (a parameter list for mutable types; XCDR2 delimits appendable types).
+uint16_t encapsulationFor(const TC *type, uint16_t id)
+{
+    uint16_t little = static_cast<uint16_t>(id & 1u);
+    DDS_ExtensibilityKind ext = DDS_TypeCode_extensibility_kind(type, nullptr);
+    if (isXcdr2(id)) {
+        return static_cast<uint16_t>((ext == DDS_MUTABLE_EXTENSIBILITY      ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE
+                                      : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_BE
+                                                                            : VOX_CDR_ENCAPSULATION_ID_CDR2_BE) |
+                                     little);
+    }
+    return static_cast<uint16_t>(
+            (ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE : VOX_CDR_ENCAPSULATION_ID_CDR_BE) |
+            little);
 }
 
 DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
@@ -1347,6 +1372,139 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
     return rc;
 }
 
+// Compares two samples of one type value by value over their layouts: primitives and
+// enumerations by their bytes (floating-point values by bit pattern), texts by their characters (a
+// missing text of a required member is empty, of an optional one absent), sequences by length and
+// elements, unions by discriminator and selected member, optional members by presence and value.
+// Unused bytes (a sequence's spare capacity, the branches a union does not select) are not read.
+class EqualWalk {
+public:
+    EqualWalk(Engine &a, Engine &b) : a_(a), b_(b) {}
+
+    bool value(TC *tc, char *va, char *vb, int depth)
+    {
+        tc = resolve(tc);
+        if (tc == nullptr || depth > kMaxDepth) {
+            return false;
+        }
+        DDS_TCKind kind = kindOf(tc);
+        uint32_t width = primitiveWidth(kind);
+        if (width != 0) {
+            return std::memcmp(va, vb, width) == 0;
+        }
+        if (isAggregate(kind)) {
+            std::vector<MemberRef> members;
+            if (!flatten(tc, members)) {
+                return false;
+            }
+            for (const MemberRef &ref : members) {
+                const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
+                uint32_t offset = ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset;
+                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (kind == DDS_TK_UNION) {
+            uint32_t at = tc->_sampleAccessInfo->memberAccessInfos[0].offset;
+            int64_t da = readDiscriminator(tc, va + at);
+            if (da != readDiscriminator(tc, vb + at)) {
+                return false;
+            }
+            int32_t selected = selectedBy(tc, da);
+            return selected < 0 ||
+                   slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1);
+        }
+        if (kind == DDS_TK_ARRAY) {
+            TC *element = resolve(tc->_typeCode);
+            uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
+            uint32_t stride = slotSize(element);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool slot(TC *type, char *ca, char *cb, uint32_t offset, const DDS_TypeCodeMember *member, bool optional,
+              int depth)
+    {
+        type = resolve(type);
+        DDS_TCKind kind = kindOf(type);
+        if (isText(kind)) {
+            bool wide = kind == DDS_TK_WSTRING;
+            uint32_t la = 0;
+            uint32_t lb = 0;
+            VOXXCdrMemberValue ta = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer(
+                                                   ca, &la, offset, nullptr, type, member, VOX_FALSE, a_.context())
+                                         : DDS_DynamicData2Interpreter_getStringValuePointer(
+                                                   ca, &la, offset, nullptr, type, member, VOX_FALSE, a_.context());
+            VOXXCdrMemberValue tb = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer(
+                                                   cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context())
+                                         : DDS_DynamicData2Interpreter_getStringValuePointer(
+                                                   cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context());
+            bool hasA = !ta.nil && ta.value != nullptr;
+            bool hasB = !tb.nil && tb.value != nullptr;
+            if (optional && hasA != hasB) {
+                return false;
+            }
+            size_t na = hasA ? textUnits(ta.value, wide) : 0;
+            size_t nb = hasB ? textUnits(tb.value, wide) : 0;
+            return na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+        }
+        if (kind == DDS_TK_SEQUENCE) {
+            const DDS_TypeCodeMember *holder = optional ? member : nullptr;
+            DDS_DynamicData2SequenceMember *sa =
+                    DDS_DynamicData2Interpreter_sequenceRecord(ca, offset, holder, 0, &a_.self()->_memoryManager);
+            DDS_DynamicData2SequenceMember *sb =
+                    DDS_DynamicData2Interpreter_sequenceRecord(cb, offset, holder, 0, &b_.self()->_memoryManager);
+            if (optional && (sa == nullptr) != (sb == nullptr)) {
+                return false;
+            }
+            uint32_t length = sa != nullptr ? sa->length : 0;
+            if (length != (sb != nullptr ? sb->length : 0)) {
+                return false;
+            }
+            if (length == 0) {
+                return true;
+            }
+            char *ea = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(sa, a_.self()->_memoryManager));
+            char *eb = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(sb, b_.self()->_memoryManager));
+            if (ea == nullptr || eb == nullptr || sa->member_size != sb->member_size) {
+                return false;
+            }
+            TC *element = resolve(type->_typeCode);
+            for (uint32_t i = 0; i < length; ++i) {
+                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (!optional) {
+            return value(type, ca + offset, cb + offset, depth);
+        }
+        VOXXCdrMemberValue pa = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+                ca, nullptr, offset, nullptr, type, member, VOX_FALSE, a_.context());
+        VOXXCdrMemberValue pb = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
+                cb, nullptr, offset, nullptr, type, member, VOX_FALSE, b_.context());
+        bool hasA = !pa.nil && pa.value != nullptr;
+        bool hasB = !pb.nil && pb.value != nullptr;
+        if (hasA != hasB) {
+            return false;
+        }
+        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth);
+    }
+
+    Engine &a_;
+    Engine &b_;
+};
+
 }  // namespace
 
 extern "C" {
@@ -1382,7 +1540,8 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     ok = ok && cycles.check(self->_type, chain, 0);
     if (!ok) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(resolve(const_cast<TC *>(type)))));
+                         DDS_TypeCodeSupport2_stringifyTypeKind(
+                                 self->_type != nullptr ? kindOf(self->_type) : DDS_TypeCode_kind(type, &ex)));
     }
     ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE;
     std::vector<const TC *> checked;
@@ -1489,13 +1648,13 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, 
     { \
         return getPrimitive(self, value, member_name, member_id, KIND, __func__); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
                                                        DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
                                                        const TYPE *values) \
     { \
         return setCollection(self, member_name, member_id, KIND, length, values, __func__); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, TYPE *values, \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
                                                        DDS_UnsignedLong *length, const char *member_name, \
                                                        DDS_DynamicDataMemberId member_id) \
     { \
@@ -1594,7 +1753,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
     return deserializeValue(e, place.type, target, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 **value,
+DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
     if (!checkSelf(self, member_id, __func__)) {
@@ -1627,16 +1786,32 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
     if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    DDS_DynamicData2 *result = DDS_DynamicData2_new(place.type, &self->_property);
+    if (value == self) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value (the sample itself)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The member's type as the caller's type code holds it, so that the value's type outlives self.
+    const DDS_TypeCode *memberType = nullptr;
+    if (DDS_DynamicData2_get_member_type(self, &memberType, member_name, member_id) != DDS_RETCODE_OK ||
+        memberType == nullptr) {
+        memberType = place.type;
+    }
+    DDS_DynamicData2 *result = DDS_DynamicData2_new(memberType, &value->_property);
     if (result == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "dynamic data object");
         return DDS_RETCODE_ERROR;
     }
     if (DDS_DynamicData2_from_cdr_buffer(result, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())) !=
         DDS_RETCODE_OK) {
         DDS_DynamicData2_delete(result);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "bound member");
         return DDS_RETCODE_ERROR;
     }
-    *value = result;
+    // The caller's engine takes the new type and values; its old ones go with the scratch engine.
+    std::swap(*value, *result);
+    value->_memoryContext.memory_manager_field = &value->_memoryManager;
+    result->_memoryContext.memory_manager_field = &result->_memoryManager;
+    DDS_DynamicData2_delete(result);
     return DDS_RETCODE_OK;
 }
 
@@ -1833,20 +2008,40 @@ DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const c
     return info.member_exists;
 }
 
-DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length,
-                                                DDS_UnsignedShort encapsulation_id)
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length)
+{
+    return DDS_DynamicData2_to_cdr_buffer_ex(self, buffer, length, DDS_XCDR_DATA_REPRESENTATION);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length,
+                                                   DDS_DataRepresentationId_t representation)
 {
     if (self == nullptr || length == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!validEncapsulation(encapsulation_id)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation_id");
+    DDS_UnsignedShort native = DDS_TypeCode_get_native_encapsulation(self->_userType, representation);
+    if (native == kInvalidEncapsulation) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DynamicData2_to_cdr_buffer_encapsulationI(self, buffer, length, encapsulationFor(self->_type, native));
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
+                                                               DDS_UnsignedLong *length,
+                                                               DDS_UnsignedShort encapsulation)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!validEncapsulation(encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     std::vector<char> bytes;
-    if (serializeValue(e, self->_type, self->_value, encapsulation_id, bytes) != DDS_RETCODE_OK) {
+    if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
         return DDS_RETCODE_ERROR;
     }
@@ -1856,8 +2051,8 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, ch
         return DDS_RETCODE_OK;
     }
     if (*length < needed) {
-        *length = needed;
-        return DDS_RETCODE_OUT_OF_RESOURCES;
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize into buffer (too small)");
+        return DDS_RETCODE_ERROR;
     }
     std::memcpy(buffer, bytes.data(), needed);
     *length = needed;
@@ -1927,16 +2122,10 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
     if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
         return DDS_BOOLEAN_FALSE;
     }
-    // The XCDR2 encoding is one per value (members in declaration order, no padding choices).
     Engine a(self);
     Engine b(other);
-    std::vector<char> left;
-    std::vector<char> right;
-    if (serializeValue(a, self->_type, self->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, left) != DDS_RETCODE_OK ||
-        serializeValue(b, other->_type, other->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, right) != DDS_RETCODE_OK) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    EqualWalk walk(a, b);
+    return walk.value(self->_type, self->_value, other->_value, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
@@ -2105,7 +2294,8 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
     return DDS_RETCODE_OK;
 }
 
-DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id)
+DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self, DDS_Boolean include_encapsulation,
+                                                      DDS_UnsignedShort encapsulation_id)
 {
     if (self == nullptr || !validEncapsulation(encapsulation_id)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -2113,8 +2303,44 @@ DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *se
         return 0;
     }
     Engine e(self);
-    return VOXXCdrInterpreter_getSerializedSampleSizeWithContext(&self->_programs, self->_value,
-                                                                 isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
+    uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(
+            &self->_programs, self->_value, isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
+    if (include_encapsulation) {
+        size = size <= 0x7FFFFFFBu ? size + 4u : 0u;
+    }
+    return size;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size,
+                                                                 DDS_Boolean include_encapsulation,
+                                                                 DDS_UnsignedShort encapsulation_id)
+{
+    if (self == nullptr || size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *size = DDS_TypeCode_get_cdr_serialized_sample_sizes(self->_userType, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
+                                                          DDS_BOOLEAN_FALSE, include_encapsulation, encapsulation_id,
+                                                          0, nullptr);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_estimated_max_buffer_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size)
+{
+    if (self == nullptr || size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_UnsignedLong largest = 0;
+    DDS_ReturnCode_t rc = DDS_DynamicData2_get_serialized_sample_max_size(self, &largest, DDS_BOOLEAN_FALSE,
+                                                                          VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "serialized sample max size");
+        return rc;
+    }
+    size_t needed = ZIZOInlineMemory_minManagerSizeToHoldBuffer(largest);
+    *size = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DDS_UnsignedLong>(needed);
+    return DDS_RETCODE_OK;
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
  * sample's inline memory (strings, optional members, optional sequences) or a sequence member
  * record. The core hands the interpreter context through unchanged; its memoryContext names the
  * sample's manager. A slot holds 0 exactly when nothing is behind it. */
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
 
 #include <cstring>
 

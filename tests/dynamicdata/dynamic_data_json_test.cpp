@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "redevadi.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "test_support.h"
 #include "../dynamicdata2/dynamic_data2_outer_type.h"
 
@@ -55,7 +56,7 @@ protected:
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "pair[1].s", 0, "p1"));
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[2].a", 0, 3));
         const DDS_Long numbers[] = {5, -6};
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 2, numbers));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(d, "numbers", 0, 2, numbers));
         if (branch == 0) {
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, -1));
         } else if (branch == 1) {
@@ -145,6 +146,17 @@ TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, nullptr, &length));
     std::vector<char> bytes(length);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(a, bytes.data(), &length));
+    // XCDR1, the parameter-list little-endian header of a mutable type; _ex gives XCDR2.
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(0, bytes[0]);
+    EXPECT_EQ(3, bytes[1]);
+    DDS_UnsignedLong length2 = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer_ex(a, nullptr, &length2, DDS_XCDR2_DATA_REPRESENTATION));
+    std::vector<char> bytes2(length2);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer_ex(a, bytes2.data(), &length2, DDS_XCDR2_DATA_REPRESENTATION));
+    EXPECT_EQ(11, bytes2[1]);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(b, bytes2.data(), length2));
+    EXPECT_TRUE(DDS_DynamicData_equal(a, b));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(b, bytes.data(), length));
     DDS_Long l = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(b, &l, "u.l", 0));

@@ -4,14 +4,16 @@
 // a structure branch), a dynamic sample filled through the setters serializes to the same bytes as
 // the equivalent plain sample in XCDR1 and XCDR2 and for every extensibility, and those bytes read
 // back into an equal sample. Then the member access rules and their refusals.
+#include <functional>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "redevadi.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
-#include "redevadi/dynamicdata2/dds_c_dynamic_data2_interpreter.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "cdr/cdr_interpreter.h"
@@ -142,12 +144,12 @@ protected:
     static Bytes dynamicBytes(const DDS_DynamicData2 *d, uint16_t encapsulation)
     {
         DDS_UnsignedLong length = 0;
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length, encapsulation));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, nullptr, &length, encapsulation));
         Bytes out(length);
         DDS_UnsignedLong shorter = length - 1;
-        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &shorter, encapsulation));
-        EXPECT_EQ(length, shorter);
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length, encapsulation));
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, out.data(), &shorter, encapsulation));
+        EXPECT_EQ(length - 1, shorter);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_encapsulationI(d, out.data(), &length, encapsulation));
         return out;
     }
 
@@ -165,7 +167,7 @@ protected:
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[1].a", 0, 21));  // grows to 2
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "list[0].s", 0, "l0"));
         const DDS_Long numbers[] = {1, -2, 3};
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(d, "numbers", 0, 3, numbers));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(d, "numbers", 0, 3, numbers));
         if (unionString) {
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "u.l", 0, 99));  // then switched away
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "branch"));
@@ -310,8 +312,21 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     DDS_String_free(text);
     // The union switched from l to str: l is not selected any more.
     EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0));
-    DDS_DynamicData2 *u = nullptr;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, &u, "u", 0));
+    // The caller's engine, here of the outer type, takes the member's type and value; an absent
+    // optional member leaves it as it was.
+    DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(d), nullptr);
+    ASSERT_NE(nullptr, u);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(u, "id", 0, 5));
+    DDS_DynamicData2 *initial = engine(DDS_DynamicData2_get_type(d));
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_complex_member(initial, u, "maybe", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(u, &l, "id", 0));
+    EXPECT_EQ(5, l);
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_get_complex_member(d, u, "id", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(d, u, "u", 0));
+    EXPECT_EQ(DDS_TK_UNION, DDS_DynamicData2_get_type_kind(u));
+    const DDS_TypeCode *memberType = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_type(d, &memberType, "u", 0));
+    EXPECT_EQ(memberType, DDS_DynamicData2_get_type(u));
     DDS_Long discriminator = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(u, &discriminator));
     EXPECT_EQ(2, discriminator);
@@ -335,7 +350,7 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     // Sequences: length and elements.
     DDS_Long numbers[4] = {};
     DDS_UnsignedLong length = 4;
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, numbers, &length, "numbers", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, numbers, &length, "numbers", 0));
     EXPECT_EQ(3u, length);
     EXPECT_EQ(-2, numbers[1]);
     // Clearing an optional member makes it absent again; clearing all resets every value.
@@ -356,8 +371,8 @@ TEST_F(Engine, CopyAndComplexMembers)
     EXPECT_FALSE(DDS_DynamicData2_equal(a, b));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(b, a));
     EXPECT_TRUE(DDS_DynamicData2_equal(a, b));
-    DDS_DynamicData2 *inner = nullptr;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, &inner, "pair[0]", 0));
+    DDS_DynamicData2 *inner = engine(tc);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(a, inner, "pair[0]", 0));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(inner, "a", 0, 1234));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "list[3]", 0, inner));  // grows to 4
     DDS_Long l = 0;
@@ -376,7 +391,6 @@ TEST_F(Engine, CopyAndComplexMembers)
     EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(b, "inner", 0, whole));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(b, &l, "inner.a", 0));
     EXPECT_EQ(5, l);
-    DDS_DynamicData2_delete(inner);
 }
 
 TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
@@ -409,9 +423,9 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
             {"string past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
              DDS_DynamicData2_set_string(d, "name", 0, longText.c_str())},
             {"sequence past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
-             DDS_DynamicData2_set_long_seq(d, "list", 0, 1, five)},
+             DDS_DynamicData2_set_long_array(d, "list", 0, 1, five)},
             {"array of the wrong length", DDS_RETCODE_ILLEGAL_OPERATION,
-             DDS_DynamicData2_set_long_seq(d, "pair", 0, 1, five)},
+             DDS_DynamicData2_set_long_array(d, "pair", 0, 1, five)},
             {"union member not selected", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0)},
             {"malformed path", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[x].a", 0, 1)},
             {"name of an element", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
@@ -689,9 +703,9 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "strs[0]", 0, "first"));
     const DDS_Long a[] = {1, 2, 3};
     const DDS_Long b[] = {-4};
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[1]", 0, 1, b));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "nested[0]", 0, 3, a));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_seq(full, "optseq", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "nested[1]", 0, 1, b));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "nested[0]", 0, 3, a));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(full, "optseq", 0, 3, a));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "optstr", 0, "here"));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(full, "optenum", 0, 1));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(full, "names[1]", 0, "mid"));
@@ -712,7 +726,7 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
         DDS_String_free(s);
         DDS_Long out[4] = {};
         DDS_UnsignedLong n = 4;
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(back, out, &n, "nested[0]", 0));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(back, out, &n, "nested[0]", 0));
         EXPECT_EQ(3u, n);
         EXPECT_EQ(3, out[2]);
         // Read the smaller sample over it: every reference-held value follows.
@@ -818,7 +832,8 @@ TEST_F(Engine, MemberQueriesAndClearing)
     EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, "pair[0]", 0));
     // The serialized size is the encoding without its header.
     Bytes bytes = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
-    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_FALSE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+    EXPECT_EQ(bytes.size(), DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
     // Clearing a member gives its initial value; clearing the non-key members keeps the key.
     DDS_Long l = 0;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "u", 0));
@@ -826,7 +841,7 @@ TEST_F(Engine, MemberQueriesAndClearing)
     EXPECT_EQ(0, l);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_member(d, "numbers", 0));
     DDS_UnsignedLong n = 0;
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_seq(d, nullptr, &n, "numbers", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, nullptr, &n, "numbers", 0));
     EXPECT_EQ(0u, n);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_nonkey_members(d));
     DDS_DynamicData2 *fresh = engine(tc);
@@ -866,3 +881,121 @@ TEST_F(MoreKinds, ElementCountsBeyondTheInputAreRefused)
 }
 
 }  // namespace
+
+TEST_F(Engine, EqualityComparesValuesNotEncodings)
+{
+    DDS_TypeCode *tc = outerType(DDS_MUTABLE_EXTENSIBILITY);
+    DDS_DynamicData2 *a = engine(tc);
+    DDS_DynamicData2 *b = engine(tc);
+    DDS_Long five[] = {5, 5, 5, 5, 5};
+    DDS_Long one[] = {1};
+    struct Case {
+        const char *what;
+        bool equal;
+        std::function<void(DDS_DynamicData2 *, DDS_DynamicData2 *)> change;
+    };
+    const Case cases[] = {
+        {"an absent optional member against one present with its initial value", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "opt", 0, 0)); }},
+        {"an optional structure present in both with equal values", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "maybe.a", 0, 3));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "maybe.a", 0, 3));
+         }},
+        {"the same union member selected by two of its labels", false,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(x, "u.str", 0, "t"));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(y, "u.str", 0, "t"));
+             DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(y), nullptr);
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(y, u, "u", 0));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 4));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(y, "u", 0, u));
+             DDS_DynamicData2_delete(u);
+         }},
+        {"a union that left a branch and came back to the one the other holds", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(x, "u.l", 0, 8));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "u.in.a", 0, 99));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(y, "u.l", 0, 8));
+         }},
+        {"a sequence grown then shortened against one set to the same elements", true,
+         [&](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(x, "numbers", 0, 5, five));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(x, "numbers", 0, 1, one));
+             ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(y, "numbers", 0, 1, one));
+         }},
+        {"a required string set to empty against one never set", true,
+         [](DDS_DynamicData2 *x, DDS_DynamicData2 *) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(x, "name", 0, "")); }},
+        {"0.0 against -0.0", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(y, "d", 0, -0.0)); }},
+        {"one element of an array of structures", false,
+         [](DDS_DynamicData2 *, DDS_DynamicData2 *y) { ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(y, "pair[1].s", 0, "x")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(a));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clear_all_members(b));
+        ASSERT_TRUE(DDS_DynamicData2_equal(a, b));
+        c.change(a, b);
+        EXPECT_EQ(c.equal, DDS_DynamicData2_equal(a, b) != 0);
+        EXPECT_EQ(c.equal, DDS_DynamicData2_equal(b, a) != 0);
+    }
+}
+
+TEST_F(Engine, SerializesByDataRepresentation)
+{
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE("extensibility " + std::to_string(ext));
+        DDS_TypeCode *tc = outerType(ext);
+        DDS_DynamicData2 *d = engine(tc);
+        fill(d, true);
+        const struct {
+            DDS_DataRepresentationId_t representation;
+            uint16_t encapsulation;
+        } rows[] = {
+                {DDS_XCDR_DATA_REPRESENTATION,
+                 static_cast<uint16_t>(ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE
+                                                                        : VOX_CDR_ENCAPSULATION_ID_CDR_LE)},
+                {DDS_XCDR2_DATA_REPRESENTATION,
+                 static_cast<uint16_t>(ext == DDS_MUTABLE_EXTENSIBILITY      ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE
+                                       : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE
+                                                                             : VOX_CDR_ENCAPSULATION_ID_CDR2_LE)},
+        };
+        for (const auto &row : rows) {
+            SCOPED_TRACE("representation " + std::to_string(row.representation));
+            DDS_UnsignedLong length = 0;
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, row.representation));
+            Bytes out(length + 8, '\x55');
+            DDS_UnsignedLong shorter = length - 1;
+            EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer_ex(d, out.data(), &shorter, row.representation));
+            DDS_UnsignedLong room = static_cast<DDS_UnsignedLong>(out.size());
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_ex(d, out.data(), &room, row.representation));
+            EXPECT_EQ(length, room);
+            out.resize(room);
+            EXPECT_EQ(dynamicBytes(d, row.encapsulation), out);
+            DDS_DynamicData2 *back = engine(tc);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, out.data(), room));
+            EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+        }
+        // to_cdr_buffer is XCDR1.
+        DDS_UnsignedLong length = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length));
+        Bytes out(length);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, out.data(), &length));
+        EXPECT_EQ(dynamicBytes(d, rows[0].encapsulation), out);
+        // The bound: the type holds an unbounded sequence and string, so the answer is the
+        // unbounded mark; the estimated memory can hold such a sample.
+        DDS_UnsignedLong bound = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_serialized_sample_max_size(d, &bound, DDS_BOOLEAN_TRUE,
+                                                                                  VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+        EXPECT_EQ(0x7ffffbffu, bound);
+        DDS_UnsignedLong estimate = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_estimated_max_buffer_size(d, &estimate));
+        EXPECT_GE(estimate, 0x7ffffbffu);
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_estimated_max_buffer_size(d, nullptr));
+        // An unknown representation, and missing arguments.
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, 1));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, nullptr, 0));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(nullptr, nullptr, &length, 0));
+    }
+}

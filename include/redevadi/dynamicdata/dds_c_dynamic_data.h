@@ -78,10 +78,14 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_member_info(DDS_DynamicData *
                                                                const char *member_name,
                                                                DDS_DynamicDataMemberId member_id);
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_member_count(DDS_DynamicData *self);
-/* The CDR form (encapsulation header first) in XCDR2 little endian, plain, delimited or parameter
- * list by the type's extensibility; with a NULL buffer *length receives the size. */
+/* The CDR form (encapsulation header first) in XCDR1 (to_cdr_buffer) or in the representation
+ * given, little endian, plain, delimited or parameter list by the type's extensibility; with a NULL
+ * buffer *length receives the size. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *self, char *buffer,
                                                              DDS_UnsignedLong *length);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer_ex(DDS_DynamicData *self, char *buffer,
+                                                                DDS_UnsignedLong *length,
+                                                                DDS_DataRepresentationId_t representation);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,

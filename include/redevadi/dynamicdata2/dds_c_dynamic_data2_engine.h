@@ -12,6 +12,7 @@
 
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/typecode/dds_c_typecode.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
 
@@ -41,8 +42,6 @@ DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
 DDSCDllExport void DDS_DynamicData2_delete(DDS_DynamicData2 *self);
 DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self);
 DDSCDllExport DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self);
-/* The engine's own laid-out, in-memory copy of the type (aliases followed), owned by the engine. */
-DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self);
 /* Every member back to its initial value. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self);
 /* An optional member becomes absent (also a member of an optional type reached by a path). */
@@ -60,10 +59,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(
     DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, \
                                                                const char *member_name, \
                                                                DDS_DynamicDataMemberId member_id); \
-    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
                                                                      DDS_DynamicDataMemberId member_id, \
                                                                      DDS_UnsignedLong length, const TYPE *values); \
-    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, TYPE *values, \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
                                                                      DDS_UnsignedLong *length, \
                                                                      const char *member_name, \
                                                                      DDS_DynamicDataMemberId member_id);
@@ -82,7 +81,7 @@ DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(wchar, DDS_Wchar)
 DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longdouble, DDS_LongDouble)
 #undef DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS
 
-/* The _seq accessors serve sequences and arrays of that element kind (an enumeration: long and
+/* The _array accessors serve sequences and arrays of that element kind (an enumeration: long and
  * unsigned long). A sequence takes the length given (within its bound), an array exactly its
  * element count. The getter's *length is the capacity of `values` in, the element count out; a
  * capacity too small gives PRECONDITION_NOT_MET with the count needed in *length. */
@@ -107,22 +106,17 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicDat
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                                    DDS_DynamicDataMemberId member_id,
                                                                    const DDS_DynamicData2 *value);
-/* *value receives a new engine of the member's type (delete it with DDS_DynamicData2_delete). */
+/* Copies the member into the caller's engine, which takes the member's type (its previous type
+ * and values are dropped); an unset optional member or a union member that is not selected gives
+ * NO_DATA and leaves `value` as it was. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self,
-                                                                   DDS_DynamicData2 **value, const char *member_name,
+                                                                   DDS_DynamicData2 *value, const char *member_name,
                                                                    DDS_DynamicDataMemberId member_id);
 
 /* Unions: the discriminator as a 32-bit value. Setting it to a value that selects another member
  * gives that member its initial value (none selected: no member has a value). */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value);
-/* The same for the union member a name or path designates (NULL or "": the sample itself). */
-DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self,
-                                                                         const char *member_name, DDS_Long value);
-/* A sequence member's length: new elements take their initial value, dropped ones are released. */
-DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
-                                                                    DDS_DynamicDataMemberId member_id,
-                                                                    DDS_UnsignedLong length);
 
 /* Queries. */
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self);
@@ -154,30 +148,41 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *s
                                                              DDS_DynamicDataMemberId member_id);
 /* Every member that is not a key back to its initial value. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self);
-/* Size of the sample's encoding in that encapsulation, the 4-byte encapsulation header excluded;
- * 0 when it cannot be serialized. */
+/* Size of the sample's encoding in that encapsulation (see below), with the 4-byte encapsulation
+ * header when include_encapsulation is set; 0 when it cannot be serialized. */
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *self,
+                                                                    DDS_Boolean include_encapsulation,
                                                                     DDS_UnsignedShort encapsulation_id);
+
+/* The largest serialized size of any sample of the type in that encapsulation (0x7ffffbff when
+ * unbounded), with the header when include_encapsulation is set. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_DynamicData2 *self,
+                                                                               DDS_UnsignedLong *size,
+                                                                               DDS_Boolean include_encapsulation,
+                                                                               DDS_UnsignedShort encapsulation_id);
+/* The size of an inline memory able to hold the XCDR2 encoding of the largest sample. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_estimated_max_buffer_size(const DDS_DynamicData2 *self,
+                                                                              DDS_UnsignedLong *size);
 
 /* Copy and equality: other must be of an equal type. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other);
 
-/* CDR form: the encapsulation header (`encapsulation_id`: 0/1 XCDR1, 2/3 XCDR1 parameter list, 6 to
- * 11 XCDR2 plain/delimited/parameter list, even big endian, odd little endian; the type's
- * extensibility decides the body) followed by the body. With a NULL buffer *length receives the
- * size; a smaller *length gives OUT_OF_RESOURCES and the size. */
+/* CDR form: the 4-byte encapsulation header followed by the body, in the type's native (here
+ * little-endian) encapsulation for `representation`: DDS_XCDR_DATA_REPRESENTATION (0) gives XCDR1,
+ * DDS_XCDR2_DATA_REPRESENTATION (2) XCDR2, DDS_AUTO_DATA_REPRESENTATION (-1) the one the type
+ * allows first; a representation the type does not allow gives BAD_PARAMETER. With a NULL buffer
+ * *length receives the exact size; otherwise *length is the capacity in and the bytes written out,
+ * and a buffer too small gives ERROR. to_cdr_buffer uses XCDR1. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer,
-                                                              DDS_UnsignedLong *length,
-                                                              DDS_UnsignedShort encapsulation_id);
+                                                              DDS_UnsignedLong *length);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self, char *buffer,
+                                                                 DDS_UnsignedLong *length,
+                                                                 DDS_DataRepresentationId_t representation);
 /* Replaces the values with those of an encapsulated sample; bytes that do not encode a sample of
  * the type give BAD_PARAMETER and leave the sample as it was. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer,
                                                                 DDS_UnsignedLong length);
-/* The key hash of the sample (16 octets) for the encapsulation. */
-DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
-                                                                 DDS_UnsignedShort encapsulation_id,
-                                                                 DDS_Octet key_hash[16]);
 
 DDS_EXTERN_C_END
 

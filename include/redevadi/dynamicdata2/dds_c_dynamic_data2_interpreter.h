@@ -20,10 +20,6 @@ struct DDS_DynamicData2MemoryContext {
 
 DDS_EXTERN_C_BEGIN
 
-/* The interpreter context for one call over a sample whose memory the context names. */
-DDSCDllExport void DDS_DynamicData2Interpreter_initializeContext(
-        struct VOXXCdrProgramContext *context, struct DDS_DynamicData2MemoryContext *memory);
-
 DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_getStringValuePointer(
         void *container, uint32_t *length, uint32_t offset, void *reserved, DDS_TypeCode *type,
         const DDS_TypeCodeMember *member, VOXBoolean allocate, void *context);
@@ -53,12 +49,6 @@ DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceM
         const DDS_TypeCodeMember *member, void *context, uint32_t elementSize);
 DDSCDllExport void DDS_DynamicData2Interpreter_finalizeSequence(
         void *container, uint32_t offset, const DDS_TypeCodeMember *member, VOXBoolean release, void *context);
-
-/* The record of the sequence in a slot: inline, or behind the slot's reference for an optional
- * member (created when `allocate`). NULL when there is none. */
-DDSCDllExport struct DDS_DynamicData2SequenceMember *DDS_DynamicData2Interpreter_sequenceRecord(
-        void *container, uint32_t offset, const DDS_TypeCodeMember *member, DDS_Boolean allocate,
-        struct ZIZOInlineMemory **manager);
 
 DDS_EXTERN_C_END
 

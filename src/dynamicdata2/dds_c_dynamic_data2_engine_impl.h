@@ -1,0 +1,34 @@
+/* Engine operations used inside the library only (the JSON reader, the public handle, the type
+ * plug-in) and by its tests: no installed header declares them. */
+#ifndef dynamicdata2_dds_c_dynamic_data2_engine_impl_h
+#define dynamicdata2_dds_c_dynamic_data2_engine_impl_h
+
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
+
+DDS_EXTERN_C_BEGIN
+
+/* The engine's own laid-out, in-memory copy of the type (aliases followed), owned by the engine. */
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self);
+
+/* Sets the discriminator of the union member a name or path designates (NULL or "": the sample
+ * itself). A value that selects another member gives that member its initial value. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self, const char *member_name,
+                                                           DDS_Long value);
+
+/* A sequence member's length: new elements take their initial value, dropped ones are released. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
+                                                      DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length);
+
+/* The key hash of the sample (16 octets) for the encapsulation. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id,
+                                                   DDS_Octet key_hash[16]);
+
+/* to_cdr_buffer_ex with the encapsulation id given (0 to 3 XCDR1, 6 to 11 XCDR2; even big endian,
+ * odd little endian) instead of the type's native one for a representation. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
+                                                               DDS_UnsignedLong *length,
+                                                               DDS_UnsignedShort encapsulation);
+
+DDS_EXTERN_C_END
+
+#endif
