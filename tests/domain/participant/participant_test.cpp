@@ -49,10 +49,11 @@ struct Footprint {
 };
 
 // Thread and descriptor counts settle once the threads of a deleted participant have been
-// joined; wait for that (bounded) before comparing.
+// joined; wait for that (bounded) before comparing. A joined thread can still be listed for a
+// moment, also when `before` was taken, so fewer threads than then is as good as the same.
 void expectNothingLeft(const Footprint &before)
 {
-    EXPECT_TRUE(waitUntil([&] { return Footprint().threads == before.threads; }))
+    EXPECT_TRUE(waitUntil([&] { return Footprint().threads <= before.threads; }))
             << "threads: " << Footprint().threads << " now, " << before.threads << " before";
     const Footprint after;
     EXPECT_EQ(before.blocks, after.blocks) << "heap blocks left";
