@@ -39,6 +39,11 @@ int32_t benchDomain()
  * participants in this process). Discovery runs over UDP in every case. */
 int g_path = 0;
 
+/* How long the UDP receive threads poll for the next datagram before blocking: set for the
+ * ping-pong runs (request/reply latency; 30 us unless BENCH_POLL_US says otherwise, 0 for
+ * none), off for the throughput runs. */
+std::chrono::microseconds g_receivePollTime{0};
+
 /* Segment prefix of this benchmark run, fixed before any fork so that both processes share it. */
 const std::string g_segmentPrefix = "rdvbench" + std::to_string(getpid());
 
@@ -57,6 +62,7 @@ ParticipantConfig loopbackConfig(int32_t domain)
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.udpv4Property.receiveSocketBufferSize = 8 << 20;
     config.udpv4Property.sendSocketBufferSize = 8 << 20;
+    config.udpv4Property.receivePollTime = g_receivePollTime;
     config.multicast = false;
     config.initialPeers = {"127.0.0.1"};
     config.announcementPeriod = 200ms;
@@ -316,6 +322,8 @@ void BM_PingPong(benchmark::State &state)
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool keepAll = state.range(1) != 0;
     g_path = static_cast<int>(state.range(2));
+    const char *poll = std::getenv("BENCH_POLL_US");
+    g_receivePollTime = std::chrono::microseconds(poll != nullptr ? std::atoi(poll) : 30);
     constexpr uint64_t kRounds = 20000;
     const int32_t domain = benchDomain();
     std::unique_ptr<Child> child;
@@ -365,6 +373,7 @@ void BM_Throughput(benchmark::State &state)
     const bool keepAll = state.range(1) != 0;
     const bool packed = state.range(2) != 0;
     g_path = static_cast<int>(state.range(3));
+    g_receivePollTime = std::chrono::microseconds(0);
     const int32_t domain = benchDomain();
     std::unique_ptr<Child> child;
     Counter localCounter;

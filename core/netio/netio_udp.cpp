@@ -7,6 +7,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -211,8 +213,9 @@ class UdpTransport;
 class UdpReceiveResource final : public ReceiveResource {
 public:
     UdpReceiveResource(Fd fd, Locator locator, ReceiveListener *listener, std::size_t bufferSize,
-                       UdpTransport *owner)
-        : fd_(std::move(fd)), locator_(locator), listener_(listener), bufferSize_(bufferSize), owner_(owner)
+                       UdpTransport *owner, std::chrono::microseconds pollTime)
+        : fd_(std::move(fd)), locator_(locator), listener_(listener), bufferSize_(bufferSize), owner_(owner),
+          pollTime_(pollTime)
     {
     }
     ~UdpReceiveResource() override { stop(); }
@@ -246,6 +249,7 @@ private:
     ReceiveListener *listener_;
     std::size_t bufferSize_;
     UdpTransport *owner_;
+    std::chrono::microseconds pollTime_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -387,7 +391,8 @@ public:
         timeval timeout{0, kReceiveTimeoutMs * 1000};
         (void) setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
-                                                             property_.messageSizeMax + 1, this);
+                                                             property_.messageSizeMax + 1, this,
+                                                             property_.receivePollTime);
         resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
         return resource;
     }
@@ -603,7 +608,11 @@ void UdpReceiveResource::run()
      * takes whatever else is queued already without waiting (MSG_WAITFORONE), so a lone
      * datagram is handed on as soon as it arrives and a burst costs one system call per batch.
      * Each datagram is parsed in place in its buffer. The buffers are not initialized: the
-     * pages a datagram never reaches are never touched. */
+     * pages a datagram never reaches are never touched.
+     * After handing datagrams on, the thread looks for more without blocking for up to pollTime_,
+     * yielding its processor between looks (so that a peer on the same processor can answer),
+     * and blocks only when none came: a reply or the rest of a burst is then taken without a
+     * wake-up of this thread. */
     const std::size_t slot = bufferSize_;
     std::unique_ptr<uint8_t[]> buffers(new uint8_t[slot * kReceiveBatch]);
     sockaddr_storage from[kReceiveBatch];
@@ -618,14 +627,20 @@ void UdpReceiveResource::run()
         msgs[i].msg_hdr.msg_iovlen = 1;
     }
     unsigned used = kReceiveBatch;  // entries the last call may have changed
-    while (!stop_.load(std::memory_order_acquire)) {
+    const auto receive = [&](int flags) {
         for (unsigned i = 0; i < used; ++i) {
             msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
             msgs[i].msg_hdr.msg_flags = 0;
             msgs[i].msg_len = 0;
         }
-        const int count = ::recvmmsg(fd_.get(), msgs, kReceiveBatch, MSG_WAITFORONE, nullptr);
-        used = count > 0 ? std::min(static_cast<unsigned>(count) + 1, kReceiveBatch) : 1;
+        const int got = ::recvmmsg(fd_.get(), msgs, kReceiveBatch, flags, nullptr);
+        used = got > 0 ? std::min(static_cast<unsigned>(got) + 1, kReceiveBatch) : 1;
+        return got;
+    };
+    int polled = 0;  // datagrams the last poll took, not handed on yet
+    while (!stop_.load(std::memory_order_acquire)) {
+        const int count = polled > 0 ? polled : receive(MSG_WAITFORONE);
+        polled = 0;
         if (count <= 0 || stop_.load(std::memory_order_acquire)) {
             continue;  // timeout, interruption, or the socket was shut down to stop us
         }
@@ -640,6 +655,17 @@ void UdpReceiveResource::run()
                 continue;
             }
             listener_->onDatagram(static_cast<const uint8_t *>(iov[i].iov_base), n, fromSockaddr(from[i]), locator_);
+        }
+        if (pollTime_.count() > 0) {
+            const auto until = std::chrono::steady_clock::now() + pollTime_;
+            while (!stop_.load(std::memory_order_acquire)) {
+                polled = receive(MSG_DONTWAIT);
+                if (polled > 0 || std::chrono::steady_clock::now() >= until) {
+                    break;
+                }
+                sched_yield();
+            }
+            polled = std::max(polled, 0);
         }
     }
 }

@@ -2,6 +2,7 @@
 #ifndef daduvoriraz_netio_udp_h
 #define daduvoriraz_netio_udp_h
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ struct UdpTransportProperty {
      * pseudo-random sequence seeded with dropSeed. 0 switches the hook off. */
     unsigned dropPermille = 0;
     uint32_t dropSeed = 1;
+    /* How long a receive thread keeps looking for the next datagram, without blocking and giving
+     * its processor away between looks, after it has handed datagrams on, before it blocks. A
+     * reply that comes within it is taken without a thread wake-up, which on a busy or virtual
+     * machine costs tens of microseconds; an idle thread does not poll. 0 (the default): block
+     * at once. For request/reply latency: it cost half the throughput of a writer that waits
+     * for acknowledgments (keep-all history) on a loaded machine, so it is off by default. */
+    std::chrono::microseconds receivePollTime{0};
     /* Prefix of the receive threads' names (at most 8 characters are kept). */
     std::string threadNamePrefix = "rR";
 };

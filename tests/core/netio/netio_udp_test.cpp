@@ -120,11 +120,14 @@ TEST(UdpTransport, LargestDatagramArrivesWhole)
 
 /* Datagrams that queue up while the receive thread is busy are taken off the socket several at a
  * time: each still arrives whole, in order, in its own buffer; one longer than the transport's
- * largest message is counted as truncated and not handed on. */
-TEST(UdpTransport, QueuedDatagramsArriveWholeAndInOrder)
+ * largest message is counted as truncated and not handed on. The same whether the receive
+ * thread blocks at once after handing datagrams on or first polls for more (a poll far longer
+ * than the test still ends when the port is closed). */
+static void checkQueuedDatagrams(std::chrono::microseconds pollTime)
 {
     UdpTransportProperty property = loopbackProperty("127.0.0.1");
     property.messageSizeMax = 2000;
+    property.receivePollTime = pollTime;
     auto transport = createUdpv4Transport(property);
     ASSERT_NE(nullptr, transport);
 
@@ -191,6 +194,15 @@ TEST(UdpTransport, QueuedDatagramsArriveWholeAndInOrder)
     const auto stats = transport->statistics();
     EXPECT_EQ(kCount, stats.datagramsReceived);
     EXPECT_EQ(1u, stats.datagramsTruncated);
+}
+
+TEST(UdpTransport, QueuedDatagramsArriveWholeAndInOrder)
+{
+    for (const auto pollTime : {std::chrono::microseconds(0), std::chrono::microseconds(10),
+                                std::chrono::microseconds(std::chrono::minutes(10))}) {
+        SCOPED_TRACE("receive poll " + std::to_string(pollTime.count()) + " us");
+        checkQueuedDatagrams(pollTime);
+    }
 }
 
 TEST(UdpTransport, DropHookDropsAReproducibleShare)
