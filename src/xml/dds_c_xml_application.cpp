@@ -14,19 +14,11 @@
 
 namespace {
 
+using ddsxml::allocate;
+using ddsxml::nothingOnEnd;
+using ddsxml::nothingOnStart;
+using ddsxml::plainDelete;
 using ddsxml::tagIs;
-
-template <typename T>
-T *allocate(DDS_XMLContext *context)
-{
-    T *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, T)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(T)));
-        context->error = 1;
-        return nullptr;
-    }
-    return self;
-}
 
 void freeText(char **text)
 {
@@ -174,22 +166,6 @@ DDS_XMLObject *libraryNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, con
         return nullptr;
     }
     return &self->base;
-}
-
-void plainDelete(DDS_XMLObject *object)
-{
-    if (object != nullptr) {
-        VOXXMLObject_finalize(object);
-        VOXOsapiHeap_freeStructure(object);
-    }
-}
-
-void nothingOnStart(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
-{
-}
-
-void nothingOnEnd(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *)
-{
 }
 
 // ---- domain ------------------------------------------------------------------------------------
