@@ -23,16 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/* Each test process uses a domain of its own, so that test processes running at the same time
- * do not see each other. */
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 ParticipantConfig loopbackConfig()
 {
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(testDomain());
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
     config.leaseCheckPeriod = 50ms;
     return config;
 }
@@ -152,9 +145,9 @@ TEST(Participant, IndexesArePickedInOrderAndAFixedIndexIsExclusive)
     EXPECT_NE(a->participantIndex(), b->participantIndex());
     EXPECT_NE(a->guidPrefix(), b->guidPrefix());
     ASSERT_EQ(1u, a->metatrafficUnicastLocators().size());
-    EXPECT_EQ(netio::metatrafficUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+    EXPECT_EQ(netio::metatrafficUnicastPort(netio::kInteroperableWellKnownPorts, testsupport::processDomain(), a->participantIndex()),
               a->metatrafficUnicastLocators()[0].port);
-    EXPECT_EQ(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+    EXPECT_EQ(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, testsupport::processDomain(), a->participantIndex()),
               a->defaultUnicastLocators()[0].port);
 
     ParticipantConfig fixed = loopbackConfig();
@@ -179,7 +172,7 @@ TEST(Participant, DiscoverOverUnicastPeersAndSeeTheLeaveAtOnce)
             found = true;
             EXPECT_EQ(b->metatrafficUnicastLocators(), remote.metatrafficUnicast);
             EXPECT_EQ(b->defaultUnicastLocators(), remote.defaultUnicast);
-            EXPECT_EQ(static_cast<uint32_t>(testDomain()), remote.domainId);
+            EXPECT_EQ(static_cast<uint32_t>(testsupport::processDomain()), remote.domainId);
             EXPECT_EQ(kVendorIdOwn, remote.vendorId);
         }
     }

@@ -23,16 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 // Loopback only, no peers and no multicast: a participant finds others only through the peers it
 // is given. Periodic announcements are far apart, so that what is checked comes from the peers.
 ParticipantConfig quietConfig()
 {
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(testDomain());
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
     config.initialPeers.clear();
     config.announcementPeriod = std::chrono::hours(1);
     config.endpointDiscovery = false;
@@ -160,8 +155,8 @@ TEST(EnginePeers, AutomaticIndexesGoFromZeroUpPastHeldPorts)
 {
     const netio::WellKnownPorts &ports = netio::kInteroperableWellKnownPorts;
     // Index 0's metatraffic unicast port and index 2's user unicast port are held elsewhere.
-    HeldPort meta0(static_cast<uint16_t>(netio::metatrafficUnicastPort(ports, testDomain(), 0)));
-    HeldPort user2(static_cast<uint16_t>(netio::userUnicastPort(ports, testDomain(), 2)));
+    HeldPort meta0(static_cast<uint16_t>(netio::metatrafficUnicastPort(ports, testsupport::processDomain(), 0)));
+    HeldPort user2(static_cast<uint16_t>(netio::userUnicastPort(ports, testsupport::processDomain(), 2)));
     ASSERT_TRUE(meta0.bound());
     ASSERT_TRUE(user2.bound());
     testsupport::LogCapture log;  // the ports tried and refused are logged
