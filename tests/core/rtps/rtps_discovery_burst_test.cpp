@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "event/event_thread.h"
+#include "private_network.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_participant.h"
@@ -345,23 +346,7 @@ TEST(DiscoveryBurst, AReaderThatWantsHistoryTellsANewWriterAtOnce)
 
 namespace {
 
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
+using testsupport::enterPrivateNetwork;
 
 /* A fake remote participant: a UDP socket on loopback that announces itself (participant
  * discovery only) and counts the announcements it receives. */

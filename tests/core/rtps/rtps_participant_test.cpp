@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "private_network.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "test_support.h"
@@ -78,23 +79,7 @@ private:
     std::vector<std::pair<Guid, bool>> lost_;
 };
 
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
+using testsupport::enterPrivateNetwork;
 
 }  // namespace
 
