@@ -15,6 +15,7 @@
 namespace {
 
 using ddsxml::allocate;
+using ddsxml::newNamedElement;
 using ddsxml::nothingOnEnd;
 using ddsxml::nothingOnStart;
 using ddsxml::plainDelete;
@@ -274,14 +275,8 @@ void registerTypeOnEnd(DDS_XMLObject *object, const char *tag, const char *text,
 DDS_XMLObject *topicNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLTopic_new";
-    auto *self = allocate<DDS_XMLTopic>(context);
+    auto *self = newNamedElement<DDS_XMLTopic>(METHOD, "XML Topic object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML Topic object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     const char *registerTypeRef = VOXXMLHelper_getAttribute(attr, "register_type_ref");
@@ -437,15 +432,10 @@ DDS_XMLObject *groupNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const
 {
     const bool publisher = std::strcmp(cls->tagName, "publisher") == 0;
     const char *METHOD = publisher ? "DDS_XMLPublisher_new" : "DDS_XMLSubscriber_new";
-    auto *self = allocate<DDS_XMLPublisher>(context);  // the subscriber has the same layout
+    // The subscriber has the same layout.
+    auto *self = newNamedElement<DDS_XMLPublisher>(
+            METHOD, publisher ? "XML Publisher object" : "XML Subscriber object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s,
-                            publisher ? "XML Publisher object" : "XML Subscriber object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     if (!readMultiplicity(METHOD, attr, &self->multiplicity, context)) {
@@ -491,14 +481,8 @@ template <typename T>
 T *endpointNew(const char *method, const char *what, DDS_XMLExtensionClass *cls, DDS_XMLObject *parent,
                const char **attr, DDS_XMLContext *context)
 {
-    T *self = allocate<T>(context);
+    T *self = newNamedElement<T>(method, what, cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, what);
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     auto fail = [&]() -> T * {

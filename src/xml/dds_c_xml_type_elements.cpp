@@ -13,6 +13,7 @@
 namespace {
 
 using ddsxml::allocate;
+using ddsxml::newNamedElement;
 using ddsxml::nothingOnEnd;
 using ddsxml::nothingOnStart;
 using ddsxml::plainDelete;
@@ -58,14 +59,8 @@ void deleteTypeCodeElement(DDS_XMLObject *object)
 DDS_XMLObject *moduleNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLModule_new";
-    auto *self = allocate<DDS_XMLModule>(context);
+    auto *self = newNamedElement<DDS_XMLModule>(METHOD, "XML module object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML module object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     DDS_XMLModule *module = ddsxml::parentModule(parent);
@@ -850,14 +845,8 @@ void constFree(DDS_XMLConst *self)
 DDS_XMLObject *constNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLConst_new";
-    auto *self = allocate<DDS_XMLConst>(context);
+    auto *self = newNamedElement<DDS_XMLConst>(METHOD, "XML const object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        VOXOsapiHeap_freeStructure(self);
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML const object");
-        context->error = 1;
         return nullptr;
     }
     auto fail = [&]() -> DDS_XMLObject * {

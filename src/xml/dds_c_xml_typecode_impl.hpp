@@ -66,6 +66,26 @@ T *allocate(DDS_XMLContext *context)
     return self;
 }
 
+// A new element record with its base object made, named by the element's name attribute and
+// without a base: NULL when either fails, logged as method's failure to make `what`, with the
+// context's error flagged.
+template <typename T>
+T *newNamedElement(const char *method, const char *what, DDS_XMLExtensionClass *cls, DDS_XMLObject *parent,
+                   const char **attr, DDS_XMLContext *context)
+{
+    T *self = allocate<T>(context);
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, what);
+        VOXOsapiHeap_freeStructure(self);
+        context->error = 1;
+        return nullptr;
+    }
+    return self;
+}
+
 // Element callbacks of the classes whose elements do nothing when a child starts or when they end,
 // and the delete of an element whose record owns nothing beyond its base object.
 inline void nothingOnStart(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
