@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 namespace testsupport {
 
@@ -31,6 +32,23 @@ inline bool enterPrivateNetwork()
     ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
     close(fd);
     return ok;
+}
+
+/* Runs body on a thread of its own moved into a private network: the namespace belongs to that
+ * thread only, so sockets body makes stay in it. False, without running body, when namespaces are
+ * not available. */
+template <typename Body>
+bool runInPrivateNetwork(Body body)
+{
+    bool entered = false;
+    std::thread worker([&] {
+        entered = enterPrivateNetwork();
+        if (entered) {
+            body();
+        }
+    });
+    worker.join();
+    return entered;
 }
 
 }  // namespace testsupport

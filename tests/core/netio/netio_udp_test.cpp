@@ -314,13 +314,7 @@ using testsupport::enterPrivateNetwork;
 
 TEST(UdpTransport, MulticastInsidePrivateNetwork)
 {
-    /* The namespace belongs to this thread only: sockets made here stay in it. */
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         auto transport = createUdpv4Transport(loopbackProperty("lo"));
         ASSERT_NE(nullptr, transport);
         Collector a;
@@ -336,8 +330,7 @@ TEST(UdpTransport, MulticastInsidePrivateNetwork)
         EXPECT_TRUE(a.waitFor(1, 5s));
         EXPECT_TRUE(b.waitFor(1, 5s));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }

@@ -346,8 +346,6 @@ TEST(DiscoveryBurst, AReaderThatWantsHistoryTellsANewWriterAtOnce)
 
 namespace {
 
-using testsupport::enterPrivateNetwork;
-
 /* A fake remote participant: a UDP socket on loopback that announces itself (participant
  * discovery only) and counts the announcements it receives. */
 class FakeRemote {
@@ -451,12 +449,7 @@ private:
  * once in every case. */
 TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticastOnly)
 {
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         ParticipantConfig config;
         config.domainId = 0;
         config.udpv4Property.interfaceAllowList = {"lo"};
@@ -489,8 +482,7 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         EXPECT_EQ(kAnnouncements, byUnicast.announcementsReceived(300ms));
         EXPECT_EQ(kAnnouncements, notListening.announcementsReceived(300ms));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }

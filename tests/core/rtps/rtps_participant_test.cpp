@@ -79,8 +79,6 @@ private:
     std::vector<std::pair<Guid, bool>> lost_;
 };
 
-using testsupport::enterPrivateNetwork;
-
 }  // namespace
 
 TEST(PeerDescriptor, Forms)
@@ -210,12 +208,7 @@ TEST(Participant, GarbageIsCountedAndIgnored)
 
 TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
 {
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         ParticipantConfig config;
         config.domainId = 0;
         config.udpv4Property.interfaceAllowList = {"lo"};
@@ -231,8 +224,7 @@ TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
         EXPECT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
         EXPECT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }
