@@ -127,7 +127,8 @@ TEST(EnginePeers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
     ASSERT_EQ(VOX_RETCODE_OK, dave::addPeer(*a, "[0-2]@127.0.0.1", &count));
     EXPECT_EQ(3, count);
     ASSERT_TRUE(testsupport::waitUntil([&] { return knows(*b, a->guidPrefix()) && knows(*a, b->guidPrefix()); }));
-    EXPECT_TRUE(eventsA.discovered(b->guidPrefix()));
+    // The listener hears of B on the receive thread just after B enters the table.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return eventsA.discovered(b->guidPrefix()); }));
     // The same peer again adds nothing.
     count = 0;
     ASSERT_EQ(VOX_RETCODE_OK, dave::addPeer(*a, "[0-2]@127.0.0.1", &count));
