@@ -135,19 +135,38 @@ void fillRemoteInfo(const disc::ParticipantData &data, DAVERemoteParticipantInfo
     toDave(data.defaultUnicast, &info->defaultUnicastLocators);
 }
 
+/* Copies the discovery listener in force; false while the participant closes (no callbacks then). */
+bool discoveryListenerOf(DAVEParticipant *participant, DAVEParticipantDiscoveryListener *out)
+{
+    if (participant->closing.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    *out = participant->discoveryListener;
+    return true;
+}
+
+/* Runs action on the engine of an enabled participant, under the engine lock; false when it has none. */
+template <typename Action>
+bool onEnabledEngine(DAVEParticipant *participant, Action action)
+{
+    if (participant == nullptr || !participant->enabled.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
+    if (participant->engine == nullptr) {
+        return false;
+    }
+    action(*participant->engine);
+    return true;
+}
+
 }  // namespace
 
 void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
 {
-    if (owner_->closing.load(std::memory_order_acquire)) {
-        return;
-    }
     DAVEParticipantDiscoveryListener listener;
-    {
-        std::lock_guard<std::mutex> lock(owner_->mutex);
-        listener = owner_->discoveryListener;
-    }
-    if (listener.onParticipantDiscovered == nullptr) {
+    if (!discoveryListenerOf(owner_, &listener) || listener.onParticipantDiscovered == nullptr) {
         return;
     }
     ZIZOWorker *worker = listenerWorker(owner_);
@@ -163,15 +182,8 @@ void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
 
 void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
 {
-    if (owner_->closing.load(std::memory_order_acquire)) {
-        return;
-    }
     DAVEParticipantDiscoveryListener listener;
-    {
-        std::lock_guard<std::mutex> lock(owner_->mutex);
-        listener = owner_->discoveryListener;
-    }
-    if (listener.onParticipantLost == nullptr) {
+    if (!discoveryListenerOf(owner_, &listener) || listener.onParticipantLost == nullptr) {
         return;
     }
     ZIZOWorker *worker = listenerWorker(owner_);
@@ -697,15 +709,7 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
 
 VOXBoolean DAVEParticipant_postEnable(DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
-        return VOX_FALSE;
-    }
-    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
-    if (self->engine == nullptr) {
-        return VOX_FALSE;
-    }
-    self->engine->announce();
-    return VOX_TRUE;
+    return dave::onEnabledEngine(self, [](auto &engine) { engine.announce(); }) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEParticipant_enableAllEntities(DAVEParticipant *self, void * /*unused*/, ZIZOWorker *worker)
@@ -1022,15 +1026,7 @@ uint32_t DAVEParticipant_getStatusChanges(const DAVEParticipant *self, ZIZOWorke
 
 VOXBoolean DAVEParticipant_assertLiveliness(DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
-        return VOX_FALSE;
-    }
-    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
-    if (self->engine == nullptr) {
-        return VOX_FALSE;
-    }
-    self->engine->assertLiveliness();
-    return VOX_TRUE;
+    return dave::onEnabledEngine(self, [](auto &engine) { engine.assertLiveliness(); }) ? VOX_TRUE : VOX_FALSE;
 }
 
 DAVEReturnCode_t DAVEParticipant_addPeer(DAVEParticipant *self, const char *descriptor, int32_t *locatorCount,

@@ -67,6 +67,40 @@ void endIteration(DAVEPsService *self)
     freeCollected(groups, endpoints);
 }
 
+/* Stores a group's or endpoint's listener; NULL clears it (and its mask). */
+template <typename Entity>
+void storeListener(Entity *entity, const DAVEPsListener *listener, uint32_t mask)
+{
+    entity->listener = listener != nullptr ? *listener : DAVEPsListener{};
+    entity->hasListener = listener != nullptr;
+    entity->mask = listener != nullptr ? mask : 0;
+}
+
+/* The end of destroying a group or an endpoint already taken out of its table: runs its finalize hook,
+ * then frees it now, or parks it in `retired` while an iteration of the service or of `group` (the
+ * group itself, or the endpoint's group) may still hold it. False when it could not be parked: an
+ * iteration may still hold it, so it is kept (the caller reports it). */
+template <typename Entity>
+bool finalizeAndRelease(DAVEPsService *service, DAVEPsGroup *group, Entity *entity, const DAVEFinalizeHook &hook,
+                        std::vector<Entity *> &retired, void (*release)(Entity *))
+{
+    callFinalizeHook(hook, entity->userObject.get(), entity);
+    bool freeNow = false;
+    try {
+        std::lock_guard<std::mutex> lock(service->table);
+        freeNow = service->openIterators == 0 && group->openIterators == 0;
+        if (!freeNow) {
+            retired.push_back(entity);
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (freeNow) {
+        release(entity);
+    }
+    return true;
+}
+
 DAVEGuid entityGuid(const DAVEParticipant *participant, uint32_t key, uint32_t kindOctet)
 {
     DAVEGuid guid = dave::participantGuid(participant);
@@ -613,11 +647,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
     group->type = isWriterKind(kind) ? DAVE_PS_GROUP_TYPE_WRITER : DAVE_PS_GROUP_TYPE_READER;
     group->builtin = kind == DAVE_OBJECT_KIND_WRITER_GROUP_BUILTIN || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN;
     group->ea = ea;
-    if (listener != nullptr) {
-        group->listener = *listener;
-        group->hasListener = true;
-        group->mask = mask;
-    }
+    storeListener(group.get(), listener, mask);
     const DAVEParticipantServiceProperty &limits = service->property.limits;
     const bool writer = group->type == DAVE_PS_GROUP_TYPE_WRITER;
     if (!group->userObject.allocate(group.get(),
@@ -684,22 +714,9 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         group->dead = true;
     }
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
-    callFinalizeHook(group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup,
-                     group->userObject.get(), group);
-    bool freeNow = false;
-    try {
-        std::lock_guard<std::mutex> lock(service->table);
-        freeNow = service->openIterators == 0 && group->openIterators == 0;
-        if (!freeNow) {
-            service->retiredGroups.push_back(group);
-        }
-    } catch (const std::bad_alloc &) {
-        // Cannot park it: an iteration may still hold it, so it is kept (and reported).
+    const DAVEFinalizeHook &hook = group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup;
+    if (!finalizeAndRelease(service, group, group, hook, service->retiredGroups, &dave::freeGroup)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_DESTRUCTION_FAILURE_s, "group");
-        return VOX_TRUE;
-    }
-    if (freeNow) {
-        dave::freeGroup(group);
     }
     return VOX_TRUE;
 }
@@ -836,9 +853,7 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->service->table);
-    self->listener = listener != nullptr ? *listener : DAVEPsListener{};
-    self->hasListener = listener != nullptr;
-    self->mask = listener != nullptr ? mask : 0;
+    storeListener(self, listener, mask);
     return VOX_TRUE;
 }
 
@@ -1035,11 +1050,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
-    if (listener != nullptr) {
-        endpoint->listener = *listener;
-        endpoint->hasListener = true;
-        endpoint->mask = mask;
-    }
+    storeListener(endpoint.get(), listener, mask);
     if (!endpoint->userObject.allocate(endpoint.get(), writer ? limits.writerUserObjectSize : limits.readerUserObjectSize,
                                        writer ? limits.writerUserObjectAlignment : limits.readerUserObjectAlignment)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
@@ -1104,22 +1115,9 @@ VOXBoolean DAVEParticipant_destroyLocalEndpoint(DAVEParticipant *self, DAVERetur
         endpoint->dead = true;
     }
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
-    callFinalizeHook(endpoint->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writer : hooks.reader,
-                     endpoint->userObject.get(), endpoint);
-    bool freeNow = false;
-    try {
-        std::lock_guard<std::mutex> lock(service->table);
-        freeNow = service->openIterators == 0 && group->openIterators == 0;
-        if (!freeNow) {
-            service->retiredEndpoints.push_back(endpoint);
-        }
-    } catch (const std::bad_alloc &) {
-        // Cannot park it: an iteration may still hold it, so it is kept (and reported).
+    const DAVEFinalizeHook &hook = endpoint->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writer : hooks.reader;
+    if (!finalizeAndRelease(service, group, endpoint, hook, service->retiredEndpoints, &dave::freeEndpoint)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_DESTRUCTION_FAILURE_s, "endpoint");
-        return VOX_TRUE;
-    }
-    if (freeNow) {
-        dave::freeEndpoint(endpoint);
     }
     return VOX_TRUE;
 }
@@ -1188,9 +1186,7 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->group->service->table);
-    self->listener = listener != nullptr ? *listener : DAVEPsListener{};
-    self->hasListener = listener != nullptr;
-    self->mask = listener != nullptr ? mask : 0;
+    storeListener(self, listener, mask);
     return VOX_TRUE;
 }
 

@@ -202,6 +202,23 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_to_spdp_base_property(const struct DDS
     return DDS_RETCODE_OK;
 }
 
+/* The part both participant-announcement records start from: the base property, for a participant
+ * that has its core record (failures are reported as method's). */
+static bool toSpdpBase(const char *method, const struct DDS_DomainParticipantQos *qos,
+                       struct DAVESpdpBaseProperty *base, const struct DAVEParticipant *core)
+{
+    if (core == nullptr) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "pres participant");
+        return false;
+    }
+    if (DDS_DomainParticipantQos_to_spdp_base_property(qos, base, nullptr, nullptr) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                            "discovery QoS to SPDP base property");
+        return false;
+    }
+    return true;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantQos_to_spdp_property(const struct DDS_DomainParticipantQos *qos,
                                                           struct DAVESpdpBaseProperty *base,
                                                           struct DAVESpdpProperty *property,
@@ -209,12 +226,7 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_to_spdp_property(const struct DDS_Doma
                                                           DDS_DomainParticipant *participant,
                                                           struct DAVEParticipant *core)
 {
-    if (core == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "pres participant");
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_DomainParticipantQos_to_spdp_base_property(qos, base, nullptr, nullptr) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery QoS to SPDP base property");
+    if (!toSpdpBase(__func__, qos, base, core)) {
         return DDS_RETCODE_ERROR;
     }
     if (DDS_DomainParticipantResourceLimitsQosPolicy_to_spdp_property(&qos->resource_limits, property) != 0) {
@@ -239,12 +251,7 @@ DDS_ReturnCode_t DDS_DomainParticipantQos_to_spdp2_property(const struct DDS_Dom
                                                            DDS_DomainParticipant *participant,
                                                            struct DAVEParticipant *core)
 {
-    if (core == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "pres participant");
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_DomainParticipantQos_to_spdp_base_property(qos, base, nullptr, nullptr) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery QoS to SPDP base property");
+    if (!toSpdpBase(__func__, qos, base, core)) {
         return DDS_RETCODE_ERROR;
     }
     // Any override the conversion refuses has been reported by it; the writer and reader keep

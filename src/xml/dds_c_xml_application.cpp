@@ -14,19 +14,12 @@
 
 namespace {
 
+using ddsxml::allocate;
+using ddsxml::newNamedElement;
+using ddsxml::nothingOnEnd;
+using ddsxml::nothingOnStart;
+using ddsxml::plainDelete;
 using ddsxml::tagIs;
-
-template <typename T>
-T *allocate(DDS_XMLContext *context)
-{
-    T *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, T)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(T)));
-        context->error = 1;
-        return nullptr;
-    }
-    return self;
-}
 
 void freeText(char **text)
 {
@@ -176,22 +169,6 @@ DDS_XMLObject *libraryNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, con
     return &self->base;
 }
 
-void plainDelete(DDS_XMLObject *object)
-{
-    if (object != nullptr) {
-        VOXXMLObject_finalize(object);
-        VOXOsapiHeap_freeStructure(object);
-    }
-}
-
-void nothingOnStart(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
-{
-}
-
-void nothingOnEnd(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *)
-{
-}
-
 // ---- domain ------------------------------------------------------------------------------------
 
 DDS_XMLObject *domainNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
@@ -298,14 +275,8 @@ void registerTypeOnEnd(DDS_XMLObject *object, const char *tag, const char *text,
 DDS_XMLObject *topicNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLTopic_new";
-    auto *self = allocate<DDS_XMLTopic>(context);
+    auto *self = newNamedElement<DDS_XMLTopic>(METHOD, "XML Topic object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML Topic object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     const char *registerTypeRef = VOXXMLHelper_getAttribute(attr, "register_type_ref");
@@ -461,15 +432,10 @@ DDS_XMLObject *groupNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const
 {
     const bool publisher = std::strcmp(cls->tagName, "publisher") == 0;
     const char *METHOD = publisher ? "DDS_XMLPublisher_new" : "DDS_XMLSubscriber_new";
-    auto *self = allocate<DDS_XMLPublisher>(context);  // the subscriber has the same layout
+    // The subscriber has the same layout.
+    auto *self = newNamedElement<DDS_XMLPublisher>(
+            METHOD, publisher ? "XML Publisher object" : "XML Subscriber object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s,
-                            publisher ? "XML Publisher object" : "XML Subscriber object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     if (!readMultiplicity(METHOD, attr, &self->multiplicity, context)) {
@@ -515,14 +481,8 @@ template <typename T>
 T *endpointNew(const char *method, const char *what, DDS_XMLExtensionClass *cls, DDS_XMLObject *parent,
                const char **attr, DDS_XMLContext *context)
 {
-    T *self = allocate<T>(context);
+    T *self = newNamedElement<T>(method, what, cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, what);
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     auto fail = [&]() -> T * {
@@ -672,6 +632,43 @@ T *childOfKind(const char *method, DDS_XMLObject *self, const char *name, const 
 {
     DDS_XMLObject *child = childNamed(self, name);
     return child != nullptr ? narrowTo<T>(method, child, tag, what) : nullptr;
+}
+
+// The child of container with the name, narrowed to the tag; a warning names both when there is none.
+template <typename T, typename Container>
+T *namedChild(const char *method, Container *container, const char *name, const char *tag, const char *what,
+              const char *containerWhat)
+{
+    if (badParameter(method, container, "self") || badParameter(method, name, "name")) {
+        return nullptr;
+    }
+    DDS_XMLObject *child = childNamed(&container->base, name);
+    if (child == nullptr) {
+        DDSLog_warnTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
+                               "%s:XML %s \"%s\" not found in XML %s \"%s\"\n", method, what, name,
+                               containerWhat, nameOf(&container->base));
+        return nullptr;
+    }
+    return narrowTo<T>(method, child, tag, what);
+}
+
+// The first child of container with the tag (a walk over its children of one kind).
+template <typename T, typename Container>
+T *firstChildOfTag(const char *method, Container *container, const char *tag)
+{
+    return badParameter(method, container, "self")
+                   ? nullptr
+                   : reinterpret_cast<T *>(VOXXMLObject_getFirstChildWithTag(&container->base, tag));
+}
+
+// The sibling after current with the same tag.
+template <typename T, typename Container>
+T *nextChildOfTag(const char *method, Container *container, T *current, const char *tag, const char *currentWhat)
+{
+    if (badParameter(method, container, "self") || badParameter(method, current, currentWhat)) {
+        return nullptr;
+    }
+    return reinterpret_cast<T *>(VOXXMLObject_getNextSiblingWithTag(&current->base, tag));
 }
 
 DDS_XMLObject *firstQosChild(DDS_XMLObject *self, const char *tag, const char *synonym)
@@ -832,18 +829,7 @@ DDS_Boolean DDS_XMLApplicationElement_get_methods(const char *tag, DDS_XMLElemen
 
 DDS_XMLDomain *DDS_XMLDomainLibrary_getXmlDomain(DDS_XMLDomainLibrary *self, const char *name)
 {
-    const char *METHOD = __func__;
-    if (badParameter(METHOD, self, "self") || badParameter(METHOD, name, "name")) {
-        return nullptr;
-    }
-    DDS_XMLObject *child = childNamed(&self->base, name);
-    if (child == nullptr) {
-        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                            "%s:XML Domain \"%s\" not found in XML DomainLibrary \"%s\"\n", METHOD, name,
-                            nameOf(&self->base));
-        return nullptr;
-    }
-    return narrowTo<DDS_XMLDomain>(METHOD, child, "domain", "Domain");
+    return namedChild<DDS_XMLDomain>(__func__, self, name, "domain", "Domain", "DomainLibrary");
 }
 
 DDS_Boolean DDS_XMLDomain_isXmlDomainObject(DDS_XMLObject *object)
@@ -1302,64 +1288,32 @@ DDS_XMLQos *DDS_XMLDataReader_getXmlDataReaderQos(DDS_XMLDataReader *self)
 
 DDS_XMLDataWriter *DDS_XMLPublisher_getXmlDataWriter(DDS_XMLPublisher *self, const char *name)
 {
-    const char *METHOD = __func__;
-    if (badParameter(METHOD, self, "self") || badParameter(METHOD, name, "name")) {
-        return nullptr;
-    }
-    DDS_XMLObject *child = childNamed(&self->base, name);
-    if (child == nullptr) {
-        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                            "%s:XML DataWriter \"%s\" not found in XML Publisher \"%s\"\n", METHOD, name,
-                            nameOf(&self->base));
-        return nullptr;
-    }
-    return narrowTo<DDS_XMLDataWriter>(METHOD, child, "data_writer", "DataWriter");
+    return namedChild<DDS_XMLDataWriter>(__func__, self, name, "data_writer", "DataWriter", "Publisher");
 }
 
 DDS_XMLDataReader *DDS_XMLSubscriber_getXmlDataReader(DDS_XMLSubscriber *self, const char *name)
 {
-    const char *METHOD = __func__;
-    if (badParameter(METHOD, self, "self") || badParameter(METHOD, name, "name")) {
-        return nullptr;
-    }
-    DDS_XMLObject *child = childNamed(&self->base, name);
-    if (child == nullptr) {
-        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                            "%s:XML DataReader \"%s\" not found in XML Subscriber \"%s\"\n", METHOD, name,
-                            nameOf(&self->base));
-        return nullptr;
-    }
-    return narrowTo<DDS_XMLDataReader>(METHOD, child, "data_reader", "DataReader");
+    return namedChild<DDS_XMLDataReader>(__func__, self, name, "data_reader", "DataReader", "Subscriber");
 }
 
 DDS_XMLDataWriter *DDS_XMLPublisher_get_first_xml_datawriter(DDS_XMLPublisher *self)
 {
-    return badParameter(__func__, self, "self")
-                   ? nullptr
-                   : reinterpret_cast<DDS_XMLDataWriter *>(VOXXMLObject_getFirstChildWithTag(&self->base, "data_writer"));
+    return firstChildOfTag<DDS_XMLDataWriter>(__func__, self, "data_writer");
 }
 
 DDS_XMLDataWriter *DDS_XMLPublisher_get_next_xml_datawriter(DDS_XMLPublisher *self, DDS_XMLDataWriter *current)
 {
-    if (badParameter(__func__, self, "self") || badParameter(__func__, current, "xml_datawriter")) {
-        return nullptr;
-    }
-    return reinterpret_cast<DDS_XMLDataWriter *>(VOXXMLObject_getNextSiblingWithTag(&current->base, "data_writer"));
+    return nextChildOfTag(__func__, self, current, "data_writer", "xml_datawriter");
 }
 
 DDS_XMLDataReader *DDS_XMLSubscriber_get_first_xml_datareader(DDS_XMLSubscriber *self)
 {
-    return badParameter(__func__, self, "self")
-                   ? nullptr
-                   : reinterpret_cast<DDS_XMLDataReader *>(VOXXMLObject_getFirstChildWithTag(&self->base, "data_reader"));
+    return firstChildOfTag<DDS_XMLDataReader>(__func__, self, "data_reader");
 }
 
 DDS_XMLDataReader *DDS_XMLSubscriber_get_next_xml_datareader(DDS_XMLSubscriber *self, DDS_XMLDataReader *current)
 {
-    if (badParameter(__func__, self, "self") || badParameter(__func__, current, "xml_datareader")) {
-        return nullptr;
-    }
-    return reinterpret_cast<DDS_XMLDataReader *>(VOXXMLObject_getNextSiblingWithTag(&current->base, "data_reader"));
+    return nextChildOfTag(__func__, self, current, "data_reader", "xml_datareader");
 }
 
 DDS_XMLParticipant *DDS_XMLDataWriter_get_parent_xml_participant(DDS_XMLDataWriter *self)

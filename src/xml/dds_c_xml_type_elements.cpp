@@ -12,6 +12,11 @@
 
 namespace {
 
+using ddsxml::allocate;
+using ddsxml::newNamedElement;
+using ddsxml::nothingOnEnd;
+using ddsxml::nothingOnStart;
+using ddsxml::plainDelete;
 using ddsxml::tagIs;
 
 void flagFailure(const char *method, DDS_XMLContext *context, const char *text)
@@ -19,18 +24,6 @@ void flagFailure(const char *method, DDS_XMLContext *context, const char *text)
     DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, ddsxml::lineOf(context),
                         text);
     context->error = 1;
-}
-
-template <typename T>
-T *allocate(DDS_XMLContext *context)
-{
-    T *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, T)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(T)));
-        context->error = 1;
-        return nullptr;
-    }
-    return self;
 }
 
 // The flags and mask stored in a new TypeCode.
@@ -66,14 +59,8 @@ void deleteTypeCodeElement(DDS_XMLObject *object)
 DDS_XMLObject *moduleNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLModule_new";
-    auto *self = allocate<DDS_XMLModule>(context);
+    auto *self = newNamedElement<DDS_XMLModule>(METHOD, "XML module object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML module object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
         return nullptr;
     }
     DDS_XMLModule *module = ddsxml::parentModule(parent);
@@ -101,22 +88,6 @@ DDS_XMLObject *moduleNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, cons
         return nullptr;
     }
     return &self->base;
-}
-
-void moduleDelete(DDS_XMLObject *object)
-{
-    if (object != nullptr) {
-        VOXXMLObject_finalize(object);
-        VOXOsapiHeap_freeStructure(object);
-    }
-}
-
-void nothingOnStart(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
-{
-}
-
-void nothingOnEnd(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *)
-{
 }
 
 // ---- struct, valuetype, sparse_valuetype -------------------------------------------------------
@@ -874,14 +845,8 @@ void constFree(DDS_XMLConst *self)
 DDS_XMLObject *constNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLConst_new";
-    auto *self = allocate<DDS_XMLConst>(context);
+    auto *self = newNamedElement<DDS_XMLConst>(METHOD, "XML const object", cls, parent, attr, context);
     if (self == nullptr) {
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
-        VOXOsapiHeap_freeStructure(self);
-        DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML const object");
-        context->error = 1;
         return nullptr;
     }
     auto fail = [&]() -> DDS_XMLObject * {
@@ -1123,7 +1088,7 @@ DDS_Boolean DDS_XMLTypeElement_get_methods(const char *tag, DDS_XMLElementMethod
         return set(DDS_XMLTypes_on_start_tag, DDS_XMLTypes_on_end_tag, DDS_XMLTypes_new, DDS_XMLTypes_delete, nullptr);
     }
     if (std::strcmp(tag, "module") == 0) {
-        return set(nothingOnStart, nothingOnEnd, moduleNew, moduleDelete, DDS_XMLModule_save);
+        return set(nothingOnStart, nothingOnEnd, moduleNew, plainDelete, DDS_XMLModule_save);
     }
     if (std::strcmp(tag, "struct") == 0) {
         return set(memberOnStart, nothingOnEnd, structNew, deleteTypeCodeElement, DDS_XMLStruct_save);

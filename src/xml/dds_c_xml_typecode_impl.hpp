@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "xml/dds_c_xml_typecode.h"
 
 namespace ddsxml {
@@ -51,6 +52,57 @@ bool copyText(char **out, const char *text);
 
 // Save callbacks indexed by element kind (implemented with the savers).
 bool saveSkipped(const DDS_XMLObject *self, const struct VOXXMLSaveContext *dst);
+
+// A zeroed record for a new element; out of memory is logged and flags the context's error.
+template <typename T>
+T *allocate(DDS_XMLContext *context)
+{
+    T *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, T)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d, static_cast<int>(sizeof(T)));
+        context->error = 1;
+        return nullptr;
+    }
+    return self;
+}
+
+// A new element record with its base object made, named by the element's name attribute and
+// without a base: NULL when either fails, logged as method's failure to make `what`, with the
+// context's error flagged.
+template <typename T>
+T *newNamedElement(const char *method, const char *what, DDS_XMLExtensionClass *cls, DDS_XMLObject *parent,
+                   const char **attr, DDS_XMLContext *context)
+{
+    T *self = allocate<T>(context);
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (!DDS_XMLObject_initialize(&self->base, cls, parent, VOXXMLHelper_getAttribute(attr, "name"), nullptr)) {
+        DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, what);
+        VOXOsapiHeap_freeStructure(self);
+        context->error = 1;
+        return nullptr;
+    }
+    return self;
+}
+
+// Element callbacks of the classes whose elements do nothing when a child starts or when they end,
+// and the delete of an element whose record owns nothing beyond its base object.
+inline void nothingOnStart(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
+{
+}
+
+inline void nothingOnEnd(DDS_XMLObject *, const char *, const char *, DDS_XMLContext *)
+{
+}
+
+inline void plainDelete(DDS_XMLObject *object)
+{
+    if (object != nullptr) {
+        VOXXMLObject_finalize(object);
+        VOXOsapiHeap_freeStructure(object);
+    }
+}
 
 }  // namespace ddsxml
 

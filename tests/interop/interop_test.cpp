@@ -26,6 +26,7 @@
 
 #include "cdr/cdr_typeobject.h"
 #include "rtps/discovery/disc_types.h"
+#include "private_network.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
@@ -43,23 +44,7 @@ constexpr const char *kTopic = "interop_topic";
 constexpr const char *kType = "interop::Message";
 constexpr int kTimeoutSeconds = 60;
 
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
+using testsupport::enterPrivateNetwork;
 
 /* struct { @key long id; string msg; } as plain little-endian CDR. */
 std::vector<uint8_t> serialize(int32_t id, const std::string &msg)

@@ -118,16 +118,27 @@ std::string text(DDS_StringSeq *seq, DDS_Long index)
     return value != nullptr ? value : "<null>";
 }
 
-class XmlParticipantQosTest : public testsupport::XmlParserFixture {};
+class XmlParticipantQosTest : public testsupport::XmlParserFixture {
+protected:
+    /* Parses document into root_ and resolves, through its bases, the QoS of that kind the profile
+     * (a qualified name) sets; NULL when the document does not parse or the QoS does not resolve. */
+    DDS_XMLQos *profileQos(const char *document, const char *profile, DDS_XMLQosKind kind)
+    {
+        const char *pieces[] = {document};
+        root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        EXPECT_NE(root_, nullptr);
+        if (root_ == nullptr) {
+            return nullptr;
+        }
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        return DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, profile), kind, nullptr,
+                                                              &failed);
+    }
+};
 
 TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
 {
-    const char *pieces[] = {DOCUMENT};
-    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
-    ASSERT_NE(root_, nullptr);
-    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
-    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "Lib::Participant"),
-                                                                         DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    DDS_XMLQos *element = profileQos(DOCUMENT, "Lib::Participant", DDS_XML_PARTICIPANT_QOS);
     ASSERT_NE(element, nullptr);
     ParticipantRecord record;
     ASSERT_TRUE(record.fill(element->qos));
@@ -265,12 +276,7 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
     </participant_factory_qos>
   </qos_profile>
 </qos_library></dds>)";
-    const char *pieces[] = {document};
-    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
-    ASSERT_NE(root_, nullptr);
-    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
-    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
-            DDS_XMLObject_lookup(root_, "Lib::Factory"), DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+    DDS_XMLQos *element = profileQos(document, "Lib::Factory", DDS_XML_PARTICIPANT_FACTORY_QOS);
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(element->monitoring_set);
     EXPECT_TRUE(element->logging_set);
@@ -348,12 +354,7 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
     <transport_builtin><udpv6><use_zero_copy>no</use_zero_copy></udpv6></transport_builtin>
   </domain_participant_qos></qos_profile>
 </qos_library></dds>)";
-    const char *pieces[] = {document};
-    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
-    ASSERT_NE(root_, nullptr);
-    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
-    DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
-            DDS_XMLObject_lookup(root_, "Lib::Derived"), DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
+    DDS_XMLQos *element = profileQos(document, "Lib::Derived", DDS_XML_PARTICIPANT_QOS);
     ASSERT_NE(element, nullptr);
     const DDS_XMLQosPayload &qos = element->qos;
     EXPECT_EQ(qos.transport_builtin.mask, DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_UDPv6);

@@ -18,6 +18,7 @@
 
 #include "netio/netio_udp.h"
 #include "netio_collector.h"
+#include "private_network.h"
 
 using namespace vox::netio;
 using namespace std::chrono_literals;
@@ -319,37 +320,13 @@ TEST(UdpTransport, ClosedPortsDoNotDisturbOtherDestinations)
 
 namespace {
 
-/* Moves the calling thread into a network namespace of its own with a loopback interface that is
- * up and can multicast. False when namespaces are not available (no privilege). */
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
+using testsupport::enterPrivateNetwork;
 
 }  // namespace
 
 TEST(UdpTransport, MulticastInsidePrivateNetwork)
 {
-    /* The namespace belongs to this thread only: sockets made here stay in it. */
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         auto transport = createUdpv4Transport(loopbackProperty("lo"));
         ASSERT_NE(nullptr, transport);
         Collector a;
@@ -365,8 +342,7 @@ TEST(UdpTransport, MulticastInsidePrivateNetwork)
         EXPECT_TRUE(a.waitFor(1, 5s));
         EXPECT_TRUE(b.waitFor(1, 5s));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }

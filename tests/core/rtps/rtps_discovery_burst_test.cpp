@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "event/event_thread.h"
+#include "private_network.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_participant.h"
@@ -345,24 +346,6 @@ TEST(DiscoveryBurst, AReaderThatWantsHistoryTellsANewWriterAtOnce)
 
 namespace {
 
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
-
 /* A fake remote participant: a UDP socket on loopback that announces itself (participant
  * discovery only) and counts the announcements it receives. */
 class FakeRemote {
@@ -466,12 +449,7 @@ private:
  * once in every case. */
 TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticastOnly)
 {
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         ParticipantConfig config;
         config.domainId = 0;
         config.udpv4Property.interfaceAllowList = {"lo"};
@@ -504,8 +482,7 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         EXPECT_EQ(kAnnouncements, byUnicast.announcementsReceived(300ms));
         EXPECT_EQ(kAnnouncements, notListening.announcementsReceived(300ms));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }

@@ -17,14 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 ParticipantConfig discoveringConfig()
 {
-    return testsupport::loopbackParticipantConfig(testDomain());
+    return testsupport::loopbackParticipantConfig(testsupport::processDomain());
 }
 
 class Matches : public MatchListener {

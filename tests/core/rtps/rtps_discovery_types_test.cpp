@@ -21,7 +21,7 @@ namespace {
 
 ParticipantConfig discoveringConfig()
 {
-    return testsupport::loopbackParticipantConfig(10 + static_cast<int32_t>(getpid() % 160));
+    return testsupport::loopbackParticipantConfig(testsupport::processDomain());
 }
 
 using testsupport::Matches;

@@ -11,6 +11,7 @@
 
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -18,16 +19,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 ParticipantConfig isolatedConfig()
 {
     /* No discovery traffic: endpoints are matched by hand in these tests. */
     ParticipantConfig config;
-    config.domainId = testDomain();
+    config.domainId = testsupport::processDomain();
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.udpv4Property.receiveSocketBufferSize = 4 << 20;
     config.multicast = false;

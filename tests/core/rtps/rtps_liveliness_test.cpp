@@ -21,7 +21,7 @@ namespace {
 
 ParticipantConfig loopbackConfig(bool discover)
 {
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(10 + static_cast<int32_t>(getpid() % 160));
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
     config.announcementPeriod = discover ? 100ms : 1h;
     config.leaseCheckPeriod = 20ms;
     return config;

@@ -1,7 +1,10 @@
 // The participant configuration the RTPS tests start from: discovery over unicast loopback only,
-// to participant indexes 0 to 9 (room for other test processes), announced every 200 ms.
+// to participant indexes 0 to 9 (room for other test processes), announced every 200 ms; and the
+// domain each test process uses.
 #ifndef redevadi_tests_rtps_loopback_config_h
 #define redevadi_tests_rtps_loopback_config_h
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +12,13 @@
 #include "rtps/rtps_participant.h"
 
 namespace testsupport {
+
+/* A domain of the test process's own (10 to 169), so that test processes running at the same time
+ * do not see each other. */
+inline int32_t processDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 160);
+}
 
 inline vox::rtps::ParticipantConfig loopbackParticipantConfig(int32_t domain)
 {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "private_network.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "test_support.h"
@@ -23,16 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/* Each test process uses a domain of its own, so that test processes running at the same time
- * do not see each other. */
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 ParticipantConfig loopbackConfig()
 {
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(testDomain());
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
     config.leaseCheckPeriod = 50ms;
     return config;
 }
@@ -85,24 +79,6 @@ private:
     std::vector<std::pair<Guid, bool>> lost_;
 };
 
-bool enterPrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_MULTICAST;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
-
 }  // namespace
 
 TEST(PeerDescriptor, Forms)
@@ -152,9 +128,9 @@ TEST(Participant, IndexesArePickedInOrderAndAFixedIndexIsExclusive)
     EXPECT_NE(a->participantIndex(), b->participantIndex());
     EXPECT_NE(a->guidPrefix(), b->guidPrefix());
     ASSERT_EQ(1u, a->metatrafficUnicastLocators().size());
-    EXPECT_EQ(netio::metatrafficUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+    EXPECT_EQ(netio::metatrafficUnicastPort(netio::kInteroperableWellKnownPorts, testsupport::processDomain(), a->participantIndex()),
               a->metatrafficUnicastLocators()[0].port);
-    EXPECT_EQ(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, testDomain(), a->participantIndex()),
+    EXPECT_EQ(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, testsupport::processDomain(), a->participantIndex()),
               a->defaultUnicastLocators()[0].port);
 
     ParticipantConfig fixed = loopbackConfig();
@@ -179,7 +155,7 @@ TEST(Participant, DiscoverOverUnicastPeersAndSeeTheLeaveAtOnce)
             found = true;
             EXPECT_EQ(b->metatrafficUnicastLocators(), remote.metatrafficUnicast);
             EXPECT_EQ(b->defaultUnicastLocators(), remote.defaultUnicast);
-            EXPECT_EQ(static_cast<uint32_t>(testDomain()), remote.domainId);
+            EXPECT_EQ(static_cast<uint32_t>(testsupport::processDomain()), remote.domainId);
             EXPECT_EQ(kVendorIdOwn, remote.vendorId);
         }
     }
@@ -232,12 +208,7 @@ TEST(Participant, GarbageIsCountedAndIgnored)
 
 TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
 {
-    bool skipped = false;
-    std::thread worker([&] {
-        if (!enterPrivateNetwork()) {
-            skipped = true;
-            return;
-        }
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         ParticipantConfig config;
         config.domainId = 0;
         config.udpv4Property.interfaceAllowList = {"lo"};
@@ -253,8 +224,7 @@ TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
         EXPECT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
         EXPECT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
     });
-    worker.join();
-    if (skipped) {
+    if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
     }
 }

@@ -23,16 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int32_t testDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
-
 // Loopback only, no peers and no multicast: a participant finds others only through the peers it
 // is given. Periodic announcements are far apart, so that what is checked comes from the peers.
 ParticipantConfig quietConfig()
 {
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(testDomain());
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
     config.initialPeers.clear();
     config.announcementPeriod = std::chrono::hours(1);
     config.endpointDiscovery = false;
@@ -132,7 +127,8 @@ TEST(EnginePeers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
     ASSERT_EQ(VOX_RETCODE_OK, dave::addPeer(*a, "[0-2]@127.0.0.1", &count));
     EXPECT_EQ(3, count);
     ASSERT_TRUE(testsupport::waitUntil([&] { return knows(*b, a->guidPrefix()) && knows(*a, b->guidPrefix()); }));
-    EXPECT_TRUE(eventsA.discovered(b->guidPrefix()));
+    // The listener hears of B on the receive thread just after B enters the table.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return eventsA.discovered(b->guidPrefix()); }));
     // The same peer again adds nothing.
     count = 0;
     ASSERT_EQ(VOX_RETCODE_OK, dave::addPeer(*a, "[0-2]@127.0.0.1", &count));
@@ -160,8 +156,8 @@ TEST(EnginePeers, AutomaticIndexesGoFromZeroUpPastHeldPorts)
 {
     const netio::WellKnownPorts &ports = netio::kInteroperableWellKnownPorts;
     // Index 0's metatraffic unicast port and index 2's user unicast port are held elsewhere.
-    HeldPort meta0(static_cast<uint16_t>(netio::metatrafficUnicastPort(ports, testDomain(), 0)));
-    HeldPort user2(static_cast<uint16_t>(netio::userUnicastPort(ports, testDomain(), 2)));
+    HeldPort meta0(static_cast<uint16_t>(netio::metatrafficUnicastPort(ports, testsupport::processDomain(), 0)));
+    HeldPort user2(static_cast<uint16_t>(netio::userUnicastPort(ports, testsupport::processDomain(), 2)));
     ASSERT_TRUE(meta0.bound());
     ASSERT_TRUE(user2.bound());
     testsupport::LogCapture log;  // the ports tried and refused are logged

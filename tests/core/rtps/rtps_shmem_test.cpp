@@ -198,7 +198,7 @@ Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys,
 
 TEST(SharedMemory, TwoProcessesExchangeHundredThousandReliableKeyedSamplesOverSharedMemoryOnly)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     constexpr uint32_t kCount = 100000;
     constexpr uint32_t kKeys = 16;
     Child child = readerChild(domain, kCount, 1, kKeys);
@@ -243,7 +243,7 @@ TEST(SharedMemory, TwoProcessesExchangeHundredThousandReliableKeyedSamplesOverSh
 
 TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     constexpr uint32_t kKeys = 8;
     /* Both readers are forked before this process starts a thread. */
     Child first = readerChild(domain, 500, 0, kKeys);
@@ -294,7 +294,7 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
 
 TEST(SharedMemory, APeerReachableOverBothPathsGetsEachSampleOnceAndOthersStayOnUdp)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     /* Both announce UDP and shared-memory user locators; a third participant has no shared
      * memory and is reached over UDP. */
     ParticipantConfig both = shmemConfig(domain);
@@ -339,7 +339,7 @@ TEST(SharedMemory, APeerReachableOverBothPathsGetsEachSampleOnceAndOthersStayOnU
 
 TEST(IntraProcess, TwoParticipantsOfOneProcessExchangeSamplesInMemory)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     ParticipantConfig config = shmemConfig(domain);
     config.intra = true;
     Checker checker(4, 1);

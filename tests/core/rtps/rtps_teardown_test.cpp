@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -19,7 +20,7 @@ namespace {
 ParticipantConfig isolatedConfig()
 {
     ParticipantConfig config;
-    config.domainId = 10 + static_cast<int32_t>(getpid() % 160);
+    config.domainId = testsupport::processDomain();
     config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
     config.multicast = false;
     config.announcementPeriod = 1h;

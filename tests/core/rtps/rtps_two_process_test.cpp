@@ -113,7 +113,7 @@ constexpr auto kWait = 240s;
 
 TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     constexpr uint32_t kCount = 100000;
     constexpr uint32_t kKeys = 16;
     Child child = forkChild([&](int fromParent, int toParent) {
@@ -163,7 +163,7 @@ TEST(TwoProcesses, HundredThousandReliableKeyedSamplesWithTenPercentLoss)
 
 TEST(TwoProcesses, LateReaderGetsTheTransientLocalHistory)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     constexpr uint32_t kInstances = 20;
     Child child = forkChild([&](int fromParent, int toParent) {
         if (readByte(fromParent, kWait) != 'W') {  // the writer has written its history

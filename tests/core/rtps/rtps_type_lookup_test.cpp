@@ -63,7 +63,7 @@ bool waitByte(int fd, std::chrono::milliseconds timeout)
 
 TEST(TypeLookup, ReaderInAnotherProcessFetchesTheWritersTypeAndDecidesByAssignability)
 {
-    const int32_t domain = 10 + static_cast<int32_t>(getpid() % 160);
+    const int32_t domain = testsupport::processDomain();
     int down[2];
     ASSERT_EQ(0, pipe(down));
     const pid_t pid = fork();
@@ -125,7 +125,7 @@ TEST(TypeLookup, ReaderInAnotherProcessFetchesTheWritersTypeAndDecidesByAssignab
  * the type names decide. */
 TEST(TypeLookup, FetchWithoutReplyFallsBackToTheNamesAfterTheTimeout)
 {
-    ParticipantConfig c = config(10 + static_cast<int32_t>(getpid() % 160));
+    ParticipantConfig c = config(testsupport::processDomain());
     c.initialPeers.clear();
     c.typeLookupTimeout = 600ms;
     auto participant = Participant::create(c);

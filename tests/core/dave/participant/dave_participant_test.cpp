@@ -134,6 +134,13 @@ protected:
         return DAVEParticipant_enable(participant, nullptr, nullptr, nullptr, nullptr, nullptr, worker_) != 0;
     }
 
+    /* Makes seen record what the participant discovers and loses. */
+    bool watch(DAVEParticipant *participant, Discovered &seen)
+    {
+        const DAVEParticipantDiscoveryListener listener = seen.listener();
+        return DAVEParticipant_setDiscoveryListener(participant, &listener, worker_) != 0;
+    }
+
     void destroy(DAVEParticipant *participant)
     {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -298,10 +305,8 @@ TEST_F(DaveParticipantTest, TwoParticipantsDiscoverEachOtherAndSeeTheOtherLeave)
     DAVEParticipant *b = create(2, "participant-b");
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    DAVEParticipantDiscoveryListener listenerA = seenByA.listener();
-    DAVEParticipantDiscoveryListener listenerB = seenByB.listener();
-    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(a, &listenerA, worker_));
-    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(b, &listenerB, worker_));
+    ASSERT_TRUE(watch(a, seenByA));
+    ASSERT_TRUE(watch(b, seenByB));
     ASSERT_TRUE(enable(a));
     ASSERT_TRUE(enable(b));
     EXPECT_NE(DAVEParticipant_getParticipantIndex(a), DAVEParticipant_getParticipantIndex(b));
@@ -821,10 +826,8 @@ TEST_F(DaveParticipantTest, PeersAddedBeforeAndAfterEnablingLeadToDiscovery)
     DAVEParticipant *b = create(22, "peer-b");
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    DAVEParticipantDiscoveryListener listenerA = seenByA.listener();
-    DAVEParticipantDiscoveryListener listenerB = seenByB.listener();
-    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(a, &listenerA, worker_));
-    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(b, &listenerB, worker_));
+    ASSERT_TRUE(watch(a, seenByA));
+    ASSERT_TRUE(watch(b, seenByB));
 
     EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, DAVEParticipant_addPeer(a, "[9-2]@127.0.0.1", nullptr, worker_));
     EXPECT_EQ(DAVE_RETCODE_NOT_FOUND, DAVEParticipant_removePeer(a, "127.0.0.1", worker_));
@@ -929,14 +932,12 @@ TEST_F(DaveParticipantTest, TeardownFromAnotherThreadWhileDiscoveryTrafficFlows)
     Discovered seen[4];
     DAVEParticipant *stay = create(200, "stay");
     ASSERT_NE(nullptr, stay);
-    DAVEParticipantDiscoveryListener stayListener = seen[3].listener();
-    ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(stay, &stayListener, worker_));
+    ASSERT_TRUE(watch(stay, seen[3]));
     ASSERT_TRUE(enable(stay));
     for (int round = 0; round < 3; ++round) {
         DAVEParticipant *leaving = create(300u + static_cast<uint32_t>(round), "leaving");
         ASSERT_NE(nullptr, leaving);
-        DAVEParticipantDiscoveryListener listener = seen[round].listener();
-        ASSERT_TRUE(DAVEParticipant_setDiscoveryListener(leaving, &listener, worker_));
+        ASSERT_TRUE(watch(leaving, seen[round]));
         ASSERT_TRUE(enable(leaving));
         ASSERT_TRUE(waitUntil([&] { return seen[round].foundCount.load() >= 1; }));
         std::thread deleter([&] {
