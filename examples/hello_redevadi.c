@@ -1,4 +1,5 @@
-/* A first look at the API: library-owned strings and typed sequences, from plain C. */
+/* A first look at the API from plain C: library-owned strings and typed sequences, then a domain
+ * participant that joins domain 0, shows its identity and leaves again. */
 #include <stdio.h>
 
 #include "redevadi.h"
@@ -39,6 +40,32 @@ int main(void)
         printf(" %d", (int) DDS_LongSeq_get(&copy, i));
     }
     printf("\n");
+
+    /* A participant on domain 0 with the factory's default QoS: it announces itself to the domain
+     * until it is deleted. */
+    {
+        DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+        DDS_DomainParticipant *participant = NULL;
+        struct DDS_BuiltinTopicKey_t key;
+
+        if (factory != NULL) {
+            participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &DDS_PARTICIPANT_QOS_DEFAULT,
+                                                                          NULL, DDS_STATUS_MASK_NONE);
+        }
+        ok &= participant != NULL;
+        if (participant != NULL
+            && DDS_DomainParticipant_get_builtin_topic_key(participant, &key) == DDS_RETCODE_OK) {
+            printf("participant on domain %d: %08x.%08x.%08x.%08x\n",
+                   (int) DDS_DomainParticipant_get_domain_id(participant), (unsigned) key.value[0],
+                   (unsigned) key.value[1], (unsigned) key.value[2], (unsigned) key.value[3]);
+        }
+        if (participant != NULL) {
+            ok &= DDS_DomainParticipantFactory_delete_participant(factory, participant) == DDS_RETCODE_OK;
+        }
+        if (factory != NULL) {
+            ok &= DDS_DomainParticipantFactory_finalize_instance() == DDS_RETCODE_OK;
+        }
+    }
 
     DDS_LongSeq_finalize(&copy);
     DDS_LongSeq_finalize(&numbers);
