@@ -695,6 +695,34 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     return VOX_TRUE;
 }
 
+VOXBoolean DAVEParticipant_setTransportSettings(DAVEParticipant *self, const DAVEBuiltinTransportSettings *settings,
+                                                ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "self" : "worker");
+        return VOX_FALSE;
+    }
+    /* Enabling reads the settings under the exclusive engine lock, after it has claimed
+     * `enabling`: holding the lock here, the settings either go into that configuration whole or
+     * are refused because enabling already began. */
+    std::unique_lock<std::shared_mutex> engineLock(self->engineMutex);
+    if (self->shutDown.load() || self->closing.load() || self->enabling.load() ||
+        self->enabled.load(std::memory_order_acquire)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "transport settings of a participant enabled or shut down");
+        return VOX_FALSE;
+    }
+    if (settings != nullptr) {
+        self->transportSettings = *settings;
+        self->hasTransportSettings = true;
+    } else {
+        self->transportSettings = DAVEBuiltinTransportSettings{};
+        self->hasTransportSettings = false;
+    }
+    return VOX_TRUE;
+}
+
 VOXBoolean DAVEParticipant_postEnable(DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
     if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {

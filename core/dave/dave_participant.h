@@ -218,6 +218,14 @@ VOXDllExport VOXBoolean DAVEParticipant_enable(struct DAVEParticipant *self, int
                                                struct DAVELocatorQosPolicy *metatrafficUnicastLocators,
                                                struct DAVELocatorQosPolicy *metatrafficMulticastLocators,
                                                struct DAVETransportInfoList *transportInfo, struct ZIZOWorker *worker);
+/* Replaces the builtin transports and their settings that DAVEParticipant_enable makes the engine
+ * participant's transports from (copied; NULL: back to the creation settings' builtinTransports
+ * mask with the engine's defaults). The library's transport configurator chooses them when the
+ * participant is enabled, after creation. FALSE (logged) once the participant is enabled, while
+ * it is being enabled, or after it was shut down; a failed enabling allows it again. */
+VOXDllExport VOXBoolean DAVEParticipant_setTransportSettings(struct DAVEParticipant *self,
+                                                             const struct DAVEBuiltinTransportSettings *settings,
+                                                             struct ZIZOWorker *worker);
 /* After the library's own components are enabled: sends the first announcement. */
 VOXDllExport VOXBoolean DAVEParticipant_postEnable(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* Enables every group of the participant's service that is not enabled yet. */

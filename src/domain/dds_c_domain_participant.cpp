@@ -626,9 +626,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     }
     /* Transports: the configurator chooses them; the core participant starts them. */
     if (result == DDS_RETCODE_OK && self->configurator.state != 1) {
-        /* The transports chosen here reach the core participant with its transport settings
-         * (engine_settings) once the core takes them at enabling; until then the core opens the
-         * builtin transports its creation settings name. */
+        /* The transports chosen here (engine_settings) are handed to the core participant
+         * right before it starts (presentation enable). */
         result = DDS_DomainParticipantConfigurator_enable(&self->configurator, &qos.property,
                                                           &qos.discovery_config.participant_liveliness_lease_duration,
                                                           self->presentation.thread_participant_id, worker);

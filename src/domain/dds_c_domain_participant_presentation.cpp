@@ -6,6 +6,7 @@
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
+#include "domain/dds_c_domain_participant_configurator_impl.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -307,9 +308,16 @@ DDS_StatusMask DDS_DomainParticipantPresentation_get_status_changes(DDS_DomainPa
 
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantPresentation *self,
                                                           const DDS_DomainParticipantQos *,
-                                                          DDS_DomainParticipantConfigurator *,
+                                                          DDS_DomainParticipantConfigurator *configurator,
                                                           DDS_Boolean *enable_contained, ZIZOWorker *worker)
 {
+    /* The transports the configurator chose (and the settings parsed from the transport
+     * properties) are what the core participant opens. */
+    if (configurator != nullptr && configurator->state == 1 &&
+        !DAVEParticipant_setTransportSettings(self->participant, &configurator->engine_settings, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "transport settings");
+        return DDS_RETCODE_ERROR;
+    }
     int32_t contained = 0;
     if (!DAVEParticipant_enable(self->participant, &contained, nullptr, nullptr, nullptr, nullptr, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");
