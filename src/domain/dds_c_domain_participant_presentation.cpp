@@ -130,6 +130,8 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_Duration_to_ntp_time(&qos.discovery_config.participant_announcement_period, &settings.announcementPeriod);
     settings.endpointDiscovery =
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
+    /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */
+    settings.monitorInterfaces = 1;
     return true;
 }
 
@@ -178,6 +180,19 @@ void forwardInconsistentTopic(void *, DAVEParticipant *, const void *, ZIZOWorke
 
 const DAVEParticipantListener kParticipantListener = {nullptr, &forwardInvalidLocalIdentity,
                                                       &forwardInconsistentTopic};
+
+/* Interface changes the engine reports reach the participant's handling on the monitor thread. */
+void forwardInterfaceChange(void *, DAVEParticipant *core, const DAVENetworkInterfaceChange *change, ZIZOWorker *worker)
+{
+    DDS_DomainParticipant *participant = DDS_DomainParticipant_get_facadeI(core);
+    if (participant == nullptr) {
+        return;
+    }
+    DDS_DomainParticipant_set_workerI(participant, worker);
+    DDS_DomainParticipant_onNetworkInterfaceChanged(participant, nullptr, change, DDS_BOOLEAN_FALSE);
+}
+
+const DAVEParticipantNetworkInterfaceListener kNetworkInterfaceListener = {nullptr, &forwardInterfaceChange};
 
 void releaseCached(DDS_DomainParticipantPresentation *self)
 {
@@ -242,6 +257,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
+    DAVEParticipant_setNetworkInterfaceListener(self->participant, &kNetworkInterfaceListener, worker);
     self->entity = DAVEEntity_new(concurrency->table_ea, worker);
     if (self->entity == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant status condition");

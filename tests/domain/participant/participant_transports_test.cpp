@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
+#include "common/dds_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_transport_settings.h"
@@ -335,4 +338,35 @@ TEST_F(ParticipantTransports, TwoProcessesTalkOverSharedMemoryByDefault)
         const std::string name = vox::netio::shm::segmentName(vox::netio::shm::defaultSegmentPrefix(), port);
         EXPECT_FALSE(vox::netio::shm::segmentExists(name)) << name;
     }
+}
+
+// An address added to or removed from an interface reaches the enabled participant, which
+// announces itself again; with the notification delay an added address is reported that much
+// later (a removed one at once).
+TEST_F(ParticipantTransports, InterfaceChangesReachTheParticipant)
+{
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_LOCAL;
+    Qos qos(factory_);
+    qos.set("dds.domain_participant.network_interface_event_notification_delay", "50");
+    DDS_DomainParticipant *participant = create(25, &qos.value);
+    ASSERT_NE(participant, nullptr);
+    {
+        testsupport::LogCapture log;
+        if (std::system("ip addr add 10.79.0.1/32 dev lo >/dev/null 2>&1") == 0) {
+            EXPECT_TRUE(waitUntil([&] {
+                return log.contains("Network change notification delayed for address 10.79.0.1") &&
+                       log.contains("network change detected");
+            }));
+            const std::size_t added = log.count("network change detected");
+            EXPECT_EQ(std::system("ip addr del 10.79.0.1/32 dev lo >/dev/null 2>&1"), 0);
+            EXPECT_TRUE(waitUntil([&] { return log.count("network change detected") > added; }));
+            EXPECT_EQ(log.count("Network change notification delayed"), 1u) << log.joined();
+            EXPECT_FALSE(log.contains("update participant locators")) << log.joined();
+        } else {
+            std::printf("addresses cannot be changed here: only the participant's deletion is checked\n");
+        }
+    }
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+    DDSLog_g_instrumentationMask = savedMask;
 }
