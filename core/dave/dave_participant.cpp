@@ -72,6 +72,7 @@ struct DAVEParticipant {
     DAVEParticipantListener listener{};
     uint32_t listenerMask = 0;
     DAVEParticipantDiscoveryListener discoveryListener{};
+    DAVEParticipantNetworkInterfaceListener networkInterfaceListener{};
     std::map<std::string, TypeEntry> types;
     DAVEPsService *service = nullptr;
 
@@ -194,6 +195,35 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
     const DAVEGuid lost = toDave(guid);
     ListenerScope scope(owner_);
     listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
+}
+
+void EngineListener::onNetworkInterfaceChanged(const netio::InterfaceChange &change)
+{
+    if (owner_->closing.load(std::memory_order_acquire)) {
+        return;
+    }
+    DAVEParticipantNetworkInterfaceListener listener;
+    {
+        std::lock_guard<std::mutex> lock(owner_->mutex);
+        listener = owner_->networkInterfaceListener;
+    }
+    if (listener.onNetworkInterfaceChanged == nullptr) {
+        return;
+    }
+    ZIZOWorker *worker = listenerWorker(owner_);
+    if (worker == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "listener worker");
+        return;
+    }
+    DAVENetworkInterfaceChange event{};
+    event.kind = change.kind == netio::InterfaceChange::kAddressRemoved ? DAVE_NETWORK_INTERFACE_ADDRESS_REMOVED
+                                                                       : DAVE_NETWORK_INTERFACE_ADDRESS_ADDED;
+    static_assert(sizeof(event.address) == sizeof(change.address), "address sizes");
+    std::memcpy(event.address, change.address.data(), sizeof(event.address));
+    event.v6 = change.v6 ? 1 : 0;
+    event.interfaceIndex = change.interfaceIndex;
+    ListenerScope scope(owner_);
+    listener.onNetworkInterfaceChanged(listener.param, owner_, &event, worker);
 }
 
 bool UserObjectArea::allocate(void *owner, int32_t size, int32_t alignment)
@@ -402,6 +432,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
+    config.monitorInterfaces = self->settings.monitorInterfaces != 0;
     return config;
 }
 
@@ -703,6 +734,34 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     allowRetry.release();
     if (enableContained != nullptr) {
         *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setTransportSettings(DAVEParticipant *self, const DAVEBuiltinTransportSettings *settings,
+                                                ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "self" : "worker");
+        return VOX_FALSE;
+    }
+    /* Enabling reads the settings under the exclusive engine lock, after it has claimed
+     * `enabling`: holding the lock here, the settings either go into that configuration whole or
+     * are refused because enabling already began. */
+    std::unique_lock<std::shared_mutex> engineLock(self->engineMutex);
+    if (self->shutDown.load() || self->closing.load() || self->enabling.load() ||
+        self->enabled.load(std::memory_order_acquire)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "transport settings of a participant enabled or shut down");
+        return VOX_FALSE;
+    }
+    if (settings != nullptr) {
+        self->transportSettings = *settings;
+        self->hasTransportSettings = true;
+    } else {
+        self->transportSettings = DAVEBuiltinTransportSettings{};
+        self->hasTransportSettings = false;
     }
     return VOX_TRUE;
 }
@@ -1016,6 +1075,31 @@ VOXBoolean DAVEParticipant_setDiscoveryListener(DAVEParticipant *self,
     }
     std::lock_guard<std::mutex> lock(self->mutex);
     self->discoveryListener = listener != nullptr ? *listener : DAVEParticipantDiscoveryListener{};
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setNetworkInterfaceListener(DAVEParticipant *self,
+                                                       const DAVEParticipantNetworkInterfaceListener *listener,
+                                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->networkInterfaceListener = listener != nullptr ? *listener : DAVEParticipantNetworkInterfaceListener{};
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
+        return VOX_FALSE;
+    }
+    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
+    if (self->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    self->engine->announce();
     return VOX_TRUE;
 }
 

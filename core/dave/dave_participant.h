@@ -105,6 +105,9 @@ struct DAVEParticipantSettings {
     /* The builtin transports and their settings as the transport configurator chose them
      * (dave_transport_settings.h; copied). NULL: `builtinTransports` with the engine's defaults. */
     const struct DAVEBuiltinTransportSettings *transportSettings;
+    /* Non-zero: the engine participant watches the host's interfaces and reports address changes
+     * to the network-interface listener (DAVEParticipant_setNetworkInterfaceListener). */
+    int32_t monitorInterfaces;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
@@ -168,6 +171,26 @@ struct DAVEParticipantDiscoveryListener {
                               int expired, struct ZIZOWorker *worker);
 };
 
+/* An address that appeared on (kind 1) or left (kind 2) an interface of the host. IPv4
+ * addresses sit in the last four octets, the others zero. */
+#define DAVE_NETWORK_INTERFACE_ADDRESS_ADDED 1
+#define DAVE_NETWORK_INTERFACE_ADDRESS_REMOVED 2
+struct DAVENetworkInterfaceChange {
+    int32_t kind;
+    uint8_t address[16];
+    int32_t v6;
+    uint32_t interfaceIndex;
+};
+
+/* Interface changes, forwarded one at a time on the engine's interface-monitor thread, with that
+ * thread's worker and no engine lock or exclusive area held; none starts after
+ * DAVEParticipant_preShutdownWakeup, and DAVEParticipant_shutdown waits for the one in progress. */
+struct DAVEParticipantNetworkInterfaceListener {
+    void *param;
+    void (*onNetworkInterfaceChanged)(void *param, struct DAVEParticipant *participant,
+                                      const struct DAVENetworkInterfaceChange *change, struct ZIZOWorker *worker);
+};
+
 /* Room the library gives for the transports a participant announces. */
 struct DAVETransportInfoList {
     int32_t maximum;
@@ -218,6 +241,14 @@ VOXDllExport VOXBoolean DAVEParticipant_enable(struct DAVEParticipant *self, int
                                                struct DAVELocatorQosPolicy *metatrafficUnicastLocators,
                                                struct DAVELocatorQosPolicy *metatrafficMulticastLocators,
                                                struct DAVETransportInfoList *transportInfo, struct ZIZOWorker *worker);
+/* Replaces the builtin transports and their settings that DAVEParticipant_enable makes the engine
+ * participant's transports from (copied; NULL: back to the creation settings' builtinTransports
+ * mask with the engine's defaults). The library's transport configurator chooses them when the
+ * participant is enabled, after creation. FALSE (logged) once the participant is enabled, while
+ * it is being enabled, or after it was shut down; a failed enabling allows it again. */
+VOXDllExport VOXBoolean DAVEParticipant_setTransportSettings(struct DAVEParticipant *self,
+                                                             const struct DAVEBuiltinTransportSettings *settings,
+                                                             struct ZIZOWorker *worker);
 /* After the library's own components are enabled: sends the first announcement. */
 VOXDllExport VOXBoolean DAVEParticipant_postEnable(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* Enables every group of the participant's service that is not enabled yet. */
@@ -292,6 +323,14 @@ VOXDllExport VOXBoolean DAVEParticipant_setListener(struct DAVEParticipant *self
 VOXDllExport VOXBoolean DAVEParticipant_setDiscoveryListener(struct DAVEParticipant *self,
                                                              const struct DAVEParticipantDiscoveryListener *listener,
                                                              struct ZIZOWorker *worker);
+/* Installs (NULL: removes) the network-interface listener; changes are reported only when the
+ * participant was created with settings.monitorInterfaces. */
+VOXDllExport VOXBoolean DAVEParticipant_setNetworkInterfaceListener(
+        struct DAVEParticipant *self, const struct DAVEParticipantNetworkInterfaceListener *listener,
+        struct ZIZOWorker *worker);
+/* Announces the participant to its peers now, with the locators its transports have (after an
+ * interface change). FALSE before enabling and after shutdown. */
+VOXDllExport VOXBoolean DAVEParticipant_announce(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* Statuses raised and not read yet (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEParticipant_getStatusChanges(const struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* Asserts the liveliness of the manual-by-participant writers (FALSE before enabling). */

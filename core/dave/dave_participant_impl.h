@@ -136,6 +136,7 @@ public:
     explicit EngineListener(DAVEParticipant *owner) : owner_(owner) {}
     void onParticipantDiscovered(const disc::ParticipantData &data) override;
     void onParticipantLost(const rtps::Guid &guid, bool expired) override;
+    void onNetworkInterfaceChanged(const netio::InterfaceChange &change) override;
 
 private:
     DAVEParticipant *owner_;

@@ -13,6 +13,8 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_qos_provider_impl.h"
 
+#include <arpa/inet.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,8 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_thread.h"
+#include "dave/dave_participant.h"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property.h"
@@ -626,9 +630,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     }
     /* Transports: the configurator chooses them; the core participant starts them. */
     if (result == DDS_RETCODE_OK && self->configurator.state != 1) {
-        /* The transports chosen here reach the core participant with its transport settings
-         * (engine_settings) once the core takes them at enabling; until then the core opens the
-         * builtin transports its creation settings name. */
+        /* The transports chosen here (engine_settings) are handed to the core participant
+         * right before it starts (presentation enable). */
         result = DDS_DomainParticipantConfigurator_enable(&self->configurator, &qos.property,
                                                           &qos.discovery_config.participant_liveliness_lease_duration,
                                                           self->presentation.thread_participant_id, worker);
@@ -746,6 +749,55 @@ DDS_StatusMask DDS_DomainParticipant_get_status_changesI(DDS_Entity *entity)
 DDS_DomainParticipant *DDS_DomainParticipant_get_facadeI(DAVEParticipant *core_participant)
 {
     return DDS_DomainParticipantPresentation_record_of(core_participant);
+}
+
+void DDS_DomainParticipant_onNetworkInterfaceChanged(DDS_DomainParticipant *self, void * /*plugin*/,
+                                                     const DAVENetworkInterfaceChange *change,
+                                                     DDS_Boolean /*refresh_remote*/)
+{
+    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_s, "network change detected");
+    if (self == nullptr || change == nullptr) {
+        return;
+    }
+    /* The delay and the destroying flag are read under the entity lock that destruction and
+     * set_qos take; the monitor thread stops before the record goes. */
+    DDS_Long delay = 0;
+    if (DDS_Entity_lock(entityOf(self)) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return;
+    }
+    const bool destroying = self->destroying != 0;
+    delay = self->network_interface_event_notification_delay;
+    DDS_Entity_unlock(entityOf(self));
+    if (destroying) {
+        return;
+    }
+    if (delay > 0 && change->kind == DAVE_NETWORK_INTERFACE_ADDRESS_ADDED) {
+        char text[72] = "";
+        const bool v4 = change->v6 == 0;
+        inet_ntop(v4 ? AF_INET : AF_INET6, v4 ? change->address + 12 : change->address, text, sizeof(text));
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_ss,
+                       "Network change notification delayed for address", text);
+        const VOXNtpTime pause{delay / 1000, static_cast<uint32_t>(delay % 1000) * 4294912u};
+        VOXOsapiThread_sleep(&pause);
+    }
+    if (DDS_Entity_lock(entityOf(self)) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
+    } else if (self->destroying == 0 && DDS_DomainParticipant_is_enabledI(entityOf(self))) {
+        /* The participant's own locators: announced again from its transports. The local
+         * writers' and readers' locators are recomputed here once those endpoints exist. */
+        if (!DAVEParticipant_announce(self->presentation.participant, worker)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "update participant locators");
+        }
+    }
+    if (DDS_Entity_unlock(entityOf(self)) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
 }
 
 // ---- Destruction ----------------------------------------------------------------------------------

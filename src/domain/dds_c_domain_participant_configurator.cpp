@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,24 +24,9 @@ constexpr const char *kCompatibleLocatorKey = "dds.transport.use_510_compatible_
 constexpr const char *kLoadPluginsKey = "dds.transport.load_plugins";
 constexpr std::size_t kPluginMax = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;
 
-/* The public operations find a participant's component in the participant record, or, for a
- * component initialized with its participant, through this table. */
-std::mutex g_componentsMutex;
-std::map<const void *, DDS_DomainParticipantConfigurator *> &components()
-{
-    static auto *table = new std::map<const void *, DDS_DomainParticipantConfigurator *>();
-    return *table;
-}
-
+/* The component of a participant: the one in its record. */
 DDS_DomainParticipantConfigurator *componentOf(DDS_DomainParticipant *participant)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_componentsMutex);
-        auto it = components().find(participant);
-        if (it != components().end()) {
-            return it->second;
-        }
-    }
     return participant != nullptr ? DDS_DomainParticipant_get_configuratorI(participant) : nullptr;
 }
 
@@ -219,16 +202,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_initialize(DDS_DomainParticip
     self->udpv4_property = KOVA_TRANSPORT_UDPV4_PROPERTY_DEFAULT;
     self->udpv4_wan_property = KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT;
     self->udpv6_property = KOVA_TRANSPORT_UDPV6_PROPERTY_DEFAULT;
-    if (participant != nullptr) {
-        try {
-            std::lock_guard<std::mutex> lock(g_componentsMutex);
-            components()[participant] = self;
-        } catch (const std::bad_alloc &) {
-            DDS_DomainParticipantConfigurator_finalize(self, worker);
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        self->participant = participant;
-    }
+    self->participant = participant;
     return DDS_RETCODE_OK;
 }
 
@@ -236,13 +210,6 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_finalize(DDS_DomainParticipan
 {
     if (self == nullptr) {
         return DDS_RETCODE_OK;
-    }
-    if (self->participant != nullptr) {
-        std::lock_guard<std::mutex> lock(g_componentsMutex);
-        auto it = components().find(self->participant);
-        if (it != components().end() && it->second == self) {
-            components().erase(it);
-        }
     }
     DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, worker);
     DDS_DomainParticipantConfigurator_cleanup_builtin_transports(self, worker);

@@ -5,9 +5,10 @@
  * The engine creates the transports of a participant itself when the core participant is
  * enabled; `enable` therefore parses and checks everything the transports are made from and
  * leaves the result in `engine_settings`, which the participant hands to the core participant
- * (DAVEBuiltinTransportSettings, dave/dave_transport_settings.h). Once the core participant runs,
- * the participant calls DDS_DomainParticipantConfigurator_register_engine_transports (through the
- * core participant) so that aliases and locator texts resolve to the installed transports.
+ * right before it starts (DAVEParticipant_setTransportSettings, dave/dave_transport_settings.h).
+ * Once the core participant runs, it registers the transports it made with the core configurator
+ * (netio_configurator) so that aliases and locator texts resolve to them. The public operations
+ * (get/set_builtin_transport_property) find the component in the participant's record.
  *
  * Lifecycle, all on the thread that creates, enables or destroys the participant:
  *   initialize (creation, after the database component)

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,24 +32,9 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr const char *kTokenBucketPrefix = "dds.flow_controller.token_bucket.";
 constexpr std::size_t kNameLengthMax = 2147483519u;
 
-/* Which component belongs to a participant: the participant record is the participant module's,
- * so the public operations find the component through this table, filled by initialize. */
-std::mutex g_componentsMutex;
-std::map<const void *, DDS_DomainParticipantFlowControllers *> &components()
-{
-    static auto *table = new std::map<const void *, DDS_DomainParticipantFlowControllers *>();
-    return *table;
-}
-
+/* The component of a participant: the one in its record. */
 DDS_DomainParticipantFlowControllers *componentOf(DDS_DomainParticipant *participant)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_componentsMutex);
-        auto it = components().find(participant);
-        if (it != components().end()) {
-            return it->second;
-        }
-    }
     return participant != nullptr ? DDS_DomainParticipant_get_flow_controllersI(participant) : nullptr;
 }
 
@@ -293,14 +276,6 @@ DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(DDS_DomainParti
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller registry");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
-    try {
-        std::lock_guard<std::mutex> lock(g_componentsMutex);
-        components()[participant] = self;
-    } catch (const std::bad_alloc &) {
-        DAVEFlowControllerRegistry_delete(self->registry);
-        self->registry = nullptr;
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
     self->participant = participant;
     return DDS_RETCODE_OK;
 }
@@ -309,13 +284,6 @@ void DDS_DomainParticipantFlowControllers_finalize(DDS_DomainParticipantFlowCont
 {
     if (self == nullptr) {
         return;
-    }
-    if (self->participant != nullptr) {
-        std::lock_guard<std::mutex> lock(g_componentsMutex);
-        auto it = components().find(self->participant);
-        if (it != components().end() && it->second == self) {
-            components().erase(it);
-        }
     }
     if (self->registry != nullptr) {
         const int32_t count = DAVEFlowControllerRegistry_list(self->registry, nullptr, 0);

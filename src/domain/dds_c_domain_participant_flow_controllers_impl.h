@@ -28,7 +28,8 @@ struct DDS_DomainParticipantFlowControllers {
 
 DDS_EXTERN_C_BEGIN
 
-/* OK or OUT_OF_RESOURCES. Ties the component to `participant` for the public operations. */
+/* OK or OUT_OF_RESOURCES. `participant` is the one the controllers name as theirs; the public
+ * operations find the component in that participant's record. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(
         struct DDS_DomainParticipantFlowControllers *self, DDS_DomainParticipant *participant);
 DDSCDllExport void DDS_DomainParticipantFlowControllers_finalize(struct DDS_DomainParticipantFlowControllers *self);

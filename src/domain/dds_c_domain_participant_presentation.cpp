@@ -6,6 +6,7 @@
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
+#include "domain/dds_c_domain_participant_configurator_impl.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -129,6 +130,8 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_Duration_to_ntp_time(&qos.discovery_config.participant_announcement_period, &settings.announcementPeriod);
     settings.endpointDiscovery =
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
+    /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */
+    settings.monitorInterfaces = 1;
     return true;
 }
 
@@ -177,6 +180,19 @@ void forwardInconsistentTopic(void *, DAVEParticipant *, const void *, ZIZOWorke
 
 const DAVEParticipantListener kParticipantListener = {nullptr, &forwardInvalidLocalIdentity,
                                                       &forwardInconsistentTopic};
+
+/* Interface changes the engine reports reach the participant's handling on the monitor thread. */
+void forwardInterfaceChange(void *, DAVEParticipant *core, const DAVENetworkInterfaceChange *change, ZIZOWorker *worker)
+{
+    DDS_DomainParticipant *participant = DDS_DomainParticipant_get_facadeI(core);
+    if (participant == nullptr) {
+        return;
+    }
+    DDS_DomainParticipant_set_workerI(participant, worker);
+    DDS_DomainParticipant_onNetworkInterfaceChanged(participant, nullptr, change, DDS_BOOLEAN_FALSE);
+}
+
+const DAVEParticipantNetworkInterfaceListener kNetworkInterfaceListener = {nullptr, &forwardInterfaceChange};
 
 void releaseCached(DDS_DomainParticipantPresentation *self)
 {
@@ -241,6 +257,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
+    DAVEParticipant_setNetworkInterfaceListener(self->participant, &kNetworkInterfaceListener, worker);
     self->entity = DAVEEntity_new(concurrency->table_ea, worker);
     if (self->entity == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant status condition");
@@ -307,9 +324,16 @@ DDS_StatusMask DDS_DomainParticipantPresentation_get_status_changes(DDS_DomainPa
 
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantPresentation *self,
                                                           const DDS_DomainParticipantQos *,
-                                                          DDS_DomainParticipantConfigurator *,
+                                                          DDS_DomainParticipantConfigurator *configurator,
                                                           DDS_Boolean *enable_contained, ZIZOWorker *worker)
 {
+    /* The transports the configurator chose (and the settings parsed from the transport
+     * properties) are what the core participant opens. */
+    if (configurator != nullptr && configurator->state == 1 &&
+        !DAVEParticipant_setTransportSettings(self->participant, &configurator->engine_settings, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "transport settings");
+        return DDS_RETCODE_ERROR;
+    }
     int32_t contained = 0;
     if (!DAVEParticipant_enable(self->participant, &contained, nullptr, nullptr, nullptr, nullptr, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");

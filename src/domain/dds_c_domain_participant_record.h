@@ -21,6 +21,7 @@ struct ZIZOExclusiveArea;
 struct DAVEParticipant;
 struct DAVEPsService;
 struct DAVEEntity;
+struct DAVENetworkInterfaceChange;
 struct DDS_DomainParticipantGlobals;
 struct DDS_ThreadFactoryAdapter;
 struct VOXOsapiThreadFactory;
@@ -283,6 +284,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticip
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *self);
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_fully_enabledI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipant_get_facadeI(struct DAVEParticipant *core_participant);
+/* An address of the host appeared or went (called on the engine's interface-monitor thread): an
+ * enabled participant that is not being destroyed announces itself again with the locators its
+ * transports now have; with the notification delay property an added address is reported that
+ * much later. `plugin` (the reporting transport) is not read; `refresh_remote`: the remote
+ * endpoints' locators are refreshed too (the engine keeps what the remotes announce, so nothing
+ * is left to do for them). */
+DDSCDllExport void DDS_DomainParticipant_onNetworkInterfaceChanged(DDS_DomainParticipant *self, void *plugin,
+                                                                   const struct DAVENetworkInterfaceChange *change,
+                                                                   DDS_Boolean refresh_remote);
 DDSCDllExport struct DAVEParticipant *DDS_DomainParticipant_get_presentation_participantI(
         DDS_DomainParticipant *self);
 DDSCDllExport struct DDS_DomainParticipantFactoryNode *DDS_DomainParticipant_get_participant_node(

@@ -1,5 +1,6 @@
 // The participant's transport configurator component: builtin transport records, their properties,
-// the choice of transports at enabling and the immutable QoS values.
+// the choice of transports at enabling and the immutable QoS values; the public record operations
+// on a real participant (created disabled: no socket is opened).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
+#include "redevadi.h"
 #include "test_support.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
     void init(DDS_TransportBuiltinKindMask mask)
     {
         qos.transport_builtin.mask = mask;
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_initialize(&component, participant(), &qos, nullptr));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_initialize(&component, nullptr, &qos, nullptr));
     }
     void add(const char *name, const char *value)
     {
@@ -42,9 +44,15 @@ protected:
     {
         return DDS_DomainParticipantConfigurator_enable(&component, &properties, &lease, "7", nullptr);
     }
-    DDS_DomainParticipant *participant() { return reinterpret_cast<DDS_DomainParticipant *>(&stand_in); }
+    DDS_ReturnCode_t get(DDS_TransportBuiltinKindMask kind, void *property)
+    {
+        return DDS_DomainParticipantConfigurator_get_builtin_transport_property(&component, kind, property);
+    }
+    DDS_ReturnCode_t set(DDS_TransportBuiltinKindMask kind, const void *property)
+    {
+        return DDS_DomainParticipantConfigurator_set_builtin_transport_property(&component, kind, property);
+    }
 
-    int stand_in = 0;
     DDS_DomainParticipantQos qos;
     DDS_PropertyQosPolicy properties;
     DDS_Duration_t lease{10, 0};
@@ -58,36 +66,23 @@ TEST_F(Configurator, ReadsAndReplacesBuiltinRecords)
     init(DDS_TRANSPORTBUILTIN_UDPv4);
     KOVA_Transport_UDP_Property_t udp{};
     udp.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv4;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+    ASSERT_EQ(DDS_RETCODE_OK, get(DDS_TRANSPORTBUILTIN_UDPv4, &udp));
     EXPECT_EQ(65507, udp.parent.message_size_max);
-    EXPECT_EQ(1, udp.multicast_enabled);
-    KOVA_Transport_Shmem_Property_t shmem{};
-    shmem.parent.classid = KOVA_TRANSPORT_CLASSID_SHMEM;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_SHMEM, &shmem));
-    EXPECT_EQ(65536, shmem.parent.message_size_max);
-    EXPECT_EQ(-96, shmem.parent.address_bit_count);
-
     {
         LogCapture log;
         KOVA_Transport_UDP_Property_t wrong{};
         wrong.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv4;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
-                  DDS_DomainParticipant_get_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_UDPv6, &wrong));
-        EXPECT_TRUE(log.contains("Properties for transport 'udpv6' not correctly initialized"));
-        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
-                  DDS_DomainParticipant_get_builtin_transport_property(participant(), 0x20, &wrong));
-        EXPECT_TRUE(log.contains("builtin_transport_kind_in is invalid"));
-        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
-                  DDS_DomainParticipant_get_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_UDPv4, nullptr));
-        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
-                  DDS_DomainParticipant_set_builtin_transport_property(nullptr, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
-        EXPECT_TRUE(log.contains("participant must be non-NULL"));
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, set(DDS_TRANSPORTBUILTIN_UDPv6, &wrong));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, set(DDS_TRANSPORTBUILTIN_UDPv4, nullptr));
+        EXPECT_TRUE(log.contains("builtin_transport_property_in must be non-NULL"));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantConfigurator_get_builtin_transport_property(
+                                                     nullptr, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
     }
 
     // A replaced record is what the transport is made from.
     udp.parent.message_size_max = 9000;
     udp.multicast_ttl = 3;
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+    ASSERT_EQ(DDS_RETCODE_OK, set(DDS_TRANSPORTBUILTIN_UDPv4, &udp));
     ASSERT_EQ(DDS_RETCODE_OK, enable());
     EXPECT_EQ(1, component.engine_settings.udpv4.enabled);
     EXPECT_EQ(9000, component.engine_settings.udpv4.messageSizeMax);
@@ -96,13 +91,65 @@ TEST_F(Configurator, ReadsAndReplacesBuiltinRecords)
     EXPECT_STREQ("rTr7", component.engine_settings.threadNamePrefix);
     {
         LogCapture log;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
-                  DDS_DomainParticipant_set_builtin_transport_property(participant(), DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, set(DDS_TRANSPORTBUILTIN_UDPv4, &udp));
         EXPECT_TRUE(log.contains("ERROR: builtin transports already registered"));
     }
     EXPECT_EQ(DDS_RETCODE_OK, enable());  // twice: nothing more
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantConfigurator_disable(&component, nullptr));
     EXPECT_EQ(0, component.state);
+}
+
+// The public operations reach the configurator of the participant they are given.
+TEST(ConfiguratorOfAParticipant, PublicRecordOperations)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory);
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabled(
+            factory, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipant *other = DDS_DomainParticipantFactory_create_participant_disabled(
+            factory, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, participant);
+    ASSERT_NE(nullptr, other);
+    KOVA_Transport_UDP_Property_t udp{};
+    udp.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv4;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+    EXPECT_EQ(65507, udp.parent.message_size_max);
+    EXPECT_EQ(1, udp.multicast_enabled);
+    KOVA_Transport_Shmem_Property_t shmem{};
+    shmem.parent.classid = KOVA_TRANSPORT_CLASSID_SHMEM;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_SHMEM, &shmem));
+    EXPECT_EQ(65536, shmem.parent.message_size_max);
+    EXPECT_EQ(-96, shmem.parent.address_bit_count);
+    {
+        LogCapture log;
+        KOVA_Transport_UDP_Property_t wrong{};
+        wrong.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv4;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
+                  DDS_DomainParticipant_get_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv6, &wrong));
+        EXPECT_TRUE(log.contains("Properties for transport 'udpv6' not correctly initialized"));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_builtin_transport_property(participant, 0x20, &wrong));
+        EXPECT_TRUE(log.contains("builtin_transport_kind_in is invalid"));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+                  DDS_DomainParticipant_get_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv4, nullptr));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+                  DDS_DomainParticipant_set_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv4, nullptr));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+                  DDS_DomainParticipant_set_builtin_transport_property(nullptr, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+                  DDS_DomainParticipant_get_builtin_transport_property(nullptr, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+        EXPECT_TRUE(log.contains("participant must be non-NULL"));
+    }
+    // A replaced record is the participant's own: the other participant keeps the default.
+    udp.parent.message_size_max = 9000;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv4, &udp));
+    KOVA_Transport_UDP_Property_t read{};
+    read.parent.classid = KOVA_TRANSPORT_CLASSID_UDPv4;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(participant, DDS_TRANSPORTBUILTIN_UDPv4, &read));
+    EXPECT_EQ(9000, read.parent.message_size_max);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_builtin_transport_property(other, DDS_TRANSPORTBUILTIN_UDPv4, &read));
+    EXPECT_EQ(65507, read.parent.message_size_max);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, other));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
 }
 
 TEST_F(Configurator, ParsesBuiltinTransportProperties)

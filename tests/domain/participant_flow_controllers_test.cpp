@@ -8,26 +8,32 @@
 #include "common/dds_log.h"
 #include "dave/dave_flow_controller.h"
 #include "domain/dds_c_domain_participant_flow_controllers_impl.h"
+#include "redevadi.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::LogCapture;
 
-// The component keyed by a stand-in participant (the component only uses its address).
+// The component of a real participant, created disabled (no socket is opened): it comes with the
+// builtin controllers.
 class FlowControllers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFlowControllers_initialize(&component, participant()));
-        ASSERT_EQ(0, DDS_DomainParticipant_createBuiltinFlowControllersI(participant()));
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(nullptr, factory_);
+        participant_ = DDS_DomainParticipantFactory_create_participant_disabled(
+                factory_, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(nullptr, participant_);
     }
     void TearDown() override
     {
-        EXPECT_EQ(0, DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant()));
-        DDS_DomainParticipantFlowControllers_finalize(&component);
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        }
     }
-    DDS_DomainParticipant *participant() { return reinterpret_cast<DDS_DomainParticipant *>(&stand_in); }
+    DDS_DomainParticipant *participant() { return participant_; }
 
     struct DDS_PropertyQosPolicy properties()
     {
@@ -50,8 +56,8 @@ protected:
         return p;
     }
 
-    int stand_in = 0;
-    DDS_DomainParticipantFlowControllers component{};
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipant *participant_ = nullptr;
 };
 
 }  // namespace
@@ -207,4 +213,27 @@ TEST_F(FlowControllers, TriggerReleasesQueuedJobs)
         EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_flowcontroller(participant(), fc));
     }
     DAVEFlowController_detachSource(core, 1);
+}
+
+// Each participant has controllers of its own: another participant neither finds nor deletes them.
+TEST_F(FlowControllers, ControllersBelongToTheirParticipant)
+{
+    DDS_DomainParticipant *other = DDS_DomainParticipantFactory_create_participant_disabled(
+            factory_, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, other);
+    DDS_FlowController *mine =
+            DDS_DomainParticipant_create_flowcontroller(participant(), "mine", &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, mine);
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(other, "mine"));
+    EXPECT_NE(DDS_DomainParticipant_lookup_flowcontroller(other, DDS_DEFAULT_FLOW_CONTROLLER_NAME),
+              DDS_DomainParticipant_lookup_flowcontroller(participant(), DDS_DEFAULT_FLOW_CONTROLLER_NAME));
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_flowcontroller(other, mine));
+        EXPECT_TRUE(log.contains("of another participant"));
+    }
+    EXPECT_EQ(other, DDS_FlowController_get_participant(
+                             DDS_DomainParticipant_lookup_flowcontroller(other, DDS_FIXED_RATE_FLOW_CONTROLLER_NAME)));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_flowcontroller(participant(), mine));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
 }

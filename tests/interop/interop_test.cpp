@@ -3,7 +3,9 @@
  * interface that can multicast, so discovery traffic never leaves it; the peer inherits it. */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "cdr/cdr_typeobject.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "rtps/discovery/disc_types.h"
 #include "private_network.h"
 #include "redevadi.h"
@@ -636,5 +639,179 @@ INSTANTIATE_TEST_SUITE_P(Peers, Interop,
 INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
                          ::testing::Combine(::testing::ValuesIn(peers()), ::testing::Values(Scenario{true, 20, 32, true})),
                          scenarioName);
+
+}  // namespace
+
+/* ---- A participant of the library's API as the peers see it ---------------------------------- */
+
+namespace {
+
+/* A peer program whose standard output is read line by line. */
+class WatchingPeer {
+public:
+    WatchingPeer(const std::string &path, const std::vector<std::string> &args)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path.c_str()));
+        for (const auto &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~WatchingPeer()
+    {
+        finish(1s);
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    WatchingPeer(const WatchingPeer &) = delete;
+    WatchingPeer &operator=(const WatchingPeer &) = delete;
+
+    bool started() const { return pid_ > 0 && fd_ >= 0; }
+
+    /* The first line printed so far or within `timeout` that starts with `start` ("" when none). */
+    std::string waitLine(const std::string &start, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            for (const std::string &line : lines_) {
+                if (line.compare(0, start.size(), start) == 0) {
+                    return line;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0 || fd_ < 0) {
+                return "";
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000))) <= 0) {
+                continue;
+            }
+            char buffer[512];
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fd_);
+                fd_ = -1;
+                continue;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+                lines_.push_back(pending_.substr(0, end));
+                pending_.erase(0, end + 1);
+            }
+        }
+    }
+    std::string output() const
+    {
+        std::string all;
+        for (const std::string &line : lines_) {
+            all += line + "\n";
+        }
+        return all + pending_;
+    }
+    /* The exit code, or -1 when the peer had to be killed. */
+    int finish(std::chrono::milliseconds timeout)
+    {
+        if (pid_ <= 0) {
+            return code_;
+        }
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
+        pid_ = -1;
+        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    int code_ = -1;
+    std::vector<std::string> lines_;
+    std::string pending_;
+};
+
+std::string prefixText(const DDS_BuiltinTopicKey_t &key)
+{
+    char text[25];
+    std::snprintf(text, sizeof text, "%08x%08x%08x", static_cast<unsigned>(key.value[0]),
+                  static_cast<unsigned>(key.value[1]), static_cast<unsigned>(key.value[2]));
+    return text;
+}
+
+/* A participant of the C API, on a domain inside a network namespace: a Cyclone DDS participant
+ * (reading the builtin participant topic) and a Fast DDS one (its participant discovery callback)
+ * report it by its GUID prefix and name, it discovers them, and once it is deleted both report
+ * that it left by saying so (disposed), long before its lease could run out. */
+TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
+{
+    std::vector<std::string> paths;
+    for (const std::string &path : peers()) {
+        if (!path.empty()) {
+            paths.push_back(path);
+        }
+    }
+    if (paths.empty()) {
+        GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
+    }
+    if (!enterPrivateNetwork()) {
+        GTEST_SKIP() << "network namespaces are not available";
+    }
+    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
+    qos.participant_name.name = DDS_String_dup("interop_watched");
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    const DDS_Duration_t lease = qos.discovery_config.participant_liveliness_lease_duration;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(participant, nullptr);
+    DDS_BuiltinTopicKey_t key;
+    ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(participant, &key), DDS_RETCODE_OK);
+    const std::string prefix = prefixText(key);
+
+    std::vector<std::unique_ptr<WatchingPeer>> watchers;
+    for (const std::string &path : paths) {
+        watchers.push_back(std::make_unique<WatchingPeer>(
+                path, std::vector<std::string>{"watch", "0", prefix, std::to_string(kTimeoutSeconds)}));
+        ASSERT_TRUE(watchers.back()->started()) << path;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string seen = watchers[i]->waitLine("seen ", std::chrono::seconds(kTimeoutSeconds));
+        EXPECT_EQ(seen, "seen " + prefix + " interop_watched") << paths[i] << "\n" << watchers[i]->output();
+    }
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return DDS_DomainParticipant_get_discovered_participant_countI(participant) >= static_cast<int>(paths.size()); },
+            std::chrono::seconds(kTimeoutSeconds)));
+
+    const auto deleted = std::chrono::steady_clock::now();
+    ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string gone = watchers[i]->waitLine("gone ", std::chrono::seconds(kTimeoutSeconds));
+        EXPECT_EQ(gone, "gone " + prefix + " disposed") << paths[i] << "\n" << watchers[i]->output();
+        EXPECT_EQ(watchers[i]->finish(std::chrono::seconds(kTimeoutSeconds)), 0) << paths[i];
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - deleted, std::chrono::seconds(lease.sec));
+}
 
 }  // namespace

@@ -138,11 +138,72 @@ static int print_type(const char *name)
     return 1;
 }
 
+/* "watch": the participant of the prefix as the builtin participant topic shows it. */
+static int watch(int domain, const char *prefix, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t rd = dds_create_reader(pp, DDS_BUILTIN_TOPIC_DCPSPARTICIPANT, NULL, NULL);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    int seen = 0;
+    int rc = 1;
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    while (rc != 0 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n; ++i) {
+            const dds_builtintopic_participant_t *p = samples[i];
+            char text[25];
+            peer_prefix_text(p->key.v, text);
+            if (strcmp(text, prefix) != 0) {
+                continue;
+            }
+            if (infos[i].instance_state == DDS_IST_ALIVE) {
+                if (!seen && infos[i].valid_data) {
+                    char *name = NULL;
+                    const int named = p->qos != NULL && dds_qget_entity_name(p->qos, &name) && name != NULL;
+                    printf("seen %s %s\n", text, named && name[0] != '\0' ? name : "-");
+                    fflush(stdout);
+                    dds_free(name);
+                    seen = 1;
+                }
+            } else if (seen) {
+                printf("gone %s %s\n", text,
+                       infos[i].instance_state == DDS_IST_NOT_ALIVE_DISPOSED ? "disposed" : "other");
+                fflush(stdout);
+                rc = 0;
+            }
+        }
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    if (rc != 0) {
+        printf("timeout\n");
+        fflush(stdout);
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
     struct peer_args a;
     if (argc == 3 && strcmp(argv[1], "typeinfo") == 0) {
         return print_type(argv[2]);
+    }
+    if (argc == 5 && strcmp(argv[1], "watch") == 0) {
+        return watch(atoi(argv[2]), argv[3], atoi(argv[4]));
     }
     if (!peer_parse(argc, argv, &a)) {
         return 1;

@@ -3,6 +3,7 @@
 #include <fastcdr/FastBuffer.h>
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/domain/DomainParticipantListener.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
 #include <fastdds/dds/publisher/Publisher.hpp>
 #include <fastdds/dds/subscriber/DataReader.hpp>
@@ -12,6 +13,9 @@
 #include <fastdds/dds/topic/TypeSupport.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -194,10 +198,74 @@ int subscribe(DomainParticipant *pp, Topic *topic, const peer_args &a)
     return (a.reliable ? received == a.count : received > 0) ? 0 : 7;
 }
 
+/* "watch": the participant of the prefix as the participant discovery callback reports it. */
+class Watcher : public DomainParticipantListener {
+public:
+    explicit Watcher(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    void on_participant_discovery(DomainParticipant *, eprosima::fastrtps::rtps::ParticipantDiscoveryInfo &&info) override
+    {
+        using Status = eprosima::fastrtps::rtps::ParticipantDiscoveryInfo::DISCOVERY_STATUS;
+        char text[25];
+        peer_prefix_text(info.info.m_guid.guidPrefix.value, text);
+        if (prefix_ != text) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (info.status == Status::DISCOVERED_PARTICIPANT && !seen_) {
+            const std::string name = info.info.m_participantName.to_string();
+            std::printf("seen %s %s\n", text, name.empty() ? "-" : name.c_str());
+            seen_ = true;
+        } else if ((info.status == Status::REMOVED_PARTICIPANT || info.status == Status::DROPPED_PARTICIPANT) && seen_ &&
+                   !gone_) {
+            std::printf("gone %s %s\n", text, info.status == Status::REMOVED_PARTICIPANT ? "disposed" : "expired");
+            gone_ = true;
+        }
+        std::fflush(stdout);
+        changed_.notify_all();
+    }
+
+    bool waitGone(int timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(timeout), [this] { return gone_; });
+    }
+
+private:
+    const std::string prefix_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool seen_ = false;
+    bool gone_ = false;
+};
+
+int watch(int domain, const char *prefix, int timeout)
+{
+    Watcher watcher(prefix);
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT, &watcher, StatusMask::all());
+    if (pp == nullptr) {
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const bool gone = watcher.waitGone(timeout);
+    if (!gone) {
+        std::printf("timeout\n");
+        std::fflush(stdout);
+    }
+    // No callback runs once the participant is deleted: the watcher may go after it.
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return gone ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "watch") == 0) {
+        return watch(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
+    }
     peer_args a;
     if (!peer_parse(argc, argv, &a)) {
         return 1;

@@ -5,7 +5,15 @@
  * A publisher waits for a matched reader, writes <count> samples with id 1..count and a message
  * of <size> characters, waits for acknowledgments (reliable) and exits 0. A subscriber takes
  * samples until it has <count> valid ones (reliable) or, best effort, at least one and no invalid
- * one by the time the publisher stops, and exits 0; anything else exits non-zero. */
+ * one by the time the publisher stops, and exits 0; anything else exits non-zero.
+ *
+ *   <peer> watch <domain> <GUID prefix, 24 hexadecimal digits> <timeout seconds>
+ *
+ * A watcher has a participant of its own and reports, one line each on its standard output,
+ * "ready" once that exists, "seen <prefix> <name>" when it has discovered the participant of that
+ * GUID prefix (the name it announced, "-" when none), and "gone <prefix> <how>" when that
+ * participant has left (how: "disposed" when it said so, "expired" when its lease ran out,
+ * otherwise "other"), then exits 0; "timeout" and a non-zero exit when the time runs out first. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 
@@ -57,6 +65,17 @@ static int peer_check(const char *text, int id, int size)
         }
     }
     return 1;
+}
+
+/* The 24-digit lowercase hexadecimal text of a 12-octet GUID prefix. */
+static void peer_prefix_text(const unsigned char *prefix, char text[25])
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 12; ++i) {
+        text[2 * i] = digits[prefix[i] >> 4];
+        text[2 * i + 1] = digits[prefix[i] & 0xF];
+    }
+    text[24] = '\0';
 }
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -22,6 +23,8 @@
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_service.h"
 #include "dave/dave_type_plugin.h"
+#include "netio/netio_locator.h"
+#include "netio/netio_transport.h"
 #include "osapi/osapi_heap.h"
 #include "rtps/rtps_participant.h"
 #include "test_support.h"
@@ -960,3 +963,105 @@ TEST_F(DaveParticipantTest, TeardownFromAnotherThreadWhileDiscoveryTrafficFlows)
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t transportMessageSizeMax(DAVEParticipant *participant, int32_t kind)
+{
+    vox::rtps::Participant *engine = vox::dave::engineParticipant(participant);
+    if (engine != nullptr) {
+        for (vox::netio::Transport *transport : engine->transports()) {
+            if (transport->kind() == kind) {
+                return transport->messageSizeMax();
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Transport settings given after creation are what enabling opens; a failed enabling (here: no
+// transport at all) allows new ones, a successful one refuses them.
+TEST_F(DaveParticipantTest, TransportSettingsTakenUntilEnabled)
+{
+    DAVEParticipant *participant = create(0x71u);
+    ASSERT_NE(nullptr, participant);
+    DAVEBuiltinTransportSettings none{};
+    ASSERT_TRUE(DAVEParticipant_setTransportSettings(participant, &none, worker_));
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(enable(participant));
+    }
+    EXPECT_FALSE(DAVEParticipant_isEnabled(participant));
+    EXPECT_FALSE(DAVEParticipant_announce(participant, worker_));
+    DAVEBuiltinTransportSettings settings{};
+    settings.udpv4.enabled = 1;
+    settings.udpv4.messageSizeMax = 8000;
+    settings.shmem.enabled = 1;
+    settings.shmem.messageSizeMax = 4004;  // rounded up to a multiple of 8
+    ASSERT_TRUE(DAVEParticipant_setTransportSettings(participant, &settings, worker_));
+    ASSERT_TRUE(enable(participant));
+    EXPECT_EQ(8000u, transportMessageSizeMax(participant, vox::netio::kLocatorKindUdpv4));
+    EXPECT_EQ(4008u, transportMessageSizeMax(participant, vox::netio::kLocatorKindShmem));
+    EXPECT_TRUE(DAVEParticipant_announce(participant, worker_));
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DAVEParticipant_setTransportSettings(participant, &none, worker_));
+        EXPECT_FALSE(DAVEParticipant_setTransportSettings(participant, nullptr, worker_));
+    }
+    EXPECT_EQ(8000u, transportMessageSizeMax(participant, vox::netio::kLocatorKindUdpv4));
+    destroy(participant);
+}
+
+// A participant made with monitorInterfaces reports the host's address changes to its
+// network-interface listener, with its own worker; none after it is shut down.
+TEST_F(DaveParticipantTest, InterfaceChangesReachTheListener)
+{
+    struct Seen {
+        std::mutex mutex;
+        std::vector<DAVENetworkInterfaceChange> changes;
+        bool workerGiven = true;
+        static void on(void *param, DAVEParticipant *, const DAVENetworkInterfaceChange *change, ZIZOWorker *worker)
+        {
+            auto *self = static_cast<Seen *>(param);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->changes.push_back(*change);
+            self->workerGiven = self->workerGiven && worker != nullptr;
+        }
+        std::size_t count()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return changes.size();
+        }
+    } seen;
+    settings_.monitorInterfaces = 1;
+    DAVEParticipant *participant = create(0x72u);
+    ASSERT_NE(nullptr, participant);
+    const DAVEParticipantNetworkInterfaceListener listener{&seen, &Seen::on};
+    ASSERT_TRUE(DAVEParticipant_setNetworkInterfaceListener(participant, &listener, worker_));
+    ASSERT_TRUE(enable(participant));
+    if (std::system("ip addr add 10.79.1.1/32 dev lo >/dev/null 2>&1") != 0) {
+        destroy(participant);
+        GTEST_SKIP() << "addresses cannot be changed here";
+    }
+    EXPECT_TRUE(waitUntil([&] { return seen.count() >= 1; }));
+    EXPECT_EQ(0, std::system("ip addr del 10.79.1.1/32 dev lo >/dev/null 2>&1"));
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        for (const DAVENetworkInterfaceChange &c : seen.changes) {
+            if (c.kind == DAVE_NETWORK_INTERFACE_ADDRESS_REMOVED && c.v6 == 0 && c.address[12] == 10 &&
+                c.address[13] == 79 && c.address[14] == 1 && c.address[15] == 1) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        ASSERT_FALSE(seen.changes.empty());
+        EXPECT_EQ(DAVE_NETWORK_INTERFACE_ADDRESS_ADDED, seen.changes.front().kind);
+        EXPECT_TRUE(seen.workerGiven);
+    }
+    destroy(participant);
+}
