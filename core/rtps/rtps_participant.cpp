@@ -879,6 +879,37 @@ private:
         sendTo(destinations, b);
     }
 
+    /* How long a goodbye outranks the departed participant's older announcements. */
+    static constexpr auto kDepartureMemory = std::chrono::seconds(10);
+
+    /* Called with mutex_ held. */
+    void rememberDeparture(const GuidPrefix &prefix, SequenceNumber goodbye)
+    {
+        const auto now = Clock::now();
+        for (auto it = departed_.begin(); it != departed_.end();) {
+            it = now - it->second.at > kDepartureMemory ? departed_.erase(it) : std::next(it);
+        }
+        if (departed_.size() < kMaxRemoteParticipants) {
+            departed_[prefix] = Departed{goodbye, now};
+        }
+    }
+
+    /* Called with mutex_ held: true for an announcement sent before the participant's recent
+     * goodbye. A later one (a participant that came back under the same prefix) clears the
+     * record. */
+    bool sentBeforeItsGoodbye(const GuidPrefix &prefix, SequenceNumber sn)
+    {
+        auto it = departed_.find(prefix);
+        if (it == departed_.end()) {
+            return false;
+        }
+        if (sn <= it->second.goodbye && Clock::now() - it->second.at <= kDepartureMemory) {
+            return true;
+        }
+        departed_.erase(it);
+        return false;
+    }
+
     void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast)
     {
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
@@ -890,6 +921,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 removed = remotes_.erase(prefix) > 0;
+                rememberDeparture(prefix, m.writerSn);
             }
             remoteMatched_.notify_all();  // a thread waiting for its matching need wait no more
             if (removed) {
@@ -936,7 +968,7 @@ private:
                 it = remotes_.find(data.guid.prefix);
             }
             if (it == remotes_.end()) {
-                if (remotes_.size() >= kMaxRemoteParticipants) {
+                if (remotes_.size() >= kMaxRemoteParticipants || sentBeforeItsGoodbye(data.guid.prefix, m.writerSn)) {
                     return;
                 }
                 isNew = true;
@@ -1170,6 +1202,14 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;
+    /* Participants that said goodbye lately, with the sequence number of the goodbye: an
+     * announcement they sent before it can still arrive after it on another path (another
+     * transport or socket) and must not bring them back. */
+    struct Departed {
+        SequenceNumber goodbye = 0;
+        Clock::time_point at;
+    };
+    std::map<GuidPrefix, Departed> departed_;
     std::map<EntityId, std::shared_ptr<WriterEndpoint>> writers_;
     std::map<EntityId, std::shared_ptr<ReaderEndpoint>> readers_;
     uint32_t entityKey_ = 0;

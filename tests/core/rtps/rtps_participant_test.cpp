@@ -292,3 +292,53 @@ TEST(Participant, ReceivePathSurvivesRandomCorruption)
     }
     EXPECT_GT(p->receiveStatistics().invalidSubmessages, 0u);
 }
+
+/* A participant's announcement can reach us after its goodbye on another path (another socket or
+ * transport): an announcement sent before the goodbye must not bring the participant back, and
+ * one sent after it (the participant came back under its prefix) must. */
+TEST(ParticipantDiscovery, AnAnnouncementOlderThanTheGoodbyeDoesNotBringAParticipantBack)
+{
+    ParticipantConfig c = testsupport::loopbackParticipantConfig(testsupport::processDomain());
+    c.initialPeers.clear();
+    c.multicast = false;
+    auto participant = Participant::create(c);
+    ASSERT_NE(nullptr, participant);
+
+    const GuidPrefix leaving{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    netio::Locator nowhere;
+    nowhere.kind = netio::kLocatorKindUdpv4;
+    nowhere.port = 9;  // discard: nothing answers there
+    nowhere.address[12] = 127;
+    nowhere.address[15] = 1;
+    disc::ParticipantData data;
+    data.guid = Guid{leaving, kEntityIdParticipant};
+    data.hasDomainId = true;
+    data.domainId = static_cast<uint32_t>(c.domainId);
+    data.metatrafficUnicast = {nowhere};
+    data.defaultUnicast = {nowhere};
+    data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer;
+    const auto announcement = disc::encodeParticipantData(data);
+    auto announce = [&](SequenceNumber sn) {
+        MessageBuilder b(leaving);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, sn, nullptr, 0, announcement.data(), announcement.size(),
+               false);
+        participant->injectDatagram(b.bytes().data(), b.size());
+    };
+    auto goodbye = [&](SequenceNumber sn) {
+        const KeyHash key = toOctets(data.guid);
+        const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
+        const auto qos = encodeInlineQos(&key, &status);
+        MessageBuilder b(leaving);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, sn, qos.data(), qos.size(), nullptr, 0, false);
+        participant->injectDatagram(b.bytes().data(), b.size());
+    };
+
+    announce(1);
+    ASSERT_EQ(1u, participant->remoteParticipants().size());
+    goodbye(3);
+    EXPECT_EQ(0u, participant->remoteParticipants().size());
+    announce(2);  // sent before the goodbye, arriving after it
+    EXPECT_EQ(0u, participant->remoteParticipants().size());
+    announce(4);  // sent after it: the participant is back
+    EXPECT_EQ(1u, participant->remoteParticipants().size());
+}
