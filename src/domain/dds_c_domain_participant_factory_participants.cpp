@@ -161,6 +161,30 @@ void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNo
     ++list.count;
 }
 
+/* The newest participant of the factory's list for which `matches` holds, looked for under the
+ * factory mutex; NULL when none does or the mutex fails (logged). */
+template <typename Matches>
+DDS_DomainParticipant *findParticipant(DDS_DomainParticipantFactory *self, Matches &&matches)
+{
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        return nullptr;
+    }
+    DDS_DomainParticipant *found = nullptr;
+    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
+        if (node->participant != nullptr && matches(node)) {
+            found = node->participant;
+            break;
+        }
+    }
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+        return nullptr;
+    }
+    return found;
+}
+
 }  // namespace
 
 extern "C" {
@@ -729,24 +753,9 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant(DDS_Domai
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
-        return nullptr;
-    }
-    DDS_DomainParticipant *found = nullptr;
-    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
-        if (node->domain_id == domain_id && node->participant != nullptr &&
-            !DDS_DomainParticipant_is_vendor_specificI(node->participant)) {
-            found = node->participant;
-            break;
-        }
-    }
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-        return nullptr;
-    }
-    return found;
+    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
+        return node->domain_id == domain_id && !DDS_DomainParticipant_is_vendor_specificI(node->participant);
+    });
 }
 
 DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(DDS_DomainParticipantFactory *self,
@@ -757,26 +766,10 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(D
                          self == nullptr ? "self" : "participant_name");
         return nullptr;
     }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
-        return nullptr;
-    }
-    DDS_DomainParticipant *found = nullptr;
-    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
-        if (node->participant == nullptr) {
-            continue;
-        }
+    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
         const char *name = DDS_DomainParticipant_get_nameI(node->participant);
-        if (name != nullptr && std::strcmp(name, participant_name) == 0) {
-            found = node->participant;
-            break;
-        }
-    }
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-    }
-    return found;
+        return name != nullptr && std::strcmp(name, participant_name) == 0;
+    });
 }
 
 DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builtin_topic_key(
@@ -786,26 +779,11 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builti
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
         return nullptr;
     }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
-        return nullptr;
-    }
-    DDS_DomainParticipant *found = nullptr;
-    for (DDS_DomainParticipantFactoryNode *node = self->participantList.head; node != nullptr; node = node->next) {
+    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
         DDS_BuiltinTopicKey_t candidate;
-        if (node->participant != nullptr &&
-            DDS_DomainParticipant_get_builtin_topic_key(node->participant, &candidate) == DDS_RETCODE_OK &&
-            std::memcmp(candidate.value, key->value, sizeof(candidate.value)) == 0) {
-            found = node->participant;
-            break;
-        }
-    }
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
-        return nullptr;
-    }
-    return found;
+        return DDS_DomainParticipant_get_builtin_topic_key(node->participant, &candidate) == DDS_RETCODE_OK &&
+               std::memcmp(candidate.value, key->value, sizeof(candidate.value)) == 0;
+    });
 }
 
 DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFactory *self,
