@@ -1,4 +1,5 @@
 #include "dave/dave_participant.h"
+#include "osapi/osapi_clock.h"
 #include "dave/dave_participant_engine.h"
 
 #include <algorithm>
@@ -1106,6 +1107,27 @@ VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker
 uint32_t DAVEParticipant_getStatusChanges(const DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
     return self != nullptr ? self->statusChanges.load() : 0;
+}
+
+VOXBoolean DAVEParticipant_getInterpreterStatistics(DAVEParticipant *self, DAVEInterpreterStatistics *statistics,
+                                                    VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || statistics == nullptr) {
+        return VOX_FALSE;
+    }
+    statistics->corruptedCount = 0;
+    statistics->corruptedChange = 0;
+    statistics->lastCorrupted = VOXNtpTime{-1, 0xFFFFFFFFu};
+    dave::onEnabledEngine(self, [&](auto &engine) {
+        const auto stats = engine.corruptionStatistics(clear != VOX_FALSE);
+        statistics->corruptedCount = stats.count;
+        statistics->corruptedChange = stats.change;
+        if (stats.lastTimeNs > 0) {
+            VOXNtpTime_packFromNanosec(&statistics->lastCorrupted, stats.lastTimeNs / 1000000000,
+                                       static_cast<uint32_t>(stats.lastTimeNs % 1000000000));
+        }
+    });
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEParticipant_assertLiveliness(DAVEParticipant *self, ZIZOWorker * /*worker*/)

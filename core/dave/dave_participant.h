@@ -333,6 +333,18 @@ VOXDllExport VOXBoolean DAVEParticipant_setNetworkInterfaceListener(
 VOXDllExport VOXBoolean DAVEParticipant_announce(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* Statuses raised and not read yet (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEParticipant_getStatusChanges(const struct DAVEParticipant *self, struct ZIZOWorker *worker);
+/* The message interpreter's counters of corrupted messages received (a bad header or an invalid
+ * submessage). */
+struct DAVEInterpreterStatistics {
+    uint64_t corruptedCount;    /* since the participant was enabled */
+    uint64_t corruptedChange;   /* since the last read with `clear` */
+    struct VOXNtpTime lastCorrupted;   /* wall clock; {-1, all ones} while there was none */
+};
+/* Fills `statistics` (zero counts, no time before enabling and after shutdown); `clear` restarts
+ * the change count. FALSE for a NULL argument. */
+VOXDllExport VOXBoolean DAVEParticipant_getInterpreterStatistics(struct DAVEParticipant *self,
+                                                                  struct DAVEInterpreterStatistics *statistics,
+                                                                  VOXBoolean clear, struct ZIZOWorker *worker);
 /* Asserts the liveliness of the manual-by-participant writers (FALSE before enabling). */
 VOXDllExport VOXBoolean DAVEParticipant_assertLiveliness(struct DAVEParticipant *self, struct ZIZOWorker *worker);
 

@@ -268,6 +268,24 @@ public:
         counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);
         counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
         counters_.unknownSubmessages.fetch_add(local.unknownSubmessages, std::memory_order_relaxed);
+        const uint64_t corrupted = local.badHeaders + local.invalidSubmessages;
+        if (corrupted != 0) {
+            counters_.corrupted.fetch_add(corrupted, std::memory_order_relaxed);
+            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+            counters_.lastCorruptedNs.store(static_cast<int64_t>(now.count()), std::memory_order_relaxed);
+        }
+    }
+
+    Participant::CorruptionStatistics corruptionStatistics(bool clear)
+    {
+        Participant::CorruptionStatistics stats;
+        stats.count = counters_.corrupted.load(std::memory_order_relaxed);
+        const uint64_t base = clear ? counters_.corruptedReported.exchange(stats.count, std::memory_order_relaxed)
+                                    : counters_.corruptedReported.load(std::memory_order_relaxed);
+        stats.change = stats.count >= base ? stats.count - base : 0;
+        stats.lastTimeNs = counters_.lastCorruptedNs.load(std::memory_order_relaxed);
+        return stats;
     }
 
     /* Sends the announcement to every destination, or only to `to` when given. */
@@ -1220,6 +1238,9 @@ private:
         std::atomic<uint64_t> submessages{0};
         std::atomic<uint64_t> invalidSubmessages{0};
         std::atomic<uint64_t> unknownSubmessages{0};
+        std::atomic<uint64_t> corrupted{0};          // bad headers and invalid submessages
+        std::atomic<uint64_t> corruptedReported{0};  // `corrupted` when a read last cleared the change
+        std::atomic<int64_t> lastCorruptedNs{0};     // system clock, 0: none yet
     } counters_;
     /* The readers as one immutable list, replaced when a reader comes or goes, so that the
      * receive path finds them without the table lock. */
@@ -1248,6 +1269,10 @@ const std::vector<netio::Locator> &Participant::defaultUnicastLocators() const {
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
+Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
+{
+    return impl_->corruptionStatistics(clear);
+}
 void Participant::announce() { impl_->announce(nullptr); }
 int Participant::addPeer(const std::string &descriptor) { return impl_->addPeer(descriptor); }
 int Participant::removePeer(const std::string &descriptor) { return impl_->removePeer(descriptor); }

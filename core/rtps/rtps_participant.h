@@ -113,6 +113,15 @@ public:
     /* Publications and subscriptions learned from the remote participants. */
     std::vector<disc::EndpointData> remoteEndpoints() const;
     ParseStatistics receiveStatistics() const;
+    /* Received messages that were corrupted (a bad header or an invalid submessage): the total,
+     * the change since the last read that cleared it, and the wall-clock time of the last one in
+     * nanoseconds since the Unix epoch (0: none yet). `clear` restarts the change count. */
+    struct CorruptionStatistics {
+        uint64_t count = 0;
+        uint64_t change = 0;
+        int64_t lastTimeNs = 0;
+    };
+    CorruptionStatistics corruptionStatistics(bool clear);
     /* Sends the announcement now (besides the periodic ones). */
     void announce();
     /* Hands a datagram to the receive path as if it had arrived on a transport (fuzzing and

@@ -338,6 +338,45 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_D
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(
         DDS_DomainParticipantFactory *self);
 
+/* ---- Values fixed at creation (no check: valid from the end of creation until destruction) ---- */
+
+/* Copies of resource_limits members. */
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_user_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_topic_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_publisher_group_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_subscriber_group_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_writer_user_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_reader_user_data_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_max_partitionsI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_max_partition_cumulative_charactersI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_channel_seq_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_channel_filter_expression_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_property_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_property_string_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_transport_info_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_writer_property_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_writer_property_string_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_reader_property_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_reader_property_string_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_writer_data_tag_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_writer_data_tag_string_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_reader_data_tag_list_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_reader_data_tag_string_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_endpoint_group_seq_max_lengthI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_endpoint_group_seq_string_max_lengthI(DDS_DomainParticipant *self);
+/* discovery_config.enabled_builtin_channels. */
+DDSCDllExport DDS_UnsignedLong DDS_DomainParticipant_get_enabled_builtin_channelsI(DDS_DomainParticipant *self);
+/* TRUE when every bit of the service-request channel is enabled. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_service_request_channel_enabledI(DDS_DomainParticipant *self);
+
+/* Fills a protocol status from the core's interpreter statistics. BAD_PARAMETER for NULL. */
+struct DAVEInterpreterStatistics;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_from_mig_status(
+        struct DDS_DomainParticipantProtocolStatus *self, const struct DAVEInterpreterStatistics *statistics);
+/* The protocol status; `clear` restarts the core's change count. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(
+        DDS_DomainParticipant *self, struct DDS_DomainParticipantProtocolStatus *status, DDS_Boolean clear);
+
 DDS_EXTERN_C_END
 
 #endif

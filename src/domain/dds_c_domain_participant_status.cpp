@@ -2,6 +2,8 @@
 #include "redevadi/domain/dds_c_domain_participant_status.h"
 
 #include "common/dds_log.h"
+#include "dave/dave_participant.h"
+#include "domain/dds_c_domain_participant_record.h"
 
 namespace {
 
@@ -101,6 +103,19 @@ DDS_Boolean DDS_DomainParticipantProtocolStatus_equals(const struct DDS_DomainPa
         return a.interpreter_count_1 == b.interpreter_count_1 && a.interpreter_count_2 == b.interpreter_count_2 &&
                DDS_Time_compare(&a.interpreter_time, &b.interpreter_time) == 0;
     });
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_from_mig_status(DDS_DomainParticipantProtocolStatus *self,
+                                                                    const DAVEInterpreterStatistics *statistics)
+{
+    if (self == nullptr || statistics == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "statistics");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    self->interpreter_count_1 = static_cast<DDS_LongLong>(statistics->corruptedCount);
+    self->interpreter_count_2 = static_cast<DDS_LongLong>(statistics->corruptedChange);
+    DDS_Time_from_ntp_time(&self->interpreter_time, &statistics->lastCorrupted);
+    return DDS_RETCODE_OK;
 }
 
 }  // extern "C"

@@ -16,6 +16,7 @@
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "redevadi/domain/dds_c_domain_participant_status.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 /* Domain ids run from 0 to this value. */
@@ -163,6 +164,10 @@ DDSCDllExport DDS_Entity *DDS_DomainParticipant_as_entity(DDS_DomainParticipant 
 DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipant_narrow(DDS_Entity *entity);
 
 DDSCDllExport DDS_Long DDS_DomainParticipant_get_domain_id(DDS_DomainParticipant *self);
+/* The counters of corrupted messages the participant received (total, change since the last read)
+ * and the time of the last one; every read restarts the change count. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status(
+        DDS_DomainParticipant *self, struct DDS_DomainParticipantProtocolStatus *status);
 /* The participant's factory (the singleton when none is recorded). */
 DDSCDllExport DDS_DomainParticipantFactory *DDS_DomainParticipant_get_participant_factory(
         DDS_DomainParticipant *self);

@@ -1,0 +1,179 @@
+// The values a participant keeps from its creation QoS (resource limits, builtin channels) and the
+// protocol status counting the corrupted messages it received. Every test runs in a network
+// namespace of its own.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "redevadi.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "rtps/rtps_participant.h"
+#include "test_support.h"
+
+namespace {
+
+using Limits = DDS_DomainParticipantResourceLimitsQosPolicy;
+
+struct ValueCase {
+    const char *name;
+    DDS_Long Limits::*member;
+    DDS_Long (*query)(DDS_DomainParticipant *);
+};
+
+#define LIMIT_CASE(query, member) {#query, &Limits::member, DDS_DomainParticipant_get_##query##I}
+
+const ValueCase kCases[] = {
+        LIMIT_CASE(participant_user_data_max_length, participant_user_data_max_length),
+        LIMIT_CASE(topic_data_max_length, topic_data_max_length),
+        LIMIT_CASE(publisher_group_data_max_length, publisher_group_data_max_length),
+        LIMIT_CASE(subscriber_group_data_max_length, subscriber_group_data_max_length),
+        LIMIT_CASE(writer_user_data_max_length, writer_user_data_max_length),
+        LIMIT_CASE(reader_user_data_max_length, reader_user_data_max_length),
+        LIMIT_CASE(max_partitions, max_partitions),
+        LIMIT_CASE(max_partition_cumulative_characters, max_partition_cumulative_characters),
+        LIMIT_CASE(channel_seq_max_length, channel_seq_max_length),
+        LIMIT_CASE(channel_filter_expression_max_length, channel_filter_expression_max_length),
+        LIMIT_CASE(participant_property_list_max_length, participant_property_list_max_length),
+        LIMIT_CASE(participant_property_string_max_length, participant_property_string_max_length),
+        LIMIT_CASE(transport_info_list_max_length, transport_info_list_max_length),
+        LIMIT_CASE(writer_property_list_max_length, writer_property_list_max_length),
+        LIMIT_CASE(writer_property_string_max_length, writer_property_string_max_length),
+        LIMIT_CASE(reader_property_list_max_length, reader_property_list_max_length),
+        LIMIT_CASE(reader_property_string_max_length, reader_property_string_max_length),
+        LIMIT_CASE(writer_data_tag_list_max_length, writer_data_tag_list_max_length),
+        LIMIT_CASE(writer_data_tag_string_max_length, writer_data_tag_string_max_length),
+        LIMIT_CASE(reader_data_tag_list_max_length, reader_data_tag_list_max_length),
+        LIMIT_CASE(reader_data_tag_string_max_length, reader_data_tag_string_max_length),
+        LIMIT_CASE(endpoint_group_seq_max_length, max_endpoint_groups),
+        LIMIT_CASE(endpoint_group_seq_string_max_length, max_endpoint_group_cumulative_characters),
+};
+
+class ParticipantValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos_), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.initial_peers, 0));
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+        qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    }
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        }
+        DDS_DomainParticipantQos_finalize(&qos_);
+    }
+    void create()
+    {
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 5, &qos_, nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+        ASSERT_NE(participant_, nullptr);
+    }
+
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipantQos qos_;
+    DDS_DomainParticipant *participant_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ParticipantValues, EachQueryAnswersTheLimitTheParticipantWasCreatedWith)
+{
+    // Every limit moved off its default by a distinct amount, so that a query reading the wrong
+    // member answers a wrong value. The partition limits have upper bounds: they go down.
+    std::vector<DDS_Long> expected;
+    DDS_Long step = 1;
+    for (const ValueCase &c : kCases) {
+        DDS_Long &value = qos_.resource_limits.*c.member;
+        const bool bounded = c.member == &Limits::max_partitions ||
+                             c.member == &Limits::max_partition_cumulative_characters;
+        value = bounded ? value - step : value + step;
+        expected.push_back(value);
+        ++step;
+    }
+    create();
+    for (std::size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+        EXPECT_EQ(expected[i], kCases[i].query(participant_)) << kCases[i].name;
+    }
+    EXPECT_EQ(qos_.discovery_config.enabled_builtin_channels,
+              DDS_DomainParticipant_get_enabled_builtin_channelsI(participant_));
+    EXPECT_EQ((qos_.discovery_config.enabled_builtin_channels & 3u) == 3u ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE,
+              DDS_DomainParticipant_is_service_request_channel_enabledI(participant_));
+}
+
+TEST_F(ParticipantValues, ProtocolStatusCountsCorruptedMessagesAndClearRestartsTheChange)
+{
+    create();
+    DDS_DomainParticipantProtocolStatus status;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantProtocolStatus_initialize(&status));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_participant_protocol_status(participant_, &status));
+    const DDS_LongLong before = status.interpreter_count_1;
+    EXPECT_EQ(0, status.interpreter_count_2);
+
+    vox::rtps::Participant *engine =
+            vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(participant_));
+    ASSERT_NE(engine, nullptr);
+    const uint8_t garbage[] = {'N', 'O', 'T', 'R', 'T', 'P', 'S', '!'};
+    engine->injectDatagram(garbage, sizeof(garbage));
+    engine->injectDatagram(garbage, sizeof(garbage));
+
+    // Read without clearing: the change stays.
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_get_participant_protocol_status_ex(participant_, &status, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(before + 2, status.interpreter_count_1);
+    EXPECT_EQ(2, status.interpreter_count_2);
+    EXPECT_NE(0, DDS_Time_compare(&status.interpreter_time, &DDS_TIME_INVALID));
+    EXPECT_GT(status.interpreter_time.sec, 0);
+    const DDS_Time_t last = status.interpreter_time;
+
+    // The public read clears: the total stays, the change restarts.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_participant_protocol_status(participant_, &status));
+    EXPECT_EQ(2, status.interpreter_count_2);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_participant_protocol_status(participant_, &status));
+    EXPECT_EQ(before + 2, status.interpreter_count_1);
+    EXPECT_EQ(0, status.interpreter_count_2);
+    EXPECT_EQ(0, DDS_Time_compare(&last, &status.interpreter_time));
+}
+
+TEST_F(ParticipantValues, ProtocolStatusRejectsNullArguments)
+{
+    create();
+    DDS_DomainParticipantProtocolStatus status;
+    DDS_DomainParticipantProtocolStatus_initialize(&status);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_participant_protocol_status(nullptr, &status));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_participant_protocol_status(participant_, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DomainParticipant_get_participant_protocol_status_ex(nullptr, &status, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DomainParticipant_get_participant_protocol_status_ex(participant_, nullptr, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantProtocolStatus_from_mig_status(&status, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantProtocolStatus_from_mig_status(nullptr, nullptr));
+    EXPECT_TRUE(log.contains("status"));
+    EXPECT_TRUE(log.contains("self"));
+}
+
+TEST(ParticipantProtocolStatus, FromCoreStatisticsConvertsTheTime)
+{
+    DAVEInterpreterStatistics statistics{};
+    statistics.corruptedCount = 7;
+    statistics.corruptedChange = 3;
+    statistics.lastCorrupted = VOXNtpTime{-1, 0xFFFFFFFFu};
+    DDS_DomainParticipantProtocolStatus status;
+    DDS_DomainParticipantProtocolStatus_initialize(&status);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantProtocolStatus_from_mig_status(&status, &statistics));
+    EXPECT_EQ(7, status.interpreter_count_1);
+    EXPECT_EQ(3, status.interpreter_count_2);
+    EXPECT_EQ(0, DDS_Time_compare(&status.interpreter_time, &DDS_TIME_INVALID));
+    statistics.lastCorrupted = VOXNtpTime{12, 0x80000000u};  // 12.5 s
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantProtocolStatus_from_mig_status(&status, &statistics));
+    EXPECT_EQ(12, status.interpreter_time.sec);
+    EXPECT_NEAR(500000000.0, static_cast<double>(status.interpreter_time.nanosec), 1.0);  // fraction rounding
+}
