@@ -368,6 +368,10 @@ DDSCDllExport DDS_Long DDS_DomainParticipant_get_endpoint_group_seq_string_max_l
 DDSCDllExport DDS_UnsignedLong DDS_DomainParticipant_get_enabled_builtin_channelsI(DDS_DomainParticipant *self);
 /* TRUE when every bit of the service-request channel is enabled. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_service_request_channel_enabledI(DDS_DomainParticipant *self);
+/* The RTPS overhead ("dds.participant.protocol.rtps_overhead"; -1: not configured) and the property
+ * validation action, as read at creation. */
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_max_rtps_overheadI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_property_validation_actionI(DDS_DomainParticipant *self);
 
 /* Fills a protocol status from the core's interpreter statistics. BAD_PARAMETER for NULL. */
 struct DAVEInterpreterStatistics;

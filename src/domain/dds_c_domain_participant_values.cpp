@@ -138,6 +138,16 @@ DDS_Boolean DDS_DomainParticipant_is_service_request_channel_enabledI(DDS_Domain
                    : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Long DDS_DomainParticipant_get_participant_max_rtps_overheadI(DDS_DomainParticipant *self)
+{
+    return self->rtps_overhead;
+}
+
+DDS_Long DDS_DomainParticipant_get_property_validation_actionI(DDS_DomainParticipant *self)
+{
+    return self->property_validation_action;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(DDS_DomainParticipant *self,
                                                                          DDS_DomainParticipantProtocolStatus *status,
                                                                          DDS_Boolean clear)

@@ -108,6 +108,24 @@ TEST_F(ParticipantValues, EachQueryAnswersTheLimitTheParticipantWasCreatedWith)
               DDS_DomainParticipant_is_service_request_channel_enabledI(participant_));
 }
 
+TEST_F(ParticipantValues, RtpsOverheadAndValidationActionComeFromTheProperties)
+{
+    create();
+    EXPECT_EQ(-1, DDS_DomainParticipant_get_participant_max_rtps_overheadI(participant_));
+    EXPECT_EQ(0, DDS_DomainParticipant_get_property_validation_actionI(participant_));  // exception, the default
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+    participant_ = nullptr;
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertyQosPolicyHelper_add_property(
+                                      &qos_.property, "dds.participant.protocol.rtps_overhead", "64", DDS_BOOLEAN_FALSE));
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_PropertyQosPolicyHelper_add_property(&qos_.property, "dds.participant.property_validation_action",
+                                                       "VALIDATION_ACTION_SKIP", DDS_BOOLEAN_FALSE));
+    create();
+    EXPECT_EQ(64, DDS_DomainParticipant_get_participant_max_rtps_overheadI(participant_));
+    EXPECT_EQ(1, DDS_DomainParticipant_get_property_validation_actionI(participant_));
+}
+
 TEST_F(ParticipantValues, ProtocolStatusCountsCorruptedMessagesAndClearRestartsTheChange)
 {
     create();
