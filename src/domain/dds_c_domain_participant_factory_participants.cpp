@@ -161,6 +161,27 @@ void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNo
     ++list.count;
 }
 
+/* Runs `operation` under the factory mutex once the QoS profiles are loaded (they are loaded on
+ * first need); ERROR (logged) when loading or locking fails. */
+template <typename Operation>
+DDS_ReturnCode_t withLoadedProfiles(DDS_DomainParticipantFactory *self, Operation &&operation)
+{
+    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = operation();
+    if (!lock.unlock()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+    }
+    return result;
+}
+
 /* The newest participant of the factory's list for which `matches` holds, looked for under the
  * factory mutex; NULL when none does or the mutex fails (logged). */
 template <typename Matches>
@@ -316,20 +337,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = DDS_DomainParticipantQos_copy(qos, self->defaultParticipantQos);
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
+    return withLoadedProfiles(self, [&] { return DDS_DomainParticipantQos_copy(qos, self->defaultParticipantQos); });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_profile(
@@ -339,31 +347,21 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
-    if (object == nullptr) {
-        return DDS_RETCODE_ERROR;
-    }
-    ScopedQos qos;
-    if (participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, &qos.qos);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
-    }
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
+    return withLoadedProfiles(self, [&] {
+        DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
+        if (object == nullptr) {
+            return DDS_RETCODE_ERROR;
+        }
+        ScopedQos qos;
+        if (participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
+            return DDS_RETCODE_ERROR;
+        }
+        const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, &qos.qos);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
+        }
+        return result;
+    });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(DDS_DomainParticipantFactory *self,
@@ -375,21 +373,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(D
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result =
-            DDS_QosProvider_get_participant_qos_from_profile(self->qosProvider, qos, library_name, profile_name);
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
+    return withLoadedProfiles(self, [&] {
+        return DDS_QosProvider_get_participant_qos_from_profile(self->qosProvider, qos, library_name, profile_name);
+    });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainParticipantFactory *self,
@@ -399,20 +385,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainPart
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = DDS_QosProvider_set_default_library(self->qosProvider, library_name);
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
-    }
-    return result;
+    return withLoadedProfiles(
+            self, [&] { return DDS_QosProvider_set_default_library(self->qosProvider, library_name); });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainParticipantFactory *self,
@@ -422,20 +396,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainPart
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = DDS_QosProvider_set_default_profile(self->qosProvider, library_name, profile_name);
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
+    return withLoadedProfiles(
+            self, [&] { return DDS_QosProvider_set_default_profile(self->qosProvider, library_name, profile_name); });
 }
 
 const char *DDS_DomainParticipantFactory_get_default_library(DDS_DomainParticipantFactory *self)
