@@ -83,12 +83,6 @@ struct ScopedQos {
     ScopedQos &operator=(const ScopedQos &) = delete;
 };
 
-bool isTrueText(const char *value)
-{
-    return value != nullptr && (strcasecmp(value, "0") != 0 && strcasecmp(value, "false") != 0 &&
-                                strcasecmp(value, "no") != 0);
-}
-
 /* The participant QoS an XML object stands for, into out (initialized). Elements that carry no
  * participant QoS give the built-in default. */
 DDS_ReturnCode_t participantQosOfObject(DDS_XMLObject *object, DDS_DomainParticipantQos *out)
@@ -527,14 +521,11 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
     if (autoenable != nullptr) {
         *autoenable = self->qos.entity_factory.autoenable_created_entities;
     }
-    /* Builtin-topic types, the secure builtin topics, the service-request topics and the builtin
-     * data types are registered here once the builtin topics, security and builtin types exist;
-     * with filters, the SQL, string-match, priority and sync content-filter classes likewise. */
-    if (builtin) {
-        const DDS_Property_t *autoRegister =
-                DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.builtin_type.auto_register");
-        (void) isTrueText(autoRegister != nullptr ? autoRegister->value : "true");
-    }
+    /* With builtin, the builtin-topic types, the secure builtin topics, the service-request topics
+     * and (unless "dds.builtin_type.auto_register" says no) the builtin data types are registered
+     * here, and with filters the SQL, string-match, priority and sync content-filter classes, once
+     * the builtin topics, security, builtin types and the participant's filter registry exist. */
+    (void) builtin;
     (void) filters;
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
                            "Local participant: domain = %d, index=%d.\n", static_cast<int>(domain_id),

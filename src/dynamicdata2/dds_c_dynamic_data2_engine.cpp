@@ -533,7 +533,6 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
     if (place.type == nullptr) {
         return DDS_RETCODE_ERROR;
     }
-    (void) create;
     *out = place;
     return DDS_RETCODE_OK;
 }
