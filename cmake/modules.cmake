@@ -64,9 +64,16 @@ redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
 # The logger configuration and its output devices, version and build numbers, compliance mask.
 redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redevadi/kova_config
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos)
-# Entities, conditions, wait sets and the participant factory.
-redevadi_module(domain   LIBRARY redevadi PATHS src/domain include/redevadi/domain
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin ddsxml kova_config)
+# Entities, conditions, wait sets and the participant factory; topics and content-filtered topics;
+# publishers and data writers; subscribers and data readers. The entities refer to one another both
+# ways (a participant creates, enables and deletes its topics and groups; they reach back to their
+# participant's tables and defaults), so they are one module kept in four directories.
+redevadi_module(domain   LIBRARY redevadi
+                PATHS src/domain include/redevadi/domain
+                      src/topic include/redevadi/topic
+                      src/publication include/redevadi/publication
+                      src/subscription include/redevadi/subscription
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin sqlfilter ddsxml kova_config)
 # Threads on stacks the library manages, timing utilities.
 redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
