@@ -36,6 +36,13 @@ protected:
 TEST_F(ParticipantComponents, AddPeerReachesAParticipantAndRemovePeerForgetsIt)
 {
     DDS_DomainParticipant *a = DDS_DomainParticipantFactory_create_participant(factory_, 3, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    // b announces itself once at start and then only when it discovers a (it answers at once), so
+    // no announcement of b is under way while a removes the peer: a participant that keeps
+    // announcing itself to a is rediscovered, and the test could not tell that from a removal that
+    // forgot nothing.
+    qos_.discovery_config.initial_participant_announcements = 1;
+    qos_.discovery_config.participant_liveliness_assert_period = DDS_Duration_t{600, 0};
+    qos_.discovery_config.participant_liveliness_lease_duration = DDS_Duration_t{1200, 0};
     DDS_DomainParticipant *b = DDS_DomainParticipantFactory_create_participant(factory_, 3, &qos_, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
