@@ -7,6 +7,7 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "sqlfilter/sqlfilter_compiler.h"
+#include "sqlfilter/sqlfilter_sample.h"
 
 using redevadi::sqlfilter::Compiler;
 using redevadi::sqlfilter::PathStep;
@@ -645,6 +646,18 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
             setError(error, code, compiler.errorPosition(), compiler.message());
             return DDS_RETCODE_ERROR;
         }
+        if (qos.deserialize_sample != 0) {
+            /* The image serialized samples are read into, laid out as the program reads it. */
+            std::unique_ptr<sf::SampleImage> image =
+                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode);
+            if (image == nullptr) {
+                delete program;
+                logCompileError(-6);
+                setError(error, -6, -1, "Program exhausted: no sample image for the type");
+                return DDS_RETCODE_ERROR;
+            }
+            program->image = image.release();
+        }
         *compile_data = program;
         return DDS_RETCODE_OK;
     } catch (const std::bad_alloc &) {
@@ -679,6 +692,46 @@ DDS_Boolean DDS_SqlFilter_evaluate(
     }
     return run(*static_cast<const DDS_SqlFilterProgram *>(compile_data), &record) ? DDS_BOOLEAN_TRUE
                                                                                    : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    DDS_SqlFilterProgram *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
+    if (program->guid_only) {
+        /* Only the sample information is read: nothing to deserialize. */
+        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
+    }
+    if (program->image == nullptr || serialized == nullptr) return DDS_BOOLEAN_FALSE;
+    auto *stream = static_cast<struct VOXCdrStream *>(const_cast<void *>(serialized));
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_SqlFilter_evaluate(filter_data, compile_data, program->image->sample(), info);
+}
+
+DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
+        void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
+        const struct DDS_FilterSampleInfo *info)
+{
+    if (compile_data == nullptr || buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const auto *octets = static_cast<const uint8_t *>(buffer);
+    const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
+    struct VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
+    if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
+        return DDS_BOOLEAN_FALSE;
+    }
+    stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
+    stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
+    stream._relativeBuffer = stream._currentPosition;
+    return DDS_SqlFilter_evaluateOnSerialized(filter_data, compile_data, &stream, info);
 }
 
 DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)
