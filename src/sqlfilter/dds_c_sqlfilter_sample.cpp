@@ -186,6 +186,7 @@ std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const D
     VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
     if (!VOXXCdrInterpreterPrograms_initialize(&image->programs_, image->copy_, &property,
                                                VOX_XCDR_PROGRAM_DESERIALIZE | VOX_XCDR_PROGRAM_FINALIZE)) {
+        VOXXCdrInterpreterPrograms_finalize(&image->programs_);
         logUnsupported("filter sample image: interpreter programs");
         return nullptr;
     }
