@@ -6,24 +6,19 @@
  * GUID field. The answer for a GUID therefore does not depend on the sample: it is cached per GUID,
  * most recently used first, and recomputed only after a reader's expression changes (the writer's
  * epoch moves on). Readers and cache entries are bounded by the writer's resource limits. */
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <list>
 #include <map>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "common/dds_log.h"
-#include "osapi/osapi_hash.h"
-#include "redevadi/common/dds_c_string.h"
-#include "sqlfilter/sqlfilter_compiler.h"
+#include "sqlfilter/sqlfilter_impl.h"
 
 namespace {
 
-namespace sf = redevadi::sqlfilter;
 
 using Key = std::array<DDS_Octet, 16>;
 
