@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "osapi/osapi_heap.h"
 #include "sql_fixture.h"
 #include "sql_serialize.h"
 #include "test_support.h"
@@ -214,6 +215,70 @@ TEST_F(SqlSerializedTest, BadArgumentsAndProgramsWithoutImage)
     EXPECT_TRUE(DDS_SqlFilter_evaluate(&qos, bare, &s, nullptr));
     EXPECT_FALSE(DDS_SqlFilter_evaluateOnEncapsulatedBuffer(&qos, bare, bytes.data(), bytes.size(), nullptr));
     DDS_SqlFilter_finalize(&qos, bare);
+}
+
+}  // namespace
+
+namespace {
+
+// Every core-heap allocation of a compilation, of reading a serialized sample and of the writer
+// side fails once in turn: each call then fails cleanly or succeeds, nothing is left allocated,
+// and the heap refuses no free.
+class SqlHeapFailureTest : public sqltest::SqlFixture {};
+
+TEST_F(SqlHeapFailureTest, EveryAllocationMayFail)
+{
+    Sample s;
+    fill(s);
+    DDS_Long optValue = 5;
+    char optText[] = "zz";
+    s.opt = &optValue;
+    s.optname = optText;
+    const std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
+    ASSERT_FALSE(bytes.empty());
+    testsupport::LogCapture log;
+    const std::size_t liveAtStart = VOXOsapiHeap_getLiveBlockCount(0);
+    const std::size_t errorsAtStart = VOXOsapiHeap_getErrorCount();
+    // The sweep ends once the injected failure lies past every allocation: then every call
+    // succeeds, iteration after iteration.
+    int successesInARow = 0;
+    for (unsigned int skip = 0; skip < 3000 && successesInARow < 25; ++skip) {
+        VOXOsapiHeap_injectFailures(skip, 1);
+        void *program = nullptr;
+        const DDS_ReturnCode_t rc = DDS_SqlFilter_compile(nullptr, &program, "optname = 'zz' AND inners[0].x = 5",
+                                                          nullptr, type_, nullptr, nullptr);
+        bool passed = false;
+        if (rc == DDS_RETCODE_OK) {
+            passed = DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, bytes.data(), bytes.size(),
+                                                                nullptr) != 0;
+            DDS_SqlFilter_finalize(nullptr, program);
+        } else {
+            EXPECT_EQ(nullptr, program);
+        }
+        bool writerAnswered = false;
+        void *writer = nullptr;
+        if (DDS_SqlFilter_writerAttach(nullptr, &writer, nullptr) == DDS_RETCODE_OK) {
+            DDS_Octet octets[16] = {1};
+            DDS_Cookie_t cookie;
+            DDS_Cookie_t_initialize(&cookie);
+            DDS_OctetSeq_loan_contiguous(&cookie.value, octets, 16, 16);
+            DDS_Boolean properties[2];
+            DDS_SqlFilter_writerCompile(nullptr, writer, properties, "@rrg.v <> &hex(00)", nullptr, type_, nullptr,
+                                        &cookie);
+            DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
+            info.related_reader_guid.value[0] = 1;
+            DDS_CookieSeq *result = DDS_SqlFilter_writerEvaluate(nullptr, writer, nullptr, &info);
+            writerAnswered = result != nullptr && DDS_CookieSeq_get_length(result) == 1 && properties[1];
+            if (result != nullptr) DDS_SqlFilter_writerReturnLoan(nullptr, writer, result);
+            DDS_OctetSeq_unloan(&cookie.value);
+            DDS_SqlFilter_writerDetach(nullptr, writer);
+        }
+        VOXOsapiHeap_injectFailures(0, 0);
+        successesInARow = rc == DDS_RETCODE_OK && passed && writerAnswered ? successesInARow + 1 : 0;
+        EXPECT_EQ(liveAtStart, VOXOsapiHeap_getLiveBlockCount(0)) << "skip " << skip;
+        EXPECT_EQ(errorsAtStart, VOXOsapiHeap_getErrorCount()) << "skip " << skip;
+    }
+    EXPECT_EQ(25, successesInARow);
 }
 
 }  // namespace
