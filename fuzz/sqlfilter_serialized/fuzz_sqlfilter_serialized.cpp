@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dave/dave_reader.h"
 #include "fuzz_quiet.h"
 #include "sql_sample_type.h"
 
@@ -51,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Fixed fixed;
     if (size > 65536) return 0;
     DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
+    const DAVEPsSerializedData serialized{data, static_cast<uint32_t>(size)};
     for (void *program : fixed.programs) {
-        (void) DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, data, static_cast<DDS_UnsignedLong>(size),
-                                                          &info);
+        (void) DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &serialized, &info);
     }
     return 0;
 }

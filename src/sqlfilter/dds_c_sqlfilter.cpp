@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
+#include "dave/dave_reader.h"
 #include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "sqlfilter/sqlfilter_compiler.h"
@@ -764,8 +765,8 @@ DDS_Boolean DDS_SqlFilter_evaluate(
                                                                                    : DDS_BOOLEAN_FALSE;
 }
 
-DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
-        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+DDS_Boolean DDS_SqlFilter_evaluateOnStream(
+        void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
     DDS_SqlFilterProgram *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
@@ -773,8 +774,7 @@ DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
         /* Only the sample information is read: nothing to deserialize. */
         return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
     }
-    if (program->image == nullptr || serialized == nullptr) return DDS_BOOLEAN_FALSE;
-    auto *stream = static_cast<struct VOXCdrStream *>(const_cast<void *>(serialized));
+    if (program->image == nullptr || stream == nullptr) return DDS_BOOLEAN_FALSE;
     if (!program->image->deserialize(stream)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
@@ -786,7 +786,11 @@ DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
         void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
         const struct DDS_FilterSampleInfo *info)
 {
-    if (compile_data == nullptr || buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    if (static_cast<const DDS_SqlFilterProgram *>(compile_data)->guid_only) {
+        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
+    }
+    if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
         return DDS_BOOLEAN_FALSE;
     }
     const auto *octets = static_cast<const uint8_t *>(buffer);
@@ -801,7 +805,16 @@ DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
     stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
     stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
     stream._relativeBuffer = stream._currentPosition;
-    return DDS_SqlFilter_evaluateOnSerialized(filter_data, compile_data, &stream, info);
+    return DDS_SqlFilter_evaluateOnStream(filter_data, compile_data, &stream, info);
+}
+
+DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+{
+    const auto *data = static_cast<const struct DAVEPsSerializedData *>(serialized);
+    return DDS_SqlFilter_evaluateOnEncapsulatedBuffer(filter_data, compile_data,
+                                                      data != nullptr ? data->buffer : nullptr,
+                                                      data != nullptr ? data->length : 0, info);
 }
 
 DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)

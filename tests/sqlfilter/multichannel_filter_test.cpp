@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dave/dave_reader.h"
 #include "sql_fixture.h"
 #include "sql_serialize.h"
 #include "test_support.h"
@@ -65,12 +66,7 @@ TEST_F(MultiChannelFilterTest, SqlChannelsSelectTheirSamples)
     Sample s;
     fill(s);
     std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
-    stream._currentPosition = bytes.data() + 4;
-    stream._relativeBuffer = stream._currentPosition;
+    DAVEPsSerializedData stream{reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size())};
     const DDS_Boolean expected[] = {DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE};
     for (DDS_Long i = 0; i < 4; ++i) {
         EXPECT_EQ(expected[i], DDS_MultiChannelFilterPolicy_evaluate(&record_, i, &s, nullptr, DDS_BOOLEAN_FALSE)) << i;

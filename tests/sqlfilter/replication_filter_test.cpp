@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dave/dave_reader.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_utility.h"
 #include "sql_fixture.h"
@@ -231,12 +232,7 @@ TEST_F(SyncFilterTest, UserFilterNarrowsTheResult)
     EXPECT_FALSE(pass(0x10, 0, 1, 0x20, 0x90, &s));  /* the rule rejects first */
     /* The same verdicts on the serialized sample. */
     const std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, const_cast<char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
-    stream._currentPosition = stream._buffer + 4;
-    stream._relativeBuffer = stream._currentPosition;
+    DAVEPsSerializedData stream{reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size())};
     DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
     info.source_guid = dguidOf(0x90);
     info.sample_identity.writer_guid = dguidOf(0x10);

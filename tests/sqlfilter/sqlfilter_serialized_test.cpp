@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dave/dave_reader.h"
 #include "osapi/osapi_heap.h"
 #include "sql_fixture.h"
 #include "sql_serialize.h"
@@ -159,24 +160,29 @@ TEST_F(SqlSerializedTest, MalformedEncodingsFail)
     DDS_SqlFilter_finalize(nullptr, program);
 }
 
-TEST_F(SqlSerializedTest, StreamIsLeftAsGiven)
+TEST_F(SqlSerializedTest, SerializedDataAndStreams)
 {
     Sample s;
     fill(s);
     std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
     void *program = compile("name = 'abd'");
     ASSERT_NE(nullptr, program);
+    // As the core's reader lends a sample it keeps serialized.
+    DAVEPsSerializedData data{reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size())};
+    EXPECT_TRUE(DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &data, nullptr));
+    data.length = 3;
+    EXPECT_FALSE(DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &data, nullptr));
+    // A stream past the encapsulation header is left as it was given.
     VOXCdrStream stream;
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
     ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
     stream._currentPosition = bytes.data() + 4;
     stream._relativeBuffer = stream._currentPosition;
-    EXPECT_TRUE(DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &stream, nullptr));
+    EXPECT_TRUE(DDS_SqlFilter_evaluateOnStream(nullptr, program, &stream, nullptr));
     EXPECT_EQ(4u, VOXCdrStream_getCurrentPositionOffset(&stream));
     EXPECT_EQ(bytes.data() + 4, stream._relativeBuffer);
-    // A second evaluation over the same stream reads the same sample.
-    EXPECT_TRUE(DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &stream, nullptr));
+    EXPECT_TRUE(DDS_SqlFilter_evaluateOnStream(nullptr, program, &stream, nullptr));
     DDS_SqlFilter_finalize(nullptr, program);
 }
 
@@ -199,11 +205,14 @@ TEST_F(SqlSerializedTest, BadArgumentsAndProgramsWithoutImage)
     Sample s;
     fill(s);
     std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
-    EXPECT_FALSE(DDS_SqlFilter_evaluateOnSerialized(nullptr, nullptr, bytes.data(), nullptr));
+    DAVEPsSerializedData data{reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size())};
+    EXPECT_FALSE(DDS_SqlFilter_evaluateOnSerialized(nullptr, nullptr, &data, nullptr));
+    EXPECT_FALSE(DDS_SqlFilter_evaluateOnStream(nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, nullptr, bytes.data(), bytes.size(), nullptr));
     void *program = compile("id = 7");
     ASSERT_NE(nullptr, program);
     EXPECT_FALSE(DDS_SqlFilter_evaluateOnSerialized(nullptr, program, nullptr, nullptr));
+    EXPECT_FALSE(DDS_SqlFilter_evaluateOnStream(nullptr, program, nullptr, nullptr));
     EXPECT_FALSE(DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, nullptr, 100, nullptr));
     DDS_SqlFilter_finalize(nullptr, program);
 

@@ -68,7 +68,7 @@ DDSCDllExport void DDS_MultiChannelFilterPolicy_finalize(struct DDS_MultiChannel
 /* Whether a sample passes channel `channel`: TRUE for an empty expression; FALSE for a channel
  * out of range, and for a serialized sample when the class cannot evaluate one. `serialized`
  * selects evaluate_on_serialized (the sample is then what the class's evaluate-on-serialized
- * takes: a core CDR stream for the SQL filter). */
+ * takes: the core's serialized-data record for the SQL filter). */
 DDSCDllExport DDS_Boolean DDS_MultiChannelFilterPolicy_evaluate(
         const struct DDS_MultiChannelFilterPolicy *record, DDS_Long channel, const void *sample,
         const struct DDS_FilterSampleInfo *info, DDS_Boolean serialized);

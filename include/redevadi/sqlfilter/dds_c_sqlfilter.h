@@ -73,21 +73,25 @@ DDSCDllExport void DDS_SqlFilter_finalize(void *filter_data, void *compile_data)
  * data or sample; a NULL info reads as DDS_FILTERSAMPLEINFO_DEFAULT. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluate(
         void *filter_data, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info);
-/* Runs the program over a serialized sample: `serialized` is a core CDR stream (struct
- * VOXCdrStream) positioned at the sample's first octet past the encapsulation header, with its
- * encapsulation set. A program that reads only the sample information runs without deserializing;
- * otherwise the sample is read into the program's own image (members absent from the data compare
- * as absent) and the stream is left as it was given. FALSE for NULL compile data or stream, a
- * program compiled without an image (deserialize_sample 0) and data that is not a sample of the
- * type (logged). One evaluation at a time per compile data. */
+/* Runs the program over a serialized sample: `serialized` is a struct DAVEPsSerializedData (the
+ * payload, starting with its 4-octet encapsulation header, XCDR1 or XCDR2 in either byte order,
+ * and its length), as the core's reader lends samples it keeps serialized. A program that reads
+ * only the sample information runs without reading the payload; otherwise the payload is read
+ * into the program's own image (members absent from the data compare as absent). FALSE for NULL
+ * compile data, a NULL or too short payload, an unknown encapsulation, a program compiled without
+ * an image (deserialize_sample 0) and data that is not a sample of the type (logged); nothing is
+ * read outside the payload. One evaluation at a time per compile data. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
         void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info);
-/* The same over `length` octets that begin with the 4-octet encapsulation header (XCDR1 or XCDR2,
- * either byte order); FALSE for fewer than 4 octets or an unknown encapsulation. Nothing is read
- * outside buffer[0, length). */
+/* The same over `length` octets that begin with the encapsulation header. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
         void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
         const struct DDS_FilterSampleInfo *info);
+/* The same over a core CDR stream positioned at the sample's first octet past the encapsulation
+ * header, with its encapsulation set; the stream is left as it was given. */
+struct VOXCdrStream;
+DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnStream(
+        void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info);
 /* TRUE when the compiled expression reads only key members. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_query(void *filter_data, void *compile_data);
 /* TRUE when the expression compares only one GUID meta field (writer-side optimization). */
