@@ -143,6 +143,11 @@ bool SampleImage::describe(const Compiler &layout, DDS_TypeCode *tc, int depth)
         for (uint32_t i = 0; i < tc->_memberCount; ++i) {
             const Layout m = layout.memberLayout(tc, i, 0);
             if (!m.ok) return false;
+            /* A union branch is never optional: only a pointer branch is held by reference, as
+             * the compiler lays it out (some type sources leave branch flags at "optional"). */
+            if (tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
+                tc->_members[i]._memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
+            }
             offset = alignUp(offset, m.align);
             info->memberAccessInfos[i + 1].offset = offset;
             offset += m.size;

@@ -32,6 +32,9 @@ protected:
         DDS_TypeCode *v = keep(DDS_TypeCodeFactory_create_union_tc(factory_, "V", kind, -1, nullptr, &ex));
         sqltest::addBranch(v, "p", 0, point);
         sqltest::addBranch(v, "s", 1, str);
+        // Type sources other than the factory calls may leave a branch flagged optional; a branch
+        // is laid out in place all the same.
+        v->_members[0]._memberFlags = VOX_CDR_MEMBER_FLAG_OPTIONAL;
         DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
         DDS_UnsignedLong two = 2;
         DDS_UnsignedLongSeq_from_array(&dims, &two, 1);
