@@ -39,6 +39,17 @@ void logUnsupported(const char *what)
     DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, what);
 }
 
+/* A string member held through a pointer: the compiled paths follow the pointer to the text's
+ * slot, while the interpreter keeps a string in the member's own slot. Such members are refused
+ * rather than read wrongly. */
+bool pointerText(const DDS_TypeCode *owner, uint32_t index)
+{
+    if (!owner->_members[index]._isPointer) return false;
+    const DDS_TypeCode *type = owner->_members[index]._typeCode;
+    for (int i = 0; type != nullptr && i < kMaxDepth && kindOf(type) == DDS_TK_ALIAS; ++i) type = type->_typeCode;
+    return type != nullptr && (kindOf(type) == DDS_TK_STRING || kindOf(type) == DDS_TK_WSTRING);
+}
+
 }  // namespace
 
 VOXXCdrSampleAccessInfo *SampleImage::newAccessInfo(uint32_t entries)
@@ -112,6 +123,10 @@ bool SampleImage::describe(const Compiler &layout, DDS_TypeCode *tc, int depth)
         for (uint32_t i = 0; i < tc->_memberCount; ++i) {
             const Layout m = layout.memberLayout(tc, i, 0);
             if (!m.ok) return false;
+            if (pointerText(tc, i)) {
+                logUnsupported("filter sample image: string member held through a pointer");
+                return false;
+            }
             offset = alignUp(offset, m.align);
             info->memberAccessInfos[i].offset = offset;
             offset += m.size;
@@ -143,6 +158,10 @@ bool SampleImage::describe(const Compiler &layout, DDS_TypeCode *tc, int depth)
         for (uint32_t i = 0; i < tc->_memberCount; ++i) {
             const Layout m = layout.memberLayout(tc, i, 0);
             if (!m.ok) return false;
+            if (pointerText(tc, i)) {
+                logUnsupported("filter sample image: string member held through a pointer");
+                return false;
+            }
             /* A union branch is never optional: only a pointer branch is held by reference, as
              * the compiler lays it out (some type sources leave branch flags at "optional"). */
             if (tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {

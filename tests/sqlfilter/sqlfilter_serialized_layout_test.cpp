@@ -149,3 +149,48 @@ TEST_F(SqlLayoutTest, EveryLayoutReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Members the image cannot lay out as the compiled paths read them (a string held through a
+// pointer, a pointer alias) fail the compilation with "Program exhausted" instead of being read
+// wrongly; without an image (deserialize_sample 0) the same types compile.
+TEST(SqlImageRefusalTest, UnsupportedMembersFailTheCompilation)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    std::vector<DDS_TypeCode *> owned;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *str = DDS_TypeCodeFactory_create_string_tc(factory, 8, &ex);
+    owned.push_back(str);
+    DDS_TypeCode *alias = DDS_TypeCodeFactory_create_alias_tc(factory, "LongRef", &DDS_g_tc_long, DDS_BOOLEAN_TRUE, &ex);
+    owned.push_back(alias);
+    DDS_TypeCode *withPointerText = DDS_TypeCodeFactory_create_struct_tc(factory, "P", nullptr, &ex);
+    owned.push_back(withPointerText);
+    DDS_TypeCode_add_member(withPointerText, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, 2, &ex);
+    DDS_TypeCode_add_member_ex(withPointerText, "text", DDS_TYPECODE_MEMBER_ID_AUTO, str, 2, 1, DDS_BOOLEAN_TRUE, -1,
+                               &ex);
+    DDS_TypeCode *withAlias = DDS_TypeCodeFactory_create_struct_tc(factory, "A", nullptr, &ex);
+    owned.push_back(withAlias);
+    DDS_TypeCode_add_member(withAlias, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, 2, &ex);
+    DDS_TypeCode_add_member(withAlias, "ref", DDS_TYPECODE_MEMBER_ID_AUTO, alias, 2, &ex);
+    ASSERT_EQ(DDS_EXCEPTION_NONE, ex);
+    testsupport::LogCapture log;
+    DDS_SqlFilterGeneratorQos noImage = DDS_SQLFILTER_QOS_DEFAULT;
+    noImage.deserialize_sample = 0;
+    for (DDS_TypeCode *type : {withPointerText, withAlias}) {
+        void *program = nullptr;
+        DDS_SqlFilterCompileError error;
+        EXPECT_EQ(DDS_RETCODE_ERROR,
+                  DDS_SqlFilter_compileWithError(nullptr, &program, "id = 1", nullptr, type, &error));
+        EXPECT_EQ(-6, error.code);
+        EXPECT_EQ(nullptr, program);
+        EXPECT_EQ(DDS_RETCODE_OK,
+                  DDS_SqlFilter_compileWithError(&noImage, &program, "id = 1", nullptr, type, &error));
+        DDS_SqlFilter_finalize(&noImage, program);
+    }
+    EXPECT_TRUE(log.contains("held through a pointer"));
+    EXPECT_TRUE(log.contains("pointer alias"));
+    sqltest::deleteTypes(factory, owned);
+}
+
+}  // namespace
