@@ -92,5 +92,6 @@
 #include "redevadi/domain/dds_c_transport_builtin.h"
 #include "redevadi/domain/dds_c_flow_controller.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/topic/dds_c_topic.h"
 
 #endif
