@@ -227,19 +227,19 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
     if (plugin != nullptr) {
         /* The plug-in's get-key-kind operation; a plug-in without one tells it through its type
          * code (keyed: 1). */
-        typedef DDS_Long (*GetKeyKind)(void);
-        GetKeyKind getKeyKind = reinterpret_cast<GetKeyKind>(plugin->reserved0[19]);
-        if (getKeyKind != nullptr) {
-            self->_key_kind = getKeyKind();
+        if (plugin->getKeyKind != nullptr) {
+            self->_key_kind = plugin->getKeyKind();
         } else if (plugin->typeCode != nullptr) {
             VOXBoolean keyed = VOX_FALSE;
             if (VOXCdrTypeCode_is_keyed(plugin->typeCode, &keyed) && keyed) {
                 self->_key_kind = 1;
             }
         }
-        /* Endpoints announce the registered type name: the core's copy lives as long as the
-         * topic. */
-        if (kind == DDS_TOPIC_DESCRIPTION_KIND_TOPIC) {
+        /* The plug-in's type name; without one, the registered name (the core's copy lives as
+         * long as the topic). */
+        if (plugin->typeName != nullptr) {
+            self->_endpoint_type_name = plugin->typeName;
+        } else if (kind == DDS_TOPIC_DESCRIPTION_KIND_TOPIC) {
             self->_endpoint_type_name = DAVETopic_getTypeName(static_cast<DAVETopic *>(presentation_topic), worker);
         } else if (kind == DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC) {
             self->_endpoint_type_name = DAVEContentFilteredTopic_getTypeName(
