@@ -17,6 +17,7 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
@@ -319,19 +320,22 @@ DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *self, const
 }
 
 DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant *self, const char *topic_name,
-                                                           const char *type_name, const char *, const char *,
-                                                           const DDS_TopicListener *listener, DDS_StatusMask mask)
+                                                           const char *type_name, const char *library_name,
+                                                           const char *profile_name, const DDS_TopicListener *listener,
+                                                           DDS_StatusMask mask)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    /* Topic QoS profiles are read once the QoS provider offers topic QoS; until then the
-     * built-in default topic QoS applies. */
+    /* The factory resolves the profile (its defaults for NULL names) under its own mutex and
+     * releases it before the topic is created. */
     DDS_TopicQos qos;
     DDS_TopicQos_initialize(&qos);
     DDS_Topic *topic = nullptr;
-    if (DDS_TopicQos_get_defaultI(&qos) == DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
+                DDS_DomainParticipant_get_participant_factoryI(self), &qos, library_name, profile_name,
+                topic_name) == DDS_RETCODE_OK) {
         topic = DDS_DomainParticipant_create_topic(self, topic_name, type_name, &qos, listener, mask);
     }
     if (topic == nullptr) {
@@ -341,17 +345,22 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
     return topic;
 }
 
-DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *, const char *)
+DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *library_name, const char *profile_name)
 {
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(DDS_Topic_as_topicdescription(self));
     DDS_TopicQos qos;
     DDS_TopicQos_initialize(&qos);
-    DDS_ReturnCode_t result = DDS_TopicQos_get_defaultI(&qos);
-    if (result == DDS_RETCODE_OK) {
-        qos.protocol.vendor_specific_entity = self->_vendor_specific_entity;
+    DDS_ReturnCode_t result = DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
+            DDS_DomainParticipant_get_participant_factoryI(participant), &qos, library_name, profile_name,
+            DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self)));
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_NOT_FOUND_s, "profile");
+        result = DDS_RETCODE_ERROR;
+    } else {
         result = DDS_Topic_set_qos(self, &qos);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_SET_FAILURE_s, "qos");

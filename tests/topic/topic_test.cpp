@@ -408,3 +408,35 @@ TEST_F(ParticipantTopicsTest, DeletingAParticipantWithTopicsLeavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopicTest, TopicsOfADisabledParticipantAreEnabledWithIt)
+{
+    DDS_DomainParticipant *disabled = createParticipant(false, 5);
+    ASSERT_NE(nullptr, disabled);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_register_type(disabled, "Num", num_->plugin(), nullptr));
+    DDS_Topic *topic = createTopic("Early", "Num", disabled);
+    ASSERT_NE(nullptr, topic);
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)));
+    const DDS_InstanceHandle_t nil = DDS_Entity_get_instance_handle(DDS_Topic_as_entity(topic));
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&nil, &DDS_HANDLE_NIL));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(DDS_Topic_as_entity(topic)));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_DomainParticipant_as_entity(disabled)));
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)));
+
+    // The implicit topics of writers and readers: found when they exist, made (once) otherwise.
+    DDS_Boolean created = DDS_BOOLEAN_TRUE;
+    DDS_Boolean needsEnable = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(topic, DDS_DomainParticipant_check_and_create_topic_if_no_existI(disabled, &created, &needsEnable,
+                                                                               "Early", "Num"));
+    EXPECT_FALSE(created);
+    DDS_Topic *implicit = DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(disabled, "Late", "Num");
+    ASSERT_NE(nullptr, implicit);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(implicit)));
+    EXPECT_EQ(implicit, DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(disabled, "Late", "Num"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(disabled));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, disabled));
+}
+
+}  // namespace
