@@ -351,6 +351,19 @@ bool inListenerOf(const DAVEParticipant *participant)
     return tlsListenerOf == participant;
 }
 
+bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DAVEParticipantListener *listener)
+{
+    if (participant->closing.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    if ((participant->listenerMask & statusBit) == 0) {
+        return false;
+    }
+    *listener = participant->listener;
+    return true;
+}
+
 bool participantAutoenables(const DAVEParticipant *participant)
 {
     return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;

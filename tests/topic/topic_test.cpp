@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "common/dds_log.h"
+#include "dave/dave_participant_engine.h"
 #include "dave/dave_topic.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "rtps/rtps_participant.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
@@ -437,6 +440,73 @@ TEST_F(TopicTest, TopicsOfADisabledParticipantAreEnabledWithIt)
     EXPECT_EQ(implicit, DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(disabled, "Late", "Num"));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(disabled));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, disabled));
+}
+
+}  // namespace
+
+
+namespace {
+
+struct ParticipantCalls {
+    std::atomic<int> count{0};
+    std::atomic<DDS_Entity *> entity{nullptr};
+    static void on(void *data, DDS_Entity *entity, const void *)
+    {
+        auto *self = static_cast<ParticipantCalls *>(data);
+        self->entity = entity;
+        self->count.fetch_add(1);
+    }
+};
+
+// A remote reader on a topic's name with another type is an inconsistent topic: the topic's
+// listener hears of it, or the participant's when the topic has none.
+TEST_F(TopicTest, RemoteEndpointOfAnotherTypeIsReportedToTheTopicOrItsParticipant)
+{
+    ParticipantCalls participantCalls;
+    DDS_DomainParticipantListener participantListener{};
+    participantListener.topic_listener_data = &participantCalls;
+    participantListener.on_inconsistent_topic = &ParticipantCalls::on;
+    DDS_DomainParticipant *local = DDS_DomainParticipantFactory_create_participant(
+            factory_, 6, &DDS_PARTICIPANT_QOS_DEFAULT, &participantListener, DDS_INCONSISTENT_TOPIC_STATUS);
+    DDS_DomainParticipant *remote = createParticipant(true, 6);
+    ASSERT_NE(nullptr, local);
+    ASSERT_NE(nullptr, remote);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_register_type(local, "Num", num_->plugin(), nullptr));
+    Calls topicCalls;
+    const DDS_TopicListener listener = {&topicCalls, &Calls::on};
+    DDS_Topic *square = DDS_DomainParticipant_create_topic(local, "Square", "Num", &DDS_TOPIC_QOS_DEFAULT, &listener,
+                                                           DDS_INCONSISTENT_TOPIC_STATUS);
+    DDS_Topic *circle = createTopic("Circle", "Num", local);
+    ASSERT_NE(nullptr, square);
+    ASSERT_NE(nullptr, circle);
+
+    vox::rtps::Participant *engine =
+            vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(remote));
+    ASSERT_NE(nullptr, engine);
+    std::vector<vox::rtps::EntityId> ids;
+    for (const char *name : {"Square", "Circle"}) {
+        vox::rtps::ReaderConfig config;
+        config.topicName = name;
+        config.typeName = "Other";
+        auto reader = engine->createReader(config, nullptr);
+        ASSERT_NE(nullptr, reader);
+        ids.push_back(reader->guid().entityId);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return topicCalls.count.load() >= 1 && participantCalls.count.load() >= 1; },
+                                       std::chrono::seconds(20)));
+    EXPECT_EQ(1, topicCalls.last.total_count);
+    EXPECT_EQ(DDS_Topic_as_entity(circle), participantCalls.entity.load());
+    DDS_InconsistentTopicStatus status = DDS_InconsistentTopicStatus_INITIALIZER;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_inconsistent_topic_status(circle, &status));
+    EXPECT_EQ(1, status.total_count);
+
+    for (const auto &id : ids) {
+        engine->deleteReader(id);
+    }
+    for (DDS_DomainParticipant *participant : {local, remote}) {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+    }
 }
 
 }  // namespace
