@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 #include "common/dds_log.h"
@@ -79,6 +80,36 @@ DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *, const char *, DDS_Topi
 DDS_Topic *topicOf(DAVETopic *core)
 {
     return core != nullptr ? static_cast<DDS_Topic *>(DAVETopic_getUserObject(core)) : nullptr;
+}
+
+/* A topic's record is filled after its core topic exists, which other threads may already find:
+ * creation holds this lock until the record is whole (or the topic gone again), and what a find
+ * or lookup yields is confirmed under it. Held only around those steps. */
+std::mutex &creationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+/* The record of a topic found in the core, once its creation has finished; NULL when that
+ * creation failed meanwhile. */
+DDS_Topic *confirmedTopic(DAVEParticipant *core, DAVETopic *found, ZIZOWorker *worker)
+{
+    if (found == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(creationMutex());
+    DAVETopicIterator *iterator = DAVEParticipant_getTopicIterator(core, worker);
+    bool alive = false;
+    while (DAVETopic *next = DAVEParticipant_getNextTopic(core, iterator, 0)) {
+        if (next == found) {
+            alive = true;
+            break;
+        }
+    }
+    DAVEParticipant_returnUserTopicIterator(core, iterator);
+    DDS_Topic *topic = alive ? topicOf(found) : nullptr;
+    return topic != nullptr && DDS_Topic_is_initialized(topic) ? topic : nullptr;
 }
 
 /* Enables a topic that its creation asked to be enabled; on failure deletes it. */
@@ -295,6 +326,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
             DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
             break;
         }
+        std::lock_guard<std::mutex> creation(creationMutex());
         topic = DDS_Topic_createI(needs_enable, self, topic_name, type_name, qos,
                                   qos->protocol.vendor_specific_entity, listener, mask, 0, nullptr);
     } while (false);
@@ -422,8 +454,8 @@ DDS_Topic *DDS_DomainParticipant_find_topic_w_type_name(DDS_DomainParticipant *s
     }
     VOXNtpTime wait{};
     DDS_Duration_to_ntp_time(timeout, &wait);
-    return topicOf(DAVEParticipant_findTopic(DDS_DomainParticipant_get_presentation_participantI(self), topic_name,
-                                             type_name, &wait, worker));
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
+    return confirmedTopic(core, DAVEParticipant_findTopic(core, topic_name, type_name, &wait, worker), worker);
 }
 
 DDS_Topic *DDS_DomainParticipant_find_topic(DDS_DomainParticipant *self, const char *topic_name,
@@ -448,12 +480,15 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescription(DDS_DomainPa
         return nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    DAVEContentFilteredTopic *filtered = DAVEParticipant_lookupContentFilteredTopic(core, name, worker);
-    if (filtered != nullptr) {
-        auto *record = static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(filtered));
-        return record != nullptr ? DDS_ContentFilteredTopic_as_topicdescription(record) : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(creationMutex());
+        DAVEContentFilteredTopic *filtered = DAVEParticipant_lookupContentFilteredTopic(core, name, worker);
+        if (filtered != nullptr) {
+            auto *record = static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(filtered));
+            return record != nullptr ? DDS_ContentFilteredTopic_as_topicdescription(record) : nullptr;
+        }
     }
-    DDS_Topic *topic = topicOf(DAVEParticipant_lookupTopic(core, name, worker));
+    DDS_Topic *topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, name, worker), worker);
     return topic != nullptr ? DDS_Topic_as_topicdescription(topic) : nullptr;
 }
 
@@ -478,7 +513,7 @@ DDS_Topic *DDS_DomainParticipant_check_and_create_topic_if_no_existI(DDS_DomainP
         return nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    DDS_Topic *topic = topicOf(DAVEParticipant_lookupTopic(core, topic_name, worker));
+    DDS_Topic *topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, topic_name, worker), worker);
     if (topic != nullptr) {
         return topic;
     }
@@ -486,7 +521,7 @@ DDS_Topic *DDS_DomainParticipant_check_and_create_topic_if_no_existI(DDS_DomainP
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return nullptr;
     }
-    topic = topicOf(DAVEParticipant_lookupTopic(core, topic_name, worker));
+    topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, topic_name, worker), worker);
     if (topic == nullptr) {
         topic = DDS_DomainParticipant_create_topic_disabledI(self, needs_enable, topic_name, type_name,
                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
@@ -687,8 +722,12 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return nullptr;
     }
-    DDS_ContentFilteredTopic *topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression,
-                                                                       expression_parameters, filter_name);
+    DDS_ContentFilteredTopic *topic = nullptr;
+    {
+        std::lock_guard<std::mutex> creation(creationMutex());
+        topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression, expression_parameters,
+                                                 filter_name);
+    }
     if (topic == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "content filtered topic");
         return nullptr;
