@@ -103,5 +103,6 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
 #endif
