@@ -184,7 +184,8 @@ DDS_ReturnCode_t registerSqlClass(DDS_DomainParticipant *self, const char *name,
     }
     DDS_ContentFilter table = DDS_SQL_FILTER;
     table.filter_data = qos;
-    if (DDS_ContentFilter_register_filter(self, name, &table, nullptr, nullptr, &DDS_SqlFilter_query,
+    if (DDS_ContentFilter_register_filter(self, name, &table, &DDS_SqlFilter_evaluateOnSerialized,
+                                          &DDS_SqlFilter_writerEvaluateOnSerialized, &DDS_SqlFilter_query,
                                           DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "sqlfilter");
         VOXOsapiHeap_freeStructure(qos);
@@ -902,8 +903,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParti
     }
     DDS_ContentFilter table = SYNC_FILTER_DEFAULT;
     table.filter_data = sync;
-    if (DDS_ContentFilter_register_filter(self, DDS_SYNCFILTER_NAME, &table, nullptr, nullptr, &DDS_SyncFilter_query,
-                                          DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+    if (DDS_ContentFilter_register_filter(self, DDS_SYNCFILTER_NAME, &table, &DDS_SyncFilter_evaluateOnSerialized,
+                                          nullptr, &DDS_SyncFilter_query, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_REGISTER_TEMPLATE, "%s", "sync content filter\n");
         DDS_SyncFilter_delete(sync);
         return DDS_RETCODE_ERROR;
