@@ -683,6 +683,71 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParti
     return result;
 }
 
+/* ---- What publication and subscription ask about a topic's type ------------------------------- */
+
+DDS_Boolean DDS_DomainParticipant_is_flat_data_topic(DDS_DomainParticipant *self, DDS_TopicDescription *topic)
+{
+    const char *typeName = topic != nullptr ? DDS_TopicDescription_get_type_name(topic) : nullptr;
+    DAVETypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(self, typeName);
+    if (plugin == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type plugin");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    return plugin->typeCode != nullptr && DDS_TypeCode_is_flat_data_language_binding(plugin->typeCode, &ex) &&
+                           ex == DDS_EXCEPTION_NONE
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(DDS_DomainParticipant *self,
+                                                                        DDS_TopicDescription *topic,
+                                                                        DDS_UnsignedLong *mask,
+                                                                        DDS_Boolean *is_flat_data)
+{
+    const char *typeName = topic != nullptr ? DDS_TopicDescription_get_type_name(topic) : nullptr;
+    DAVETypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(self, typeName);
+    if (plugin == nullptr || mask == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type plugin");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (is_flat_data != nullptr) {
+        *is_flat_data = DDS_BOOLEAN_FALSE;
+    }
+    if (plugin->typeCode == nullptr) {
+        *mask = 5;  // XCDR and XCDR2
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    *mask = DDS_TypeCode_data_representation_mask(plugin->typeCode, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type's allowed_data_representation");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (is_flat_data != nullptr) {
+        *is_flat_data = DDS_TypeCode_is_flat_data_language_binding(plugin->typeCode, &ex);
+        if (ex != DDS_EXCEPTION_NONE) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "language binding\n");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_DomainParticipant *self,
+                                                                       DDS_Long *protection_kind,
+                                                                       const char *topic_name)
+{
+    if (self == nullptr || protection_kind == nullptr || topic_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : protection_kind == nullptr ? "protection_kind" : "topic_name");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* Data is protected only by a security plug-in suite, which participants do not run yet. */
+    *protection_kind = 0;
+    return DDS_RETCODE_OK;
+}
+
 /* ---- Content-filtered topics and multi-topics ------------------------------------------------ */
 
 DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
