@@ -896,7 +896,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_contentfilter(DDS_DomainPartic
     }
     static const char *const kBuiltinClasses[] = {"DDSSQL", "DDSSTRINGMATCH", "DDSPRIFLTR", "VEZArirOduzoz"};
     if (inList(kBuiltinClasses, filter_name)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_ss, "Cannot unregister builtin filter: ", filter_name);
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_ss, "Cannot unregister builtin filter:", filter_name);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     void *data = nullptr;
