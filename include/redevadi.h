@@ -92,7 +92,7 @@
 #include "redevadi/domain/dds_c_transport_builtin.h"
 #include "redevadi/domain/dds_c_flow_controller.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
-#include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
+#include "redevadi/topic/dds_c_topic.h"
 
 #include "redevadi/topic/dds_c_topic_qos.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
@@ -103,5 +103,6 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
 #endif
