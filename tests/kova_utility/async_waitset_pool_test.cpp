@@ -55,6 +55,13 @@ struct Handled {
     void trigger() { ASSERT_EQ(DDS_GuardCondition_set_trigger_value(guard.get(), DDS_BOOLEAN_TRUE), DDS_RETCODE_OK); }
 };
 
+// Tokens lent and not given back, read inside the area that guards the count.
+DDS_Long loanedTokens(DDS_AsyncWaitSet *aws)
+{
+    vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(aws), aws->critical_section_ea);
+    return aws->loaned_token_count;
+}
+
 // Blocks until the test releases it (bounded, so a fault cannot hang the run).
 void blockUntilReleased(Handled *self)
 {
@@ -324,7 +331,7 @@ TEST_F(AsyncWaitSetTest, HandlerMisusingItsOwnWaitSetGetsRefusalsAndNoDeadlock)
 
         // The requests it could not wait for run once it has returned: `other` gets attached and
         // the handler's own condition detached; their lent tokens go back by themselves.
-        ASSERT_TRUE(waitUntil([&] { return aws->loaned_token_count == 0 && aws->task_count.load() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return loanedTokens(aws) == 0 && aws->task_count.load() == 0; }));
         DDS_ConditionSeq listed = DDS_SEQUENCE_INITIALIZER;
         ASSERT_EQ(DDS_AsyncWaitSet_get_conditions(aws, &listed), DDS_RETCODE_OK);
         ASSERT_EQ(DDS_ConditionSeq_get_length(&listed), 1);
@@ -357,7 +364,7 @@ TEST_F(AsyncWaitSetTest, HandlerStoppingItsOwnWaitSetEndsThePoolAfterItReturns)
         testsupport::LogCapture log;
         ASSERT_EQ(DDS_GuardCondition_set_trigger_value(guard.get(), DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
         ASSERT_TRUE(waitUntil([&] { return !DDS_AsyncWaitSet_is_started(aws); }));
-        ASSERT_TRUE(waitUntil([&] { return aws->loaned_token_count == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return loanedTokens(aws) == 0; }));
         // Stopped: a request runs in the caller again.
         EXPECT_EQ(DDS_AsyncWaitSet_detach_condition(aws, asCondition(guard.get())), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
