@@ -14,6 +14,7 @@
 #include "domain/dds_c_waitset_impl.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
+#include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_raii.hpp"
 
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_AsyncWaitSetThreadCpuInfoSeq, struct DDS_AsyncWaitSetThreadCpuInfo)
@@ -327,6 +328,13 @@ DDS_AsyncWaitSet *DDS_AsyncWaitSet_newI(DDS_DomainParticipantFactory *factory,
                          "property.thread_pool_size (at most 1024)");
         return nullptr;
     }
+    /* The areas sit at the level and the level above, and requests run inside them enter the
+     * conditions' and wait sets' areas: the level must stay below those. */
+    if (property->level <= ZIZO_EXCLUSIVE_AREA_LEVEL_NONE || property->level >= ZIZO_EA_LEVEL_CONDITION - 1) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
+                         "property.level (below the conditions' level)");
+        return nullptr;
+    }
     if (property->waitset_property.max_event_count <= 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
                          "property.waitset_property.max_event_count");
@@ -358,6 +366,7 @@ DDS_AsyncWaitSet *DDS_AsyncWaitSet_newI(DDS_DomainParticipantFactory *factory,
         vox::osapi::heapDelete(self);
         return nullptr;
     }
+    DDS_AsyncWaitSetGlobals_countWaitSetI(1);
     return self;
 }
 
@@ -544,6 +553,11 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_submit_task(DDS_AsyncWaitSet *self, const stru
     if (self == nullptr || task == nullptr || task->handler == nullptr || completion_token == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
                          self == nullptr ? "self" : completion_token == nullptr ? "completion_token" : "task");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_AsyncWaitSet_isSentinelToken(completion_token) && !DDS_AsyncWaitSetCompletionToken_isLiveI(completion_token)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
+                         "completion_token (not a live completion token)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_AsyncWaitSet_callerWorkerI(self);

@@ -101,6 +101,11 @@ const DDS_UnsignedLong DDS_AsyncWaitSet_g_CT_STATES[3][3] = {
         {DDS_AWS_TOKEN_STATE_READY, DDS_AWS_TOKEN_STATE_REFUSED, DDS_AWS_TOKEN_STATE_EXECUTED},
         {DDS_AWS_TOKEN_STATE_READY, DDS_AWS_TOKEN_STATE_REFUSED, DDS_AWS_TOKEN_STATE_REFUSED}};
 
+DDS_Boolean DDS_AsyncWaitSetCompletionToken_isLiveI(const DDS_AsyncWaitSetCompletionToken *token)
+{
+    return isLive(token) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 DDS_Boolean DDS_AsyncWaitSet_isSentinelToken(const DDS_AsyncWaitSetCompletionToken *token)
 {
     return token == DDS_ASYNC_WAITSET_COMPLETION_TOKEN_USE_IMPLICIT_AND_WAIT ||

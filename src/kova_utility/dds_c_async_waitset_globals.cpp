@@ -15,6 +15,8 @@ namespace {
 
 std::atomic<DDS_AsyncWaitSetGlobals *> g_asyncWaitSetGlobalsInstance {nullptr};
 std::atomic<DDS_Long> g_isGlobalsInstanceInitialized {0};
+/* Asynchronous wait sets alive: they use the instance, which stays while any is. */
+std::atomic<DDS_Long> g_liveWaitSets {0};
 
 DDS_Boolean initialize(DDS_AsyncWaitSetGlobals *globals, DDS_DomainParticipantFactory *factory)
 {
@@ -158,8 +160,20 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_is_initialized(void)
                                                                                : DDS_BOOLEAN_FALSE;
 }
 
+void DDS_AsyncWaitSetGlobals_countWaitSetI(DDS_Long change)
+{
+    g_liveWaitSets.fetch_add(change, std::memory_order_acq_rel);
+}
+
 DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(void)
 {
+    if (g_liveWaitSets.load(std::memory_order_acquire) > 0) {
+        /* Releasing it would leave those wait sets with a dangling record: keep it (a later
+         * creation finds it again). */
+        DDSLog_warn(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
+                    "AsyncWaitSet globals kept: AsyncWaitSets are still alive");
+        return DDS_RETCODE_OK;
+    }
     DDS_AsyncWaitSetGlobals *globals = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
     if (g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) != 0 && globals != nullptr) {
         g_isGlobalsInstanceInitialized.store(0, std::memory_order_release);

@@ -43,7 +43,10 @@ DDSCDllExport struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_ins
  * there is no instance or they cannot be made. */
 DDSCDllExport struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_get_instance(void);
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSetGlobals_is_initialized(void);
-/* Releases the instance; OK, also when there is none. */
+/* Counts asynchronous wait sets made (+1) and deleted (-1). */
+DDSCDllExport void DDS_AsyncWaitSetGlobals_countWaitSetI(DDS_Long change);
+/* Releases the instance; OK, also when there is none. The instance is kept (with a warning) while
+ * asynchronous wait sets are alive. */
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(void);
 /* OK, or PRECONDITION_NOT_MET for a pool thread of an asynchronous wait set (logged). */
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_unregisterThread(struct DDS_AsyncWaitSetGlobals *globals);
@@ -90,6 +93,8 @@ struct DDS_AsyncWaitSetCompletionTokenImpl {
 DDS_EXTERN_C_BEGIN
 
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_isSentinelToken(const DDS_AsyncWaitSetCompletionToken *token);
+/* Whether the pointer is a token that exists now (not deleted, never a sentinel). */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSetCompletionToken_isLiveI(const DDS_AsyncWaitSetCompletionToken *token);
 /* Inside the owner's critical area. */
 DDSCDllExport DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_loanCompletionToken(DDS_AsyncWaitSet *self);
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_returnLoanedCompletionToken(DDS_AsyncWaitSet *self,

@@ -174,13 +174,15 @@ void onWakeUpThreadPool(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread)
     }
     DDS_Condition_dispatch(chosen->condition);
     if (thread->dispatched_condition != nullptr) {
-        /* The handler did not unlock it: it may wake the leader again from now on. */
+        /* The handler did not unlock it: it may wake the leader again from now on. A handler that
+         * unlocked it has already cleared the lock, and another thread may hold it by now: its
+         * lock is not this thread's to clear. */
         if (DDS_WaitSet_mask_condition(self->waitset, chosen->condition, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "unlock condition");
         }
         thread->dispatched_condition = nullptr;
+        chosen->locked.store(0);
     }
-    chosen->locked.store(0);
     if (!DDS_AsyncWaitSet_becomeNewLeader(self, thread)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "become leader");
     }
@@ -195,8 +197,10 @@ void onWakeUpSingleThread(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread
         thread->dispatched_condition = info;
         info->locked.store(1);
         DDS_Condition_dispatch(info->condition);
-        info->locked.store(0);
-        thread->dispatched_condition = nullptr;
+        if (thread->dispatched_condition != nullptr) {
+            info->locked.store(0);
+            thread->dispatched_condition = nullptr;
+        }
     }
 }
 
@@ -478,6 +482,12 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
         }
     } else if (completion_token != DDS_ASYNC_WAITSET_COMPLETION_TOKEN_IGNORE) {
         token = completion_token;
+        if (!DDS_AsyncWaitSetCompletionToken_isLiveI(token)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
+                             "completion_token (not a live completion token)");
+            leave();
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
         if (token->owner != self) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "completion token does not belong to this AWS");
             leave();
@@ -666,6 +676,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_delete(DDS_AsyncWaitSet *self)
         return result;
     }
     vox::osapi::heapDelete(self);
+    DDS_AsyncWaitSetGlobals_countWaitSetI(-1);
     return DDS_RETCODE_OK;
 }
 

@@ -172,6 +172,57 @@ TEST_F(AsyncWaitSetTest, PoolRunsHandlersOfDifferentConditionsInParallel)
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 }
 
+struct Reentry {
+    DDS_AsyncWaitSet *aws = nullptr;
+    DDS_GuardCondition *guard = nullptr;
+    std::atomic<int> running {0};
+    std::atomic<int> calls {0};
+    std::atomic<int> mostAtOnce {0};
+    std::atomic<bool> secondSeen {false};
+};
+
+void unlockAndRetrigger(void *data, DDS_Condition *condition)
+{
+    auto *r = static_cast<Reentry *>(data);
+    const int now = r->running.fetch_add(1) + 1;
+    int most = r->mostAtOnce.load();
+    while (now > most && !r->mostAtOnce.compare_exchange_weak(most, now)) {
+    }
+    DDS_GuardCondition_set_trigger_value(r->guard, DDS_BOOLEAN_FALSE);
+    if (r->calls.fetch_add(1) == 0) {
+        // The first call lets its condition go and triggers it again: another pool thread takes
+        // it while this handler still runs.
+        EXPECT_EQ(DDS_AsyncWaitSet_unlock_condition(r->aws, condition), DDS_RETCODE_OK);
+        DDS_GuardCondition_set_trigger_value(r->guard, DDS_BOOLEAN_TRUE);
+        waitUntil([r] { return r->secondSeen.load(); }, 20s);
+    } else {
+        r->secondSeen.store(true);
+    }
+    r->running.fetch_sub(1);
+}
+
+TEST_F(AsyncWaitSetTest, UnlockedConditionIsDispatchedAgainWhileItsHandlerRuns)
+{
+    Property property(3);
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+    ASSERT_NE(aws, nullptr);
+    Guard guard(DDS_GuardCondition_new());
+    Reentry r;
+    r.aws = aws;
+    r.guard = guard.get();
+    const DDS_ConditionHandler handler = {&r, unlockAndRetrigger};
+    ASSERT_EQ(DDS_Condition_set_handler(asCondition(guard.get()), &handler), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, asCondition(guard.get())), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_GuardCondition_set_trigger_value(guard.get(), DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    ASSERT_TRUE(waitUntil([&] { return r.calls.load() == 2 && r.running.load() == 0; }));
+    EXPECT_EQ(r.mostAtOnce.load(), 2);
+    // Without an unlock a condition runs on one thread at a time; it still dispatches afterwards.
+    ASSERT_EQ(DDS_GuardCondition_set_trigger_value(guard.get(), DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    ASSERT_TRUE(waitUntil([&] { return r.calls.load() == 3 && r.running.load() == 0; }));
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+}
+
 struct ThreadEvents {
     std::mutex mutex;
     std::vector<unsigned long long> spawned;

@@ -1,6 +1,7 @@
 // The asynchronous wait set without its threads: the property record, creation and its refusals,
 // requests run at once before start, attach/detach bookkeeping, completion tokens, the process
 // globals and the pool threads' names.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -81,6 +82,8 @@ TEST_F(AsyncWaitSetTest, CreationRefusesWhatCannotWork)
     Property zeroThreads(0);
     Property zeroEvents;
     zeroEvents.value.waitset_property.max_event_count = 0;
+    Property levelTooHigh(1, 39);
+    Property levelLowest(1, INT32_MIN);
     Property good;
     const DDS_ThreadFactory incomplete = {nullptr, DDS_ThreadFactoryDefault_createThread, nullptr};
     testsupport::LogCapture log;
@@ -89,6 +92,10 @@ TEST_F(AsyncWaitSetTest, CreationRefusesWhatCannotWork)
     EXPECT_EQ(DDS_AsyncWaitSet_new(&zeroThreads.value), nullptr);
     EXPECT_TRUE(log.contains("thread_pool_size"));
     EXPECT_EQ(DDS_AsyncWaitSet_new(&zeroEvents.value), nullptr);
+    // Requests run inside the wait set's areas and enter the conditions' areas above them.
+    EXPECT_EQ(DDS_AsyncWaitSet_new(&levelTooHigh.value), nullptr);
+    EXPECT_EQ(DDS_AsyncWaitSet_new(&levelLowest.value), nullptr);
+    EXPECT_TRUE(log.contains("property.level"));
     EXPECT_EQ(DDS_AsyncWaitSet_new_with_thread_factory(&good.value, nullptr, nullptr), nullptr);
     EXPECT_EQ(DDS_AsyncWaitSet_new_with_thread_factory(&good.value, nullptr, &incomplete), nullptr);
     EXPECT_TRUE(log.contains("thread_factory"));
@@ -361,6 +368,10 @@ TEST_F(AsyncWaitSetTest, TokenStatesAndTheirRefusals)
     log.clear();
     EXPECT_EQ(DDS_AsyncWaitSetCompletionToken_wait(token, &zero), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(aws, token), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_AsyncWaitSet_attach_condition_with_completion_token(aws, asCondition(guard.get()), token),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_AsyncWaitSet_start_with_completion_token(aws, token), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_FALSE(DDS_AsyncWaitSet_is_started(aws));
     EXPECT_TRUE(log.contains("not a live completion token"));
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(other), DDS_RETCODE_OK);
@@ -407,6 +418,14 @@ TEST_F(AsyncWaitSetTest, GlobalsAreMadeOnceAndReleasedOnce)
     // An application thread is no pool thread.
     EXPECT_EQ(DDS_AsyncWaitSetGlobals_getThreadSpecific(globals), nullptr);
     EXPECT_EQ(DDS_AsyncWaitSetGlobals_unregisterThread(globals), DDS_RETCODE_OK);
+
+    // Kept while a wait set uses it.
+    Property property;
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+    ASSERT_NE(aws, nullptr);
+    EXPECT_EQ(DDS_AsyncWaitSetGlobals_finalize_instance(), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_AsyncWaitSetGlobals_is_initialized());
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 
     EXPECT_EQ(DDS_AsyncWaitSetGlobals_finalize_instance(), DDS_RETCODE_OK);
     EXPECT_FALSE(DDS_AsyncWaitSetGlobals_is_initialized());
