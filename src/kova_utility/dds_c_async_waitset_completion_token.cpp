@@ -114,7 +114,13 @@ DDS_Boolean DDS_AsyncWaitSet_isSentinelToken(const DDS_AsyncWaitSetCompletionTok
                    : DDS_BOOLEAN_FALSE;
 }
 
-DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_loanCompletionToken(DDS_AsyncWaitSet *self)
+}  // extern "C"
+
+namespace {
+
+/* Lends a token; `application` marks one lent to the application, which keeps the wait set from
+ * being deleted until it is given back (a token lent for one blocking call comes back by itself). */
+DDS_AsyncWaitSetCompletionToken *loanToken(DDS_AsyncWaitSet *self, bool application)
 {
     vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(self), self->critical_section_ea);
     if (!area.entered()) {
@@ -135,13 +141,35 @@ DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_loanCompletionToken(DDS_AsyncW
     }
     if (token != nullptr) {
         token->release_when_done = false;
+        token->application = application;
         ++self->loaned_token_count;
+        if (application) {
+            ++self->application_token_count;
+        }
     }
     if (!area.leave()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
         return nullptr;
     }
     return token;
+}
+
+void countReturned(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetCompletionToken *token)
+{
+    --self->loaned_token_count;
+    if (token->application) {
+        --self->application_token_count;
+        token->application = false;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_loanCompletionToken(DDS_AsyncWaitSet *self)
+{
+    return loanToken(self, false);
 }
 
 DDS_ReturnCode_t DDS_AsyncWaitSet_returnLoanedCompletionToken(DDS_AsyncWaitSet *self,
@@ -171,7 +199,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_returnLoanedCompletionToken(DDS_AsyncWaitSet *
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
         token->free_listed = true;
-        --self->loaned_token_count;
+        countReturned(self, token);
     }
     if (!area.leave()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
@@ -229,7 +257,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSetCompletionToken_onNotifyI(DDS_AsyncWaitSetCompl
             try {
                 owner->free_tokens.push_back(token);
                 token->free_listed = true;
-                --owner->loaned_token_count;
+                countReturned(owner, token);
             } catch (...) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "return loaned token");
             }
@@ -305,7 +333,7 @@ DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_create_completion_token(DDS_As
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    DDS_AsyncWaitSetCompletionToken *token = DDS_AsyncWaitSet_loanCompletionToken(self);
+    DDS_AsyncWaitSetCompletionToken *token = loanToken(self, true);
     if (token == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "loan completion token");
     }

@@ -86,6 +86,7 @@ struct DDS_AsyncWaitSetCompletionTokenImpl {
     DDS_ReturnCode_t result;
     struct VOXOsapiSemaphore *semaphore;   /* counting: one give per completed request */
     bool free_listed;                      /* in the owner's free list */
+    bool application;                      /* lent by DDS_AsyncWaitSet_create_completion_token */
     bool release_when_done;                /* lent for a blocking call that could not wait: given
                                             * back by the completion of its request */
 };
@@ -168,7 +169,8 @@ struct DDS_AsyncWaitSetImpl {
     DDS_Long stopping;
     std::atomic<DDS_Long> state;         /* 1 running, 0 suspended */
     std::vector<DDS_AsyncWaitSetCompletionToken *> free_tokens;
-    DDS_Long loaned_token_count;
+    DDS_Long loaned_token_count;          /* every token lent and not given back */
+    DDS_Long application_token_count;     /* of those, the ones lent to the application */
     /* Start hand-shake: every new thread reports its set-up, then waits for the go. */
     struct VOXOsapiSemaphore *ready_semaphore;
     struct VOXOsapiSemaphore *go_semaphore;

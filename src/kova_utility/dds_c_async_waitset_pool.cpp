@@ -639,7 +639,9 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_finalize(DDS_AsyncWaitSet *self)
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "enter");
             return DDS_RETCODE_ERROR;
         }
-        if (self->loaned_token_count != 0) {
+        /* Tokens lent for blocking calls come back once their requests have run (the stop below
+         * waits for them); only the application's own tokens keep the wait set alive. */
+        if (self->application_token_count != 0) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_DELETE_s,
                              "AsyncWaitSet. There are alive completion tokens created from this object.");
             return DDS_RETCODE_PRECONDITION_NOT_MET;

@@ -429,7 +429,19 @@ TEST_F(AsyncWaitSetTest, DeletionWaitsForAHandlerThatBlocks)
     ASSERT_NE(aws, nullptr);
     Handled blocking;
     blocking.install();
-    blocking.body = blockUntilReleased;
+    // Before it blocks, the handler asks its own wait set to attach another condition: refused
+    // (it cannot wait for itself), queued behind it, and no obstacle to the deletion.
+    static Handled *extra = nullptr;
+    Handled other;
+    extra = &other;
+    blocking.aws = aws;
+    testsupport::LogCapture quiet;
+    blocking.body = [](Handled *self) {
+        if (DDS_AsyncWaitSet_attach_condition(self->aws, extra->condition()) != DDS_RETCODE_PRECONDITION_NOT_MET) {
+            extra->wrongCondition.fetch_add(1);
+        }
+        blockUntilReleased(self);
+    };
     ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, blocking.condition()), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
     blocking.trigger();
@@ -455,6 +467,7 @@ TEST_F(AsyncWaitSetTest, DeletionWaitsForAHandlerThatBlocks)
     deleter.join();
     EXPECT_TRUE(deleted.load());
     EXPECT_EQ(blocking.calls.load(), 1);
+    EXPECT_EQ(other.wrongCondition.load(), 0);
 }
 
 // A thread factory that refuses its `failAt`-th thread, and otherwise makes default threads.
