@@ -513,6 +513,11 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_notifyTaskExecutedI(DDS_AsyncWaitSet *self, st
         self->task_count.store(static_cast<DDS_Long>(self->tasks.size()));
     }
     DDS_AsyncWaitSetCompletionToken *token = task->completion_token;
+    if (task->handler == DDS_AsyncWaitSetTask_stop) {
+        /* Every pool thread has run the stop and reported it: the pool is gone. */
+        self->started.store(0);
+        self->stopping = 0;
+    }
     returnTaskInfo(task);
     DDS_ReturnCode_t result = DDS_CountingCondition_decrement(self->request_condition, 1);
     if (result != DDS_RETCODE_OK) {
@@ -884,6 +889,33 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_get_conditions(DDS_AsyncWaitSet *self, struct 
     }
     DDS_ConditionSeq_set_length(attached_conditions, kept);
     return DDS_RETCODE_OK;
+}
+
+void DDS_AsyncWaitSet_start_condition_iteratorI(DDS_AsyncWaitSet *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
+        return;
+    }
+    self->iterator_cursor = 0;
+}
+
+DDS_Condition *DDS_AsyncWaitSet_get_next_conditionI(DDS_AsyncWaitSet *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    if (self->iterator_cursor >= self->condition_infos.size()) {
+        return nullptr;
+    }
+    return self->condition_infos[self->iterator_cursor++]->condition;
+}
+
+DDS_Boolean DDS_AsyncWaitSet_isHandlerAttached(DDS_AsyncWaitSet *self, DDS_Condition *condition)
+{
+    return self != nullptr && lookUpConditionInfo(self, condition, nullptr) != nullptr ? DDS_BOOLEAN_TRUE
+                                                                                      : DDS_BOOLEAN_FALSE;
 }
 
 /* ---- Queries ---- */

@@ -203,6 +203,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_waitForTaskExecutedI(DDS_AsyncWa
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_checkLevelI(DDS_AsyncWaitSet *self, const char *function);
 DDSCDllExport struct ZIZOWorker *DDS_AsyncWaitSet_callerWorkerI(DDS_AsyncWaitSet *self);
 
+/* A walk over the attached conditions in handler order; nothing is locked, so walk only where
+ * the list cannot change (inside a request handler). */
+DDSCDllExport void DDS_AsyncWaitSet_start_condition_iteratorI(DDS_AsyncWaitSet *self);
+DDSCDllExport DDS_Condition *DDS_AsyncWaitSet_get_next_conditionI(DDS_AsyncWaitSet *self);
+/* Whether the condition is attached (same rule as the walk). */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_isHandlerAttached(DDS_AsyncWaitSet *self, DDS_Condition *condition);
+
 /* Request handlers. */
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSetTask_attachCondition(void *task_data, struct DDS_AWSTaskInfo *task);
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSetTask_detachCondition(void *task_data, struct DDS_AWSTaskInfo *task);

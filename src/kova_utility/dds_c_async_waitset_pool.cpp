@@ -385,13 +385,9 @@ DDS_ReturnCode_t DDS_AsyncWaitSetTask_stop(void *, struct DDS_AWSTaskInfo *task)
                 }
             }
         }
-        /* Written while this thread holds no area: the critical area would be entered below a
-         * level it does not hold, so take it for the flags the area guards. */
-        {
-            vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(self), self->critical_section_ea);
-            self->started.store(0);
-            self->stopping = 0;
-        }
+        /* `started` and `stopping` are cleared when the request completes (the last thread has
+         * reported it): a new start then finds threads that only have to end, never one that
+         * still needs the area the starting thread holds. */
         if (task->completion_token != nullptr) {
             task->completion_token->result = DDS_RETCODE_OK;
         }
@@ -459,6 +455,12 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
         }
         return true;
     };
+    if (self->started.load() != 0 && self->stopping != 0) {
+        /* It is about to stop: saying it is started would be wrong a moment later. */
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "cannot start while the AWS is stopping");
+        leave();
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self->started.load() != 0) {
         DDSLog_warn(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "already started");
         return leave() ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;

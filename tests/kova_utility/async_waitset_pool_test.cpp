@@ -4,6 +4,8 @@
 // triggers from several threads.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -468,6 +470,61 @@ TEST_F(AsyncWaitSetTest, DeletionWaitsForAHandlerThatBlocks)
     EXPECT_TRUE(deleted.load());
     EXPECT_EQ(blocking.calls.load(), 1);
     EXPECT_EQ(other.wrongCondition.load(), 0);
+}
+
+// Runs `body` on a thread and waits for it a bounded time; a body that never returns (a deadlock)
+// ends the program with a message rather than hanging the run.
+template <typename Body>
+bool finishesInTime(Body body)
+{
+    std::atomic<bool> finished {false};
+    std::thread runner([&] {
+        body();
+        finished.store(true);
+    });
+    if (!waitUntil([&] { return finished.load(); }, 20s)) {
+        std::fprintf(stderr, "deadlock: the operation did not return\n");
+        std::_Exit(1);
+    }
+    runner.join();
+    return true;
+}
+
+TEST_F(AsyncWaitSetTest, StartWhileStoppingIsRefusedAndRightAfterTheStopSucceeds)
+{
+    for (DDS_UnsignedLong poolSize : {1u, 3u}) {
+        SCOPED_TRACE(poolSize);
+        Property property(poolSize);
+        DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+        ASSERT_NE(aws, nullptr);
+        Handled blocking;
+        blocking.install();
+        blocking.body = blockUntilReleased;
+        ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, blocking.condition()), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
+        blocking.trigger();
+        ASSERT_TRUE(waitUntil([&] { return blocking.entered.load(); }));
+        DDS_AsyncWaitSetCompletionToken *token = DDS_AsyncWaitSet_create_completion_token(aws);
+        ASSERT_NE(token, nullptr);
+        ASSERT_EQ(DDS_AsyncWaitSet_stop_with_completion_token(aws, token), DDS_RETCODE_OK);
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_PRECONDITION_NOT_MET);
+            EXPECT_TRUE(log.contains("stopping"));
+        }
+        blocking.release.store(true);
+        // As soon as it reads as stopped, a new start goes through (the old threads only end).
+        ASSERT_TRUE(waitUntil([&] { return !DDS_AsyncWaitSet_is_started(aws); }, 20s, 0us));
+        finishesInTime([&] { EXPECT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK); });
+        const DDS_Duration_t forever = DDS_DURATION_INFINITE;
+        EXPECT_EQ(DDS_AsyncWaitSetCompletionToken_wait(token, &forever), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(aws, token), DDS_RETCODE_OK);
+        blocking.release.store(false);
+        blocking.body = nullptr;
+        blocking.trigger();
+        ASSERT_TRUE(waitUntil([&] { return blocking.calls.load() == 2; }));
+        EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+    }
 }
 
 // A thread factory that refuses its `failAt`-th thread, and otherwise makes default threads.
