@@ -64,6 +64,28 @@ DDS_Long loanedTokens(DDS_AsyncWaitSet *aws)
     return aws->loaned_token_count;
 }
 
+struct AttachLog {
+    std::atomic<int> detached {0};
+};
+
+// Runs `body` on a thread and waits for it a bounded time; a body that never returns (a deadlock)
+// ends the program with a message rather than hanging the run.
+template <typename Body>
+bool finishesInTime(Body body)
+{
+    std::atomic<bool> finished {false};
+    std::thread runner([&] {
+        body();
+        finished.store(true);
+    });
+    if (!waitUntil([&] { return finished.load(); }, 20s)) {
+        std::fprintf(stderr, "deadlock: the operation did not return\n");
+        std::_Exit(1);
+    }
+    runner.join();
+    return true;
+}
+
 // Blocks until the test releases it (bounded, so a fault cannot hang the run).
 void blockUntilReleased(Handled *self)
 {
@@ -223,6 +245,39 @@ TEST_F(AsyncWaitSetTest, UnlockedConditionIsDispatchedAgainWhileItsHandlerRuns)
     ASSERT_EQ(DDS_GuardCondition_set_trigger_value(guard.get(), DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
     ASSERT_TRUE(waitUntil([&] { return r.calls.load() == 3 && r.running.load() == 0; }));
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+}
+
+TEST_F(AsyncWaitSetTest, RequestsWakeThePoolAtOnceWhateverTheApplicationsWakeUpOptions)
+{
+    // The application's options gather 1000 events or wait a long time before a wake-up; requests
+    // must not wait for either.
+    Property property(2);
+    property.value.waitset_property.max_event_count = 1000;
+    property.value.waitset_property.max_event_delay = DDS_Duration_t {3600, 0};
+    AttachLog counts;
+    DDS_AsyncWaitSetListener listener = {};
+    listener.listener_data = &counts;
+    listener.on_condition_detached = [](void *data, DDS_Condition *) {
+        static_cast<AttachLog *>(data)->detached.fetch_add(1);
+    };
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new_with_listener(&property.value, &listener);
+    ASSERT_NE(aws, nullptr);
+    ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
+    Handled a;
+    Handled b;
+    a.install();
+    b.install();
+    finishesInTime([&] {
+        EXPECT_EQ(DDS_AsyncWaitSet_attach_condition(aws, a.condition()), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_AsyncWaitSet_attach_condition(aws, b.condition()), DDS_RETCODE_OK);
+    });
+    // Once no request is pending the application's options are back.
+    DDS_WaitSetProperty_t current = DDS_WaitSetProperty_t_INITIALIZER;
+    ASSERT_EQ(DDS_WaitSet_get_property(DDS_AsyncWaitSet_get_waitsetI(aws), &current), DDS_RETCODE_OK);
+    EXPECT_EQ(current.max_event_count, 1000);
+    // Deleting a started wait set stops it and detaches every condition, with the callback.
+    finishesInTime([&] { EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK); });
+    EXPECT_EQ(counts.detached.load(), 2);
 }
 
 struct ThreadEvents {
@@ -470,24 +525,6 @@ TEST_F(AsyncWaitSetTest, DeletionWaitsForAHandlerThatBlocks)
     EXPECT_TRUE(deleted.load());
     EXPECT_EQ(blocking.calls.load(), 1);
     EXPECT_EQ(other.wrongCondition.load(), 0);
-}
-
-// Runs `body` on a thread and waits for it a bounded time; a body that never returns (a deadlock)
-// ends the program with a message rather than hanging the run.
-template <typename Body>
-bool finishesInTime(Body body)
-{
-    std::atomic<bool> finished {false};
-    std::thread runner([&] {
-        body();
-        finished.store(true);
-    });
-    if (!waitUntil([&] { return finished.load(); }, 20s)) {
-        std::fprintf(stderr, "deadlock: the operation did not return\n");
-        std::_Exit(1);
-    }
-    runner.join();
-    return true;
 }
 
 TEST_F(AsyncWaitSetTest, StartWhileStoppingIsRefusedAndRightAfterTheStopSucceeds)
