@@ -11,6 +11,7 @@
 
 #include "async_waitset_fixture.h"
 #include "kova_utility/dds_c_async_waitset_impl.h"
+#include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"
 
@@ -433,6 +434,45 @@ TEST_F(AsyncWaitSetTest, GlobalsAreMadeOnceAndReleasedOnce)
     // Made again for the factory, as its creation would.
     ASSERT_NE(DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory_get_instance()), nullptr);
     ASSERT_NE(DDS_AsyncWaitSetGlobals_get_instance(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace awstest;
+
+// Every allocation of creation, and of a blocking attach and detach before start, may fail:
+// the call then reports it (NULL or an error code) and leaves nothing behind (the fixture counts
+// the heap's blocks).
+TEST_F(AsyncWaitSetTest, AllocationFailuresAreReportedAndLeaveNothingBehind)
+{
+    Property property(2);
+    testsupport::LogCapture log;
+    int refused = 0;
+    for (unsigned int skip = 0; skip < 80; ++skip) {
+        VOXOsapiHeap_injectFailures(skip, 1);
+        DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+        VOXOsapiHeap_injectFailures(0, 0);
+        refused += aws == nullptr ? 1 : 0;
+        if (aws != nullptr) {
+            EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK) << skip;
+        }
+    }
+    EXPECT_GT(refused, 5);
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+    ASSERT_NE(aws, nullptr);
+    Guard guard(DDS_GuardCondition_new());
+    for (unsigned int skip = 0; skip < 20; ++skip) {
+        VOXOsapiHeap_injectFailures(skip, 1);
+        const DDS_ReturnCode_t attached = DDS_AsyncWaitSet_attach_condition(aws, asCondition(guard.get()));
+        VOXOsapiHeap_injectFailures(0, 0);
+        EXPECT_EQ(aws->condition_infos.size(), attached == DDS_RETCODE_OK ? 1u : 0u) << skip;
+        EXPECT_EQ(DDS_AsyncWaitSet_detach_condition(aws, asCondition(guard.get())), DDS_RETCODE_OK) << skip;
+        EXPECT_EQ(aws->condition_infos.size(), 0u) << skip;
+    }
+    EXPECT_EQ(aws->loaned_token_count, 0);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 }
 
 }  // namespace
