@@ -372,11 +372,8 @@ DDS_ReturnCode_t DDS_AsyncWaitSetTask_stop(void *, struct DDS_AWSTaskInfo *task)
 {
     DDS_AsyncWaitSet *self = task->owner;
     DDS_AsyncWaitSetThread *thread = DDS_AsyncWaitSetGlobals_getThreadSpecific(self->globals);
-    /* Only a pool thread of this wait set ends here; a stop run at once in another thread (not
-     * started) changes nothing but the flags. */
-    if (thread != nullptr && thread->owner == self) {
-        onThreadDeleted(self, thread);
-    }
+    /* The once-only work runs while this thread still leads, so that two threads that both took
+     * the stop in their first batch (both see the full visit count) do it one after the other. */
     if (task->visit_count.load(std::memory_order_relaxed) == self->property.thread_pool_size) {
         if (self->state.load() == 0) {
             for (DDS_AWSConditionInfo *info : self->condition_infos) {
@@ -392,6 +389,11 @@ DDS_ReturnCode_t DDS_AsyncWaitSetTask_stop(void *, struct DDS_AWSTaskInfo *task)
             task->completion_token->result = DDS_RETCODE_OK;
         }
         self->state.store(1);
+    }
+    /* Only a pool thread of this wait set ends here; a stop run at once in another thread (not
+     * started) changes nothing but the flags. */
+    if (thread != nullptr && thread->owner == self) {
+        onThreadDeleted(self, thread);
     }
     return DDS_RETCODE_OK;
 }
@@ -516,8 +518,11 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
             break;
         }
     }
+    /* Every created thread reports once; only then are all their set-up results written. */
     for (DDS_Long i = 0; i < created; ++i) {
         VOXOsapiSemaphore_take(self->ready_semaphore, nullptr);
+    }
+    for (DDS_Long i = 0; i < created; ++i) {
         failed = failed || self->threads[i].setup_failed;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;

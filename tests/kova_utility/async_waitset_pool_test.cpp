@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -62,6 +63,16 @@ DDS_Long loanedTokens(DDS_AsyncWaitSet *aws)
 {
     vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(aws), aws->critical_section_ea);
     return aws->loaned_token_count;
+}
+
+// Threads of this process right now.
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
 }
 
 struct AttachLog {
@@ -687,12 +698,14 @@ TEST_F(AsyncWaitSetTest, APoolThreadMaySubmitOnlyToAHigherLevel)
 TEST_F(AsyncWaitSetTest, StressOfAttachTriggerAndDetachFromSeveralThreads)
 {
     constexpr int kClients = 4;
-    constexpr int kConditionsPerClient = 25;
+    constexpr int kConditionsPerClient = 50;
     constexpr int kTriggersPerCondition = 4;
+    const std::size_t threadsBefore = threadCount();
     Property property(4);
     DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
     ASSERT_NE(aws, nullptr);
     ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
+    EXPECT_EQ(threadCount(), threadsBefore + 4);
     std::atomic<int> failures {0};
     std::atomic<int> afterDetach {0};
     std::atomic<int> handled {0};
@@ -735,6 +748,8 @@ TEST_F(AsyncWaitSetTest, StressOfAttachTriggerAndDetachFromSeveralThreads)
     EXPECT_EQ(afterDetach.load(), 0);
     EXPECT_EQ(handled.load(), kClients * kConditionsPerClient * kTriggersPerCondition);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+    // Deletion has ended and joined every pool thread.
+    EXPECT_EQ(threadCount(), threadsBefore);
 }
 
 }  // namespace

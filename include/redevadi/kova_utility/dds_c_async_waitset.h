@@ -139,8 +139,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_delete(DDS_AsyncWaitSet *self);
 
 /* ---- Start and stop ---- */
 
-/* Creates the pool threads and queues the start request. OK with a warning when already started
- * (the token is then not used). */
+/* Creates the pool threads and queues the start request; the blocking form returns once every
+ * pool thread has run it. OK with a warning when already started (the token is then not used);
+ * PRECONDITION_NOT_MET while a stop is pending; ERROR, nothing started and no thread left, when a
+ * pool thread cannot be made. */
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_start(DDS_AsyncWaitSet *self);
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(
         DDS_AsyncWaitSet *self, DDS_AsyncWaitSetCompletionToken *completion_token);
