@@ -436,11 +436,6 @@ TEST_F(AsyncWaitSetTest, GlobalsAreMadeOnceAndReleasedOnce)
     ASSERT_NE(DDS_AsyncWaitSetGlobals_get_instance(), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace awstest;
 
 // Every allocation of creation, and of a blocking attach and detach before start, may fail:
 // the call then reports it (NULL or an error code) and leaves nothing behind (the fixture counts
@@ -472,6 +467,42 @@ TEST_F(AsyncWaitSetTest, AllocationFailuresAreReportedAndLeaveNothingBehind)
         EXPECT_EQ(aws->condition_infos.size(), 0u) << skip;
     }
     EXPECT_EQ(aws->loaned_token_count, 0);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+}
+
+
+// The dispatch cursor names the entry the next scan starts at; attaching before it or detaching
+// it keeps it on the same (or the following) condition.
+TEST_F(AsyncWaitSetTest, DispatchCursorFollowsAttachAndDetach)
+{
+    Property property;
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+    ASSERT_NE(aws, nullptr);
+    Guard a(DDS_GuardCondition_new());
+    Guard b(DDS_GuardCondition_new());
+    Guard c(DDS_GuardCondition_new());
+    for (DDS_GuardCondition *guard : {a.get(), b.get(), c.get()}) {
+        ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, asCondition(guard)), DDS_RETCODE_OK);
+    }
+    aws->dispatch_cursor = 1;   // the next scan starts at b
+    ASSERT_EQ(DDS_AsyncWaitSet_detach_condition(aws, asCondition(b.get())), DDS_RETCODE_OK);
+    EXPECT_EQ(aws->condition_infos[aws->dispatch_cursor]->condition, asCondition(c.get()));
+    ASSERT_EQ(DDS_AsyncWaitSet_detach_condition(aws, asCondition(a.get())), DDS_RETCODE_OK);
+    EXPECT_EQ(aws->condition_infos[aws->dispatch_cursor]->condition, asCondition(c.get()));
+    // Detaching the last entry under the cursor wraps it to the head.
+    ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, asCondition(a.get())), DDS_RETCODE_OK);
+    aws->dispatch_cursor = 1;   // a, at the tail
+    ASSERT_EQ(DDS_AsyncWaitSet_detach_condition(aws, asCondition(a.get())), DDS_RETCODE_OK);
+    EXPECT_EQ(aws->dispatch_cursor, 0u);
+
+    // The walk for request handlers sees the conditions in handler order.
+    ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, asCondition(b.get())), DDS_RETCODE_OK);
+    DDS_AsyncWaitSet_start_condition_iteratorI(aws);
+    EXPECT_EQ(DDS_AsyncWaitSet_get_next_conditionI(aws), asCondition(c.get()));
+    EXPECT_EQ(DDS_AsyncWaitSet_get_next_conditionI(aws), asCondition(b.get()));
+    EXPECT_EQ(DDS_AsyncWaitSet_get_next_conditionI(aws), nullptr);
+    EXPECT_TRUE(DDS_AsyncWaitSet_isHandlerAttached(aws, asCondition(b.get())));
+    EXPECT_FALSE(DDS_AsyncWaitSet_isHandlerAttached(aws, asCondition(a.get())));
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 }
 
