@@ -389,6 +389,7 @@ struct Misuse {
     DDS_ReturnCode_t unlockSelf = DDS_RETCODE_OK;
     DDS_ReturnCode_t unlockAgain = DDS_RETCODE_OK;
     DDS_ReturnCode_t unregister = DDS_RETCODE_OK;
+    DDS_ReturnCode_t factoryUnregister = DDS_RETCODE_OK;
     DDS_ReturnCode_t start = DDS_RETCODE_OK;
 };
 
@@ -410,6 +411,11 @@ void misuse(void *data, DDS_Condition *condition)
     m->waitOnToken = DDS_AsyncWaitSetCompletionToken_wait(token, &DDS_DURATION_INFINITE);
     DDS_AsyncWaitSet_delete_completion_token(m->aws, token);
     m->unregister = DDS_AsyncWaitSetGlobals_unregisterThread(DDS_AsyncWaitSetGlobals_get_instance());
+    // The factory asks the wait set before it releases a thread's state (when threads do not
+    // release it themselves at their end): a pool thread is not the caller's to release.
+    VOXOsapiThread_enableTssDestructors(DDS_BOOLEAN_FALSE);
+    m->factoryUnregister = DDS_DomainParticipantFactory_unregister_thread(DDS_DomainParticipantFactory_get_instance());
+    VOXOsapiThread_enableTssDestructors(DDS_BOOLEAN_TRUE);
     m->start = DDS_AsyncWaitSet_start(m->aws);
     m->done.store(true);
 }
@@ -444,6 +450,7 @@ TEST_F(AsyncWaitSetTest, HandlerMisusingItsOwnWaitSetGetsRefusalsAndNoDeadlock)
         EXPECT_EQ(m.deleteWaitSet, DDS_RETCODE_PRECONDITION_NOT_MET);
         EXPECT_EQ(m.waitOnToken, DDS_RETCODE_PRECONDITION_NOT_MET);   // never on its own wait set
         EXPECT_EQ(m.unregister, DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(m.factoryUnregister, DDS_RETCODE_PRECONDITION_NOT_MET);
         EXPECT_EQ(m.start, DDS_RETCODE_OK);                  // already started
         EXPECT_TRUE(log.contains("waiting for request processed is not allowed within the same thread"));
         EXPECT_TRUE(log.contains("cannot unregister a thread owned by an AsyncWaitSet"));
