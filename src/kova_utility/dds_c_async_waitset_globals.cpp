@@ -101,7 +101,14 @@ extern "C" {
 struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory *factory)
 {
     if (g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) != 0) {
-        return g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
+        DDS_AsyncWaitSetGlobals *existing = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
+        DDS_DomainParticipantFactory *none = nullptr;
+        if (existing != nullptr && factory != nullptr) {
+            /* Kept from a factory that is gone: the new factory adopts it. */
+            std::atomic_ref<DDS_DomainParticipantFactory *>(existing->participant_factory)
+                    .compare_exchange_strong(none, factory);
+        }
+        return existing;
     }
     DDS_AsyncWaitSetGlobals *globals = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&globals, struct DDS_AsyncWaitSetGlobals)) {
@@ -133,16 +140,19 @@ struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_get_instance(void)
     if (std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(std::memory_order_acquire) != nullptr) {
         return globals;
     }
-    ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantFactory_get_worker_factoryI(globals->participant_factory);
+    DDS_DomainParticipantFactory *factory =
+            std::atomic_ref<DDS_DomainParticipantFactory *>(globals->participant_factory).load();
+    ZIZOWorkerFactory *workerFactory =
+            factory != nullptr ? DDS_DomainParticipantFactory_get_worker_factoryI(factory) : nullptr;
     bool ready = false;
     if (workerFactory == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_GET_FAILURE_s,
                          "worker factory from DomainParticipantFactory");
-    } else if (DDS_DomainParticipantFactory_lockI(globals->participant_factory) != 0) {
+    } else if (DDS_DomainParticipantFactory_lockI(factory) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "lock factory");
     } else {
         ready = initializeConcurrency(globals, workerFactory);
-        if (DDS_DomainParticipantFactory_unlockI(globals->participant_factory) != 0) {
+        if (DDS_DomainParticipantFactory_unlockI(factory) != 0) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "unlock factory");
             ready = false;
         }
@@ -168,10 +178,14 @@ void DDS_AsyncWaitSetGlobals_countWaitSetI(DDS_Long change)
 DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(void)
 {
     if (g_liveWaitSets.load(std::memory_order_acquire) > 0) {
-        /* Releasing it would leave those wait sets with a dangling record: keep it (a later
-         * creation finds it again). */
+        /* Releasing it would leave those wait sets with a dangling record: keep it, without the
+         * factory that is going away (the next factory's creation adopts it). */
         DDSLog_warn(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
                     "AsyncWaitSet globals kept: AsyncWaitSets are still alive");
+        DDS_AsyncWaitSetGlobals *kept = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
+        if (kept != nullptr) {
+            std::atomic_ref<DDS_DomainParticipantFactory *>(kept->participant_factory).store(nullptr);
+        }
         return DDS_RETCODE_OK;
     }
     DDS_AsyncWaitSetGlobals *globals = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);

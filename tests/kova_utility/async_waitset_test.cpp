@@ -426,6 +426,10 @@ TEST_F(AsyncWaitSetTest, GlobalsAreMadeOnceAndReleasedOnce)
     ASSERT_NE(aws, nullptr);
     EXPECT_EQ(DDS_AsyncWaitSetGlobals_finalize_instance(), DDS_RETCODE_OK);
     EXPECT_TRUE(DDS_AsyncWaitSetGlobals_is_initialized());
+    // Kept without the factory that was going away; the next factory's creation adopts it.
+    EXPECT_EQ(globals->participant_factory, nullptr);
+    EXPECT_EQ(DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory_get_instance()), globals);
+    EXPECT_EQ(globals->participant_factory, DDS_DomainParticipantFactory_get_instance());
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 
     EXPECT_EQ(DDS_AsyncWaitSetGlobals_finalize_instance(), DDS_RETCODE_OK);
