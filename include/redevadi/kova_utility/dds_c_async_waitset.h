@@ -123,7 +123,9 @@ extern DDSCDllVariable DDS_AsyncWaitSetCompletionToken *const DDS_ASYNC_WAITSET_
 
 /* ---- Creation and deletion ---- */
 
-/* NULL (logged) for a NULL property or one that cannot be used (a pool of 0 threads). */
+/* NULL (logged) for a NULL property or one that cannot be used: a pool of 0 threads (no thread
+ * would ever run a request), more than 1024 threads, max_event_count below 1, or a level that
+ * would reach the conditions' area level (39 and above). */
 DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new(const struct DDS_AsyncWaitSetProperty_t *property);
 DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new_with_listener(const struct DDS_AsyncWaitSetProperty_t *property,
                                                                   const struct DDS_AsyncWaitSetListener *listener);
@@ -131,7 +133,8 @@ DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new_with_listener(const struct 
 DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new_with_thread_factory(
         const struct DDS_AsyncWaitSetProperty_t *property, const struct DDS_AsyncWaitSetListener *listener,
         const struct DDS_ThreadFactory *thread_factory);
-/* Stops it (when started), detaches every condition and frees it. BAD_PARAMETER for NULL;
+/* Stops it (when started, waiting for handlers that run to return), detaches every condition and
+ * frees it. BAD_PARAMETER for NULL;
  * PRECONDITION_NOT_MET, nothing changed, while a token made by
  * DDS_AsyncWaitSet_create_completion_token is alive, or when called from one of its own pool
  * threads (a handler cannot delete the wait set that runs it). */
