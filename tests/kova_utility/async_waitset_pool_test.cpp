@@ -291,6 +291,50 @@ TEST_F(AsyncWaitSetTest, RequestsWakeThePoolAtOnceWhateverTheApplicationsWakeUpO
     EXPECT_EQ(counts.detached.load(), 2);
 }
 
+TEST_F(AsyncWaitSetTest, OneThreadAtATimeWaitsOnAToken)
+{
+    Property property(2);
+    DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
+    ASSERT_NE(aws, nullptr);
+    Handled blocking;
+    blocking.install();
+    blocking.body = blockUntilReleased;
+    ASSERT_EQ(DDS_AsyncWaitSet_attach_condition(aws, blocking.condition()), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
+    blocking.trigger();
+    ASSERT_TRUE(waitUntil([&] { return blocking.entered.load(); }));
+    // The request waits behind the blocked handler, and so does the first waiter.
+    DDS_AsyncWaitSetCompletionToken *token = DDS_AsyncWaitSet_create_completion_token(aws);
+    ASSERT_NE(token, nullptr);
+    Handled late;
+    ASSERT_EQ(DDS_AsyncWaitSet_attach_condition_with_completion_token(aws, late.condition(), token), DDS_RETCODE_OK);
+    std::atomic<DDS_ReturnCode_t> firstWait {DDS_RETCODE_ERROR};
+    std::thread waiter([&] {
+        const DDS_Duration_t forever = DDS_DURATION_INFINITE;
+        firstWait.store(DDS_AsyncWaitSetCompletionToken_wait(token, &forever));
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(aws), aws->critical_section_ea);
+        return token->waiting != 0;
+    }));
+    {
+        testsupport::LogCapture log;
+        const DDS_Duration_t zero = DDS_DURATION_ZERO;
+        EXPECT_EQ(DDS_AsyncWaitSetCompletionToken_wait(token, &zero), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_TRUE(log.contains("there is already a thread waiting on this completion token"));
+        // Nor can it be deleted under the waiting thread.
+        EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(aws, token), DDS_RETCODE_PRECONDITION_NOT_MET);
+    }
+    blocking.release.store(true);
+    waiter.join();
+    EXPECT_EQ(firstWait.load(), DDS_RETCODE_OK);
+    // Collected: a second wait has nothing to wait for.
+    const DDS_Duration_t zero = DDS_DURATION_ZERO;
+    EXPECT_EQ(DDS_AsyncWaitSetCompletionToken_wait(token, &zero), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(aws, token), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
+}
+
 struct ThreadEvents {
     std::mutex mutex;
     std::vector<unsigned long long> spawned;
