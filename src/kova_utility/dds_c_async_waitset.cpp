@@ -335,6 +335,13 @@ DDS_AsyncWaitSet *DDS_AsyncWaitSet_newI(DDS_DomainParticipantFactory *factory,
                          "property.level (below the conditions' level)");
         return nullptr;
     }
+    /* A wait the pool threads could not make would end them at once, and nothing would run
+     * the requests (a stop included) after that. */
+    if (property->wait_timeout.sec < 0 || property->waitset_property.max_event_delay.sec < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
+                         "property.wait_timeout or property.waitset_property.max_event_delay (negative)");
+        return nullptr;
+    }
     if (property->waitset_property.max_event_count <= 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
                          "property.waitset_property.max_event_count");

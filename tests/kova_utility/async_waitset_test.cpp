@@ -85,6 +85,8 @@ TEST_F(AsyncWaitSetTest, CreationRefusesWhatCannotWork)
     zeroEvents.value.waitset_property.max_event_count = 0;
     Property levelTooHigh(1, 39);
     Property levelLowest(1, INT32_MIN);
+    Property negativeTimeout;
+    negativeTimeout.value.wait_timeout.sec = -1;
     Property good;
     const DDS_ThreadFactory incomplete = {nullptr, DDS_ThreadFactoryDefault_createThread, nullptr};
     testsupport::LogCapture log;
@@ -97,6 +99,7 @@ TEST_F(AsyncWaitSetTest, CreationRefusesWhatCannotWork)
     EXPECT_EQ(DDS_AsyncWaitSet_new(&levelTooHigh.value), nullptr);
     EXPECT_EQ(DDS_AsyncWaitSet_new(&levelLowest.value), nullptr);
     EXPECT_TRUE(log.contains("property.level"));
+    EXPECT_EQ(DDS_AsyncWaitSet_new(&negativeTimeout.value), nullptr);
     EXPECT_EQ(DDS_AsyncWaitSet_new_with_thread_factory(&good.value, nullptr, nullptr), nullptr);
     EXPECT_EQ(DDS_AsyncWaitSet_new_with_thread_factory(&good.value, nullptr, &incomplete), nullptr);
     EXPECT_TRUE(log.contains("thread_factory"));

@@ -124,8 +124,9 @@ extern DDSCDllVariable DDS_AsyncWaitSetCompletionToken *const DDS_ASYNC_WAITSET_
 /* ---- Creation and deletion ---- */
 
 /* NULL (logged) for a NULL property or one that cannot be used: a pool of 0 threads (no thread
- * would ever run a request), more than 1024 threads, max_event_count below 1, or a level that
- * would reach the conditions' area level (39 and above). */
+ * would ever run a request), more than 1024 threads, max_event_count below 1, a negative wait
+ * timeout or event delay, or a level that would reach the conditions' area level (39 and
+ * above). */
 DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new(const struct DDS_AsyncWaitSetProperty_t *property);
 DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_new_with_listener(const struct DDS_AsyncWaitSetProperty_t *property,
                                                                   const struct DDS_AsyncWaitSetListener *listener);
