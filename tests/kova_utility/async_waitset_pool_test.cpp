@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -65,12 +67,15 @@ DDS_Long loanedTokens(DDS_AsyncWaitSet *aws)
     return aws->loaned_token_count;
 }
 
-// Threads of this process right now.
-std::size_t threadCount()
+// Threads of this process whose name begins with `prefix` right now.
+std::size_t threadCount(const std::string &prefix)
 {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind(prefix, 0) == 0 ? 1 : 0;
     }
     return count;
 }
@@ -751,12 +756,13 @@ TEST_F(AsyncWaitSetTest, StressOfAttachTriggerAndDetachFromSeveralThreads)
     constexpr int kClients = 4;
     constexpr int kConditionsPerClient = 50;
     constexpr int kTriggersPerCondition = 4;
-    const std::size_t threadsBefore = threadCount();
     Property property(4);
+    property.value.thread_name_prefix = DDS_String_dup("stressAW");
     DDS_AsyncWaitSet *aws = DDS_AsyncWaitSet_new(&property.value);
     ASSERT_NE(aws, nullptr);
+    EXPECT_EQ(threadCount("stressAW"), 0u);
     ASSERT_EQ(DDS_AsyncWaitSet_start(aws), DDS_RETCODE_OK);
-    EXPECT_EQ(threadCount(), threadsBefore + 4);
+    EXPECT_EQ(threadCount("stressAW"), 4u);
     std::atomic<int> failures {0};
     std::atomic<int> afterDetach {0};
     std::atomic<int> handled {0};
@@ -800,7 +806,7 @@ TEST_F(AsyncWaitSetTest, StressOfAttachTriggerAndDetachFromSeveralThreads)
     EXPECT_EQ(handled.load(), kClients * kConditionsPerClient * kTriggersPerCondition);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
     // Deletion has ended and joined every pool thread.
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(threadCount("stressAW"), 0u);
 }
 
 }  // namespace
