@@ -21,6 +21,7 @@
 namespace {
 
 std::atomic<DDS_DomainParticipantFactory *> g_instance {nullptr};
+std::atomic<const DDS_DomainParticipantFactoryProcessHooks *> g_processHooks {nullptr};
 
 /* Zeroes the record and builds what it owns. 0 on success; on failure what was made is released
  * and 1 is returned. */
@@ -117,6 +118,15 @@ DDS_DomainParticipantFactory *newFactory()
         VOXOsapiHeap_freeStructure(factory);
         return nullptr;
     }
+    const DDS_DomainParticipantFactoryProcessHooks *hooks = g_processHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->on_factory_created != nullptr && !hooks->on_factory_created(factory)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "AsyncWaitSet globals");
+        finalizeFactory(factory);
+        VOXOsapiHeap_freeStructure(factory);
+        DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
+                                               DDS_BOOLEAN_FALSE);
+        return nullptr;
+    }
     DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_STARTED_KOVA_VERSION_s,
                    KOVA_Config_Version_to_string());
     return factory;
@@ -140,6 +150,10 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
         return DDS_RETCODE_ERROR;
     }
     DDS_DomainParticipantFactory_clear_type_supportsI(self);
+    const DDS_DomainParticipantFactoryProcessHooks *hooks = g_processHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->on_factory_deleted != nullptr) {
+        hooks->on_factory_deleted(self);
+    }
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         return DDS_RETCODE_ERROR;
     }
@@ -205,6 +219,16 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
         result = DDS_RETCODE_ERROR;
     }
     return result;
+}
+
+void DDS_DomainParticipantFactory_set_process_hooksI(const struct DDS_DomainParticipantFactoryProcessHooks *hooks)
+{
+    g_processHooks.store(hooks, std::memory_order_release);
+}
+
+const struct DDS_DomainParticipantFactoryProcessHooks *DDS_DomainParticipantFactory_get_process_hooksI(void)
+{
+    return g_processHooks.load(std::memory_order_acquire);
 }
 
 int DDS_DomainParticipantFactory_lockI(DDS_DomainParticipantFactory *self)

@@ -84,6 +84,19 @@ DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainPartic
 /* Releases every registration (factory teardown). */
 DDSCDllExport void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self);
 
+/* Process services that a module above the factory provides, registered when the library loads:
+ * called when the factory is made (FALSE fails its creation), when it is destroyed (under the
+ * factory mutex) and when a thread is unregistered (a code other than OK stops the release). */
+struct DDS_DomainParticipantFactoryProcessHooks {
+    DDS_Boolean (*on_factory_created)(DDS_DomainParticipantFactory *factory);
+    void (*on_factory_deleted)(DDS_DomainParticipantFactory *factory);
+    DDS_ReturnCode_t (*on_unregister_thread)(DDS_DomainParticipantFactory *factory);
+};
+/* Installs the hooks (NULL removes them); takes effect for factories made afterwards. */
+DDSCDllExport void DDS_DomainParticipantFactory_set_process_hooksI(
+        const struct DDS_DomainParticipantFactoryProcessHooks *hooks);
+DDSCDllExport const struct DDS_DomainParticipantFactoryProcessHooks *DDS_DomainParticipantFactory_get_process_hooksI(void);
+
 DDS_EXTERN_C_END
 
 #endif

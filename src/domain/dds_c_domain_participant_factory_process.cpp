@@ -35,6 +35,15 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_unregister_thread(DDS_DomainPartic
     if (VOXOsapiThread_tssDestructorsAreEnabled()) {
         return DDS_RETCODE_OK;
     }
+    /* A thread that a module above runs itself (an asynchronous wait set's pool thread) is not
+     * the caller's to release. */
+    const DDS_DomainParticipantFactoryProcessHooks *hooks = DDS_DomainParticipantFactory_get_process_hooksI();
+    if (hooks != nullptr && hooks->on_unregister_thread != nullptr) {
+        const DDS_ReturnCode_t refused = hooks->on_unregister_thread(self);
+        if (refused != DDS_RETCODE_OK) {
+            return refused;
+        }
+    }
     ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
     if (workerFactory != nullptr && !ZIZOWorkerFactory_destroyWorkerPerThread(workerFactory)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "worker per thread");
