@@ -22,6 +22,7 @@
 #include "dave/dave_service.h"
 #include "rtps/rtps_participant.h"
 #include "test_support.h"
+#include "../writer/writer_types.h"
 #include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
 
@@ -166,6 +167,7 @@ struct WriterOptions {
     bool bySourceTimestamp = false;
     VOXNtpTime deadline = VOX_NTP_TIME_INFINITE;
     std::string topic = "Pairs";
+    std::string type = "Pair";
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -307,7 +309,7 @@ protected:
         config.qos.destinationOrder = options.bySourceTimestamp ? vox::disc::DestinationOrderKind::BySource
                                                                 : vox::disc::DestinationOrderKind::ByReception;
         config.topicName = options.topic;
-        config.typeName = "Pair";
+        config.typeName = options.type;
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
             return nullptr;
@@ -380,6 +382,8 @@ protected:
         return out;
     }
 
+    // Built before the heap check starts: the type factory keeps blocks of its own.
+    writertest::Types types_;
     ZIZOWorkerFactory *factory_ = nullptr;
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipant *publisher_ = nullptr;
@@ -965,6 +969,78 @@ TEST_F(DaveReaderTest, AMillionSamplesArriveInOrderWithNothingLost)
     DAVESampleLostStatus lost{};
     ASSERT_TRUE(DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_));
     EXPECT_EQ(0, lost.totalCount);
+}
+
+// Passes shapes whose x is above 5.
+VOXBoolean xAboveFive(void *, const void *sample, const DAVESampleInfo *)
+{
+    return static_cast<const writertest::Shape *>(sample)->x > 5 ? VOX_TRUE : VOX_FALSE;
+}
+
+TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
+{
+    writertest::Types &types = types_;
+    ASSERT_TRUE(types.shape->valid());
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_registerType(subscriber_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    DAVEPsReaderQos qos;
+    DAVEPsReaderQos_initialize(&qos);
+    qos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    qos.history.kind = 1;
+    qos.contentFilter.evaluate = &xAboveFive;
+    DAVEPsReader *reader = DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr, group_, "Shapes", "Shape",
+                                                             &qos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, reader);
+    readers_.push_back(reader);
+    ASSERT_TRUE(DAVEPsReader_enable(reader, &reason, worker_));
+    // The type is in use while the reader lives.
+    EXPECT_FALSE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+
+    WriterOptions options;
+    options.topic = "Shapes";
+    options.type = "Shape";
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+    for (int32_t x : {3, 8, 9}) {
+        writertest::Shape *shape = types.makeShape(x % 2, "RED", x);
+        std::vector<char> payload;
+        vox::rtps::KeyHash hash{};
+        ASSERT_TRUE(types.shape->serialize(shape, &payload));
+        ASSERT_TRUE(types.shape->keyHash(shape, hash.data()));
+        types.shape->deleteSample(shape);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(reinterpret_cast<const uint8_t *>(payload.data()), payload.size(),
+                                                &hash, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReader_read(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(2, count);
+    std::vector<int32_t> xs;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto *shape = static_cast<const writertest::Shape *>(data[i]);
+        xs.push_back(shape->x);
+        EXPECT_STREQ("RED", shape->color);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ((std::vector<int32_t>{8, 9}), xs);
+    // The key of an instance, and the instance of a key.
+    writertest::Shape *key = types.makeShape(0, "", 0);
+    key->id = -1;
+    ASSERT_TRUE(DAVEPsReader_getKey(reader, &reason, key, &infos[0].instanceHandle, worker_));
+    DAVEInstanceHandle found{};
+    ASSERT_TRUE(DAVEPsReader_lookupInstance(reader, key, &found, worker_));
+    EXPECT_EQ(0, std::memcmp(found.value, infos[0].instanceHandle.value, 16));
+    key->id = 77;
+    ASSERT_TRUE(DAVEPsReader_lookupInstance(reader, key, &found, worker_));
+    EXPECT_EQ(0, found.isValid);
+    types.shape->deleteSample(key);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+
+    dropReader(reader);
+    EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
 }
 
 }  // namespace
