@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "cdr/cdr_stream.h"
 #include "dave/dave_condition.h"
@@ -376,7 +377,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
     std::mutex enableMutex;
-    std::shared_ptr<rtps::Reader> engineReader;
+    // The engine keeps the reader; holding it weakly lets a participant shut down first.
+    std::weak_ptr<rtps::Reader> engineReader;
+    bool hasEngineReader = false;
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
 
@@ -639,7 +642,11 @@ bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const
  * order, or in reception order across instances under ordered access of topic or group scope. */
 void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out)
 {
-    const DAVEPresentationQosPolicy &presentation = group->presentation;
+    DAVEPresentationQosPolicy presentation{};
+    {
+        std::lock_guard<std::mutex> lock(service->table);
+        presentation = group->presentation;
+    }
     const bool acrossInstances = presentation.orderedAccess != 0 && presentation.accessScope >= 1 &&
                                  selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
@@ -1479,8 +1486,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         setReason(reason, DAVE_RETCODE_ERROR);
         return false;
     }
-    reader->engineReader = std::move(made);
+    reader->engineReader = made;
+    reader->hasEngineReader = true;
     reader->entityId = config.entityId;
+    made.reset();
     if (reader->needsTimer()) {
         try {
             reader->timer = std::thread([reader] { reader->runTimer(); });
@@ -1663,10 +1672,11 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
     }
     stopTimer(reader);
     // The engine reader goes first: deleting it waits for a delivery in progress.
-    if (reader->engineReader != nullptr) {
+    if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;
         dave::withEngine(participant, [&](rtps::Participant &engine) { engine.deleteReader(id); });
         reader->engineReader.reset();
+        reader->hasEngineReader = false;
     }
     reader->endpoint->reader = nullptr;
     if (!DAVEParticipant_destroyLocalEndpoint(participant, reason, reader->group, reader->endpoint, worker)) {
@@ -1825,6 +1835,14 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     if (filterChanged) {
         finalizeFilter(&oldFilter);
+    }
+    // A deadline, lifespan or purge delay set after enabling needs the timer.
+    if (self->enabled.load() && self->needsTimer() && !self->timer.joinable() && !self->timerStop) {
+        try {
+            self->timer = std::thread([self] { self->runTimer(); });
+        } catch (const std::system_error &) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "reader timer");
+        }
     }
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
