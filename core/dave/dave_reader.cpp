@@ -1374,22 +1374,35 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
-    // Ranks: counted within the collection, against its most recent sample of each instance.
-    std::map<const Instance *, const Entry *> mostRecent;
-    for (Entry *entry : chosen) {
-        mostRecent[entry->instance] = entry;
+    // Ranks: counted within the collection, against its most recent sample of each instance. One
+    // pass from the end counts the later samples of each instance and finds its most recent one.
+    struct Tally {
+        int32_t later = 0;
+        const Entry *mostRecent = nullptr;
+    };
+    std::unordered_map<const Instance *, Tally> tallies;
+    std::vector<int32_t> later(chosen.size());
+    try {
+        for (std::size_t i = chosen.size(); i-- > 0;) {
+            Tally &tally = tallies[chosen[i]->instance];
+            if (tally.mostRecent == nullptr) {
+                tally.mostRecent = chosen[i];
+            }
+            later[i] = tally.later++;
+        }
+    } catch (const std::bad_alloc &) {
+        self->loans.erase(loan->data.data());
+        osapi::heapDelete(loan);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         Entry *entry = chosen[i];
         DAVESampleInfo &info = loan->infos[i];
         self->fillInfo(entry, &info);
-        int32_t later = 0;
-        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
-            later += chosen[j]->instance == entry->instance ? 1 : 0;
-        }
-        const Entry *recent = mostRecent[entry->instance];
+        const Entry *recent = tallies[entry->instance].mostRecent;
         const int32_t generation = entry->disposedGeneration + entry->noWritersGeneration;
-        info.sampleRank = later;
+        info.sampleRank = later[i];
         info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
         info.absoluteGenerationRank =
                 entry->instance->disposedGeneration + entry->instance->noWritersGeneration - generation;
@@ -1423,6 +1436,13 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
 }  // namespace
 
 namespace vox::dave {
+
+void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample)
+{
+    if (reader != nullptr) {
+        reader->onSample(sample);
+    }
+}
 
 bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
