@@ -804,6 +804,16 @@ void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
             purge.push_back(instance);
         }
     }
+    // A disposed instance without samples is forgotten after its delay, even with live writers.
+    if (!isInfinite(lifecycle.autopurgeDisposedInstancesDelay)) {
+        for (auto &[key, instance] : instances) {
+            if (instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE && instance->samples.empty() &&
+                now - instance->notAliveSince >= toDuration(lifecycle.autopurgeDisposedInstancesDelay) &&
+                std::find(purge.begin(), purge.end(), instance) == purge.end()) {
+                purge.push_back(instance);
+            }
+        }
+    }
     for (Instance *instance : purge) {
         while (!instance->samples.empty()) {
             removeEntry(instance->samples.front());
@@ -817,7 +827,8 @@ bool DAVEPsReader::needsTimer() const
 {
     const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
     return !isInfinite(qos.deadline) || !isInfinite(qos.lifespan) ||
-           !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay);
+           !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay) ||
+           !isInfinite(lifecycle.autopurgeDisposedInstancesDelay);
 }
 
 void DAVEPsReader::runTimer()
@@ -828,7 +839,8 @@ void DAVEPsReader::runTimer()
         // Wake often enough for the shortest period asked for, and at least every 100 ms.
         SteadyClock::duration tick = std::chrono::milliseconds(100);
         for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
-                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay}) {
+                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
+                                       &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay}) {
             if (!isInfinite(*time)) {
                 tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
                                                                       std::chrono::milliseconds(1)));
