@@ -171,6 +171,7 @@ struct WriterOptions {
     std::string type = "Pair";
     vox::disc::LivelinessKind liveliness = vox::disc::LivelinessKind::Automatic;
     VOXNtpTime lease = VOX_NTP_TIME_INFINITE;
+    bool ordered = false;
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -315,6 +316,10 @@ protected:
         config.typeName = options.type;
         config.qos.liveliness = options.liveliness;
         config.qos.livelinessLease = options.lease;
+        if (options.ordered) {
+            config.qos.presentationScope = vox::disc::PresentationScope::Topic;
+            config.qos.orderedAccess = true;
+        }
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
             return nullptr;
@@ -1101,6 +1106,51 @@ TEST_F(DaveReaderTest, LifecycleOfSamplesLifespanPurgeAndLostLiveliness)
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(2, got[0].key);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(expiring, worker_) == 0; }));
+}
+
+TEST_F(DaveReaderTest, OrderedGroupAccessAndReadersWithSamples)
+{
+    DAVEPsGroup *ordered = newGroup(nullptr, 0, true);
+    DAVEPsReader *reader = newReader(readerQos(), "Pairs", ordered);
+    DAVEPsReader *idle = newReader(readerQos(), "Idle", ordered);
+    WriterOptions options;
+    options.ordered = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    ASSERT_TRUE(DAVEPsReaderGroup_beginAccess(ordered, &reason, worker_));
+    ASSERT_TRUE(DAVEPsReaderGroup_beginAccess(ordered, &reason, worker_));
+
+    write(*writer, 2, 1);
+    write(*writer, 1, 2);
+    write(*writer, 2, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+
+    // Only the reader with unread samples is listed when the states filter.
+    DAVEPsGroupIterator *iterator = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReaderGroup_beginGetPsReaders(ordered, &iterator, &count, worker_));
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(reader, DAVEPsReaderGroup_getNextPsReaderWithSamples(ordered, &reason, iterator, 1,
+                                                                   DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                                   DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(nullptr, DAVEPsReaderGroup_getNextPsReaderWithSamples(ordered, &reason, iterator, 1,
+                                                                    DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                                    DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, reason);
+    EXPECT_TRUE(DAVEPsReaderGroup_endGetPsReaders(ordered, iterator, worker_));
+    (void)idle;
+
+    // Ordered access of topic scope: across instances in the order received.
+    std::vector<int32_t> values;
+    for (const Got &g : lend(reader, true)) {
+        values.push_back(g.value);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
+    EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+    EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
 }
 
 }  // namespace
