@@ -541,6 +541,24 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     }
     EXPECT_EQ(3, cachedSamples(reader, worker_));
     EXPECT_EQ(0u, DAVEPsReader_getStatusChange(reader, worker_) & DAVE_STATUS_SAMPLE_REJECTED);
+
+    // Samples kept per remote writer.
+    DAVEPsReaderQos perWriter = readerQos();
+    perWriter.maxSamplesPerRemoteWriter = 2;
+    DAVEPsReader *limited = newReader(perWriter, "PerWriter");
+    WriterOptions options;
+    options.topic = "PerWriter";
+    auto second = newWriter(options);
+    ASSERT_TRUE(matched(limited, 1));
+    for (int32_t key : {1, 2, 3}) {
+        write(*second, key, key);
+    }
+    DAVESampleRejectedStatus status{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPsReader_getSampleRejectedStatus(limited, &status, VOX_FALSE, worker_);
+        return status.totalCount == 1 && cachedSamples(limited, worker_) == 2;
+    }));
+    EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
@@ -658,6 +676,11 @@ TEST_F(DaveReaderTest, LoansOutliveTakeAndAreReturnedOnce)
     EXPECT_FALSE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, reader, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
 
+    // Copied out into caller memory, then returned.
+    Pair copies[3] = {};
+    ASSERT_TRUE(DAVEPsReader_copyToSampleArray(reader, &reason, copies, takeData, sizeof(Pair), takeCount, worker_));
+    EXPECT_EQ(3, copies[2].value);
+    EXPECT_EQ(&copies[0], takeData[0]);
     EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, takeData, takeInfos, takeCount, VOX_TRUE, worker_));
     // Still lent by the read: the samples are readable.
     EXPECT_EQ(1, static_cast<const Pair *>(readData[0])->value);
