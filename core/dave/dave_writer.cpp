@@ -294,7 +294,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     void startDeadlineThread()
     {
-        if (deadlineThread.joinable() || isNtpInfinite(qos.deadline)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (deadlineThread.joinable() || stopping || isNtpInfinite(qos.deadline)) {
             return;
         }
         try {
@@ -508,6 +509,15 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
     }
 }
 
+void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        freeKey(w, found->second.key);
+        w->instances.erase(found);
+    }
+}
+
 // ---- Sending ----
 
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
@@ -682,6 +692,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
 
     HeldChange change;
+    bool createdHere = false;
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
@@ -721,6 +732,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (found != w->instances.end()) {
             instance = &found->second;
         }
+        bool created = false;
         if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
             if (instance == nullptr || !instance->registered) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
@@ -735,21 +747,34 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 setReason(reason, why);
                 return VOX_FALSE;
             }
+            created = true;
         }
         // The payload: the sample, or its key for dispose and unregister.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
         if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
+            if (created) {
+                forgetInstance(w, keyHash);
+            }
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
         }
         change.keyHash = keyHash;
+        createdHere = created;
     }
 
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     const DAVEReturnCode_t result = deliver(w, std::move(change), &sn);
     if (result != DAVE_RETCODE_OK) {
+        // A refused write leaves the history as it was: an instance it made goes again.
+        if (createdHere) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            auto made = w->instances.find(keyHash);
+            if (made != w->instances.end() && made->second.written == 0) {
+                forgetInstance(w, keyHash);
+            }
+        }
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
         setReason(reason, result);
         return VOX_FALSE;
@@ -1422,7 +1447,12 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         }
     }
     self->deadlineWake.notify_all();
-    if (self->engine != nullptr) {
+    bool enabled = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        enabled = self->engine != nullptr;
+    }
+    if (enabled) {
         self->startDeadlineThread();
     }
     return VOX_TRUE;

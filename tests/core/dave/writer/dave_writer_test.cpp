@@ -243,6 +243,12 @@ TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
     const int64_t sent = pushed(writer);
     EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 3));
+    // A new instance whose first write times out is not kept.
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 2, "B", 1));
+    Shape *two = types_->makeShape(2, "B", 1);
+    DAVEInstanceHandle handle{};
+    EXPECT_FALSE(DAVEPsWriter_lookupInstance(writer, two, &handle, worker_));
+    types_->shape->deleteSample(two);
     EXPECT_EQ(sent, pushed(writer));
     const VOXNtpTime shortWait = vox::osapi::ntpTimeFromMilliseconds(50);
     EXPECT_EQ(DAVE_RETCODE_TIMEOUT, DAVEPsWriter_waitForAcknowledgments(writer, &shortWait, worker_));
