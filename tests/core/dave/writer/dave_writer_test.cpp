@@ -483,4 +483,18 @@ TEST_F(DaveWriterTest, UnkeyedTypeHasOneInstance)
     types_->note->deleteSample(note);
 }
 
+TEST_F(DaveWriterTest, DestroyingTheGroupsEndpointsTakesTheWritersAlong)
+{
+    DAVEPsWriter *writer = newWriter("Contained", defaultQos());
+    writertest::Collector *reader = newReader("Contained");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    DAVEPsEndpoint *endpoint = DAVEPsWriter_getEndpoint(writer);
+    writers_.clear();  // the group's deletion takes it
+    ASSERT_TRUE(DAVEPsGroup_destroyAllEndpoints(group_, nullptr, worker_));
+    EXPECT_EQ(0, DAVEPsGroup_getEndpointCount(group_));
+    EXPECT_EQ(nullptr, DAVEPsWriter_fromEndpoint(endpoint));
+}
+
 }  // namespace
