@@ -1737,6 +1737,44 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
                                                                                     : DAVE_RETCODE_TIMEOUT;
 }
 
+DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,
+                                                                  const DAVESampleIdentity * /*identity*/,
+                                                                  ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER;
+}
+
+DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *acknowledged,
+                                           const DAVESampleIdentity *identity, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || acknowledged == nullptr || identity == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : acknowledged == nullptr ? "acknowledged" : "identity");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    *acknowledged = engine->waitForAcknowledgments(std::chrono::milliseconds(0)) ? VOX_TRUE : VOX_FALSE;
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEWriter_getSessionSampleCount(DAVEPsWriter *self, int64_t *count, int32_t /*session*/,
+                                                  ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || count == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "count");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    *count = self->samplesWritten;
+    return DAVE_RETCODE_OK;
+}
+
 VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     if (writerOf(self, reason) == nullptr) {

@@ -119,6 +119,12 @@ TEST_F(DaveWriterTest, KeyedInstancesArriveWithTheirChangeKinds)
     EXPECT_GE(DAVEPsWriter_getMatchedDestinations(writer, nullptr, worker_), 1);
     const VOXNtpTime wait{10, 0};
     EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &wait, worker_));
+    VOXBoolean acknowledged = VOX_FALSE;
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWriter_isSampleAppAck(writer, &acknowledged, &params.identity, worker_));
+    EXPECT_TRUE(acknowledged);
+    int64_t written = 0;
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWriter_getSessionSampleCount(writer, &written, 0, worker_));
+    EXPECT_EQ(3, written);
 
     types_->shape->deleteSample(one);
     types_->shape->deleteSample(two);
