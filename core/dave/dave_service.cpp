@@ -7,7 +7,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_vocabulary.h"
-#include "dave/dave_writer.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 
@@ -1170,10 +1170,15 @@ const char *DAVEPsEndpoint_getTypeName(const DAVEPsEndpoint *self)
     return self != nullptr ? self->typeName.c_str() : nullptr;
 }
 
-VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
     if (self == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    // A writer makes its engine writer first (by whatever path its endpoint is enabled).
+    DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(self);
+    if (writer != nullptr && !dave::enableWriterEngine(writer, reason, worker)) {
         return VOX_FALSE;
     }
     if (!self->group->enabled.load()) {

@@ -23,6 +23,7 @@
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_participant.h"
@@ -1225,6 +1226,13 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
     if (writerOf(self, reason) == nullptr) {
         return VOX_FALSE;
     }
+    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+}
+
+}  // extern "C"
+
+bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
     std::lock_guard<std::mutex> sending(self->sendMutex);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
@@ -1282,8 +1290,10 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
         return VOX_FALSE;
     }
     self->startDeadlineThread();
-    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+    return true;
 }
+
+extern "C" {
 
 VOXBoolean DAVEPsWriter_isEnabled(const DAVEPsWriter *self)
 {

@@ -221,6 +221,10 @@ TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
     // A writer that is not enabled writes nothing; one whose type is not registered is refused.
     DAVEPsWriter *disabled = newWriter("Disabled", defaultQos(), nullptr, "Shape", false);
     EXPECT_EQ(DAVE_RETCODE_NOT_ENABLED, write(disabled, 1, "A", 1));
+    // Enabling the endpoint by the group's path makes the engine writer too.
+    ASSERT_TRUE(DAVEPsGroup_enable(group_, nullptr, worker_));
+    EXPECT_TRUE(DAVEPsWriter_isEnabled(disabled));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(disabled, 1, "A", 1));
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     DAVEPsWriterQos plain = defaultQos();
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Unknown", 0, &plain,
