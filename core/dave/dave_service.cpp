@@ -714,6 +714,7 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         service->groups.erase(found);
         group->dead = true;
     }
+    dave::forgetWriterGroup(group);
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
     const DAVEFinalizeHook &hook = group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup;
     if (!finalizeAndRelease(service, group, group, hook, service->retiredGroups, &dave::freeGroup)) {

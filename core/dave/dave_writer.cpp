@@ -1231,6 +1231,12 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
 
 }  // extern "C"
 
+void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
+{
+    std::lock_guard<std::mutex> lock(g_groupMutex);
+    g_groups.erase(group);
+}
+
 bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
     std::lock_guard<std::mutex> sending(self->sendMutex);

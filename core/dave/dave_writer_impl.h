@@ -11,6 +11,10 @@ namespace vox::dave {
  * NOT_ENABLED while the participant or the group is not enabled. */
 bool enableWriterEngine(DAVEPsWriter *writer, DAVEReturnCode_t *reason, ZIZOWorker *worker);
 
+/* Drops what the writers keep of a group that is destroyed (its suspension and coherent-set
+ * state; the writers are gone already). */
+void forgetWriterGroup(const DAVEPsGroup *group);
+
 }  // namespace vox::dave
 
 #endif
