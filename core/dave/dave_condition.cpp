@@ -315,6 +315,59 @@ struct DAVEGuardCondition *DAVEGuardCondition_fromCondition(struct DAVECondition
     return reinterpret_cast<DAVEGuardCondition *>(condition);
 }
 
+/* ---- Conditions of other owners ---- */
+
+struct DAVEOwnedCondition {
+    DAVECondition base;
+    void *owner = nullptr;
+};
+
+struct DAVECondition *DAVECondition_newOwned(int kind, void *userObject, void *owner, struct ZIZOExclusiveArea *ea,
+                                             struct ZIZOWorker *worker)
+{
+    if (ea == nullptr || worker == nullptr ||
+        (kind != DAVE_CONDITION_KIND_READ && kind != DAVE_CONDITION_KIND_INDEX)) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", ea == nullptr ? "exclusive area" : worker == nullptr ? "worker" : "kind");
+        return nullptr;
+    }
+    DAVEOwnedCondition *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, struct DAVEOwnedCondition)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_CREATION_FAILURE_s, "condition");
+        return nullptr;
+    }
+    new (self) DAVEOwnedCondition();
+    initializeCondition(&self->base, kind, ea, userObject);
+    self->owner = owner;
+    return &self->base;
+}
+
+DAVEReturnCode_t DAVECondition_deleteOwned(struct DAVECondition *self, struct ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr ||
+        (self->kind != DAVE_CONDITION_KIND_READ && self->kind != DAVE_CONDITION_KIND_INDEX)) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "condition" : "worker");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    const DAVEReturnCode_t result = checkDeletable(self, worker);
+    if (result != DAVE_RETCODE_OK) {
+        return result;
+    }
+    auto *owned = reinterpret_cast<DAVEOwnedCondition *>(self);
+    owned->~DAVEOwnedCondition();
+    VOXOsapiHeap_freeStructure(owned);
+    return DAVE_RETCODE_OK;
+}
+
+void *DAVECondition_getOwner(const struct DAVECondition *self)
+{
+    if (self == nullptr || (self->kind != DAVE_CONDITION_KIND_READ && self->kind != DAVE_CONDITION_KIND_INDEX)) {
+        return nullptr;
+    }
+    return reinterpret_cast<const DAVEOwnedCondition *>(self)->owner;
+}
+
 /* ---- Status conditions ---- */
 
 void DAVEStatusCondition_setUserObject(struct DAVEStatusCondition *self, void *userObject)

@@ -84,6 +84,16 @@ VOXDllExport struct DAVECondition *DAVEGuardCondition_asCondition(struct DAVEGua
 /* The guard condition behind a condition; NULL when it is of another kind. */
 VOXDllExport struct DAVEGuardCondition *DAVEGuardCondition_fromCondition(struct DAVECondition *condition);
 
+/* ---- Conditions of other owners (read, query and index conditions of readers) ----
+ * A condition of `kind` (DAVE_CONDITION_KIND_READ or DAVE_CONDITION_KIND_INDEX) that carries a
+ * pointer to its owner's record; triggered with DAVECondition_set_trigger_value. NULL on
+ * failure. Deletion as for guard conditions. */
+VOXDllExport struct DAVECondition *DAVECondition_newOwned(
+        int kind, void *userObject, void *owner, struct ZIZOExclusiveArea *ea, struct ZIZOWorker *worker);
+VOXDllExport DAVEReturnCode_t DAVECondition_deleteOwned(struct DAVECondition *self, struct ZIZOWorker *worker);
+/* The owner given at creation; NULL for NULL or a guard or status condition. */
+VOXDllExport void *DAVECondition_getOwner(const struct DAVECondition *self);
+
 /* ---- Status conditions ---- */
 
 VOXDllExport void DAVEStatusCondition_setUserObject(struct DAVEStatusCondition *self, void *userObject);

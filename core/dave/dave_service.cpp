@@ -1186,6 +1186,9 @@ VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason,
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
+    if (self->reader != nullptr && !dave::enableReaderHistory(self->reader, reason, worker)) {
+        return VOX_FALSE;
+    }
     self->enabled.store(true);
     return VOX_TRUE;
 }

@@ -1,0 +1,530 @@
+/* Readers of the presentation layer (DAVEPsReader): the reader history over an engine reader,
+ * read and take with loans, read, query and index conditions, and the reader statuses.
+ *
+ * A reader is a local endpoint of a reader group (dave_group.h) with a history of its own. Its
+ * engine reader is made when the reader is enabled; every sample the engine delivers goes
+ * through the reader's QoS (time-based filter, content filter, ownership, destination order,
+ * resource limits, history) into the history, grouped by instance. Instances carry their view
+ * and instance states and their generation counts; samples their sample state.
+ *
+ * Read and take lend samples: the data-pointer array and the sample-info array they hand out stay
+ * valid until DAVEPsReader_finish is called with the same data array. A sample read or taken
+ * counts the loans it is in; a sample taken, or pushed out of the history, while lent is freed
+ * at the last finish that holds it. Deleting a reader is refused while loans or conditions are
+ * outstanding.
+ *
+ * Locks: the history is guarded by a private mutex of the reader. Read conditions are triggered
+ * under it (their own areas are entered inside it); listener slots are called with it released,
+ * through DAVEPsService_dispatchStatus.
+ *
+ * Conventions of the layer: booleans are VOXBoolean or 32-bit words, durations NTP times,
+ * failures give FALSE or NULL with *reason (when given) saying why. */
+#ifndef daduvoriraz_dave_reader_h
+#define daduvoriraz_dave_reader_h
+
+#include "osapi/osapi_types.h"
+#include "dave/dave_qos.h"
+#include "dave/dave_qos_endpoint.h"
+#include "dave/dave_qos_extension.h"
+#include "dave/dave_retcode.h"
+#include "dave/dave_sample_info.h"
+#include "dave/dave_service.h"
+#include "dave/dave_types.h"
+
+struct ZIZOWorker;
+struct ZIZOExclusiveArea;
+struct DAVECondition;
+struct DAVEParticipant;
+struct DAVEPsGroup;
+struct DAVEPsEndpoint;
+struct DAVEPsGroupIterator;
+struct DAVEPsReader;
+struct DAVEPsReadCondition;
+struct DAVEPsIndexCondition;
+
+/* ---- How the reader makes samples of its type ---------------------------------------------------- */
+
+/* A serialized sample as the reader lends it when it has no type support: the payload with its
+ * encapsulation header (only the key for a dispose or unregister without data). */
+struct DAVEPsSerializedData {
+    const uint8_t *buffer;
+    uint32_t length;
+};
+
+/* The reader's operations on samples of its type; all take `data` first. With createSample NULL
+ * the reader keeps samples serialized and lends DAVEPsSerializedData records. The API library
+ * fills this record from the type plug-in of the topic's type. */
+struct DAVEPsReaderTypeSupport {
+    void *data;
+    /* A new sample (zero-filled default), or NULL. */
+    void *(*createSample)(void *data);
+    void (*deleteSample)(void *data, void *sample);
+    /* Fills sample from a serialized payload (encapsulation header first). */
+    VOXBoolean (*deserialize)(void *data, void *sample, const uint8_t *payload, uint32_t length);
+    /* Fills only the key members of sample from a serialized key (dispose, unregister). May be
+     * NULL: such changes then leave the instance's key sample untouched. */
+    VOXBoolean (*deserializeKey)(void *data, void *sample, const uint8_t *payload, uint32_t length);
+    /* Deep copy of a sample into caller memory. */
+    VOXBoolean (*copy)(void *data, void *destination, const void *source);
+    /* The 16-octet key hash of a sample's key. NULL: the type has no key (one instance), or the
+     * key hash always travels with the sample. */
+    VOXBoolean (*keyHash)(void *data, const void *sample, uint8_t keyHash[16]);
+};
+
+/* A test on a sample: the content filter of a content-filtered topic, or a query condition's
+ * expression once compiled. `sample` is the deserialized sample (a DAVEPsSerializedData record
+ * without type support). `data` is released with finalize (may be NULL) when the filter goes. */
+struct DAVEPsSampleFilter {
+    void *data;
+    VOXBoolean (*evaluate)(void *data, const void *sample, const struct DAVESampleInfo *info);
+    void (*finalize)(void *data);
+};
+
+/* A query-condition class: compiles an expression with its parameters into a filter. Registered
+ * per participant under a class name (DAVEPsReader_registerQueryClass); the API registers its
+ * SQL class as "DDSSQL". */
+struct DAVEPsQueryClass {
+    void *data;
+    /* Fills *filter from the expression; `parameters` holds `count` NUL-terminated strings one
+     * after the other. `typeSupport` is the reader's. FALSE when the expression is refused. */
+    VOXBoolean (*compile)(void *data, struct DAVEPsSampleFilter *filter, const char *expression,
+                          const char *parameters, int32_t count, const struct DAVEPsReaderTypeSupport *typeSupport);
+};
+
+/* ---- The core reader QoS ---------------------------------------------------------------------- */
+
+/* Time-based filter: at most one sample per instance per minimum separation (zero: all). */
+struct DAVETimeBasedFilterQosPolicy {
+    struct VOXNtpTime minimumSeparation;
+};
+
+/* What a reader is made with. Start from DAVEPsReaderQos_initialize (the core defaults: best
+ * effort, volatile, keep last 1, unlimited resources, infinite deadline and lease, shared
+ * ownership, reception order, no filter). Durations are NTP times; infinite is
+ * VOX_NTP_TIME_INFINITE. Borrowed pointers must outlive the reader (the type support and filter
+ * records themselves are copied). */
+struct DAVEPsReaderQos {
+    struct DAVEReliabilityQosPolicy reliability;      /* kind 1 best effort, 2 reliable */
+    struct DAVEDurabilityQosPolicy durability;
+    struct DAVEHistoryQosPolicy history;              /* kind 0 keep last (depth), 1 keep all */
+    struct DAVEResourceLimitsQosPolicy resourceLimits; /* maximal of the two allocations; -1 unlimited */
+    struct VOXNtpTime deadline;
+    struct VOXNtpTime latencyBudget;
+    struct DAVELivelinessQosPolicy liveliness;
+    struct DAVEDestinationOrderQosPolicy destinationOrder;
+    struct DAVEOwnershipQosPolicy ownership;
+    struct DAVETimeBasedFilterQosPolicy timeBasedFilter;
+    struct DAVEReaderDataLifecycleQosPolicy readerDataLifecycle;
+    /* The topic's lifespan: a sample leaves the history this long after its source time stamp
+     * (its reception time without one). Infinite: never. */
+    struct VOXNtpTime lifespan;
+    struct DAVEOctetSequence userData;
+    struct DAVEReaderResourceLimitsQosPolicy readerResourceLimits;
+    struct DAVEReaderProtocolProperty protocol;
+    /* Samples kept per remote writer; -1 unlimited. */
+    int32_t maxSamplesPerRemoteWriter;
+    const char *entityName;
+    struct DAVEPsReaderTypeSupport typeSupport;
+    /* Content filter of a reader of a content-filtered topic; evaluate NULL: none. The reader
+     * calls finalize when it is deleted. */
+    struct DAVEPsSampleFilter contentFilter;
+    /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
+    struct DAVEDataRepresentationQosPolicy dataRepresentation;
+    struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
+};
+
+/* Core status records of a reader. Counts are totals and changes since the last read with
+ * clear; handles are instance or publication handles of the reader. */
+struct DAVERequestedDeadlineMissedStatus {
+    int32_t totalCount;
+    int32_t totalCountChange;
+    struct DAVEInstanceHandle lastInstanceHandle;
+};
+
+/* Why a sample was rejected. */
+#define DAVE_SAMPLE_REJECTED_NOT_REJECTED 0
+#define DAVE_SAMPLE_REJECTED_BY_INSTANCES_LIMIT 1
+#define DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT 2
+#define DAVE_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT 3
+#define DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT 6
+#define DAVE_SAMPLE_REJECTED_BY_DECODE_FAILURE 9
+
+struct DAVESampleRejectedStatus {
+    int32_t totalCount;
+    int32_t totalCountChange;
+    int32_t lastReason; /* DAVE_SAMPLE_REJECTED_* */
+    struct DAVEInstanceHandle lastInstanceHandle;
+};
+
+/* Why samples were lost. */
+#define DAVE_SAMPLE_LOST_NOT_LOST 0
+#define DAVE_SAMPLE_LOST_BY_WRITER 1
+#define DAVE_SAMPLE_LOST_BY_INSTANCES_LIMIT 2
+#define DAVE_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT 3
+#define DAVE_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET 4
+#define DAVE_SAMPLE_LOST_BY_LARGE_COHERENT_SET 5
+#define DAVE_SAMPLE_LOST_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT 6
+#define DAVE_SAMPLE_LOST_BY_DECODE_FAILURE 12
+#define DAVE_SAMPLE_LOST_BY_OUT_OF_MEMORY 14
+
+struct DAVESampleLostStatus {
+    int32_t totalCount;
+    int32_t totalCountChange;
+    int32_t lastReason; /* DAVE_SAMPLE_LOST_* */
+};
+
+struct DAVEReaderLivelinessChangedStatus {
+    int32_t aliveCount;
+    int32_t notAliveCount;
+    int32_t aliveCountChange;
+    int32_t notAliveCountChange;
+    struct DAVEInstanceHandle lastPublicationHandle;
+};
+
+/* Nine {core policy id, count} slots: reliability, ownership, presentation, liveliness,
+ * durability, deadline, latency budget, destination order, and a ninth (data representation). */
+#define DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT 9
+#define DAVE_QOS_POLICY_ID_DATA_REPRESENTATION 32
+
+struct DAVERequestedIncompatibleQosStatus {
+    int32_t totalCount;
+    int32_t totalCountChange;
+    int32_t lastPolicyId; /* core policy id, 0 none */
+    struct DAVEQosPolicyCount policies[DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT];
+};
+
+struct DAVESubscriptionMatchedStatus {
+    int32_t totalCount;
+    int32_t totalCountChange;
+    int32_t currentCount;
+    int32_t currentCountChange;
+    int32_t currentCountPeak;
+    struct DAVEInstanceHandle lastPublicationHandle;
+};
+
+/* Cache counters of a reader (no clear). */
+struct DAVEReaderCacheStatus {
+    int64_t sampleCount;
+    int64_t sampleCountPeak;
+    int64_t instanceCount;
+    int64_t aliveInstanceCount;
+    int64_t disposedInstanceCount;
+    int64_t noWritersInstanceCount;
+    int64_t loanedSampleCount;
+    int64_t reserved[15];
+};
+
+/* Stream kinds of a read condition's fourth mask: live samples (all a reader gets today). */
+#define DAVE_LIVE_STREAM 1u
+#define DAVE_ANY_STREAM 0xFFFFFFFFu
+/* Any state of a mask. */
+#define DAVE_ANY_SAMPLE_STATE 0xFFFFu
+#define DAVE_ANY_VIEW_STATE 0xFFFFu
+#define DAVE_ANY_INSTANCE_STATE 0xFFFFu
+
+/* Index comparator: orders two sample-info records (negative, 0, positive). */
+typedef int (*DAVEPsIndexComparator)(const struct DAVESampleInfo *left, const struct DAVESampleInfo *right);
+
+VOX_EXTERN_C_BEGIN
+
+/* The core defaults described above; the type support and filter empty. */
+VOXDllExport void DAVEPsReaderQos_initialize(struct DAVEPsReaderQos *self);
+
+/* ---- Creation and deletion --------------------------------------------------------------------- */
+
+/* A reader of `topicName` with type `typeName` in a reader group, or NULL (*reason says why:
+ * BAD_PARAMETER, INCONSISTENT_POLICY for a QoS that contradicts itself, OUT_OF_RESOURCES).
+ * *needEnable (may be NULL) is set when it is to be enabled now. `listener` (copied) and `mask`
+ * are the reader's table. Its user object is its endpoint's (DAVEPsEndpoint_getUserObject). */
+VOXDllExport struct DAVEPsReader *DAVEParticipant_createLocalReader(
+        struct DAVEParticipant *participant, DAVEReturnCode_t *reason, int32_t *needEnable, struct DAVEPsGroup *group,
+        const char *topicName, const char *typeName, const struct DAVEPsReaderQos *qos,
+        const struct DAVEPsListener *listener, uint32_t mask, struct ZIZOWorker *worker);
+/* Deletes a reader: refused with PRECONDITION_NOT_MET while samples are lent or conditions
+ * remain (nothing freed). Deletes the engine reader first (which waits for a delivery in
+ * progress), then frees the history, then destroys the endpoint (its finalize hook runs). */
+VOXDllExport VOXBoolean DAVEParticipant_destroyLocalReader(struct DAVEParticipant *participant,
+                                                           DAVEReturnCode_t *reason, struct DAVEPsGroup *group,
+                                                           struct DAVEPsReader *reader, struct ZIZOWorker *worker);
+/* Makes the engine reader (the participant must be enabled: NOT_ENABLED otherwise) and enables
+ * the endpoint. Enabling twice is OK. */
+VOXDllExport VOXBoolean DAVEPsReader_enable(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                            struct ZIZOWorker *worker);
+
+VOXDllExport struct DAVEPsEndpoint *DAVEPsReader_getEndpoint(const struct DAVEPsReader *self);
+/* The reader of an endpoint (NULL for a writer or an endpoint made without a history). */
+VOXDllExport struct DAVEPsReader *DAVEPsReader_fromEndpoint(const struct DAVEPsEndpoint *endpoint);
+VOXDllExport struct DAVEPsReader *DAVEPsReader_fromUserObject(const void *userObject);
+VOXDllExport void *DAVEPsReader_getUserObject(const struct DAVEPsReader *self);
+VOXDllExport void DAVEPsReader_getGuid(const struct DAVEPsReader *self, struct DAVEGuid *guid);
+VOXDllExport void DAVEPsReader_getInstanceHandle(const struct DAVEPsReader *self, struct DAVEInstanceHandle *handle);
+/* Status changes raised and not read (DAVE_STATUS_*). */
+VOXDllExport uint32_t DAVEPsReader_getStatusChange(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                 const struct DAVEPsListener *listener, uint32_t mask,
+                                                 struct ZIZOWorker *worker);
+/* Calls the listener slots again for the statuses in `mask` that are raised. */
+VOXDllExport VOXBoolean DAVEPsReader_callListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason, uint32_t mask,
+                                                  struct ZIZOWorker *worker);
+
+/* Current QoS (pointers into the reader stay valid while it lives). */
+VOXDllExport VOXBoolean DAVEPsReader_getQos(const struct DAVEPsReader *self, struct DAVEPsReaderQos *qos,
+                                            struct ZIZOWorker *worker);
+/* Changes the mutable policies (deadline, latency budget, time-based filter, reader data
+ * lifecycle, user data, content filter); any other change once enabled is refused with
+ * IMMUTABLE_POLICY, an inconsistent record with INCONSISTENT_POLICY. */
+VOXDllExport VOXBoolean DAVEPsReader_setQos(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                            const struct DAVEPsReaderQos *qos, struct ZIZOWorker *worker);
+
+/* ---- Read and take ------------------------------------------------------------------------------- *
+ * Each form hands out *count samples (at most maxSamples; -1 unlimited) whose sample, view and
+ * instance states are in the masks: *data an array of sample pointers, *infos an array of sample
+ * infos, both lent until DAVEPsReader_finish(self, *data, ...). *count 0 (and the arrays NULL) when
+ * nothing matches: TRUE then, and no finish is needed. Samples come instance by instance (in the
+ * order instances were first seen), oldest first in each; invalid-data samples (dispose,
+ * unregister) carry validData 0 and the instance's key sample. Take removes the samples from the
+ * history; read marks them READ and their instances NOT_NEW. FALSE with BAD_PARAMETER for NULL
+ * arguments, a mask of 0 or max 0 or below -1; with PRECONDITION_NOT_MET for a condition of
+ * another reader. */
+VOXDllExport VOXBoolean DAVEPsReader_read(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                          int32_t *count, struct DAVESampleInfo **infos, int32_t maxSamples,
+                                          uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_take(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                          int32_t *count, struct DAVESampleInfo **infos, int32_t maxSamples,
+                                          uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+                                          struct ZIZOWorker *worker);
+/* The condition's masks (and a query or index condition's test) choose the samples. */
+VOXDllExport VOXBoolean DAVEPsReader_readWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                    int32_t *count, struct DAVESampleInfo **infos,
+                                                    int32_t maxSamples, struct DAVECondition *condition,
+                                                    struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                    int32_t *count, struct DAVESampleInfo **infos,
+                                                    int32_t maxSamples, struct DAVECondition *condition,
+                                                    struct ZIZOWorker *worker);
+/* Only the instance of `handle`: BAD_PARAMETER when the reader does not know it. */
+VOXDllExport VOXBoolean DAVEPsReader_readInstance(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                  int32_t *count, struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                  const struct DAVEInstanceHandle *handle, uint32_t sampleStates,
+                                                  uint32_t viewStates, uint32_t instanceStates,
+                                                  struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeInstance(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                  int32_t *count, struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                  const struct DAVEInstanceHandle *handle, uint32_t sampleStates,
+                                                  uint32_t viewStates, uint32_t instanceStates,
+                                                  struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_readInstanceWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                            void ***data, int32_t *count,
+                                                            struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                            const struct DAVEInstanceHandle *handle,
+                                                            struct DAVECondition *condition,
+                                                            struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeInstanceWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                            void ***data, int32_t *count,
+                                                            struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                            const struct DAVEInstanceHandle *handle,
+                                                            struct DAVECondition *condition,
+                                                            struct ZIZOWorker *worker);
+/* The samples of the first instance after `previous` (in handle order, octet by octet) that has
+ * matching samples; a nil or invalid previous handle starts before the first. */
+VOXDllExport VOXBoolean DAVEPsReader_readNextInstance(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                      int32_t *count, struct DAVESampleInfo **infos,
+                                                      int32_t maxSamples, const struct DAVEInstanceHandle *previous,
+                                                      uint32_t sampleStates, uint32_t viewStates,
+                                                      uint32_t instanceStates, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeNextInstance(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data,
+                                                      int32_t *count, struct DAVESampleInfo **infos,
+                                                      int32_t maxSamples, const struct DAVEInstanceHandle *previous,
+                                                      uint32_t sampleStates, uint32_t viewStates,
+                                                      uint32_t instanceStates, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_readNextInstanceWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                void ***data, int32_t *count,
+                                                                struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                                const struct DAVEInstanceHandle *previous,
+                                                                struct DAVECondition *condition,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeNextInstanceWCondition(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                void ***data, int32_t *count,
+                                                                struct DAVESampleInfo **infos, int32_t maxSamples,
+                                                                const struct DAVEInstanceHandle *previous,
+                                                                struct DAVECondition *condition,
+                                                                struct ZIZOWorker *worker);
+/* Copies the next NOT_READ sample into caller memory (`sample` through the type support's copy;
+ * without type support a DAVEPsSerializedData record whose buffer stays valid until the next
+ * call on this reader) and its info: *count 1, or 0 when there is none. */
+VOXDllExport VOXBoolean DAVEPsReader_readNextSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                    int32_t *count, void *sample, struct DAVESampleInfo *info,
+                                                    struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_takeNextSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                    int32_t *count, void *sample, struct DAVESampleInfo *info,
+                                                    struct ZIZOWorker *worker);
+/* Ends a read or take: returns the loan of the arrays `data` handed out (infos and count as
+ * handed out; returnedLoan is informational). FALSE with PRECONDITION_NOT_MET for arrays this
+ * reader did not lend or already got back (nothing freed twice). */
+VOXDllExport VOXBoolean DAVEPsReader_finish(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void **data,
+                                            struct DAVESampleInfo *infos, int32_t count, VOXBoolean returnedLoan,
+                                            struct ZIZOWorker *worker);
+/* Outstanding loans (read/take calls not finished). */
+VOXDllExport int32_t DAVEPsReader_getLoanCount(struct DAVEPsReader *self);
+
+/* ---- Instances ------------------------------------------------------------------------------------ */
+
+/* Copies the instance's key sample into keyHolder (type support copy): BAD_PARAMETER for an
+ * unknown handle, UNSUPPORTED without type support. */
+VOXDllExport VOXBoolean DAVEPsReader_getKey(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void *keyHolder,
+                                            const struct DAVEInstanceHandle *handle, struct ZIZOWorker *worker);
+/* The handle of the instance of keyHolder's key; *handle stays nil when the reader does not know
+ * it. */
+VOXDllExport VOXBoolean DAVEPsReader_lookupInstance(struct DAVEPsReader *self, const void *keyHolder,
+                                                    struct DAVEInstanceHandle *handle, struct ZIZOWorker *worker);
+
+/* ---- Statuses --------------------------------------------------------------------------------------- *
+ * get copies the record (clear non-zero resets its change counts and the status bit); set
+ * replaces it. */
+VOXDllExport VOXBoolean DAVEPsReader_getRequestedDeadlineMissedStatus(struct DAVEPsReader *self,
+                                                                      struct DAVERequestedDeadlineMissedStatus *status,
+                                                                      VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setRequestedDeadlineMissedStatus(
+        struct DAVEPsReader *self, DAVEReturnCode_t *reason, const struct DAVERequestedDeadlineMissedStatus *status,
+        struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getSampleRejectedStatus(struct DAVEPsReader *self,
+                                                             struct DAVESampleRejectedStatus *status, VOXBoolean clear,
+                                                             struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setSampleRejectedStatus(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                             const struct DAVESampleRejectedStatus *status,
+                                                             struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getSampleLostStatus(struct DAVEPsReader *self, struct DAVESampleLostStatus *status,
+                                                         VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setSampleLostStatus(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                         const struct DAVESampleLostStatus *status,
+                                                         struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getLivelinessChangedStatus(struct DAVEPsReader *self,
+                                                                struct DAVEReaderLivelinessChangedStatus *status,
+                                                                VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setLivelinessChangedStatus(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                const struct DAVEReaderLivelinessChangedStatus *status,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getRequestedIncompatibleQosStatus(
+        struct DAVEPsReader *self, struct DAVERequestedIncompatibleQosStatus *status, VOXBoolean clear,
+        struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setRequestedIncompatibleQosStatus(
+        struct DAVEPsReader *self, DAVEReturnCode_t *reason, const struct DAVERequestedIncompatibleQosStatus *status,
+        struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getSubscriptionMatchStatus(struct DAVEPsReader *self,
+                                                                struct DAVESubscriptionMatchedStatus *status,
+                                                                VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setSubscriptionMatchStatus(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                const struct DAVESubscriptionMatchedStatus *status,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getDataReaderCacheStatus(struct DAVEPsReader *self,
+                                                              struct DAVEReaderCacheStatus *status,
+                                                              struct ZIZOWorker *worker);
+
+/* ---- Conditions ------------------------------------------------------------------------------------ *
+ * A read condition is triggered while the reader holds a sample whose states are in its masks
+ * (and, for a query condition, that passes its filter; for an index condition, whose info the
+ * index orders equal to the condition's value). Its DAVECondition (DAVEPsReadCondition_asCondition)
+ * attaches to wait sets. Each has a user-object area sized by the service property
+ * (readConditionUserObjectSize, queryConditionUserObjectSize, indexConditionUserObjectSize). */
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createReadCondition(struct DAVEPsReader *self,
+                                                                          uint32_t sampleStates, uint32_t viewStates,
+                                                                          uint32_t instanceStates,
+                                                                          uint32_t streamKinds,
+                                                                          struct ZIZOWorker *worker);
+/* Compiles `expression` with the query class registered under className (NULL: "DDSSQL");
+ * `parameters`: `count` NUL-terminated strings one after the other (copied). NULL when the class
+ * is unknown or refuses the expression. */
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createQueryCondition(
+        struct DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+        uint32_t streamKinds, const char *expression, const char *parameters, int32_t count, const char *className,
+        struct ZIZOWorker *worker);
+/* A query condition over a ready filter (taken over: finalized with the condition). */
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createFilterCondition(
+        struct DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+        const struct DAVEPsSampleFilter *filter, struct ZIZOWorker *worker);
+/* OK; PRECONDITION_NOT_MET while attached to a wait set; BAD_PARAMETER for a condition of another
+ * reader. The finalize hook for read conditions runs before the free. */
+VOXDllExport DAVEReturnCode_t DAVEPsReader_deleteReadCondition(struct DAVEPsReader *self,
+                                                               struct DAVEPsReadCondition *condition,
+                                                               struct ZIZOWorker *worker);
+/* Deletes every read, query and index condition (those attached to wait sets too: they are
+ * detached first is the caller's part; refused ones are left and FALSE is returned). */
+VOXDllExport VOXBoolean DAVEPsReader_destroyAllConditions(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport int32_t DAVEPsReader_getReadConditionCount(struct DAVEPsReader *self);
+VOXDllExport int32_t DAVEPsReader_getQueryConditionCount(struct DAVEPsReader *self);
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getFirstReadCondition(struct DAVEPsReader *self);
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getNextReadCondition(struct DAVEPsReader *self,
+                                                                           struct DAVEPsReadCondition *condition);
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getFirstQueryCondition(struct DAVEPsReader *self);
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getNextQueryCondition(struct DAVEPsReader *self,
+                                                                            struct DAVEPsReadCondition *condition);
+
+VOXDllExport struct DAVECondition *DAVEPsReadCondition_asCondition(struct DAVEPsReadCondition *self);
+/* The read or query condition behind a condition; NULL for another kind. */
+VOXDllExport struct DAVEPsReadCondition *DAVEPsReadCondition_fromCondition(struct DAVECondition *condition);
+VOXDllExport void *DAVEReadCondition_getUserObject(const struct DAVEPsReadCondition *self);
+VOXDllExport struct DAVEPsReader *DAVEPsReadCondition_getReader(const struct DAVEPsReadCondition *self);
+VOXDllExport VOXBoolean DAVEPsReadCondition_isQueryCondition(const struct DAVEPsReadCondition *self);
+VOXDllExport uint32_t DAVEPsReadCondition_getSampleStateMask(const struct DAVEPsReadCondition *self);
+VOXDllExport uint32_t DAVEPsReadCondition_getViewStateMask(const struct DAVEPsReadCondition *self);
+VOXDllExport uint32_t DAVEPsReadCondition_getInstanceStateMask(const struct DAVEPsReadCondition *self);
+VOXDllExport uint32_t DAVEPsReadCondition_getStreamKindMask(const struct DAVEPsReadCondition *self);
+/* The query expression (NULL for a plain read condition). */
+VOXDllExport const char *DAVEPsQueryCondition_getQueryExpression(const struct DAVEPsReadCondition *self);
+/* The parameters: `count` NUL-terminated strings one after the other (NULL when none). */
+VOXDllExport const char *DAVEPsQueryCondition_getQueryParameters(const struct DAVEPsReadCondition *self,
+                                                                 int32_t *count);
+/* Recompiles with new parameters; on failure the old ones stay. */
+VOXDllExport VOXBoolean DAVEPsQueryCondition_setQueryParameters(struct DAVEPsReadCondition *self,
+                                                                DAVEReturnCode_t *reason, const char *parameters,
+                                                                int32_t count, struct ZIZOWorker *worker);
+
+/* Registers (replaces) a query class of the participant; the record is copied. NULL `queryClass`
+ * removes it. */
+VOXDllExport VOXBoolean DAVEParticipant_registerQueryClass(struct DAVEParticipant *participant, const char *className,
+                                                           const struct DAVEPsQueryClass *queryClass);
+
+/* Indexes: a named comparator over sample infos. ALREADY_EXISTS for a name in use. */
+VOXDllExport VOXBoolean DAVEPsReader_createIndex(struct DAVEPsReader *self, DAVEReturnCode_t *reason, const char *name,
+                                                 DAVEPsIndexComparator comparator, struct ZIZOWorker *worker);
+/* PRECONDITION_NOT_MET while index conditions use it; BAD_PARAMETER for an unknown name. */
+VOXDllExport VOXBoolean DAVEPsReader_deleteIndex(struct DAVEPsReader *self, DAVEReturnCode_t *reason, const char *name,
+                                                 struct ZIZOWorker *worker);
+/* A condition on the samples whose info the index orders equal to `value` (copied). */
+VOXDllExport struct DAVEPsIndexCondition *DAVEPsReader_createIndexCondition(
+        struct DAVEPsReader *self, const char *indexName, const struct DAVESampleInfo *value, uint32_t sampleStates,
+        uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
+VOXDllExport DAVEReturnCode_t DAVEPsReader_deleteIndexCondition(struct DAVEPsReader *self,
+                                                                struct DAVEPsIndexCondition *condition,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport struct DAVECondition *DAVEPsIndexCondition_asCondition(struct DAVEPsIndexCondition *self);
+VOXDllExport struct DAVEPsIndexCondition *DAVEPsIndexCondition_fromCondition(struct DAVECondition *condition);
+VOXDllExport void *DAVEPsIndexCondition_getUserObject(const struct DAVEPsIndexCondition *self);
+VOXDllExport uint32_t DAVEPsIndexCondition_getSampleStateMask(const struct DAVEPsIndexCondition *self);
+VOXDllExport uint32_t DAVEPsIndexCondition_getViewStateMask(const struct DAVEPsIndexCondition *self);
+VOXDllExport uint32_t DAVEPsIndexCondition_getInstanceStateMask(const struct DAVEPsIndexCondition *self);
+
+/* ---- Reader groups ------------------------------------------------------------------------------ */
+
+/* Coherent or ordered access of a subscriber: begin/end nest; end without begin is
+ * PRECONDITION_NOT_MET. While access is open with coherent access, samples of incomplete
+ * coherent sets are held back. */
+VOXDllExport VOXBoolean DAVEPsReaderGroup_beginAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
+                                                      struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReaderGroup_endAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
+                                                    struct ZIZOWorker *worker);
+/* Calls data available on every reader of the group that has unread samples. */
+VOXDllExport VOXBoolean DAVEPsReaderGroup_notifyPsReaders(struct DAVEPsGroup *group, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReaderGroup_callListener(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
+                                                       uint32_t mask, struct ZIZOWorker *worker);
+/* The next reader of the iteration (DAVEPsReaderGroup_beginGetPsReaders) that, with stateFilter
+ * non-zero, holds a sample in the three masks; NULL at the end (reason OK). */
+VOXDllExport struct DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(
+        struct DAVEPsGroup *group, DAVEReturnCode_t *reason, struct DAVEPsGroupIterator *iterator, int32_t stateFilter,
+        uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
+
+VOX_EXTERN_C_END
+
+#endif
