@@ -19,7 +19,6 @@
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_log.h"
-#include "dave/dave_participant_engine.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
@@ -1189,12 +1188,9 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         writer->async->engine.reset();
     }
     if (engine != nullptr) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(participant);
         const rtps::EntityId id = engine->guid().entityId;
         engine.reset();
-        if (engineParticipant != nullptr) {
-            engineParticipant->deleteWriter(id);
-        }
+        dave::withEngine(participant, [&](rtps::Participant &e) { e.deleteWriter(id); });
     }
     for (auto &entry : writer->instances) {
         freeKey(writer, entry.second.key);
@@ -1246,8 +1242,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
             return VOX_TRUE;
         }
     }
-    rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-    if (engineParticipant == nullptr || !DAVEPsGroup_isEnabled(self->group)) {
+    if (!DAVEParticipant_isEnabled(self->participant) || !DAVEPsGroup_isEnabled(self->group)) {
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
@@ -1279,7 +1274,12 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.typeName = self->typeName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
-        std::shared_ptr<rtps::Writer> engine = engineParticipant->createWriter(config);
+        std::shared_ptr<rtps::Writer> engine;
+        if (!dave::withEngine(self->participant,
+                              [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return false;
+        }
         if (engine == nullptr) {
             WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "engine writer");
             setReason(reason, DAVE_RETCODE_ERROR);
@@ -1808,10 +1808,7 @@ VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *r
         return VOX_FALSE;
     }
     if (kind == 1) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-        if (engineParticipant != nullptr) {
-            engineParticipant->assertLiveliness();
-        }
+        dave::withEngine(self->participant, [](rtps::Participant &e) { e.assertLiveliness(); });
     } else {
         engine->assertLiveliness();
     }
