@@ -198,6 +198,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
     std::mutex sendMutex;
+    // One enable at a time.
+    std::mutex enableMutex;
 
     // Deadline checks.
     std::thread deadlineThread;
@@ -1235,7 +1237,9 @@ void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
 
 bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
-    std::lock_guard<std::mutex> sending(self->sendMutex);
+    // Not the send mutex: the engine may call the match listener on this thread, and a listener
+    // may write.
+    std::lock_guard<std::mutex> enabling(self->enableMutex);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (self->engine != nullptr) {

@@ -583,4 +583,57 @@ TEST_F(DaveWriterTest, CoreReaderSeesTheWritersInstanceStates)
     EXPECT_TRUE(DAVEPsService_delete(service, nullptr, worker_));
 }
 
+// A publication-matched listener that writes: the match may be reported on the enabling thread
+// (the reader is known before the writer is enabled), which must not hold what a write takes.
+struct WritingListener {
+    writertest::Types *types = nullptr;
+    std::atomic<int> calls{0};
+    std::atomic<int> written{0};
+    static void onMatched(void *param, void *entity, const void *, ZIZOWorker *worker)
+    {
+        auto *self = static_cast<WritingListener *>(param);
+        DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity));
+        Shape *shape = self->types->makeShape(9, "GREEN", 1);
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, shape, nullptr, worker)) {
+            self->written.fetch_add(1);
+        }
+        self->types->shape->deleteSample(shape);
+        self->calls.fetch_add(1);
+    }
+};
+
+TEST_F(DaveWriterTest, ListenerMayWriteWhileTheWriterIsBeingEnabled)
+{
+    writertest::Collector *reader = newReader("Eager");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitUntil([&] {
+        DAVERemoteEndpointIterator *iterator = nullptr;
+        int32_t count = 0;
+        if (!DAVEPsService_beginGetRemoteReaders(service_, &iterator, &count, worker_)) {
+            return false;
+        }
+        DAVEPsService_endGetRemoteReaders(service_, iterator, worker_);
+        return count > 0;
+    }));
+    WritingListener listener;
+    listener.types = types_.get();
+    DAVEPsListener table{};
+    table.param = &listener;
+    table.slots[DAVE_PS_LISTENER_PUBLICATION_MATCHED] = &WritingListener::onMatched;
+    DAVEPsWriterQos qos = defaultQos();
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsWriter *writer = DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "Eager", "Shape", 0, &qos,
+                                                             &table, DAVE_STATUS_PUBLICATION_MATCHED, worker_);
+    ASSERT_NE(nullptr, writer);
+    writers_.push_back(writer);
+    ASSERT_TRUE(DAVEPsWriter_enable(writer, &reason, worker_));
+    ASSERT_TRUE(waitUntil([&] { return listener.calls.load() >= 1; }));
+    // Written from the listener, or refused as not yet enabled: either way nothing hangs.
+    if (listener.written.load() > 0) {
+        EXPECT_TRUE(reader->waitFor(1));
+    }
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 9, "GREEN", 2));
+}
+
 }  // namespace
