@@ -7,6 +7,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
+#include "topic/dds_c_topic_impl.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "dave/dave_condition.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_retcode.h"
+#include "dave/dave_topic.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -69,6 +71,8 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_UserObjectRecordSizesI sizes;
     std::memset(&sizes, 0, sizeof(sizes));
     sizes.participant = static_cast<DDS_Long>(sizeof(DDS_DomainParticipantImpl));
+    sizes.topic = static_cast<DDS_Long>(sizeof(DDS_TopicImpl));
+    sizes.content_filtered_topic = static_cast<DDS_Long>(sizeof(DDS_ContentFilteredTopicImpl));
     if (!DDS_DomainParticipantQos_to_participant_property(&qos, &property, &settings, &sizes)) {
         return false;
     }
@@ -174,8 +178,27 @@ void forwardInvalidLocalIdentity(void *, DAVEParticipant *core, const void *even
     listener.on_invalid_local_identity_status_advance_notice(listener.listener_data, &participant->entity, eventData);
 }
 
-void forwardInconsistentTopic(void *, DAVEParticipant *, const void *, ZIZOWorker *)
+/* An inconsistent topic whose own listener does not take it reaches the participant's listener
+ * with the topic as the entity. */
+void forwardInconsistentTopic(void *, DAVEParticipant *core, const void *eventData, ZIZOWorker *worker)
 {
+    DDS_DomainParticipant *participant = DDS_DomainParticipant_get_facadeI(core);
+    const auto *event = static_cast<const DAVETopicInconsistentEvent *>(eventData);
+    DDS_Topic *topic = event != nullptr ? static_cast<DDS_Topic *>(DAVETopic_getUserObject(event->topic)) : nullptr;
+    if (participant == nullptr || topic == nullptr || !DDS_Topic_is_initialized(topic)) {
+        return;
+    }
+    DDS_DomainParticipantListener listener;
+    DDS_DomainParticipant_get_listenerXI(participant, &listener);
+    if (listener.on_inconsistent_topic == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                                 "user callback not called.");
+        return;
+    }
+    DDS_InconsistentTopicStatus status = DDS_InconsistentTopicStatus_INITIALIZER;
+    DDS_InconsistentTopicStatus_from_presentation_status(&status, &event->status);
+    DDS_DomainParticipant_set_workerI(participant, worker);
+    listener.on_inconsistent_topic(listener.topic_listener_data, DDS_Topic_as_entity(topic), &status);
 }
 
 const DAVEParticipantListener kParticipantListener = {nullptr, &forwardInvalidLocalIdentity,
@@ -193,6 +216,10 @@ void forwardInterfaceChange(void *, DAVEParticipant *core, const DAVENetworkInte
 }
 
 const DAVEParticipantNetworkInterfaceListener kNetworkInterfaceListener = {nullptr, &forwardInterfaceChange};
+
+/* The core calls these just before it frees a topic's or content-filtered topic's record. */
+const DAVEPresentationEntityFinalizeHooks kFinalizeHooks = {
+        {&DDS_Topic_finalizeI, nullptr}, {&DDS_ContentFilteredTopic_finalizeI, nullptr}, {nullptr, nullptr}};
 
 void releaseCached(DDS_DomainParticipantPresentation *self)
 {
@@ -249,7 +276,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
     self->participant = DAVEParticipant_new(
             &guidPrefix, configurator != nullptr ? configurator->netio_configurator : nullptr,
             DDS_DomainParticipantGlobals_get_worker_factoryI(), database, nullptr, nullptr, concurrency->table_ea,
-            concurrency->record_ea, concurrency->remote_ea, nullptr, nullptr, &property, &settings,
+            concurrency->record_ea, concurrency->remote_ea, nullptr, &kFinalizeHooks, &property, &settings,
             listener_given ? &kParticipantListener : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
             thread_factories[0], thread_factories[1], thread_factories[2], worker);
     if (self->participant == nullptr) {
