@@ -2485,11 +2485,6 @@ struct ContentFilterQuery {
     }
 };
 
-}  // namespace
-
-#pragma weak DAVEParticipant_lookupContentFilterType
-
-namespace {
 
 /* Compiles a query through a content-filter type of the participant (typed samples only). */
 bool compileContentFilter(DAVEPsReader *self, const DAVEContentFilterType &type, const char *expression,
@@ -2548,10 +2543,9 @@ bool compileQuery(DAVEPsReader *self, const std::string &className, const char *
         }
     }
     if (!found) {
-        // The participant's content-filter types, when the registry is part of the library.
+        // The participant's content-filter types.
         DAVEContentFilterType type{};
-        if (&DAVEParticipant_lookupContentFilterType != nullptr &&
-            DAVEParticipant_lookupContentFilterType(self->participant, className.c_str(), &type, nullptr, VOX_FALSE,
+        if (DAVEParticipant_lookupContentFilterType(self->participant, className.c_str(), &type, nullptr, VOX_FALSE,
                                                     nullptr)) {
             return compileContentFilter(self, type, expression, parameters, count, filter);
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dave/dave_condition.h"
+#include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
 #include "dave/dave_group.h"
 #include "dave/dave_participant.h"
@@ -1071,6 +1072,36 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
     EXPECT_EQ(0, found.isValid);
     types.shape->deleteSample(key);
     EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+
+    // A query condition compiled by a content-filter type of the participant: x above a parameter.
+    DAVEContentFilterType xAbove{};
+    xAbove.compile = [](void *, void *, const char *expression, const char *const *parameters, int32_t count,
+                        const void *typeCode, const char *, void *previous, int32_t *failure) -> void * {
+        delete static_cast<int32_t *>(previous);
+        *failure = std::strcmp(expression, "x > %0") == 0 && count == 1 && typeCode != nullptr ? 0 : 2;
+        return *failure == 0 ? new int32_t(std::atoi(parameters[0])) : nullptr;
+    };
+    xAbove.evaluate = [](void *, void *, void *compiled, const void *sample,
+                         const DAVEFilterSampleInfo *) -> VOXBoolean {
+        return static_cast<const writertest::Shape *>(sample)->x > *static_cast<int32_t *>(compiled) ? VOX_TRUE
+                                                                                                      : VOX_FALSE;
+    };
+    xAbove.finalize = [](void *, void *, void *compiled) { delete static_cast<int32_t *>(compiled); };
+    ASSERT_TRUE(DAVEParticipant_registerContentFilterType(subscriber_, &reason, "XAbove", &xAbove, 0, worker_));
+    DAVEPsReadCondition *query = DAVEPsReader_createQueryCondition(
+            reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "x > %0",
+            "8\0", 1, "XAbove", worker_);
+    ASSERT_NE(nullptr, query);
+    EXPECT_EQ(nullptr, DAVEPsReader_createQueryCondition(reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                         DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "y < 1", nullptr, 0,
+                                                         "XAbove", worker_));
+    ASSERT_TRUE(DAVEPsReader_takeWCondition(reader, &reason, &data, &count, &infos, -1,
+                                            DAVEPsReadCondition_asCondition(query), worker_));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(9, static_cast<const writertest::Shape *>(data[0])->x);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsReader_deleteReadCondition(reader, query, worker_));
+    EXPECT_TRUE(DAVEParticipant_unregisterContentFilterType(subscriber_, &reason, "XAbove", nullptr, worker_));
 
     dropReader(reader);
     EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
