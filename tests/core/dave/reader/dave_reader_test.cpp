@@ -21,6 +21,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader.h"
+#include "dave/dave_writer.h"
 #include "dave/dave_service.h"
 #include "rtps/rtps_participant.h"
 #include "test_support.h"
@@ -279,12 +280,12 @@ protected:
     }
 
     DAVEPsReader *newReader(const DAVEPsReaderQos &qos, const char *topic = "Pairs", DAVEPsGroup *group = nullptr,
-                            const DAVEPsListener *listener = nullptr, uint32_t mask = 0)
+                            const DAVEPsListener *listener = nullptr, uint32_t mask = 0, const char *type = "Pair")
     {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         DAVEPsReader *reader = DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr,
-                                                                 group != nullptr ? group : group_, topic, "Pair",
-                                                                 &qos, listener, mask, worker_);
+                                                                 group != nullptr ? group : group_, topic, type, &qos,
+                                                                 listener, mask, worker_);
         EXPECT_NE(nullptr, reader) << reason;
         if (reader != nullptr) {
             readers_.push_back(reader);
@@ -1205,6 +1206,100 @@ TEST_F(DaveReaderTest, OrderedGroupAccessAndReadersWithSamples)
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
     EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
     EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+}
+
+TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
+{
+    writertest::Types &types = types_;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_registerType(subscriber_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    ASSERT_TRUE(DAVEParticipant_registerType(publisher_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    DAVEPsServiceProperty property;
+    DAVEPsServiceProperty_initialize(&property);
+    property.participant = publisher_;
+    property.workerFactory = factory_;
+    DAVEPsService *publishing = DAVEPsService_new(&property, worker_);
+    ASSERT_NE(nullptr, publishing);
+    DAVEPsGroupProperty groupProperty;
+    DAVEPsGroupProperty_initialize(&groupProperty);
+    DAVEPsGroup *publisher = DAVEParticipant_createGroup(publisher_, nullptr, nullptr, DAVE_OBJECT_KIND_WRITER_GROUP,
+                                                         &groupProperty, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, publisher);
+    ASSERT_TRUE(DAVEPsGroup_enable(publisher, &reason, worker_));
+    DAVEPsWriterQos writerQos;
+    DAVEPsWriterQos_initialize(&writerQos);
+    writerQos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    writerQos.history.kind = 1;
+    writerQos.writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+    DAVEPsWriter *writer = DAVEParticipant_createLocalWriter(publisher_, &reason, nullptr, publisher, "Shapes", "Shape",
+                                                             0, &writerQos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, writer) << reason;
+    ASSERT_TRUE(DAVEPsWriter_enable(writer, &reason, worker_));
+
+    DAVEPsReaderQos qos;
+    DAVEPsReaderQos_initialize(&qos);
+    qos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    qos.history.kind = 1;
+    DAVEPsReader *reader = newReader(qos, "Shapes", nullptr, nullptr, 0, "Shape");
+    const bool both = matched(reader, 1);
+    DAVERequestedIncompatibleQosStatus incompatible{};
+    DAVEPsReader_getRequestedIncompatibleQosStatus(reader, &incompatible, VOX_FALSE, worker_);
+    ASSERT_TRUE(both) << "incompatible " << incompatible.totalCount << " last " << incompatible.lastPolicyId;
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPublicationMatchedStatus status{};
+        DAVEPsWriter_getPublicationMatchStatus(writer, &status, VOX_FALSE, worker_);
+        return status.currentCount == 1;
+    }));
+
+    writertest::Shape *one = types.makeShape(1, "RED", 10);
+    writertest::Shape *two = types.makeShape(2, "BLUE", 20);
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, one, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, two, nullptr, worker_));
+    // Read first: a state change then comes as a sample of its own (it rides on an unread one).
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    EXPECT_EQ(2u, lend(reader, false).size());
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, &reason, nullptr, nullptr, one, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, &reason, nullptr, two, nullptr, nullptr, worker_));
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 4; })) << [&] {
+        DAVEReaderCacheStatus cache{};
+        DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+        DAVESampleLostStatus lost{};
+        DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+        return std::to_string(cache.sampleCount) + " inst " + std::to_string(cache.instanceCount) + " disp " +
+               std::to_string(cache.disposedInstanceCount) + " nw " + std::to_string(cache.noWritersInstanceCount) +
+               " lost " + std::to_string(lost.totalCount) + " why " + std::to_string(lost.lastReason);
+    }();
+
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(4, count);
+    int checked = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto *shape = static_cast<const writertest::Shape *>(data[i]);
+        if (infos[i].validData) {
+            EXPECT_EQ(shape->id * 10, shape->x);
+            continue;
+        }
+        // Invalid samples carry the key of their instance and its new state.
+        const uint32_t expected = shape->id == 1 ? DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE
+                                                 : DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+        EXPECT_EQ(expected, infos[i].instanceState) << "id " << shape->id;
+        ++checked;
+    }
+    EXPECT_EQ(2, checked);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    types.shape->deleteSample(one);
+    types.shape->deleteSample(two);
+
+    EXPECT_TRUE(DAVEParticipant_destroyLocalWriter(publisher_, &reason, publisher, writer, worker_));
+    EXPECT_TRUE(DAVEParticipant_destroyGroup(publisher_, &reason, publisher, worker_));
+    EXPECT_TRUE(DAVEPsService_delete(publishing, &reason, worker_));
+    dropReader(reader);
+    EXPECT_TRUE(DAVEParticipant_unregisterType(publisher_, &reason, "Shape", worker_));
+    EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
 }
 
 }  // namespace
