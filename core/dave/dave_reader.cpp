@@ -1876,6 +1876,10 @@ VOXBoolean DAVEPsReader_getQos(const DAVEPsReader *self, DAVEPsReaderQos *qos, Z
     }
     std::lock_guard<std::mutex> lock(const_cast<DAVEPsReader *>(self)->mutex);
     *qos = self->qos;
+    // The registered type's operations are the reader's own: the record shows none.
+    if (self->plugin.attached) {
+        qos->typeSupport = DAVEPsReaderTypeSupport{};
+    }
     return VOX_TRUE;
 }
 
@@ -1893,6 +1897,11 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     std::lock_guard<std::mutex> lock(self->mutex);
     const DAVEPsReaderQos &old = self->qos;
+    DAVEPsReaderQos wanted = *qos;
+    if (self->plugin.attached && wanted.typeSupport.createSample == nullptr) {
+        wanted.typeSupport = old.typeSupport;
+    }
+    qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
                 std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||

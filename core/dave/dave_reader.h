@@ -272,7 +272,8 @@ VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVE
 VOXDllExport VOXBoolean DAVEPsReader_callListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason, uint32_t mask,
                                                   struct ZIZOWorker *worker);
 
-/* Current QoS (pointers into the reader stay valid while it lives). */
+/* Current QoS (pointers into the reader stay valid while it lives). The content filter in it is
+ * the reader's: hand it to no other reader. With a registered type, the type support is empty. */
 VOXDllExport VOXBoolean DAVEPsReader_getQos(const struct DAVEPsReader *self, struct DAVEPsReaderQos *qos,
                                             struct ZIZOWorker *worker);
 /* Changes the mutable policies (deadline, latency budget, time-based filter, reader data

@@ -1030,6 +1030,11 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
     ASSERT_TRUE(DAVEPsReader_enable(reader, &reason, worker_));
     // The type is in use while the reader lives.
     EXPECT_FALSE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+    // Its QoS goes back unchanged: the registered type's operations are not in the record.
+    DAVEPsReaderQos current;
+    ASSERT_TRUE(DAVEPsReader_getQos(reader, &current, worker_));
+    EXPECT_EQ(nullptr, current.typeSupport.createSample);
+    EXPECT_TRUE(DAVEPsReader_setQos(reader, &reason, &current, worker_)) << reason;
 
     WriterOptions options;
     options.topic = "Shapes";
