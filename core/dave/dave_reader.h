@@ -25,6 +25,7 @@
 #include "osapi/osapi_types.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_endpoint.h"
+#include "dave/dave_qos_extension.h"
 #include "dave/dave_retcode.h"
 #include "dave/dave_sample_info.h"
 #include "dave/dave_service.h"
@@ -127,6 +128,9 @@ struct DAVEPsReaderQos {
     /* Content filter of a reader of a content-filtered topic; evaluate NULL: none. The reader
      * calls finalize when it is deleted. */
     struct DAVEPsSampleFilter contentFilter;
+    /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
+    struct DAVEDataRepresentationQosPolicy dataRepresentation;
+    struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with
@@ -254,6 +258,11 @@ VOXDllExport struct DAVEPsReader *DAVEPsReader_fromUserObject(const void *userOb
 VOXDllExport void *DAVEPsReader_getUserObject(const struct DAVEPsReader *self);
 VOXDllExport void DAVEPsReader_getGuid(const struct DAVEPsReader *self, struct DAVEGuid *guid);
 VOXDllExport void DAVEPsReader_getInstanceHandle(const struct DAVEPsReader *self, struct DAVEInstanceHandle *handle);
+/* The type plug-in's endpoint data of the reader (NULL when it decodes without a registered type). */
+VOXDllExport void *DAVEPsReader_getEndpointData(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+/* Topic queries are not kept by readers yet: nothing to destroy (TRUE). */
+VOXDllExport VOXBoolean DAVEPsReader_destroyAllTopicQueries(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                            struct ZIZOWorker *worker);
 /* Status changes raised and not read (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEPsReader_getStatusChange(struct DAVEPsReader *self, struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
@@ -263,7 +272,8 @@ VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVE
 VOXDllExport VOXBoolean DAVEPsReader_callListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason, uint32_t mask,
                                                   struct ZIZOWorker *worker);
 
-/* Current QoS (pointers into the reader stay valid while it lives). */
+/* Current QoS (pointers into the reader stay valid while it lives). The content filter in it is
+ * the reader's: hand it to no other reader. With a registered type, the type support is empty. */
 VOXDllExport VOXBoolean DAVEPsReader_getQos(const struct DAVEPsReader *self, struct DAVEPsReaderQos *qos,
                                             struct ZIZOWorker *worker);
 /* Changes the mutable policies (deadline, latency budget, time-based filter, reader data
@@ -361,6 +371,13 @@ VOXDllExport VOXBoolean DAVEPsReader_takeNextSample(struct DAVEPsReader *self, D
 VOXDllExport VOXBoolean DAVEPsReader_finish(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void **data,
                                             struct DAVESampleInfo *infos, int32_t count, VOXBoolean returnedLoan,
                                             struct ZIZOWorker *worker);
+/* Copies `count` lent samples (data[i]) into the caller's contiguous array of `count` initialized
+ * samples of `sampleSize` bytes at `buffer` with the type support's copy, and points data[i] at
+ * the copies; the loan is still returned with DAVEPsReader_finish on the same arrays. FALSE with
+ * BAD_PARAMETER for NULL arguments, a size of 0 or a reader without type support. */
+VOXDllExport VOXBoolean DAVEPsReader_copyToSampleArray(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       void *buffer, void **data, int32_t sampleSize, int32_t count,
+                                                       struct ZIZOWorker *worker);
 /* Outstanding loans (read/take calls not finished). */
 VOXDllExport int32_t DAVEPsReader_getLoanCount(struct DAVEPsReader *self);
 
@@ -428,9 +445,11 @@ VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createReadCondition(struct
                                                                           uint32_t instanceStates,
                                                                           uint32_t streamKinds,
                                                                           struct ZIZOWorker *worker);
-/* Compiles `expression` with the query class registered under className (NULL: "DDSSQL");
- * `parameters`: `count` NUL-terminated strings one after the other (copied). NULL when the class
- * is unknown or refuses the expression. */
+/* Compiles `expression` with the class className (NULL: "DDSSQL"): a query class registered with
+ * DAVEParticipant_registerQueryClass, else the participant's content-filter type of that name
+ * (dave_content_filter.h; it sees typed samples only). `parameters`: `count` NUL-terminated
+ * strings one after the other (copied). NULL when the class is unknown or refuses the
+ * expression. */
 VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createQueryCondition(
         struct DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
         uint32_t streamKinds, const char *expression, const char *parameters, int32_t count, const char *className,
@@ -478,7 +497,7 @@ VOXDllExport VOXBoolean DAVEPsQueryCondition_setQueryParameters(struct DAVEPsRea
                                                                 int32_t count, struct ZIZOWorker *worker);
 
 /* Registers (replaces) a query class of the participant; the record is copied. NULL `queryClass`
- * removes it. */
+ * removes it; remove every class of a participant before deleting it. */
 VOXDllExport VOXBoolean DAVEParticipant_registerQueryClass(struct DAVEParticipant *participant, const char *className,
                                                            const struct DAVEPsQueryClass *queryClass);
 

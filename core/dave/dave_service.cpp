@@ -5,8 +5,10 @@
 
 #include "dave/dave_group.h"
 #include "dave/dave_log.h"
+#include "dave/dave_reader.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 
@@ -713,6 +715,7 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         service->groups.erase(found);
         group->dead = true;
     }
+    dave::forgetWriterGroup(group);
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
     const DAVEFinalizeHook &hook = group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup;
     if (!finalizeAndRelease(service, group, group, hook, service->retiredGroups, &dave::freeGroup)) {
@@ -1096,8 +1099,17 @@ VOXBoolean DAVEParticipant_destroyLocalEndpoint(DAVEParticipant *self, DAVERetur
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
+    // A writer's endpoint goes with its writer (history and engine writer first); the writer
+    // comes back here for the endpoint once it is no longer found by it.
+    if (DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(endpoint)) {
+        return DAVEParticipant_destroyLocalWriter(self, reason, group, writer, worker);
+    }
     if (group == nullptr) {
         group = endpoint->group;
+    }
+    // A reader goes with its history and engine reader.
+    if (endpoint->reader != nullptr) {
+        return DAVEParticipant_destroyLocalReader(self, reason, group, endpoint->reader, worker);
     }
     DAVEPsService *service = group->service;
     if (endpoint->group != group || service->participant != self) {
@@ -1164,14 +1176,22 @@ const char *DAVEPsEndpoint_getTypeName(const DAVEPsEndpoint *self)
     return self != nullptr ? self->typeName.c_str() : nullptr;
 }
 
-VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
     if (self == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
+    // A writer makes its engine writer first (by whatever path its endpoint is enabled).
+    DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(self);
+    if (writer != nullptr && !dave::enableWriterEngine(writer, reason, worker)) {
+        return VOX_FALSE;
+    }
     if (!self->group->enabled.load()) {
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    if (self->reader != nullptr && !dave::enableReaderHistory(self->reader, reason, worker)) {
         return VOX_FALSE;
     }
     self->enabled.store(true);

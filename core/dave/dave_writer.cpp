@@ -19,10 +19,10 @@
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_log.h"
-#include "dave/dave_participant_engine.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_participant.h"
@@ -198,6 +198,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
     std::mutex sendMutex;
+    // One enable at a time.
+    std::mutex enableMutex;
 
     // Deadline checks.
     std::thread deadlineThread;
@@ -294,7 +296,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     void startDeadlineThread()
     {
-        if (deadlineThread.joinable() || isNtpInfinite(qos.deadline)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (deadlineThread.joinable() || stopping || isNtpInfinite(qos.deadline)) {
             return;
         }
         try {
@@ -508,6 +511,15 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
     }
 }
 
+void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        freeKey(w, found->second.key);
+        w->instances.erase(found);
+    }
+}
+
 // ---- Sending ----
 
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
@@ -682,6 +694,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
 
     HeldChange change;
+    bool createdHere = false;
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
@@ -721,6 +734,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (found != w->instances.end()) {
             instance = &found->second;
         }
+        bool created = false;
         if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
             if (instance == nullptr || !instance->registered) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
@@ -735,21 +749,34 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 setReason(reason, why);
                 return VOX_FALSE;
             }
+            created = true;
         }
         // The payload: the sample, or its key for dispose and unregister.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
         if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
+            if (created) {
+                forgetInstance(w, keyHash);
+            }
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
         }
         change.keyHash = keyHash;
+        createdHere = created;
     }
 
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     const DAVEReturnCode_t result = deliver(w, std::move(change), &sn);
     if (result != DAVE_RETCODE_OK) {
+        // A refused write leaves the history as it was: an instance it made goes again.
+        if (createdHere) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            auto made = w->instances.find(keyHash);
+            if (made != w->instances.end() && made->second.written == 0) {
+                forgetInstance(w, keyHash);
+            }
+        }
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
         setReason(reason, result);
         return VOX_FALSE;
@@ -1163,12 +1190,9 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         writer->async->engine.reset();
     }
     if (engine != nullptr) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(participant);
         const rtps::EntityId id = engine->guid().entityId;
         engine.reset();
-        if (engineParticipant != nullptr) {
-            engineParticipant->deleteWriter(id);
-        }
+        dave::withEngine(participant, [&](rtps::Participant &e) { e.deleteWriter(id); });
     }
     for (auto &entry : writer->instances) {
         freeKey(writer, entry.second.key);
@@ -1200,15 +1224,29 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
     if (writerOf(self, reason) == nullptr) {
         return VOX_FALSE;
     }
-    std::lock_guard<std::mutex> sending(self->sendMutex);
+    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+}
+
+}  // extern "C"
+
+void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
+{
+    std::lock_guard<std::mutex> lock(g_groupMutex);
+    g_groups.erase(group);
+}
+
+bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    // Not the send mutex: the engine may call the match listener on this thread, and a listener
+    // may write.
+    std::lock_guard<std::mutex> enabling(self->enableMutex);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (self->engine != nullptr) {
             return VOX_TRUE;
         }
     }
-    rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-    if (engineParticipant == nullptr || !DAVEPsGroup_isEnabled(self->group)) {
+    if (!DAVEParticipant_isEnabled(self->participant) || !DAVEPsGroup_isEnabled(self->group)) {
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
@@ -1240,7 +1278,12 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
         config.typeName = self->typeName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
-        std::shared_ptr<rtps::Writer> engine = engineParticipant->createWriter(config);
+        std::shared_ptr<rtps::Writer> engine;
+        if (!dave::withEngine(self->participant,
+                              [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return false;
+        }
         if (engine == nullptr) {
             WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "engine writer");
             setReason(reason, DAVE_RETCODE_ERROR);
@@ -1257,8 +1300,10 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
         return VOX_FALSE;
     }
     self->startDeadlineThread();
-    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+    return true;
 }
+
+extern "C" {
 
 VOXBoolean DAVEPsWriter_isEnabled(const DAVEPsWriter *self)
 {
@@ -1422,7 +1467,12 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         }
     }
     self->deadlineWake.notify_all();
-    if (self->engine != nullptr) {
+    bool enabled = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        enabled = self->engine != nullptr;
+    }
+    if (enabled) {
         self->startDeadlineThread();
     }
     return VOX_TRUE;
@@ -1707,6 +1757,44 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
                                                                                     : DAVE_RETCODE_TIMEOUT;
 }
 
+DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,
+                                                                  const DAVESampleIdentity * /*identity*/,
+                                                                  ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER;
+}
+
+DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *acknowledged,
+                                           const DAVESampleIdentity *identity, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || acknowledged == nullptr || identity == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : acknowledged == nullptr ? "acknowledged" : "identity");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    *acknowledged = engine->waitForAcknowledgments(std::chrono::milliseconds(0)) ? VOX_TRUE : VOX_FALSE;
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEWriter_getSessionSampleCount(DAVEPsWriter *self, int64_t *count, int32_t /*session*/,
+                                                  ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || count == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "count");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    *count = self->samplesWritten;
+    return DAVE_RETCODE_OK;
+}
+
 VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     if (writerOf(self, reason) == nullptr) {
@@ -1724,10 +1812,7 @@ VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *r
         return VOX_FALSE;
     }
     if (kind == 1) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-        if (engineParticipant != nullptr) {
-            engineParticipant->assertLiveliness();
-        }
+        dave::withEngine(self->participant, [](rtps::Participant &e) { e.assertLiveliness(); });
     } else {
         engine->assertLiveliness();
     }
