@@ -92,6 +92,7 @@
 #include "redevadi/domain/dds_c_transport_builtin.h"
 #include "redevadi/domain/dds_c_flow_controller.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/topic/dds_c_topic.h"
 
 #include "redevadi/topic/dds_c_topic_qos.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
