@@ -227,8 +227,7 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
     if (plugin != nullptr) {
         /* The plug-in's get-key-kind operation; a plug-in without one tells it through its type
          * code (keyed: 1). */
-        typedef DDS_Long (*GetKeyKind)(void);
-        GetKeyKind getKeyKind = reinterpret_cast<GetKeyKind>(plugin->reserved0[19]);
+        DAVETypePlugin_GetKeyKindFunction getKeyKind = plugin->getKeyKind;
         if (getKeyKind != nullptr) {
             self->_key_kind = getKeyKind();
         } else if (plugin->typeCode != nullptr) {
