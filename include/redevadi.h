@@ -104,4 +104,8 @@
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
 
+#include "redevadi/publication/dds_c_data_writer_listener.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_data_writer.h"
+
 #endif
