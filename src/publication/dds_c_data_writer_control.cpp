@@ -13,24 +13,24 @@ namespace {
 
 /* The checks every control operation makes, in order: the writer, its worker, enabled, legal.
  * DDS_RETCODE_OK lets the operation go on. */
-DDS_ReturnCode_t precheck(DDS_DataWriter *self, ZIZOWorker **worker)
+DDS_ReturnCode_t precheck(const char *fn, DDS_DataWriter *self, ZIZOWorker **worker)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (*worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, *worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
@@ -47,7 +47,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self, c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(self, &worker);
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -65,7 +65,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter 
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(self, &worker);
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -78,7 +78,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter 
 DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)
 {
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(self, &worker);
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -93,7 +93,7 @@ DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)
 DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self)
 {
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(self, &worker);
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }

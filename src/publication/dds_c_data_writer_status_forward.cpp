@@ -217,28 +217,28 @@ void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWrit
 namespace {
 
 template <typename Public, typename Core>
-DDS_ReturnCode_t getStatus(DDS_DataWriter *self, Public *status, DDS_Boolean clear,
+DDS_ReturnCode_t getStatus(const char *fn, DDS_DataWriter *self, Public *status, DDS_Boolean clear,
                            VOXBoolean (*get)(DAVEPsWriter *, Core *, VOXBoolean, ZIZOWorker *))
 {
     if (self == nullptr || status == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     Core core;
     std::memset(&core, 0, sizeof(core));
     if (!get(self->presentation_writer, &core, clear ? 1 : 0, worker)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
         return DDS_RETCODE_ERROR;
     }
     if constexpr (std::is_same_v<Public, DDS_OfferedIncompatibleQosStatus>) {
         if (!convert(status, core)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+            DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
     } else {
@@ -255,7 +255,7 @@ extern "C" {
     DDS_ReturnCode_t DDS_DataWriter_get_##NAME##_ex(DDS_DataWriter *self, struct PUBLIC *status,                \
                                                     DDS_Boolean clear_change)                                  \
     {                                                                                                          \
-        return getStatus(self, status, clear_change, CORE_GET);                                                \
+        return getStatus(__func__, self, status, clear_change, CORE_GET);                                                \
     }                                                                                                          \
     DDS_ReturnCode_t DDS_DataWriter_get_##NAME(DDS_DataWriter *self, struct PUBLIC *status)                    \
     {                                                                                                          \

@@ -16,29 +16,29 @@ namespace {
 
 enum class Operation { kWrite, kDispose, kUnregister };
 
-bool checkSelf(DDS_DataWriter *self)
+bool checkSelf(const char *fn, DDS_DataWriter *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
         return false;
     }
     return true;
 }
 
-bool badParameter(const char *name)
+bool badParameter(const char *fn, const char *name)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, name);
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, name);
     return false;
 }
 
 /* Handle kinds carried in isValid: 0 nil, 1 XCDR, 2 XCDR protected, 3 XCDR2, 4 XCDR2 protected;
  * the message names the kind the writer expects. */
-bool checkHandle(DDS_DataWriter *self, const DDS_InstanceHandle_t *handle)
+bool checkHandle(const char *fn, DDS_DataWriter *self, const DDS_InstanceHandle_t *handle)
 {
     if (DDS_DataWriter_is_instance_handle_compatibleI(self, handle)) {
         return true;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
                      DAVEPsWriter_isXcdr2(self->presentation_writer) ? "xcdr2" : "xcdr");
     return false;
 }
@@ -53,42 +53,42 @@ ZIZOWorker *workerOf(DDS_DataWriter *self)
     return DDS_DomainParticipant_get_workerI(self->entity._participant);
 }
 
-bool isLegal(DDS_DataWriter *self, ZIZOWorker *worker)
+bool isLegal(const char *fn, DDS_DataWriter *self, ZIZOWorker *worker)
 {
     if (DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
         return true;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
     return false;
 }
 
-bool isEnabled(DDS_DataWriter *self)
+bool isEnabled(const char *fn, DDS_DataWriter *self)
 {
     if (DDS_DataWriter_is_enabledI(&self->entity)) {
         return true;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
     return false;
 }
 
 /* Steps shared by dispose and unregister once the arguments are checked: an unkeyed type has no
  * instance to act on (OK, nothing sent); NULL data needs a valid handle; the call must be legal
  * on this thread. DDS_RETCODE_OK with *proceed false ends the operation successfully. */
-DDS_ReturnCode_t instancePreconditions(DDS_DataWriter *self, Operation operation, const void *data,
+DDS_ReturnCode_t instancePreconditions(const char *fn, DDS_DataWriter *self, Operation operation, const void *data,
                                        const DDS_InstanceHandle_t *handle, ZIZOWorker *worker, bool *proceed)
 {
     *proceed = false;
     if (self->key_kind == 0) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
                     operation == Operation::kDispose ? "disposing unkeyed instance" : "unregistering unkeyed instance");
         return DDS_RETCODE_OK;
     }
     if (data == nullptr && handle->isValid == 0) {
-        badParameter(operation == Operation::kDispose ? "data" : "instance");
+        badParameter(fn, operation == Operation::kDispose ? "data" : "instance");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isLegal(self, worker)) {
+    if (!isLegal(fn, self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     *proceed = true;
@@ -132,45 +132,45 @@ void neutralParams(DAVEWriteParams *params)
 }
 
 /* The plain and timestamp variants of write, dispose and unregister. */
-DDS_ReturnCode_t operate(DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
                          const DDS_SampleIdentity_t *identity, const void *data, const DDS_InstanceHandle_t *handle,
                          const DDS_Time_t *timestamp, bool withTimestamp)
 {
-    if (!checkSelf(self)) {
+    if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (operation == Operation::kWrite && data == nullptr) {
-        badParameter("data");
+        badParameter(fn, "data");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (handle == nullptr) {
-        badParameter("handle");
+        badParameter(fn, "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (withTimestamp && operation == Operation::kWrite) {
         if (!checkTimestamp(timestamp)) {
-            badParameter("source_timestamp");
+            badParameter(fn, "source_timestamp");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         if (timestamp->nanosec > 999999999u) {
-            badParameter("inconsistent source_timestamp");
+            badParameter(fn, "inconsistent source_timestamp");
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
-    if (!checkHandle(self, handle)) {
+    if (!checkHandle(fn, self, handle)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (withTimestamp && operation != Operation::kWrite && !checkTimestamp(timestamp)) {
-        badParameter("source_timestamp");
+        badParameter(fn, "source_timestamp");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     ZIZOWorker *worker = workerOf(self);
     if (operation != Operation::kWrite) {
         bool proceed = false;
-        const DDS_ReturnCode_t result = instancePreconditions(self, operation, data, handle, worker, &proceed);
+        const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, handle, worker, &proceed);
         if (!proceed) {
             return result;
         }
@@ -197,32 +197,32 @@ DDS_ReturnCode_t operate(DDS_DataWriter *self, Operation operation, const DDS_GU
 }
 
 /* The write-parameter variants. */
-DDS_ReturnCode_t operateWithParams(DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
                                    const void *data, DDS_WriteParams_t *params)
 {
-    if (!checkSelf(self)) {
+    if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (operation == Operation::kWrite && data == nullptr) {
-        badParameter("data");
+        badParameter(fn, "data");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (params == nullptr) {
-        badParameter("params");
+        badParameter(fn, "params");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_Boolean xcdr2 = DAVEPsWriter_isXcdr2(self->presentation_writer) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     if (!DDS_WriteParams_is_consistent(params, xcdr2, 0)) {
-        badParameter("params");
+        badParameter(fn, "params");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     ZIZOWorker *worker = workerOf(self);
     if (operation != Operation::kWrite) {
         bool proceed = false;
-        const DDS_ReturnCode_t result = instancePreconditions(self, operation, data, &params->handle, worker, &proceed);
+        const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, &params->handle, worker, &proceed);
         if (!proceed) {
             return result;
         }
@@ -268,7 +268,7 @@ DDS_ReturnCode_t DDS_DataWriter_write_untyped_generalI(DDS_DataWriter *self, con
                                                        const struct DDS_SampleIdentity_t *identity, const void *data,
                                                        const DDS_InstanceHandle_t *handle)
 {
-    return operate(self, Operation::kWrite, destination, identity, data, handle, nullptr, false);
+    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, nullptr, false);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(DDS_DataWriter *self,
@@ -278,21 +278,21 @@ DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(DDS_DataWrite
                                                                    const DDS_InstanceHandle_t *handle,
                                                                    const struct DDS_Time_t *source_timestamp)
 {
-    return operate(self, Operation::kWrite, destination, identity, data, handle, source_timestamp, true);
+    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, source_timestamp, true);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_write_w_params_untyped_generalI(DDS_DataWriter *self,
                                                                 const struct DDS_GUID_t *destination, const void *data,
                                                                 struct DDS_WriteParams_t *params)
 {
-    return operateWithParams(self, Operation::kWrite, destination, data, params);
+    return operateWithParams(__func__, self, Operation::kWrite, destination, data, params);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_dispose_untyped_generalI(DDS_DataWriter *self, const struct DDS_GUID_t *destination,
                                                          const struct DDS_SampleIdentity_t *identity, const void *data,
                                                          const DDS_InstanceHandle_t *handle)
 {
-    return operate(self, Operation::kDispose, destination, identity, data, handle, nullptr, false);
+    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, nullptr, false);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(DDS_DataWriter *self,
@@ -302,14 +302,14 @@ DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(DDS_DataWri
                                                                      const DDS_InstanceHandle_t *handle,
                                                                      const struct DDS_Time_t *source_timestamp)
 {
-    return operate(self, Operation::kDispose, destination, identity, data, handle, source_timestamp, true);
+    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, source_timestamp, true);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_dispose_w_params_untyped_generalI(DDS_DataWriter *self,
                                                                   const struct DDS_GUID_t *destination,
                                                                   const void *data, struct DDS_WriteParams_t *params)
 {
-    return operateWithParams(self, Operation::kDispose, destination, data, params);
+    return operateWithParams(__func__, self, Operation::kDispose, destination, data, params);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_unregister_instance_untyped_generalI(DDS_DataWriter *self,
@@ -317,14 +317,14 @@ DDS_ReturnCode_t DDS_DataWriter_unregister_instance_untyped_generalI(DDS_DataWri
                                                                      const void *data,
                                                                      const DDS_InstanceHandle_t *handle)
 {
-    return operate(self, Operation::kUnregister, destination, nullptr, data, handle, nullptr, false);
+    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, nullptr, false);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(
         DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
         const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp)
 {
-    return operate(self, Operation::kUnregister, destination, nullptr, data, handle, source_timestamp, true);
+    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, source_timestamp, true);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(DDS_DataWriter *self,
@@ -332,30 +332,31 @@ DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(DD
                                                                               const void *data,
                                                                               struct DDS_WriteParams_t *params)
 {
-    return operateWithParams(self, Operation::kUnregister, destination, data, params);
+    return operateWithParams(__func__, self, Operation::kUnregister, destination, data, params);
 }
 
 /* ---- Instances ----------------------------------------------------------------------------- */
 
 DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *data)
 {
+    const char *const fn = __func__;
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(self)) {
+    if (!checkSelf(fn, self)) {
         return handle;
     }
     if (data == nullptr) {
-        badParameter("instance");
+        badParameter(fn, "instance");
         return handle;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return handle;
     }
     if (self->key_kind == 0) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "registering unkeyed instance");
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "registering unkeyed instance");
         return handle;
     }
     ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(self, worker)) {
+    if (!isLegal(fn, self, worker)) {
         return handle;
     }
     DAVEInstanceHandle core;
@@ -369,23 +370,24 @@ DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *s
 DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(DDS_DataWriter *self, const void *data,
                                                                            const struct DDS_Time_t *source_timestamp)
 {
+    const char *const fn = __func__;
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(self)) {
+    if (!checkSelf(fn, self)) {
         return handle;
     }
     if (data == nullptr) {
-        badParameter("instance");
+        badParameter(fn, "instance");
         return handle;
     }
     if (!checkTimestamp(source_timestamp)) {
-        badParameter("source_timestamp");
+        badParameter(fn, "source_timestamp");
         return handle;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return handle;
     }
     ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(self, worker)) {
+    if (!isLegal(fn, self, worker)) {
         return handle;
     }
     VOXNtpTime time;
@@ -400,23 +402,24 @@ DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(DDS_D
 
 DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self, const void *key_holder)
 {
+    const char *const fn = __func__;
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(self)) {
+    if (!checkSelf(fn, self)) {
         return handle;
     }
     if (key_holder == nullptr) {
-        badParameter("key_holder");
+        badParameter(fn, "key_holder");
         return handle;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return handle;
     }
     if (self->key_kind == 0) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
         return handle;
     }
     ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(self, worker)) {
+    if (!isLegal(fn, self, worker)) {
         return handle;
     }
     DAVEInstanceHandle core;
@@ -430,29 +433,30 @@ DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *sel
 DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, void *key_holder,
                                                        const DDS_InstanceHandle_t *handle)
 {
-    if (!checkSelf(self)) {
+    const char *const fn = __func__;
+    if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (key_holder == nullptr || handle == nullptr) {
-        badParameter(key_holder == nullptr ? "key_holder" : "handle");
+        badParameter(fn, key_holder == nullptr ? "key_holder" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!checkHandle(self, handle)) {
+    if (!checkHandle(fn, self, handle)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(fn, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (self->key_kind == 0) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "get key for unkeyed type");
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "get key for unkeyed type");
         return DDS_RETCODE_OK;
     }
     if (handle->isValid == 0) {
-        badParameter("handle");
+        badParameter(fn, "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(self, worker)) {
+    if (!isLegal(fn, self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEInstanceHandle core;

@@ -37,10 +37,10 @@ DDS_ReturnCode_t resolveQos(DDS_Publisher *self, DDS_Topic *topic, const DDS_Dat
     return result;
 }
 
-bool checkPublisher(DDS_Publisher *self, const char *what)
+bool checkPublisher(const char *fn, DDS_Publisher *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, what);
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
         return false;
     }
     return true;
@@ -120,7 +120,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
 
 DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer)
 {
-    if (!checkPublisher(self, "self")) {
+    if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (writer == nullptr) {
@@ -143,7 +143,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
 
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
 {
-    if (!checkPublisher(self, "self")) {
+    if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DataWriterSeq writers;
