@@ -200,3 +200,57 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
 }
 
 }  // extern "C"
+
+/* ---- Matched subscriptions ----------------------------------------------------------------- */
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
+                                                          struct DDS_InstanceHandleSeq *subscription_handles)
+{
+    if (self == nullptr || subscription_handles == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "subscription_handles");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEPsWriterReaderIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsWriter_beginGetMatchingPsReaders(self->presentation_writer, &iterator, &count, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "matched readers");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (DDS_InstanceHandleSeq_has_ownership(subscription_handles) &&
+        DDS_InstanceHandleSeq_get_maximum(subscription_handles) < count &&
+        !DDS_InstanceHandleSeq_set_maximum(subscription_handles, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "maximum");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (result == DDS_RETCODE_OK) {
+        const DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(subscription_handles);
+        DDS_Long length = 0;
+        DDS_InstanceHandleSeq_set_length(subscription_handles, 0);
+        DAVEInstanceHandle core;
+        while (DAVEPsWriter_getNextMatchingPsReader(self->presentation_writer, nullptr, iterator, &core, worker)) {
+            if (length >= maximum) {
+                DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+                break;
+            }
+            ++length;
+            DDS_InstanceHandleSeq_set_length(subscription_handles, length);
+            DDS_InstanceHandle_tcopy_from_pres_instance_handle(
+                    DDS_InstanceHandleSeq_get_reference(subscription_handles, length - 1), &core);
+        }
+    }
+    DAVEPsWriter_endGetMatchingPsReaders(self->presentation_writer, iterator, worker);
+    return result;
+}
+
+}  // extern "C"

@@ -179,6 +179,13 @@ TEST_F(LoopbackTest, KeyedSamplesDisposeAndUnregister)
     DDS_PublicationMatchedStatus_initialize(&matched);
     ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
     EXPECT_EQ(matched.current_count, 1);
+    // The matched reader is listed by the handle the status names.
+    DDS_InstanceHandleSeq readers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscriptions(writer, &readers), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&readers), 1);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&readers, 0),
+                                          &matched.last_subscription_handle));
+    DDS_InstanceHandleSeq_finalize(&readers);
     // The reader's participant leaves: the match goes, through the listener and the status.
     reader_.reset();
     engine_.reset();

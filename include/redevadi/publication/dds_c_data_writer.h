@@ -162,6 +162,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(D
                                                                                const struct DDS_Duration_t *max_wait);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self);
+/* The handles of the readers the writer is matched with now. A lending sequence too short is
+ * filled to its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
+                                                                       struct DDS_InstanceHandleSeq *subscription_handles);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_builtin_topic_key(DDS_DataWriter *self,
                                                                     struct DDS_BuiltinTopicKey_t *key);
 
