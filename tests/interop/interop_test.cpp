@@ -684,6 +684,7 @@ public:
     WatchingPeer &operator=(const WatchingPeer &) = delete;
 
     bool started() const { return pid_ > 0 && fd_ >= 0; }
+    pid_t pid() const { return pid_; }
 
     /* The first line printed so far or within `timeout` that starts with `start` ("" when none). */
     std::string waitLine(const std::string &start, std::chrono::milliseconds timeout)
@@ -987,6 +988,54 @@ TEST_P(InteropApiWriter, ReliableReaderMeetsBestEffortWriter)
     EXPECT_EQ(currentMatches(writer), 0);
     DDS_OfferedIncompatibleQosStatus_finalize(&status);
     peer.finish(std::chrono::seconds(kTimeoutSeconds));
+}
+
+/* A reliable keep-all writer whose history holds eight samples, matched with a peer reader that
+ * stops taking part (its process is stopped): the ninth write blocks for the writer's maximum
+ * blocking time and fails with TIMEOUT; once the reader runs again the writer goes on. */
+TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
+{
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.reliability.max_blocking_time = DDS_Duration_t{0, 200000000};
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    constexpr int kHeld = 8;
+    qos.resource_limits.max_samples = kHeld;
+    qos.resource_limits.max_samples_per_instance = kHeld;
+    qos.resource_limits.initial_samples = kHeld;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &qos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", std::to_string(kHeld + 1), std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    ASSERT_EQ(kill(peer.pid(), SIGSTOP), 0);
+
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    sample->id = 1;
+    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    for (int i = 0; i < kHeld; ++i) {
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK)
+                << i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+
+    ASSERT_EQ(kill(peer.pid(), SIGCONT), 0);
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    type_->deleteSample(sample);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
