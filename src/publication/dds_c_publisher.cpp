@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr DDS_Long kRecordAlignment = 8;
 constexpr int32_t kPartitionBufferSize = 256;
 
 DDS_Publisher *asPublisher(DDS_Entity *entity)
