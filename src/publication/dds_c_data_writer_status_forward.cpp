@@ -277,3 +277,36 @@ DDS_DATAWRITER_STATUS_GETTER(reliable_reader_activity_changed_status, DDS_Reliab
 #undef DDS_DATAWRITER_STATUS_GETTER
 
 }  // extern "C"
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self, struct DDS_DataWriterCacheStatus *status)
+{
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEDataWriterCacheStatus core;
+    std::memset(&core, 0, sizeof(core));
+    if (!DAVEPsWriter_getDataWriterCacheStatus(self->presentation_writer, &core, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+        return DDS_RETCODE_ERROR;
+    }
+    status->sample_count = core.sampleCount;
+    status->sample_count_peak = core.sampleCountPeak;
+    status->alive_instance_count = core.aliveInstanceCount;
+    status->alive_instance_count_peak = core.aliveInstanceCountPeak;
+    status->disposed_instance_count = core.disposedInstanceCount;
+    status->disposed_instance_count_peak = core.disposedInstanceCountPeak;
+    status->unregistered_instance_count = core.unregisteredInstanceCount;
+    status->unregistered_instance_count_peak = core.unregisteredInstanceCountPeak;
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -134,6 +134,13 @@ TEST_F(DataWriterTest, InstancesOfKeyedAndUnkeyedTypes)
     EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, nullptr, &handle), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample.value, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
+    // One instance disposed and then unregistered, none alive.
+    DDS_DataWriterCacheStatus cache;
+    DDS_DataWriterCacheStatus_initialize(&cache);
+    ASSERT_EQ(DDS_DataWriter_get_datawriter_cache_status(writer, &cache), DDS_RETCODE_OK);
+    EXPECT_EQ(cache.alive_instance_count, 0);
+    EXPECT_EQ(cache.alive_instance_count_peak, 1);
+    EXPECT_EQ(DDS_DataWriter_get_datawriter_cache_status(writer, nullptr), DDS_RETCODE_BAD_PARAMETER);
     ShapeSample unknown(*types_, 7, "", 0);
     const DDS_InstanceHandle_t none = DDS_DataWriter_lookup_instance_untypedI(writer, unknown.value);
     EXPECT_EQ(none.isValid, 0);

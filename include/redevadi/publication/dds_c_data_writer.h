@@ -27,6 +27,7 @@ struct DDS_OfferedIncompatibleQosStatus;
 struct DDS_PublicationMatchedStatus;
 struct DDS_ReliableWriterCacheChangedStatus;
 struct DDS_ReliableReaderActivityChangedStatus;
+struct DDS_DataWriterCacheStatus;
 struct DDS_TopicQos;
 struct DDS_BuiltinTopicKey_t;
 
@@ -104,6 +105,9 @@ DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_R
 DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_reader_activity_changed_status,
                                      DDS_ReliableReaderActivityChangedStatus)
 #undef DDS_DATAWRITER_DECLARE_STATUS_GETTER
+/* The writer's history counters (samples, and instances alive, disposed and unregistered). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self,
+                                                                         struct DDS_DataWriterCacheStatus *status);
 
 /* ---- Untyped write family (destination and identity may be NULL) -------------------------------- */
 
