@@ -161,9 +161,21 @@ TEST_F(LoopbackTest, KeyedSamplesDisposeAndUnregister)
     const DDS_Duration_t wait = {20, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
 
-    ASSERT_TRUE(collector_.waitFor(5, 20s));
+    // A sample written with parameters is waited for by the identity the write gave it; an
+    // automatic identity names no sample.
+    DDS_WriteParams_t params;
+    DDS_WriteParams_t_initialize(&params);
+    params.replace_auto = DDS_BOOLEAN_TRUE;
+    ShapeSample fourth(*types_, 4, "GREEN", 40);
+    ASSERT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, fourth.value, &params), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_sample_acknowledgment(writer, &params.identity, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_sample_acknowledgment(writer, &DDS_AUTO_SAMPLE_IDENTITY, &wait),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_WriteParams_t_finalize(&params);
+
+    ASSERT_TRUE(collector_.waitFor(6, 20s));
     const std::vector<rtps::Sample> samples = collector_.samples();
-    ASSERT_EQ(samples.size(), 5u);
+    ASSERT_EQ(samples.size(), 6u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(samples[i].kind, rtps::ChangeKind::Alive) << i;
         EXPECT_TRUE(samples[i].hasKeyHash) << i;

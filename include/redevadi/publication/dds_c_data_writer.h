@@ -162,6 +162,10 @@ DDSCDllExport DDS_Boolean DDS_DataWriter_compare_typeI(DDS_DataWriter *self, con
 
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self,
                                                                        const struct DDS_Duration_t *max_wait);
+/* Waits, at most max_wait, until the sample of that identity is acknowledged; an automatic or
+ * unknown identity is refused (BAD_PARAMETER). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(
+        DDS_DataWriter *self, const struct DDS_SampleIdentity_t *identity, const struct DDS_Duration_t *max_wait);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter *self,
                                                                                const struct DDS_Duration_t *max_wait);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self);
