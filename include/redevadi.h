@@ -106,4 +106,8 @@
 #include "redevadi/subscription/dds_c_subscription_seq.h"
 #include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
+#include "redevadi/publication/dds_c_data_writer_listener.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_data_writer.h"
+
 #endif

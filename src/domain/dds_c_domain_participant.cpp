@@ -8,6 +8,7 @@
  * A failure at any step shuts every component down before it is finalized; each shutdown and
  * finalize accepts a component that was never or only partly initialized. */
 #include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_publisher_impl.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -834,6 +835,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     /* Content filters are unregistered and the implicit and durable-subscription entities deleted
      * here once those exist. */
+    if (DDS_DomainParticipant_delete_implicit_publisherI(self) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "implicit publisher");
+    }
     DDS_DomainParticipantFactory_remove_participant_node(factory, self);
     /* Quiesce: the core participant stops being announced and discovering. */
     if (DDS_DomainParticipantPresentation_preShutdown(&self->presentation, worker) != DDS_RETCODE_OK) {
@@ -956,6 +960,12 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
     } else {
         if (before != nullptr) {
             cookie = before(self, &result, hooks->listener_data);
+        }
+        if (result == DDS_RETCODE_OK) {
+            result = DDS_DomainParticipant_delete_publishersI(self);
+            if (result != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publishers");
+            }
         }
         if (result == DDS_RETCODE_OK) {
             result = DDS_DomainParticipantPresentation_destroy_all_entities(&self->presentation, worker);

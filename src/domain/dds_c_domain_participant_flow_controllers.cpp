@@ -263,6 +263,13 @@ DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerPr
     return DDS_BOOLEAN_TRUE;
 }
 
+/* The core flow controller of the participant's flow controller of that name. */
+static DAVEFlowController *findCoreFlowController(DDS_DomainParticipant *participant, const char *name)
+{
+    return DDS_FlowController_get_presentation_flow_controllerI(
+            DDS_DomainParticipant_lookup_flowcontroller(participant, name));
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(DDS_DomainParticipantFlowControllers *self,
                                                                  DDS_DomainParticipant *participant)
 {
@@ -277,6 +284,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(DDS_DomainParti
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     self->participant = participant;
+    /* Writer QoS checks and conversions find flow controllers by name through this. */
+    DDS_PublishModeQosPolicy_set_flow_controller_finderI(findCoreFlowController);
     return DDS_RETCODE_OK;
 }
 

@@ -10,6 +10,8 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "dave/dave_service.h"
+#include "publication/dds_c_data_writer_impl.h"
+#include "publication/dds_c_publisher_impl.h"
 
 extern "C" {
 
@@ -28,6 +30,15 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
         return DDS_RETCODE_ERROR;
     }
     DDS_DiscoveryConfigQosPolicy_to_service_property(&qos->discovery_config, &property.limits);
+    /* Publishers and data writers live in their core records' user-object areas. */
+    property.limits.writerGroupUserObjectSize = DDS_Publisher_calculate_total_sizeI(&qos->user_object.publisher_user_object);
+    property.limits.writerGroupUserObjectAlignment =
+            DDS_Publisher_calculate_total_alignmentI(&qos->user_object.publisher_user_object);
+    property.limits.writerUserObjectSize = DDS_DataWriter_calculate_total_sizeI(&qos->user_object.data_writer_user_object);
+    property.limits.writerUserObjectAlignment =
+            DDS_DataWriter_calculate_total_alignmentI(&qos->user_object.data_writer_user_object);
+    property.finalizeHooks.writerGroup.function = DDS_Publisher_finalizeI;
+    property.finalizeHooks.writer.function = DDS_DataWriter_finalizeI;
     property.participant = presentation->participant;
     property.workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
     /* The service's listener table (the participant listener's writer and reader part) is

@@ -1,7 +1,9 @@
 #include "redevadi/qos/dds_c_qos_publish_mode.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "dave/dave_flow_controller.h"
 #include "dave/dave_qos_extension.h"
 #include "qos/qos_policy_impl.hpp"
 #include "redevadi/common/dds_c_string.h"
@@ -40,17 +42,19 @@ bool namesEqual(const char *a, const char *b)
     return std::strcmp(a, b) == 0;
 }
 
-// The participant's flow controller of that name. The participant's flow-controller table is not
-// reachable from this library yet; until it is, no flow controller is found.
-DAVEFlowController *findFlowController(DDS_DomainParticipant *, const char *)
+// How a participant's flow controllers are found by name, installed by the participant's
+// flow-controller component (this module does not see participants); none: nothing is found.
+std::atomic<DDS_PublishModeFlowControllerFinder> g_finder{nullptr};
+
+DAVEFlowController *findFlowController(DDS_DomainParticipant *participant, const char *name)
 {
-    return nullptr;
+    const DDS_PublishModeFlowControllerFinder finder = g_finder.load(std::memory_order_acquire);
+    return finder != nullptr && participant != nullptr && name != nullptr ? finder(participant, name) : nullptr;
 }
 
-// The name a core flow controller reports. Core flow controllers do not report a name yet.
-const char *flowControllerName(const DAVEFlowController *)
+const char *flowControllerName(const DAVEFlowController *controller)
 {
-    return nullptr;
+    return controller != nullptr ? DAVEFlowController_getName(controller) : nullptr;
 }
 
 // Whether some property is named with `prefix` (a property without a name counts as a match).
@@ -181,6 +185,11 @@ DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct DDS_PublishMode
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_PublishModeQosPolicy_set_flow_controller_finderI(DDS_PublishModeFlowControllerFinder finder)
+{
+    g_finder.store(finder, std::memory_order_release);
 }
 
 void DDS_PublishModeQosPolicy_to_presentation_qos_policy(const struct DDS_PublishModeQosPolicy *self,

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
 #include "test_support.h"
+#include "test_type_plugin.h"
 
 extern char **environ;
 
@@ -682,6 +684,7 @@ public:
     WatchingPeer &operator=(const WatchingPeer &) = delete;
 
     bool started() const { return pid_ > 0 && fd_ >= 0; }
+    pid_t pid() const { return pid_; }
 
     /* The first line printed so far or within `timeout` that starts with `start` ("" when none). */
     std::string waitLine(const std::string &start, std::chrono::milliseconds timeout)
@@ -813,5 +816,233 @@ TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
     }
     EXPECT_LT(std::chrono::steady_clock::now() - deleted, std::chrono::seconds(lease.sec));
 }
+
+}  // namespace
+
+/* ---- A data writer of the library's API as the peers see it ---------------------------------- */
+
+namespace {
+
+/* interop::Message as the application lays it out for the test type plug-in. */
+struct ApiMessage {
+    int32_t id;
+    char *msg;
+};
+
+/* A participant of the C API with the peers' type registered (its TypeCode built here, served by
+ * the test type plug-in), the peers' topic and a publisher. */
+class InteropApiWriter : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        path_ = GetParam();
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = 0;
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(tcf, kType, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+        text_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
+        ASSERT_NE(typeCode_, nullptr);
+        ASSERT_NE(text_, nullptr);
+        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
+                                          DDS_TYPECODE_MEMBER_KEY, &ex),
+                  0);
+        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text_,
+                                          DDS_TYPECODE_MEMBER_REQUIRED, &ex),
+                  0);
+        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
+        ASSERT_TRUE(type_->valid());
+
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant_, nullptr);
+        ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
+        topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(topic_, nullptr);
+        publisher_ = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(publisher_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+        }
+        type_.reset();
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        if (typeCode_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
+        }
+        if (text_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(tcf, text_, nullptr);
+        }
+    }
+
+    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability)
+    {
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = reliability;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &qos, nullptr, 0);
+        DDS_DataWriterQos_finalize(&qos);
+        return writer;
+    }
+
+    DDS_Long currentMatches(DDS_DataWriter *writer)
+    {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        EXPECT_EQ(DDS_DataWriter_get_publication_matched_status_ex(writer, &status, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+        return status.current_count;
+    }
+
+    std::string path_;
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_TypeCode *typeCode_ = nullptr;
+    DDS_TypeCode *text_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+    DDS_DomainParticipant *participant_ = nullptr;
+    DDS_Topic *topic_ = nullptr;
+    DDS_Publisher *publisher_ = nullptr;
+};
+
+/* Keyed samples written through the C API reach the peer's reader, followed by a dispose and an
+ * unregister; the writer counts the peer as matched while it is there and no longer once it has
+ * gone. */
+TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
+{
+    DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    for (int32_t id = 1; id <= 3; ++id) {
+        sample->id = id;
+        ASSERT_TRUE(type_->setString(sample, "msg", textFor(id, 32).c_str()));
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    sample->id = 1;
+    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    sample->id = 2;
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    type_->deleteSample(sample);
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+
+    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 0; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    DDS_PublicationMatchedStatus matched;
+    DDS_PublicationMatchedStatus_initialize(&matched);
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
+    EXPECT_GE(matched.total_count, 1);
+}
+
+/* A best-effort writer offers less than the peer's reliable reader asks for: the writer reports
+ * an offered incompatible QoS naming the reliability policy, and matches nothing. */
+TEST_P(InteropApiWriter, ReliableReaderMeetsBestEffortWriter)
+{
+    DDS_DataWriter *writer = createWriter(DDS_BEST_EFFORT_RELIABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    Peer peer(path_.c_str(), {"sub", "reliable", "1", "32", "0", "5"});
+    ASSERT_TRUE(peer.started());
+    DDS_OfferedIncompatibleQosStatus status;
+    DDS_OfferedIncompatibleQosStatus_initialize(&status);
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                EXPECT_EQ(DDS_DataWriter_get_offered_incompatible_qos_status_ex(writer, &status, DDS_BOOLEAN_FALSE),
+                          DDS_RETCODE_OK);
+                return status.total_count >= 1;
+            },
+            std::chrono::seconds(kTimeoutSeconds)));
+    EXPECT_EQ(status.last_policy_id, DDS_RELIABILITY_QOS_POLICY_ID);
+    EXPECT_EQ(currentMatches(writer), 0);
+    DDS_OfferedIncompatibleQosStatus_finalize(&status);
+    peer.finish(std::chrono::seconds(kTimeoutSeconds));
+}
+
+/* A reliable keep-all writer whose history holds eight samples, matched with a peer reader that
+ * stops taking part (its process is stopped): the ninth write blocks for the writer's maximum
+ * blocking time and fails with TIMEOUT; once the reader runs again the writer goes on. */
+TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
+{
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.reliability.max_blocking_time = DDS_Duration_t{0, 200000000};
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    constexpr int kHeld = 8;
+    qos.resource_limits.max_samples = kHeld;
+    qos.resource_limits.max_samples_per_instance = kHeld;
+    qos.resource_limits.initial_samples = kHeld;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &qos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", std::to_string(kHeld + 1), std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    ASSERT_EQ(kill(peer.pid(), SIGSTOP), 0);
+
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    sample->id = 1;
+    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    for (int i = 0; i < kHeld; ++i) {
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK)
+                << i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+
+    ASSERT_EQ(kill(peer.pid(), SIGCONT), 0);
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    type_->deleteSample(sample);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+}
+
+std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
+{
+    return peerName(info.param) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), apiPeerName);
 
 }  // namespace

@@ -58,6 +58,12 @@ DDSCDllExport DDS_Boolean DDS_PublishModeQosPolicy_is_consistentI(const struct D
                                                                   DDS_DomainParticipant *participant,
                                                                   struct DDS_PropertyQosPolicy *properties);
 /* The core writer's flow controller (NULL when synchronous or not found) and priority. */
+/* Finds the core flow controller of a participant's flow controller by name (NULL: none). The
+ * participant's flow-controller component installs it; until then no flow controller is found. */
+struct DAVEFlowController;
+typedef struct DAVEFlowController *(*DDS_PublishModeFlowControllerFinder)(DDS_DomainParticipant *participant,
+                                                                          const char *name);
+DDSCDllExport void DDS_PublishModeQosPolicy_set_flow_controller_finderI(DDS_PublishModeFlowControllerFinder finder);
 DDSCDllExport void DDS_PublishModeQosPolicy_to_presentation_qos_policy(const struct DDS_PublishModeQosPolicy *self,
                                                                        struct DAVEPublishModeQosPolicy *core,
                                                                        DDS_DomainParticipant *participant);

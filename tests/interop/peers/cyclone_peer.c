@@ -196,8 +196,67 @@ static int watch(int domain, const char *prefix, int timeout)
     return rc;
 }
 
+/* "instances": the states of the instances a remote writer disposes and unregisters. */
+static int instances(int domain, int count, int timeout)
+{
+    struct peer_args a = {0, 1, 1, 0, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_entity_t rd = topic < 0 ? topic : dds_create_reader(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    int received = 0;
+    dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    int grace = 0;
+    while (dds_time() < deadline) {
+        if (!grace && received >= count) {
+            grace = 1;
+            deadline = dds_time() + DDS_SECS(1);
+        }
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n; ++i) {
+            const interop_Message *m = samples[i];
+            if (infos[i].valid_data) {
+                printf("sample %d\n", (int) m->id);
+                received++;
+            } else if (infos[i].instance_state == DDS_IST_NOT_ALIVE_DISPOSED) {
+                printf("disposed %d\n", (int) m->id);
+            } else if (infos[i].instance_state == DDS_IST_NOT_ALIVE_NO_WRITERS) {
+                printf("unregistered %d\n", (int) m->id);
+            }
+            fflush(stdout);
+        }
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(10));
+        }
+    }
+    const int rc = received >= count ? 0 : 1;
+    if (rc != 0) {
+        printf("timeout\n");
+        fflush(stdout);
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "instances") == 0) {
+        return instances(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    }
     struct peer_args a;
     if (argc == 3 && strcmp(argv[1], "typeinfo") == 0) {
         return print_type(argv[2]);

@@ -259,10 +259,71 @@ int watch(int domain, const char *prefix, int timeout)
     return gone ? 0 : 1;
 }
 
+/* "instances": the states of the instances a remote writer disposes and unregisters. The id of
+ * an instance is read from its handle: the key hash of the id, big-endian in the first octets. */
+int instances(int domain, int count, int timeout)
+{
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new MsgType(256));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    Subscriber *sub = topic != nullptr ? pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT) : nullptr;
+    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+    setReliability(qos, true);
+    DataReader *rd = sub != nullptr ? sub->create_datareader(topic, qos) : nullptr;
+    if (rd == nullptr) {
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int received = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    bool grace = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!grace && received >= count) {
+            grace = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        }
+        Msg m;
+        SampleInfo info;
+        if (rd->take_next_sample(&m, &info) != ReturnCode_t::RETCODE_OK) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        const InstanceHandle_t &handle = info.instance_handle;
+        const auto key = [&](int i) { return static_cast<uint32_t>(handle.value[i]); };
+        const int id = static_cast<int>((key(0) << 24) | (key(1) << 16) | (key(2) << 8) | key(3));
+        if (info.valid_data) {
+            std::printf("sample %d\n", static_cast<int>(m.id));
+            received++;
+        } else if (info.instance_state == NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+            std::printf("disposed %d\n", id);
+        } else if (info.instance_state == NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) {
+            std::printf("unregistered %d\n", id);
+        }
+        std::fflush(stdout);
+    }
+    const int rc = received >= count ? 0 : 1;
+    if (rc != 0) {
+        std::printf("timeout\n");
+        std::fflush(stdout);
+    }
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "instances") == 0) {
+        return instances(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     if (argc == 5 && std::strcmp(argv[1], "watch") == 0) {
         return watch(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
     }

@@ -13,7 +13,15 @@
  * "ready" once that exists, "seen <prefix> <name>" when it has discovered the participant of that
  * GUID prefix (the name it announced, "-" when none), and "gone <prefix> <how>" when that
  * participant has left (how: "disposed" when it said so, "expired" when its lease ran out,
- * otherwise "other"), then exits 0; "timeout" and a non-zero exit when the time runs out first. */
+ * otherwise "other"), then exits 0; "timeout" and a non-zero exit when the time runs out first.
+ *
+ *   <peer> instances <domain> <count> <timeout seconds>
+ *
+ * A reliable keep-all reader of the topic that reports, one line each, "ready" once it exists,
+ * "sample <id>" for each sample it takes, "disposed <id>" and "unregistered <id>" when an
+ * instance becomes not alive because its writer disposed it or no writer is left; once it has
+ * taken <count> samples it reports what else comes within a second and exits 0; "timeout" and a
+ * non-zero exit when the time runs out first. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 

@@ -1,0 +1,182 @@
+/* Data writers: their creation and deletion through a publisher (or the participant's implicit
+ * publisher), the untyped write family every typed writer forwards to, QoS, listener and status
+ * access, acknowledgments, liveliness and flush.
+ *
+ * The untyped operations take the sample as an untyped pointer: the type plug-in registered for
+ * the topic's type serializes it. A sample, an instance handle or a timestamp the writer cannot
+ * accept is refused with BAD_PARAMETER and nothing is sent; a writer that is not enabled refuses
+ * with NOT_ENABLED. */
+#ifndef redevadi_dds_c_data_writer_h
+#define redevadi_dds_c_data_writer_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/common/dds_c_instance_handle.h"
+#include "redevadi/common/dds_c_status.h"
+#include "redevadi/common/dds_c_write_params.h"
+#include "redevadi/publication/dds_c_data_writer_listener.h"
+#include "redevadi/publication/dds_c_publication_seq.h"
+#include "redevadi/topic/dds_c_topic.h"
+
+struct DDS_DataWriterQos;
+struct DDS_LivelinessLostStatus;
+struct DDS_OfferedDeadlineMissedStatus;
+struct DDS_OfferedIncompatibleQosStatus;
+struct DDS_PublicationMatchedStatus;
+struct DDS_ReliableWriterCacheChangedStatus;
+struct DDS_ReliableReaderActivityChangedStatus;
+struct DDS_DataWriterCacheStatus;
+struct DDS_TopicQos;
+struct DDS_BuiltinTopicKey_t;
+
+DDS_EXTERN_C_BEGIN
+
+/* ---- Creation and deletion --------------------------------------------------------------------- */
+
+/* A new writer of the topic, enabled when the publisher is enabled and its entity-factory policy
+ * autoenables. qos: a record, DDS_DATAWRITER_QOS_DEFAULT (the publisher's default writer QoS) or
+ * DDS_DATAWRITER_QOS_USE_TOPIC_QOS (that default with the topic's policies). NULL on failure. */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *topic,
+                                                              const struct DDS_DataWriterQos *qos,
+                                                              const struct DDS_DataWriterListener *listener,
+                                                              DDS_StatusMask mask);
+/* OK (also for a NULL writer); PRECONDITION_NOT_MET for a writer of another publisher. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer);
+/* Deletes every writer of the publisher. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self);
+/* The first writer of the topic of that name, NULL when none. */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char *topic_name);
+/* The publisher's writers (internal writers excepted). A lending sequence too small is filled up to
+ * its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self,
+                                                                 struct DDS_DataWriterSeq *writers);
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self,
+                                                                        struct DDS_DataWriterQos *qos);
+/* DDS_DATAWRITER_QOS_DEFAULT restores the built-in writer defaults. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self,
+                                                                        const struct DDS_DataWriterQos *qos);
+/* Copies the topic-level policies of the topic QoS into the writer QoS. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_copy_from_topic_qos(DDS_Publisher *self,
+                                                                 struct DDS_DataWriterQos *datawriter_qos,
+                                                                 const struct DDS_TopicQos *topic_qos);
+
+/* The same through the participant's implicit publisher (made on first need). */
+DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_create_datawriter(DDS_DomainParticipant *self, DDS_Topic *topic,
+                                                                      const struct DDS_DataWriterQos *qos,
+                                                                      const struct DDS_DataWriterListener *listener,
+                                                                      DDS_StatusMask mask);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self,
+                                                                       DDS_DataWriter *writer);
+
+/* ---- The writer ----------------------------------------------------------------------------------- */
+
+DDSCDllExport DDS_Topic *DDS_DataWriter_get_topic(DDS_DataWriter *self);
+DDSCDllExport DDS_Publisher *DDS_DataWriter_get_publisher(DDS_DataWriter *self);
+/* The writer's entity head (for DDS_Entity_* operations). */
+DDSCDllExport struct DDS_EntityImpl *DDS_DataWriter_as_entity(DDS_DataWriter *self);
+
+/* A deep copy into an initialized record. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWriterQos *qos);
+/* IMMUTABLE_POLICY for a change of a policy fixed at creation (or fixed once enabled);
+ * INCONSISTENT_POLICY; the writer is unchanged on any failure. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self,
+                                                           const struct DDS_DataWriterListener *listener,
+                                                           DDS_StatusMask mask);
+/* Every field NULL for a NULL writer. */
+DDSCDllExport struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self,
+                                                            struct DDS_DataWriterListener *listener);
+
+/* ---- Statuses: the plain getters clear the change counts; the _ex forms clear when asked ---------- */
+
+#define DDS_DATAWRITER_DECLARE_STATUS_GETTER(NAME, STATUS) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_##NAME(DDS_DataWriter *self, struct STATUS *status); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_##NAME##_ex(DDS_DataWriter *self, struct STATUS *status, \
+                                                                 DDS_Boolean clear_change);
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(liveliness_lost_status, DDS_LivelinessLostStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(offered_deadline_missed_status, DDS_OfferedDeadlineMissedStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(offered_incompatible_qos_status, DDS_OfferedIncompatibleQosStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(publication_matched_status, DDS_PublicationMatchedStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_ReliableWriterCacheChangedStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_reader_activity_changed_status,
+                                     DDS_ReliableReaderActivityChangedStatus)
+#undef DDS_DATAWRITER_DECLARE_STATUS_GETTER
+/* The writer's history counters (samples, and instances alive, disposed and unregistered). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self,
+                                                                         struct DDS_DataWriterCacheStatus *status);
+
+/* ---- Untyped write family (destination and identity may be NULL) -------------------------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_write_untyped_generalI(DDS_DataWriter *self,
+                                                                     const struct DDS_GUID_t *destination,
+                                                                     const struct DDS_SampleIdentity_t *identity,
+                                                                     const void *data,
+                                                                     const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const struct DDS_SampleIdentity_t *identity,
+        const void *data, const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_write_w_params_untyped_generalI(DDS_DataWriter *self,
+                                                                              const struct DDS_GUID_t *destination,
+                                                                              const void *data,
+                                                                              struct DDS_WriteParams_t *params);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_dispose_untyped_generalI(DDS_DataWriter *self,
+                                                                       const struct DDS_GUID_t *destination,
+                                                                       const struct DDS_SampleIdentity_t *identity,
+                                                                       const void *data,
+                                                                       const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const struct DDS_SampleIdentity_t *identity,
+        const void *data, const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unregister_instance_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
+        const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
+        const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_dispose_w_params_untyped_generalI(DDS_DataWriter *self,
+                                                                                const struct DDS_GUID_t *destination,
+                                                                                const void *data,
+                                                                                struct DDS_WriteParams_t *params);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
+        struct DDS_WriteParams_t *params);
+/* DDS_HANDLE_NIL on any failure and for an unkeyed type. */
+DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *data);
+DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(
+        DDS_DataWriter *self, const void *data, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self,
+                                                                           const void *key_holder);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, void *key_holder,
+                                                                     const DDS_InstanceHandle_t *handle);
+/* TRUE when a handle of this kind can name an instance of the writer (a nil handle always can). */
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_instance_handle_compatibleI(DDS_DataWriter *self,
+                                                                        const DDS_InstanceHandle_t *handle);
+/* TRUE when the writer's topic has that endpoint type name. */
+DDSCDllExport DDS_Boolean DDS_DataWriter_compare_typeI(DDS_DataWriter *self, const char *type_name);
+
+/* ---- Acknowledgments, liveliness, flush, keys ----------------------------------------------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self,
+                                                                       const struct DDS_Duration_t *max_wait);
+/* Waits, at most max_wait, until the sample of that identity is acknowledged; an automatic or
+ * unknown identity is refused (BAD_PARAMETER). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(
+        DDS_DataWriter *self, const struct DDS_SampleIdentity_t *identity, const struct DDS_Duration_t *max_wait);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter *self,
+                                                                               const struct DDS_Duration_t *max_wait);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self);
+/* The handles of the readers the writer is matched with now. A lending sequence too short is
+ * filled to its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
+                                                                       struct DDS_InstanceHandleSeq *subscription_handles);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_builtin_topic_key(DDS_DataWriter *self,
+                                                                    struct DDS_BuiltinTopicKey_t *key);
+
+DDS_EXTERN_C_END
+
+#endif

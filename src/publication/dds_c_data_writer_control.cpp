@@ -1,0 +1,284 @@
+/* Blocking and control operations of a data writer that reach into the core writer: waiting for
+ * acknowledgments and for asynchronous publishing, asserting liveliness, flushing; and the
+ * writer's QoS access. */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "publication/dds_c_publisher_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+
+namespace {
+
+/* The checks every control operation makes, in order: the writer, its worker, enabled, legal.
+ * DDS_RETCODE_OK lets the operation go on. */
+DDS_ReturnCode_t precheck(const char *fn, DDS_DataWriter *self, ZIZOWorker **worker)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (*worker == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self, const struct DDS_Duration_t *max_wait)
+{
+    if (self != nullptr && max_wait == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    VOXNtpTime timeout;
+    DDS_Duration_to_ntp_time(max_wait, &timeout);
+    return DDS_ReturnCode_from_presentation_return_codeI(
+            DAVEPsWriter_waitForAcknowledgments(self->presentation_writer, &timeout, worker));
+}
+
+DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(DDS_DataWriter *self,
+                                                               const struct DDS_SampleIdentity_t *identity,
+                                                               const struct DDS_Duration_t *max_wait)
+{
+    if (self != nullptr && max_wait == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self != nullptr && (identity == nullptr || DDS_SampleIdentity_equals(identity, &DDS_AUTO_SAMPLE_IDENTITY) ||
+                            DDS_SampleIdentity_equals(identity, &DDS_UNKNOWN_SAMPLE_IDENTITY))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "identity");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVESampleIdentity core;
+    DDS_GUID_copy_to_pres_guid(&identity->writer_guid, &core.writerGuid);
+    core.sequenceNumber.high = identity->sequence_number.high;
+    core.sequenceNumber.low = identity->sequence_number.low;
+    VOXNtpTime timeout;
+    DDS_Duration_to_ntp_time(max_wait, &timeout);
+    return DDS_ReturnCode_from_presentation_return_codeI(
+            DAVEPsWriter_waitForSampleAcknowledgment(self->presentation_writer, &core, &timeout, worker));
+}
+
+DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter *self,
+                                                                 const struct DDS_Duration_t *max_wait)
+{
+    if (self != nullptr && max_wait == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    VOXNtpTime timeout;
+    DDS_Duration_to_ntp_time(max_wait, &timeout);
+    return DDS_ReturnCode_from_presentation_return_codeI(
+            DAVEPsWriter_waitForAsynchPub(self->presentation_writer, &timeout, worker));
+}
+
+DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)
+{
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_assertLiveliness(self->presentation_writer, &reason, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "assert liveliness");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self)
+{
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    if (!DAVEPsWriter_isBatching(self->presentation_writer)) {
+        return DDS_RETCODE_OK;   /* nothing is held back */
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_flushBatchInternal(self->presentation_writer, &reason, 1, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+/* ---- QoS ----------------------------------------------------------------------------------- */
+
+DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWriterQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEPsWriterQos core;
+    DAVEPsWriterQos_initialize(&core);
+    if (!DAVEPsWriter_getQos(self->presentation_writer, &core, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    /* What the core does not keep comes from the creation QoS kept in the record or from the
+     * accepted QoS; the rest from the core. */
+    DDS_ReturnCode_t result = DDS_DataWriterQos_copy(qos, &self->accepted_qos);
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DataWriterQos_from_presentation_qosI(qos, &core);
+    }
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "QoS");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DDS_DataWriterQos requested;
+    DDS_DataWriterQos_initialize(&requested);
+    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT
+                                      ? DDS_Publisher_get_default_datawriter_qos(self->publisher, &requested)
+                                      : DDS_DataWriterQos_copy(&requested, qos);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "qos");
+    } else if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &self->transport_selection)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "transport_selection");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    } else if (!DDS_TransportUnicastQosPolicy_equals(&requested.unicast, &self->unicast)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "unicast");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    } else if (!DDS_TransportEncapsulationQosPolicy_equals(&requested.encapsulation, &self->encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "encapsulation");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    } else if (!DDS_MultiChannelQosPolicy_equals(&requested.multi_channel, &self->multi_channel)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "multi_channel");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    } else if ((requested.protocol.vendor_specific_entity != 0) != (self->vendor_specific_entity != 0) ||
+               (requested.protocol.meta_entity != 0) != (self->meta_entity != 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "protocol");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    } else if (!DDS_DataWriterQos_is_consistentI(&requested, self, participant, &self->object_id_automatic,
+                                                 DDS_Topic_as_topicdescription(self->topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        result = DDS_RETCODE_INCONSISTENT_POLICY;
+    } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                          DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        result = DDS_RETCODE_ILLEGAL_OPERATION;
+    } else {
+        DAVEPsWriterQos core;
+        DAVEPsWriterQos_initialize(&core);
+        result = DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant);
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (result == DDS_RETCODE_OK && !DAVEPsWriter_setQos(self->presentation_writer, &reason, &core, worker)) {
+            result = DDS_ReturnCode_from_presentation_return_codeI(reason);
+            if (result == DDS_RETCODE_IMMUTABLE_POLICY) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "writer QoS");
+            } else {
+                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+            }
+        }
+        if (result == DDS_RETCODE_OK) {
+            result = DDS_DataWriterQos_copy(&self->accepted_qos, &requested);
+        }
+    }
+    DDS_DataWriterQos_finalize(&requested);
+    return result;
+}
+
+}  // extern "C"
+
+/* ---- Matched subscriptions ----------------------------------------------------------------- */
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
+                                                          struct DDS_InstanceHandleSeq *subscription_handles)
+{
+    if (self == nullptr || subscription_handles == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "subscription_handles");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEPsWriterReaderIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsWriter_beginGetMatchingPsReaders(self->presentation_writer, &iterator, &count, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "matched readers");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (DDS_InstanceHandleSeq_has_ownership(subscription_handles) &&
+        DDS_InstanceHandleSeq_get_maximum(subscription_handles) < count &&
+        !DDS_InstanceHandleSeq_set_maximum(subscription_handles, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "maximum");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (result == DDS_RETCODE_OK) {
+        const DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(subscription_handles);
+        DDS_Long length = 0;
+        DDS_InstanceHandleSeq_set_length(subscription_handles, 0);
+        DAVEInstanceHandle core;
+        while (DAVEPsWriter_getNextMatchingPsReader(self->presentation_writer, nullptr, iterator, &core, worker)) {
+            if (length >= maximum) {
+                DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+                break;
+            }
+            ++length;
+            DDS_InstanceHandleSeq_set_length(subscription_handles, length);
+            DDS_InstanceHandle_tcopy_from_pres_instance_handle(
+                    DDS_InstanceHandleSeq_get_reference(subscription_handles, length - 1), &core);
+        }
+    }
+    DAVEPsWriter_endGetMatchingPsReaders(self->presentation_writer, iterator, worker);
+    return result;
+}
+
+}  // extern "C"

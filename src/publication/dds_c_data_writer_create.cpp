@@ -1,0 +1,201 @@
+/* A data writer's life: creation over a core writer of the publisher's group, enabling and
+ * destruction. */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_condition.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_publication_support.h"
+#include "publication/dds_c_publisher_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "topic/dds_c_topic_impl.h"
+
+namespace {
+
+void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsWriter *writer)
+{
+    DAVEGuid guid;
+    DAVEPsWriter_getGuid(writer, &guid);
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
+                           "Local writer (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
+                           guid.value[2], guid.value[3]);
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
+                                                 const struct DDS_DataWriterProtocolQosPolicy *protocol)
+{
+    static const DDS_UnsignedLong kKinds[2][2][2] = {
+            /* vendor false: meta false {keyed, unkeyed}, meta true */
+            {{0x02, 0x03}, {0xC2, 0xC3}},
+            /* vendor true */
+            {{0x42, 0x43}, {0x82, 0x83}},
+    };
+    DDS_UnsignedLong kind = 0;
+    if (key_kind < 0 || key_kind > 2) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "unknown key kind");
+    } else {
+        kind = kKinds[protocol->vendor_specific_entity ? 1 : 0][protocol->meta_entity ? 1 : 0][key_kind == 0 ? 1 : 0];
+    }
+    return (protocol->rtps_object_id << 8) | kind;
+}
+
+DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *publisher, DDS_Topic *topic,
+                                       const struct DDS_DataWriterQos *qos,
+                                       const struct DDS_DataWriterListener *listener, DDS_StatusMask mask,
+                                       struct ZIZOWorker *worker)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipant *participant = DDS_Publisher_get_participant(publisher);
+    DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
+    DDS_Long keyKind = 0;
+    if (DDS_TopicDescription_get_key_kind(description, &keyKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
+        return nullptr;
+    }
+    DAVEPsWriterQos coreQos;
+    DAVEPsWriterQos_initialize(&coreQos);
+    if (DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+        return nullptr;
+    }
+    DAVEEntity *statusEntity = DAVEEntity_new(publisher->entity._ea, worker);
+    if (statusEntity == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "status condition");
+        return nullptr;
+    }
+    DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    int32_t coreNeedEnable = 0;
+    DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
+            coreParticipant, &reason, &coreNeedEnable, publisher->presentation_group,
+            DDS_TopicDescription_get_name(description), DDS_TopicDescription_get_endpoint_type_name(description),
+            DDS_DataWriter_generateObjectId(keyKind, &qos->protocol), &coreQos,
+            listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
+            DDS_StatusMask_get_presentation_maskI(mask), worker);
+    if (core == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "LocalEndpoint");
+        DAVEEntity_delete(statusEntity, worker);
+        return nullptr;
+    }
+    DDS_DataWriter *self = static_cast<DDS_DataWriter *>(DAVEPsWriter_getUserObject(core));
+    if (self == nullptr || DDS_TopicDescription_take_user_referenceI(description) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
+                         self == nullptr ? "userdata" : "topic reference");
+        DAVEEntity_delete(statusEntity, worker);
+        if (!DAVEParticipant_destroyLocalWriter(coreParticipant, &reason, publisher->presentation_group, core,
+                                                worker)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer internals");
+        }
+        return nullptr;
+    }
+    DDS_UserObjectQosPolicy userObject;
+    DDS_DomainParticipant_get_user_object_qosI(participant, &userObject);
+    void *applicationObject = DDS_PublicationUserObject_addressI(
+            self, static_cast<DDS_Long>(sizeof(DDS_DataWriterImpl)), &userObject.data_writer_user_object);
+    self->presentation_writer = core;
+    self->status_entity = statusEntity;
+    self->publisher = publisher;
+    self->topic = topic;
+    self->key_kind = keyKind;
+    DDS_DomainEntity_initializeI(&self->entity, participant, DDS_DataWriter_enableI,
+                                 DDS_DataWriter_get_status_changesI, DDS_DataWriter_is_enabledI,
+                                 DDS_DataWriter_get_instance_handleI, statusEntity, applicationObject,
+                                 publisher->entity._ea);
+    self->object_id_automatic = qos->protocol.rtps_object_id == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (listener != nullptr) {
+        self->listener = *listener;
+    }
+    DDS_TransportSelectionQosPolicy_initialize(&self->transport_selection);
+    DDS_TransportUnicastQosPolicy_initialize(&self->unicast);
+    DDS_TransportEncapsulationQosPolicy_initialize(&self->encapsulation);
+    DDS_MultiChannelQosPolicy_initialize(&self->multi_channel);
+    DDS_DataWriterQos_initialize(&self->accepted_qos);
+    const bool copied = DDS_DataWriterQos_copy(&self->accepted_qos, qos) == DDS_RETCODE_OK && DDS_TransportSelectionQosPolicy_copy(&self->transport_selection, &qos->transport_selection) !=
+                                nullptr &&
+                        DDS_TransportUnicastQosPolicy_copy(&self->unicast, &qos->unicast) != nullptr &&
+                        DDS_TransportEncapsulationQosPolicy_copy(&self->encapsulation, &qos->encapsulation) !=
+                                nullptr &&
+                        DDS_MultiChannelQosPolicy_copy(&self->multi_channel, &qos->multi_channel) != nullptr;
+    if (!copied) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "writer QoS");
+        /* The finalize hook releases what the record holds. */
+        if (!DAVEParticipant_destroyLocalWriter(coreParticipant, &reason, publisher->presentation_group, core,
+                                                worker)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer internals");
+        }
+        return nullptr;
+    }
+    self->writer_loaned_sample_allocation = qos->writer_resource_limits.writer_loaned_sample_allocation;
+    self->initialize_writer_loaned_sample = qos->writer_resource_limits.initialize_writer_loaned_sample;
+    self->vendor_specific_entity = qos->protocol.vendor_specific_entity;
+    self->meta_entity = qos->protocol.meta_entity;
+    if (need_enable != nullptr) {
+        *need_enable = coreNeedEnable != 0 && DDS_Entity_is_enabled(&publisher->entity) ? DDS_BOOLEAN_TRUE
+                                                                                         : DDS_BOOLEAN_FALSE;
+    }
+    self->is_initialized = DDS_BOOLEAN_TRUE;
+    logGuid(VOX_LOG_CREATE_TEMPLATE, core);
+    return self;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
+{
+    DDS_DataWriter *self = reinterpret_cast<DDS_DataWriter *>(entity);
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DataWriter_is_enabledI(entity)) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DDS_Entity_is_enabled(&self->publisher->entity)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "publisher not enabled");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (!DDS_Entity_is_enabled(DDS_Topic_as_entity(self->topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "topic not enabled");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_enable(self->presentation_writer, &reason, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_destroyI(DDS_DataWriter *self)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEParticipant_destroyLocalWriter(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,
+                                            self->publisher->presentation_group, self->presentation_writer,
+                                            worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEPsWriter");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+/* The record behind every data writer handle and the writer internals the publisher, the
+ * listeners and the typed writers call.
+ *
+ * The record lives in the user-object area of the core writer endpoint (the core allocates it
+ * zero-filled and frees it after DDS_DataWriter_finalizeI); it begins with the entity head. */
+#ifndef redevadi_publication_dds_c_data_writer_impl_h
+#define redevadi_publication_dds_c_data_writer_impl_h
+
+#include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/publication/dds_c_datawriter_qos.h"
+#include "domain/dds_c_entity_impl.h"
+#include "publication/dds_c_data_writer_listener_impl.h"
+
+struct ZIZOWorker;
+struct DAVEPsEndpoint;
+struct DAVEPsWriter;
+struct DAVEPsWriterQos;
+struct DAVEEntity;
+
+struct DDS_DataWriterImpl {
+    struct DDS_EntityImpl entity;                      /* first: a writer is an entity */
+    struct DAVEPsWriter *presentation_writer;         /* the core writer */
+    struct DAVEEntity *status_entity;                  /* carries the status condition */
+    DDS_Boolean object_id_automatic;
+    DDS_Publisher *publisher;
+    DDS_Topic *topic;
+    struct DDS_DataWriterListener listener;            /* copy of the installed listener */
+    /* Policies fixed at creation that the core does not keep. */
+    struct DDS_TransportSelectionQosPolicy transport_selection;
+    struct DDS_TransportUnicastQosPolicy unicast;
+    struct DDS_TransportEncapsulationQosPolicy encapsulation;
+    struct DDS_MultiChannelQosPolicy multi_channel;
+    struct DDS_AllocationSettings_t writer_loaned_sample_allocation;
+    DDS_Boolean initialize_writer_loaned_sample;
+    DDS_Boolean vendor_specific_entity;
+    DDS_Boolean meta_entity;
+    DDS_Boolean is_initialized;
+    DDS_Long key_kind;                                 /* of the topic's type: 0 unkeyed */
+    /* The QoS as last accepted: what get_qos reports for the policies the core does not keep. */
+    struct DDS_DataWriterQos accepted_qos;
+};
+
+DDS_EXTERN_C_BEGIN
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *self);
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_enabledI(DDS_Entity *self);
+DDSCDllExport DDS_StatusMask DDS_DataWriter_get_status_changesI(DDS_Entity *self);
+DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_get_instance_handleI(DDS_Entity *self);
+/* The finalize hook of writers: releases what the record owns. */
+DDSCDllExport void DDS_DataWriter_finalizeI(void *data, void *record, void *endpoint);
+DDSCDllExport struct DAVEPsWriter *DDS_DataWriter_get_presentation_writerI(DDS_DataWriter *self);
+DDSCDllExport DDS_DataWriter *DDS_DataWriter_get_facadeI(struct DAVEPsEndpoint *endpoint);
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_meta(DDS_DataWriter *self);
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_initialized(DDS_DataWriter *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_listenerXI(DDS_DataWriter *self,
+                                                             struct DDS_DataWriterListener *listener);
+DDSCDllExport DDS_Long DDS_DataWriter_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_DataWriter_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
+
+/* Builds a disabled writer in the publisher from a resolved, checked QoS. *need_enable (may be
+ * NULL): TRUE when it is to be enabled now. NULL (logged) on failure, nothing left behind. */
+DDSCDllExport DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *publisher,
+                                                     DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
+                                                     const struct DDS_DataWriterListener *listener,
+                                                     DDS_StatusMask mask, struct ZIZOWorker *worker);
+/* Destroys the core writer (and so the record); OK for NULL. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_destroyI(DDS_DataWriter *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self,
+                                                            const struct DDS_DataWriterListener *listener,
+                                                            DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+/* The RTPS object id of a new writer: the QoS's object id (0: the core's choice) and the kind
+ * octet of the key kind and the vendor-specific and meta flags. */
+DDSCDllExport DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
+                                                               const struct DDS_DataWriterProtocolQosPolicy *protocol);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
+                                                                     struct DAVEPsWriterQos *core,
+                                                                     DDS_DomainParticipant *participant);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQos *self,
+                                                                       const struct DAVEPsWriterQos *core);
+
+DDS_EXTERN_C_END
+
+#endif

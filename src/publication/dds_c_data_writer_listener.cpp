@@ -1,0 +1,170 @@
+/* The data writer's listener: the check of a listener against a status mask, the common
+ * forwarder of writer events and the writer's table of forwarders handed to the core. */
+#include "publication/dds_c_data_writer_listener_impl.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/dds_log.h"
+#include "dave/dave_service.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_data_writer_impl.h"
+
+namespace {
+
+/* The statuses that need a callback, in the order the check reports them. */
+struct MaskRule {
+    DDS_StatusMask bit;
+    bool (*hasCallback)(const DDS_DataWriterListener &);
+    const char *text;
+};
+
+const MaskRule kMaskRules[] = {
+        {DDS_OFFERED_DEADLINE_MISSED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_offered_deadline_missed != nullptr; },
+         "DDS_OFFERED_DEADLINE_MISSED_STATUS is set in status mask, but on_offered_deadline_missed in listener is NULL\n"},
+        {DDS_OFFERED_INCOMPATIBLE_QOS_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_offered_incompatible_qos != nullptr; },
+         "DDS_OFFERED_INCOMPATIBLE_QOS_STATUS is set in status mask, but on_offered_incompatible_qos in listener is NULL\n"},
+        {DDS_LIVELINESS_LOST_STATUS, [](const DDS_DataWriterListener &l) { return l.on_liveliness_lost != nullptr; },
+         "DDS_LIVELINESS_LOST_STATUS is set in status mask, but on_liveliness_lost in listener is NULL\n"},
+        {DDS_PUBLICATION_MATCHED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_publication_matched != nullptr; },
+         "DDS_PUBLICATION_MATCHED_STATUS is set in status mask, but on_publication_matched in listener is NULL\n"},
+        {DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_reliable_writer_cache_changed != nullptr; },
+         "DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS is set in status mask, but on_reliable_writer_cache_changed in "
+         "listener is NULL\n"},
+        {DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_reliable_reader_activity_changed != nullptr; },
+         "DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS is set in status mask, but on_reliable_reader_activity_changed "
+         "in listener is NULL\n"},
+        {DDS_DATA_WRITER_SAMPLE_REMOVED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_sample_removed != nullptr; },
+         "DDS_DATA_WRITER_SAMPLE_REMOVED_STATUS is set in status mask, but on_sample_removed in listener is NULL\n"},
+        {DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_instance_replaced != nullptr; },
+         "DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS is set in status mask, but on_instance_replaced in listener is "
+         "NULL\n"},
+        {DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_application_acknowledgment != nullptr; },
+         "DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS is set in status mask, but on_application_acknowledgment "
+         "in listener is NULL\n"},
+        {DDS_SERVICE_REQUEST_ACCEPTED_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_service_request_accepted != nullptr; },
+         "DDS_SERVICE_REQUEST_ACCEPTED_STATUS is set in status mask, but on_service_request_accepted in listener is "
+         "NULL\n"},
+        {DDS_DATA_WRITER_EMPTY_VIRTUAL_WRITER_STATUS,
+         [](const DDS_DataWriterListener &l) { return l.on_empty_virtual_writer != nullptr; },
+         "DDS_DATA_WRITER_EMPTY_VIRTUAL_WRITER_STATUS is set in status mask, but on_empty_virtual_writer in listener "
+         "is NULL"},
+};
+
+/* A writer event reaching the writer's own table: its stored listener, handed to the common
+ * forwarder. */
+template <int Event>
+void forward(void *, void *endpoint, const void *eventData, ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+    if (writer != nullptr) {
+        DDS_DataWriter_get_listenerXI(writer, &listener);
+    }
+    DDS_DataWriterListener_forwardI(Event, &listener, writer, eventData, worker);
+}
+
+template <int... Events>
+DAVEPsListener makeTable(std::integer_sequence<int, Events...>)
+{
+    DAVEPsListener table;
+    std::memset(&table, 0, sizeof(table));
+    ((table.slots[DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED + Events] =
+              forward<DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED + Events>),
+     ...);
+    return table;
+}
+
+const DAVEPsListener kWriterTable = makeTable(
+        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
+}  // namespace
+
+extern "C" {
+
+const struct DDS_DataWriterListener DDS_DATAWRITER_LISTENER_GLOBAL = DDS_DataWriterListener_INITIALIZER;
+
+const struct DAVEPsListener *DDS_DataWriter_get_presentation_listener(void)
+{
+    return &kWriterTable;
+}
+
+DDS_Boolean DDS_DataWriter_check_listener_maskI(const struct DDS_DataWriterListener *listener, DDS_StatusMask mask,
+                                                DDS_Boolean warn_if_empty)
+{
+    if (mask == 0 && listener != nullptr && warn_if_empty) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_LISTENER_MASK_NONE_WARN);
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (mask == 0 || listener == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    for (const MaskRule &rule : kMaskRules) {
+        if ((mask & rule.bit) != 0 && !rule.hasCallback(*listener)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
+                                     rule.text);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"
+
+namespace {
+
+/* Runs one callback with the running-callback record around it. */
+template <typename Call>
+void runCallback(DDS_DataWriter *writer, DDS_StatusMask kind, bool nestable, ZIZOWorker *worker, Call &&call)
+{
+    DDS_Entity *entity = DDS_DataWriter_as_entity(writer);
+    if (!DDS_Entity_set_callback_infoI(entity, kind, nestable ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
+    }
+    DDS_DomainParticipant_set_workerI(entity->_participant, worker);
+    call();
+    DDS_Entity_clear_callback_infoI(entity, worker);
+}
+
+void logMissingCallback()
+{
+    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                             "user callback not called.\n");
+}
+
+}  // namespace
+
+extern "C" {
+
+void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListener *listener, DDS_DataWriter *writer,
+                                     const void *event_data, struct ZIZOWorker *worker)
+{
+    if (listener == nullptr || writer == nullptr) {
+        return;
+    }
+    switch (event) {
+    case DAVE_PS_LISTENER_INSTANCE_REPLACED:
+        if (listener->on_instance_replaced == nullptr) {
+            logMissingCallback();
+            return;
+        }
+        runCallback(writer, DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, true, worker, [&] {
+            listener->on_instance_replaced(listener->listener_data, writer, const_cast<void *>(event_data));
+        });
+        return;
+    default:
+        DDS_DataWriterListener_forward_statusI(event, listener, writer, event_data, worker);
+        return;
+    }
+}
+
+}  // extern "C"

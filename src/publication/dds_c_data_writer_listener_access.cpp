@@ -1,0 +1,87 @@
+/* Installing and reading a data writer's listener: the stored copy and the core endpoint's table
+ * change together, under the writer's entity lock, and only when the core accepts. */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct DDS_DataWriterListener *listener,
+                                              DDS_StatusMask mask, DDS_Boolean warn_if_empty)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_DataWriter_check_listener_maskI(listener, mask, warn_if_empty)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_setListener(self->presentation_writer, &reason,
+                                    listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
+                                    DDS_StatusMask_get_presentation_maskI(mask), worker)) {
+        result = DDS_ReturnCode_from_presentation_return_codeI(reason);
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
+    } else if (listener != nullptr) {
+        self->listener = *listener;
+    } else {
+        std::memset(&self->listener, 0, sizeof(self->listener));
+    }
+    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self, const struct DDS_DataWriterListener *listener,
+                                             DDS_StatusMask mask)
+{
+    return DDS_DataWriter_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_listenerXI(DDS_DataWriter *self, struct DDS_DataWriterListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *listener = self->listener;
+    return DDS_RETCODE_OK;
+}
+
+struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self)
+{
+    DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return listener;
+    }
+    DDS_DataWriter_get_listenerXI(self, &listener);
+    return listener;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self, struct DDS_DataWriterListener *listener)
+{
+    return DDS_DataWriter_get_listenerXI(self, listener);
+}
+
+}  // extern "C"

@@ -1,0 +1,33 @@
+/* What the publisher's and the participant's listener tables share with the writer's: the common
+ * forwarder that turns a core writer event into the public record and calls the application's
+ * callback, and the way from a core endpoint to its writer. */
+#ifndef redevadi_publication_dds_c_data_writer_listener_impl_h
+#define redevadi_publication_dds_c_data_writer_listener_impl_h
+
+#include "redevadi/publication/dds_c_data_writer_listener.h"
+
+struct ZIZOWorker;
+struct DAVEPsListener;
+
+DDS_EXTERN_C_BEGIN
+
+/* The writer in a core writer endpoint's user-object area (NULL for NULL). */
+DDSCDllExport DDS_DataWriter *DDS_DataWriter_get_facade_from_endpointI(void *endpoint);
+DDSCDllExport DDS_Publisher *DDS_DataWriter_get_publisherI(DDS_DataWriter *self);
+/* Delivers core event `event` (DAVE_PS_LISTENER_*, a writer event) to the listener's callback
+ * for it: converts the event data, records the running callback for the legality rule, binds the
+ * worker and calls. A missing callback is logged (where the event needs one) and nothing is
+ * called. */
+DDSCDllExport void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListener *listener,
+                                                   DDS_DataWriter *writer, const void *event_data,
+                                                   struct ZIZOWorker *worker);
+/* The events that carry a core status record (converted into the public record first). */
+DDSCDllExport void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWriterListener *listener,
+                                                          DDS_DataWriter *writer, const void *event_data,
+                                                          struct ZIZOWorker *worker);
+/* The table handed to the core for a writer with a listener. */
+DDSCDllExport const struct DAVEPsListener *DDS_DataWriter_get_presentation_listener(void);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,312 @@
+/* The writer statuses: the core's status records turned into the public ones, delivered to the
+ * application's callbacks (the writer events that carry a status) and read by the status getters
+ * (the plain getters clear the change counts, the _ex forms say whether to). */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "common/dds_log.h"
+#include "dave/dave_service.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/publication/dds_c_publication_status.h"
+
+namespace {
+
+/* The record operations by type, for the template above. */
+#define DDS_PUBLICATION_STATUS_OPS(T) \
+    inline void Public_initialize(T *self) { T##_initialize(self); } \
+    inline void Public_finalize(T *self) { T##_finalize(self); }
+DDS_PUBLICATION_STATUS_OPS(DDS_LivelinessLostStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_OfferedDeadlineMissedStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_OfferedIncompatibleQosStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_PublicationMatchedStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_ReliableWriterCacheChangedStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_ReliableReaderActivityChangedStatus)
+DDS_PUBLICATION_STATUS_OPS(DDS_ServiceRequestAcceptedStatus)
+#undef DDS_PUBLICATION_STATUS_OPS
+
+void handleFrom(DDS_InstanceHandle_t *handle, const DAVEInstanceHandle &core)
+{
+    DDS_InstanceHandle_tcopy_from_pres_instance_handle(handle, &core);
+}
+
+/* ---- Core records to public records -------------------------------------------------------- */
+
+void convert(DDS_LivelinessLostStatus *out, const DAVELivelinessLostStatus &in)
+{
+    out->total_count = in.totalCount;
+    out->total_count_change = in.totalCountChange;
+}
+
+void convert(DDS_OfferedDeadlineMissedStatus *out, const DAVEOfferedDeadlineMissedStatus &in)
+{
+    out->total_count = in.totalCount;
+    out->total_count_change = in.totalCountChange;
+    handleFrom(&out->last_instance_handle, in.lastInstanceHandle);
+}
+
+bool convert(DDS_OfferedIncompatibleQosStatus *out, const DAVEOfferedIncompatibleQosStatus &in)
+{
+    out->total_count = in.totalCount;
+    out->total_count_change = in.totalCountChange;
+    out->last_policy_id = DDS_QosPolicyId_from_presentation_idI(in.lastPolicyId);
+    DDS_Long used = 0;
+    for (const DAVEQosPolicyCount &slot : in.policies) {
+        if (slot.policyId != 0) {
+            ++used;
+        }
+    }
+    if (DDS_QosPolicyCountSeq_get_maximum(&out->policies) < used &&
+        !DDS_QosPolicyCountSeq_set_maximum(&out->policies, used)) {
+        return false;
+    }
+    if (!DDS_QosPolicyCountSeq_set_length(&out->policies, used)) {
+        return false;
+    }
+    DDS_Long index = 0;
+    for (const DAVEQosPolicyCount &slot : in.policies) {
+        if (slot.policyId != 0) {
+            DDS_QosPolicyCount *element = DDS_QosPolicyCountSeq_get_reference(&out->policies, index++);
+            element->policy_id = DDS_QosPolicyId_from_presentation_idI(slot.policyId);
+            element->count = slot.count;
+        }
+    }
+    return true;
+}
+
+void convert(DDS_PublicationMatchedStatus *out, const DAVEPublicationMatchedStatus &in)
+{
+    out->total_count = in.totalCount;
+    out->total_count_change = in.totalCountChange;
+    out->current_count = in.currentCount;
+    out->current_count_change = in.currentCountChange;
+    out->current_count_peak = in.currentCountPeak;
+    handleFrom(&out->last_subscription_handle, in.lastSubscriptionHandle);
+}
+
+void convert(DDS_ReliableWriterCacheChangedStatus *out, const DAVEReliableWriterCacheChangedStatus &in)
+{
+    for (int i = 0; i < DDS_RELIABLE_WRITER_CACHE_EVENT_KIND_COUNT; ++i) {
+        out->event_counts[i].total_count = in.eventCounts[i].totalCount;
+        out->event_counts[i].total_count_change = in.eventCounts[i].totalCountChange;
+    }
+    out->counter_1 = in.counter1;
+    out->counter_2 = in.counter2;
+    out->counter_3 = in.counter3;
+}
+
+void convert(DDS_ReliableReaderActivityChangedStatus *out, const DAVEReliableReaderActivityChangedStatus &in)
+{
+    out->active_count = in.activeCount;
+    out->inactive_count = in.inactiveCount;
+    out->active_count_change = in.activeCountChange;
+    out->inactive_count_change = in.inactiveCountChange;
+    handleFrom(&out->last_instance_handle, in.lastInstanceHandle);
+}
+
+void convert(DDS_ServiceRequestAcceptedStatus *out, const DAVEServiceRequestAcceptedStatus &in)
+{
+    out->total_count = in.totalCount;
+    out->total_count_change = in.totalCountChange;
+    out->current_count = in.currentCount;
+    out->current_count_change = in.currentCountChange;
+    handleFrom(&out->last_request_handle, in.lastRequestHandle);
+    out->service_id = in.serviceId;
+}
+
+/* ---- Delivery ----------------------------------------------------------------------------- */
+
+void userCallbackNotCalled()
+{
+    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                             "user callback not called.\n");
+}
+
+/* Converts the core record, records the running callback, binds the worker, calls, clears. */
+template <typename Public, typename Core, typename Callback>
+void deliver(Callback callback, void *listenerData, DDS_DataWriter *writer, DDS_StatusMask kind,
+             const void *eventData, ZIZOWorker *worker)
+{
+    if (callback == nullptr) {
+        userCallbackNotCalled();
+        return;
+    }
+    if (eventData == nullptr) {
+        return;
+    }
+    Public status;
+    std::memset(&status, 0, sizeof(status));
+    Public_initialize(&status);
+    if constexpr (std::is_same_v<Public, DDS_OfferedIncompatibleQosStatus>) {
+        if (!convert(&status, *static_cast<const Core *>(eventData))) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+            DDS_OfferedIncompatibleQosStatus_finalize(&status);
+            return;
+        }
+    } else {
+        convert(&status, *static_cast<const Core *>(eventData));
+    }
+    DDS_Entity *entity = DDS_DataWriter_as_entity(writer);
+    if (!DDS_Entity_set_callback_infoI(entity, kind, DDS_BOOLEAN_TRUE, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
+    }
+    DDS_DomainParticipant_set_workerI(entity->_participant, worker);
+    callback(listenerData, writer, &status);
+    DDS_Entity_clear_callback_infoI(entity, worker);
+    Public_finalize(&status);
+}
+
+}  // namespace
+
+
+extern "C" {
+
+void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWriterListener *l, DDS_DataWriter *writer,
+                                            const void *data, struct ZIZOWorker *worker)
+{
+    switch (event) {
+    case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
+        deliver<DDS_OfferedDeadlineMissedStatus, DAVEOfferedDeadlineMissedStatus>(
+                l->on_offered_deadline_missed, l->listener_data, writer, DDS_OFFERED_DEADLINE_MISSED_STATUS, data,
+                worker);
+        return;
+    case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
+        deliver<DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus>(
+                l->on_offered_incompatible_qos, l->listener_data, writer, DDS_OFFERED_INCOMPATIBLE_QOS_STATUS, data,
+                worker);
+        return;
+    case DAVE_PS_LISTENER_LIVELINESS_LOST:
+        deliver<DDS_LivelinessLostStatus, DAVELivelinessLostStatus>(l->on_liveliness_lost, l->listener_data, writer,
+                                                                    DDS_LIVELINESS_LOST_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_WRITER_LIVELINESS_CHANGED:
+        deliver<DDS_ReliableReaderActivityChangedStatus, DAVEReliableReaderActivityChangedStatus>(
+                l->on_reliable_reader_activity_changed, l->listener_data, writer,
+                DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
+        deliver<DDS_PublicationMatchedStatus, DAVEPublicationMatchedStatus>(
+                l->on_publication_matched, l->listener_data, writer, DDS_PUBLICATION_MATCHED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_RELIABLE_QUEUE:
+        deliver<DDS_ReliableWriterCacheChangedStatus, DAVEReliableWriterCacheChangedStatus>(
+                l->on_reliable_writer_cache_changed, l->listener_data, writer,
+                DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_SERVICE_REQUEST_ACCEPTED:
+        deliver<DDS_ServiceRequestAcceptedStatus, DAVEServiceRequestAcceptedStatus>(
+                l->on_service_request_accepted, l->listener_data, writer, DDS_SERVICE_REQUEST_ACCEPTED_STATUS, data,
+                worker);
+        return;
+    default:
+        /* Events this library's writers do not raise (data request and return, sample removed,
+         * destination unreachable, application acknowledgment, empty virtual writer) are
+         * dropped. */
+        return;
+    }
+}
+
+}  // extern "C"
+
+/* ---- Status getters ------------------------------------------------------------------------ */
+
+namespace {
+
+template <typename Public, typename Core>
+DDS_ReturnCode_t getStatus(const char *fn, DDS_DataWriter *self, Public *status, DDS_Boolean clear,
+                           VOXBoolean (*get)(DAVEPsWriter *, Core *, VOXBoolean, ZIZOWorker *))
+{
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    Core core;
+    std::memset(&core, 0, sizeof(core));
+    if (!get(self->presentation_writer, &core, clear ? 1 : 0, worker)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+        return DDS_RETCODE_ERROR;
+    }
+    if constexpr (std::is_same_v<Public, DDS_OfferedIncompatibleQosStatus>) {
+        if (!convert(status, core)) {
+            DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+    } else {
+        convert(status, core);
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+#define DDS_DATAWRITER_STATUS_GETTER(NAME, PUBLIC, CORE_GET)                                                    \
+    DDS_ReturnCode_t DDS_DataWriter_get_##NAME##_ex(DDS_DataWriter *self, struct PUBLIC *status,                \
+                                                    DDS_Boolean clear_change)                                  \
+    {                                                                                                          \
+        return getStatus(__func__, self, status, clear_change, CORE_GET);                                                \
+    }                                                                                                          \
+    DDS_ReturnCode_t DDS_DataWriter_get_##NAME(DDS_DataWriter *self, struct PUBLIC *status)                    \
+    {                                                                                                          \
+        return DDS_DataWriter_get_##NAME##_ex(self, status, DDS_BOOLEAN_TRUE);                                 \
+    }
+
+DDS_DATAWRITER_STATUS_GETTER(liveliness_lost_status, DDS_LivelinessLostStatus, DAVEPsWriter_getLivelinessLostStatus)
+DDS_DATAWRITER_STATUS_GETTER(offered_deadline_missed_status, DDS_OfferedDeadlineMissedStatus,
+                             DAVEPsWriter_getOfferedDeadlineMissedStatus)
+DDS_DATAWRITER_STATUS_GETTER(offered_incompatible_qos_status, DDS_OfferedIncompatibleQosStatus,
+                             DAVEPsWriter_getOfferedIncompatibleQosStatus)
+DDS_DATAWRITER_STATUS_GETTER(publication_matched_status, DDS_PublicationMatchedStatus,
+                             DAVEPsWriter_getPublicationMatchStatus)
+DDS_DATAWRITER_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_ReliableWriterCacheChangedStatus,
+                             DAVEPsWriter_getPublicationReliableQueueStatus)
+DDS_DATAWRITER_STATUS_GETTER(reliable_reader_activity_changed_status, DDS_ReliableReaderActivityChangedStatus,
+                             DAVEPsWriter_getLivelinessChangedStatus)
+
+#undef DDS_DATAWRITER_STATUS_GETTER
+
+}  // extern "C"
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self, struct DDS_DataWriterCacheStatus *status)
+{
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEDataWriterCacheStatus core;
+    std::memset(&core, 0, sizeof(core));
+    if (!DAVEPsWriter_getDataWriterCacheStatus(self->presentation_writer, &core, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
+        return DDS_RETCODE_ERROR;
+    }
+    status->sample_count = core.sampleCount;
+    status->sample_count_peak = core.sampleCountPeak;
+    status->alive_instance_count = core.aliveInstanceCount;
+    status->alive_instance_count_peak = core.aliveInstanceCountPeak;
+    status->disposed_instance_count = core.disposedInstanceCount;
+    status->disposed_instance_count_peak = core.disposedInstanceCountPeak;
+    status->unregistered_instance_count = core.unregisteredInstanceCount;
+    status->unregistered_instance_count_peak = core.unregisteredInstanceCountPeak;
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

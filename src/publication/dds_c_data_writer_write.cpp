@@ -1,0 +1,471 @@
+/* The untyped write family every typed writer forwards to: write, dispose and unregister (plain,
+ * with a source timestamp, with write parameters), register, lookup and get-key. Arguments are
+ * checked here, in a fixed order, before the core writer is called; a refused call changes
+ * nothing and sends nothing. The path allocates nothing: the core's parameters and the converted
+ * identity live on the caller's stack. */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+
+namespace {
+
+enum class Operation { kWrite, kDispose, kUnregister };
+
+bool checkSelf(const char *fn, DDS_DataWriter *self)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return false;
+    }
+    return true;
+}
+
+bool badParameter(const char *fn, const char *name)
+{
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, name);
+    return false;
+}
+
+/* Handle kinds carried in isValid: 0 nil, 1 XCDR, 2 XCDR protected, 3 XCDR2, 4 XCDR2 protected;
+ * the message names the kind the writer expects. */
+bool checkHandle(const char *fn, DDS_DataWriter *self, const DDS_InstanceHandle_t *handle)
+{
+    if (DDS_DataWriter_is_instance_handle_compatibleI(self, handle)) {
+        return true;
+    }
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
+                     DAVEPsWriter_isXcdr2(self->presentation_writer) ? "xcdr2" : "xcdr");
+    return false;
+}
+
+bool checkTimestamp(const DDS_Time_t *timestamp)
+{
+    return timestamp != nullptr && timestamp->sec >= 0;
+}
+
+ZIZOWorker *workerOf(DDS_DataWriter *self)
+{
+    return DDS_DomainParticipant_get_workerI(self->entity._participant);
+}
+
+bool isLegal(const char *fn, DDS_DataWriter *self, ZIZOWorker *worker)
+{
+    if (DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                  nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        return true;
+    }
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    return false;
+}
+
+bool isEnabled(const char *fn, DDS_DataWriter *self)
+{
+    if (DDS_DataWriter_is_enabledI(&self->entity)) {
+        return true;
+    }
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+    return false;
+}
+
+/* Steps shared by dispose and unregister once the arguments are checked: an unkeyed type has no
+ * instance to act on (OK, nothing sent); NULL data needs a valid handle; the call must be legal
+ * on this thread. DDS_RETCODE_OK with *proceed false ends the operation successfully. */
+DDS_ReturnCode_t instancePreconditions(const char *fn, DDS_DataWriter *self, Operation operation, const void *data,
+                                       const DDS_InstanceHandle_t *handle, ZIZOWorker *worker, bool *proceed)
+{
+    *proceed = false;
+    if (self->key_kind == 0) {
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
+                    operation == Operation::kDispose ? "disposing unkeyed instance" : "unregistering unkeyed instance");
+        return DDS_RETCODE_OK;
+    }
+    if (data == nullptr && handle->isValid == 0) {
+        badParameter(fn, operation == Operation::kDispose ? "data" : "instance");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isLegal(fn, self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    *proceed = true;
+    return DDS_RETCODE_OK;
+}
+
+/* The core call of one operation with its parameters. */
+DDS_ReturnCode_t callCore(DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+                          const DAVESampleIdentity *identity, const void *data, DAVEWriteParams *params,
+                          ZIZOWorker *worker)
+{
+    DAVEGuid coreDestination;
+    const DAVEGuid *destinationArg = nullptr;
+    if (destination != nullptr) {
+        DDS_GUID_copy_to_pres_guid(destination, &coreDestination);
+        destinationArg = &coreDestination;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    VOXBoolean ok = 0;
+    switch (operation) {
+    case Operation::kWrite:
+        ok = DAVEPsWriter_writeInternal(self->presentation_writer, nullptr, &reason, -1, destinationArg, identity, data,
+                                        params, worker);
+        break;
+    case Operation::kDispose:
+        ok = DAVEPsWriter_disposeInternal(self->presentation_writer, &reason, destinationArg, identity, data, params,
+                                          worker);
+        break;
+    case Operation::kUnregister:
+        ok = DAVEPsWriter_unregisterInstanceInternal(self->presentation_writer, &reason, destinationArg, data,
+                                                     identity, params, worker);
+        break;
+    }
+    return ok ? DDS_RETCODE_OK : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+void neutralParams(DAVEWriteParams *params)
+{
+    std::memset(params, 0, sizeof(*params));
+    std::memset(&params->remoteProductVersion, 0xFF, sizeof(params->remoteProductVersion));
+}
+
+/* The plain and timestamp variants of write, dispose and unregister. */
+DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+                         const DDS_SampleIdentity_t *identity, const void *data, const DDS_InstanceHandle_t *handle,
+                         const DDS_Time_t *timestamp, bool withTimestamp)
+{
+    if (!checkSelf(fn, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (operation == Operation::kWrite && data == nullptr) {
+        badParameter(fn, "data");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (handle == nullptr) {
+        badParameter(fn, "handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (withTimestamp && operation == Operation::kWrite) {
+        if (!checkTimestamp(timestamp)) {
+            badParameter(fn, "source_timestamp");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        if (timestamp->nanosec > 999999999u) {
+            badParameter(fn, "inconsistent source_timestamp");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+    }
+    if (!checkHandle(fn, self, handle)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (withTimestamp && operation != Operation::kWrite && !checkTimestamp(timestamp)) {
+        badParameter(fn, "source_timestamp");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(fn, self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (operation != Operation::kWrite) {
+        bool proceed = false;
+        const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, handle, worker, &proceed);
+        if (!proceed) {
+            return result;
+        }
+    }
+    DAVEWriteParams params;
+    neutralParams(&params);
+    DAVEInstanceHandle coreHandle;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &coreHandle);
+    params.handle = &coreHandle;
+    VOXNtpTime coreTime;
+    if (withTimestamp) {
+        DDS_Time_to_ntp_time(timestamp, &coreTime);
+        params.sourceTimestamp = &coreTime;
+    }
+    DAVESampleIdentity coreIdentity;
+    const DAVESampleIdentity *identityArg = nullptr;
+    if (identity != nullptr && operation != Operation::kUnregister) {
+        DDS_GUID_copy_to_pres_guid(&identity->writer_guid, &coreIdentity.writerGuid);
+        coreIdentity.sequenceNumber.high = identity->sequence_number.high;
+        coreIdentity.sequenceNumber.low = identity->sequence_number.low;
+        identityArg = &coreIdentity;
+    }
+    return callCore(self, operation, destination, identityArg, data, &params, worker);
+}
+
+/* The write-parameter variants. */
+DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+                                   const void *data, DDS_WriteParams_t *params)
+{
+    if (!checkSelf(fn, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (operation == Operation::kWrite && data == nullptr) {
+        badParameter(fn, "data");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (params == nullptr) {
+        badParameter(fn, "params");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_Boolean xcdr2 = DAVEPsWriter_isXcdr2(self->presentation_writer) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (!DDS_WriteParams_is_consistent(params, xcdr2, 0)) {
+        badParameter(fn, "params");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(fn, self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (operation != Operation::kWrite) {
+        bool proceed = false;
+        const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, &params->handle, worker, &proceed);
+        if (!proceed) {
+            return result;
+        }
+    }
+    DAVEWriteParams coreParams;
+    neutralParams(&coreParams);
+    VOXNtpTime timeStorage;
+    DAVEOctetSequence cookieStorage;
+    DDS_WriteParams_to_presentation_params(params, &coreParams, &timeStorage, &cookieStorage);
+    DAVESampleIdentity coreIdentity;
+    const DAVESampleIdentity *identityArg = nullptr;
+    if (!DDS_SampleIdentity_equals(&params->identity, &DDS_AUTO_SAMPLE_IDENTITY)) {
+        DDS_GUID_copy_to_pres_guid(&params->identity.writer_guid, &coreIdentity.writerGuid);
+        coreIdentity.sequenceNumber.high = params->identity.sequence_number.high;
+        coreIdentity.sequenceNumber.low = params->identity.sequence_number.low;
+        identityArg = &coreIdentity;
+    }
+    const DDS_ReturnCode_t result = callCore(self, operation, destination, identityArg, data, &coreParams, worker);
+    if (result == DDS_RETCODE_OK && params->replace_auto) {
+        DDS_WriteParams_resolve_auto(params, &coreParams);
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean DDS_DataWriter_is_instance_handle_compatibleI(DDS_DataWriter *self, const DDS_InstanceHandle_t *handle)
+{
+    if (self == nullptr || handle == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (handle->isValid == 0) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    /* The writer has no key protection: its handles are of the unprotected kind of its encoding. */
+    const DDS_Long expected = DAVEPsWriter_isXcdr2(self->presentation_writer) ? 3 : 1;
+    return handle->isValid == expected ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_write_untyped_generalI(DDS_DataWriter *self, const struct DDS_GUID_t *destination,
+                                                       const struct DDS_SampleIdentity_t *identity, const void *data,
+                                                       const DDS_InstanceHandle_t *handle)
+{
+    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, nullptr, false);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(DDS_DataWriter *self,
+                                                                   const struct DDS_GUID_t *destination,
+                                                                   const struct DDS_SampleIdentity_t *identity,
+                                                                   const void *data,
+                                                                   const DDS_InstanceHandle_t *handle,
+                                                                   const struct DDS_Time_t *source_timestamp)
+{
+    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, source_timestamp, true);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_write_w_params_untyped_generalI(DDS_DataWriter *self,
+                                                                const struct DDS_GUID_t *destination, const void *data,
+                                                                struct DDS_WriteParams_t *params)
+{
+    return operateWithParams(__func__, self, Operation::kWrite, destination, data, params);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_dispose_untyped_generalI(DDS_DataWriter *self, const struct DDS_GUID_t *destination,
+                                                         const struct DDS_SampleIdentity_t *identity, const void *data,
+                                                         const DDS_InstanceHandle_t *handle)
+{
+    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, nullptr, false);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(DDS_DataWriter *self,
+                                                                     const struct DDS_GUID_t *destination,
+                                                                     const struct DDS_SampleIdentity_t *identity,
+                                                                     const void *data,
+                                                                     const DDS_InstanceHandle_t *handle,
+                                                                     const struct DDS_Time_t *source_timestamp)
+{
+    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, source_timestamp, true);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_dispose_w_params_untyped_generalI(DDS_DataWriter *self,
+                                                                  const struct DDS_GUID_t *destination,
+                                                                  const void *data, struct DDS_WriteParams_t *params)
+{
+    return operateWithParams(__func__, self, Operation::kDispose, destination, data, params);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_unregister_instance_untyped_generalI(DDS_DataWriter *self,
+                                                                     const struct DDS_GUID_t *destination,
+                                                                     const void *data,
+                                                                     const DDS_InstanceHandle_t *handle)
+{
+    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, nullptr, false);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(
+        DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
+        const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp)
+{
+    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, source_timestamp, true);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(DDS_DataWriter *self,
+                                                                              const struct DDS_GUID_t *destination,
+                                                                              const void *data,
+                                                                              struct DDS_WriteParams_t *params)
+{
+    return operateWithParams(__func__, self, Operation::kUnregister, destination, data, params);
+}
+
+/* ---- Instances ----------------------------------------------------------------------------- */
+
+DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *data)
+{
+    const char *const fn = __func__;
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    if (!checkSelf(fn, self)) {
+        return handle;
+    }
+    if (data == nullptr) {
+        badParameter(fn, "instance");
+        return handle;
+    }
+    if (!isEnabled(fn, self)) {
+        return handle;
+    }
+    if (self->key_kind == 0) {
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "registering unkeyed instance");
+        return handle;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(fn, self, worker)) {
+        return handle;
+    }
+    DAVEInstanceHandle core;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
+    if (DAVEPsWriter_registerInstance(self->presentation_writer, &core, data, nullptr, worker)) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    }
+    return handle;
+}
+
+DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(DDS_DataWriter *self, const void *data,
+                                                                           const struct DDS_Time_t *source_timestamp)
+{
+    const char *const fn = __func__;
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    if (!checkSelf(fn, self)) {
+        return handle;
+    }
+    if (data == nullptr) {
+        badParameter(fn, "instance");
+        return handle;
+    }
+    if (!checkTimestamp(source_timestamp)) {
+        badParameter(fn, "source_timestamp");
+        return handle;
+    }
+    if (!isEnabled(fn, self)) {
+        return handle;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(fn, self, worker)) {
+        return handle;
+    }
+    VOXNtpTime time;
+    DDS_Time_to_ntp_time(source_timestamp, &time);
+    DAVEInstanceHandle core;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
+    if (DAVEPsWriter_registerInstance(self->presentation_writer, &core, data, &time, worker)) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    }
+    return handle;
+}
+
+DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self, const void *key_holder)
+{
+    const char *const fn = __func__;
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    if (!checkSelf(fn, self)) {
+        return handle;
+    }
+    if (key_holder == nullptr) {
+        badParameter(fn, "key_holder");
+        return handle;
+    }
+    if (!isEnabled(fn, self)) {
+        return handle;
+    }
+    if (self->key_kind == 0) {
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
+        return handle;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(fn, self, worker)) {
+        return handle;
+    }
+    DAVEInstanceHandle core;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
+    if (DAVEPsWriter_lookupInstance(self->presentation_writer, key_holder, &core, worker)) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    }
+    return handle;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, void *key_holder,
+                                                       const DDS_InstanceHandle_t *handle)
+{
+    const char *const fn = __func__;
+    if (!checkSelf(fn, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (key_holder == nullptr || handle == nullptr) {
+        badParameter(fn, key_holder == nullptr ? "key_holder" : "handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(fn, self, handle)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(fn, self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (self->key_kind == 0) {
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "get key for unkeyed type");
+        return DDS_RETCODE_OK;
+    }
+    if (handle->isValid == 0) {
+        badParameter(fn, "handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(fn, self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEInstanceHandle core;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &core);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_getKey(self->presentation_writer, &reason, key_holder, &core, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+/* A data writer QoS as the core writer's QoS and back: the policies the core writer works with
+ * (history, reliability, durability, timing, ownership, lifecycle, resource limits, publish mode,
+ * representation, names). Texts and octets are lent from the writer QoS; the core copies them
+ * when the writer is created or its QoS set. */
+#include "publication/dds_c_data_writer_impl.h"
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/qos/dds_c_qos_representation.h"
+
+namespace {
+
+VOXNtpTime ntp(const DDS_Duration_t &duration)
+{
+    VOXNtpTime time;
+    DDS_Duration_to_ntp_time(&duration, &time);
+    return time;
+}
+
+DDS_Duration_t duration(const VOXNtpTime &time)
+{
+    DDS_Duration_t value;
+    DDS_Duration_from_ntp_time(&value, &time);
+    return value;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
+                                                       struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant)
+{
+    if (self == nullptr || core == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    auto *qos = const_cast<DDS_DataWriterQos *>(self);
+    if (DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability) != DDS_RETCODE_OK ||
+        DDS_DurabilityServiceQosPolicy_to_presentation_qos_policy(&self->durability_service,
+                                                                  &core->durabilityService) != DDS_RETCODE_OK ||
+        DDS_ReliabilityQosPolicy_to_presentation_qos_policy(&self->reliability, &core->reliability) !=
+                DDS_RETCODE_OK ||
+        DDS_HistoryQosPolicy_to_presentation_qos_policy(&self->history, &core->history) != DDS_RETCODE_OK ||
+        DDS_ResourceLimitsQosPolicy_to_presentation_qos_policy(&self->resource_limits, &core->resourceLimits) !=
+                DDS_RETCODE_OK ||
+        DDS_WriterDataLifecycleQosPolicy_to_presentation_qos_policy(&self->writer_data_lifecycle,
+                                                                    &core->writerDataLifecycle) != DDS_RETCODE_OK ||
+        DDS_TypeSupportQosPolicy_to_presentation_qos_policy(&self->type_support, &core->typeSupport) !=
+                DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    core->maxSamples = self->resource_limits.max_samples;
+    core->deadline = ntp(self->deadline.period);
+    core->latencyBudget = ntp(self->latency_budget.duration);
+    core->liveliness.kind = static_cast<int32_t>(self->liveliness.kind);
+    core->liveliness.leaseDuration = ntp(self->liveliness.lease_duration);
+    core->liveliness.assertionsPerLeaseDuration = self->liveliness.assertions_per_lease_duration;
+    core->destinationOrder.kind = static_cast<int32_t>(self->destination_order.kind);
+    core->destinationOrder.scope = static_cast<int32_t>(self->destination_order.scope);
+    core->destinationOrder.sourceTimestampTolerance = ntp(self->destination_order.source_timestamp_tolerance);
+    core->lifespan = ntp(self->lifespan.duration);
+    if (DDS_UserDataQosPolicy_to_presentation_qos_policy(&qos->user_data, &core->userData) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "user_data");
+        return DDS_RETCODE_ERROR;
+    }
+    core->ownership.kind = static_cast<int32_t>(self->ownership.kind);
+    core->ownershipStrength = self->ownership_strength.value;
+    core->transportPriority = self->transport_priority.value;
+    DDS_PublishModeQosPolicy_to_presentation_qos_policy(&self->publish_mode, &core->publishMode, participant);
+    if (self->publish_mode.kind != DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
+        core->publishMode.flowController = nullptr;
+    }
+    DDS_BatchQosPolicy_to_presentation_qos_policy(&self->batch, &core->batch);
+    core->publicationName.name = self->publication_name.name;
+    core->publicationName.roleName = self->publication_name.role_name;
+    /* The writer's encoding is the first representation it offers; AUTO offers XCDR. */
+    core->representation.length = 0;
+    const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&qos->representation.value);
+    for (DDS_Long i = 0; i < count && core->representation.length < DAVE_DATA_REPRESENTATION_MAX; ++i) {
+        DDS_DataRepresentationId_t id =
+                *DDS_DataRepresentationIdSeq_get_reference(&qos->representation.value, i);
+        if (id == DDS_AUTO_DATA_REPRESENTATION) {
+            id = DDS_XCDR_DATA_REPRESENTATION;
+        }
+        core->representation.value[core->representation.length++] = id;
+    }
+    core->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQos *self,
+                                                         const struct DAVEPsWriterQos *core)
+{
+    if (self == nullptr || core == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DurabilityQosPolicy_from_presentation_qos_policy(&self->durability, &core->durability) !=
+                DDS_RETCODE_OK ||
+        DDS_ReliabilityQosPolicy_from_presentation_qos_policy(&self->reliability, &core->reliability) !=
+                DDS_RETCODE_OK ||
+        DDS_HistoryQosPolicy_from_presentation_qos_policy(&self->history, &core->history) != DDS_RETCODE_OK ||
+        DDS_ResourceLimitsQosPolicy_from_presentation_qos_policy(&self->resource_limits, &core->resourceLimits) !=
+                DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "writer QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    self->resource_limits.max_samples = core->maxSamples;
+    self->deadline.period = duration(core->deadline);
+    self->latency_budget.duration = duration(core->latencyBudget);
+    self->liveliness.kind = static_cast<DDS_LivelinessQosPolicyKind>(core->liveliness.kind);
+    self->liveliness.lease_duration = duration(core->liveliness.leaseDuration);
+    self->liveliness.assertions_per_lease_duration = core->liveliness.assertionsPerLeaseDuration;
+    self->destination_order.kind = static_cast<DDS_DestinationOrderQosPolicyKind>(core->destinationOrder.kind);
+    self->destination_order.scope = static_cast<DDS_DestinationOrderQosPolicyScopeKind>(core->destinationOrder.scope);
+    self->destination_order.source_timestamp_tolerance = duration(core->destinationOrder.sourceTimestampTolerance);
+    self->lifespan.duration = duration(core->lifespan);
+    if (DDS_UserDataQosPolicy_from_presentation_qos_policy(&self->user_data, &core->userData) != 0) {
+        return DDS_RETCODE_ERROR;
+    }
+    self->ownership.kind = static_cast<DDS_OwnershipQosPolicyKind>(core->ownership.kind);
+    self->ownership_strength.value = core->ownershipStrength;
+    self->transport_priority.value = core->transportPriority;
+    self->writer_data_lifecycle.autodispose_unregistered_instances =
+            core->writerDataLifecycle.autodisposeUnregisteredInstances != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    self->writer_data_lifecycle.autopurge_unregistered_instances_delay =
+            duration(core->writerDataLifecycle.autopurgeUnregisteredInstancesDelay);
+    self->writer_data_lifecycle.autopurge_disposed_instances_delay =
+            duration(core->writerDataLifecycle.autopurgeDisposedInstancesDelay);
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,103 @@
+/* The publisher's operations on all its writers at once, through the core writer group:
+ * suspending and resuming publication, coherent sets of changes, and the waits for
+ * acknowledgments and for asynchronous publishing. */
+#include "publication/dds_c_publisher_impl.h"
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+
+namespace {
+
+using GroupCall = VOXBoolean (*)(DAVEPsGroup *, DAVEReturnCode_t *, ZIZOWorker *);
+using GroupWait = DAVEReturnCode_t (*)(DAVEPsGroup *, const VOXNtpTime *, ZIZOWorker *);
+
+/* Checks in order: the publisher, enabled, legal on this thread; OK lets the call go on. */
+DDS_ReturnCode_t precheck(const char *fn, DDS_Publisher *self, ZIZOWorker **worker)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (*worker == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_Publisher_is_enabledI(&self->entity)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t groupCall(const char *fn, DDS_Publisher *self, GroupCall call)
+{
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(fn, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    return call(self->presentation_group, &reason, worker) ? DDS_RETCODE_OK
+                                                           : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+DDS_ReturnCode_t groupWait(const char *fn, DDS_Publisher *self, const DDS_Duration_t *max_wait, GroupWait wait)
+{
+    if (self != nullptr && max_wait == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(fn, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    VOXNtpTime timeout;
+    DDS_Duration_to_ntp_time(max_wait, &timeout);
+    return DDS_ReturnCode_from_presentation_return_codeI(wait(self->presentation_group, &timeout, worker));
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_Publisher_suspend_publications(DDS_Publisher *self)
+{
+    return groupCall(__func__, self, DAVEPsWriterGroup_suspendPublications);
+}
+
+DDS_ReturnCode_t DDS_Publisher_resume_publications(DDS_Publisher *self)
+{
+    return groupCall(__func__, self, DAVEPsWriterGroup_resumePublications);
+}
+
+DDS_ReturnCode_t DDS_Publisher_begin_coherent_changes(DDS_Publisher *self)
+{
+    return groupCall(__func__, self, DAVEPsWriterGroup_beginCoherentChanges);
+}
+
+DDS_ReturnCode_t DDS_Publisher_end_coherent_changes(DDS_Publisher *self)
+{
+    return groupCall(__func__, self, DAVEPsWriterGroup_endCoherentChanges);
+}
+
+DDS_ReturnCode_t DDS_Publisher_wait_for_acknowledgments(DDS_Publisher *self, const struct DDS_Duration_t *max_wait)
+{
+    return groupWait(__func__, self, max_wait, DAVEPsWriterGroup_waitForAcknowledgments);
+}
+
+DDS_ReturnCode_t DDS_Publisher_wait_for_asynchronous_publishing(DDS_Publisher *self,
+                                                                const struct DDS_Duration_t *max_wait)
+{
+    return groupWait(__func__, self, max_wait, DAVEPsWriterGroup_waitForAsynchPub);
+}
+
+}  // extern "C"

@@ -1,0 +1,301 @@
+/* The publisher's data writers: creation (QoS sentinels resolved, the QoS checked, then a
+ * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
+ * and the participant's shortcuts through its implicit publisher. */
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "dave/dave_group.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "publication/dds_c_data_writer_impl.h"
+#include "publication/dds_c_publisher_impl.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/topic/dds_c_topic_qos.h"
+#include "topic/dds_c_topic_impl.h"
+
+namespace {
+
+/* The writer QoS a creation asks for: a copy of the given record, or of the publisher's default
+ * (with the topic's policies over it for DDS_DATAWRITER_QOS_USE_TOPIC_QOS). */
+DDS_ReturnCode_t resolveQos(DDS_Publisher *self, DDS_Topic *topic, const DDS_DataWriterQos *qos,
+                            DDS_DataWriterQos *resolved)
+{
+    if (qos != &DDS_DATAWRITER_QOS_DEFAULT && qos != &DDS_DATAWRITER_QOS_USE_TOPIC_QOS) {
+        return DDS_DataWriterQos_copy(resolved, qos);
+    }
+    DDS_ReturnCode_t result = DDS_DataWriterQos_copy(resolved, &self->default_datawriter_qos);
+    if (result != DDS_RETCODE_OK || qos != &DDS_DATAWRITER_QOS_USE_TOPIC_QOS) {
+        return result;
+    }
+    DDS_TopicQos topicQos;
+    DDS_TopicQos_initialize(&topicQos);
+    result = DDS_Topic_get_qos(topic, &topicQos);
+    if (result == DDS_RETCODE_OK) {
+        DDS_DataWriterQos_copy_from_topic_qosI(resolved, &topicQos);
+    }
+    DDS_TopicQos_finalize(&topicQos);
+    return result;
+}
+
+bool checkPublisher(const char *fn, DDS_Publisher *self)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, DDS_Boolean *need_enable,
+                                                          DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
+                                                          const struct DDS_DataWriterListener *listener,
+                                                          DDS_StatusMask mask)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    if (self == nullptr || topic == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : topic == nullptr ? "topic" : "qos");
+        return nullptr;
+    }
+    if (!DDS_DataWriter_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return nullptr;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
+    if (DDS_TopicDescription_get_participant(description) != participant) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
+        return nullptr;
+    }
+    if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "topic");
+        return nullptr;
+    }
+    DDS_DataWriterQos resolved;
+    DDS_DataWriterQos_initialize(&resolved);
+    DDS_DataWriter *writer = nullptr;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (resolveQos(self, topic, qos, &resolved) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "qos");
+    } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
+    } else if (!DDS_DataWriterQos_is_consistentI(&resolved, nullptr, participant, nullptr, description)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+    } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                          DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    } else {
+        writer = DDS_DataWriter_createI(need_enable, self, topic, &resolved, listener, mask, worker);
+        if (writer == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+        }
+    }
+    DDS_DataWriterQos_finalize(&resolved);
+    return writer;
+}
+
+DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *topic,
+                                                const struct DDS_DataWriterQos *qos,
+                                                const struct DDS_DataWriterListener *listener, DDS_StatusMask mask)
+{
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(self, &needEnable, topic, qos, listener, mask);
+    if (writer != nullptr && needEnable) {
+        const DDS_ReturnCode_t result = DDS_Entity_enable(&writer->entity);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                                     "DataWriter with error code %d\n", result);
+            DDS_Publisher_delete_datawriter(self, writer);
+            return nullptr;
+        }
+    }
+    return writer;
+}
+
+DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer)
+{
+    if (!checkPublisher(__func__, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (writer == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, &writer->entity, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (writer->publisher != self) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_PRECONDITION_NOT_MET_s,
+                         "datawriter of another publisher");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    return DDS_DataWriter_destroyI(writer);
+}
+
+DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
+{
+    if (!checkPublisher(__func__, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DataWriterSeq writers;
+    DDS_DataWriterSeq_initialize(&writers);
+    DDS_ReturnCode_t result = DDS_Publisher_get_all_datawriters(self, &writers);
+    if (result == DDS_RETCODE_OK) {
+        const DDS_Long length = DDS_DataWriterSeq_get_length(&writers);
+        for (DDS_Long i = 0; i < length && result == DDS_RETCODE_OK; ++i) {
+            result = DDS_Publisher_delete_datawriter(self, *DDS_DataWriterSeq_get_reference(&writers, i));
+        }
+    }
+    DDS_DataWriterSeq_finalize(&writers);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct DDS_DataWriterSeq *writers)
+{
+    if (self == nullptr || writers == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "writers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    DAVEPsGroupIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsWriterGroup_beginGetPsWriters(self->presentation_group, &iterator, &count, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "writer iterator");
+        return DDS_RETCODE_ERROR;
+    }
+    const bool owned = DDS_DataWriterSeq_has_ownership(writers);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (owned && DDS_DataWriterSeq_get_maximum(writers) < count && !DDS_DataWriterSeq_set_maximum(writers, count)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "maximum");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (result == DDS_RETCODE_OK) {
+        const DDS_Long maximum = DDS_DataWriterSeq_get_maximum(writers);
+        DDS_Long length = 0;
+        DDS_DataWriterSeq_set_length(writers, 0);
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        for (DAVEPsEndpoint *endpoint =
+                     DAVEPsWriterGroup_getNextPsWriter(self->presentation_group, &reason, iterator, worker);
+             endpoint != nullptr;
+             endpoint = DAVEPsWriterGroup_getNextPsWriter(self->presentation_group, &reason, iterator, worker)) {
+            DDS_DataWriter *writer = DDS_DataWriter_get_facadeI(endpoint);
+            if (writer == nullptr || !DDS_DataWriter_is_initialized(writer) || DDS_DataWriter_is_meta(writer)) {
+                continue;
+            }
+            if (length >= maximum) {
+                DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+                break;
+            }
+            ++length;
+            DDS_DataWriterSeq_set_length(writers, length);
+            *DDS_DataWriterSeq_get_reference(writers, length - 1) = writer;
+        }
+    }
+    if (!DAVEPsWriterGroup_endGetPsWriters(self->presentation_group, iterator, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "end iterator");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char *topic_name)
+{
+    if (self == nullptr || topic_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "topic_name");
+        return nullptr;
+    }
+    DAVEPsEndpoint *endpoint = DAVEPsGroup_lookupEndpointByTopicName(
+            self->presentation_group, topic_name, DDS_DomainParticipant_get_workerI(self->entity._participant));
+    return DDS_DataWriter_get_facadeI(endpoint);
+}
+
+/* ---- Default writer QoS -------------------------------------------------------------------- */
+
+DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self, struct DDS_DataWriterQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DataWriterQos_copy(qos, &self->default_datawriter_qos);
+}
+
+DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, const struct DDS_DataWriterQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DataWriterQos candidate;
+    DDS_DataWriterQos_initialize(&candidate);
+    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT ? DDS_DataWriterQos_get_defaultI(&candidate)
+                                                                 : DDS_DataWriterQos_copy(&candidate, qos);
+    if (result == DDS_RETCODE_OK &&
+        !DDS_DataWriterQos_is_consistentI(&candidate, nullptr, self->entity._participant, nullptr, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        result = DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DataWriterQos_copy(&self->default_datawriter_qos, &candidate);
+    }
+    DDS_DataWriterQos_finalize(&candidate);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_Publisher_copy_from_topic_qos(DDS_Publisher *self, struct DDS_DataWriterQos *datawriter_qos,
+                                                   const struct DDS_TopicQos *topic_qos)
+{
+    if (self == nullptr || datawriter_qos == nullptr || topic_qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : datawriter_qos == nullptr ? "datawriter_qos" : "topic_qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DataWriterQos_copy_from_topic_qosI(datawriter_qos, topic_qos);
+    return DDS_RETCODE_OK;
+}
+
+/* ---- The participant's shortcuts ----------------------------------------------------------- */
+
+DDS_DataWriter *DDS_DomainParticipant_create_datawriter(DDS_DomainParticipant *self, DDS_Topic *topic,
+                                                        const struct DDS_DataWriterQos *qos,
+                                                        const struct DDS_DataWriterListener *listener,
+                                                        DDS_StatusMask mask)
+{
+    DDS_Publisher *publisher = DDS_DomainParticipant_get_implicit_publisher(self);
+    if (publisher == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "implicit publisher");
+        return nullptr;
+    }
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, qos, listener, mask);
+    if (writer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "datawriter");
+    }
+    return writer;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self, DDS_DataWriter *writer)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Publisher *publisher = DDS_DomainParticipant_get_implicit_publisher(self);
+    if (publisher == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "implicit publisher");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_Publisher_delete_datawriter(publisher, writer);
+}
+
+}  // extern "C"

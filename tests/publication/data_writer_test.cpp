@@ -1,0 +1,327 @@
+// Data writers through a publisher: creation and its refusals, the untyped write family with
+// its bad input, instances of keyed and unkeyed types, QoS with its immutable policies, the
+// listener and the status getters of a writer that has not met anyone.
+#include <cstring>
+
+#include "publication_fixture.h"
+
+namespace {
+
+using pubtest::PublicationTest;
+using pubtest::ShapeSample;
+using pubtest::WriterQos;
+
+class DataWriterTest : public PublicationTest {
+protected:
+    void SetUp() override
+    {
+        PublicationTest::SetUp();
+        publisher_ = createPublisher();
+        ASSERT_NE(publisher_, nullptr);
+    }
+    DDS_Publisher *publisher_ = nullptr;
+};
+
+DDS_InstanceHandle_t handleOfKind(DDS_Long kind)
+{
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    handle.isValid = kind;
+    handle.length = 16;
+    return handle;
+}
+
+// Every refused call returns its code and sends nothing; the writer stays usable.
+TEST_F(DataWriterTest, BadInputOfTheWriteFamily)
+{
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_);
+    ASSERT_NE(writer, nullptr);
+    ShapeSample sample(*types_, 1, "RED", 10);
+    const DDS_InstanceHandle_t nil = DDS_HANDLE_NIL;
+    const DDS_InstanceHandle_t xcdr2 = handleOfKind(3);
+    const DDS_InstanceHandle_t protectedKind = handleOfKind(2);
+    const DDS_Time_t negative = {-1, 0};
+    const DDS_Time_t tooManyNanoseconds = {5, 1000000000u};
+    const DDS_Time_t fine = {5, 0};
+    struct Case {
+        const char *what;
+        DDS_ReturnCode_t (*call)(DDS_DataWriter *, const void *, const DDS_InstanceHandle_t *, const DDS_Time_t *);
+        DDS_DataWriter *writer;
+        const void *data;
+        const DDS_InstanceHandle_t *handle;
+        const DDS_Time_t *time;
+        DDS_ReturnCode_t expected;
+    };
+    auto write = [](DDS_DataWriter *w, const void *d, const DDS_InstanceHandle_t *h, const DDS_Time_t *) {
+        return DDS_DataWriter_write_untyped_generalI(w, nullptr, nullptr, d, h);
+    };
+    auto writeAt = [](DDS_DataWriter *w, const void *d, const DDS_InstanceHandle_t *h, const DDS_Time_t *t) {
+        return DDS_DataWriter_write_w_timestamp_untyped_generalI(w, nullptr, nullptr, d, h, t);
+    };
+    auto disposeAt = [](DDS_DataWriter *w, const void *d, const DDS_InstanceHandle_t *h, const DDS_Time_t *t) {
+        return DDS_DataWriter_dispose_w_timestamp_untyped_generalI(w, nullptr, nullptr, d, h, t);
+    };
+    auto dispose = [](DDS_DataWriter *w, const void *d, const DDS_InstanceHandle_t *h, const DDS_Time_t *) {
+        return DDS_DataWriter_dispose_untyped_generalI(w, nullptr, nullptr, d, h);
+    };
+    auto unregister = [](DDS_DataWriter *w, const void *d, const DDS_InstanceHandle_t *h, const DDS_Time_t *) {
+        return DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, d, h);
+    };
+    const Case cases[] = {
+            {"write NULL writer", write, nullptr, sample.value, &nil, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"write NULL sample", write, writer, nullptr, &nil, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"write NULL handle", write, writer, sample.value, nullptr, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"write XCDR2 handle", write, writer, sample.value, &xcdr2, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"write protected handle", write, writer, sample.value, &protectedKind, nullptr,
+             DDS_RETCODE_BAD_PARAMETER},
+            {"write negative time", writeAt, writer, sample.value, &nil, &negative, DDS_RETCODE_BAD_PARAMETER},
+            {"write NULL time", writeAt, writer, sample.value, &nil, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"write nanoseconds", writeAt, writer, sample.value, &nil, &tooManyNanoseconds,
+             DDS_RETCODE_BAD_PARAMETER},
+            // Dispose with a timestamp checks the seconds only.
+            {"dispose nanoseconds", disposeAt, writer, sample.value, &nil, &tooManyNanoseconds, DDS_RETCODE_OK},
+            {"dispose negative time", disposeAt, writer, sample.value, &nil, &negative, DDS_RETCODE_BAD_PARAMETER},
+            {"dispose no data no handle", dispose, writer, nullptr, &nil, nullptr, DDS_RETCODE_BAD_PARAMETER},
+            {"unregister no data no handle", unregister, writer, nullptr, &nil, nullptr,
+             DDS_RETCODE_BAD_PARAMETER},
+            {"write at a time", writeAt, writer, sample.value, &nil, &fine, DDS_RETCODE_OK},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.call(c.writer, c.data, c.handle, c.time), c.expected) << c.what;
+    }
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &nil), DDS_RETCODE_OK);
+}
+
+// A writer made in a disabled publisher stays disabled and refuses to write until enabled.
+TEST_F(DataWriterTest, DisabledWriterRefusesToWrite)
+{
+    other_ = createParticipant(false);
+    ASSERT_NE(other_, nullptr);
+    DDS_Topic *topic = createTopics(other_);
+    ASSERT_NE(topic, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(other_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriter *writer = createWriter(publisher, topic);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(writer)));
+    ShapeSample sample(*types_, 1, "RED", 10);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_DataWriter_register_instance_untypedI(writer, sample.value).isValid, 0);
+    const DDS_Duration_t second = {1, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &second), DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_NOT_ENABLED);
+    // A topic of another participant is refused.
+    EXPECT_EQ(createWriter(publisher_, topic), nullptr);
+}
+
+// Register, look up and read back the key of a keyed instance; an unkeyed type has no instance
+// to act on, and those calls succeed without sending.
+TEST_F(DataWriterTest, InstancesOfKeyedAndUnkeyedTypes)
+{
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_);
+    ASSERT_NE(writer, nullptr);
+    ShapeSample sample(*types_, 42, "BLUE", 3);
+    const DDS_InstanceHandle_t handle = DDS_DataWriter_register_instance_untypedI(writer, sample.value);
+    EXPECT_NE(handle.isValid, 0);
+    EXPECT_TRUE(DDS_DataWriter_is_instance_handle_compatibleI(writer, &handle));
+    ShapeSample key(*types_, 42, "", 0);
+    const DDS_InstanceHandle_t found = DDS_DataWriter_lookup_instance_untypedI(writer, key.value);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&found, &handle));
+    ShapeSample holder(*types_, 0, "", 0);
+    EXPECT_EQ(DDS_DataWriter_get_key_value_untypedI(writer, holder.value, &handle), DDS_RETCODE_OK);
+    EXPECT_EQ(holder.value->id, 42);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &handle), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, nullptr, &handle), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    // One instance disposed and then unregistered, none alive.
+    DDS_DataWriterCacheStatus cache;
+    DDS_DataWriterCacheStatus_initialize(&cache);
+    ASSERT_EQ(DDS_DataWriter_get_datawriter_cache_status(writer, &cache), DDS_RETCODE_OK);
+    EXPECT_EQ(cache.alive_instance_count, 0);
+    EXPECT_EQ(cache.alive_instance_count_peak, 1);
+    EXPECT_EQ(DDS_DataWriter_get_datawriter_cache_status(writer, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    ShapeSample unknown(*types_, 7, "", 0);
+    const DDS_InstanceHandle_t none = DDS_DataWriter_lookup_instance_untypedI(writer, unknown.value);
+    EXPECT_EQ(none.isValid, 0);
+
+    DDS_DataWriter *notes = createWriter(publisher_, noteTopic_);
+    ASSERT_NE(notes, nullptr);
+    void *note = types_->note->createSample();
+    ASSERT_TRUE(types_->note->setString(note, "text", "hello"));
+    EXPECT_EQ(DDS_DataWriter_register_instance_untypedI(notes, note).isValid, 0);
+    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(notes, nullptr, nullptr, nullptr, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(notes, nullptr, note, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(notes, nullptr, nullptr, note, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    types_->note->deleteSample(note);
+    EXPECT_TRUE(DDS_DataWriter_compare_typeI(writer, "Shape"));
+    EXPECT_FALSE(DDS_DataWriter_compare_typeI(notes, "Shape"));
+}
+
+// Writes with parameters: an automatic identity is filled in when asked for, and inconsistent
+// parameters are refused.
+TEST_F(DataWriterTest, WriteWithParameters)
+{
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_);
+    ASSERT_NE(writer, nullptr);
+    ShapeSample sample(*types_, 5, "GREEN", 1);
+    DDS_WriteParams_t params;
+    DDS_WriteParams_t_initialize(&params);
+    params.replace_auto = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_SampleIdentity_equals(&params.identity, &DDS_AUTO_SAMPLE_IDENTITY));
+    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_WriteParams_t bad;
+    DDS_WriteParams_t_initialize(&bad);
+    bad.source_timestamp.sec = 1;
+    bad.source_timestamp.nanosec = 1000000000u;
+    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &bad),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_WriteParams_t_finalize(&params);
+    DDS_WriteParams_t_finalize(&bad);
+}
+
+// DDS_DATAWRITER_QOS_USE_TOPIC_QOS takes the topic's policies; the writer's own QoS reads back;
+// a policy fixed at creation, or once enabled, refuses a change and leaves the writer as it was.
+TEST_F(DataWriterTest, QosFromTopicAndImmutablePolicies)
+{
+    DDS_TopicQos topicQos;
+    DDS_TopicQos_initialize(&topicQos);
+    ASSERT_EQ(DDS_Topic_get_qos(shapeTopic_, &topicQos), DDS_RETCODE_OK);
+    topicQos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    topicQos.history.depth = 7;
+    topicQos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    DDS_Topic *deep = DDS_DomainParticipant_create_topic(participant_, "DeepShapes", "Shape", &topicQos, nullptr, 0);
+    DDS_TopicQos_finalize(&topicQos);
+    ASSERT_NE(deep, nullptr);
+
+    DDS_DataWriter *writer = createWriter(publisher_, deep, &DDS_DATAWRITER_QOS_USE_TOPIC_QOS);
+    ASSERT_NE(writer, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.history.depth, 7);
+    EXPECT_EQ(qos.value.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+
+    qos.value.ownership_strength.value = 12;
+    EXPECT_EQ(DDS_DataWriter_set_qos(writer, &qos.value), DDS_RETCODE_OK);
+    WriterQos back;
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &back.value), DDS_RETCODE_OK);
+    EXPECT_EQ(back.value.ownership_strength.value, 12);
+
+    WriterQos immutable;
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &immutable.value), DDS_RETCODE_OK);
+    immutable.value.history.depth = 3;
+    EXPECT_EQ(DDS_DataWriter_set_qos(writer, &immutable.value), DDS_RETCODE_IMMUTABLE_POLICY);
+    immutable.value.history.depth = 7;
+    immutable.value.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(DDS_DataWriter_set_qos(writer, &immutable.value), DDS_RETCODE_IMMUTABLE_POLICY);
+    WriterQos after;
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &after.value), DDS_RETCODE_OK);
+    EXPECT_EQ(after.value.history.depth, 7);
+    EXPECT_EQ(after.value.ownership_strength.value, 12);
+    EXPECT_FALSE(after.value.protocol.meta_entity);
+}
+
+// A publisher that disables asynchronous write refuses an asynchronous writer and takes a
+// synchronous one; another publisher takes the asynchronous writer, which publishes through the
+// participant's default flow controller.
+TEST_F(DataWriterTest, PublisherWithoutAsynchronousWrite)
+{
+    pubtest::PublisherQos publisherQos;
+    ASSERT_EQ(DDS_PublisherQos_get_defaultI(&publisherQos.value), DDS_RETCODE_OK);
+    publisherQos.value.asynchronous_publisher.disable_asynchronous_write = DDS_BOOLEAN_TRUE;
+    DDS_Publisher *publisher = createPublisher(&publisherQos.value);
+    ASSERT_NE(publisher, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    qos.value.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+    EXPECT_EQ(createWriter(publisher, shapeTopic_, &qos.value), nullptr);
+    qos.value.publish_mode.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
+    EXPECT_NE(createWriter(publisher, shapeTopic_, &qos.value), nullptr);
+
+    qos.value.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+    DDS_DataWriter *asynchronous = createWriter(publisher_, shapeTopic_, &qos.value);
+    ASSERT_NE(asynchronous, nullptr);
+    ShapeSample sample(*types_, 9, "ORANGE", 2);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(asynchronous, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    const DDS_Duration_t wait = {10, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_asynchronous_publishing(asynchronous, &wait), DDS_RETCODE_OK);
+    WriterQos back;
+    ASSERT_EQ(DDS_DataWriter_get_qos(asynchronous, &back.value), DDS_RETCODE_OK);
+    EXPECT_EQ(back.value.publish_mode.kind, DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS);
+}
+
+// Listing and lookup of a publisher's writers; a lending sequence too short keeps what fits.
+TEST_F(DataWriterTest, PublisherListsAndFindsItsWriters)
+{
+    DDS_DataWriter *shapes = createWriter(publisher_, shapeTopic_);
+    DDS_DataWriter *notes = createWriter(publisher_, noteTopic_);
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher_, "Shapes"), shapes);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher_, "Notes"), notes);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher_, "Nothing"), nullptr);
+    DDS_DataWriterSeq all = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_Publisher_get_all_datawriters(publisher_, &all), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriterSeq_get_length(&all), 2);
+    DDS_DataWriterSeq_finalize(&all);
+    DDS_DataWriter *buffer[1] = {nullptr};
+    DDS_DataWriterSeq lent = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_DataWriterSeq_loan_contiguous(&lent, buffer, 0, 1));
+    EXPECT_EQ(DDS_Publisher_get_all_datawriters(publisher_, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(DDS_DataWriterSeq_get_length(&lent), 1);
+    DDS_DataWriterSeq_unloan(&lent);
+    EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher_, "Shapes"), nullptr);
+}
+
+void onMatched(void *, DDS_DataWriter *, const DDS_PublicationMatchedStatus *) {}
+
+// The listener's mask needs its callbacks; a writer that met nobody reports zero counts.
+TEST_F(DataWriterTest, ListenerMaskAndQuietStatuses)
+{
+    DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+    EXPECT_EQ(DDS_Publisher_create_datawriter(publisher_, shapeTopic_, &DDS_DATAWRITER_QOS_DEFAULT, &listener,
+                                              DDS_PUBLICATION_MATCHED_STATUS),
+              nullptr);
+    // Only the first offending bit counts; unlisted bits are ignored.
+    EXPECT_FALSE(DDS_DataWriter_check_listener_maskI(&listener, DDS_OFFERED_DEADLINE_MISSED_STATUS | 0x40000000u,
+                                                     DDS_BOOLEAN_FALSE));
+    EXPECT_TRUE(DDS_DataWriter_check_listener_maskI(&listener, 0x40000000u, DDS_BOOLEAN_FALSE));
+    EXPECT_TRUE(DDS_DataWriter_check_listener_maskI(nullptr, DDS_PUBLICATION_MATCHED_STATUS, DDS_BOOLEAN_FALSE));
+    listener.on_publication_matched = onMatched;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, shapeTopic_, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                             &listener, DDS_PUBLICATION_MATCHED_STATUS);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(DDS_DataWriter_get_listener(writer).on_publication_matched, onMatched);
+    EXPECT_EQ(DDS_DataWriter_set_listener(writer, nullptr, 0), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_get_listener(writer).on_publication_matched, nullptr);
+
+    DDS_PublicationMatchedStatus matched;
+    DDS_PublicationMatchedStatus_initialize(&matched);
+    EXPECT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.current_count, 0);
+    EXPECT_EQ(matched.total_count, 0);
+    DDS_OfferedIncompatibleQosStatus incompatible;
+    DDS_OfferedIncompatibleQosStatus_initialize(&incompatible);
+    EXPECT_EQ(DDS_DataWriter_get_offered_incompatible_qos_status(writer, &incompatible), DDS_RETCODE_OK);
+    EXPECT_EQ(incompatible.total_count, 0);
+    DDS_OfferedIncompatibleQosStatus_finalize(&incompatible);
+    EXPECT_EQ(DDS_DataWriter_get_publication_matched_status(nullptr, &matched), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_get_publication_matched_status(writer, nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    const DDS_Duration_t shortWait = {0, 100000000};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &shortWait), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_assert_liveliness(writer), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_OK);
+    DDS_BuiltinTopicKey_t key;
+    EXPECT_EQ(DDS_DataWriter_get_builtin_topic_key(writer, &key), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Entity_get_entity_kind(DDS_DataWriter_as_entity(writer)), DDS_DATAWRITER_ENTITY_KIND);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Publishers through the participant: creation, deletion and its refusals, the implicit
+// publisher, listing and lookup, QoS with its immutable policies, the listener and its mask, and
+// the group operations.
+#include <cstring>
+
+#include "publication_fixture.h"
+
+namespace {
+
+using pubtest::PublicationTest;
+using pubtest::PublisherQos;
+
+class PublisherTest : public PublicationTest {};
+
+DDS_Long publisherCount(DDS_DomainParticipant *participant)
+{
+    DDS_PublisherSeq publishers = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_DomainParticipant_get_publishers(participant, &publishers), DDS_RETCODE_OK);
+    const DDS_Long length = DDS_PublisherSeq_get_length(&publishers);
+    DDS_PublisherSeq_finalize(&publishers);
+    return length;
+}
+
+// A publisher of an enabled participant is enabled at once and listed; it cannot be deleted by
+// another participant or while it holds a writer; once empty it goes.
+TEST_F(PublisherTest, CreateListDeleteAndItsRefusals)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(publisher)));
+    EXPECT_EQ(DDS_Publisher_get_participant(publisher), participant_);
+    EXPECT_EQ(DDS_Entity_get_entity_kind(DDS_Publisher_as_entity(publisher)), DDS_PUBLISHER_ENTITY_KIND);
+    EXPECT_EQ(publisherCount(participant_), 1);
+
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(other_, publisher), DDS_RETCODE_PRECONDITION_NOT_MET);
+
+    DDS_DataWriter *writer = createWriter(publisher, shapeTopic_);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(publisherCount(participant_), 1);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(publisherCount(participant_), 0);
+}
+
+TEST_F(PublisherTest, BadArgumentsAreRefused)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_create_publisher(nullptr, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_create_publisher(participant_, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(nullptr, publisher), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_get_participant(nullptr), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_publishers(participant_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, nullptr), nullptr);
+    PublisherQos qos;
+    EXPECT_EQ(DDS_Publisher_get_qos(nullptr, &qos.value), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_get_qos(publisher, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_set_qos(publisher, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_get_builtin_topic_key(publisher, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
+// The implicit publisher is made by the first writer created through the participant, is then
+// the one the participant reports, and after its deletion the next shortcut makes a new one.
+TEST_F(PublisherTest, ImplicitPublisherHoldsTheShortcutWriters)
+{
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, shapeTopic_,
+                                                                     &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(writer, nullptr);
+    DDS_Publisher *implicit = DDS_DataWriter_get_publisher(writer);
+    ASSERT_NE(implicit, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_implicit_publisher(participant_), implicit);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(implicit)));
+
+    // A writer of another publisher is refused by the shortcut.
+    DDS_Publisher *explicitPublisher = createPublisher();
+    ASSERT_NE(explicitPublisher, nullptr);
+    DDS_DataWriter *elsewhere = createWriter(explicitPublisher, noteTopic_);
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_datawriter(participant_, elsewhere), DDS_RETCODE_PRECONDITION_NOT_MET);
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_datawriter(participant_, writer), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, implicit), DDS_RETCODE_OK);
+    DDS_Publisher *again = DDS_DomainParticipant_get_implicit_publisher(participant_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(publisherCount(participant_), 2);
+}
+
+// A lending sequence too short keeps what fits and says OUT_OF_RESOURCES; an owning one grows.
+TEST_F(PublisherTest, ListingFillsWhatTheSequenceHolds)
+{
+    ASSERT_NE(createPublisher(), nullptr);
+    ASSERT_NE(createPublisher(), nullptr);
+    ASSERT_NE(createPublisher(), nullptr);
+    DDS_Publisher *buffer[2] = {nullptr, nullptr};
+    DDS_PublisherSeq lent = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_PublisherSeq_loan_contiguous(&lent, buffer, 0, 2));
+    EXPECT_EQ(DDS_DomainParticipant_get_publishers(participant_, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(DDS_PublisherSeq_get_length(&lent), 2);
+    EXPECT_NE(buffer[0], nullptr);
+    EXPECT_NE(buffer[1], nullptr);
+    DDS_PublisherSeq_unloan(&lent);
+    EXPECT_EQ(publisherCount(participant_), 3);
+}
+
+// The first publisher whose QoS carries the name; unnamed publishers never match.
+TEST_F(PublisherTest, LookupByName)
+{
+    PublisherQos qos;
+    ASSERT_EQ(DDS_PublisherQos_get_defaultI(&qos.value), DDS_RETCODE_OK);
+    ASSERT_NE(createPublisher(), nullptr);   // unnamed
+    qos.value.publisher_name.name = DDS_String_dup("alpha");
+    DDS_Publisher *alpha = createPublisher(&qos.value);
+    ASSERT_NE(alpha, nullptr);
+    DDS_String_free(qos.value.publisher_name.name);
+    qos.value.publisher_name.name = DDS_String_dup("beta");
+    DDS_Publisher *beta = createPublisher(&qos.value);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "alpha"), alpha);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "beta"), beta);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "gamma"), nullptr);
+}
+
+// The mutable policies change and read back; the policies fixed at creation refuse a change and
+// leave the publisher as it was.
+TEST_F(PublisherTest, QosMutableAndImmutablePolicies)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    PublisherQos qos;
+    ASSERT_EQ(DDS_Publisher_get_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.value.partition.name, 2, 2));
+    *DDS_StringSeq_get_reference(&qos.value.partition.name, 0) = DDS_String_dup("red");
+    *DDS_StringSeq_get_reference(&qos.value.partition.name, 1) = DDS_String_dup("blue");
+    EXPECT_EQ(DDS_Publisher_set_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    PublisherQos back;
+    ASSERT_EQ(DDS_Publisher_get_qos(publisher, &back.value), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringSeq_get_length(&back.value.partition.name), 2);
+    EXPECT_STREQ(*DDS_StringSeq_get_reference(&back.value.partition.name, 0), "red");
+    EXPECT_STREQ(*DDS_StringSeq_get_reference(&back.value.partition.name, 1), "blue");
+
+    struct Case {
+        const char *what;
+        void (*change)(DDS_PublisherQos *);
+        DDS_ReturnCode_t expected;
+    };
+    const Case cases[] = {
+            {"exclusive area level", [](DDS_PublisherQos *q) { q->exclusive_area.level = 7; },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"asynchronous write", [](DDS_PublisherQos *q) {
+                 q->asynchronous_publisher.disable_asynchronous_write = !q->asynchronous_publisher.disable_asynchronous_write;
+             },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"vendor specific", [](DDS_PublisherQos *q) { q->protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE; },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"spinning batch", [](DDS_PublisherQos *q) {
+                 q->asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_FALSE;
+                 q->asynchronous_publisher.asynchronous_batch_blocking_kind = DDS_SPIN_BLOCKING_KIND;
+             },
+             DDS_RETCODE_UNSUPPORTED},
+    };
+    for (const Case &c : cases) {
+        PublisherQos changed;
+        ASSERT_EQ(DDS_Publisher_get_qos(publisher, &changed.value), DDS_RETCODE_OK);
+        c.change(&changed.value);
+        EXPECT_EQ(DDS_Publisher_set_qos(publisher, &changed.value), c.expected) << c.what;
+        PublisherQos after;
+        ASSERT_EQ(DDS_Publisher_get_qos(publisher, &after.value), DDS_RETCODE_OK);
+        EXPECT_TRUE(DDS_PublisherQos_equals(&after.value, &back.value)) << c.what;
+    }
+    // The same spinning batch is refused at creation, accepted with batching off.
+    PublisherQos spinning;
+    ASSERT_EQ(DDS_PublisherQos_get_defaultI(&spinning.value), DDS_RETCODE_OK);
+    spinning.value.asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_FALSE;
+    spinning.value.asynchronous_publisher.asynchronous_batch_blocking_kind = DDS_SPIN_BLOCKING_KIND;
+    EXPECT_EQ(createPublisher(&spinning.value), nullptr);
+    spinning.value.asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_TRUE;
+    EXPECT_NE(createPublisher(&spinning.value), nullptr);
+}
+
+void onMatched(void *, DDS_DataWriter *, const DDS_PublicationMatchedStatus *) {}
+
+// A status of the mask needs its callback; a NULL listener clears every stored callback.
+TEST_F(PublisherTest, ListenerAndItsMask)
+{
+    DDS_PublisherListener listener = DDS_PublisherListener_INITIALIZER;
+    EXPECT_EQ(DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, &listener,
+                                                     DDS_PUBLICATION_MATCHED_STATUS),
+              nullptr);
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_Publisher_set_listener(publisher, &listener, DDS_PUBLICATION_MATCHED_STATUS),
+              DDS_RETCODE_BAD_PARAMETER);
+    // Bits that need no callback, and mask 0, are accepted.
+    EXPECT_EQ(DDS_Publisher_set_listener(publisher, &listener, 0x40000000u), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_set_listener(publisher, &listener, 0), DDS_RETCODE_OK);
+    listener.on_publication_matched = onMatched;
+    int data = 0;
+    listener.listener_data = &data;
+    EXPECT_EQ(DDS_Publisher_set_listener(publisher, &listener, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_OK);
+    DDS_PublisherListener back = DDS_Publisher_get_listener(publisher);
+    EXPECT_EQ(back.on_publication_matched, onMatched);
+    EXPECT_EQ(back.listener_data, &data);
+    EXPECT_EQ(DDS_Publisher_set_listener(publisher, nullptr, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_OK);
+    back = DDS_Publisher_get_listener(publisher);
+    EXPECT_EQ(back.on_publication_matched, nullptr);
+    EXPECT_EQ(back.listener_data, nullptr);
+    const DDS_PublisherListener none = DDS_Publisher_get_listener(nullptr);
+    EXPECT_EQ(none.on_publication_matched, nullptr);
+}
+
+// The group operations need an enabled publisher; on one they pass through to the core.
+TEST_F(PublisherTest, GroupOperations)
+{
+    other_ = createParticipant(false);
+    ASSERT_NE(other_, nullptr);
+    DDS_Publisher *disabled =
+            DDS_DomainParticipant_create_publisher(other_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(disabled)));
+    const DDS_Duration_t second = {1, 0};
+    EXPECT_EQ(DDS_Publisher_begin_coherent_changes(disabled), DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_Publisher_resume_publications(disabled), DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, &second), DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Publisher_suspend_publications(nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_Publisher_suspend_publications(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_resume_publications(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_begin_coherent_changes(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_end_coherent_changes(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(publisher, &second), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_wait_for_asynchronous_publishing(publisher, &second), DDS_RETCODE_OK);
+}
+
+}  // namespace
