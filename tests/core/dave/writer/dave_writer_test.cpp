@@ -276,6 +276,33 @@ TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
     EXPECT_EQ(4, decode(samples[2]).x);  // the timed-out sample never went out
 }
 
+TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.kind = 1;
+    qos.resourceLimits.maxSamplesPerInstance = 2;
+    qos.reliability.maxBlockingTime = vox::osapi::ntpTimeFromMilliseconds(150);
+    DAVEPsWriter *writer = newWriter("PerInstance", qos);
+    writertest::Collector *reader = newReader("PerInstance");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    silenceB(true);
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 3));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 1));  // another instance has room
+    silenceB(false);
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 4));  // once acknowledged, room again
+    ASSERT_TRUE(reader->waitFor(4));
+    std::vector<int32_t> ones;
+    for (const auto &sample : reader->samples()) {
+        if (decode(sample).id == 1) {
+            ones.push_back(decode(sample).x);
+        }
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 4}), ones);
+}
+
 TEST_F(DaveWriterTest, TransientLocalHistoryReachesALateJoiner)
 {
     DAVEPsWriterQos qos = defaultQos();
