@@ -1052,7 +1052,8 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         (qos->maxSamples >= 0 && qos->maxSamples == 0) ||
         (!keepAll && qos->resourceLimits.maxSamplesPerInstance >= 0 &&
          qos->history.depth > qos->resourceLimits.maxSamplesPerInstance) ||
-        (qos->representation.length > DAVE_DATA_REPRESENTATION_MAX)) {
+        (qos->representation.length > DAVE_DATA_REPRESENTATION_MAX) ||
+        (qos->representation.length > 0 && qos->representation.value[0] != 0 && qos->representation.value[0] != 2)) {
         WRITER_LOG(VOX_LOG_INCONSISTENT_PROPERTY_s, "writer QoS");
         setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
         return nullptr;

@@ -232,7 +232,13 @@ TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Unknown", 0, &plain,
                                                          nullptr, 0, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    // QoS the writer cannot follow: no history depth, an encoding it does not write.
     plain.history.depth = 0;
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Shape", 0, &plain,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
+    plain = defaultQos();
+    plain.representation.value[0] = 1;  // XML
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Shape", 0, &plain,
                                                          nullptr, 0, worker_));
     EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
