@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_reader.h"
 #include "writer_fixture.h"
@@ -307,6 +308,38 @@ TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
         }
     }
     EXPECT_EQ((std::vector<int32_t>{1, 2, 4}), ones);
+}
+
+TEST_F(DaveWriterTest, Xcdr2WriterSendsXcdr2Payloads)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.representation.value[0] = 2;
+    DAVEPsWriter *writer = newWriter("Xcdr2", qos, &counts);
+    EXPECT_TRUE(DAVEPsWriter_isXcdr2(writer));
+    // A reader of XCDR only does not match: the representation is the incompatible policy.
+    ASSERT_NE(nullptr, newReader("Xcdr2"));
+    ASSERT_TRUE(waitUntil([&] { return counts.incompatible.load() >= 1; }));
+    DAVEOfferedIncompatibleQosStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getOfferedIncompatibleQosStatus(writer, &status, VOX_FALSE, worker_));
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_DATA_REPRESENTATION, status.lastPolicyId);
+    EXPECT_EQ(1, status.policies[8].count);
+    writertest::Collector *reader = newReader("Xcdr2", true, false, "Shape", {0, 2});
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 3, "TEAL", 30));
+    Shape *key = types_->makeShape(3, "", 0);
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, key, nullptr, worker_));
+    types_->shape->deleteSample(key);
+    ASSERT_TRUE(reader->waitFor(2));
+    for (const auto &sample : reader->samples()) {
+        ASSERT_GE(sample.payload.size(), 4u);
+        const uint16_t id = static_cast<uint16_t>((sample.payload[0] << 8) | sample.payload[1]);
+        EXPECT_GE(id, VOX_CDR_ENCAPSULATION_ID_CDR2_BE);
+        EXPECT_LE(id, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE);
+        EXPECT_EQ(3, decode(sample).id);
+    }
+    EXPECT_EQ("TEAL", decode(reader->samples()[0]).color);
 }
 
 TEST_F(DaveWriterTest, TransientLocalHistoryReachesALateJoiner)

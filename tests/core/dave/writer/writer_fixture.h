@@ -229,7 +229,7 @@ protected:
 
     // An engine reader of B on `topic`.
     Collector *newReader(const char *topic, bool reliable = true, bool transientLocal = false,
-                         const char *type = "Shape")
+                         const char *type = "Shape", std::vector<int16_t> representations = {})
     {
         auto collector = std::make_unique<Collector>();
         vox::rtps::ReaderConfig config;
@@ -240,6 +240,7 @@ protected:
         if (transientLocal) {
             config.qos.durability = vox::disc::DurabilityKind::TransientLocal;
         }
+        config.qos.dataRepresentations = std::move(representations);
         auto reader = vox::dave::engineParticipant(b_)->createReader(config, collector.get());
         EXPECT_NE(nullptr, reader);
         if (reader == nullptr) {
