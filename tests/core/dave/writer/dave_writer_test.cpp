@@ -33,7 +33,7 @@ TEST_F(DaveWriterTest, KeyedInstancesArriveWithTheirChangeKinds)
     EXPECT_EQ(DAVE_TYPE_PLUGIN_USER_KEY, DAVEPsWriter_getKeyKind(writer));
     writertest::Collector *reader = newReader("Square");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     ASSERT_TRUE(waitUntil([&] { return counts.matched.load() >= 1; }));
     EXPECT_EQ(DAVEPsWriter_getEndpoint(writer), counts.entity.load());
 
@@ -255,7 +255,7 @@ TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
     DAVEPsWriter *writer = newWriter("Blocking", qos);
     writertest::Collector *reader = newReader("Blocking");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     silenceB(true);  // the reader acknowledges nothing
 
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
@@ -292,7 +292,7 @@ TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
     DAVEPsWriter *writer = newWriter("PerInstance", qos);
     writertest::Collector *reader = newReader("PerInstance");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     silenceB(true);
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
@@ -326,7 +326,7 @@ TEST_F(DaveWriterTest, Xcdr2WriterSendsXcdr2Payloads)
     EXPECT_EQ(1, status.policies[8].count);
     writertest::Collector *reader = newReader("Xcdr2", true, false, "Shape", {0, 2});
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 3, "TEAL", 30));
     Shape *key = types_->makeShape(3, "", 0);
     ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, key, nullptr, worker_));
@@ -401,7 +401,7 @@ TEST_F(DaveWriterTest, ManualLivelinessNotAssertedIsLost)
     DAVEPsWriter *writer = newWriter("Alive", qos, &counts);
     writertest::Collector *reader = newReader("Alive");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     EXPECT_TRUE(DAVEPsWriter_assertLiveliness(writer, nullptr, worker_));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
     ASSERT_TRUE(waitUntil([&] { return counts.livelinessLost.load() >= 1; }));
@@ -435,7 +435,7 @@ TEST_F(DaveWriterTest, SuspendedAndCoherentChangesGoOutTogetherInOrder)
     DAVEPsWriter *writer = newWriter("Held", defaultQos());
     writertest::Collector *reader = newReader("Held");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     EXPECT_FALSE(DAVEPsWriterGroup_resumePublications(group_, &reason, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
@@ -474,7 +474,7 @@ TEST_F(DaveWriterTest, AsynchronousWritesWaitForTheFlowController)
     DAVEPsWriter *writer = newWriter("Paced", qos);
     writertest::Collector *reader = newReader("Paced");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     EXPECT_EQ(VOX_RETCODE_PRECONDITION_NOT_MET, DAVEFlowControllerRegistry_destroy(registry, controller));
 
     for (int32_t x = 1; x <= 3; ++x) {
@@ -546,7 +546,7 @@ TEST_F(DaveWriterTest, UnkeyedTypeHasOneInstance)
     EXPECT_EQ(DAVE_TYPE_PLUGIN_NO_KEY, DAVEPsWriter_getKeyKind(writer));
     writertest::Collector *reader = newReader("Notes", true, false, "Note");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     void *note = types_->note->createSample();
     ASSERT_TRUE(types_->note->setString(note, "text", "hello"));
     DAVEInstanceHandle first{};
@@ -566,7 +566,7 @@ TEST_F(DaveWriterTest, DestroyingTheGroupsEndpointsTakesTheWritersAlong)
     DAVEPsWriter *writer = newWriter("Contained", defaultQos());
     writertest::Collector *reader = newReader("Contained");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
     DAVEPsEndpoint *endpoint = DAVEPsWriter_getEndpoint(writer);
     writers_.clear();  // the group's deletion takes it
@@ -606,6 +606,11 @@ TEST_F(DaveWriterTest, CoreReaderSeesTheWritersInstanceStates)
     qos.writerDataLifecycle.autodisposeUnregisteredInstances = 0;
     DAVEPsWriter *writer = newWriter("Core", qos);
     ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitUntil([&] {
+        DAVESubscriptionMatchedStatus status{};
+        DAVEPsReader_getSubscriptionMatchStatus(reader, &status, VOX_FALSE, worker_);
+        return status.currentCount == 1;
+    }));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "BLUE", 10));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "RED", 20));
     Shape *one = types_->makeShape(1, "", 0);

@@ -30,6 +30,8 @@ namespace writertest {
 // What an engine reader received.
 class Collector : public vox::rtps::ReaderListener {
 public:
+    std::shared_ptr<vox::rtps::Reader> reader;
+
     void onSample(const vox::rtps::Sample &sample) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -247,6 +249,7 @@ protected:
             return nullptr;
         }
         readerIds_.push_back(reader->guid().entityId);
+        collector->reader = reader;
         readers_.push_back(std::move(reader));
         collectors_.push_back(std::move(collector));
         return collectors_.back().get();
@@ -261,12 +264,15 @@ protected:
         }
     }
 
-    bool waitMatched(DAVEPsWriter *writer, int32_t count)
+    // The writer has `count` matched readers and, when given, `reader` has matched the writer
+    // too (a volatile writer's samples reach only a reader that knows it).
+    bool waitMatched(DAVEPsWriter *writer, int32_t count, Collector *reader = nullptr)
     {
         return testsupport::waitUntil([&] {
             DAVEPublicationMatchedStatus status{};
             DAVEPsWriter_getPublicationMatchStatus(writer, &status, VOX_FALSE, worker_);
-            return status.currentCount == count;
+            return status.currentCount == count &&
+                   (reader == nullptr || reader->reader->matchedWriterCount() >= 1);
         });
     }
 
