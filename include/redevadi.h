@@ -92,5 +92,16 @@
 #include "redevadi/domain/dds_c_transport_builtin.h"
 #include "redevadi/domain/dds_c_flow_controller.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/topic/dds_c_topic.h"
+
+#include "redevadi/topic/dds_c_topic_qos.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/publication/dds_c_datawriter_qos.h"
+#include "redevadi/publication/dds_c_publication_status.h"
+#include "redevadi/publication/dds_c_publication_seq.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "redevadi/subscription/dds_c_subscription_status.h"
+#include "redevadi/subscription/dds_c_subscription_seq.h"
 
 #endif

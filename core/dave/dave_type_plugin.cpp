@@ -5,6 +5,10 @@
 #include "cdr/cdr_stream.h"
 
 static_assert(sizeof(DAVETypePlugin) == 368 && offsetof(DAVETypePlugin, typeCode) == 232, "plug-in table layout");
+static_assert(offsetof(DAVETypePlugin, serialize) == 80 && offsetof(DAVETypePlugin, getKeyKind) == 152 &&
+                      offsetof(DAVETypePlugin, pluginTag) == 256 && offsetof(DAVETypePlugin, typeName) == 336 &&
+                      offsetof(DAVETypePlugin, selfReference) == 352 && offsetof(DAVETypePlugin, zeroCopyTransfer) == 360,
+              "plug-in slot offsets");
 static_assert(sizeof(DAVETypePluginDefaultParticipantData) == 80, "participant data layout");
 static_assert(sizeof(VOXXCdrProgramContext) == 88, "program context layout");
 static_assert(sizeof(DAVETypePluginDefaultEndpointData) == 304 &&

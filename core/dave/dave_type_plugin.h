@@ -12,11 +12,127 @@
 
 struct VOXCdrStream;
 
-/* The type plug-in table (46 slots); slot 29 is the type's TypeCode. */
+/* What a type plug-in is told when it is attached to an endpoint. */
+#define DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER 1
+#define DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER 2
+
+struct DAVETypePluginEndpointInfo {
+    int32_t endpointKind;                 /* DAVE_TYPE_PLUGIN_ENDPOINT_KIND_* */
+    const void *propertyList;             /* the endpoint's name-value list, or NULL */
+    int32_t initialSampleCount;
+    int32_t maximumSampleCount;           /* -1: unlimited */
+    struct DAVETypePlugin *typePlugin;
+    VOXBoolean keyHashStream;             /* the endpoint computes key hashes over a stream */
+};
+
+/* Key kinds a plug-in reports. */
+#define DAVE_TYPE_PLUGIN_NO_KEY   0
+#define DAVE_TYPE_PLUGIN_USER_KEY 2
+
+/* Plug-in tags (slot 32). */
+#define DAVE_TYPE_PLUGIN_TAG_GENERATED    0x561234u
+#define DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA 0x0044594Eu
+
+/* Slot signatures. `ed` is the endpoint data that on_endpoint_attached returned; `pd` the
+ * participant data of on_participant_attached. */
+typedef void *(*DAVETypePlugin_OnParticipantAttachedFunction)(
+        void *registrationData, const void *participantInfo, VOXBoolean topLevelRegistration,
+        void *containerPluginContext, struct VOXCdrTypeCode *typeCode);
+typedef void (*DAVETypePlugin_OnParticipantDetachedFunction)(void *pd);
+typedef void *(*DAVETypePlugin_OnEndpointAttachedFunction)(
+        void *pd, const struct DAVETypePluginEndpointInfo *endpointInfo, VOXBoolean topLevelRegistration,
+        void *containerPluginContext, void *listener);
+typedef void (*DAVETypePlugin_OnEndpointDetachedFunction)(void *ed);
+typedef VOXBoolean (*DAVETypePlugin_CopySampleFunction)(void *ed, void *dst, const void *src);
+typedef void *(*DAVETypePlugin_CreateSampleFunction)(void *ed);
+typedef void (*DAVETypePlugin_DeleteSampleFunction)(void *ed, void *sample);
+typedef void (*DAVETypePlugin_FinalizeOptionalMembersFunction)(void *ed, void *sample, VOXBoolean deletePointers);
+/* keyHash: 16 octets, then a 32-bit length (the instance-handle value layout). */
+typedef VOXBoolean (*DAVETypePlugin_InstanceToKeyHashFunction)(
+        void *ed, void *keyHash, const void *sample, uint16_t encapsulationId);
+typedef VOXBoolean (*DAVETypePlugin_SerializedSampleToKeyHashFunction)(
+        void *ed, struct VOXCdrStream *stream, void *keyHash, VOXBoolean deserializeEncapsulation,
+        void *endpointPluginQos);
+typedef VOXBoolean (*DAVETypePlugin_SerializeFunction)(
+        void *ed, const void *sample, struct VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
+        uint16_t encapsulationId, VOXBoolean serializeSample, void *endpointPluginQos);
+typedef VOXBoolean (*DAVETypePlugin_DeserializeFunction)(
+        void *ed, void **sample, VOXBoolean *dropSample, struct VOXCdrStream *stream,
+        VOXBoolean deserializeEncapsulation, VOXBoolean deserializeSample, void *endpointPluginQos);
+typedef void *(*DAVETypePlugin_GetSampleFunction)(void *ed, void **handle);
+typedef void (*DAVETypePlugin_ReturnSampleFunction)(void *ed, void *sample, void *handle);
+typedef void *(*DAVETypePlugin_GetBufferFunction)(void *ed, const void *sample, uint32_t size);
+typedef void (*DAVETypePlugin_ReturnBufferFunction)(void *ed, const void *sample, void *buffer);
+typedef uint32_t (*DAVETypePlugin_GetSerializedSampleMaxSizeFunction)(
+        void *ed, VOXBoolean includeEncapsulation, uint16_t encapsulationId, uint32_t currentAlignment);
+typedef uint32_t (*DAVETypePlugin_GetSerializedSampleMinSizeFunction)(
+        void *ed, VOXBoolean includeEncapsulation, uint16_t encapsulationId, uint32_t currentAlignment);
+typedef uint32_t (*DAVETypePlugin_GetSerializedSampleSizeFunction)(
+        void *ed, VOXBoolean includeEncapsulation, uint16_t encapsulationId, uint32_t currentAlignment,
+        const void *sample);
+typedef int32_t (*DAVETypePlugin_GetKeyKindFunction)(void);
+typedef void *(*DAVETypePlugin_GetKeyFunction)(void *ed, void **handle);
+typedef void (*DAVETypePlugin_ReturnKeyFunction)(void *ed, void *key, void *handle);
+typedef uint32_t (*DAVETypePlugin_GetSerializedKeyMaxSizeFunction)(
+        void *ed, VOXBoolean includeEncapsulation, uint16_t encapsulationId, uint32_t currentAlignment);
+typedef VOXBoolean (*DAVETypePlugin_InstanceToKeyFunction)(void *ed, void *key, const void *sample);
+typedef VOXBoolean (*DAVETypePlugin_KeyToInstanceFunction)(void *ed, void *sample, const void *key);
+typedef VOXBoolean (*DAVETypePlugin_SerializeKeyFunction)(
+        void *ed, const void *sample, struct VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
+        uint16_t encapsulationId, VOXBoolean serializeKey, void *endpointPluginQos);
+typedef VOXBoolean (*DAVETypePlugin_DeserializeKeyFunction)(
+        void *ed, void **sample, VOXBoolean *dropSample, struct VOXCdrStream *stream,
+        VOXBoolean deserializeEncapsulation, VOXBoolean deserializeKey, void *endpointPluginQos);
+typedef VOXBoolean (*DAVETypePlugin_DeserializeKeySampleFunction)(
+        void *ed, void *sample, struct VOXCdrStream *stream, VOXBoolean deserializeEncapsulation,
+        VOXBoolean deserializeKey, void *endpointPluginQos);
+
+/* The type plug-in table: 46 pointer-size slots (368 bytes), zero where a type has no such
+ * operation. The core copies the table when the type is registered. Slot numbers in comments. */
 struct DAVETypePlugin {
-    void *reserved0[29];
-    struct VOXCdrTypeCode *typeCode;
-    void *reserved30[16];
+    DAVETypePlugin_OnParticipantAttachedFunction onParticipantAttached;     /* 0 */
+    DAVETypePlugin_OnParticipantDetachedFunction onParticipantDetached;     /* 1 */
+    DAVETypePlugin_OnEndpointAttachedFunction onEndpointAttached;           /* 2 */
+    DAVETypePlugin_OnEndpointDetachedFunction onEndpointDetached;           /* 3 */
+    DAVETypePlugin_CopySampleFunction copySample;                           /* 4 */
+    DAVETypePlugin_CreateSampleFunction createSample;                       /* 5 */
+    DAVETypePlugin_DeleteSampleFunction deleteSample;                       /* 6 */
+    DAVETypePlugin_FinalizeOptionalMembersFunction finalizeOptionalMembers; /* 7 */
+    DAVETypePlugin_InstanceToKeyHashFunction instanceToKeyHash;             /* 8 */
+    DAVETypePlugin_SerializedSampleToKeyHashFunction serializedSampleToKeyHash; /* 9 */
+    DAVETypePlugin_SerializeFunction serialize;                             /* 10 */
+    DAVETypePlugin_DeserializeFunction deserialize;                         /* 11 */
+    DAVETypePlugin_GetSampleFunction getSample;                             /* 12 */
+    DAVETypePlugin_ReturnSampleFunction returnSample;                       /* 13 */
+    void *getSampleCdrBuffer;                                               /* 14 */
+    DAVETypePlugin_GetSerializedSampleMaxSizeFunction getSerializedSampleMaxSize; /* 15 */
+    DAVETypePlugin_GetSerializedSampleMinSizeFunction getSerializedSampleMinSize; /* 16 */
+    DAVETypePlugin_GetSerializedSampleSizeFunction getSerializedSampleSize; /* 17 */
+    void *reserved18;                                                       /* 18 */
+    DAVETypePlugin_GetKeyKindFunction getKeyKind;                           /* 19 */
+    DAVETypePlugin_GetKeyFunction getKey;                                   /* 20 */
+    DAVETypePlugin_ReturnKeyFunction returnKey;                             /* 21 */
+    DAVETypePlugin_GetSerializedKeyMaxSizeFunction getSerializedKeyMaxSize; /* 22 */
+    DAVETypePlugin_InstanceToKeyFunction instanceToKey;                     /* 23 */
+    DAVETypePlugin_KeyToInstanceFunction keyToInstance;                     /* 24 */
+    DAVETypePlugin_SerializeKeyFunction serializeKey;                       /* 25 */
+    DAVETypePlugin_DeserializeKeyFunction deserializeKey;                   /* 26 */
+    DAVETypePlugin_DeserializeKeySampleFunction deserializeKeySample;       /* 27 */
+    void *reserved28;                                                       /* 28 */
+    struct VOXCdrTypeCode *typeCode;                                        /* 29: the type's TypeCode */
+    struct VOXCdrTypeCode *optimizedTypeCode;                               /* 30 */
+    void *reserved31;                                                       /* 31 */
+    uint32_t pluginTag;                                                     /* 32: DAVE_TYPE_PLUGIN_TAG_* */
+    uint8_t pluginVersion[4];                                               /*     and the version */
+    DAVETypePlugin_GetBufferFunction getBuffer;                             /* 33 */
+    void *reserved34;                                                       /* 34 */
+    DAVETypePlugin_ReturnBufferFunction returnBuffer;                       /* 35 */
+    void *reserved36[6];                                                    /* 36-41 */
+    const char *typeName;                                                   /* 42 */
+    void *reserved43;                                                       /* 43 */
+    struct DAVETypePlugin *selfReference;                                   /* 44 */
+    int32_t zeroCopyTransfer;                                               /* 45 */
+    int32_t reserved45;
 };
 
 struct DAVETypePluginDefaultParticipantData {

@@ -1,0 +1,65 @@
+/* The QoS of a subscriber: the group-level policies of the readers it makes. Each member is a
+ * policy record owned by the QoS. Initialize before use and finalize after. */
+#ifndef redevadi_subscription_dds_c_subscriber_qos_h
+#define redevadi_subscription_dds_c_subscriber_qos_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/qos/dds_c_qos_data.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
+#include "redevadi/qos/dds_c_qos_participant_threads.h"
+#include "redevadi/qos/dds_c_qos_policy.h"
+#include "redevadi/qos/dds_c_qos_timing.h"
+
+struct DDS_SubscriberQos {
+    struct DDS_PresentationQosPolicy presentation;
+    struct DDS_PartitionQosPolicy partition;
+    struct DDS_GroupDataQosPolicy group_data;
+    struct DDS_EntityFactoryQosPolicy entity_factory;
+    struct DDS_ExclusiveAreaQosPolicy exclusive_area;
+    struct DDS_SubscriberProtocolQosPolicy protocol;
+    struct DDS_EntityNameQosPolicy subscriber_name;
+};
+typedef struct DDS_SubscriberQos DDS_SubscriberQos;
+
+struct VOXXMLSaveContext;
+
+DDS_EXTERN_C_BEGIN
+
+/* The initial value of the record; a QoS argument with this address means "the participant's
+ * default subscriber QoS". */
+extern DDSCDllVariable const struct DDS_SubscriberQos DDS_SUBSCRIBER_QOS_DEFAULT;
+/* Base of the text form asking for every member: the address of DDS_SUBSCRIBER_QOS_DEFAULT. */
+extern DDSCDllVariable const void *const DDS_SUBSCRIBER_QOS_PRINT_ALL;
+
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_initialize(struct DDS_SubscriberQos *self);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_finalize(struct DDS_SubscriberQos *self);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_get_defaultI(struct DDS_SubscriberQos *self);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_copy(struct DDS_SubscriberQos *out,
+                                                      const struct DDS_SubscriberQos *in);
+DDSCDllExport DDS_Boolean DDS_SubscriberQos_equals(const struct DDS_SubscriberQos *left,
+                                                   const struct DDS_SubscriberQos *right);
+DDSCDllExport DDS_Boolean DDS_SubscriberQos_equals_w_params(const struct DDS_SubscriberQos *left,
+                                                            const struct DDS_SubscriberQos *right, DDS_Boolean report);
+/* Group data and partition against the participant's limits, and the name. */
+DDSCDllExport DDS_Boolean DDS_SubscriberQos_is_consistentI(const struct DDS_SubscriberQos *qos,
+                                                           DDS_DomainParticipant *participant);
+
+/* ---- Saving and printing as an XML "subscriber_qos" element (see DDS_TopicQos_save) ---- */
+DDSCDllExport void DDS_SubscriberQos_save(const struct DDS_SubscriberQos *self, const struct DDS_SubscriberQos *base,
+                                          const char *name, struct VOXXMLSaveContext *context,
+                                          const struct DDS_QosPrintFormat *format);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_to_string_w_params(const struct DDS_SubscriberQos *self,
+                                                                    char *buffer, DDS_UnsignedLong *size,
+                                                                    const struct DDS_SubscriberQos *base,
+                                                                    const struct DDS_QosPrintFormat *format);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_to_string(const struct DDS_SubscriberQos *self, char *buffer,
+                                                           DDS_UnsignedLong *size);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_print(const struct DDS_SubscriberQos *self);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_log(const struct DDS_SubscriberQos *self);
+DDSCDllExport const void *DDS_SubscriberQos_get_print_all_sentinelI(void);
+
+DDS_EXTERN_C_END
+
+#endif
