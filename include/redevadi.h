@@ -103,5 +103,8 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/subscription/dds_c_subscription_fwd.h"
+#include "redevadi/subscription/dds_c_datareader.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
 
 #endif
