@@ -138,4 +138,7 @@
     X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F1880, "ERROR: %s not enabled\n") \
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, 0x020F1881, "ERROR: Bad parameter: %s. Incompatible instance handle. Unexpected '%s'-'%s' instance handle\n") \
     X(DDS_LOG_DELETE_SUBSCRIBER, 0x020F1882, "deleted subscriber\n") \
-    X(DDS_LOG_DELETE_DATAREADER, 0x020F1883, "deleted data reader\n")
+    X(DDS_LOG_DELETE_DATAREADER, 0x020F1883, "deleted data reader\n") \
+    X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
+    X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
+    X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n")

@@ -561,7 +561,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
     if (source == nullptr) {
         // Another kind of element, or a profile with nothing of this kind: the defaults.
         DDS_XMLQosPayload defaults;
-        DDS_XMLQosPayload_initialize(&defaults);
+        DDS_XMLQosPayload_initialize_for_kind(&defaults, kind);
         const DDS_Boolean copied = DDS_XMLQosPayload_copy(qos, &defaults);
         DDS_XMLQosPayload_finalize(&defaults);
         return copied ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;

@@ -561,13 +561,17 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
     self->bases = {};
     self->base_offset = 0;
     DDS_PropertyQosPolicy_initialize(&self->typed_properties);
-    DDS_XMLQosPayload_initialize(&self->qos);
+    DDS_XMLQosPayload_initialize_for_kind(&self->qos, self->qos_kind);
     DDS_Boolean error = DDS_BOOLEAN_FALSE;
     DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
     if (base != nullptr && (base->qos_kind == self->qos_kind ||
                             (isTopicTag(base->base.tagName) && isEndpointTag(self->base.tagName)))) {
-        // One layout for every kind: a topic's policies land where the endpoint keeps them.
-        if (!DDS_XMLQosPayload_copy(&self->qos, &base->qos)) {
+        // One layout for every kind: a topic's policies land where the endpoint keeps them. An
+        // endpoint on a topic base keeps its own defaults for what a topic does not have.
+        const bool copied = base->qos_kind == self->qos_kind
+                                    ? DDS_XMLQosPayload_copy(&self->qos, &base->qos) != DDS_BOOLEAN_FALSE
+                                    : DDS_XMLQosPayload_copy_topic_policies(&self->qos, &base->qos) != DDS_BOOLEAN_FALSE;
+        if (!copied) {
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "dds qos");
             DDS_XMLQos_finalize(self);
             return DDS_BOOLEAN_FALSE;
@@ -1077,7 +1081,7 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     DDS_XMLQos *self = asQos(const_cast<DDS_XMLObject *>(object));
     // Only what differs from the element's single base (or from the defaults) is written.
     DDS_XMLQosPayload defaults;
-    DDS_XMLQosPayload_initialize(&defaults);
+    DDS_XMLQosPayload_initialize_for_kind(&defaults, self->qos_kind);
     DDS_Boolean error = DDS_BOOLEAN_FALSE;
     DDS_XMLQos *base = DDS_XMLQos_getBaseQos(self, &error);
     const bool usable = base != nullptr && (base->qos_kind == self->qos_kind ||
@@ -1087,7 +1091,14 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     // The comparison record gets the complement of every such field, so that it differs.
     DDS_XMLQosPayload marked;
     DDS_XMLQosPayload_initialize(&marked);
-    if (!DDS_XMLQosPayload_copy(&marked, usable ? &base->qos : &defaults)) {
+    // The comparison starts where the element started: its base, or its kind's defaults with a
+    // topic base's shared policies over them.
+    const bool sameKindBase = usable && base->qos_kind == self->qos_kind;
+    bool startCopied = DDS_XMLQosPayload_copy(&marked, sameKindBase ? &base->qos : &defaults) != DDS_BOOLEAN_FALSE;
+    if (startCopied && usable && !sameKindBase) {
+        startCopied = DDS_XMLQosPayload_copy_topic_policies(&marked, &base->qos) != DDS_BOOLEAN_FALSE;
+    }
+    if (!startCopied) {
         dst->error = 1;
         DDS_XMLQosPayload_finalize(&marked);
         DDS_XMLQosPayload_finalize(&defaults);

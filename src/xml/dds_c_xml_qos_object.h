@@ -234,6 +234,14 @@ DDS_EXTERN_C_BEGIN
 extern DDSCDllVariable const char *const DDS_XML_QOS_KIND_NAMES[DDS_XML_QOS_KIND_COUNT];
 
 DDSCDllExport void DDS_XMLQosPayload_initialize(struct DDS_XMLQosPayload *self);
+/* The payload an element of the given kind starts from: the defaults above with the entity's own
+ * defaults where they differ (a writer's reliable delivery, its source-timestamp tolerance and
+ * lifecycle, and the representation each kind defaults to). */
+DDSCDllExport void DDS_XMLQosPayload_initialize_for_kind(struct DDS_XMLQosPayload *self, DDS_XMLQosKind kind);
+/* The policies a topic shares with its writers and readers, copied from src over dst; FALSE when
+ * a copy fails. */
+DDSCDllExport DDS_Boolean DDS_XMLQosPayload_copy_topic_policies(struct DDS_XMLQosPayload *dst,
+                                                               const struct DDS_XMLQosPayload *src);
 DDSCDllExport void DDS_XMLQosPayload_finalize(struct DDS_XMLQosPayload *self);
 DDSCDllExport DDS_Boolean DDS_XMLQosPayload_copy(struct DDS_XMLQosPayload *dst,
                                                  const struct DDS_XMLQosPayload *src);

@@ -551,6 +551,53 @@ void DDS_XMLQosPayload_initialize(struct DDS_XMLQosPayload *self)
     defaults(self);
 }
 
+void DDS_XMLQosPayload_initialize_for_kind(struct DDS_XMLQosPayload *self, DDS_XMLQosKind kind)
+{
+    DDS_XMLQosPayload_initialize(self);
+    switch (kind) {
+    case DDS_XML_TOPIC_QOS:
+        DDS_DataRepresentationQosPolicy_get_topic_default(&self->representation);
+        break;
+    case DDS_XML_DATAWRITER_QOS:
+        self->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        self->destination_order.source_timestamp_tolerance = {0, 100000000};
+        self->writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+        DDS_MultiChannelQosPolicy_get_default(&self->multi_channel);
+        DDS_DataRepresentationQosPolicy_get_writer_default(&self->representation);
+        break;
+    case DDS_XML_DATAREADER_QOS:
+        DDS_DataRepresentationQosPolicy_get_reader_default(&self->representation);
+        break;
+    default:
+        break;
+    }
+}
+
+DDS_Boolean DDS_XMLQosPayload_copy_topic_policies(struct DDS_XMLQosPayload *dst, const struct DDS_XMLQosPayload *src)
+{
+    if (dst == nullptr || src == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (dst == src) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    dst->durability_service = src->durability_service;
+    dst->deadline = src->deadline;
+    dst->latency_budget = src->latency_budget;
+    dst->liveliness = src->liveliness;
+    dst->reliability = src->reliability;
+    dst->destination_order = src->destination_order;
+    dst->history = src->history;
+    dst->resource_limits = src->resource_limits;
+    dst->transport_priority = src->transport_priority;
+    dst->lifespan = src->lifespan;
+    dst->ownership = src->ownership;
+    return DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) != nullptr &&
+                           DDS_DataRepresentationQosPolicy_copy(&dst->representation, &src->representation) != nullptr
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
 void DDS_XMLQosPayload_finalize(struct DDS_XMLQosPayload *self)
 {
     eachPolicy(self, nullptr, [](auto *policy, const auto *) {

@@ -294,8 +294,9 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
         std::size_t fieldCount = 0;
         const Field *fields = ddsxml::policyFields(row.handler, &fieldCount);
         for (const bool changed : {false, true}) {
+            // An element starts from its kind's defaults.
             DDS_XMLQosPayload expected;
-            DDS_XMLQosPayload_initialize(&expected);
+            DDS_XMLQosPayload_initialize_for_kind(&expected, kind);
             if (changed && fields == nullptr) {
                 ASSERT_TRUE(changeListPolicy(row.tag, &expected)) << row.tag;
             } else if (changed) {
@@ -309,7 +310,7 @@ TEST_F(XmlQosPolicyTest, EveryPolicyReadsBackWhatItsSaveWriterWrote)
             if (changed && anyWritten) {
                 // The changed record must differ from the defaults, or the round trip proves nothing.
                 DDS_XMLQosPayload defaults;
-                DDS_XMLQosPayload_initialize(&defaults);
+                DDS_XMLQosPayload_initialize_for_kind(&defaults, kind);
                 EXPECT_FALSE(DDS_XMLQosPayload_equals(&defaults, &expected)) << row.tag;
                 DDS_XMLQosPayload_finalize(&defaults);
             }
