@@ -2,6 +2,7 @@
 #include "osapi/osapi_clock.h"
 #include "dave/dave_participant_engine.h"
 
+#include <functional>
 #include <algorithm>
 #include <cstring>
 #include <shared_mutex>
@@ -332,6 +333,11 @@ rtps::Participant *engineParticipant(DAVEParticipant *participant)
     }
     std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
     return participant->engine.get();
+}
+
+bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action)
+{
+    return onEnabledEngine(participant, [&](rtps::Participant &engine) { action(engine); });
 }
 
 DAVEGuid participantGuid(const DAVEParticipant *participant)

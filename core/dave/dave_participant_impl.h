@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "rtps/rtps_participant.h"
+
+struct DAVEPsReader;
 
 namespace vox::dave {
 
@@ -67,6 +70,8 @@ struct DAVEPsEndpoint : vox::dave::Retirable {
     bool hasListener = false;
     uint32_t mask = 0;
     vox::dave::UserObjectArea userObject;
+    // A reader's history (dave_reader.h), set once at creation; NULL for other endpoints.
+    DAVEPsReader *reader = nullptr;
 };
 
 struct DAVEPsGroup : vox::dave::Retirable {
@@ -158,6 +163,11 @@ bool inListenerOf(const DAVEParticipant *participant);
 /* Enabled, and set to enable what it contains when that is created. */
 bool participantAutoenables(const DAVEParticipant *participant);
 DAVEGuid participantGuid(const DAVEParticipant *participant);
+/* Runs action on the engine of an enabled participant under the shared engine lock; false when
+ * there is none (not enabled, or shut down). */
+bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action);
+/* Makes a reader's engine reader when its endpoint is enabled (dave_reader.cpp). */
+bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker *worker);
 }  // namespace vox::dave
 
 struct DAVERemoteEndpointIterator {

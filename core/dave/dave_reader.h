@@ -25,6 +25,7 @@
 #include "osapi/osapi_types.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_endpoint.h"
+#include "dave/dave_qos_extension.h"
 #include "dave/dave_retcode.h"
 #include "dave/dave_sample_info.h"
 #include "dave/dave_service.h"
@@ -127,6 +128,9 @@ struct DAVEPsReaderQos {
     /* Content filter of a reader of a content-filtered topic; evaluate NULL: none. The reader
      * calls finalize when it is deleted. */
     struct DAVEPsSampleFilter contentFilter;
+    /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
+    struct DAVEDataRepresentationQosPolicy dataRepresentation;
+    struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

@@ -1164,7 +1164,7 @@ const char *DAVEPsEndpoint_getTypeName(const DAVEPsEndpoint *self)
     return self != nullptr ? self->typeName.c_str() : nullptr;
 }
 
-VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
     if (self == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
@@ -1172,6 +1172,9 @@ VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason,
     }
     if (!self->group->enabled.load()) {
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    if (self->reader != nullptr && !dave::enableReaderHistory(self->reader, reason, worker)) {
         return VOX_FALSE;
     }
     self->enabled.store(true);

@@ -1,0 +1,2821 @@
+/* Readers of the presentation layer: the history behind an engine reader, read and take with
+ * loans, conditions and statuses. */
+#include "dave/dave_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "dave/dave_condition.h"
+#include "dave/dave_group.h"
+#include "dave/dave_log.h"
+#include "dave/dave_participant_engine.h"
+#include "dave/dave_reader_impl.h"
+#include "dave/dave_vocabulary.h"
+#include "osapi/osapi_clock.h"
+#include "osapi/osapi_object.h"
+#include "osapi/osapi_scope.hpp"
+#include "osapi/osapi_time.h"
+#include "rtps/rtps_participant.h"
+#include "zizo/zizo_area_levels.h"
+#include "zizo/zizo_worker.h"
+
+#define DAVE_READER_LOG_BAD_PARAMETER(what)                                                                  \
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, \
+                             "%s\n", (what))
+
+using namespace vox;
+using namespace vox::dave::reader;
+
+namespace {
+
+/* Which samples a read or take selects. */
+struct Selection {
+    uint32_t sampleStates = DAVE_ANY_SAMPLE_STATE;
+    uint32_t viewStates = DAVE_ANY_VIEW_STATE;
+    uint32_t instanceStates = DAVE_ANY_INSTANCE_STATE;
+    const DAVEPsSampleFilter *filter = nullptr;
+    const DAVEPsIndexCondition *index = nullptr;
+    /* Only this instance (NULL: all). */
+    const Key *instance = nullptr;
+    /* The first instance after this key that has matching samples. */
+    const Key *after = nullptr;
+    bool next = false;
+};
+
+/* A status raised inside the reader's mutex, dispatched after it is released. */
+struct PendingStatus {
+    int32_t event;
+    uint32_t bit;
+    union {
+        DAVERequestedDeadlineMissedStatus deadline;
+        DAVESampleRejectedStatus rejected;
+        DAVESampleLostStatus lost;
+        DAVEReaderLivelinessChangedStatus liveliness;
+        DAVERequestedIncompatibleQosStatus incompatible;
+        DAVESubscriptionMatchedStatus matched;
+    } data;
+};
+
+void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
+{
+    if (reason != nullptr) {
+        *reason = value;
+    }
+}
+
+bool isInfinite(const VOXNtpTime &time)
+{
+    return time.sec >= VOX_NTP_TIME_SEC_MAX;
+}
+
+bool isZero(const VOXNtpTime &time)
+{
+    return time.sec == 0 && time.frac == 0;
+}
+
+SteadyClock::duration toDuration(const VOXNtpTime &time)
+{
+    if (time.sec < 0) {
+        return SteadyClock::duration::zero();
+    }
+    if (isInfinite(time)) {
+        return std::chrono::hours(24 * 365 * 100);
+    }
+    int64_t sec = 0;
+    uint32_t nanosec = 0;
+    VOXNtpTime_unpackToNanosec(&time, &sec, &nanosec);
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(sec) +
+                                                             std::chrono::nanoseconds(nanosec));
+}
+
+VOXNtpTime wallNow()
+{
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    VOXNtpTime out{};
+    VOXNtpTime_packFromNanosec(&out, nanos / 1000000000, static_cast<uint32_t>(nanos % 1000000000));
+    return out;
+}
+
+VOXNtpTime addTime(const VOXNtpTime &a, const VOXNtpTime &b)
+{
+    if (isInfinite(a) || isInfinite(b)) {
+        return VOXNtpTime VOX_NTP_TIME_INFINITE;
+    }
+    VOXNtpTime out{a.sec + b.sec, a.frac + b.frac};
+    if (out.frac < a.frac) {
+        ++out.sec;
+    }
+    if (out.sec >= VOX_NTP_TIME_SEC_MAX) {
+        return VOXNtpTime VOX_NTP_TIME_INFINITE;
+    }
+    return out;
+}
+
+VOXNtpTime subtractTime(const VOXNtpTime &a, const VOXNtpTime &b)
+{
+    VOXNtpTime out{a.sec - b.sec, a.frac - b.frac};
+    if (a.frac < b.frac) {
+        --out.sec;
+    }
+    return out;
+}
+
+int compareTime(const VOXNtpTime &a, const VOXNtpTime &b)
+{
+    return VOXNtpTime_compare(&a, &b);
+}
+
+DAVEInstanceHandle handleOf(const Key &key)
+{
+    DAVEInstanceHandle handle{};
+    std::memcpy(handle.value, key.data(), key.size());
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+DAVEInstanceHandle handleOf(const rtps::Guid &guid)
+{
+    DAVEInstanceHandle handle{};
+    const DAVEOctetGuid octets = dave::toDaveOctets(guid);
+    std::memcpy(handle.value, octets.value, sizeof(handle.value));
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+bool keyOf(const DAVEInstanceHandle *handle, Key *key)
+{
+    if (handle == nullptr || handle->isValid == 0) {
+        return false;
+    }
+    std::memcpy(key->data(), handle->value, key->size());
+    return true;
+}
+
+int32_t policyIdOf(uint32_t incompatibleBit)
+{
+    switch (incompatibleBit) {
+    case disc::kIncompatibleReliability: return DAVE_QOS_POLICY_ID_RELIABILITY;
+    case disc::kIncompatibleOwnership: return DAVE_QOS_POLICY_ID_OWNERSHIP;
+    case disc::kIncompatiblePresentation: return DAVE_QOS_POLICY_ID_PRESENTATION;
+    case disc::kIncompatibleLiveliness: return DAVE_QOS_POLICY_ID_LIVELINESS;
+    case disc::kIncompatibleDurability: return DAVE_QOS_POLICY_ID_DURABILITY;
+    case disc::kIncompatibleDeadline: return DAVE_QOS_POLICY_ID_DEADLINE;
+    case disc::kIncompatibleLatencyBudget: return DAVE_QOS_POLICY_ID_LATENCYBUDGET;
+    case disc::kIncompatibleDestinationOrder: return DAVE_QOS_POLICY_ID_DESTINATIONORDER;
+    case disc::kIncompatibleDataRepresentation: return DAVE_QOS_POLICY_ID_DATA_REPRESENTATION;
+    default: return 0;
+    }
+}
+
+/* Query classes registered per participant. */
+struct QueryClassEntry {
+    DAVEParticipant *participant;
+    std::string name;
+    DAVEPsQueryClass queryClass;
+};
+std::mutex g_queryClassMutex;
+std::vector<QueryClassEntry> g_queryClasses;
+
+/* Open coherent or ordered access of reader groups. */
+std::mutex g_accessMutex;
+std::map<const DAVEPsGroup *, int32_t> g_access;
+
+}  // namespace
+
+/* The reader: its history and everything the engine tells it. */
+struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
+    DAVEParticipant *participant = nullptr;
+    DAVEPsService *service = nullptr;
+    DAVEPsGroup *group = nullptr;
+    DAVEPsEndpoint *endpoint = nullptr;
+    ZIZOWorkerFactory *factory = nullptr;
+    ZIZOExclusiveArea *conditionEa = nullptr;
+
+    DAVEPsReaderQos qos{};
+    std::vector<uint8_t> userData;
+    std::string entityName;
+
+    std::mutex mutex;
+    // Guarded by `mutex`.
+    std::map<Key, Instance *> instances;
+    uint64_t nextSerial = 1;
+    int64_t sampleCount = 0;
+    int64_t sampleCountPeak = 0;
+    std::unordered_map<void **, Loan *> loans;
+    std::vector<DAVEPsReadCondition *> readConditions;
+    std::vector<DAVEPsReadCondition *> queryConditions;
+    std::vector<DAVEPsIndexCondition *> indexConditions;
+    std::vector<Index *> indexes;
+    std::map<rtps::Guid, RemoteWriter> writers;
+    DAVERequestedDeadlineMissedStatus deadlineStatus{};
+    DAVESampleRejectedStatus rejectedStatus{};
+    DAVESampleLostStatus lostStatus{};
+    DAVEReaderLivelinessChangedStatus livelinessStatus{};
+    DAVERequestedIncompatibleQosStatus incompatibleStatus{};
+    DAVESubscriptionMatchedStatus matchedStatus{};
+    std::vector<uint8_t> nextSampleBuffer;
+
+    // The engine reader: made at enable, deleted before the history is freed.
+    std::atomic<bool> enabled{false};
+    std::mutex enableMutex;
+    std::shared_ptr<rtps::Reader> engineReader;
+    rtps::EntityId entityId{};
+    rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
+
+    // The timer of deadlines, lifespans and purges.
+    std::thread timer;
+    std::condition_variable timerWake;
+    bool timerStop = false;  // guarded by `mutex`
+
+    // Engine callbacks (receive and event threads).
+    void onSample(const rtps::Sample &sample) override;
+    void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
+    void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
+    void onMatched(const rtps::Guid &remote) override;
+    void onUnmatched(const rtps::Guid &remote) override;
+    void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
+
+    ZIZOWorker *threadWorker() { return ZIZOWorkerFactory_assertWorkerPerThread(factory); }
+
+    // Everything below is called with `mutex` held.
+    Instance *findInstance(const Key &key);
+    void freeEntry(Entry *entry);
+    void removeEntry(Entry *entry);
+    void purgeInstanceIfDone(Instance *instance);
+    void addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
+                          const VOXNtpTime &sourceTime, bool hasSourceTime);
+    bool ownershipAccepts(Instance *instance, const rtps::Guid &writer);
+    void writerLeaves(const rtps::Guid &writer);
+    void leaveInstance(Instance *instance, const rtps::Guid &writer, bool addInvalid);
+    bool entryMatches(const Entry *entry, uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates) const;
+    bool selects(const Entry *entry, const Selection &selection, const DAVESampleInfo *info) const;
+    void fillInfo(const Entry *entry, DAVESampleInfo *info) const;
+    void collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out);
+    void updateConditions(ZIZOWorker *worker);
+    bool conditionHolds(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+                        const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const;
+    void expire(const VOXNtpTime &now);
+    void runTimerPass(std::vector<PendingStatus> *pending);
+
+    // Outside `mutex`.
+    void dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker);
+    void runTimer();
+    bool needsTimer() const;
+};
+
+/* ---- History helpers ------------------------------------------------------------------------------ */
+
+Instance *DAVEPsReader::findInstance(const Key &key)
+{
+    auto found = instances.find(key);
+    return found != instances.end() ? found->second : nullptr;
+}
+
+void DAVEPsReader::freeEntry(Entry *entry)
+{
+    if (entry->sample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+        qos.typeSupport.deleteSample(qos.typeSupport.data, entry->sample);
+    }
+    osapi::heapDelete(entry);
+}
+
+/* Takes an entry out of its instance; frees it unless it is lent (the last finish frees it). */
+void DAVEPsReader::removeEntry(Entry *entry)
+{
+    if (!entry->inHistory) {
+        return;
+    }
+    entry->instance->samples.erase(entry->position);
+    entry->inHistory = false;
+    entry->instance = nullptr;
+    --sampleCount;
+    if (entry->loans == 0) {
+        freeEntry(entry);
+    }
+}
+
+/* An instance that is not alive, has no writers and no samples is forgotten. */
+void DAVEPsReader::purgeInstanceIfDone(Instance *instance)
+{
+    if (!instance->samples.empty() || instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ||
+        !instance->writers.empty()) {
+        return;
+    }
+    instances.erase(instance->key);
+    if (instance->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+        qos.typeSupport.deleteSample(qos.typeSupport.data, instance->keySample);
+    }
+    osapi::heapDelete(instance);
+}
+
+void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
+                                    const VOXNtpTime &sourceTime, bool hasSourceTime)
+{
+    // A state change rides on an unread sample of the instance when there is one.
+    for (const Entry *entry : instance->samples) {
+        if (!entry->read) {
+            return;
+        }
+    }
+    Entry *entry = osapi::heapNew<Entry>();
+    if (entry == nullptr) {
+        return;
+    }
+    entry->valid = false;
+    entry->writer = writer;
+    entry->sn = sn;
+    entry->hasSourceTime = hasSourceTime;
+    entry->sourceTime = sourceTime;
+    entry->receptionTime = wallNow();
+    entry->expiry = VOXNtpTime VOX_NTP_TIME_INFINITE;
+    if (qos.typeSupport.createSample != nullptr) {
+        entry->sample = qos.typeSupport.createSample(qos.typeSupport.data);
+        if (entry->sample != nullptr && instance->keySample != nullptr && qos.typeSupport.copy != nullptr) {
+            qos.typeSupport.copy(qos.typeSupport.data, entry->sample, instance->keySample);
+        }
+    } else {
+        try {
+            entry->payload = instance->keyPayload;
+        } catch (const std::bad_alloc &) {
+        }
+        entry->serialized.buffer = entry->payload.data();
+        entry->serialized.length = static_cast<uint32_t>(entry->payload.size());
+    }
+    // Keep-last: the oldest sample of the instance gives way.
+    if (qos.history.kind == 0 && qos.history.depth > 0 &&
+        static_cast<int32_t>(instance->samples.size()) >= qos.history.depth) {
+        removeEntry(instance->samples.front());
+    }
+    entry->serial = nextSerial++;
+    entry->instance = instance;
+    entry->disposedGeneration = instance->disposedGeneration;
+    entry->noWritersGeneration = instance->noWritersGeneration;
+    try {
+        instance->samples.push_back(entry);
+    } catch (const std::bad_alloc &) {
+        freeEntry(entry);
+        return;
+    }
+    entry->position = std::prev(instance->samples.end());
+    ++sampleCount;
+    sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+}
+
+/* Exclusive ownership: the strongest writer owns an instance (on a tie, the lower GUID); a
+ * stronger writer takes it over, and it is free again when its owner leaves. */
+bool DAVEPsReader::ownershipAccepts(Instance *instance, const rtps::Guid &writer)
+{
+    if (qos.ownership.kind != 1) {
+        return true;
+    }
+    auto known = writers.find(writer);
+    const int32_t strength = known != writers.end() ? known->second.strength : 0;
+    if (!instance->hasOwner || instance->owner == writer) {
+        instance->hasOwner = true;
+        instance->owner = writer;
+        instance->ownerStrength = strength;
+        return true;
+    }
+    if (strength > instance->ownerStrength || (strength == instance->ownerStrength && writer < instance->owner)) {
+        instance->owner = writer;
+        instance->ownerStrength = strength;
+        return true;
+    }
+    return false;
+}
+
+/* The writer no longer writes the instance (unregistered, unmatched or not alive). */
+void DAVEPsReader::leaveInstance(Instance *instance, const rtps::Guid &writer, bool addInvalid)
+{
+    auto it = std::find(instance->writers.begin(), instance->writers.end(), writer);
+    if (it != instance->writers.end()) {
+        instance->writers.erase(it);
+    }
+    if (instance->hasOwner && instance->owner == writer) {
+        instance->hasOwner = false;
+    }
+    if (instance->writers.empty() && instance->instanceState == DAVE_ALIVE_INSTANCE_STATE) {
+        instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+        instance->notAliveSince = SteadyClock::now();
+        if (addInvalid) {
+            addInvalidSample(instance, writer, 0, VOXNtpTime{}, false);
+        }
+    }
+}
+
+void DAVEPsReader::writerLeaves(const rtps::Guid &writer)
+{
+    std::vector<Instance *> touched;
+    for (auto &[key, instance] : instances) {
+        if (std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end() ||
+            (instance->hasOwner && instance->owner == writer)) {
+            touched.push_back(instance);
+        }
+    }
+    for (Instance *instance : touched) {
+        leaveInstance(instance, writer, true);
+        purgeInstanceIfDone(instance);
+    }
+}
+
+bool DAVEPsReader::entryMatches(const Entry *entry, uint32_t sampleStates, uint32_t viewStates,
+                                uint32_t instanceStates) const
+{
+    const uint32_t sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
+    return (sampleState & sampleStates) != 0 && (entry->instance->viewState & viewStates) != 0 &&
+           (entry->instance->instanceState & instanceStates) != 0;
+}
+
+void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
+{
+    std::memset(info, 0, sizeof(*info));
+    const Instance *instance = entry->instance;
+    info->sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
+    info->viewState = instance->viewState;
+    info->instanceState = instance->instanceState;
+    if (entry->hasSourceTime) {
+        info->sourceTimestamp = dave::toSampleTime(entry->sourceTime);
+    } else {
+        info->sourceTimestamp = dave::toSampleTime(entry->receptionTime);
+    }
+    info->instanceHandle = handleOf(instance->key);
+    info->publicationHandle = handleOf(entry->writer);
+    info->disposedGenerationCount = entry->disposedGeneration;
+    info->noWritersGenerationCount = entry->noWritersGeneration;
+    info->validData = entry->valid ? 1 : 0;
+    info->receptionTimestamp = dave::toSampleTime(entry->receptionTime);
+    info->publicationSequenceNumber = dave::toDave(entry->sn);
+    info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
+    info->publicationGuid = dave::toDaveOctets(entry->writer);
+    info->sampleIdentityGuid = info->publicationGuid;
+    info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
+    info->sourceGuid = info->publicationGuid;
+    info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
+    info->reservedWord = 0xFFFF;
+}
+
+bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const DAVESampleInfo *info) const
+{
+    if (!entryMatches(entry, selection.sampleStates, selection.viewStates, selection.instanceStates)) {
+        return false;
+    }
+    if (selection.filter != nullptr && selection.filter->evaluate != nullptr) {
+        // Only samples with data pass a filter on their contents.
+        if (!entry->valid) {
+            return false;
+        }
+        const void *sample = entry->sample != nullptr ? entry->sample : static_cast<const void *>(&entry->serialized);
+        if (!selection.filter->evaluate(selection.filter->data, sample, info)) {
+            return false;
+        }
+    }
+    if (selection.index != nullptr) {
+        if (selection.index->index->comparator(info, &selection.index->value) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The samples a selection chooses, at most maxSamples (-1: all), instance by instance in handle
+ * order, or in reception order across instances under ordered access of topic or group scope. */
+void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out)
+{
+    const DAVEPresentationQosPolicy &presentation = group->presentation;
+    const bool acrossInstances = presentation.orderedAccess != 0 && presentation.accessScope >= 1 &&
+                                 selection.instance == nullptr && !selection.next;
+    const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
+    auto begin = instances.begin();
+    if (selection.instance != nullptr) {
+        begin = instances.find(*selection.instance);
+    } else if (selection.after != nullptr) {
+        begin = instances.upper_bound(*selection.after);
+    }
+    for (auto it = begin; it != instances.end(); ++it) {
+        for (Entry *entry : it->second->samples) {
+            if (!acrossInstances && maxSamples >= 0 && static_cast<int32_t>(out->size()) >= maxSamples) {
+                break;
+            }
+            DAVESampleInfo info;
+            if (needInfo) {
+                fillInfo(entry, &info);
+            }
+            if (selects(entry, selection, needInfo ? &info : nullptr)) {
+                out->push_back(entry);
+            }
+        }
+        if (selection.instance != nullptr) {
+            break;
+        }
+        if (selection.next && !out->empty()) {
+            break;
+        }
+        if (!acrossInstances && maxSamples >= 0 && static_cast<int32_t>(out->size()) >= maxSamples) {
+            break;
+        }
+    }
+    if (acrossInstances) {
+        std::sort(out->begin(), out->end(), [](const Entry *a, const Entry *b) { return a->serial < b->serial; });
+        if (maxSamples >= 0 && static_cast<int32_t>(out->size()) > maxSamples) {
+            out->resize(static_cast<std::size_t>(maxSamples));
+        }
+    }
+}
+
+bool DAVEPsReader::conditionHolds(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
+                                  const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const
+{
+    Selection selection;
+    selection.sampleStates = sampleStates;
+    selection.viewStates = viewStates;
+    selection.instanceStates = instanceStates;
+    selection.filter = filter;
+    selection.index = index;
+    const bool needInfo = filter != nullptr || index != nullptr;
+    for (const auto &[key, instance] : instances) {
+        for (const Entry *entry : instance->samples) {
+            DAVESampleInfo info;
+            if (needInfo) {
+                fillInfo(entry, &info);
+            }
+            if (selects(entry, selection, needInfo ? &info : nullptr)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/* Sets the trigger values of the reader's conditions after its history changed. */
+void DAVEPsReader::updateConditions(ZIZOWorker *worker)
+{
+    if (worker == nullptr) {
+        return;
+    }
+    for (auto *list : {&readConditions, &queryConditions}) {
+        for (DAVEPsReadCondition *condition : *list) {
+            const bool holds = conditionHolds(condition->sampleStates, condition->viewStates, condition->instanceStates,
+                                              condition->query ? &condition->filter : nullptr, nullptr);
+            if (holds != condition->triggered) {
+                condition->triggered = holds;
+                DAVECondition_set_trigger_value(condition->condition, holds ? 1 : 0, worker);
+            }
+        }
+    }
+    for (DAVEPsIndexCondition *condition : indexConditions) {
+        const bool holds = conditionHolds(condition->sampleStates, condition->viewStates, condition->instanceStates,
+                                          nullptr, condition);
+        if (holds != condition->triggered) {
+            condition->triggered = holds;
+            DAVECondition_set_trigger_value(condition->condition, holds ? 1 : 0, worker);
+        }
+    }
+}
+
+/* Removes samples whose lifespan ran out. */
+void DAVEPsReader::expire(const VOXNtpTime &now)
+{
+    if (isInfinite(qos.lifespan)) {
+        return;
+    }
+    std::vector<Key> touched;
+    for (auto &[key, instance] : instances) {
+        bool removed = false;
+        for (auto it = instance->samples.begin(); it != instance->samples.end();) {
+            Entry *entry = *it++;
+            if (entry->valid && compareTime(entry->expiry, now) <= 0) {
+                removeEntry(entry);
+                removed = true;
+            }
+        }
+        if (removed) {
+            touched.push_back(key);
+        }
+    }
+    for (const Key &key : touched) {
+        if (Instance *instance = findInstance(key)) {
+            purgeInstanceIfDone(instance);
+        }
+    }
+}
+
+/* One pass of the timer: lifespans, deadlines and the reader data lifecycle's purges. */
+void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
+{
+    expire(wallNow());
+    const auto now = SteadyClock::now();
+    if (!isInfinite(qos.deadline)) {
+        const auto period = toDuration(qos.deadline);
+        for (auto &[key, instance] : instances) {
+            if (instance->instanceState != DAVE_ALIVE_INSTANCE_STATE || now - instance->lastUpdate < period) {
+                continue;
+            }
+            instance->lastUpdate = now;
+            // An owner that missed its deadline gives the instance up.
+            instance->hasOwner = false;
+            ++deadlineStatus.totalCount;
+            ++deadlineStatus.totalCountChange;
+            deadlineStatus.lastInstanceHandle = handleOf(instance->key);
+            PendingStatus status{};
+            status.event = DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED;
+            status.bit = DAVE_STATUS_REQUESTED_DEADLINE_MISSED;
+            status.data.deadline = deadlineStatus;
+            try {
+                pending->push_back(status);
+            } catch (const std::bad_alloc &) {
+            }
+        }
+    }
+    const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
+    std::vector<Instance *> purge;
+    for (auto &[key, instance] : instances) {
+        const VOXNtpTime *delay = nullptr;
+        if (instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) {
+            delay = &lifecycle.autopurgeNowriterSamplesDelay;
+        } else if (instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+            delay = &lifecycle.autopurgeDisposedSamplesDelay;
+        }
+        if (delay != nullptr && !isInfinite(*delay) && now - instance->notAliveSince >= toDuration(*delay)) {
+            purge.push_back(instance);
+        }
+    }
+    for (Instance *instance : purge) {
+        while (!instance->samples.empty()) {
+            removeEntry(instance->samples.front());
+        }
+        instance->writers.clear();
+        purgeInstanceIfDone(instance);
+    }
+}
+
+bool DAVEPsReader::needsTimer() const
+{
+    const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
+    return !isInfinite(qos.deadline) || !isInfinite(qos.lifespan) ||
+           !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay);
+}
+
+void DAVEPsReader::runTimer()
+{
+    ZIZOWorker *worker = threadWorker();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!timerStop) {
+        // Wake often enough for the shortest period asked for, and at least every 100 ms.
+        SteadyClock::duration tick = std::chrono::milliseconds(100);
+        for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
+                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay}) {
+            if (!isInfinite(*time)) {
+                tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
+                                                                      std::chrono::milliseconds(1)));
+            }
+        }
+        timerWake.wait_for(lock, tick);
+        if (timerStop) {
+            break;
+        }
+        std::vector<PendingStatus> pending;
+        const int64_t before = sampleCount;
+        runTimerPass(&pending);
+        if (before != sampleCount || !pending.empty()) {
+            updateConditions(worker);
+        }
+        if (!pending.empty()) {
+            lock.unlock();
+            dispatch(pending, false, worker);
+            lock.lock();
+        }
+    }
+    lock.unlock();
+    ZIZOWorkerFactory_destroyWorkerPerThread(factory);
+}
+
+/* Raises the pending statuses and data available (data on readers first: when the group's or
+ * the service's table takes it, data available is only recorded). No lock held. */
+void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker)
+{
+    for (const PendingStatus &status : pending) {
+        DAVEPsService_dispatchStatus(service, group, endpoint, status.event, status.bit, &status.data, worker);
+    }
+    if (dataAvailable) {
+        if (DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS,
+                                         DAVE_STATUS_DATA_ON_READERS, nullptr, worker)) {
+            endpoint->statusChanges.fetch_or(DAVE_STATUS_DATA_AVAILABLE);
+        } else {
+            DAVEPsService_dispatchStatus(service, group, endpoint, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                         DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);
+        }
+    }
+}
+
+/* ---- Engine callbacks ---------------------------------------------------------------------------- */
+
+void DAVEPsReader::onSample(const rtps::Sample &sample)
+{
+    ZIZOWorker *worker = threadWorker();
+    const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
+    const bool typed = ts.createSample != nullptr;
+    const bool alive = sample.kind == rtps::ChangeKind::Alive;
+    std::vector<PendingStatus> pending;
+
+    // Decode outside the lock: the sample, or for a dispose/unregister its key.
+    osapi::HeapPtr<Entry> entry(osapi::heapNew<Entry>());
+    void *keySample = nullptr;
+    bool decoded = entry != nullptr;
+    if (decoded) {
+        entry->writer = sample.writer;
+        entry->sn = sample.sn;
+        entry->hasSourceTime = sample.haveTimestamp;
+        entry->sourceTime = sample.sourceTimestamp;
+        entry->receptionTime = wallNow();
+        entry->valid = alive;
+        if (alive) {
+            if (typed) {
+                entry->sample = ts.createSample(ts.data);
+                decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
+                          ts.deserialize(ts.data, entry->sample, sample.payload.data(),
+                                         static_cast<uint32_t>(sample.payload.size()));
+            } else {
+                try {
+                    entry->payload = sample.payload;
+                } catch (const std::bad_alloc &) {
+                    decoded = false;
+                }
+                entry->serialized.buffer = entry->payload.data();
+                entry->serialized.length = static_cast<uint32_t>(entry->payload.size());
+            }
+        } else if (typed && !sample.payload.empty() && ts.deserializeKey != nullptr) {
+            keySample = ts.createSample(ts.data);
+            if (keySample != nullptr &&
+                !ts.deserializeKey(ts.data, keySample, sample.payload.data(),
+                                   static_cast<uint32_t>(sample.payload.size()))) {
+                ts.deleteSample(ts.data, keySample);
+                keySample = nullptr;
+            }
+        }
+    }
+    Key key{};
+    if (decoded) {
+        if (sample.hasKeyHash) {
+            std::memcpy(key.data(), sample.keyHash.data(), key.size());
+        } else if (ts.keyHash != nullptr) {
+            const void *source = alive ? entry->sample : keySample;
+            if (source != nullptr) {
+                ts.keyHash(ts.data, source, key.data());
+            }
+        }
+    }
+    // The content filter of a content-filtered topic sees only samples with data.
+    bool filtered = false;
+    if (decoded && alive && qos.contentFilter.evaluate != nullptr) {
+        DAVESampleInfo info{};
+        info.publicationGuid = dave::toDaveOctets(sample.writer);
+        info.publicationSequenceNumber = dave::toDave(sample.sn);
+        info.sourceTimestamp = dave::toSampleTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime);
+        info.instanceHandle = handleOf(key);
+        info.validData = 1;
+        const void *data = typed ? entry->sample : static_cast<const void *>(&entry->serialized);
+        filtered = !qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
+    }
+
+    bool dataAvailable = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!decoded) {
+            ++lostStatus.totalCount;
+            ++lostStatus.totalCountChange;
+            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_DECODE_FAILURE;
+            PendingStatus status{};
+            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+            status.bit = DAVE_STATUS_SAMPLE_LOST;
+            status.data.lost = lostStatus;
+            pending.push_back(status);
+        } else if (!filtered) {
+            Instance *instance = findInstance(key);
+            const bool created = instance == nullptr;
+            const auto now = SteadyClock::now();
+            bool rejected = false;
+            int32_t rejectReason = DAVE_SAMPLE_REJECTED_NOT_REJECTED;
+            if (instance == nullptr) {
+                const int32_t maxInstances = qos.resourceLimits.instanceAllocation.maximal;
+                if (maxInstances >= 0 && static_cast<int32_t>(instances.size()) >= maxInstances) {
+                    rejected = true;
+                    rejectReason = DAVE_SAMPLE_REJECTED_BY_INSTANCES_LIMIT;
+                } else if ((instance = osapi::heapNew<Instance>()) != nullptr) {
+                    instance->key = key;
+                    instance->lastUpdate = now;
+                    try {
+                        instances.emplace(key, instance);
+                    } catch (const std::bad_alloc &) {
+                        osapi::heapDelete(instance);
+                        instance = nullptr;
+                    }
+                }
+                if (instance == nullptr && !rejected) {
+                    rejected = true;
+                    rejectReason = DAVE_SAMPLE_REJECTED_BY_INSTANCES_LIMIT;
+                }
+            }
+            const bool onlyUnregisters = sample.kind == rtps::ChangeKind::Unregistered;
+            if (instance != nullptr && (onlyUnregisters || ownershipAccepts(instance, sample.writer))) {
+                // Keep the latest key for get-key and invalid samples.
+                if (typed && (alive || keySample != nullptr)) {
+                    const void *source = alive ? entry->sample : keySample;
+                    if (instance->keySample == nullptr) {
+                        instance->keySample = ts.createSample(ts.data);
+                    }
+                    if (instance->keySample != nullptr && ts.copy != nullptr) {
+                        ts.copy(ts.data, instance->keySample, source);
+                    }
+                } else if (!typed && !alive) {
+                    try {
+                        instance->keyPayload = sample.payload;
+                    } catch (const std::bad_alloc &) {
+                    }
+                }
+                if (std::find(instance->writers.begin(), instance->writers.end(), sample.writer) ==
+                            instance->writers.end() &&
+                    sample.kind != rtps::ChangeKind::Unregistered &&
+                    sample.kind != rtps::ChangeKind::DisposedUnregistered) {
+                    instance->writers.push_back(sample.writer);
+                }
+                if (alive) {
+                    bool drop = false;
+                    // Destination order by source time stamp: nothing older than what the
+                    // instance already holds.
+                    if (qos.destinationOrder.kind == 1 && sample.haveTimestamp) {
+                        if (instance->hasNewestSource &&
+                            compareTime(sample.sourceTimestamp,
+                                        subtractTime(instance->newestSource,
+                                                     qos.destinationOrder.sourceTimestampTolerance)) < 0) {
+                            drop = true;
+                        }
+                    }
+                    if (!drop && !isZero(qos.timeBasedFilter.minimumSeparation) && instance->hasAccepted &&
+                        now - instance->lastAccepted < toDuration(qos.timeBasedFilter.minimumSeparation)) {
+                        drop = true;
+                    }
+                    entry->expiry = addTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime,
+                                            qos.lifespan);
+                    if (!drop && !isInfinite(qos.lifespan) && compareTime(entry->expiry, wallNow()) <= 0) {
+                        drop = true;
+                    }
+                    const bool keepAll = qos.history.kind == 1;
+                    const int32_t perInstance = qos.resourceLimits.maxSamplesPerInstance;
+                    const int32_t maxSamples = qos.resourceLimits.sampleAllocation.maximal;
+                    if (!drop && keepAll && perInstance >= 0 &&
+                        static_cast<int32_t>(instance->samples.size()) >= perInstance) {
+                        rejected = true;
+                        rejectReason = DAVE_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT;
+                    }
+                    const bool evicts = !keepAll && qos.history.depth > 0 &&
+                                        static_cast<int32_t>(instance->samples.size()) >= qos.history.depth;
+                    if (!drop && !rejected && maxSamples >= 0 && sampleCount >= maxSamples && !evicts) {
+                        rejected = true;
+                        rejectReason = DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT;
+                    }
+                    if (!drop && !rejected) {
+                        if (evicts) {
+                            removeEntry(instance->samples.front());
+                        }
+                        if (instance->instanceState != DAVE_ALIVE_INSTANCE_STATE) {
+                            if (instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+                                ++instance->disposedGeneration;
+                            } else {
+                                ++instance->noWritersGeneration;
+                            }
+                            instance->instanceState = DAVE_ALIVE_INSTANCE_STATE;
+                            instance->viewState = DAVE_NEW_VIEW_STATE;
+                        }
+                        Entry *added = entry.release();
+                        added->serial = nextSerial++;
+                        added->instance = instance;
+                        added->disposedGeneration = instance->disposedGeneration;
+                        added->noWritersGeneration = instance->noWritersGeneration;
+                        instance->samples.push_back(added);
+                        added->position = std::prev(instance->samples.end());
+                        ++sampleCount;
+                        sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+                        instance->hasAccepted = true;
+                        instance->lastAccepted = now;
+                        instance->lastUpdate = now;
+                        if (sample.haveTimestamp &&
+                            (!instance->hasNewestSource || compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
+                            instance->hasNewestSource = true;
+                            instance->newestSource = sample.sourceTimestamp;
+                        }
+                        dataAvailable = true;
+                    }
+                } else {
+                    const bool disposes = sample.kind == rtps::ChangeKind::Disposed ||
+                                          sample.kind == rtps::ChangeKind::DisposedUnregistered;
+                    const bool unregisters = sample.kind == rtps::ChangeKind::Unregistered ||
+                                             sample.kind == rtps::ChangeKind::DisposedUnregistered;
+                    if (disposes && instance->instanceState != DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+                        instance->instanceState = DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+                        instance->notAliveSince = now;
+                        addInvalidSample(instance, sample.writer, sample.sn, sample.sourceTimestamp,
+                                         sample.haveTimestamp);
+                        dataAvailable = true;
+                    }
+                    if (unregisters) {
+                        const uint32_t before = instance->instanceState;
+                        leaveInstance(instance, sample.writer, true);
+                        dataAvailable = dataAvailable || before != instance->instanceState;
+                    }
+                    purgeInstanceIfDone(instance);
+                }
+            }
+            if (rejected) {
+                ++rejectedStatus.totalCount;
+                ++rejectedStatus.totalCountChange;
+                rejectedStatus.lastReason = rejectReason;
+                rejectedStatus.lastInstanceHandle = handleOf(key);
+                PendingStatus status{};
+                status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
+                status.bit = DAVE_STATUS_SAMPLE_REJECTED;
+                status.data.rejected = rejectedStatus;
+                pending.push_back(status);
+                // An instance made only for this sample goes again.
+                if (created && instance != nullptr && instance->samples.empty()) {
+                    instance->writers.clear();
+                    instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+                    purgeInstanceIfDone(instance);
+                }
+            }
+        }
+        if (dataAvailable || !pending.empty()) {
+            updateConditions(worker);
+        }
+    }
+    if (entry != nullptr && entry->sample != nullptr && ts.deleteSample != nullptr) {
+        ts.deleteSample(ts.data, entry->sample);
+        entry->sample = nullptr;
+    }
+    if (keySample != nullptr) {
+        ts.deleteSample(ts.data, keySample);
+    }
+    dispatch(pending, dataAvailable, worker);
+}
+
+void DAVEPsReader::onSamplesLost(const rtps::Guid & /*writer*/, uint64_t count)
+{
+    PendingStatus status{};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const int32_t added = static_cast<int32_t>(std::min<uint64_t>(count, INT32_MAX));
+        lostStatus.totalCount += added;
+        lostStatus.totalCountChange += added;
+        lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_WRITER;
+        status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+        status.bit = DAVE_STATUS_SAMPLE_LOST;
+        status.data.lost = lostStatus;
+    }
+    dispatch({status}, false, threadWorker());
+}
+
+void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
+{
+    ZIZOWorker *worker = threadWorker();
+    PendingStatus status{};
+    bool dataAvailable = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        RemoteWriter &remote = writers[writer];
+        if (remote.alive == alive) {
+            return;
+        }
+        remote.alive = alive;
+        if (alive) {
+            ++livelinessStatus.aliveCount;
+            ++livelinessStatus.aliveCountChange;
+            if (livelinessStatus.notAliveCount > 0 && remote.strength >= 0) {
+                // A writer heard again after its lease ran out.
+            }
+        } else {
+            --livelinessStatus.aliveCount;
+            --livelinessStatus.aliveCountChange;
+            ++livelinessStatus.notAliveCount;
+            ++livelinessStatus.notAliveCountChange;
+            const int64_t before = sampleCount;
+            writerLeaves(writer);
+            dataAvailable = before != sampleCount;
+            updateConditions(worker);
+        }
+        livelinessStatus.lastPublicationHandle = handleOf(writer);
+        status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
+        status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
+        status.data.liveliness = livelinessStatus;
+    }
+    dispatch({status}, dataAvailable, worker);
+}
+
+void DAVEPsReader::onMatched(const rtps::Guid &remote)
+{
+    // The writer's ownership strength, as discovery announced it.
+    int32_t strength = 0;
+    if (engine != nullptr) {
+        try {
+            for (const disc::EndpointData &data : engine->remoteEndpoints()) {
+                if (data.guid == remote) {
+                    strength = data.qos.ownershipStrength;
+                    break;
+                }
+            }
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    PendingStatus status{};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        writers[remote].strength = strength;
+        ++matchedStatus.totalCount;
+        ++matchedStatus.totalCountChange;
+        ++matchedStatus.currentCount;
+        ++matchedStatus.currentCountChange;
+        matchedStatus.currentCountPeak = std::max(matchedStatus.currentCountPeak, matchedStatus.currentCount);
+        matchedStatus.lastPublicationHandle = handleOf(remote);
+        status.event = DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED;
+        status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
+        status.data.matched = matchedStatus;
+    }
+    dispatch({status}, false, threadWorker());
+}
+
+void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
+{
+    ZIZOWorker *worker = threadWorker();
+    std::vector<PendingStatus> pending;
+    bool dataAvailable = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto known = writers.find(remote);
+        if (known != writers.end()) {
+            if (known->second.alive) {
+                --livelinessStatus.aliveCount;
+                --livelinessStatus.aliveCountChange;
+                livelinessStatus.lastPublicationHandle = handleOf(remote);
+                PendingStatus status{};
+                status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
+                status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
+                status.data.liveliness = livelinessStatus;
+                pending.push_back(status);
+            }
+            writers.erase(known);
+        }
+        const int64_t before = sampleCount;
+        writerLeaves(remote);
+        dataAvailable = before != sampleCount;
+        updateConditions(worker);
+        --matchedStatus.currentCount;
+        --matchedStatus.currentCountChange;
+        matchedStatus.lastPublicationHandle = handleOf(remote);
+        PendingStatus status{};
+        status.event = DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED;
+        status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
+        status.data.matched = matchedStatus;
+        pending.push_back(status);
+    }
+    dispatch(pending, dataAvailable, worker);
+}
+
+void DAVEPsReader::onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies)
+{
+    PendingStatus status{};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++incompatibleStatus.totalCount;
+        ++incompatibleStatus.totalCountChange;
+        for (uint32_t bit = 1; bit != 0 && bit <= policies; bit <<= 1) {
+            if ((policies & bit) == 0) {
+                continue;
+            }
+            const int32_t id = policyIdOf(bit);
+            if (id == 0) {
+                continue;
+            }
+            incompatibleStatus.lastPolicyId = id;
+            for (DAVEQosPolicyCount &slot : incompatibleStatus.policies) {
+                if (slot.policyId == id) {
+                    ++slot.count;
+                    break;
+                }
+            }
+        }
+        status.event = DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS;
+        status.bit = DAVE_STATUS_REQUESTED_INCOMPATIBLE_QOS;
+        status.data.incompatible = incompatibleStatus;
+    }
+    dispatch({status}, false, threadWorker());
+}
+
+/* ---- Internal helpers of the C functions ------------------------------------------------------ */
+
+namespace {
+
+bool checkMasks(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates)
+{
+    return sampleStates != 0 && viewStates != 0 && instanceStates != 0;
+}
+
+/* The QoS rules a reader's record must keep. */
+bool qosConsistent(const DAVEPsReaderQos &qos)
+{
+    if (qos.history.kind != 0 && qos.history.kind != 1) {
+        return false;
+    }
+    if (qos.history.kind == 0 && qos.history.depth <= 0) {
+        return false;
+    }
+    const int32_t maxSamples = qos.resourceLimits.sampleAllocation.maximal;
+    const int32_t perInstance = qos.resourceLimits.maxSamplesPerInstance;
+    if (maxSamples < -1 || perInstance < -1 || qos.resourceLimits.instanceAllocation.maximal < -1) {
+        return false;
+    }
+    if (maxSamples >= 0 && perInstance > maxSamples) {
+        return false;
+    }
+    if (qos.history.kind == 0 && perInstance >= 0 && qos.history.depth > perInstance) {
+        return false;
+    }
+    if (compareTime(qos.deadline, qos.timeBasedFilter.minimumSeparation) < 0) {
+        return false;
+    }
+    if (qos.reliability.kind != DAVE_RELIABILITY_BEST_EFFORT && qos.reliability.kind != DAVE_RELIABILITY_RELIABLE) {
+        return false;
+    }
+    return qos.ownership.kind == 0 || qos.ownership.kind == 1;
+}
+
+/* Copies the borrowed parts of a QoS into the reader. */
+bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
+{
+    try {
+        std::vector<uint8_t> userData;
+        if (qos.userData.buffer != nullptr && qos.userData.length > 0) {
+            userData.assign(qos.userData.buffer, qos.userData.buffer + qos.userData.length);
+        }
+        std::string name = qos.entityName != nullptr ? qos.entityName : "";
+        reader->userData = std::move(userData);
+        reader->entityName = std::move(name);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    reader->qos = qos;
+    reader->qos.userData.buffer = reader->userData.empty() ? nullptr : reader->userData.data();
+    reader->qos.userData.length = static_cast<int32_t>(reader->userData.size());
+    reader->qos.userData.maximum = reader->qos.userData.length;
+    reader->qos.entityName = reader->entityName.c_str();
+    return true;
+}
+
+void finalizeFilter(DAVEPsSampleFilter *filter)
+{
+    if (filter->finalize != nullptr) {
+        filter->finalize(filter->data);
+    }
+    *filter = DAVEPsSampleFilter{};
+}
+
+/* Lends the chosen entries: read marks them read, take removes them from the history. */
+VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+                int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
+{
+    *data = nullptr;
+    *infos = nullptr;
+    *count = 0;
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->expire(wallNow());
+    std::vector<Entry *> chosen;
+    Loan *loan = nullptr;
+    try {
+        self->collect(selection, maxSamples, &chosen);
+        self->endpoint->statusChanges.fetch_and(~DAVE_STATUS_DATA_AVAILABLE);
+        self->group->statusChanges.fetch_and(~DAVE_STATUS_DATA_ON_READERS);
+        if (chosen.empty()) {
+            setReason(reason, DAVE_RETCODE_OK);
+            return VOX_TRUE;
+        }
+        loan = osapi::heapNew<Loan>();
+        if (loan == nullptr) {
+            throw std::bad_alloc();
+        }
+        loan->entries = chosen;
+        loan->data.resize(chosen.size());
+        loan->infos.resize(chosen.size());
+        self->loans.emplace(loan->data.data(), loan);
+    } catch (const std::bad_alloc &) {
+        osapi::heapDelete(loan);
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader loan");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    // Ranks: counted within the collection, against its most recent sample of each instance.
+    std::map<const Instance *, const Entry *> mostRecent;
+    for (Entry *entry : chosen) {
+        mostRecent[entry->instance] = entry;
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        Entry *entry = chosen[i];
+        DAVESampleInfo &info = loan->infos[i];
+        self->fillInfo(entry, &info);
+        int32_t later = 0;
+        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
+            later += chosen[j]->instance == entry->instance ? 1 : 0;
+        }
+        const Entry *recent = mostRecent[entry->instance];
+        const int32_t generation = entry->disposedGeneration + entry->noWritersGeneration;
+        info.sampleRank = later;
+        info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
+        info.absoluteGenerationRank =
+                entry->instance->disposedGeneration + entry->instance->noWritersGeneration - generation;
+        loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
+        ++entry->loans;
+    }
+    std::vector<Key> touched;
+    for (Entry *entry : chosen) {
+        entry->read = true;
+        entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
+        if (take) {
+            if (touched.empty() || touched.back() != entry->instance->key) {
+                touched.push_back(entry->instance->key);
+            }
+            self->removeEntry(entry);
+        }
+    }
+    for (const Key &key : touched) {
+        if (Instance *instance = self->findInstance(key)) {
+            self->purgeInstanceIfDone(instance);
+        }
+    }
+    self->updateConditions(worker);
+    *data = loan->data.data();
+    *infos = loan->infos.data();
+    *count = static_cast<int32_t>(chosen.size());
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+}  // namespace
+
+namespace vox::dave {
+
+bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    std::lock_guard<std::mutex> enableLock(reader->enableMutex);
+    if (reader->enabled.load()) {
+        return true;
+    }
+    rtps::ReaderConfig config;
+    config.entityId = dave::toEngine(reader->endpoint->guid).entityId;
+    config.topicName = reader->endpoint->topicName;
+    config.typeName = reader->endpoint->typeName;
+    config.matchListener = reader;
+    EndpointPolicies policies{};
+    const DAVEPsReaderQos &qos = reader->qos;
+    std::string partition;
+    {
+        std::lock_guard<std::mutex> lock(reader->service->table);
+        policies.presentation = reader->group->presentation;
+        if (reader->group->hasPartition) {
+            partition = reader->group->partition;
+        }
+    }
+    policies.durability = qos.durability;
+    policies.deadline = qos.deadline;
+    policies.latencyBudget = qos.latencyBudget;
+    policies.liveliness = qos.liveliness;
+    policies.reliability = qos.reliability;
+    policies.ownership = qos.ownership;
+    policies.destinationOrder = qos.destinationOrder;
+    policies.history = qos.history;
+    policies.lifespan = qos.lifespan;
+    policies.partition.buffer = partition.empty() ? nullptr : partition.data();
+    policies.partition.length = partition.empty() ? -1 : static_cast<int32_t>(partition.size());
+    policies.partition.maximum = static_cast<int32_t>(partition.size()) + 1;
+    policies.dataRepresentation = qos.dataRepresentation;
+    if (policies.dataRepresentation.length == 0) {
+        policies.dataRepresentation.value[0] = disc::kDataRepresentationXcdr;
+        policies.dataRepresentation.value[1] = disc::kDataRepresentationXcdr2;
+        policies.dataRepresentation.length = 2;
+        policies.dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    }
+    policies.typeConsistency = qos.typeConsistency;
+    if (!toEngine(policies, &config.qos)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "reader QoS");
+        setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
+        return false;
+    }
+    std::shared_ptr<rtps::Reader> made;
+    rtps::Participant *engine = nullptr;
+    const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
+        engine = &participant;
+        reader->engine = engine;
+        made = participant.createReader(config, reader);
+    });
+    if (!running) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return false;
+    }
+    if (made == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "engine reader");
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return false;
+    }
+    reader->engineReader = std::move(made);
+    reader->entityId = config.entityId;
+    if (reader->needsTimer()) {
+        try {
+            reader->timer = std::thread([reader] { reader->runTimer(); });
+        } catch (const std::system_error &) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "reader timer");
+        }
+    }
+    reader->enabled.store(true);
+    return true;
+}
+
+}  // namespace vox::dave
+
+namespace {
+
+void stopTimer(DAVEPsReader *reader)
+{
+    {
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        reader->timerStop = true;
+    }
+    reader->timerWake.notify_all();
+    if (reader->timer.joinable()) {
+        reader->timer.join();
+    }
+}
+
+void freeHistory(DAVEPsReader *reader)
+{
+    for (auto &[key, instance] : reader->instances) {
+        for (Entry *entry : instance->samples) {
+            reader->freeEntry(entry);
+        }
+        if (instance->keySample != nullptr && reader->qos.typeSupport.deleteSample != nullptr) {
+            reader->qos.typeSupport.deleteSample(reader->qos.typeSupport.data, instance->keySample);
+        }
+        osapi::heapDelete(instance);
+    }
+    reader->instances.clear();
+    for (Index *index : reader->indexes) {
+        osapi::heapDelete(index);
+    }
+    reader->indexes.clear();
+    finalizeFilter(&reader->qos.contentFilter);
+}
+
+void deleteReaderRecord(DAVEPsReader *reader)
+{
+    if (reader->conditionEa != nullptr) {
+        ZIZOWorkerFactory_destroyExclusiveArea(reader->factory, reader->conditionEa);
+    }
+    osapi::heapDelete(reader);
+}
+
+}  // namespace
+
+extern "C" {
+
+void DAVEPsReaderQos_initialize(DAVEPsReaderQos *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    const VOXNtpTime infinite = VOX_NTP_TIME_INFINITE;
+    self->reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
+    self->reliability.maxBlockingTime = VOXNtpTime{0, 429496730u};
+    self->history.kind = 0;
+    self->history.depth = 1;
+    self->resourceLimits.sampleAllocation = DAVEGrowthProperty{1, -1, -1};
+    self->resourceLimits.instanceAllocation = DAVEGrowthProperty{1, -1, -1};
+    self->resourceLimits.maxSamplesPerInstance = -1;
+    self->resourceLimits.instanceHashBuckets = 1;
+    self->deadline = infinite;
+    self->liveliness.leaseDuration = infinite;
+    self->lifespan = infinite;
+    self->readerDataLifecycle.autopurgeNowriterSamplesDelay = infinite;
+    self->readerDataLifecycle.autopurgeDisposedSamplesDelay = infinite;
+    self->readerDataLifecycle.autopurgeDisposedInstancesDelay = infinite;
+    self->readerDataLifecycle.autopurgeNowriterInstancesDelay = infinite;
+    self->maxSamplesPerRemoteWriter = -1;
+    self->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+}
+
+DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DAVEReturnCode_t *reason,
+                                                int32_t *needEnable, DAVEPsGroup *group, const char *topicName,
+                                                const char *typeName, const DAVEPsReaderQos *qos,
+                                                const DAVEPsListener *listener, uint32_t mask, ZIZOWorker *worker)
+{
+    if (participant == nullptr || group == nullptr || topicName == nullptr || typeName == nullptr ||
+        qos == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(participant == nullptr ? "participant"
+                                      : group == nullptr     ? "group"
+                                      : qos == nullptr       ? "qos"
+                                                             : "topic, type or worker");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    if (DAVEPsGroup_getType(group) != DAVE_PS_GROUP_TYPE_READER) {
+        DAVE_READER_LOG_BAD_PARAMETER("group is not a reader group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    if (!qosConsistent(*qos)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader: inconsistent QoS");
+        setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
+        return nullptr;
+    }
+    if (qos->typeSupport.createSample != nullptr &&
+        (qos->typeSupport.deleteSample == nullptr || qos->typeSupport.deserialize == nullptr ||
+         qos->typeSupport.copy == nullptr)) {
+        DAVE_READER_LOG_BAD_PARAMETER("type support without delete, deserialize or copy");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    osapi::HeapPtr<DAVEPsReader> reader(osapi::heapNew<DAVEPsReader>());
+    if (reader == nullptr || !storeQos(reader.get(), *qos)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
+    reader->participant = participant;
+    reader->group = group;
+    reader->service = DAVEPsGroup_getService(group);
+    reader->factory = ZIZOWorker_getWorkerFactory(worker);
+    reader->conditionEa =
+            ZIZOWorkerFactory_createExclusiveAreaEx(reader->factory, ZIZO_EA_LEVEL_CONDITION, ZIZO_EA_NAME_CONDITION);
+    if (reader->conditionEa == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader condition area");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
+    int32_t slot = 0;
+    for (int32_t id : {DAVE_QOS_POLICY_ID_RELIABILITY, DAVE_QOS_POLICY_ID_OWNERSHIP, DAVE_QOS_POLICY_ID_PRESENTATION,
+                       DAVE_QOS_POLICY_ID_LIVELINESS, DAVE_QOS_POLICY_ID_DURABILITY, DAVE_QOS_POLICY_ID_DEADLINE,
+                       DAVE_QOS_POLICY_ID_LATENCYBUDGET, DAVE_QOS_POLICY_ID_DESTINATIONORDER,
+                       DAVE_QOS_POLICY_ID_DATA_REPRESENTATION}) {
+        reader->incompatibleStatus.policies[slot++].policyId = id;
+    }
+    DAVEPsEndpointProperty property{topicName, typeName, reader->entityName.c_str()};
+    DAVEPsEndpoint *endpoint =
+            DAVEParticipant_createLocalEndpoint(participant, reason, needEnable, group, &property, listener, mask, worker);
+    if (endpoint == nullptr) {
+        ZIZOWorkerFactory_destroyExclusiveArea(reader->factory, reader->conditionEa);
+        reader->conditionEa = nullptr;
+        return nullptr;
+    }
+    reader->endpoint = endpoint;
+    endpoint->reader = reader.get();
+    setReason(reason, DAVE_RETCODE_OK);
+    return reader.release();
+}
+
+VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVEReturnCode_t *reason,
+                                              DAVEPsGroup *group, DAVEPsReader *reader, ZIZOWorker *worker)
+{
+    if (participant == nullptr || reader == nullptr || worker == nullptr || reader->participant != participant ||
+        (group != nullptr && group != reader->group)) {
+        DAVE_READER_LOG_BAD_PARAMETER(reader == nullptr ? "reader" : "participant, group or worker");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        if (!reader->loans.empty() || !reader->readConditions.empty() || !reader->queryConditions.empty() ||
+            !reader->indexConditions.empty()) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "reader with outstanding loans or conditions");
+            setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+            return VOX_FALSE;
+        }
+    }
+    stopTimer(reader);
+    // The engine reader goes first: deleting it waits for a delivery in progress.
+    if (reader->engineReader != nullptr) {
+        const rtps::EntityId id = reader->entityId;
+        dave::withEngine(participant, [&](rtps::Participant &engine) { engine.deleteReader(id); });
+        reader->engineReader.reset();
+    }
+    reader->endpoint->reader = nullptr;
+    if (!DAVEParticipant_destroyLocalEndpoint(participant, reason, reader->group, reader->endpoint, worker)) {
+        reader->endpoint->reader = reader;
+        return VOX_FALSE;
+    }
+    freeHistory(reader);
+    deleteReaderRecord(reader);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_enable(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "worker");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+}
+
+DAVEPsEndpoint *DAVEPsReader_getEndpoint(const DAVEPsReader *self)
+{
+    return self != nullptr ? self->endpoint : nullptr;
+}
+
+DAVEPsReader *DAVEPsReader_fromEndpoint(const DAVEPsEndpoint *endpoint)
+{
+    return endpoint != nullptr ? endpoint->reader : nullptr;
+}
+
+DAVEPsReader *DAVEPsReader_fromUserObject(const void *userObject)
+{
+    return DAVEPsReader_fromEndpoint(DAVEPsEndpoint_fromUserObject(userObject));
+}
+
+void *DAVEPsReader_getUserObject(const DAVEPsReader *self)
+{
+    return self != nullptr ? DAVEPsEndpoint_getUserObject(self->endpoint) : nullptr;
+}
+
+void DAVEPsReader_getGuid(const DAVEPsReader *self, DAVEGuid *guid)
+{
+    if (self != nullptr) {
+        DAVEPsEndpoint_getGuid(self->endpoint, guid);
+    }
+}
+
+void DAVEPsReader_getInstanceHandle(const DAVEPsReader *self, DAVEInstanceHandle *handle)
+{
+    if (self != nullptr && handle != nullptr) {
+        *handle = handleOf(dave::toEngine(self->endpoint->guid));
+    }
+}
+
+uint32_t DAVEPsReader_getStatusChange(DAVEPsReader *self, ZIZOWorker *worker)
+{
+    return self != nullptr ? DAVEPsEndpoint_getStatusChanges(self->endpoint, 0, worker) : 0;
+}
+
+VOXBoolean DAVEPsReader_setListener(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEPsListener *listener,
+                                    uint32_t mask, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    return DAVEPsEndpoint_setListener(self->endpoint, reason, listener, mask, worker);
+}
+
+VOXBoolean DAVEPsReader_callListener(DAVEPsReader *self, DAVEReturnCode_t *reason, uint32_t mask, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const uint32_t raised = self->endpoint->statusChanges.load() & mask;
+    std::vector<PendingStatus> pending;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto add = [&](uint32_t bit, int32_t event, auto fill) {
+            if ((raised & bit) != 0) {
+                PendingStatus status{};
+                status.event = event;
+                status.bit = bit;
+                fill(status);
+                pending.push_back(status);
+            }
+        };
+        add(DAVE_STATUS_REQUESTED_DEADLINE_MISSED, DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED,
+            [&](PendingStatus &s) { s.data.deadline = self->deadlineStatus; });
+        add(DAVE_STATUS_REQUESTED_INCOMPATIBLE_QOS, DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS,
+            [&](PendingStatus &s) { s.data.incompatible = self->incompatibleStatus; });
+        add(DAVE_STATUS_SAMPLE_REJECTED, DAVE_PS_LISTENER_SAMPLE_REJECTED,
+            [&](PendingStatus &s) { s.data.rejected = self->rejectedStatus; });
+        add(DAVE_STATUS_LIVELINESS_CHANGED, DAVE_PS_LISTENER_LIVELINESS_CHANGED,
+            [&](PendingStatus &s) { s.data.liveliness = self->livelinessStatus; });
+        add(DAVE_STATUS_SAMPLE_LOST, DAVE_PS_LISTENER_SAMPLE_LOST,
+            [&](PendingStatus &s) { s.data.lost = self->lostStatus; });
+        add(DAVE_STATUS_SUBSCRIPTION_MATCHED, DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED,
+            [&](PendingStatus &s) { s.data.matched = self->matchedStatus; });
+    }
+    self->dispatch(pending, (raised & DAVE_STATUS_DATA_AVAILABLE) != 0, worker);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_getQos(const DAVEPsReader *self, DAVEPsReaderQos *qos, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || qos == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "qos");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(const_cast<DAVEPsReader *>(self)->mutex);
+    *qos = self->qos;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEPsReaderQos *qos,
+                               ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || qos == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "qos");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!qosConsistent(*qos)) {
+        setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    const DAVEPsReaderQos &old = self->qos;
+    if (self->enabled.load()) {
+        const bool immutableChanged =
+                std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||
+                old.durability.kind != qos->durability.kind || old.history.kind != qos->history.kind ||
+                old.history.depth != qos->history.depth ||
+                std::memcmp(&old.resourceLimits, &qos->resourceLimits, sizeof(qos->resourceLimits)) != 0 ||
+                std::memcmp(&old.liveliness, &qos->liveliness, sizeof(qos->liveliness)) != 0 ||
+                std::memcmp(&old.destinationOrder, &qos->destinationOrder, sizeof(qos->destinationOrder)) != 0 ||
+                old.ownership.kind != qos->ownership.kind ||
+                std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0;
+        if (immutableChanged) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "immutable reader policy changed");
+            setReason(reason, DAVE_RETCODE_IMMUTABLE_POLICY);
+            return VOX_FALSE;
+        }
+    }
+    DAVEPsSampleFilter oldFilter = old.contentFilter;
+    const bool filterChanged = std::memcmp(&oldFilter, &qos->contentFilter, sizeof(oldFilter)) != 0;
+    if (!storeQos(self, *qos)) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    if (filterChanged) {
+        finalizeFilter(&oldFilter);
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+/* ---- Read and take -------------------------------------------------------------------------------- */
+
+static bool checkLendArguments(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                               DAVESampleInfo **infos, int32_t maxSamples, ZIZOWorker *worker)
+{
+    if (self == nullptr || data == nullptr || count == nullptr || infos == nullptr || worker == nullptr ||
+        maxSamples == 0 || maxSamples < -1) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : maxSamples == 0 || maxSamples < -1 ? "max samples"
+                                                                                                       : "arrays");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        if (count != nullptr) {
+            *count = 0;
+        }
+        return false;
+    }
+    return true;
+}
+
+static VOXBoolean lendWithMasks(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                                DAVESampleInfo **infos, int32_t maxSamples, Selection selection, uint32_t sampleStates,
+                                uint32_t viewStates, uint32_t instanceStates, bool take, ZIZOWorker *worker)
+{
+    if (!checkLendArguments(self, reason, data, count, infos, maxSamples, worker)) {
+        return VOX_FALSE;
+    }
+    if (!checkMasks(sampleStates, viewStates, instanceStates)) {
+        DAVE_READER_LOG_BAD_PARAMETER("state masks");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        *count = 0;
+        return VOX_FALSE;
+    }
+    selection.sampleStates = sampleStates;
+    selection.viewStates = viewStates;
+    selection.instanceStates = instanceStates;
+    return lend(self, reason, data, count, infos, maxSamples, selection, take, worker);
+}
+
+/* The selection of a read or query or index condition of this reader; false for any other. */
+static bool conditionSelection(DAVEPsReader *self, DAVECondition *condition, Selection *selection)
+{
+    void *owner = DAVECondition_getOwner(condition);
+    if (owner == nullptr) {
+        return false;
+    }
+    if (DAVECondition_getKind(condition) == DAVE_CONDITION_KIND_READ) {
+        auto *rc = static_cast<DAVEPsReadCondition *>(owner);
+        if (rc->reader != self) {
+            return false;
+        }
+        selection->sampleStates = rc->sampleStates;
+        selection->viewStates = rc->viewStates;
+        selection->instanceStates = rc->instanceStates;
+        selection->filter = rc->query ? &rc->filter : nullptr;
+        return true;
+    }
+    auto *ic = static_cast<DAVEPsIndexCondition *>(owner);
+    if (ic->reader != self) {
+        return false;
+    }
+    selection->sampleStates = ic->sampleStates;
+    selection->viewStates = ic->viewStates;
+    selection->instanceStates = ic->instanceStates;
+    selection->index = ic;
+    return true;
+}
+
+static VOXBoolean lendWithCondition(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                                    DAVESampleInfo **infos, int32_t maxSamples, Selection selection,
+                                    DAVECondition *condition, bool take, ZIZOWorker *worker)
+{
+    if (!checkLendArguments(self, reason, data, count, infos, maxSamples, worker)) {
+        return VOX_FALSE;
+    }
+    if (condition == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("condition");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        *count = 0;
+        return VOX_FALSE;
+    }
+    if (!conditionSelection(self, condition, &selection)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "condition of another reader");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        *count = 0;
+        return VOX_FALSE;
+    }
+    return lend(self, reason, data, count, infos, maxSamples, selection, take, worker);
+}
+
+/* An instance the reader knows, or BAD_PARAMETER. */
+static bool knownInstance(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEInstanceHandle *handle, Key *key,
+                          int32_t *count)
+{
+    bool known = keyOf(handle, key);
+    if (known && self != nullptr) {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        known = self->findInstance(*key) != nullptr;
+    }
+    if (!known) {
+        DAVE_READER_LOG_BAD_PARAMETER("instance handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        if (count != nullptr) {
+            *count = 0;
+        }
+    }
+    return known;
+}
+
+VOXBoolean DAVEPsReader_read(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                             DAVESampleInfo **infos, int32_t maxSamples, uint32_t sampleStates, uint32_t viewStates,
+                             uint32_t instanceStates, ZIZOWorker *worker)
+{
+    return lendWithMasks(self, reason, data, count, infos, maxSamples, Selection{}, sampleStates, viewStates,
+                         instanceStates, false, worker);
+}
+
+VOXBoolean DAVEPsReader_take(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                             DAVESampleInfo **infos, int32_t maxSamples, uint32_t sampleStates, uint32_t viewStates,
+                             uint32_t instanceStates, ZIZOWorker *worker)
+{
+    return lendWithMasks(self, reason, data, count, infos, maxSamples, Selection{}, sampleStates, viewStates,
+                         instanceStates, true, worker);
+}
+
+VOXBoolean DAVEPsReader_readWCondition(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                                       DAVESampleInfo **infos, int32_t maxSamples, DAVECondition *condition,
+                                       ZIZOWorker *worker)
+{
+    return lendWithCondition(self, reason, data, count, infos, maxSamples, Selection{}, condition, false, worker);
+}
+
+VOXBoolean DAVEPsReader_takeWCondition(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
+                                       DAVESampleInfo **infos, int32_t maxSamples, DAVECondition *condition,
+                                       ZIZOWorker *worker)
+{
+    return lendWithCondition(self, reason, data, count, infos, maxSamples, Selection{}, condition, true, worker);
+}
+
+#define DAVE_READER_INSTANCE_FORM(name, take)                                                                      \
+    VOXBoolean name(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,                    \
+                    DAVESampleInfo **infos, int32_t maxSamples, const DAVEInstanceHandle *handle,                  \
+                    uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, ZIZOWorker *worker)       \
+    {                                                                                                              \
+        Key key{};                                                                                                 \
+        if (!knownInstance(self, reason, handle, &key, count)) {                                                  \
+            return VOX_FALSE;                                                                                      \
+        }                                                                                                          \
+        Selection selection;                                                                                       \
+        selection.instance = &key;                                                                                 \
+        return lendWithMasks(self, reason, data, count, infos, maxSamples, selection, sampleStates, viewStates,    \
+                             instanceStates, take, worker);                                                        \
+    }
+DAVE_READER_INSTANCE_FORM(DAVEPsReader_readInstance, false)
+DAVE_READER_INSTANCE_FORM(DAVEPsReader_takeInstance, true)
+
+#define DAVE_READER_INSTANCE_CONDITION_FORM(name, take)                                                            \
+    VOXBoolean name(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,                    \
+                    DAVESampleInfo **infos, int32_t maxSamples, const DAVEInstanceHandle *handle,                  \
+                    DAVECondition *condition, ZIZOWorker *worker)                                                  \
+    {                                                                                                              \
+        Key key{};                                                                                                 \
+        if (!knownInstance(self, reason, handle, &key, count)) {                                                  \
+            return VOX_FALSE;                                                                                      \
+        }                                                                                                          \
+        Selection selection;                                                                                       \
+        selection.instance = &key;                                                                                 \
+        return lendWithCondition(self, reason, data, count, infos, maxSamples, selection, condition, take,         \
+                                 worker);                                                                          \
+    }
+DAVE_READER_INSTANCE_CONDITION_FORM(DAVEPsReader_readInstanceWCondition, false)
+DAVE_READER_INSTANCE_CONDITION_FORM(DAVEPsReader_takeInstanceWCondition, true)
+
+#define DAVE_READER_NEXT_INSTANCE_FORM(name, take)                                                                 \
+    VOXBoolean name(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,                    \
+                    DAVESampleInfo **infos, int32_t maxSamples, const DAVEInstanceHandle *previous,                \
+                    uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, ZIZOWorker *worker)       \
+    {                                                                                                              \
+        Key key{};                                                                                                 \
+        Selection selection;                                                                                       \
+        selection.next = true;                                                                                     \
+        if (keyOf(previous, &key)) {                                                                               \
+            selection.after = &key;                                                                                \
+        }                                                                                                          \
+        return lendWithMasks(self, reason, data, count, infos, maxSamples, selection, sampleStates, viewStates,    \
+                             instanceStates, take, worker);                                                        \
+    }
+DAVE_READER_NEXT_INSTANCE_FORM(DAVEPsReader_readNextInstance, false)
+DAVE_READER_NEXT_INSTANCE_FORM(DAVEPsReader_takeNextInstance, true)
+
+#define DAVE_READER_NEXT_INSTANCE_CONDITION_FORM(name, take)                                                       \
+    VOXBoolean name(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,                    \
+                    DAVESampleInfo **infos, int32_t maxSamples, const DAVEInstanceHandle *previous,                \
+                    DAVECondition *condition, ZIZOWorker *worker)                                                  \
+    {                                                                                                              \
+        Key key{};                                                                                                 \
+        Selection selection;                                                                                       \
+        selection.next = true;                                                                                     \
+        if (keyOf(previous, &key)) {                                                                               \
+            selection.after = &key;                                                                                \
+        }                                                                                                          \
+        return lendWithCondition(self, reason, data, count, infos, maxSamples, selection, condition, take,         \
+                                 worker);                                                                          \
+    }
+DAVE_READER_NEXT_INSTANCE_CONDITION_FORM(DAVEPsReader_readNextInstanceWCondition, false)
+DAVE_READER_NEXT_INSTANCE_CONDITION_FORM(DAVEPsReader_takeNextInstanceWCondition, true)
+
+static VOXBoolean nextSample(DAVEPsReader *self, DAVEReturnCode_t *reason, int32_t *count, void *sample,
+                             DAVESampleInfo *info, bool take, ZIZOWorker *worker)
+{
+    if (self == nullptr || count == nullptr || sample == nullptr || info == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "sample, info or count");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t lent = 0;
+    if (!lendWithMasks(self, reason, &data, &lent, &infos, 1, Selection{}, DAVE_NOT_READ_SAMPLE_STATE,
+                       DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, take, worker)) {
+        *count = 0;
+        return VOX_FALSE;
+    }
+    *count = lent;
+    if (lent == 0) {
+        return VOX_TRUE;
+    }
+    bool copied = true;
+    *info = infos[0];
+    if (self->qos.typeSupport.copy != nullptr && self->qos.typeSupport.createSample != nullptr) {
+        copied = self->qos.typeSupport.copy(self->qos.typeSupport.data, sample, data[0]);
+    } else {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        const auto *serialized = static_cast<const DAVEPsSerializedData *>(data[0]);
+        try {
+            self->nextSampleBuffer.assign(serialized->buffer, serialized->buffer + serialized->length);
+        } catch (const std::bad_alloc &) {
+            copied = false;
+        }
+        auto *out = static_cast<DAVEPsSerializedData *>(sample);
+        out->buffer = self->nextSampleBuffer.data();
+        out->length = static_cast<uint32_t>(self->nextSampleBuffer.size());
+    }
+    DAVEPsReader_finish(self, nullptr, data, infos, lent, VOX_TRUE, worker);
+    if (!copied) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        *count = 0;
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_readNextSample(DAVEPsReader *self, DAVEReturnCode_t *reason, int32_t *count, void *sample,
+                                       DAVESampleInfo *info, ZIZOWorker *worker)
+{
+    return nextSample(self, reason, count, sample, info, false, worker);
+}
+
+VOXBoolean DAVEPsReader_takeNextSample(DAVEPsReader *self, DAVEReturnCode_t *reason, int32_t *count, void *sample,
+                                       DAVESampleInfo *info, ZIZOWorker *worker)
+{
+    return nextSample(self, reason, count, sample, info, true, worker);
+}
+
+VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, void **data, DAVESampleInfo *infos,
+                               int32_t count, VOXBoolean /*returnedLoan*/, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || data == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "data array");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    Loan *loan = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = self->loans.find(data);
+        if (found == self->loans.end() || found->second->infos.data() != infos ||
+            static_cast<std::size_t>(count) != found->second->entries.size()) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                             "loan not held from this reader");
+            setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+            return VOX_FALSE;
+        }
+        loan = found->second;
+        self->loans.erase(found);
+        for (Entry *entry : loan->entries) {
+            if (--entry->loans == 0 && !entry->inHistory) {
+                self->freeEntry(entry);
+            }
+        }
+    }
+    osapi::heapDelete(loan);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+int32_t DAVEPsReader_getLoanCount(DAVEPsReader *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->loans.size());
+}
+
+/* ---- Instances ------------------------------------------------------------------------------------ */
+
+VOXBoolean DAVEPsReader_getKey(DAVEPsReader *self, DAVEReturnCode_t *reason, void *keyHolder,
+                               const DAVEInstanceHandle *handle, ZIZOWorker * /*worker*/)
+{
+    Key key{};
+    if (self == nullptr || keyHolder == nullptr || !keyOf(handle, &key)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : keyHolder == nullptr ? "key holder" : "handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const DAVEPsReaderTypeSupport &ts = self->qos.typeSupport;
+    if (ts.createSample == nullptr) {
+        setReason(reason, DAVE_RETCODE_UNSUPPORTED);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    Instance *instance = self->findInstance(key);
+    if (instance == nullptr || instance->keySample == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("instance handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!ts.copy(ts.data, keyHolder, instance->keySample)) {
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_lookupInstance(DAVEPsReader *self, const void *keyHolder, DAVEInstanceHandle *handle,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || keyHolder == nullptr || handle == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "key holder or handle");
+        return VOX_FALSE;
+    }
+    *handle = DAVEInstanceHandle{};
+    Key key{};
+    const DAVEPsReaderTypeSupport &ts = self->qos.typeSupport;
+    if (ts.keyHash != nullptr && !ts.keyHash(ts.data, keyHolder, key.data())) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->findInstance(key) != nullptr) {
+        *handle = handleOf(key);
+    }
+    return VOX_TRUE;
+}
+
+/* ---- Statuses ---------------------------------------------------------------------------------------- */
+
+#define DAVE_READER_STATUS_ACCESSORS(getName, setName, Record, member, bit, clearChanges)                       \
+    VOXBoolean getName(DAVEPsReader *self, Record *status, VOXBoolean clear, ZIZOWorker * /*worker*/)            \
+    {                                                                                                            \
+        if (self == nullptr || status == nullptr) {                                                              \
+            DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");                               \
+            return VOX_FALSE;                                                                                    \
+        }                                                                                                        \
+        std::lock_guard<std::mutex> lock(self->mutex);                                                           \
+        *status = self->member;                                                                                  \
+        if (clear) {                                                                                             \
+            Record &kept = self->member;                                                                         \
+            clearChanges;                                                                                        \
+            self->endpoint->statusChanges.fetch_and(~(bit));                                                     \
+        }                                                                                                        \
+        return VOX_TRUE;                                                                                         \
+    }                                                                                                            \
+    VOXBoolean setName(DAVEPsReader *self, DAVEReturnCode_t *reason, const Record *status, ZIZOWorker * /*w*/)  \
+    {                                                                                                            \
+        if (self == nullptr || status == nullptr) {                                                              \
+            DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");                               \
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);                                                       \
+            return VOX_FALSE;                                                                                    \
+        }                                                                                                        \
+        std::lock_guard<std::mutex> lock(self->mutex);                                                           \
+        self->member = *status;                                                                                  \
+        setReason(reason, DAVE_RETCODE_OK);                                                                      \
+        return VOX_TRUE;                                                                                         \
+    }
+
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getRequestedDeadlineMissedStatus,
+                             DAVEPsReader_setRequestedDeadlineMissedStatus, DAVERequestedDeadlineMissedStatus,
+                             deadlineStatus, DAVE_STATUS_REQUESTED_DEADLINE_MISSED, kept.totalCountChange = 0)
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getSampleRejectedStatus, DAVEPsReader_setSampleRejectedStatus,
+                             DAVESampleRejectedStatus, rejectedStatus, DAVE_STATUS_SAMPLE_REJECTED,
+                             kept.totalCountChange = 0)
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getSampleLostStatus, DAVEPsReader_setSampleLostStatus, DAVESampleLostStatus,
+                             lostStatus, DAVE_STATUS_SAMPLE_LOST, kept.totalCountChange = 0)
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getLivelinessChangedStatus, DAVEPsReader_setLivelinessChangedStatus,
+                             DAVEReaderLivelinessChangedStatus, livelinessStatus, DAVE_STATUS_LIVELINESS_CHANGED,
+                             (kept.aliveCountChange = 0, kept.notAliveCountChange = 0))
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getRequestedIncompatibleQosStatus,
+                             DAVEPsReader_setRequestedIncompatibleQosStatus, DAVERequestedIncompatibleQosStatus,
+                             incompatibleStatus, DAVE_STATUS_REQUESTED_INCOMPATIBLE_QOS, kept.totalCountChange = 0)
+DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getSubscriptionMatchStatus, DAVEPsReader_setSubscriptionMatchStatus,
+                             DAVESubscriptionMatchedStatus, matchedStatus, DAVE_STATUS_SUBSCRIPTION_MATCHED,
+                             (kept.totalCountChange = 0, kept.currentCountChange = 0))
+
+VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderCacheStatus *status,
+                                                 ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::memset(status, 0, sizeof(*status));
+    std::lock_guard<std::mutex> lock(self->mutex);
+    status->sampleCount = self->sampleCount;
+    status->sampleCountPeak = self->sampleCountPeak;
+    status->instanceCount = static_cast<int64_t>(self->instances.size());
+    for (const auto &[key, instance] : self->instances) {
+        status->aliveInstanceCount += instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ? 1 : 0;
+        status->disposedInstanceCount += instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE ? 1 : 0;
+        status->noWritersInstanceCount += instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE ? 1 : 0;
+    }
+    for (const auto &[data, loan] : self->loans) {
+        status->loanedSampleCount += static_cast<int64_t>(loan->entries.size());
+    }
+    return VOX_TRUE;
+}
+
+}  // extern "C"
+
+/* ---- Conditions ------------------------------------------------------------------------------------- */
+
+namespace {
+
+const DAVEParticipantServiceProperty &serviceLimits(const DAVEPsReader *reader)
+{
+    return reader->service->property.limits;
+}
+
+/* A read or query condition with its area and trigger; the caller fills the query part. */
+DAVEPsReadCondition *newReadCondition(DAVEPsReader *self, bool query, uint32_t sampleStates, uint32_t viewStates,
+                                      uint32_t instanceStates, uint32_t streamKinds, ZIZOWorker *worker)
+{
+    osapi::HeapPtr<DAVEPsReadCondition> condition(osapi::heapNew<DAVEPsReadCondition>());
+    if (condition == nullptr) {
+        return nullptr;
+    }
+    const DAVEParticipantServiceProperty &limits = serviceLimits(self);
+    const int32_t size = query ? limits.queryConditionUserObjectSize : limits.readConditionUserObjectSize;
+    const int32_t alignment = query ? limits.queryConditionUserObjectAlignment : limits.readConditionUserObjectAlignment;
+    if (!condition->userObject.allocate(condition.get(), size, alignment)) {
+        return nullptr;
+    }
+    condition->reader = self;
+    condition->query = query;
+    condition->sampleStates = sampleStates;
+    condition->viewStates = viewStates;
+    condition->instanceStates = instanceStates;
+    condition->streamKinds = streamKinds;
+    condition->condition = DAVECondition_newOwned(DAVE_CONDITION_KIND_READ, condition->userObject.get(),
+                                                  condition.get(), self->conditionEa, worker);
+    if (condition->condition == nullptr) {
+        return nullptr;
+    }
+    return condition.release();
+}
+
+void freeReadCondition(DAVEPsReadCondition *condition, ZIZOWorker *worker)
+{
+    if (condition->condition != nullptr) {
+        DAVECondition_deleteOwned(condition->condition, worker);
+    }
+    finalizeFilter(&condition->filter);
+    osapi::heapDelete(condition);
+}
+
+/* Links a new condition into the reader and sets its first trigger value. */
+template <typename Condition>
+bool linkCondition(DAVEPsReader *self, std::vector<Condition *> *list, Condition *condition, ZIZOWorker *worker)
+{
+    std::lock_guard<std::mutex> lock(self->mutex);
+    try {
+        list->push_back(condition);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    self->updateConditions(worker);
+    return true;
+}
+
+bool compileQuery(DAVEPsReader *self, const std::string &className, const char *expression, const char *parameters,
+                  int32_t count, DAVEPsSampleFilter *filter)
+{
+    DAVEPsQueryClass queryClass{};
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(g_queryClassMutex);
+        for (const QueryClassEntry &entry : g_queryClasses) {
+            if (entry.participant == self->participant && entry.name == className) {
+                queryClass = entry.queryClass;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found || queryClass.compile == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_ss, "query class unknown:",
+                         className.c_str());
+        return false;
+    }
+    DAVEPsSampleFilter compiled{};
+    if (!queryClass.compile(queryClass.data, &compiled, expression, parameters, count, &self->qos.typeSupport) ||
+        compiled.evaluate == nullptr) {
+        finalizeFilter(&compiled);
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_ss, "query expression:",
+                         expression);
+        return false;
+    }
+    *filter = compiled;
+    return true;
+}
+
+/* The packed parameters: `count` NUL-terminated strings (false when count is negative). */
+bool packedParameters(const char *parameters, int32_t count, std::string *out)
+{
+    if (count < 0 || (count > 0 && parameters == nullptr)) {
+        return false;
+    }
+    out->clear();
+    const char *p = parameters;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::size_t length = std::strlen(p);
+        out->append(p, length + 1);
+        p += length + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+DAVEPsReadCondition *DAVEPsReader_createReadCondition(DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates,
+                                                      uint32_t instanceStates, uint32_t streamKinds,
+                                                      ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr || !checkMasks(sampleStates, viewStates, instanceStates)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : worker == nullptr ? "worker" : "state masks");
+        return nullptr;
+    }
+    DAVEPsReadCondition *condition =
+            newReadCondition(self, false, sampleStates, viewStates, instanceStates, streamKinds, worker);
+    if (condition == nullptr || !linkCondition(self, &self->readConditions, condition, worker)) {
+        if (condition != nullptr) {
+            freeReadCondition(condition, worker);
+        }
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "read condition");
+        return nullptr;
+    }
+    return condition;
+}
+
+DAVEPsReadCondition *DAVEPsReader_createQueryCondition(DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates,
+                                                       uint32_t instanceStates, uint32_t streamKinds,
+                                                       const char *expression, const char *parameters, int32_t count,
+                                                       const char *className, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr || expression == nullptr ||
+        !checkMasks(sampleStates, viewStates, instanceStates)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : expression == nullptr ? "expression" : "masks");
+        return nullptr;
+    }
+    DAVEPsReadCondition *condition =
+            newReadCondition(self, true, sampleStates, viewStates, instanceStates, streamKinds, worker);
+    if (condition == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "query condition");
+        return nullptr;
+    }
+    bool ok = false;
+    try {
+        condition->className = className != nullptr ? className : "DDSSQL";
+        condition->expression = expression;
+        ok = packedParameters(parameters, count, &condition->parameters);
+        condition->parameterCount = count;
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    if (!ok || !compileQuery(self, condition->className, expression, condition->parameters.data(), count,
+                             &condition->filter) ||
+        !linkCondition(self, &self->queryConditions, condition, worker)) {
+        freeReadCondition(condition, worker);
+        return nullptr;
+    }
+    return condition;
+}
+
+DAVEPsReadCondition *DAVEPsReader_createFilterCondition(DAVEPsReader *self, uint32_t sampleStates,
+                                                        uint32_t viewStates, uint32_t instanceStates,
+                                                        const DAVEPsSampleFilter *filter, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr || filter == nullptr || filter->evaluate == nullptr ||
+        !checkMasks(sampleStates, viewStates, instanceStates)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : filter == nullptr ? "filter" : "masks or worker");
+        return nullptr;
+    }
+    DAVEPsReadCondition *condition =
+            newReadCondition(self, true, sampleStates, viewStates, instanceStates, DAVE_ANY_STREAM, worker);
+    if (condition == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "query condition");
+        return nullptr;
+    }
+    condition->filter = *filter;
+    if (!linkCondition(self, &self->queryConditions, condition, worker)) {
+        freeReadCondition(condition, worker);
+        return nullptr;
+    }
+    return condition;
+}
+
+DAVEReturnCode_t DAVEPsReader_deleteReadCondition(DAVEPsReader *self, DAVEPsReadCondition *condition,
+                                                  ZIZOWorker *worker)
+{
+    if (self == nullptr || condition == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "condition or worker");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::vector<DAVEPsReadCondition *> *list = condition->query ? &self->queryConditions : &self->readConditions;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = std::find(list->begin(), list->end(), condition);
+        if (found == list->end()) {
+            DAVE_READER_LOG_BAD_PARAMETER("condition of another reader");
+            return DAVE_RETCODE_BAD_PARAMETER;
+        }
+        // Refused while attached to a wait set: the condition stays whole.
+        const DAVEReturnCode_t deleted = DAVECondition_deleteOwned(condition->condition, worker);
+        if (deleted != DAVE_RETCODE_OK) {
+            return deleted;
+        }
+        condition->condition = nullptr;
+        list->erase(found);
+    }
+    const DAVEFinalizeHook &hook = self->service->property.finalizeHooks.readCondition;
+    if (hook.function != nullptr && condition->userObject.get() != nullptr) {
+        hook.function(hook.data, condition->userObject.get(), condition);
+    }
+    freeReadCondition(condition, worker);
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEPsReader_deleteIndexCondition(DAVEPsReader *self, DAVEPsIndexCondition *condition,
+                                                   ZIZOWorker *worker)
+{
+    if (self == nullptr || condition == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "condition or worker");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = std::find(self->indexConditions.begin(), self->indexConditions.end(), condition);
+        if (found == self->indexConditions.end()) {
+            DAVE_READER_LOG_BAD_PARAMETER("condition of another reader");
+            return DAVE_RETCODE_BAD_PARAMETER;
+        }
+        const DAVEReturnCode_t deleted = DAVECondition_deleteOwned(condition->condition, worker);
+        if (deleted != DAVE_RETCODE_OK) {
+            return deleted;
+        }
+        self->indexConditions.erase(found);
+        --condition->index->users;
+    }
+    const DAVEFinalizeHook &hook = self->service->property.finalizeHooks.readCondition;
+    if (hook.function != nullptr && condition->userObject.get() != nullptr) {
+        hook.function(hook.data, condition->userObject.get(), condition);
+    }
+    osapi::heapDelete(condition);
+    return DAVE_RETCODE_OK;
+}
+
+VOXBoolean DAVEPsReader_destroyAllConditions(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    if (self == nullptr || worker == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::vector<DAVEPsReadCondition *> reads;
+    std::vector<DAVEPsIndexCondition *> indexes;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        reads = self->readConditions;
+        reads.insert(reads.end(), self->queryConditions.begin(), self->queryConditions.end());
+        indexes = self->indexConditions;
+    }
+    DAVEReturnCode_t result = DAVE_RETCODE_OK;
+    for (DAVEPsReadCondition *condition : reads) {
+        const DAVEReturnCode_t deleted = DAVEPsReader_deleteReadCondition(self, condition, worker);
+        result = deleted != DAVE_RETCODE_OK ? deleted : result;
+    }
+    for (DAVEPsIndexCondition *condition : indexes) {
+        const DAVEReturnCode_t deleted = DAVEPsReader_deleteIndexCondition(self, condition, worker);
+        result = deleted != DAVE_RETCODE_OK ? deleted : result;
+    }
+    setReason(reason, result);
+    return result == DAVE_RETCODE_OK ? VOX_TRUE : VOX_FALSE;
+}
+
+int32_t DAVEPsReader_getReadConditionCount(DAVEPsReader *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->readConditions.size());
+}
+
+int32_t DAVEPsReader_getQueryConditionCount(DAVEPsReader *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->queryConditions.size());
+}
+
+static DAVEPsReadCondition *nextIn(DAVEPsReader *self, std::vector<DAVEPsReadCondition *> &list,
+                                   DAVEPsReadCondition *after)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (after == nullptr) {
+        return list.empty() ? nullptr : list.front();
+    }
+    auto found = std::find(list.begin(), list.end(), after);
+    if (found == list.end() || ++found == list.end()) {
+        return nullptr;
+    }
+    return *found;
+}
+
+DAVEPsReadCondition *DAVEPsReader_getFirstReadCondition(DAVEPsReader *self)
+{
+    return self != nullptr ? nextIn(self, self->readConditions, nullptr) : nullptr;
+}
+
+DAVEPsReadCondition *DAVEPsReader_getNextReadCondition(DAVEPsReader *self, DAVEPsReadCondition *condition)
+{
+    return self != nullptr && condition != nullptr ? nextIn(self, self->readConditions, condition) : nullptr;
+}
+
+DAVEPsReadCondition *DAVEPsReader_getFirstQueryCondition(DAVEPsReader *self)
+{
+    return self != nullptr ? nextIn(self, self->queryConditions, nullptr) : nullptr;
+}
+
+DAVEPsReadCondition *DAVEPsReader_getNextQueryCondition(DAVEPsReader *self, DAVEPsReadCondition *condition)
+{
+    return self != nullptr && condition != nullptr ? nextIn(self, self->queryConditions, condition) : nullptr;
+}
+
+DAVECondition *DAVEPsReadCondition_asCondition(DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->condition : nullptr;
+}
+
+DAVEPsReadCondition *DAVEPsReadCondition_fromCondition(DAVECondition *condition)
+{
+    if (DAVECondition_getKind(condition) != DAVE_CONDITION_KIND_READ) {
+        return nullptr;
+    }
+    return static_cast<DAVEPsReadCondition *>(DAVECondition_getOwner(condition));
+}
+
+void *DAVEReadCondition_getUserObject(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->userObject.get() : nullptr;
+}
+
+DAVEPsReader *DAVEPsReadCondition_getReader(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->reader : nullptr;
+}
+
+VOXBoolean DAVEPsReadCondition_isQueryCondition(const DAVEPsReadCondition *self)
+{
+    return self != nullptr && self->query ? VOX_TRUE : VOX_FALSE;
+}
+
+uint32_t DAVEPsReadCondition_getSampleStateMask(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->sampleStates : 0;
+}
+
+uint32_t DAVEPsReadCondition_getViewStateMask(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->viewStates : 0;
+}
+
+uint32_t DAVEPsReadCondition_getInstanceStateMask(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->instanceStates : 0;
+}
+
+uint32_t DAVEPsReadCondition_getStreamKindMask(const DAVEPsReadCondition *self)
+{
+    return self != nullptr ? self->streamKinds : 0;
+}
+
+const char *DAVEPsQueryCondition_getQueryExpression(const DAVEPsReadCondition *self)
+{
+    return self != nullptr && self->query && !self->expression.empty() ? self->expression.c_str() : nullptr;
+}
+
+const char *DAVEPsQueryCondition_getQueryParameters(const DAVEPsReadCondition *self, int32_t *count)
+{
+    if (count != nullptr) {
+        *count = self != nullptr ? self->parameterCount : 0;
+    }
+    return self != nullptr && self->parameterCount > 0 ? self->parameters.data() : nullptr;
+}
+
+VOXBoolean DAVEPsQueryCondition_setQueryParameters(DAVEPsReadCondition *self, DAVEReturnCode_t *reason,
+                                                   const char *parameters, int32_t count, ZIZOWorker *worker)
+{
+    if (self == nullptr || !self->query || self->expression.empty() || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("query condition");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::string packed;
+    DAVEPsSampleFilter filter{};
+    try {
+        if (!packedParameters(parameters, count, &packed)) {
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+            return VOX_FALSE;
+        }
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    DAVEPsReader *reader = self->reader;
+    if (!compileQuery(reader, self->className, self->expression.c_str(), packed.data(), count, &filter)) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    DAVEPsSampleFilter old{};
+    {
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        old = self->filter;
+        self->filter = filter;
+        self->parameters.swap(packed);
+        self->parameterCount = count;
+        reader->updateConditions(worker);
+    }
+    finalizeFilter(&old);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_registerQueryClass(DAVEParticipant *participant, const char *className,
+                                              const DAVEPsQueryClass *queryClass)
+{
+    if (participant == nullptr || className == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(participant == nullptr ? "participant" : "class name");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_queryClassMutex);
+    auto found = std::find_if(g_queryClasses.begin(), g_queryClasses.end(), [&](const QueryClassEntry &entry) {
+        return entry.participant == participant && entry.name == className;
+    });
+    if (queryClass == nullptr) {
+        if (found != g_queryClasses.end()) {
+            g_queryClasses.erase(found);
+        }
+        return VOX_TRUE;
+    }
+    try {
+        if (found != g_queryClasses.end()) {
+            found->queryClass = *queryClass;
+        } else {
+            g_queryClasses.push_back(QueryClassEntry{participant, className, *queryClass});
+        }
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+/* ---- Indexes ----------------------------------------------------------------------------------------- */
+
+VOXBoolean DAVEPsReader_createIndex(DAVEPsReader *self, DAVEReturnCode_t *reason, const char *name,
+                                    DAVEPsIndexComparator comparator, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || name == nullptr || comparator == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : name == nullptr ? "name" : "comparator");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    for (const Index *index : self->indexes) {
+        if (index->name == name) {
+            setReason(reason, DAVE_RETCODE_ALREADY_EXISTS);
+            return VOX_FALSE;
+        }
+    }
+    Index *index = osapi::heapNew<Index>();
+    try {
+        if (index == nullptr) {
+            throw std::bad_alloc();
+        }
+        index->name = name;
+        index->comparator = comparator;
+        self->indexes.push_back(index);
+    } catch (const std::bad_alloc &) {
+        osapi::heapDelete(index);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_deleteIndex(DAVEPsReader *self, DAVEReturnCode_t *reason, const char *name,
+                                    ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || name == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "name");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = std::find_if(self->indexes.begin(), self->indexes.end(),
+                              [&](const Index *index) { return index->name == name; });
+    if (found == self->indexes.end()) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if ((*found)->users > 0) {
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
+    }
+    osapi::heapDelete(*found);
+    self->indexes.erase(found);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+DAVEPsIndexCondition *DAVEPsReader_createIndexCondition(DAVEPsReader *self, const char *indexName,
+                                                        const DAVESampleInfo *value, uint32_t sampleStates,
+                                                        uint32_t viewStates, uint32_t instanceStates,
+                                                        ZIZOWorker *worker)
+{
+    if (self == nullptr || indexName == nullptr || value == nullptr || worker == nullptr ||
+        !checkMasks(sampleStates, viewStates, instanceStates)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "index name, value, masks or worker");
+        return nullptr;
+    }
+    osapi::HeapPtr<DAVEPsIndexCondition> condition(osapi::heapNew<DAVEPsIndexCondition>());
+    const DAVEParticipantServiceProperty &limits = serviceLimits(self);
+    if (condition == nullptr ||
+        !condition->userObject.allocate(condition.get(), limits.indexConditionUserObjectSize,
+                                        limits.indexConditionUserObjectAlignment)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "index condition");
+        return nullptr;
+    }
+    condition->reader = self;
+    condition->value = *value;
+    condition->sampleStates = sampleStates;
+    condition->viewStates = viewStates;
+    condition->instanceStates = instanceStates;
+    condition->condition = DAVECondition_newOwned(DAVE_CONDITION_KIND_INDEX, condition->userObject.get(),
+                                                  condition.get(), self->conditionEa, worker);
+    if (condition->condition == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = std::find_if(self->indexes.begin(), self->indexes.end(),
+                              [&](const Index *index) { return index->name == indexName; });
+    bool linked = false;
+    if (found != self->indexes.end()) {
+        condition->index = *found;
+        try {
+            self->indexConditions.push_back(condition.get());
+            linked = true;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    if (!linked) {
+        DAVE_READER_LOG_BAD_PARAMETER("index name");
+        DAVECondition_deleteOwned(condition->condition, worker);
+        return nullptr;
+    }
+    ++condition->index->users;
+    self->updateConditions(worker);
+    return condition.release();
+}
+
+DAVECondition *DAVEPsIndexCondition_asCondition(DAVEPsIndexCondition *self)
+{
+    return self != nullptr ? self->condition : nullptr;
+}
+
+DAVEPsIndexCondition *DAVEPsIndexCondition_fromCondition(DAVECondition *condition)
+{
+    if (DAVECondition_getKind(condition) != DAVE_CONDITION_KIND_INDEX) {
+        return nullptr;
+    }
+    return static_cast<DAVEPsIndexCondition *>(DAVECondition_getOwner(condition));
+}
+
+void *DAVEPsIndexCondition_getUserObject(const DAVEPsIndexCondition *self)
+{
+    return self != nullptr ? self->userObject.get() : nullptr;
+}
+
+uint32_t DAVEPsIndexCondition_getSampleStateMask(const DAVEPsIndexCondition *self)
+{
+    return self != nullptr ? self->sampleStates : 0;
+}
+
+uint32_t DAVEPsIndexCondition_getViewStateMask(const DAVEPsIndexCondition *self)
+{
+    return self != nullptr ? self->viewStates : 0;
+}
+
+uint32_t DAVEPsIndexCondition_getInstanceStateMask(const DAVEPsIndexCondition *self)
+{
+    return self != nullptr ? self->instanceStates : 0;
+}
+
+/* ---- Reader groups ------------------------------------------------------------------------------------ */
+
+VOXBoolean DAVEPsReaderGroup_beginAccess(DAVEPsGroup *group, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    if (group == nullptr || DAVEPsGroup_getType(group) != DAVE_PS_GROUP_TYPE_READER) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_accessMutex);
+    try {
+        ++g_access[group];
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReaderGroup_endAccess(DAVEPsGroup *group, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    if (group == nullptr || DAVEPsGroup_getType(group) != DAVE_PS_GROUP_TYPE_READER) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_accessMutex);
+    auto found = g_access.find(group);
+    if (found == g_access.end()) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s, "end without begin access");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return VOX_FALSE;
+    }
+    if (--found->second == 0) {
+        g_access.erase(found);
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+/* The group's readers (snapshot), skipping endpoints without a history. */
+static std::vector<DAVEPsReader *> groupReaders(DAVEPsGroup *group)
+{
+    std::vector<DAVEPsReader *> out;
+    std::lock_guard<std::mutex> lock(group->service->table);
+    for (DAVEPsEndpoint *endpoint : group->endpoints) {
+        if (endpoint->reader != nullptr) {
+            out.push_back(endpoint->reader);
+        }
+    }
+    return out;
+}
+
+VOXBoolean DAVEPsReaderGroup_notifyPsReaders(DAVEPsGroup *group, ZIZOWorker *worker)
+{
+    if (group == nullptr || worker == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(group == nullptr ? "group" : "worker");
+        return VOX_FALSE;
+    }
+    std::vector<DAVEPsReader *> readers;
+    try {
+        readers = groupReaders(group);
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    for (DAVEPsReader *reader : readers) {
+        bool unread = false;
+        {
+            std::lock_guard<std::mutex> lock(reader->mutex);
+            unread = reader->conditionHolds(DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE,
+                                            nullptr, nullptr);
+        }
+        if (unread) {
+            DAVEPsService_dispatchStatus(reader->service, group, reader->endpoint, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                         DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);
+        }
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReaderGroup_callListener(DAVEPsGroup *group, DAVEReturnCode_t *reason, uint32_t mask,
+                                          ZIZOWorker *worker)
+{
+    if (group == nullptr || worker == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if ((mask & DAVE_STATUS_DATA_ON_READERS) != 0 &&
+        (group->statusChanges.load() & DAVE_STATUS_DATA_ON_READERS) != 0) {
+        DAVEPsService_dispatchStatus(group->service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS,
+                                     DAVE_STATUS_DATA_ON_READERS, nullptr, worker);
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(DAVEPsGroup *group, DAVEReturnCode_t *reason,
+                                                           DAVEPsGroupIterator *iterator, int32_t stateFilter,
+                                                           uint32_t sampleStates, uint32_t viewStates,
+                                                           uint32_t instanceStates, ZIZOWorker *worker)
+{
+    setReason(reason, DAVE_RETCODE_OK);
+    while (DAVEPsEndpoint *endpoint = DAVEPsReaderGroup_getNextPsReader(group, reason, iterator, worker)) {
+        DAVEPsReader *reader = endpoint->reader;
+        if (reader == nullptr) {
+            continue;
+        }
+        if (stateFilter == 0) {
+            return reader;
+        }
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        if (reader->conditionHolds(sampleStates, viewStates, instanceStates, nullptr, nullptr)) {
+            return reader;
+        }
+    }
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+/* Private records of the presentation layer's readers: the history (instances and samples), the
+ * loans, the conditions and the reader's view of its matched writers. */
+#ifndef daduvoriraz_dave_reader_impl_h
+#define daduvoriraz_dave_reader_impl_h
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "dave/dave_participant_impl.h"
+#include "dave/dave_reader.h"
+#include "rtps/rtps_endpoint.h"
+
+struct ZIZOWorkerFactory;
+
+namespace vox::dave::reader {
+
+using SteadyClock = std::chrono::steady_clock;
+using Key = std::array<uint8_t, 16>;
+
+struct Instance;
+
+/* One sample of the history, valid or not (a dispose or unregister without data). */
+struct Entry {
+    uint64_t serial = 0;
+    Instance *instance = nullptr;
+    rtps::Guid writer{};
+    rtps::SequenceNumber sn = 0;
+    bool valid = true;
+    bool read = false;
+    bool inHistory = true;
+    int32_t loans = 0;
+    bool hasSourceTime = false;
+    VOXNtpTime sourceTime{};
+    VOXNtpTime receptionTime{};
+    /* Wall-clock time after which the sample is gone (infinite: never). */
+    VOXNtpTime expiry{};
+    int32_t disposedGeneration = 0;
+    int32_t noWritersGeneration = 0;
+    /* The typed sample (owned), or NULL when the reader keeps samples serialized. */
+    void *sample = nullptr;
+    std::vector<uint8_t> payload;
+    DAVEPsSerializedData serialized{};
+    std::list<Entry *>::iterator position;
+};
+
+struct Instance {
+    Key key{};
+    uint32_t viewState = DAVE_NEW_VIEW_STATE;
+    uint32_t instanceState = DAVE_ALIVE_INSTANCE_STATE;
+    int32_t disposedGeneration = 0;
+    int32_t noWritersGeneration = 0;
+    std::list<Entry *> samples;
+    /* The key as last received: a typed sample holding at least the key members, or the
+     * serialized key. */
+    void *keySample = nullptr;
+    std::vector<uint8_t> keyPayload;
+    std::vector<rtps::Guid> writers;
+    bool hasOwner = false;
+    rtps::Guid owner{};
+    int32_t ownerStrength = 0;
+    bool hasAccepted = false;
+    SteadyClock::time_point lastAccepted{};
+    bool hasNewestSource = false;
+    VOXNtpTime newestSource{};
+    SteadyClock::time_point lastUpdate{};
+    SteadyClock::time_point notAliveSince{};
+};
+
+/* A matched writer as the reader knows it. */
+struct RemoteWriter {
+    int32_t strength = 0;
+    bool alive = false;
+};
+
+/* The arrays of one read or take, lent until finish. */
+struct Loan {
+    std::vector<void *> data;
+    std::vector<DAVESampleInfo> infos;
+    std::vector<Entry *> entries;
+};
+
+struct Index {
+    std::string name;
+    DAVEPsIndexComparator comparator = nullptr;
+    int32_t users = 0;
+};
+
+}  // namespace vox::dave::reader
+
+struct DAVEPsReadCondition {
+    DAVEPsReader *reader = nullptr;
+    DAVECondition *condition = nullptr;
+    bool query = false;
+    uint32_t sampleStates = 0;
+    uint32_t viewStates = 0;
+    uint32_t instanceStates = 0;
+    uint32_t streamKinds = 0;
+    std::string className;
+    std::string expression;
+    std::string parameters;  // packed NUL-terminated strings
+    int32_t parameterCount = 0;
+    DAVEPsSampleFilter filter{};
+    bool triggered = false;  // guarded by the reader's mutex
+    vox::dave::UserObjectArea userObject;
+};
+
+struct DAVEPsIndexCondition {
+    DAVEPsReader *reader = nullptr;
+    DAVECondition *condition = nullptr;
+    vox::dave::reader::Index *index = nullptr;
+    DAVESampleInfo value{};
+    uint32_t sampleStates = 0;
+    uint32_t viewStates = 0;
+    uint32_t instanceStates = 0;
+    bool triggered = false;
+    vox::dave::UserObjectArea userObject;
+};
+
+#endif
