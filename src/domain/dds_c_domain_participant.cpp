@@ -22,6 +22,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "common/dds_log.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
@@ -938,6 +939,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             cookie = before(self, &result, hooks->listener_data);
         }
         if (result == DDS_RETCODE_OK) {
+            /* Readers first, through their own deletion: it releases what each holds. */
+            DDS_DomainParticipant_delete_subscribersI(self);
             result = DDS_DomainParticipantPresentation_destroy_all_entities(&self->presentation, worker);
             if (result != DDS_RETCODE_OK) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "contained entities");

@@ -10,6 +10,7 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "dave/dave_service.h"
+#include "subscription/dds_c_subscription_impl.h"
 
 extern "C" {
 
@@ -30,6 +31,9 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
     DDS_DiscoveryConfigQosPolicy_to_service_property(&qos->discovery_config, &property.limits);
     property.participant = presentation->participant;
     property.workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    if (!DDS_Subscription_setup_service_propertyI(&property, &qos->user_object)) {
+        return DDS_RETCODE_ERROR;
+    }
     /* The service's listener table (the participant listener's writer and reader part) is
      * installed here once writers and readers exist. */
     self->service = DAVEPsService_new(&property, worker);

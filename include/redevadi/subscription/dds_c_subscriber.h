@@ -53,6 +53,8 @@ DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(
  * that still has readers. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self,
                                                                       DDS_Subscriber *subscriber);
+/* Deletes every subscriber of the participant with its readers and their conditions. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_subscribersI(DDS_DomainParticipant *self);
 /* The implicit subscriber, created (and enabled when the participant autoenables) on first need. */
 DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_get_implicit_subscriber(DDS_DomainParticipant *self);
 DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_get_implicit_subscriberI(DDS_DomainParticipant *self,

@@ -1,0 +1,91 @@
+/* Forwarding of reader events to the application's listeners.
+ *
+ * The core calls a slot of the table it chose for the event (the reader's, its subscriber's or the
+ * service's) on the thread that raised it, with the core reader (or, for data on readers, the
+ * core reader group) and the event's status record. Each slot finds the library's record, marks
+ * the calling thread as inside a callback of that entity (so that operations the callback must not
+ * make are refused) and calls the listener member of the status. */
+#include <cstring>
+
+#include "dave/dave_group.h"
+#include "dave/dave_reader.h"
+#include "dave/dave_service.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "subscription/dds_c_subscription_local.hpp"
+
+namespace {
+
+using redevadi::subscription::kSubmodule;
+
+enum class Target { Reader, Subscriber };
+
+/* Calls `call` with the listener chosen by `target`, between the callback marks. */
+template <typename Call>
+void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, Call call)
+{
+    DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity)));
+    if (reader == nullptr || !reader->initialized) {
+        return;
+    }
+    const DDS_DataReaderListener *listener = nullptr;
+    DDS_Entity *callbackEntity = &reader->entity;
+    if (target == Target::Reader) {
+        listener = &reader->listener;
+    } else if (reader->subscriber != nullptr) {
+        listener = &reader->subscriber->listener.as_datareaderlistener;
+        callbackEntity = &reader->subscriber->entity;
+    }
+    if (listener == nullptr) {
+        return;
+    }
+    DDS_DomainParticipant *participant = reader->entity._participant;
+    DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
+                                             DDS_BOOLEAN_FALSE, worker);
+    call(*listener, reader);
+    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+}
+
+template <Target T>
+void onDataAvailable(void *, void *entity, const void *, ZIZOWorker *worker)
+{
+    forward(T, entity, DDS_DATA_AVAILABLE_STATUS, worker, [](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+        if (l.on_data_available != nullptr) {
+            l.on_data_available(l.listener_data, r);
+        }
+    });
+}
+
+void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
+{
+    DDS_Subscriber *subscriber = DDS_Subscriber_get_facadeI(static_cast<DAVEPsGroup *>(entity));
+    if (subscriber == nullptr || !subscriber->initialized) {
+        return;
+    }
+    DDS_DomainParticipant *participant = subscriber->entity._participant;
+    DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
+                                             DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
+    if (subscriber->listener.on_data_on_readers != nullptr) {
+        subscriber->listener.on_data_on_readers(subscriber->listener.as_datareaderlistener.listener_data, subscriber);
+    }
+    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+}
+
+template <Target T>
+constexpr DAVEPsListener makeTable()
+{
+    DAVEPsListener table{};
+    table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable<T>;
+    if (T == Target::Subscriber) {
+        table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
+    }
+    return table;
+}
+
+}  // namespace
+
+extern "C" {
+
+const DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER = makeTable<Target::Reader>();
+const DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER = makeTable<Target::Subscriber>();
+
+}  // extern "C"
