@@ -264,6 +264,13 @@ DDSCDllExport void DDS_XMLHelper_save_octet_seq(const char *name, const struct D
         return;
     }
     saveValueElement(name, DDS_BOOLEAN_FALSE, context, [&] {
+        if (length == 1) {
+            // A lone number would read back as hexadecimal digit pairs (or need a base-format
+            // instruction); the "0x" form reads back as a one-element list whatever the document
+            // declares.
+            VOXXMLSaveContext_freeform(context, "0x%02x", static_cast<int>(DDS_OctetSeq_get(seq, 0)));
+            return;
+        }
         for (DDS_Long i = 0; i < length; ++i) {
             VOXXMLSaveContext_freeform(context, "%s%d", i == 0 ? "" : ",", static_cast<int>(DDS_OctetSeq_get(seq, i)));
         }

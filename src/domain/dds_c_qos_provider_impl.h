@@ -49,6 +49,24 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_participant_qos_of_objectI(DDS_XM
 DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_default_participant_qosI(DDS_QosProvider *self,
                                                                            struct DDS_DomainParticipantQos *qos);
 
+/* The record of a resolved QoS element of the matching kind: the kind's built-in default with the
+ * element's policies over it. qos is an initialized record; it is changed only on success. */
+struct DDS_TopicQos;
+struct DDS_PublisherQos;
+struct DDS_SubscriberQos;
+struct DDS_DataWriterQos;
+struct DDS_DataReaderQos;
+DDSCDllExport DDS_ReturnCode_t DDS_TopicQos_from_xml_payloadI(struct DDS_TopicQos *qos,
+                                                             const struct DDS_XMLQosPayload *payload);
+DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_from_xml_payloadI(struct DDS_PublisherQos *qos,
+                                                                 const struct DDS_XMLQosPayload *payload);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_from_xml_payloadI(struct DDS_SubscriberQos *qos,
+                                                                  const struct DDS_XMLQosPayload *payload);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_xml_payloadI(struct DDS_DataWriterQos *qos,
+                                                                  const struct DDS_XMLQosPayload *payload);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_from_xml_payloadI(struct DDS_DataReaderQos *qos,
+                                                                  const struct DDS_XMLQosPayload *payload);
+
 DDS_EXTERN_C_END
 
 #endif

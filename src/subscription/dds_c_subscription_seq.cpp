@@ -1,5 +1,5 @@
-/* The sequences of subscription entities: pointers to entities owned elsewhere, copied and
- * finalized as pointers. */
+/* Lists of subscription entities: pointer elements, copied by assignment; the entities they name
+ * belong to their participant, subscriber or reader. */
 #include "redevadi/subscription/dds_c_subscription_seq.h"
 
 #include "common/sequence_impl.hpp"

@@ -69,6 +69,39 @@ DDSCDllExport struct DDS_EntityListener *DDS_DomainParticipantFactory_get_entity
  * on (the default) it does nothing. BAD_PARAMETER for a NULL factory. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_unregister_thread(DDS_DomainParticipantFactory *self);
 
+/* The QoS of one entity kind from a profile of the factory's documents (loaded on first need),
+ * resolved under the factory's mutex; the _w_topic_name forms pick the elements whose topic
+ * filter matches the topic name. */
+struct DDS_TopicQos;
+struct DDS_PublisherQos;
+struct DDS_SubscriberQos;
+struct DDS_DataWriterQos;
+struct DDS_DataReaderQos;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_topic_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_TopicQos *qos, const char *library_name,
+        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
+        DDS_DomainParticipantFactory *self, struct DDS_TopicQos *qos, const char *library_name,
+        const char *profile_name, const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_publisher_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_PublisherQos *qos, const char *library_name,
+        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_subscriber_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_SubscriberQos *qos, const char *library_name,
+        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datawriter_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_DataWriterQos *qos, const char *library_name,
+        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name(
+        DDS_DomainParticipantFactory *self, struct DDS_DataWriterQos *qos, const char *library_name,
+        const char *profile_name, const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datareader_qos_from_profile(
+        DDS_DomainParticipantFactory *self, struct DDS_DataReaderQos *qos, const char *library_name,
+        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datareader_qos_from_profile_w_topic_name(
+        DDS_DomainParticipantFactory *self, struct DDS_DataReaderQos *qos, const char *library_name,
+        const char *profile_name, const char *topic_name);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -63,6 +63,38 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_participant_qos_from_profile(
                                                                               const char *library_name,
                                                                               const char *profile_name);
 
+/* The QoS of one entity kind from a profile, into an initialized record; the same rules as the
+ * participant getter. topic_name (NULL: none) picks the profile's elements whose topic filter
+ * matches it. */
+struct DDS_TopicQos;
+struct DDS_PublisherQos;
+struct DDS_SubscriberQos;
+struct DDS_DataWriterQos;
+struct DDS_DataReaderQos;
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_topic_qos_from_profile(DDS_QosProvider *self,
+                                                                          struct DDS_TopicQos *qos,
+                                                                          const char *library_name,
+                                                                          const char *profile_name,
+                                                                          const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_publisher_qos_from_profile(DDS_QosProvider *self,
+                                                                              struct DDS_PublisherQos *qos,
+                                                                              const char *library_name,
+                                                                              const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_subscriber_qos_from_profile(DDS_QosProvider *self,
+                                                                               struct DDS_SubscriberQos *qos,
+                                                                               const char *library_name,
+                                                                               const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_datawriter_qos_from_profile(DDS_QosProvider *self,
+                                                                               struct DDS_DataWriterQos *qos,
+                                                                               const char *library_name,
+                                                                               const char *profile_name,
+                                                                               const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_get_datareader_qos_from_profile(DDS_QosProvider *self,
+                                                                               struct DDS_DataReaderQos *qos,
+                                                                               const char *library_name,
+                                                                               const char *profile_name,
+                                                                               const char *topic_name);
+
 DDS_EXTERN_C_END
 
 #endif

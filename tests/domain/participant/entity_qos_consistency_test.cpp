@@ -1,0 +1,285 @@
+// The consistency rules of the entity QoS records, judged against a live participant's limits:
+// the topic, publisher and subscriber limits, the writer's history, protocol, window, required
+// subscription and representation rules, and the reader's deadline and resource rules. Every
+// test runs in a network namespace of its own.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::LogCapture;
+
+// Warnings print while it lives (they are off by default).
+class WarningsOn {
+public:
+    WarningsOn() : saved_(DDSLog_g_instrumentationMask) { DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN; }
+    ~WarningsOn() { DDSLog_g_instrumentationMask = saved_; }
+    WarningsOn(const WarningsOn &) = delete;
+    WarningsOn &operator=(const WarningsOn &) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+class EntityQosConsistency : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        DDS_DomainParticipantQos qos;
+        ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0));
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0));
+        qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 7, &qos, nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant_, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+            participant_ = nullptr;
+        }
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(participant_, nullptr);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_initialize(&writer_));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_get_defaultI(&writer_));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_initialize(&reader_));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_get_defaultI(&reader_));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_finalize(&writer_));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DataReaderQos_finalize(&reader_));
+    }
+    bool writerConsistent() const
+    {
+        return DDS_DataWriterQos_is_consistentI(&writer_, nullptr, participant_, nullptr, nullptr) !=
+               DDS_BOOLEAN_FALSE;
+    }
+    bool readerConsistent() const
+    {
+        return DDS_DataReaderQos_is_consistentI(&reader_, nullptr, participant_, nullptr) != DDS_BOOLEAN_FALSE;
+    }
+
+    static DDS_DomainParticipantFactory *factory_;
+    static DDS_DomainParticipant *participant_;
+    DDS_DataWriterQos writer_ {};
+    DDS_DataReaderQos reader_ {};
+};
+
+DDS_DomainParticipantFactory *EntityQosConsistency::factory_ = nullptr;
+DDS_DomainParticipant *EntityQosConsistency::participant_ = nullptr;
+
+// Free-form data at the participant's limit passes; one octet more fails with the pair of fields.
+TEST_F(EntityQosConsistency, GroupAndTopicDataAgainstTheParticipantLimits)
+{
+    DDS_TopicQos topic;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_TopicQos_initialize(&topic));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_TopicQos_get_defaultI(&topic));
+    EXPECT_TRUE(DDS_TopicQos_is_consistentI(&topic, participant_));
+    const DDS_Long topicMax = DDS_DomainParticipant_get_topic_data_max_lengthI(participant_);
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&topic.topic_data.value, topicMax, topicMax));
+    EXPECT_TRUE(DDS_TopicQos_is_consistentI(&topic, participant_));
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&topic.topic_data.value, topicMax + 1, topicMax + 1));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(DDS_TopicQos_is_consistentI(&topic, participant_));
+        EXPECT_TRUE(capture.contains("topic_data.value.length")) << capture.joined();
+        EXPECT_TRUE(capture.contains("topic_data_max_length")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_TopicQos_finalize(&topic));
+
+    DDS_PublisherQos publisher;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&publisher));
+    EXPECT_TRUE(DDS_PublisherQos_is_consistentI(&publisher, participant_));
+    const DDS_Long groupMax = DDS_DomainParticipant_get_publisher_group_data_max_lengthI(participant_);
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&publisher.group_data.value, groupMax + 1, groupMax + 1));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(DDS_PublisherQos_is_consistentI(&publisher, participant_));
+        EXPECT_TRUE(capture.contains("publisher_group_data_max_length")) << capture.joined();
+    }
+    ASSERT_TRUE(DDS_OctetSeq_set_length(&publisher.group_data.value, 0));
+    publisher.presentation.access_scope = DDS_HIGHEST_OFFERED_PRESENTATION_QOS;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(DDS_PublisherQos_is_consistentI(&publisher, participant_));
+        EXPECT_TRUE(capture.contains("presentation.access_scope and HIGHEST_OFFERED")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_finalize(&publisher));
+
+    DDS_SubscriberQos subscriber;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&subscriber));
+    EXPECT_TRUE(DDS_SubscriberQos_is_consistentI(&subscriber, participant_));
+    const DDS_Long subscriberMax = DDS_DomainParticipant_get_subscriber_group_data_max_lengthI(participant_);
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&subscriber.group_data.value, subscriberMax, subscriberMax));
+    EXPECT_TRUE(DDS_SubscriberQos_is_consistentI(&subscriber, participant_));
+    const DDS_Long maxPartitions = DDS_DomainParticipant_get_max_partitionsI(participant_);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&subscriber.partition.name, maxPartitions + 1, maxPartitions + 1));
+    for (DDS_Long i = 0; i <= maxPartitions; ++i) {
+        *DDS_StringSeq_get_reference(&subscriber.partition.name, i) = DDS_String_dup("p");
+    }
+    {
+        LogCapture capture;
+        EXPECT_FALSE(DDS_SubscriberQos_is_consistentI(&subscriber, participant_));
+        EXPECT_TRUE(capture.contains("inconsistent QoS policy: partition")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_finalize(&subscriber));
+}
+
+// KEEP_LAST: the writer depth may not exceed the history depth; automatic and unlimited never do.
+TEST_F(EntityQosConsistency, WriterDepthAgainstHistory)
+{
+    EXPECT_TRUE(writerConsistent());
+    writer_.history.depth = 5;
+    writer_.resource_limits.max_samples_per_instance = DDS_LENGTH_UNLIMITED;
+    for (const DDS_Long depth : {5, 0, -1}) {
+        writer_.durability.writer_depth = depth;
+        EXPECT_TRUE(writerConsistent()) << depth;
+    }
+    writer_.durability.writer_depth = 6;
+    LogCapture capture;
+    EXPECT_FALSE(writerConsistent());
+    EXPECT_TRUE(capture.contains("durability.writer_depth (6) must be less than or equal to history.depth (5)"))
+            << capture.joined();
+}
+
+// Rules of the reliability protocol and the window sizes, one broken at a time.
+TEST_F(EntityQosConsistency, WriterProtocolRules)
+{
+    struct Case {
+        const char *what;
+        void (*change)(DDS_DataWriterQos *);
+        const char *message;
+    };
+    const Case cases[] = {
+            {"thread-unsafe source order",
+             [](DDS_DataWriterQos *q) {
+                 q->destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+                 q->batch.thread_safe_write = DDS_BOOLEAN_FALSE;
+             },
+             "thread safe write set to true"},
+            {"high watermark above max samples",
+             [](DDS_DataWriterQos *q) {
+                 q->resource_limits.max_samples = 10;
+                 q->resource_limits.max_samples_per_instance = 10;
+                 q->resource_limits.initial_samples = 10;
+                 q->protocol.rtps_reliable_writer.high_watermark = 11;
+             },
+             "protocol.rtps_reliable_writer.high_watermark and resource_limits.max_samples"},
+            {"unlimited minimum window with a finite maximum",
+             [](DDS_DataWriterQos *q) {
+                 q->protocol.rtps_reliable_writer.min_send_window_size = DDS_LENGTH_UNLIMITED;
+                 q->protocol.rtps_reliable_writer.max_send_window_size = 32;
+             },
+             "min_send_window_size and protocol.rtps_reliable_writer.max_send_window_size"},
+            {"two representations",
+             [](DDS_DataWriterQos *q) {
+                 ASSERT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&q->representation.value, 2, 2));
+                 *DDS_DataRepresentationIdSeq_get_reference(&q->representation.value, 0) =
+                         DDS_XCDR_DATA_REPRESENTATION;
+                 *DDS_DataRepresentationIdSeq_get_reference(&q->representation.value, 1) =
+                         DDS_XCDR2_DATA_REPRESENTATION;
+             },
+             "representation. Writer can't have more than one."},
+    };
+    for (const Case &c : cases) {
+        DDS_DataWriterQos qos;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_initialize(&qos));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_get_defaultI(&qos));
+        c.change(&qos);
+        LogCapture capture;
+        EXPECT_FALSE(DDS_DataWriterQos_is_consistentI(&qos, nullptr, participant_, nullptr, nullptr)) << c.what;
+        EXPECT_TRUE(capture.contains(c.message)) << c.what << "\n" << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_finalize(&qos));
+    }
+    // With unlimited samples the watermark rule does not apply; both windows unlimited pass.
+    writer_.protocol.rtps_reliable_writer.high_watermark = 1000;
+    writer_.protocol.rtps_reliable_writer.min_send_window_size = DDS_LENGTH_UNLIMITED;
+    writer_.protocol.rtps_reliable_writer.max_send_window_size = DDS_LENGTH_UNLIMITED;
+    EXPECT_TRUE(writerConsistent());
+}
+
+// Required subscriptions with a group list report every conflicting policy, then fail; a
+// TRANSIENT_LOCAL best-effort writer only draws a warning.
+TEST_F(EntityQosConsistency, WriterRequiredSubscriptionsAndHistoricalData)
+{
+    writer_.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+    writer_.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    {
+        WarningsOn warnings;
+        LogCapture capture;
+        EXPECT_TRUE(writerConsistent());
+        EXPECT_TRUE(capture.contains("will not send historical data")) << capture.joined();
+    }
+    writer_.durability.kind = DDS_VOLATILE_DURABILITY_QOS;
+    writer_.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+    ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&writer_.availability.required_matched_endpoint_groups, 1, 1));
+    DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&writer_.availability.required_matched_endpoint_groups, 0);
+    group->role_name = DDS_String_dup("required");
+    group->quorum_count = 1;
+    LogCapture capture;
+    EXPECT_FALSE(writerConsistent());
+    EXPECT_TRUE(capture.contains("reliability.kind. A DataWriter enabling required subscriptions")) << capture.joined();
+    EXPECT_TRUE(capture.contains("durability.kind. A DataWriter enabling required subscriptions")) << capture.joined();
+    EXPECT_TRUE(capture.contains("history.kind. A DataWriter enabling required subscriptions")) << capture.joined();
+}
+
+// The reader's deadline may not be shorter than its time-based filter; samples per remote writer
+// and total instances are bounded by the resource limits unless those are unlimited.
+TEST_F(EntityQosConsistency, ReaderRules)
+{
+    EXPECT_TRUE(readerConsistent());
+    reader_.deadline.period = {1, 0};
+    reader_.time_based_filter.minimum_separation = {2, 0};
+    {
+        LogCapture capture;
+        EXPECT_FALSE(readerConsistent());
+        EXPECT_TRUE(capture.contains("deadline.period and time_based_filter.minimum_separation")) << capture.joined();
+    }
+    reader_.time_based_filter.minimum_separation = {1, 0};
+    EXPECT_TRUE(readerConsistent());
+
+    reader_.resource_limits.max_samples = 100;
+    reader_.resource_limits.max_samples_per_instance = 100;
+    reader_.reader_resource_limits.max_samples_per_remote_writer = 200;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(readerConsistent());
+        EXPECT_TRUE(capture.contains("max_samples_per_remote_writer and resource_limits.max_samples"))
+                << capture.joined();
+    }
+    reader_.reader_resource_limits.max_samples_per_remote_writer = DDS_LENGTH_UNLIMITED;
+    EXPECT_TRUE(readerConsistent());
+
+    reader_.reader_resource_limits.max_total_instances = 10;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(readerConsistent());
+        EXPECT_TRUE(capture.contains("max_total_instances and resource_limits.max_instances")) << capture.joined();
+    }
+    reader_.reader_resource_limits.max_total_instances = DDS_AUTO_MAX_TOTAL_INSTANCES;
+    EXPECT_TRUE(readerConsistent());
+
+    reader_.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    WarningsOn warnings;
+    LogCapture capture;
+    EXPECT_TRUE(readerConsistent());
+    EXPECT_TRUE(capture.contains("will not receive historical data")) << capture.joined();
+}
+
+}  // namespace
