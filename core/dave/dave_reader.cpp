@@ -6,11 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "cdr/cdr_stream.h"
 #include "dave/dave_condition.h"
+#include "dave/dave_content_filter.h"
 #include "dave/dave_group.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_impl.h"
+#include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_object.h"
@@ -187,6 +190,154 @@ std::map<const DAVEPsGroup *, int32_t> g_access;
 
 }  // namespace
 
+namespace {
+
+/* The reader's type operations over a registered type plug-in, attached to the reader as an
+ * endpoint of its participant. */
+struct PluginAdapter {
+    DAVETypePlugin plugin{};
+    void *participantData = nullptr;
+    void *endpointData = nullptr;
+    bool attached = false;
+    std::string typeName;
+    // The encapsulation of the last sample decoded: key hashes are computed in its encoding.
+    uint16_t encapsulation = 1;
+
+    static void *create(void *data)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        return self->plugin.createSample(self->endpointData);
+    }
+    static void destroy(void *data, void *sample)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        self->plugin.deleteSample(self->endpointData, sample);
+    }
+    static bool stream(PluginAdapter *self, VOXCdrStream *stream, const uint8_t *payload, uint32_t length)
+    {
+        if (payload == nullptr || length < 4) {
+            return false;
+        }
+        VOXCdrStream_init(stream);
+        VOXCdrStream_set(stream, const_cast<char *>(reinterpret_cast<const char *>(payload)), length);
+        self->encapsulation = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+        return true;
+    }
+    static VOXBoolean deserialize(void *data, void *sample, const uint8_t *payload, uint32_t length)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        VOXCdrStream cdr;
+        if (!stream(self, &cdr, payload, length)) {
+            return VOX_FALSE;
+        }
+        void *target = sample;
+        VOXBoolean drop = VOX_FALSE;
+        return self->plugin.deserialize(self->endpointData, &target, &drop, &cdr, VOX_TRUE, VOX_TRUE, nullptr) &&
+                               !drop
+                       ? VOX_TRUE
+                       : VOX_FALSE;
+    }
+    static VOXBoolean deserializeKey(void *data, void *sample, const uint8_t *payload, uint32_t length)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        VOXCdrStream cdr;
+        if (!stream(self, &cdr, payload, length)) {
+            return VOX_FALSE;
+        }
+        if (self->plugin.deserializeKeySample != nullptr) {
+            return self->plugin.deserializeKeySample(self->endpointData, sample, &cdr, VOX_TRUE, VOX_TRUE, nullptr);
+        }
+        void *target = sample;
+        VOXBoolean drop = VOX_FALSE;
+        return self->plugin.deserializeKey(self->endpointData, &target, &drop, &cdr, VOX_TRUE, VOX_TRUE, nullptr);
+    }
+    static VOXBoolean copy(void *data, void *destination, const void *source)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        return self->plugin.copySample(self->endpointData, destination, source);
+    }
+    static VOXBoolean keyHash(void *data, const void *sample, uint8_t out[16])
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        if (self->plugin.getKeyKind == nullptr || self->plugin.getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY ||
+            self->plugin.instanceToKeyHash == nullptr) {
+            std::memset(out, 0, 16);
+            return VOX_TRUE;
+        }
+        DAVEInstanceHandle hash{};
+        if (!self->plugin.instanceToKeyHash(self->endpointData, &hash, sample, self->encapsulation)) {
+            return VOX_FALSE;
+        }
+        std::memcpy(out, hash.value, 16);
+        return VOX_TRUE;
+    }
+
+    /* Attaches the participant's registered type `typeName`; false when it is not registered or
+     * lacks an operation the reader needs. */
+    bool attach(DAVEParticipant *participant, const char *name, ZIZOWorker *worker)
+    {
+        const DAVETypePlugin *registered = DAVEParticipant_lookupTypePlugin(participant, name, worker);
+        if (registered == nullptr || registered->createSample == nullptr || registered->deleteSample == nullptr ||
+            registered->deserialize == nullptr || registered->copySample == nullptr) {
+            return false;
+        }
+        plugin = *registered;
+        if (plugin.onParticipantAttached != nullptr) {
+            participantData = plugin.onParticipantAttached(
+                    DAVEParticipant_getTypeRegistrationData(participant, name, worker), nullptr, VOX_TRUE, nullptr,
+                    plugin.typeCode);
+        }
+        if (plugin.onEndpointAttached != nullptr) {
+            DAVETypePluginEndpointInfo info{};
+            info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
+            info.initialSampleCount = 1;
+            info.maximumSampleCount = -1;
+            info.typePlugin = &plugin;
+            endpointData = plugin.onEndpointAttached(participantData, &info, VOX_TRUE, nullptr, nullptr);
+            if (endpointData == nullptr) {
+                detach();
+                return false;
+            }
+        }
+        try {
+            typeName = name;
+        } catch (const std::bad_alloc &) {
+            detach();
+            return false;
+        }
+        DAVEParticipant_useType(participant, name, 1, worker);
+        attached = true;
+        return true;
+    }
+
+    void detach()
+    {
+        if (endpointData != nullptr && plugin.onEndpointDetached != nullptr) {
+            plugin.onEndpointDetached(endpointData);
+        }
+        if (participantData != nullptr && plugin.onParticipantDetached != nullptr) {
+            plugin.onParticipantDetached(participantData);
+        }
+        endpointData = nullptr;
+        participantData = nullptr;
+    }
+
+    DAVEPsReaderTypeSupport table()
+    {
+        return DAVEPsReaderTypeSupport{this,
+                                       &create,
+                                       &destroy,
+                                       &deserialize,
+                                       plugin.deserializeKeySample != nullptr || plugin.deserializeKey != nullptr
+                                               ? &deserializeKey
+                                               : nullptr,
+                                       &copy,
+                                       &keyHash};
+    }
+};
+
+}  // namespace
+
 /* The reader: its history and everything the engine tells it. */
 struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVEParticipant *participant = nullptr;
@@ -199,6 +350,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVEPsReaderQos qos{};
     std::vector<uint8_t> userData;
     std::string entityName;
+    // The participant's registered type, when the QoS gives no type support of its own.
+    PluginAdapter plugin;
 
     std::mutex mutex;
     // Guarded by `mutex`.
@@ -1371,14 +1524,19 @@ void freeHistory(DAVEPsReader *reader)
         osapi::heapDelete(index);
     }
     reader->indexes.clear();
-    finalizeFilter(&reader->qos.contentFilter);
 }
 
-void deleteReaderRecord(DAVEPsReader *reader)
+void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
 {
+    if (reader->plugin.attached) {
+        reader->plugin.detach();
+        DAVEParticipant_useType(reader->participant, reader->plugin.typeName.c_str(), -1, worker);
+        reader->plugin.attached = false;
+    }
     if (reader->conditionEa != nullptr) {
         ZIZOWorkerFactory_destroyExclusiveArea(reader->factory, reader->conditionEa);
     }
+    finalizeFilter(&reader->qos.contentFilter);
     osapi::heapDelete(reader);
 }
 
@@ -1450,6 +1608,9 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
         return nullptr;
     }
     reader->participant = participant;
+    if (reader->qos.typeSupport.createSample == nullptr && reader->plugin.attach(participant, typeName, worker)) {
+        reader->qos.typeSupport = reader->plugin.table();
+    }
     reader->group = group;
     reader->service = DAVEPsGroup_getService(group);
     reader->factory = ZIZOWorker_getWorkerFactory(worker);
@@ -1458,6 +1619,7 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     if (reader->conditionEa == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader condition area");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        deleteReaderRecord(reader.release(), worker);
         return nullptr;
     }
     int32_t slot = 0;
@@ -1471,8 +1633,7 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     DAVEPsEndpoint *endpoint =
             DAVEParticipant_createLocalEndpoint(participant, reason, needEnable, group, &property, listener, mask, worker);
     if (endpoint == nullptr) {
-        ZIZOWorkerFactory_destroyExclusiveArea(reader->factory, reader->conditionEa);
-        reader->conditionEa = nullptr;
+        deleteReaderRecord(reader.release(), worker);
         return nullptr;
     }
     reader->endpoint = endpoint;
@@ -1513,7 +1674,7 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
         return VOX_FALSE;
     }
     freeHistory(reader);
-    deleteReaderRecord(reader);
+    deleteReaderRecord(reader, worker);
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
 }
@@ -2158,6 +2319,84 @@ bool linkCondition(DAVEPsReader *self, std::vector<Condition *> *list, Condition
     return true;
 }
 
+/* A query condition's filter over a content-filter type: its compile data and functions. */
+struct ContentFilterQuery {
+    DAVEContentFilterType type;
+    void *compileData;
+
+    static VOXBoolean evaluate(void *data, const void *sample, const DAVESampleInfo *info)
+    {
+        auto *self = static_cast<ContentFilterQuery *>(data);
+        DAVEFilterSampleInfo filterInfo{};
+        if (info != nullptr) {
+            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->publicationGuid.value, 16);
+            filterInfo.sampleIdentity.sequenceNumberHigh = info->publicationSequenceNumber.high;
+            filterInfo.sampleIdentity.sequenceNumberLow = info->publicationSequenceNumber.low;
+            std::memcpy(filterInfo.sourceGuid, info->sourceGuid.value, 16);
+            std::memcpy(filterInfo.relatedSourceGuid, info->relatedSourceGuid.value, 16);
+            std::memcpy(filterInfo.relatedReaderGuid, info->relatedReaderGuid.value, 16);
+            filterInfo.relatedSampleIdentity.sequenceNumberHigh = -1;
+            filterInfo.relatedSampleIdentity.sequenceNumberLow = 0xFFFFFFFFu;
+        }
+        return self->type.evaluate(nullptr, self->type.filterTypeData, self->compileData, sample, &filterInfo);
+    }
+    static void finalize(void *data)
+    {
+        auto *self = static_cast<ContentFilterQuery *>(data);
+        if (self->type.finalize != nullptr) {
+            self->type.finalize(nullptr, self->type.filterTypeData, self->compileData);
+        }
+        osapi::heapDelete(self);
+    }
+};
+
+}  // namespace
+
+#pragma weak DAVEParticipant_lookupContentFilterType
+
+namespace {
+
+/* Compiles a query through a content-filter type of the participant (typed samples only). */
+bool compileContentFilter(DAVEPsReader *self, const DAVEContentFilterType &type, const char *expression,
+                          const char *parameters, int32_t count, DAVEPsSampleFilter *filter)
+{
+    if (self->qos.typeSupport.createSample == nullptr || type.compile == nullptr || type.evaluate == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s,
+                         "query on a reader without a registered type");
+        return false;
+    }
+    std::vector<const char *> list;
+    try {
+        const char *p = parameters;
+        for (int32_t i = 0; i < count; ++i) {
+            list.push_back(p);
+            p += std::strlen(p) + 1;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    int32_t failure = 0;
+    void *compiled = type.compile(nullptr, type.filterTypeData, expression, list.empty() ? nullptr : list.data(),
+                                  count, self->plugin.attached ? self->plugin.plugin.typeCode : nullptr,
+                                  self->plugin.attached ? self->plugin.typeName.c_str() : nullptr, nullptr, &failure);
+    if (failure != 0) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_ss, "query expression:",
+                         expression);
+        return false;
+    }
+    auto *query = osapi::heapNew<ContentFilterQuery>();
+    if (query == nullptr) {
+        if (type.finalize != nullptr) {
+            type.finalize(nullptr, type.filterTypeData, compiled);
+        }
+        return false;
+    }
+    query->type = type;
+    query->compileData = compiled;
+    *filter = DAVEPsSampleFilter{query, &ContentFilterQuery::evaluate, &ContentFilterQuery::finalize};
+    return true;
+}
+
 bool compileQuery(DAVEPsReader *self, const std::string &className, const char *expression, const char *parameters,
                   int32_t count, DAVEPsSampleFilter *filter)
 {
@@ -2171,6 +2410,15 @@ bool compileQuery(DAVEPsReader *self, const std::string &className, const char *
                 found = true;
                 break;
             }
+        }
+    }
+    if (!found) {
+        // The participant's content-filter types, when the registry is part of the library.
+        DAVEContentFilterType type{};
+        if (&DAVEParticipant_lookupContentFilterType != nullptr &&
+            DAVEParticipant_lookupContentFilterType(self->participant, className.c_str(), &type, nullptr, VOX_FALSE,
+                                                    nullptr)) {
+            return compileContentFilter(self, type, expression, parameters, count, filter);
         }
     }
     if (!found || queryClass.compile == nullptr) {

@@ -1,0 +1,1046 @@
+// The presentation layer's reader history behind a real engine reader: engine writers of a second
+// participant publish on loopback, and the tests check instance and sample states, history and
+// resource limits, ownership, destination order, loans, conditions, statuses and listeners. Each
+// test runs in a network namespace of its own with only loopback up.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dave/dave_condition.h"
+#include "dave/dave_group.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
+#include "dave/dave_reader.h"
+#include "dave/dave_service.h"
+#include "rtps/rtps_participant.h"
+#include "test_support.h"
+#include "../writer/writer_types.h"
+#include "zizo/zizo_area_levels.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::HeapCheckedTest;
+using testsupport::waitUntil;
+using vox::rtps::ChangeKind;
+
+constexpr int32_t kDomain = 11;
+
+// The test type: { int32 key; int32 value; } in little-endian CDR with its encapsulation header.
+struct Pair {
+    int32_t key;
+    int32_t value;
+};
+
+std::vector<uint8_t> encode(int32_t key, int32_t value, bool keyOnly = false)
+{
+    std::vector<uint8_t> out{0x00, 0x01, 0x00, 0x00};
+    for (int32_t word : {key, value}) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * i)));
+        }
+        if (keyOnly) {
+            break;
+        }
+    }
+    return out;
+}
+
+int32_t decodeWord(const uint8_t *p)
+{
+    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+vox::rtps::KeyHash keyHashOf(int32_t key)
+{
+    vox::rtps::KeyHash hash{};
+    for (int i = 0; i < 4; ++i) {
+        hash[i] = static_cast<uint8_t>(static_cast<uint32_t>(key) >> (24 - 8 * i));
+    }
+    return hash;
+}
+
+struct PairSupport {
+    static void *create(void *) { return new Pair{}; }
+    static void destroy(void *, void *sample) { delete static_cast<Pair *>(sample); }
+    static VOXBoolean deserialize(void *, void *sample, const uint8_t *payload, uint32_t length)
+    {
+        if (length < 12) {
+            return VOX_FALSE;
+        }
+        auto *pair = static_cast<Pair *>(sample);
+        pair->key = decodeWord(payload + 4);
+        pair->value = decodeWord(payload + 8);
+        return VOX_TRUE;
+    }
+    static VOXBoolean deserializeKey(void *, void *sample, const uint8_t *payload, uint32_t length)
+    {
+        if (length < 8) {
+            return VOX_FALSE;
+        }
+        static_cast<Pair *>(sample)->key = decodeWord(payload + 4);
+        return VOX_TRUE;
+    }
+    static VOXBoolean copy(void *, void *destination, const void *source)
+    {
+        *static_cast<Pair *>(destination) = *static_cast<const Pair *>(source);
+        return VOX_TRUE;
+    }
+    static VOXBoolean keyHash(void *, const void *sample, uint8_t out[16])
+    {
+        const vox::rtps::KeyHash hash = keyHashOf(static_cast<const Pair *>(sample)->key);
+        std::memcpy(out, hash.data(), 16);
+        return VOX_TRUE;
+    }
+    static DAVEPsReaderTypeSupport table()
+    {
+        return DAVEPsReaderTypeSupport{nullptr, &create, &destroy, &deserialize, &deserializeKey, &copy, &keyHash};
+    }
+};
+
+// What a read or take handed out, copied.
+struct Got {
+    int32_t key;
+    int32_t value;
+    DAVESampleInfo info;
+};
+
+// A listener table that counts what it is called for.
+struct Calls {
+    std::atomic<int> dataAvailable{0};
+    std::atomic<int> dataOnReaders{0};
+    std::atomic<int> matched{0};
+    std::atomic<int> incompatible{0};
+    std::atomic<int> lastPolicy{0};
+    std::atomic<int> deadline{0};
+
+    static void onDataAvailable(void *param, void *, const void *, ZIZOWorker *)
+    {
+        static_cast<Calls *>(param)->dataAvailable.fetch_add(1);
+    }
+    static void onDataOnReaders(void *param, void *, const void *, ZIZOWorker *)
+    {
+        static_cast<Calls *>(param)->dataOnReaders.fetch_add(1);
+    }
+    static void onMatched(void *param, void *, const void *, ZIZOWorker *)
+    {
+        static_cast<Calls *>(param)->matched.fetch_add(1);
+    }
+    static void onIncompatible(void *param, void *, const void *data, ZIZOWorker *)
+    {
+        auto *self = static_cast<Calls *>(param);
+        self->lastPolicy.store(static_cast<const DAVERequestedIncompatibleQosStatus *>(data)->lastPolicyId);
+        self->incompatible.fetch_add(1);
+    }
+    static void onDeadline(void *param, void *, const void *, ZIZOWorker *)
+    {
+        static_cast<Calls *>(param)->deadline.fetch_add(1);
+    }
+    DAVEPsListener table()
+    {
+        DAVEPsListener listener{};
+        listener.param = this;
+        listener.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable;
+        listener.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
+        listener.slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] = &onMatched;
+        listener.slots[DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS] = &onIncompatible;
+        listener.slots[DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED] = &onDeadline;
+        return listener;
+    }
+};
+
+struct WriterOptions {
+    bool keepAll = true;
+    bool reliable = true;
+    bool exclusive = false;
+    int32_t strength = 0;
+    int32_t maxSamples = -1;
+    bool bySourceTimestamp = false;
+    VOXNtpTime deadline = VOX_NTP_TIME_INFINITE;
+    std::string topic = "Pairs";
+    std::string type = "Pair";
+};
+
+class DaveReaderTest : public HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "dave-reader-test");
+        ASSERT_NE(nullptr, factory_);
+        worker_ = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+        publisher_ = newParticipant(1);
+        subscriber_ = newParticipant(2);
+        ASSERT_NE(nullptr, publisher_);
+        ASSERT_NE(nullptr, subscriber_);
+        DAVEPsServiceProperty property;
+        DAVEPsServiceProperty_initialize(&property);
+        property.participant = subscriber_;
+        property.workerFactory = factory_;
+        property.limits.readerUserObjectSize = 32;
+        property.limits.readerUserObjectAlignment = 8;
+        property.limits.readConditionUserObjectSize = 16;
+        property.limits.readConditionUserObjectAlignment = 8;
+        service_ = DAVEPsService_new(&property, worker_);
+        ASSERT_NE(nullptr, service_);
+        group_ = newGroup();
+        ASSERT_NE(nullptr, group_);
+    }
+
+    void TearDown() override
+    {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        for (DAVEPsReader *reader : readers_) {
+            DAVEPsReader_destroyAllConditions(reader, &reason, worker_);
+            EXPECT_TRUE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, reader, worker_));
+        }
+        deleteWriters();
+        for (DAVEPsGroup *group : groups_) {
+            EXPECT_TRUE(DAVEParticipant_destroyGroup(subscriber_, &reason, group, worker_));
+        }
+        EXPECT_TRUE(DAVEPsService_delete(service_, &reason, worker_));
+        for (DAVEParticipant *participant : {publisher_, subscriber_}) {
+            if (participant != nullptr) {
+                EXPECT_TRUE(DAVEParticipant_preShutdownWakeup(participant, &reason, worker_));
+                EXPECT_TRUE(DAVEParticipant_shutdown(participant, &reason, worker_));
+                EXPECT_TRUE(DAVEParticipant_delete(participant, &reason, worker_));
+            }
+        }
+        ZIZOWorkerFactory_delete(factory_);
+        HeapCheckedTest::TearDown();
+    }
+
+    DAVEParticipant *newParticipant(uint32_t instance)
+    {
+        DAVEParticipantProperty property;
+        DAVEParticipantProperty_initialize(&property);
+        DAVEParticipantSettings settings;
+        DAVEParticipantSettings_initialize(&settings);
+        settings.domainId = kDomain;
+        std::snprintf(settings.threadParticipantId, sizeof settings.threadParticipantId, "r%04u", instance);
+        settings.multicastReceiveAddressCount = 0;
+        settings.initialPeerCount = 1;
+        settings.initialPeers[0] = "4@127.0.0.1";
+        settings.announcementPeriod = VOXNtpTime{0, 0x33333333u};  // 200 ms
+        const DAVEGuidPrefix prefix{0x0A0B0C0Du, 0x55667788u, instance};
+        DAVEParticipant *participant =
+                DAVEParticipant_new(&prefix, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, &property, &settings, nullptr, 0, nullptr, nullptr, nullptr,
+                                    nullptr, worker_);
+        if (participant == nullptr ||
+            !DAVEParticipant_enable(participant, nullptr, nullptr, nullptr, nullptr, nullptr, worker_)) {
+            return participant;
+        }
+        DAVEParticipant_postEnable(participant, worker_);
+        return participant;
+    }
+
+    DAVEPsGroup *newGroup(const DAVEPsListener *listener = nullptr, uint32_t mask = 0, bool ordered = false)
+    {
+        DAVEPsGroupProperty property;
+        DAVEPsGroupProperty_initialize(&property);
+        if (ordered) {
+            property.presentation.accessScope = 1;
+            property.presentation.orderedAccess = 1;
+        }
+        DAVEPsGroup *group = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                         &property, listener, mask, nullptr, worker_);
+        if (group != nullptr) {
+            DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+            EXPECT_TRUE(DAVEPsGroup_enable(group, &reason, worker_));
+            groups_.push_back(group);
+        }
+        return group;
+    }
+
+    static DAVEPsReaderQos readerQos(bool keepAll = true, int32_t depth = 1)
+    {
+        DAVEPsReaderQos qos;
+        DAVEPsReaderQos_initialize(&qos);
+        qos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+        qos.history.kind = keepAll ? 1 : 0;
+        qos.history.depth = depth;
+        qos.typeSupport = PairSupport::table();
+        return qos;
+    }
+
+    DAVEPsReader *newReader(const DAVEPsReaderQos &qos, const char *topic = "Pairs", DAVEPsGroup *group = nullptr,
+                            const DAVEPsListener *listener = nullptr, uint32_t mask = 0)
+    {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        DAVEPsReader *reader = DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr,
+                                                                 group != nullptr ? group : group_, topic, "Pair",
+                                                                 &qos, listener, mask, worker_);
+        EXPECT_NE(nullptr, reader) << reason;
+        if (reader != nullptr) {
+            readers_.push_back(reader);
+            EXPECT_TRUE(DAVEPsReader_enable(reader, &reason, worker_)) << reason;
+        }
+        return reader;
+    }
+
+    void dropReader(DAVEPsReader *reader)
+    {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        EXPECT_TRUE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, reader, worker_)) << reason;
+        readers_.erase(std::find(readers_.begin(), readers_.end(), reader));
+    }
+
+    std::shared_ptr<vox::rtps::Writer> newWriter(const WriterOptions &options)
+    {
+        vox::rtps::WriterConfig config;
+        config.qos.reliability =
+                options.reliable ? vox::disc::ReliabilityKind::Reliable : vox::disc::ReliabilityKind::BestEffort;
+        config.qos.history = options.keepAll ? vox::disc::HistoryKind::KeepAll : vox::disc::HistoryKind::KeepLast;
+        config.qos.historyDepth = 1;
+        config.qos.ownership = options.exclusive ? vox::disc::OwnershipKind::Exclusive : vox::disc::OwnershipKind::Shared;
+        config.qos.ownershipStrength = options.strength;
+        config.maxSamples = options.maxSamples;
+        config.qos.deadline = options.deadline;
+        config.qos.destinationOrder = options.bySourceTimestamp ? vox::disc::DestinationOrderKind::BySource
+                                                                : vox::disc::DestinationOrderKind::ByReception;
+        config.topicName = options.topic;
+        config.typeName = options.type;
+        vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
+        if (engine == nullptr) {
+            return nullptr;
+        }
+        std::shared_ptr<vox::rtps::Writer> writer = engine->createWriter(config);
+        if (writer != nullptr) {
+            writers_.push_back(writer);
+        }
+        return writer;
+    }
+
+    void deleteWriter(const std::shared_ptr<vox::rtps::Writer> &writer)
+    {
+        vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
+        const vox::rtps::EntityId id = writer->guid().entityId;
+        writers_.erase(std::find(writers_.begin(), writers_.end(), writer));
+        engine->deleteWriter(id);
+    }
+
+    void deleteWriters()
+    {
+        while (!writers_.empty()) {
+            deleteWriter(writers_.back());
+        }
+    }
+
+    static void write(vox::rtps::Writer &writer, int32_t key, int32_t value, ChangeKind kind = ChangeKind::Alive,
+                      VOXNtpTime time = VOXNtpTime{100, 0})
+    {
+        const std::vector<uint8_t> payload = encode(key, value, kind != ChangeKind::Alive);
+        const vox::rtps::KeyHash hash = keyHashOf(key);
+        ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload.data(), payload.size(), &hash, kind, time, 5s));
+    }
+
+    // Both sides matched: the reader its `count` writers, and every writer of the test its readers
+    // (a write before the writer knows the reader reaches nobody).
+    bool matched(DAVEPsReader *reader, int32_t count)
+    {
+        return waitUntil([&] {
+            DAVESubscriptionMatchedStatus status{};
+            DAVEPsReader_getSubscriptionMatchStatus(reader, &status, VOX_FALSE, worker_);
+            for (const auto &writer : writers_) {
+                if (writer->matchedReaderCount() == 0) {
+                    return false;
+                }
+            }
+            return status.currentCount == count;
+        });
+    }
+
+    std::vector<Got> lend(DAVEPsReader *reader, bool take, uint32_t sampleStates = DAVE_ANY_SAMPLE_STATE,
+                          uint32_t viewStates = DAVE_ANY_VIEW_STATE, uint32_t instanceStates = DAVE_ANY_INSTANCE_STATE,
+                          int32_t max = -1)
+    {
+        void **data = nullptr;
+        DAVESampleInfo *infos = nullptr;
+        int32_t count = 0;
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        auto call = take ? &DAVEPsReader_take : &DAVEPsReader_read;
+        EXPECT_TRUE(call(reader, &reason, &data, &count, &infos, max, sampleStates, viewStates, instanceStates,
+                         worker_));
+        std::vector<Got> out;
+        for (int32_t i = 0; i < count; ++i) {
+            const auto *pair = static_cast<const Pair *>(data[i]);
+            out.push_back(Got{pair->key, infos[i].validData ? pair->value : -1, infos[i]});
+        }
+        if (count > 0) {
+            EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+        }
+        return out;
+    }
+
+    // Built before the heap check starts: the type factory keeps blocks of its own.
+    writertest::Types types_;
+    ZIZOWorkerFactory *factory_ = nullptr;
+    ZIZOWorker *worker_ = nullptr;
+    DAVEParticipant *publisher_ = nullptr;
+    DAVEParticipant *subscriber_ = nullptr;
+    DAVEPsService *service_ = nullptr;
+    DAVEPsGroup *group_ = nullptr;
+    std::vector<DAVEPsGroup *> groups_;
+    std::vector<DAVEPsReader *> readers_;
+    std::vector<std::shared_ptr<vox::rtps::Writer>> writers_;
+};
+
+int64_t cachedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
+{
+    DAVEReaderCacheStatus cache{};
+    DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker);
+    return cache.sampleCount;
+}
+
+TEST_F(DaveReaderTest, InstanceStatesFollowDisposeUnregisterAndRebirth)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    auto writer = newWriter({});
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(matched(reader, 1));
+
+    write(*writer, 1, 10);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    std::vector<Got> got = lend(reader, false);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(10, got[0].value);
+    EXPECT_EQ(DAVE_NOT_READ_SAMPLE_STATE, got[0].info.sampleState);
+    EXPECT_EQ(DAVE_NEW_VIEW_STATE, got[0].info.viewState);
+    EXPECT_EQ(DAVE_ALIVE_INSTANCE_STATE, got[0].info.instanceState);
+    EXPECT_EQ(1, got[0].info.validData);
+    // Read again: the sample is READ and its instance NOT_NEW; a NOT_READ read finds nothing.
+    got = lend(reader, false);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(DAVE_READ_SAMPLE_STATE, got[0].info.sampleState);
+    EXPECT_EQ(DAVE_NOT_NEW_VIEW_STATE, got[0].info.viewState);
+    EXPECT_TRUE(lend(reader, false, DAVE_NOT_READ_SAMPLE_STATE).empty());
+
+    // Dispose: an invalid sample tells it, with the key.
+    write(*writer, 1, 0, ChangeKind::Disposed);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    got = lend(reader, true);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE, got[1].info.instanceState);
+    EXPECT_EQ(0, got[1].info.validData);
+    EXPECT_EQ(1, got[1].key);
+
+    // Written again: alive, a new view, one disposed generation more.
+    write(*writer, 1, 11);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    got = lend(reader, false);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(DAVE_ALIVE_INSTANCE_STATE, got[0].info.instanceState);
+    EXPECT_EQ(DAVE_NEW_VIEW_STATE, got[0].info.viewState);
+    EXPECT_EQ(1, got[0].info.disposedGenerationCount);
+    EXPECT_EQ(0, got[0].info.noWritersGenerationCount);
+
+    // Unregistered by its only writer: no writers, told by an invalid sample.
+    write(*writer, 1, 0, ChangeKind::Unregistered);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    got = lend(reader, true);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, got[1].info.instanceState);
+    EXPECT_EQ(0, got[1].info.validData);
+    // Taken empty and not alive with no writers: the instance is forgotten.
+    DAVEReaderCacheStatus cache{};
+    DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+    EXPECT_EQ(0, cache.instanceCount);
+}
+
+TEST_F(DaveReaderTest, KeepLastKeepsDepthPerInstance)
+{
+    DAVEPsReader *reader = newReader(readerQos(false, 2));
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    for (int32_t value = 1; value <= 5; ++value) {
+        write(*writer, 1, value);
+        write(*writer, 2, 100 + value);
+    }
+    // Acknowledged is not yet delivered: wait for the last value of each instance.
+    ASSERT_TRUE(waitUntil([&] {
+        int last = 0;
+        for (const Got &g : lend(reader, false)) {
+            last += g.value == 5 || g.value == 105 ? 1 : 0;
+        }
+        return last == 2;
+    }));
+    std::vector<Got> got = lend(reader, true);
+    ASSERT_EQ(4u, got.size());
+    std::vector<std::pair<int32_t, int32_t>> values;
+    for (const Got &g : got) {
+        values.emplace_back(g.key, g.value);
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected{{1, 4}, {1, 5}, {2, 104}, {2, 105}};
+    EXPECT_EQ(expected, values);
+    // Ranks: the first of each instance has one later sample of its instance in the collection.
+    EXPECT_EQ(1, got[0].info.sampleRank);
+    EXPECT_EQ(0, got[1].info.sampleRank);
+}
+
+TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.maxSamplesPerInstance = 2;
+    qos.resourceLimits.instanceAllocation.maximal = 2;
+    qos.resourceLimits.sampleAllocation.maximal = 3;
+    DAVEPsReader *reader = newReader(qos);
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+
+    struct Step {
+        int32_t key;
+        int32_t expectedReason;  // DAVE_SAMPLE_REJECTED_NOT_REJECTED: kept
+    };
+    const Step steps[] = {
+            {1, DAVE_SAMPLE_REJECTED_NOT_REJECTED},
+            {1, DAVE_SAMPLE_REJECTED_NOT_REJECTED},
+            {1, DAVE_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT},
+            {2, DAVE_SAMPLE_REJECTED_NOT_REJECTED},
+            {3, DAVE_SAMPLE_REJECTED_BY_INSTANCES_LIMIT},
+            {2, DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT},
+    };
+    int32_t rejected = 0;
+    int64_t kept = 0;
+    for (const Step &step : steps) {
+        write(*writer, step.key, 7);
+        rejected += step.expectedReason != DAVE_SAMPLE_REJECTED_NOT_REJECTED ? 1 : 0;
+        kept += step.expectedReason == DAVE_SAMPLE_REJECTED_NOT_REJECTED ? 1 : 0;
+        DAVESampleRejectedStatus status{};
+        ASSERT_TRUE(waitUntil([&] {
+            DAVEPsReader_getSampleRejectedStatus(reader, &status, VOX_FALSE, worker_);
+            return status.totalCount == rejected && cachedSamples(reader, worker_) == kept;
+        })) << "key " << step.key;
+        ASSERT_TRUE(DAVEPsReader_getSampleRejectedStatus(reader, &status, VOX_TRUE, worker_));
+        if (step.expectedReason == DAVE_SAMPLE_REJECTED_NOT_REJECTED) {
+            EXPECT_EQ(0, status.totalCountChange) << "key " << step.key;
+        } else {
+            EXPECT_EQ(1, status.totalCountChange) << "key " << step.key;
+            EXPECT_EQ(step.expectedReason, status.lastReason) << "key " << step.key;
+        }
+        EXPECT_EQ(rejected, status.totalCount);
+    }
+    EXPECT_EQ(3, cachedSamples(reader, worker_));
+    EXPECT_EQ(0u, DAVEPsReader_getStatusChange(reader, worker_) & DAVE_STATUS_SAMPLE_REJECTED);
+}
+
+TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.ownership.kind = 1;
+    DAVEPsReader *reader = newReader(qos);
+    WriterOptions strongOptions;
+    strongOptions.exclusive = true;
+    strongOptions.strength = 20;
+    WriterOptions weakOptions = strongOptions;
+    weakOptions.strength = 10;
+    auto strong = newWriter(strongOptions);
+    auto weak = newWriter(weakOptions);
+    ASSERT_TRUE(matched(reader, 2));
+
+    auto holdsValue = [&](int32_t value) {
+        return waitUntil([&] {
+            for (const Got &g : lend(reader, false)) {
+                if (g.info.validData && g.value == value) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    write(*strong, 1, 20);
+    ASSERT_TRUE(holdsValue(20));
+    write(*weak, 1, 10);
+    ASSERT_TRUE(weak->waitForAcknowledgments(10s));
+    write(*strong, 1, 21);
+    ASSERT_TRUE(holdsValue(21));
+    std::vector<Got> got = lend(reader, true);
+    std::vector<int32_t> values;
+    for (const Got &g : got) {
+        values.push_back(g.value);
+    }
+    EXPECT_EQ((std::vector<int32_t>{20, 21}), values);
+
+    // The owner leaves: the weaker writer's next sample is accepted.
+    deleteWriter(strong);
+    ASSERT_TRUE(matched(reader, 1));
+    write(*weak, 1, 11);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Got &g : lend(reader, true)) {
+            if (g.info.validData && g.value == 11) {
+                return true;
+            }
+        }
+        return false;
+    }));
+}
+
+TEST_F(DaveReaderTest, DestinationOrderBySourceTimestampDropsOlderSamples)
+{
+    struct Case {
+        int32_t kind;  // destination order
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {{1, {10, 12}}, {0, {10, 5, 12}}};
+    for (const Case &c : cases) {
+        const std::string topic = "Order" + std::to_string(c.kind);
+        DAVEPsReaderQos qos = readerQos();
+        qos.destinationOrder.kind = c.kind;
+        DAVEPsReader *reader = newReader(qos, topic.c_str());
+        WriterOptions options;
+        options.topic = topic;
+        options.bySourceTimestamp = true;
+        auto writer = newWriter(options);
+        ASSERT_TRUE(matched(reader, 1));
+        for (int32_t seconds : {10, 5, 12}) {
+            write(*writer, 1, seconds, ChangeKind::Alive, VOXNtpTime{seconds, 0});
+        }
+        // The last sample is kept in either order; wait for it.
+        ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == static_cast<int64_t>(c.expected.size()); }));
+        std::vector<int32_t> values;
+        for (const Got &g : lend(reader, true)) {
+            values.push_back(g.value);
+            if (c.kind == 1) {
+                EXPECT_EQ(g.value, g.info.sourceTimestamp.sec);
+            }
+        }
+        EXPECT_EQ(c.expected, values) << "destination order " << c.kind;
+    }
+}
+
+TEST_F(DaveReaderTest, LoansOutliveTakeAndAreReturnedOnce)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    for (int32_t value = 1; value <= 3; ++value) {
+        write(*writer, 1, value);
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    void **readData = nullptr;
+    DAVESampleInfo *readInfos = nullptr;
+    int32_t readCount = 0;
+    ASSERT_TRUE(DAVEPsReader_read(reader, &reason, &readData, &readCount, &readInfos, 2, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(2, readCount);
+    // Taken while lent: the history lets them go, the loan keeps them.
+    void **takeData = nullptr;
+    DAVESampleInfo *takeInfos = nullptr;
+    int32_t takeCount = 0;
+    ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &takeData, &takeCount, &takeInfos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(3, takeCount);
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+    EXPECT_EQ(2, DAVEPsReader_getLoanCount(reader));
+
+    // Outstanding loans keep the reader.
+    EXPECT_FALSE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, reader, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, takeData, takeInfos, takeCount, VOX_TRUE, worker_));
+    // Still lent by the read: the samples are readable.
+    EXPECT_EQ(1, static_cast<const Pair *>(readData[0])->value);
+    EXPECT_EQ(2, static_cast<const Pair *>(readData[1])->value);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, readData, readInfos, readCount, VOX_TRUE, worker_));
+    // Returned twice, or arrays never lent: refused, nothing freed twice.
+    EXPECT_FALSE(DAVEPsReader_finish(reader, &reason, readData, readInfos, readCount, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    void *foreign[1] = {nullptr};
+    DAVESampleInfo foreignInfo{};
+    EXPECT_FALSE(DAVEPsReader_finish(reader, &reason, foreign, &foreignInfo, 1, VOX_TRUE, worker_));
+    EXPECT_EQ(0, DAVEPsReader_getLoanCount(reader));
+}
+
+TEST_F(DaveReaderTest, BadArgumentsAreRefused)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    DAVEPsReader *other = newReader(readerQos(), "Other");
+    DAVEPsReadCondition *foreignCondition = DAVEPsReader_createReadCondition(
+            other, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, worker_);
+    ASSERT_NE(nullptr, foreignCondition);
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 7;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+
+    struct Case {
+        const char *what;
+        int32_t max;
+        uint32_t sampleStates;
+        uint32_t viewStates;
+        uint32_t instanceStates;
+    };
+    const Case cases[] = {
+            {"max 0", 0, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE},
+            {"max below -1", -2, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE},
+            {"no sample state", -1, 0, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE},
+            {"no view state", -1, DAVE_ANY_SAMPLE_STATE, 0, DAVE_ANY_INSTANCE_STATE},
+            {"no instance state", -1, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, 0},
+    };
+    for (const Case &c : cases) {
+        reason = DAVE_RETCODE_OK;
+        EXPECT_FALSE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, c.max, c.sampleStates, c.viewStates,
+                                       c.instanceStates, worker_))
+                << c.what;
+        EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason) << c.what;
+        EXPECT_EQ(0, count) << c.what;
+    }
+    EXPECT_FALSE(DAVEPsReader_read(nullptr, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                   DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_FALSE(DAVEPsReader_read(reader, &reason, nullptr, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                   DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    // An instance the reader does not know.
+    const DAVEInstanceHandle unknown{{9, 9, 9}, 16, 1};
+    EXPECT_FALSE(DAVEPsReader_readInstance(reader, &reason, &data, &count, &infos, -1, &unknown,
+                                           DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE,
+                                           worker_));
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason);
+    // A condition of another reader.
+    EXPECT_FALSE(DAVEPsReader_takeWCondition(reader, &reason, &data, &count, &infos, -1,
+                                             DAVEPsReadCondition_asCondition(foreignCondition), worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, DAVEPsReader_deleteReadCondition(reader, foreignCondition, worker_));
+    // A reader with a condition is not deleted.
+    EXPECT_FALSE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, other, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsReader_deleteReadCondition(other, foreignCondition, worker_));
+
+    // Inconsistent QoS records.
+    DAVEPsReaderQos qos = readerQos(false, 5);
+    qos.resourceLimits.maxSamplesPerInstance = 2;
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr, group_, "Pairs", "Pair", &qos,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
+    qos = readerQos(false, 0);
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr, group_, "Pairs", "Pair", &qos,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
+    // An immutable policy once enabled.
+    DAVEPsReaderQos current;
+    ASSERT_TRUE(DAVEPsReader_getQos(reader, &current, worker_));
+    current.history.kind = 0;
+    current.history.depth = 3;
+    EXPECT_FALSE(DAVEPsReader_setQos(reader, &reason, &current, worker_));
+    EXPECT_EQ(DAVE_RETCODE_IMMUTABLE_POLICY, reason);
+}
+
+// Passes samples whose value is above the filter's threshold.
+VOXBoolean aboveThreshold(void *data, const void *sample, const DAVESampleInfo *)
+{
+    return static_cast<const Pair *>(sample)->value > *static_cast<int32_t *>(data) ? VOX_TRUE : VOX_FALSE;
+}
+
+// A query class whose expression is "value > %0".
+struct ThresholdClass {
+    static VOXBoolean compile(void *, DAVEPsSampleFilter *filter, const char *expression, const char *parameters,
+                              int32_t count, const DAVEPsReaderTypeSupport *)
+    {
+        if (std::strcmp(expression, "value > %0") != 0 || count != 1) {
+            return VOX_FALSE;
+        }
+        filter->data = new int32_t(std::atoi(parameters));
+        filter->evaluate = &aboveThreshold;
+        filter->finalize = [](void *data) { delete static_cast<int32_t *>(data); };
+        return VOX_TRUE;
+    }
+};
+
+TEST_F(DaveReaderTest, ConditionsTriggerAndSelectTheirSamples)
+{
+    DAVEPsQueryClass queryClass{nullptr, &ThresholdClass::compile};
+    ASSERT_TRUE(DAVEParticipant_registerQueryClass(subscriber_, "DDSSQL", &queryClass));
+    DAVEPsReader *reader = newReader(readerQos());
+    DAVEPsReadCondition *unread = DAVEPsReader_createReadCondition(
+            reader, DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, worker_);
+    DAVEPsReadCondition *query = DAVEPsReader_createQueryCondition(
+            reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM,
+            "value > %0", "5\0", 1, nullptr, worker_);
+    ASSERT_NE(nullptr, unread);
+    ASSERT_NE(nullptr, query);
+    EXPECT_EQ(nullptr, DAVEPsReader_createQueryCondition(reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                         DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "nonsense",
+                                                         nullptr, 0, nullptr, worker_));
+    EXPECT_EQ(nullptr, DAVEPsReader_createQueryCondition(reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                         DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "value > %0", "5\0",
+                                                         1, "NoSuchClass", worker_));
+    EXPECT_EQ(1, DAVEPsReader_getReadConditionCount(reader));
+    EXPECT_EQ(1, DAVEPsReader_getQueryConditionCount(reader));
+    EXPECT_EQ(query, DAVEPsReadCondition_fromCondition(DAVEPsReadCondition_asCondition(query)));
+    EXPECT_STREQ("value > %0", DAVEPsQueryCondition_getQueryExpression(query));
+    EXPECT_EQ(0, DAVECondition_get_trigger_value(DAVEPsReadCondition_asCondition(unread)));
+
+    // A wait set wakes on the read condition.
+    ZIZOExclusiveArea *waitSetEa = ZIZOWorkerFactory_createExclusiveAreaEx(factory_, ZIZO_EA_LEVEL_WAITSET, "WS");
+    DAVEWaitSet *waitSet = DAVEWaitSet_new_ex(1, nullptr, waitSetEa, worker_);
+    ASSERT_NE(nullptr, waitSet);
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_attach_condition(waitSet, DAVEPsReadCondition_asCondition(unread), worker_));
+    // Attached: deletion refused, the condition stays usable.
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, DAVEPsReader_deleteReadCondition(reader, unread, worker_));
+
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    for (int32_t value : {3, 7, 4, 9}) {
+        write(*writer, value, value);
+    }
+    const VOXNtpTime timeout{10, 0};
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_wait(waitSet, &timeout, worker_));
+    DAVEWaitSet_end_wait(waitSet, worker_);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 4; }));
+    EXPECT_EQ(1, DAVECondition_get_trigger_value(DAVEPsReadCondition_asCondition(query)));
+
+    // take with the query condition: exactly the matching samples.
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsReader_takeWCondition(reader, &reason, &data, &count, &infos, -1,
+                                            DAVEPsReadCondition_asCondition(query), worker_));
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < count; ++i) {
+        values.push_back(static_cast<const Pair *>(data[i])->value);
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ((std::vector<int32_t>{7, 9}), values);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    EXPECT_EQ(0, DAVECondition_get_trigger_value(DAVEPsReadCondition_asCondition(query)));
+    // New parameters: the query now holds the remaining samples above 3.
+    ASSERT_TRUE(DAVEPsQueryCondition_setQueryParameters(query, &reason, "3\0", 1, worker_));
+    EXPECT_EQ(1, DAVECondition_get_trigger_value(DAVEPsReadCondition_asCondition(query)));
+
+    // Reading the rest turns the unread condition off.
+    EXPECT_EQ(2u, lend(reader, false).size());
+    EXPECT_EQ(0, DAVECondition_get_trigger_value(DAVEPsReadCondition_asCondition(unread)));
+
+    // An index condition: samples whose info the comparator puts equal to the value (by instance).
+    ASSERT_TRUE(DAVEPsReader_createIndex(reader, &reason, "byInstance",
+                                         [](const DAVESampleInfo *a, const DAVESampleInfo *b) {
+                                             return std::memcmp(a->instanceHandle.value, b->instanceHandle.value, 16);
+                                         },
+                                         worker_));
+    EXPECT_FALSE(DAVEPsReader_createIndex(reader, &reason, "byInstance",
+                                          [](const DAVESampleInfo *, const DAVESampleInfo *) { return 0; }, worker_));
+    EXPECT_EQ(DAVE_RETCODE_ALREADY_EXISTS, reason);
+    DAVESampleInfo value{};
+    const vox::rtps::KeyHash four = keyHashOf(4);
+    std::memcpy(value.instanceHandle.value, four.data(), 16);
+    DAVEPsIndexCondition *index = DAVEPsReader_createIndexCondition(
+            reader, "byInstance", &value, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_);
+    ASSERT_NE(nullptr, index);
+    EXPECT_TRUE(DAVECondition_is_index_condition(DAVEPsIndexCondition_asCondition(index)));
+    EXPECT_EQ(1, DAVECondition_get_trigger_value(DAVEPsIndexCondition_asCondition(index)));
+    EXPECT_FALSE(DAVEPsReader_deleteIndex(reader, &reason, "byInstance", worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    ASSERT_TRUE(DAVEPsReader_takeWCondition(reader, &reason, &data, &count, &infos, -1,
+                                            DAVEPsIndexCondition_asCondition(index), worker_));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(4, static_cast<const Pair *>(data[0])->value);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsReader_deleteIndexCondition(reader, index, worker_));
+    EXPECT_TRUE(DAVEPsReader_deleteIndex(reader, &reason, "byInstance", worker_));
+
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_detach_condition(waitSet, DAVEPsReadCondition_asCondition(unread), worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_delete(waitSet, worker_));
+    ZIZOWorkerFactory_destroyExclusiveArea(factory_, waitSetEa);
+    EXPECT_TRUE(DAVEParticipant_registerQueryClass(subscriber_, "DDSSQL", nullptr));
+}
+
+TEST_F(DaveReaderTest, ListenersAndStatusesReachTheirTables)
+{
+    Calls readerCalls;
+    Calls groupCalls;
+    const DAVEPsListener readerTable = readerCalls.table();
+    const DAVEPsListener groupTable = groupCalls.table();
+    DAVEPsReaderQos qos = readerQos();
+    qos.deadline = VOXNtpTime{0, 0x0CCCCCCCu};  // 50 ms
+    DAVEPsReader *reader = newReader(qos, "Pairs", nullptr, &readerTable,
+                                     DAVE_STATUS_DATA_AVAILABLE | DAVE_STATUS_SUBSCRIPTION_MATCHED |
+                                             DAVE_STATUS_REQUESTED_INCOMPATIBLE_QOS |
+                                             DAVE_STATUS_REQUESTED_DEADLINE_MISSED);
+    // A best-effort writer cannot serve a reliable reader: reliability is the incompatible policy.
+    WriterOptions bestEffort;
+    bestEffort.reliable = false;
+    bestEffort.deadline = VOXNtpTime{0, 0x0CCCCCCCu};
+    auto incompatible = newWriter(bestEffort);
+    ASSERT_TRUE(waitUntil([&] { return readerCalls.incompatible.load() >= 1; }));
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_RELIABILITY, readerCalls.lastPolicy.load());
+    DAVERequestedIncompatibleQosStatus incompatibleStatus{};
+    ASSERT_TRUE(DAVEPsReader_getRequestedIncompatibleQosStatus(reader, &incompatibleStatus, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_RELIABILITY, incompatibleStatus.policies[0].policyId);
+    EXPECT_GE(incompatibleStatus.policies[0].count, 1);
+    deleteWriter(incompatible);
+
+    WriterOptions punctual;
+    punctual.deadline = VOXNtpTime{0, 0x0CCCCCCCu};
+    auto writer = newWriter(punctual);
+    ASSERT_TRUE(matched(reader, 1));
+    EXPECT_GE(readerCalls.matched.load(), 1);
+    DAVEReaderLivelinessChangedStatus liveliness{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPsReader_getLivelinessChangedStatus(reader, &liveliness, VOX_FALSE, worker_);
+        return liveliness.aliveCount == 1;
+    }));
+    write(*writer, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return readerCalls.dataAvailable.load() == 1; }));
+    EXPECT_NE(0u, DAVEPsReader_getStatusChange(reader, worker_) & DAVE_STATUS_DATA_AVAILABLE);
+    lend(reader, true);
+    EXPECT_EQ(0u, DAVEPsReader_getStatusChange(reader, worker_) & DAVE_STATUS_DATA_AVAILABLE);
+    // No more samples: the deadline passes.
+    ASSERT_TRUE(waitUntil([&] { return readerCalls.deadline.load() >= 1; }));
+    DAVERequestedDeadlineMissedStatus deadline{};
+    ASSERT_TRUE(DAVEPsReader_getRequestedDeadlineMissedStatus(reader, &deadline, VOX_TRUE, worker_));
+    EXPECT_GE(deadline.totalCount, 1);
+
+    // Data on readers of a group with a listener for it goes there instead of data available.
+    DAVEPsGroup *group = newGroup(&groupTable, DAVE_STATUS_DATA_ON_READERS);
+    DAVEPsReader *grouped = newReader(readerQos(), "Pairs", group, &readerTable, DAVE_STATUS_DATA_AVAILABLE);
+    ASSERT_TRUE(matched(grouped, 1));
+    ASSERT_TRUE(waitUntil([&] { return writer->matchedReaderCount() == 2; }));
+    const int before = readerCalls.dataAvailable.load();
+    write(*writer, 2, 2);
+    ASSERT_TRUE(waitUntil([&] { return groupCalls.dataOnReaders.load() >= 1 && cachedSamples(reader, worker_) == 1; }));
+    EXPECT_EQ(before + 1, readerCalls.dataAvailable.load());  // only the first reader's
+    EXPECT_NE(0u, DAVEPsReader_getStatusChange(grouped, worker_) & DAVE_STATUS_DATA_AVAILABLE);
+}
+
+TEST_F(DaveReaderTest, AMillionSamplesArriveInOrderWithNothingLost)
+{
+    constexpr int32_t kSamples = 1000000;
+    DAVEPsReaderQos qos = readerQos();
+    qos.typeSupport = DAVEPsReaderTypeSupport{};  // kept serialized
+    DAVEPsReader *reader = newReader(qos);
+    WriterOptions options;
+    options.maxSamples = 4096;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    std::atomic<bool> failed{false};
+    std::thread producer([&] {
+        uint8_t payload[8] = {0x00, 0x01, 0x00, 0x00};
+        for (int32_t i = 0; i < kSamples && !failed.load(); ++i) {
+            std::memcpy(payload + 4, &i, 4);
+            int attempts = 0;
+            while (writer->write(payload, sizeof payload, nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s) !=
+                   VOX_RETCODE_OK) {
+                if (++attempts == 60) {
+                    failed.store(true);
+                    return;
+                }
+            }
+        }
+    });
+    int32_t expected = 0;
+    bool inOrder = true;
+    const auto limit = std::chrono::steady_clock::now() + 100s;
+    while (expected < kSamples && inOrder && std::chrono::steady_clock::now() < limit && !failed.load()) {
+        void **data = nullptr;
+        DAVESampleInfo *infos = nullptr;
+        int32_t count = 0;
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, 4096, DAVE_ANY_SAMPLE_STATE,
+                                      DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+        for (int32_t i = 0; i < count && inOrder; ++i) {
+            const auto *serialized = static_cast<const DAVEPsSerializedData *>(data[i]);
+            int32_t value = -1;
+            std::memcpy(&value, serialized->buffer + 4, 4);
+            inOrder = serialized->length == 8 && value == expected;
+            ++expected;
+        }
+        if (count > 0) {
+            ASSERT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    failed.store(failed.load() || expected < kSamples);
+    producer.join();
+    EXPECT_TRUE(inOrder) << "out of order at " << expected - 1;
+    EXPECT_EQ(kSamples, expected);
+    DAVESampleLostStatus lost{};
+    ASSERT_TRUE(DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_));
+    EXPECT_EQ(0, lost.totalCount);
+}
+
+// Passes shapes whose x is above 5.
+VOXBoolean xAboveFive(void *, const void *sample, const DAVESampleInfo *)
+{
+    return static_cast<const writertest::Shape *>(sample)->x > 5 ? VOX_TRUE : VOX_FALSE;
+}
+
+TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
+{
+    writertest::Types &types = types_;
+    ASSERT_TRUE(types.shape->valid());
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_registerType(subscriber_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    DAVEPsReaderQos qos;
+    DAVEPsReaderQos_initialize(&qos);
+    qos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    qos.history.kind = 1;
+    qos.contentFilter.evaluate = &xAboveFive;
+    DAVEPsReader *reader = DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr, group_, "Shapes", "Shape",
+                                                             &qos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, reader);
+    readers_.push_back(reader);
+    ASSERT_TRUE(DAVEPsReader_enable(reader, &reason, worker_));
+    // The type is in use while the reader lives.
+    EXPECT_FALSE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+
+    WriterOptions options;
+    options.topic = "Shapes";
+    options.type = "Shape";
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+    for (int32_t x : {3, 8, 9}) {
+        writertest::Shape *shape = types.makeShape(x % 2, "RED", x);
+        std::vector<char> payload;
+        vox::rtps::KeyHash hash{};
+        ASSERT_TRUE(types.shape->serialize(shape, &payload));
+        ASSERT_TRUE(types.shape->keyHash(shape, hash.data()));
+        types.shape->deleteSample(shape);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(reinterpret_cast<const uint8_t *>(payload.data()), payload.size(),
+                                                &hash, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReader_read(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(2, count);
+    std::vector<int32_t> xs;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto *shape = static_cast<const writertest::Shape *>(data[i]);
+        xs.push_back(shape->x);
+        EXPECT_STREQ("RED", shape->color);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ((std::vector<int32_t>{8, 9}), xs);
+    // The key of an instance, and the instance of a key.
+    writertest::Shape *key = types.makeShape(0, "", 0);
+    key->id = -1;
+    ASSERT_TRUE(DAVEPsReader_getKey(reader, &reason, key, &infos[0].instanceHandle, worker_));
+    DAVEInstanceHandle found{};
+    ASSERT_TRUE(DAVEPsReader_lookupInstance(reader, key, &found, worker_));
+    EXPECT_EQ(0, std::memcmp(found.value, infos[0].instanceHandle.value, 16));
+    key->id = 77;
+    ASSERT_TRUE(DAVEPsReader_lookupInstance(reader, key, &found, worker_));
+    EXPECT_EQ(0, found.isValid);
+    types.shape->deleteSample(key);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+
+    dropReader(reader);
+    EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+}
+
+}  // namespace
