@@ -7,6 +7,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 
@@ -1095,6 +1096,11 @@ VOXBoolean DAVEParticipant_destroyLocalEndpoint(DAVEParticipant *self, DAVERetur
     if (self == nullptr || endpoint == nullptr || worker == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
+    }
+    // A writer's endpoint goes with its writer (history and engine writer first); the writer
+    // comes back here for the endpoint once it is no longer found by it.
+    if (DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(endpoint)) {
+        return DAVEParticipant_destroyLocalWriter(self, reason, group, writer, worker);
     }
     if (group == nullptr) {
         group = endpoint->group;

@@ -435,6 +435,18 @@ VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(struct DA
 VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(struct DAVEPsWriter *self,
                                                             const struct VOXNtpTime *timeout,
                                                             struct ZIZOWorker *worker);
+/* Waits of other threads on this writer end at their own timeout (the engine's waits cannot be
+ * cut short): OK. */
+VOXDllExport DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(
+        struct DAVEPsWriter *self, const struct DAVESampleIdentity *identity, struct ZIZOWorker *worker);
+/* *acknowledged: every reliable matched reader acknowledged everything up to the sample (readers
+ * acknowledge in the protocol; that is their acknowledgment). */
+VOXDllExport DAVEReturnCode_t DAVEWriter_isSampleAppAck(struct DAVEPsWriter *self, VOXBoolean *acknowledged,
+                                                        const struct DAVESampleIdentity *identity,
+                                                        struct ZIZOWorker *worker);
+/* Samples written since the writer was created (the one session); `session` is unused. */
+VOXDllExport DAVEReturnCode_t DAVEWriter_getSessionSampleCount(struct DAVEPsWriter *self, int64_t *count,
+                                                               int32_t session, struct ZIZOWorker *worker);
 /* Asserts the writer's liveliness (manual liveliness; harmless for automatic). */
 VOXDllExport VOXBoolean DAVEPsWriter_assertLiveliness(struct DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                       struct ZIZOWorker *worker);

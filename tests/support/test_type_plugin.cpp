@@ -581,6 +581,18 @@ bool TestType::deserialize(const char *data, uint32_t length, void *sample) cons
     return valid_ && data != nullptr && deserializeFrom(&local.ed, data, length, sample);
 }
 
+bool TestType::deserializeKey(const char *data, uint32_t length, void *sample) const
+{
+    LocalEndpoint local(&programs_);
+    if (!valid_ || data == nullptr) {
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, const_cast<char *>(data), length);
+    return DAVETypePlugin_interpretedDeserializeKey(&local.ed, sample, &stream, VOX_TRUE, VOX_TRUE, nullptr) != 0;
+}
+
 bool TestType::keyHash(const void *sample, uint8_t out[16], uint16_t encapsulationId) const
 {
     return valid_ && VOXXCdrInterpreter_computeKeyHash(&programs_, sample, encapsulationId, out) != 0;

@@ -56,6 +56,8 @@ public:
     // default); false on failure.
     bool serialize(const void *sample, std::vector<char> *out, uint16_t encapsulationId = 1) const;
     bool deserialize(const char *data, uint32_t length, void *sample) const;
+    // Reads a serialized key (header first) into the key members of `sample`.
+    bool deserializeKey(const char *data, uint32_t length, void *sample) const;
     // Key hash of a sample (16 octets).
     bool keyHash(const void *sample, uint8_t out[16], uint16_t encapsulationId = 1) const;
 

@@ -13,25 +13,36 @@ using writertest::Shape;
 
 class TypePluginTest : public testsupport::HeapCheckedTest {
 protected:
-    writertest::Types types_;
+    void SetUp() override
+    {
+        DDS_TypeCodeFactory_get_instance();  // made once per process
+        HeapCheckedTest::SetUp();
+        types_ = std::make_unique<writertest::Types>();
+    }
+    void TearDown() override
+    {
+        types_.reset();
+        HeapCheckedTest::TearDown();
+    }
+    std::unique_ptr<writertest::Types> types_;
 };
 
 TEST_F(TypePluginTest, LaysOutTheNativeStructAndNamesTheSlots)
 {
-    ASSERT_TRUE(types_.shape->valid());
-    EXPECT_TRUE(types_.shape->keyed());
-    EXPECT_FALSE(types_.note->keyed());
-    EXPECT_EQ(sizeof(Shape), types_.shape->sampleSize());
-    const DAVETypePlugin *plugin = types_.shape->plugin();
+    ASSERT_TRUE(types_->shape->valid());
+    EXPECT_TRUE(types_->shape->keyed());
+    EXPECT_FALSE(types_->note->keyed());
+    EXPECT_EQ(sizeof(Shape), types_->shape->sampleSize());
+    const DAVETypePlugin *plugin = types_->shape->plugin();
     EXPECT_EQ(DAVE_TYPE_PLUGIN_USER_KEY, plugin->getKeyKind());
-    EXPECT_EQ(DAVE_TYPE_PLUGIN_NO_KEY, types_.note->plugin()->getKeyKind());
+    EXPECT_EQ(DAVE_TYPE_PLUGIN_NO_KEY, types_->note->plugin()->getKeyKind());
     EXPECT_STREQ("Shape", plugin->typeName);
-    EXPECT_EQ(types_.shape->typeCode(), plugin->typeCode);
+    EXPECT_EQ(types_->shape->typeCode(), plugin->typeCode);
 }
 
 TEST_F(TypePluginTest, SlotsRoundTripCopyAndHashThroughAnEndpoint)
 {
-    const DAVETypePlugin *plugin = types_.shape->plugin();
+    const DAVETypePlugin *plugin = types_->shape->plugin();
     void *pd = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
     ASSERT_NE(nullptr, pd);
     DAVETypePluginEndpointInfo info {};
@@ -40,7 +51,7 @@ TEST_F(TypePluginTest, SlotsRoundTripCopyAndHashThroughAnEndpoint)
     void *ed = plugin->onEndpointAttached(pd, &info, VOX_TRUE, nullptr, nullptr);
     ASSERT_NE(nullptr, ed);
 
-    Shape *in = types_.makeShape(7, "BLUE", -3);
+    Shape *in = types_->makeShape(7, "BLUE", -3);
     auto *out = static_cast<Shape *>(plugin->createSample(ed));
     ASSERT_NE(nullptr, out);
     EXPECT_STREQ("", out->color);  // created samples hold empty strings, never NULL
@@ -69,7 +80,7 @@ TEST_F(TypePluginTest, SlotsRoundTripCopyAndHashThroughAnEndpoint)
     EXPECT_STREQ("BLUE", out->color);
     DAVEInstanceHandle a {};
     DAVEInstanceHandle b {};
-    types_.shape->setString(out, "color", "RED");
+    types_->shape->setString(out, "color", "RED");
     ASSERT_TRUE(plugin->instanceToKeyHash(ed, &a, in, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
     ASSERT_TRUE(plugin->instanceToKeyHash(ed, &b, out, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
     EXPECT_EQ(16u, a.length);
@@ -79,7 +90,7 @@ TEST_F(TypePluginTest, SlotsRoundTripCopyAndHashThroughAnEndpoint)
     EXPECT_NE(0, std::memcmp(a.value, b.value, 16));
 
     plugin->deleteSample(ed, out);
-    types_.shape->deleteSample(in);
+    types_->shape->deleteSample(in);
     plugin->onEndpointDetached(ed);
     plugin->onParticipantDetached(pd);
 }

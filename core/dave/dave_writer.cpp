@@ -1,0 +1,2223 @@
+/* Writers of the presentation layer: the writer history over an engine writer (dave_writer.h). */
+#include "dave/dave_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "cdr/cdr_stream.h"
+#include "dave/dave_flow_controller.h"
+#include "dave/dave_log.h"
+#include "dave/dave_participant_engine.h"
+#include "dave/dave_participant_impl.h"
+#include "dave/dave_type_plugin.h"
+#include "dave/dave_vocabulary.h"
+#include "osapi/osapi_time.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_participant.h"
+#include "zizo/zizo_worker.h"
+
+using namespace vox;
+
+#define WRITER_LOG_BAD_PARAMETER(what) \
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (what))
+#define WRITER_LOG(templ, what) VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, templ, (what))
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
+{
+    if (reason != nullptr) {
+        *reason = value;
+    }
+}
+
+enum class InstanceState { Alive, Disposed, Unregistered };
+
+struct Instance {
+    DAVEInstanceHandle handle{};
+    void *key = nullptr;  // a sample holding the key members (the plug-in's)
+    InstanceState state = InstanceState::Alive;
+    bool registered = true;
+    int64_t written = 0;
+    bool deadlineArmed = false;
+    SteadyClock::time_point lastWrite{};
+};
+
+// A change held back while the group's publications are suspended or a coherent set is open.
+struct HeldChange {
+    std::vector<uint8_t> payload;
+    rtps::KeyHash keyHash{};
+    bool hasKeyHash = false;
+    rtps::ChangeKind kind = rtps::ChangeKind::Alive;
+    VOXNtpTime timestamp{};
+};
+
+// What the asynchronous sends of a writer share with the flow controller's thread. A send job
+// carries only the writer's source number; the job finds this state through the registry below,
+// so that a job the controller still runs after the writer is gone finds nothing.
+struct AsyncState {
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::deque<HeldChange> queue;
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds maxBlocking{0};
+    bool sending = false;
+};
+
+std::mutex g_asyncMutex;
+std::unordered_map<uint64_t, std::weak_ptr<AsyncState>> g_async;
+std::atomic<uint64_t> g_nextSource{1};
+
+// Per-group state of suspended publications and coherent sets.
+struct GroupHold {
+    int32_t suspended = 0;
+    int32_t coherent = 0;
+    bool holding() const { return suspended > 0 || coherent > 0; }
+};
+std::mutex g_groupMutex;
+std::unordered_map<const DAVEPsGroup *, GroupHold> g_groups;
+
+std::chrono::milliseconds toMilliseconds(const VOXNtpTime &t, std::chrono::milliseconds infinite)
+{
+    auto d = osapi::toDuration(t);
+    if (!d) {
+        return infinite;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(*d);
+}
+
+bool isNtpInfinite(const VOXNtpTime &t)
+{
+    return !osapi::toDuration(t).has_value();
+}
+
+uint32_t incompatibleSlot(uint32_t bit, int32_t *policyId)
+{
+    static const struct {
+        uint32_t bit;
+        int32_t id;
+    } table[DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT] = {
+            {disc::kIncompatibleReliability, DAVE_QOS_POLICY_ID_RELIABILITY},
+            {disc::kIncompatibleDurability, DAVE_QOS_POLICY_ID_DURABILITY},
+            {disc::kIncompatibleDeadline, DAVE_QOS_POLICY_ID_DEADLINE},
+            {disc::kIncompatibleLatencyBudget, DAVE_QOS_POLICY_ID_LATENCYBUDGET},
+            {disc::kIncompatibleLiveliness, DAVE_QOS_POLICY_ID_LIVELINESS},
+            {disc::kIncompatibleOwnership, DAVE_QOS_POLICY_ID_OWNERSHIP},
+            {disc::kIncompatibleDestinationOrder, DAVE_QOS_POLICY_ID_DESTINATIONORDER},
+            {disc::kIncompatiblePresentation, DAVE_QOS_POLICY_ID_PRESENTATION},
+            {disc::kIncompatibleDataRepresentation, DAVE_QOS_POLICY_ID_DATA_REPRESENTATION},
+    };
+    for (uint32_t i = 0; i < DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT; ++i) {
+        if (table[i].bit == bit) {
+            *policyId = table[i].id;
+            return i;
+        }
+    }
+    return DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT;
+}
+
+DAVEInstanceHandle handleOf(const rtps::Guid &guid)
+{
+    DAVEInstanceHandle handle{};
+    const DAVEOctetGuid octets = dave::toDaveOctets(guid);
+    std::memcpy(handle.value, octets.value, sizeof(handle.value));
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+rtps::Guid guidOf(const DAVEInstanceHandle &handle)
+{
+    DAVEOctetGuid octets{};
+    std::memcpy(octets.value, handle.value, sizeof(octets.value));
+    return dave::toEngine(octets);
+}
+
+}  // namespace
+
+struct DAVEPsWriter final : rtps::MatchListener {
+    DAVEParticipant *participant = nullptr;
+    DAVEPsService *service = nullptr;
+    DAVEPsGroup *group = nullptr;
+    DAVEPsEndpoint *endpoint = nullptr;
+    std::string typeName;
+    uint32_t objectId = 0;
+
+    // The type.
+    DAVETypePlugin *plugin = nullptr;
+    void *participantData = nullptr;
+    void *endpointData = nullptr;
+    bool keyed = false;
+    bool xcdr2 = false;
+    uint16_t encapsulationId = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+
+    // The QoS, with the buffers it refers to.
+    DAVEPsWriterQos qos{};
+    std::vector<uint8_t> userData;
+    std::string publicationName;
+    std::string publicationRole;
+
+    std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
+    std::shared_ptr<AsyncState> async;
+    uint64_t source = 0;
+    DAVEFlowController *flowController = nullptr;
+
+    // Guarded by mutex.
+    std::mutex mutex;
+    std::map<rtps::KeyHash, Instance> instances;
+    std::set<void *> loans;
+    std::set<rtps::Guid> matched;
+    bool haveLastTimestamp = false;
+    VOXNtpTime lastTimestamp{};
+    int64_t samplesWritten = 0;
+    DAVELivelinessLostStatus livelinessLost{};
+    DAVEOfferedDeadlineMissedStatus deadlineMissed{};
+    DAVEOfferedIncompatibleQosStatus incompatible{};
+    DAVEPublicationMatchedStatus publicationMatched{};
+    DAVEReliableWriterCacheChangedStatus reliableQueue{};
+    DAVEReliableReaderActivityChangedStatus readerActivity{};
+    DAVEDataWriterCacheStatus cache{};
+    DAVEServiceRequestAcceptedStatus serviceRequest{};
+    DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
+    DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
+    std::deque<HeldChange> held;
+
+    // Serializes what goes to the engine (held changes first), so that order is kept.
+    std::mutex sendMutex;
+
+    // Deadline checks.
+    std::thread deadlineThread;
+    std::condition_variable deadlineWake;
+    bool stopping = false;
+
+    ~DAVEPsWriter() override = default;
+
+    ZIZOWorker *threadWorker() const
+    {
+        return ZIZOWorkerFactory_getWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
+    }
+
+    void dispatch(int32_t event, uint32_t bit, const void *status)
+    {
+        DAVEPsService_dispatchStatus(service, nullptr, endpoint, event, bit, status, threadWorker());
+    }
+
+    // ---- Engine match events (engine threads, no engine lock held) ----
+
+    void onMatched(const rtps::Guid &remote) override
+    {
+        DAVEPublicationMatchedStatus copy{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!matched.insert(remote).second) {
+                return;
+            }
+            DAVEPublicationMatchedStatus &s = publicationMatched;
+            ++s.totalCount;
+            ++s.totalCountChange;
+            ++s.currentCount;
+            ++s.currentCountChange;
+            s.currentCountPeak = std::max(s.currentCountPeak, s.currentCount);
+            s.lastSubscriptionHandle = handleOf(remote);
+            copy = s;
+        }
+        dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+    }
+
+    void onUnmatched(const rtps::Guid &remote) override
+    {
+        DAVEPublicationMatchedStatus copy{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (matched.erase(remote) == 0) {
+                return;
+            }
+            DAVEPublicationMatchedStatus &s = publicationMatched;
+            --s.currentCount;
+            --s.currentCountChange;
+            s.lastSubscriptionHandle = handleOf(remote);
+            copy = s;
+        }
+        dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+    }
+
+    void onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies) override
+    {
+        DAVEOfferedIncompatibleQosStatus copy{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            DAVEOfferedIncompatibleQosStatus &s = incompatible;
+            for (uint32_t bit = 1; bit != 0 && bit <= policies; bit <<= 1) {
+                int32_t id = 0;
+                uint32_t slot = (policies & bit) != 0 ? incompatibleSlot(bit, &id)
+                                                      : DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT;
+                if (slot < DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT) {
+                    s.policies[slot].policyId = id;
+                    ++s.policies[slot].count;
+                    s.lastPolicyId = id;
+                }
+            }
+            ++s.totalCount;
+            ++s.totalCountChange;
+            copy = s;
+        }
+        dispatch(DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS, DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS, &copy);
+    }
+
+    void onLivelinessLost() override
+    {
+        DAVELivelinessLostStatus copy{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++livelinessLost.totalCount;
+            ++livelinessLost.totalCountChange;
+            copy = livelinessLost;
+        }
+        dispatch(DAVE_PS_LISTENER_LIVELINESS_LOST, DAVE_STATUS_LIVELINESS_LOST, &copy);
+    }
+
+    // ---- Deadlines ----
+
+    void startDeadlineThread()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (deadlineThread.joinable() || stopping || isNtpInfinite(qos.deadline)) {
+            return;
+        }
+        try {
+            deadlineThread = std::thread([this] { runDeadlines(); });
+        } catch (const std::system_error &) {
+            WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "deadline thread");
+        }
+    }
+
+    void runDeadlines()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            const std::chrono::milliseconds period = toMilliseconds(qos.deadline, std::chrono::hours(24));
+            const auto now = SteadyClock::now();
+            auto next = now + std::min<std::chrono::milliseconds>(period, std::chrono::milliseconds(200));
+            std::vector<DAVEOfferedDeadlineMissedStatus> missed;
+            if (!isNtpInfinite(qos.deadline)) {
+                for (auto &entry : instances) {
+                    Instance &instance = entry.second;
+                    if (!instance.deadlineArmed || instance.state != InstanceState::Alive) {
+                        continue;
+                    }
+                    if (now - instance.lastWrite >= period) {
+                        instance.lastWrite = now;
+                        ++deadlineMissed.totalCount;
+                        ++deadlineMissed.totalCountChange;
+                        deadlineMissed.lastInstanceHandle = instance.handle;
+                        missed.push_back(deadlineMissed);
+                    }
+                    next = std::min(next, instance.lastWrite + period);
+                }
+            }
+            if (!missed.empty()) {
+                lock.unlock();
+                for (const auto &status : missed) {
+                    dispatch(DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED, DAVE_STATUS_OFFERED_DEADLINE_MISSED, &status);
+                }
+                lock.lock();
+                continue;
+            }
+            deadlineWake.wait_until(lock, std::max(next, now + std::chrono::milliseconds(1)));
+        }
+    }
+
+    void stopDeadlineThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        deadlineWake.notify_all();
+        if (deadlineThread.joinable()) {
+            deadlineThread.join();
+        }
+    }
+};
+
+namespace {
+
+std::mutex g_writerMutex;
+std::unordered_map<const DAVEPsEndpoint *, DAVEPsWriter *> g_writers;
+
+// ---- Serialization through the type plug-in ----
+
+bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vector<uint8_t> *out)
+{
+    const DAVETypePlugin *p = w->plugin;
+    uint32_t size = 0;
+    if (p->getSerializedSampleSize != nullptr) {
+        size = p->getSerializedSampleSize(w->endpointData, VOX_TRUE, w->encapsulationId, 0, sample);
+    }
+    if (size == 0 && p->getSerializedSampleMaxSize != nullptr) {
+        size = p->getSerializedSampleMaxSize(w->endpointData, VOX_TRUE, w->encapsulationId, 0);
+    }
+    if (size == 0 || size >= 0x7FFFFBFFu) {
+        return false;
+    }
+    try {
+        out->assign(size + (keyOnly ? 16u : 0u), 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(out->data()), static_cast<uint32_t>(out->size()));
+    VOXBoolean ok = VOX_FALSE;
+    if (keyOnly && p->serializeKey != nullptr) {
+        ok = p->serializeKey(w->endpointData, sample, &stream, VOX_TRUE, w->encapsulationId, VOX_TRUE, nullptr);
+    } else if (p->serialize != nullptr) {
+        ok = p->serialize(w->endpointData, sample, &stream, VOX_TRUE, w->encapsulationId, VOX_TRUE, nullptr);
+    }
+    if (!ok) {
+        return false;
+    }
+    out->resize(static_cast<size_t>(stream._currentPosition - stream._buffer));
+    return true;
+}
+
+bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
+{
+    keyHash->fill(0);
+    if (!w->keyed) {
+        return true;
+    }
+    if (w->plugin->instanceToKeyHash == nullptr) {
+        return false;
+    }
+    DAVEInstanceHandle handle{};
+    if (!w->plugin->instanceToKeyHash(w->endpointData, &handle, sample, w->encapsulationId)) {
+        return false;
+    }
+    std::memcpy(keyHash->data(), handle.value, keyHash->size());
+    return true;
+}
+
+DAVEInstanceHandle handleOfKey(const rtps::KeyHash &keyHash)
+{
+    DAVEInstanceHandle handle{};
+    std::memcpy(handle.value, keyHash.data(), sizeof(handle.value));
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+void *copyKey(DAVEPsWriter *w, const void *sample)
+{
+    const DAVETypePlugin *p = w->plugin;
+    if (p->createSample == nullptr || p->copySample == nullptr) {
+        return nullptr;
+    }
+    void *key = p->createSample(w->endpointData);
+    if (key != nullptr && !p->copySample(w->endpointData, key, sample)) {
+        if (p->deleteSample != nullptr) {
+            p->deleteSample(w->endpointData, key);
+        }
+        key = nullptr;
+    }
+    return key;
+}
+
+void freeKey(DAVEPsWriter *w, void *key)
+{
+    if (key != nullptr && w->plugin->deleteSample != nullptr) {
+        w->plugin->deleteSample(w->endpointData, key);
+    }
+}
+
+// Counts of the cache status from the instances (mutex held).
+void refreshCache(DAVEPsWriter *w)
+{
+    int64_t alive = 0;
+    int64_t disposed = 0;
+    int64_t unregistered = 0;
+    int64_t samples = 0;
+    const bool keepAll = w->qos.history.kind == 1;
+    for (const auto &entry : w->instances) {
+        const Instance &i = entry.second;
+        alive += i.state == InstanceState::Alive ? 1 : 0;
+        disposed += i.state == InstanceState::Disposed ? 1 : 0;
+        unregistered += i.state == InstanceState::Unregistered ? 1 : 0;
+        samples += keepAll ? i.written : std::min<int64_t>(i.written, std::max(1, w->qos.history.depth));
+    }
+    if (keepAll && w->qos.maxSamples >= 0) {
+        samples = std::min<int64_t>(samples, w->qos.maxSamples);
+    }
+    DAVEDataWriterCacheStatus &c = w->cache;
+    c.sampleCount = samples;
+    c.sampleCountPeak = std::max(c.sampleCountPeak, samples);
+    c.aliveInstanceCount = alive;
+    c.aliveInstanceCountPeak = std::max(c.aliveInstanceCountPeak, alive);
+    c.disposedInstanceCount = disposed;
+    c.disposedInstanceCountPeak = std::max(c.disposedInstanceCountPeak, disposed);
+    c.unregisteredInstanceCount = unregistered;
+    c.unregisteredInstanceCountPeak = std::max(c.unregisteredInstanceCountPeak, unregistered);
+}
+
+// The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
+// unregistered instance when the instance limit is reached. NULL with *reason set otherwise.
+Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
+                       DAVEReturnCode_t *reason)
+{
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        return &found->second;
+    }
+    if (!create) {
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return nullptr;
+    }
+    const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
+    if (maxInstances >= 0 && static_cast<int64_t>(w->instances.size()) >= maxInstances) {
+        auto victim = std::find_if(w->instances.begin(), w->instances.end(), [](const auto &entry) {
+            return entry.second.state == InstanceState::Unregistered;
+        });
+        if (victim == w->instances.end()) {
+            setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+            return nullptr;
+        }
+        freeKey(w, victim->second.key);
+        w->instances.erase(victim);
+    }
+    try {
+        Instance &instance = w->instances[keyHash];
+        instance.handle = handleOfKey(keyHash);
+        instance.key = sample != nullptr ? copyKey(w, sample) : nullptr;
+        return &instance;
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
+}
+
+void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        freeKey(w, found->second.key);
+        w->instances.erase(found);
+    }
+}
+
+// ---- Sending ----
+
+DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
+                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn)
+{
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
+                         change.kind, change.timestamp, maxBlocking, sn);
+}
+
+void asyncSend(void *param)
+{
+    const uint64_t source = reinterpret_cast<uintptr_t>(param);
+    std::shared_ptr<AsyncState> state;
+    {
+        std::lock_guard<std::mutex> lock(g_asyncMutex);
+        auto found = g_async.find(source);
+        if (found != g_async.end()) {
+            state = found->second.lock();
+        }
+    }
+    if (state == nullptr) {
+        return;
+    }
+    HeldChange change;
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->queue.empty()) {
+            return;
+        }
+        change = std::move(state->queue.front());
+        state->queue.pop_front();
+        state->sending = true;
+        engine = state->engine;
+    }
+    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, nullptr);
+    if (result != DAVE_RETCODE_OK) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
+    }
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->sending = false;
+    }
+    state->drained.notify_all();
+}
+
+// Sends one change now: synchronously, or queued on the flow controller (sendMutex held).
+DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
+{
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        engine = w->engine;
+    }
+    if (w->flowController != nullptr && w->async != nullptr) {
+        const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
+        {
+            std::lock_guard<std::mutex> lock(w->async->mutex);
+            w->async->queue.push_back(std::move(change));
+        }
+        if (!DAVEFlowController_enqueue(w->flowController, w->source, w->qos.publishMode.publicationPriority, 0,
+                                        bytes, asyncSend, reinterpret_cast<void *>(static_cast<uintptr_t>(w->source)))) {
+            std::lock_guard<std::mutex> lock(w->async->mutex);
+            w->async->queue.pop_back();
+            return DAVE_RETCODE_OUT_OF_RESOURCES;
+        }
+        return DAVE_RETCODE_OK;
+    }
+    const auto blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    return engineWrite(engine, change, blocking, sn);
+}
+
+// Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
+void flushHeld(DAVEPsWriter *w)
+{
+    for (;;) {
+        HeldChange change;
+        {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            if (w->held.empty()) {
+                return;
+            }
+            change = std::move(w->held.front());
+            w->held.pop_front();
+        }
+        if (sendNow(w, std::move(change), nullptr) != DAVE_RETCODE_OK) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "held-back write");
+        }
+    }
+}
+
+// Sends a change or holds it back while the group holds publications. The history is already
+// updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
+DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
+{
+    std::lock_guard<std::mutex> sending(w->sendMutex);
+    {
+        std::lock_guard<std::mutex> lock(g_groupMutex);
+        auto found = g_groups.find(w->group);
+        if (found != g_groups.end() && found->second.holding()) {
+            std::lock_guard<std::mutex> history(w->mutex);
+            try {
+                w->held.push_back(std::move(change));
+            } catch (const std::bad_alloc &) {
+                return DAVE_RETCODE_OUT_OF_RESOURCES;
+            }
+            return DAVE_RETCODE_OK;
+        }
+    }
+    flushHeld(w);
+    return sendNow(w, std::move(change), sn);
+}
+
+bool isLoaned(DAVEPsWriter *w, const void *sample)
+{
+    return w->loans.count(const_cast<void *>(sample)) != 0;
+}
+
+// A written loaned sample returns to the writer.
+void returnLoan(DAVEPsWriter *w, const void *sample)
+{
+    void *loaned = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        auto found = w->loans.find(const_cast<void *>(sample));
+        if (found == w->loans.end()) {
+            return;
+        }
+        loaned = *found;
+        w->loans.erase(found);
+    }
+    freeKey(w, loaned);
+}
+
+VOXNtpTime timestampOf(const DAVEWriteParams *params)
+{
+    if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
+        return *params->sourceTimestamp;
+    }
+    return osapi::wallClockNow();
+}
+
+// The one operation behind write, dispose and unregister.
+VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
+                       DAVEWriteParams *params, const char *operation)
+{
+    if (w == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("self");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const DAVEInstanceHandle *givenHandle =
+            params != nullptr && params->handle != nullptr && params->handle->isValid != 0 ? params->handle : nullptr;
+    if (data == nullptr && (kind == rtps::ChangeKind::Alive || givenHandle == nullptr)) {
+        WRITER_LOG_BAD_PARAMETER("data");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!DAVEPsEndpoint_isEnabled(w->endpoint)) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    const VOXNtpTime timestamp = timestampOf(params);
+    rtps::KeyHash keyHash{};
+    if (data != nullptr && !keyHashOf(w, data, &keyHash)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+
+    HeldChange change;
+    bool createdHere = false;
+    change.kind = kind;
+    change.timestamp = timestamp;
+    change.hasKeyHash = w->keyed;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        if (givenHandle != nullptr) {
+            rtps::KeyHash fromHandle{};
+            std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
+            if (w->instances.find(fromHandle) == w->instances.end()) {
+                // Not an instance of this writer (another writer's handle, or one reclaimed).
+                WRITER_LOG_BAD_PARAMETER("handle");
+                setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+                return VOX_FALSE;
+            }
+            if (data != nullptr && fromHandle != keyHash) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "handle of another instance than the sample's");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+            keyHash = fromHandle;
+        }
+        if (w->qos.destinationOrder.kind == 1 && w->haveLastTimestamp) {
+            // Under by-source-timestamp ordering a sample may not be older than the last one
+            // (within the tolerance).
+            const auto tolerance = osapi::toDuration(w->qos.destinationOrder.sourceTimestampTolerance)
+                                           .value_or(std::chrono::nanoseconds(0));
+            const auto now = osapi::toDuration(timestamp).value_or(std::chrono::nanoseconds(0));
+            const auto last = osapi::toDuration(w->lastTimestamp).value_or(std::chrono::nanoseconds(0));
+            if (now + tolerance < last) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "source timestamp before the last one");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+        }
+        Instance *instance = nullptr;
+        auto found = w->instances.find(keyHash);
+        if (found != w->instances.end()) {
+            instance = &found->second;
+        }
+        bool created = false;
+        if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
+            if (instance == nullptr || !instance->registered) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+        } else if (instance == nullptr) {
+            DAVEReturnCode_t why = DAVE_RETCODE_OK;
+            instance = findInstance(w, keyHash, data, true, &why);
+            if (instance == nullptr) {
+                WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+                setReason(reason, why);
+                return VOX_FALSE;
+            }
+            created = true;
+        }
+        // The payload: the sample, or its key for dispose and unregister.
+        const void *keySource = data != nullptr ? data : instance->key;
+        const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
+            if (created) {
+                forgetInstance(w, keyHash);
+            }
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+            return VOX_FALSE;
+        }
+        change.keyHash = keyHash;
+        createdHere = created;
+    }
+
+    rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
+    const DAVEReturnCode_t result = deliver(w, std::move(change), &sn);
+    if (result != DAVE_RETCODE_OK) {
+        // A refused write leaves the history as it was: an instance it made goes again.
+        if (createdHere) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            auto made = w->instances.find(keyHash);
+            if (made != w->instances.end() && made->second.written == 0) {
+                forgetInstance(w, keyHash);
+            }
+        }
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
+        setReason(reason, result);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        auto found = w->instances.find(keyHash);
+        if (found != w->instances.end()) {
+            Instance &instance = found->second;
+            switch (kind) {
+            case rtps::ChangeKind::Alive:
+                instance.state = InstanceState::Alive;
+                instance.registered = true;
+                ++instance.written;
+                instance.deadlineArmed = true;
+                instance.lastWrite = SteadyClock::now();
+                ++w->samplesWritten;
+                break;
+            case rtps::ChangeKind::Disposed:
+                instance.state = InstanceState::Disposed;
+                break;
+            case rtps::ChangeKind::Unregistered:
+            case rtps::ChangeKind::DisposedUnregistered:
+                instance.state = InstanceState::Unregistered;
+                instance.registered = false;
+                instance.deadlineArmed = false;
+                break;
+            }
+        }
+        w->haveLastTimestamp = true;
+        w->lastTimestamp = timestamp;
+        w->reliableQueue.counter3 = w->samplesWritten;
+        refreshCache(w);
+        if (params != nullptr) {
+            params->identity.writerGuid = w->endpoint->guid;
+            params->identity.sequenceNumber = dave::toDave(sn);
+        }
+    }
+    if (data != nullptr) {
+        returnLoan(w, data);
+    }
+    return VOX_TRUE;
+}
+
+DAVEPsWriter *writerOf(DAVEPsWriter *self, DAVEReturnCode_t *reason)
+{
+    if (self == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("self");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+    }
+    return self;
+}
+
+template <typename Status>
+VOXBoolean getStatus(DAVEPsWriter *self, Status *out, Status DAVEPsWriter::*member, VOXBoolean clear, uint32_t bit,
+                     void (*clearChanges)(Status *))
+{
+    if (self == nullptr || out == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    *out = self->*member;
+    if (clear) {
+        clearChanges(&(self->*member));
+        self->endpoint->statusChanges.fetch_and(~bit);
+    }
+    return VOX_TRUE;
+}
+
+template <typename Status>
+VOXBoolean setStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason, const Status *in, Status DAVEPsWriter::*member)
+{
+    if (self == nullptr || in == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->*member = *in;
+    return VOX_TRUE;
+}
+
+// Engine counters in the protocol record's form.
+DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w)
+{
+    DAVEDataWriterProtocolStatus s = w->protocolOffset;
+    if (w->engine != nullptr) {
+        const rtps::WriterStatistics stats = w->engine->statistics();
+        s.pushedSampleCount += static_cast<int64_t>(stats.dataSent);
+        s.pushedFragmentCount += static_cast<int64_t>(stats.fragmentsSent);
+        s.sentHeartbeatCount += static_cast<int64_t>(stats.heartbeatsSent);
+        s.pulledSampleCount += static_cast<int64_t>(stats.repairsSent);
+        s.sentGapCount += static_cast<int64_t>(stats.gapsSent);
+        s.receivedAckCount += static_cast<int64_t>(stats.ackNacksReceived);
+    }
+    const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
+    s.firstAvailableSampleSequenceNumber = unknown;
+    s.lastAvailableSampleSequenceNumber = unknown;
+    s.firstUnacknowledgedSampleSequenceNumber = unknown;
+    s.firstAvailableSampleVirtualSequenceNumber = unknown;
+    s.lastAvailableSampleVirtualSequenceNumber = unknown;
+    s.firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
+    s.firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+    return s;
+}
+
+#define PROTOCOL_COUNTERS(X) \
+    X(pushedSampleCount) X(pushedSampleBytes) X(filteredSampleCount) X(filteredSampleBytes) X(sentHeartbeatCount) \
+    X(sentHeartbeatBytes) X(pulledSampleCount) X(pulledSampleBytes) X(receivedAckCount) X(receivedAckBytes) \
+    X(receivedNackCount) X(receivedNackBytes) X(sentGapCount) X(sentGapBytes) X(rejectedSampleCount)
+
+void fillProtocolChanges(DAVEDataWriterProtocolStatus *s, const DAVEDataWriterProtocolStatus &base)
+{
+#define PROTOCOL_CHANGE(name) s->name##Change = s->name - base.name;
+    PROTOCOL_COUNTERS(PROTOCOL_CHANGE)
+#undef PROTOCOL_CHANGE
+}
+
+bool waitAsync(DAVEPsWriter *w, std::chrono::milliseconds limit)
+{
+    if (w->async == nullptr) {
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(w->async->mutex);
+    return w->async->drained.wait_for(lock, limit,
+                                      [&] { return w->async->queue.empty() && !w->async->sending; });
+}
+
+std::vector<DAVEPsWriter *> writersOf(DAVEPsGroup *group)
+{
+    std::vector<DAVEPsWriter *> out;
+    std::lock_guard<std::mutex> lock(g_writerMutex);
+    for (const auto &entry : g_writers) {
+        if (entry.second->group == group) {
+            out.push_back(entry.second);
+        }
+    }
+    return out;
+}
+
+void releaseGroupHold(DAVEPsGroup *group)
+{
+    for (DAVEPsWriter *w : writersOf(group)) {
+        std::lock_guard<std::mutex> sending(w->sendMutex);
+        flushHeld(w);
+    }
+}
+
+}  // namespace
+
+struct DAVEPsWriterReaderIterator {
+    std::vector<rtps::Guid> readers;
+    std::size_t next = 0;
+};
+
+extern "C" {
+
+void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    const VOXNtpTime infinite = osapi::kNtpTimeInfinite;
+    self->durability.kind = 0;
+    self->durability.directCommunication = 1;
+    self->durability.writerDepth = -1;
+    self->durability.storageSettings.journalKind = DAVE_PERSISTENT_JOURNAL_OFF;
+    self->durability.storageSettings.synchronizationKind = DAVE_PERSISTENT_SYNCHRONIZATION_OFF;
+    self->durabilityService.history.depth = 1;
+    self->durabilityService.resourceLimits.sampleAllocation = {-1, -1, -1};
+    self->durabilityService.resourceLimits.instanceAllocation = {-1, -1, -1};
+    self->durabilityService.resourceLimits.maxSamplesPerInstance = -1;
+    self->deadline = infinite;
+    self->latencyBudget = osapi::kNtpTimeZero;
+    self->liveliness.kind = 0;
+    self->liveliness.leaseDuration = infinite;
+    self->liveliness.assertionsPerLeaseDuration = 3;
+    self->reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    self->reliability.maxBlockingTime = osapi::ntpTimeFromMilliseconds(100);
+    self->destinationOrder.kind = 0;
+    self->history.kind = 0;
+    self->history.depth = 1;
+    self->maxSamples = -1;
+    self->resourceLimits.sampleAllocation = {32, -1, -1};
+    self->resourceLimits.instanceAllocation = {32, -1, -1};
+    self->resourceLimits.maxSamplesPerInstance = -1;
+    self->resourceLimits.instanceHashBuckets = 1;
+    self->lifespan = infinite;
+    self->writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+    self->writerDataLifecycle.autopurgeUnregisteredInstancesDelay = infinite;
+    self->writerDataLifecycle.autopurgeDisposedInstancesDelay = infinite;
+    self->writerResourceLimits.initialConcurrentBlockingThreads = 1;
+    self->writerResourceLimits.maxConcurrentBlockingThreads = 1;
+    self->writerResourceLimits.autoregisterInstances = 1;
+    self->writerResourceLimits.loanedSampleAllocation = {1, -1, -1};
+    self->writerKindFlags = DAVE_WRITER_KIND_FLAG_STATEFUL;
+    self->unicastLocatorsUnset = 1;
+    self->publishMode.publicationPriority = 0;
+    self->batch.maxDataBytes = -1;
+    self->batch.maxMetaDataBytes = -1;
+    self->batch.maxSamples = -1;
+    self->batch.maxFlushDelay = infinite;
+    self->batch.threadSafeWrite = 1;
+    self->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    self->representation.length = 1;
+    self->representation.value[0] = 0;
+    self->instanceStateConsistency = 1;
+}
+
+DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DAVEReturnCode_t *reason,
+                                                int32_t *needEnable, DAVEPsGroup *group, const char *topicName,
+                                                const char *typeName, uint32_t objectId, const DAVEPsWriterQos *qos,
+                                                const DAVEPsListener *listener, uint32_t mask, ZIZOWorker *worker)
+{
+    if (participant == nullptr || group == nullptr || topicName == nullptr || typeName == nullptr ||
+        qos == nullptr || worker == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(participant == nullptr ? "participant"
+                                 : group == nullptr     ? "group"
+                                 : topicName == nullptr ? "topicName"
+                                 : typeName == nullptr  ? "typeName"
+                                 : qos == nullptr       ? "qos"
+                                                        : "worker");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    if (DAVEPsGroup_getType(group) != DAVE_PS_GROUP_TYPE_WRITER) {
+        WRITER_LOG_BAD_PARAMETER("group is not a writer group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    const bool keepAll = qos->history.kind == 1;
+    if ((qos->history.kind != 0 && !keepAll) || (!keepAll && qos->history.depth <= 0) ||
+        (qos->reliability.kind != DAVE_RELIABILITY_RELIABLE && qos->reliability.kind != DAVE_RELIABILITY_BEST_EFFORT) ||
+        (qos->maxSamples >= 0 && qos->maxSamples == 0) ||
+        (!keepAll && qos->resourceLimits.maxSamplesPerInstance >= 0 &&
+         qos->history.depth > qos->resourceLimits.maxSamplesPerInstance) ||
+        (qos->representation.length > DAVE_DATA_REPRESENTATION_MAX)) {
+        WRITER_LOG(VOX_LOG_INCONSISTENT_PROPERTY_s, "writer QoS");
+        setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
+        return nullptr;
+    }
+    DAVETypePlugin *plugin = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
+    if (plugin == nullptr || plugin->serialize == nullptr) {
+        WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "type not registered");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return nullptr;
+    }
+
+    std::unique_ptr<DAVEPsWriter> w;
+    try {
+        w = std::make_unique<DAVEPsWriter>();
+        w->typeName = typeName;
+        w->qos = *qos;
+        if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
+            w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
+        }
+        w->publicationName = qos->publicationName.name != nullptr ? qos->publicationName.name : "";
+        w->publicationRole = qos->publicationName.roleName != nullptr ? qos->publicationName.roleName : "";
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
+    // Buffers the writer does not keep are not referred to after creation.
+    w->qos.userData.buffer = w->userData.empty() ? nullptr : w->userData.data();
+    w->qos.userData.maximum = static_cast<uint32_t>(w->userData.size());
+    w->qos.userData.length = static_cast<uint32_t>(w->userData.size());
+    w->qos.publicationName.name = w->publicationName.empty() ? nullptr : &w->publicationName[0];
+    w->qos.publicationName.roleName = w->publicationRole.empty() ? nullptr : &w->publicationRole[0];
+    w->qos.property = DAVESequenceProperty{};
+    w->qos.availability.groups = nullptr;
+    w->qos.availability.groupLength = 0;
+    w->qos.availability.strings = nullptr;
+    w->qos.encapsulation = DAVETransportEncapsulationQosPolicy{};
+    w->qos.security.properties = nullptr;
+    w->qos.durability.storageSettings.fileName = nullptr;
+    w->qos.durability.storageSettings.traceFileName = nullptr;
+    w->participant = participant;
+    w->group = group;
+    w->service = DAVEPsGroup_getService(group);
+    w->plugin = plugin;
+    w->xcdr2 = qos->representation.length > 0 && qos->representation.value[0] == 2;
+    w->encapsulationId = w->xcdr2 ? VOX_CDR_ENCAPSULATION_ID_CDR2_LE : VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+    w->keyed = plugin->getKeyKind != nullptr && plugin->getKeyKind() != DAVE_TYPE_PLUGIN_NO_KEY;
+    w->incompatible.lastPolicyId = 0;
+    w->reliableQueue.currentEventKind = -1;
+    for (int32_t i = 0; i < DAVE_RELIABLE_QUEUE_EVENT_KIND_COUNT; ++i) {
+        w->reliableQueue.eventCounts[i].kind = i;
+    }
+
+    // Attach to the type.
+    if (plugin->onParticipantAttached != nullptr) {
+        w->participantData = plugin->onParticipantAttached(DAVEParticipant_getTypeRegistrationData(participant,
+                                                                                                   typeName, worker),
+                                                           nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+        if (w->participantData == nullptr) {
+            WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "type plug-in participant data");
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return nullptr;
+        }
+    }
+    if (plugin->onEndpointAttached != nullptr) {
+        DAVETypePluginEndpointInfo info{};
+        info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER;
+        info.initialSampleCount = qos->resourceLimits.sampleAllocation.initial;
+        info.maximumSampleCount = qos->resourceLimits.sampleAllocation.maximal;
+        info.typePlugin = plugin;
+        w->endpointData = plugin->onEndpointAttached(w->participantData, &info, VOX_TRUE, nullptr, nullptr);
+        if (w->endpointData == nullptr) {
+            WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "type plug-in endpoint data");
+            if (plugin->onParticipantDetached != nullptr && w->participantData != nullptr) {
+                plugin->onParticipantDetached(w->participantData);
+            }
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return nullptr;
+        }
+    }
+    auto detachType = [&]() {
+        if (plugin->onEndpointDetached != nullptr && w->endpointData != nullptr) {
+            plugin->onEndpointDetached(w->endpointData);
+        }
+        if (plugin->onParticipantDetached != nullptr && w->participantData != nullptr) {
+            plugin->onParticipantDetached(w->participantData);
+        }
+    };
+
+    DAVEPsEndpointProperty property{};
+    property.topicName = topicName;
+    property.typeName = typeName;
+    property.entityName = qos->publicationName.name;
+    w->endpoint = DAVEParticipant_createLocalEndpoint(participant, reason, needEnable, group, &property, listener,
+                                                      mask, worker);
+    if (w->endpoint == nullptr) {
+        detachType();
+        return nullptr;
+    }
+    // The object id: the caller's key when given, else the one chosen with the endpoint; the kind
+    // octet from the caller or from the type.
+    {
+        std::lock_guard<std::mutex> lock(w->service->table);
+        uint32_t kindOctet = objectId & 0xFFu;
+        if (kindOctet == 0) {
+            kindOctet = w->keyed ? 0x02u : 0x03u;
+        }
+        const uint32_t key = (objectId >> 8) != 0 ? (objectId >> 8) : (w->endpoint->guid.value[3] >> 8);
+        w->endpoint->guid.value[3] = (key << 8) | kindOctet;
+        w->objectId = w->endpoint->guid.value[3];
+    }
+    DAVEParticipant_useType(participant, typeName, 1, worker);
+    w->flowController = qos->publishMode.flowController;
+    if (w->flowController != nullptr) {
+        try {
+            w->async = std::make_shared<AsyncState>();
+            w->source = g_nextSource.fetch_add(1);
+            w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+            std::lock_guard<std::mutex> lock(g_asyncMutex);
+            g_async[w->source] = w->async;
+        } catch (const std::bad_alloc &) {
+            DAVEParticipant_useType(participant, typeName, -1, worker);
+            DAVEParticipant_destroyLocalEndpoint(participant, nullptr, group, w->endpoint, worker);
+            detachType();
+            setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+            return nullptr;
+        }
+        DAVEFlowController_attachSource(w->flowController);
+    }
+    DAVEPsWriter *writer = w.release();
+    try {
+        std::lock_guard<std::mutex> lock(g_writerMutex);
+        g_writers[writer->endpoint] = writer;
+    } catch (const std::bad_alloc &) {
+        DAVEParticipant_destroyLocalWriter(participant, nullptr, group, writer, worker);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return writer;
+}
+
+VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVEReturnCode_t *reason,
+                                              DAVEPsGroup *group, DAVEPsWriter *writer, ZIZOWorker *worker)
+{
+    if (participant == nullptr || writer == nullptr || worker == nullptr || writer->participant != participant ||
+        (group != nullptr && group != writer->group)) {
+        WRITER_LOG_BAD_PARAMETER(writer == nullptr ? "writer" : "participant or group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_writerMutex);
+        g_writers.erase(writer->endpoint);
+    }
+    writer->stopDeadlineThread();
+    // The engine writer goes first: its listener calls in progress end before it returns.
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(writer->mutex);
+        engine = std::move(writer->engine);
+    }
+    if (writer->flowController != nullptr) {
+        DAVEFlowController_detachSource(writer->flowController, writer->source);
+        {
+            std::lock_guard<std::mutex> lock(g_asyncMutex);
+            g_async.erase(writer->source);
+        }
+        // A send already taken by the controller's thread finishes before the writer goes.
+        std::unique_lock<std::mutex> lock(writer->async->mutex);
+        writer->async->queue.clear();
+        writer->async->drained.wait(lock, [&] { return !writer->async->sending; });
+        writer->async->engine.reset();
+    }
+    if (engine != nullptr) {
+        rtps::Participant *engineParticipant = dave::engineParticipant(participant);
+        const rtps::EntityId id = engine->guid().entityId;
+        engine.reset();
+        if (engineParticipant != nullptr) {
+            engineParticipant->deleteWriter(id);
+        }
+    }
+    for (auto &entry : writer->instances) {
+        freeKey(writer, entry.second.key);
+    }
+    writer->instances.clear();
+    for (void *loan : writer->loans) {
+        freeKey(writer, loan);
+    }
+    writer->loans.clear();
+    DAVETypePlugin *plugin = writer->plugin;
+    if (plugin->onEndpointDetached != nullptr && writer->endpointData != nullptr) {
+        plugin->onEndpointDetached(writer->endpointData);
+    }
+    if (plugin->onParticipantDetached != nullptr && writer->participantData != nullptr) {
+        plugin->onParticipantDetached(writer->participantData);
+    }
+    DAVEParticipant_useType(participant, writer->typeName.c_str(), -1, worker);
+    DAVEReturnCode_t why = DAVE_RETCODE_OK;
+    VOXBoolean ok = DAVEParticipant_destroyLocalEndpoint(participant, &why, writer->group, writer->endpoint, worker);
+    delete writer;
+    if (!ok) {
+        setReason(reason, why);
+    }
+    return ok;
+}
+
+VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> sending(self->sendMutex);
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->engine != nullptr) {
+            return VOX_TRUE;
+        }
+    }
+    rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
+    if (engineParticipant == nullptr || !DAVEPsGroup_isEnabled(self->group)) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    DAVEPsGroupProperty groupProperty{};
+    DAVEPsGroup_getProperty(self->group, &groupProperty, worker);
+    dave::EndpointPolicies policies{};
+    policies.durability = self->qos.durability;
+    policies.deadline = self->qos.deadline;
+    policies.latencyBudget = self->qos.latencyBudget;
+    policies.liveliness = self->qos.liveliness;
+    policies.reliability = self->qos.reliability;
+    policies.ownership = self->qos.ownership;
+    policies.ownershipStrength = self->qos.ownershipStrength;
+    policies.destinationOrder = self->qos.destinationOrder;
+    policies.presentation = groupProperty.presentation;
+    policies.partition = groupProperty.partition;
+    policies.history = self->qos.history;
+    policies.lifespan = self->qos.lifespan;
+    policies.dataRepresentation = self->qos.representation;
+    rtps::WriterConfig config;
+    if (!dave::toEngine(policies, &config.qos)) {
+        WRITER_LOG(VOX_LOG_INCONSISTENT_PROPERTY_s, "writer QoS");
+        setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
+        return VOX_FALSE;
+    }
+    try {
+        config.entityId.value = self->objectId;
+        config.topicName = DAVEPsEndpoint_getTopicName(self->endpoint);
+        config.typeName = self->typeName;
+        config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
+        config.matchListener = self;
+        std::shared_ptr<rtps::Writer> engine = engineParticipant->createWriter(config);
+        if (engine == nullptr) {
+            WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "engine writer");
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return VOX_FALSE;
+        }
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->engine = std::move(engine);
+        if (self->async != nullptr) {
+            std::lock_guard<std::mutex> asyncLock(self->async->mutex);
+            self->async->engine = self->engine;
+        }
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    self->startDeadlineThread();
+    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+}
+
+VOXBoolean DAVEPsWriter_isEnabled(const DAVEPsWriter *self)
+{
+    return self != nullptr ? DAVEPsEndpoint_isEnabled(self->endpoint) : VOX_FALSE;
+}
+
+DAVEPsEndpoint *DAVEPsWriter_getEndpoint(const DAVEPsWriter *self)
+{
+    return self != nullptr ? self->endpoint : nullptr;
+}
+
+DAVEPsWriter *DAVEPsWriter_fromEndpoint(const DAVEPsEndpoint *endpoint)
+{
+    if (endpoint == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(g_writerMutex);
+    auto found = g_writers.find(endpoint);
+    return found != g_writers.end() ? found->second : nullptr;
+}
+
+void *DAVEPsWriter_getUserObject(const DAVEPsWriter *self)
+{
+    return self != nullptr ? DAVEPsEndpoint_getUserObject(self->endpoint) : nullptr;
+}
+
+DAVEPsGroup *DAVEPsWriter_getGroup(const DAVEPsWriter *self)
+{
+    return self != nullptr ? self->group : nullptr;
+}
+
+void DAVEPsWriter_getGuid(const DAVEPsWriter *self, DAVEGuid *guid)
+{
+    if (self != nullptr) {
+        DAVEPsEndpoint_getGuid(self->endpoint, guid);
+    }
+}
+
+void DAVEPsWriter_getInstanceHandle(const DAVEPsWriter *self, DAVEInstanceHandle *handle)
+{
+    if (self != nullptr && handle != nullptr) {
+        *handle = handleOf(dave::toEngine(self->endpoint->guid));
+    }
+}
+
+const char *DAVEPsWriter_getTopicName(const DAVEPsWriter *self)
+{
+    return self != nullptr ? DAVEPsEndpoint_getTopicName(self->endpoint) : nullptr;
+}
+
+const char *DAVEPsWriter_getTypeName(const DAVEPsWriter *self)
+{
+    return self != nullptr ? self->typeName.c_str() : nullptr;
+}
+
+VOXBoolean DAVEPsWriter_isXcdr2(const DAVEPsWriter *self)
+{
+    return self != nullptr && self->xcdr2 ? VOX_TRUE : VOX_FALSE;
+}
+
+int32_t DAVEPsWriter_getKeyKind(const DAVEPsWriter *self)
+{
+    return self != nullptr && self->keyed ? DAVE_TYPE_PLUGIN_USER_KEY : DAVE_TYPE_PLUGIN_NO_KEY;
+}
+
+uint32_t DAVEPsWriter_getStatusChange(DAVEPsWriter *self, ZIZOWorker *worker)
+{
+    return self != nullptr ? DAVEPsEndpoint_getStatusChanges(self->endpoint, 0, worker) : 0;
+}
+
+void *DAVEPsWriter_getEndpointData(DAVEPsWriter *self, ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? self->endpointData : nullptr;
+}
+
+VOXBoolean DAVEPsWriter_getQos(const DAVEPsWriter *self, DAVEPsWriterQos *qos, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || qos == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "qos");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(const_cast<DAVEPsWriter *>(self)->mutex);
+    *qos = self->qos;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, const DAVEPsWriterQos *qos,
+                               ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (qos == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("qos");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::vector<uint8_t> userData;
+    try {
+        if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
+            userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
+        }
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        const DAVEPsWriterQos &old = self->qos;
+        if (self->engine != nullptr) {
+            const bool same =
+                    old.reliability.kind == qos->reliability.kind && old.durability.kind == qos->durability.kind &&
+                    old.history.kind == qos->history.kind && old.history.depth == qos->history.depth &&
+                    old.maxSamples == qos->maxSamples &&
+                    old.resourceLimits.instanceAllocation.maximal == qos->resourceLimits.instanceAllocation.maximal &&
+                    old.resourceLimits.maxSamplesPerInstance == qos->resourceLimits.maxSamplesPerInstance &&
+                    old.liveliness.kind == qos->liveliness.kind &&
+                    osapi::compare(old.liveliness.leaseDuration, qos->liveliness.leaseDuration) == 0 &&
+                    old.ownership.kind == qos->ownership.kind &&
+                    old.destinationOrder.kind == qos->destinationOrder.kind &&
+                    old.representation.length == qos->representation.length &&
+                    std::equal(old.representation.value, old.representation.value + std::min<uint32_t>(
+                                                                 old.representation.length, DAVE_DATA_REPRESENTATION_MAX),
+                               qos->representation.value) &&
+                    old.publishMode.flowController == qos->publishMode.flowController;
+            if (!same) {
+                WRITER_LOG(VOX_LOG_SET_FAILURE_s, "immutable writer policy");
+                setReason(reason, DAVE_RETCODE_IMMUTABLE_POLICY);
+                return VOX_FALSE;
+            }
+        }
+        DAVEPsWriterQos &q = self->qos;
+        q.deadline = qos->deadline;
+        q.latencyBudget = qos->latencyBudget;
+        q.lifespan = qos->lifespan;
+        q.ownershipStrength = qos->ownershipStrength;
+        q.transportPriority = qos->transportPriority;
+        q.writerDataLifecycle = qos->writerDataLifecycle;
+        q.reliability.maxBlockingTime = qos->reliability.maxBlockingTime;
+        q.publishMode.publicationPriority = qos->publishMode.publicationPriority;
+        if (self->engine == nullptr) {
+            q.reliability = qos->reliability;
+            q.durability.kind = qos->durability.kind;
+            q.history = qos->history;
+            q.maxSamples = qos->maxSamples;
+            q.resourceLimits = qos->resourceLimits;
+            q.liveliness = qos->liveliness;
+            q.ownership = qos->ownership;
+            q.destinationOrder = qos->destinationOrder;
+            q.representation = qos->representation;
+            self->xcdr2 = q.representation.length > 0 && q.representation.value[0] == 2;
+            self->encapsulationId = self->xcdr2 ? VOX_CDR_ENCAPSULATION_ID_CDR2_LE : VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+        }
+        self->userData = std::move(userData);
+        q.userData.buffer = self->userData.empty() ? nullptr : self->userData.data();
+        q.userData.maximum = static_cast<uint32_t>(self->userData.size());
+        q.userData.length = static_cast<uint32_t>(self->userData.size());
+        if (self->async != nullptr) {
+            std::lock_guard<std::mutex> asyncLock(self->async->mutex);
+            self->async->maxBlocking = toMilliseconds(q.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+        }
+    }
+    self->deadlineWake.notify_all();
+    bool enabled = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        enabled = self->engine != nullptr;
+    }
+    if (enabled) {
+        self->startDeadlineThread();
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_setListener(DAVEPsWriter *self, DAVEReturnCode_t *reason, const DAVEPsListener *listener,
+                                    uint32_t mask, ZIZOWorker *worker)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    return DAVEPsEndpoint_setListener(self->endpoint, reason, listener, mask, worker);
+}
+
+VOXBoolean DAVEPsWriter_callListener(DAVEPsWriter *self, DAVEReturnCode_t *reason, uint32_t mask, ZIZOWorker *worker)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    const uint32_t changes = DAVEPsEndpoint_getStatusChanges(self->endpoint, 0, worker) & mask;
+    DAVELivelinessLostStatus lost{};
+    DAVEOfferedDeadlineMissedStatus deadline{};
+    DAVEOfferedIncompatibleQosStatus incompatible{};
+    DAVEPublicationMatchedStatus matched{};
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        lost = self->livelinessLost;
+        deadline = self->deadlineMissed;
+        incompatible = self->incompatible;
+        matched = self->publicationMatched;
+    }
+    if ((changes & DAVE_STATUS_OFFERED_DEADLINE_MISSED) != 0) {
+        self->dispatch(DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED, DAVE_STATUS_OFFERED_DEADLINE_MISSED, &deadline);
+    }
+    if ((changes & DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS) != 0) {
+        self->dispatch(DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS, DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS, &incompatible);
+    }
+    if ((changes & DAVE_STATUS_LIVELINESS_LOST) != 0) {
+        self->dispatch(DAVE_PS_LISTENER_LIVELINESS_LOST, DAVE_STATUS_LIVELINESS_LOST, &lost);
+    }
+    if ((changes & DAVE_STATUS_PUBLICATION_MATCHED) != 0) {
+        self->dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &matched);
+    }
+    return VOX_TRUE;
+}
+
+/* ---- Writing ----------------------------------------------------------------------------------- */
+
+VOXBoolean DAVEPsWriter_writeInternal(DAVEPsWriter *self, void * /*unused*/, DAVEReturnCode_t *reason,
+                                      int32_t /*session*/, const DAVEGuid * /*destination*/,
+                                      const DAVESampleIdentity * /*identity*/, const void *data,
+                                      DAVEWriteParams *params, ZIZOWorker * /*worker*/)
+{
+    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write");
+}
+
+VOXBoolean DAVEPsWriter_disposeInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity * /*identity*/,
+                                        const void *data, DAVEWriteParams *params, ZIZOWorker * /*worker*/)
+{
+    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose");
+}
+
+VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                   const DAVEGuid * /*destination*/, const void *data,
+                                                   const DAVESampleIdentity * /*identity*/, DAVEWriteParams *params,
+                                                   ZIZOWorker * /*worker*/)
+{
+    rtps::ChangeKind kind = rtps::ChangeKind::Unregistered;
+    if (self != nullptr) {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->qos.writerDataLifecycle.autodisposeUnregisteredInstances != 0) {
+            kind = rtps::ChangeKind::DisposedUnregistered;
+        }
+    }
+    return writeChange(self, reason, kind, data, params, "unregister");
+}
+
+VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, int32_t changeKind,
+                                           int32_t session, const DAVEGuid *destination,
+                                           const DAVESampleIdentity *identity, const void *data, void * /*batchState*/,
+                                           DAVEWriteParams *params, ZIZOWorker *worker)
+{
+    switch (changeKind) {
+    case DAVE_CHANGE_KIND_WRITE:
+        return DAVEPsWriter_writeInternal(self, nullptr, reason, session, destination, identity, data, params, worker);
+    case DAVE_CHANGE_KIND_DISPOSE:
+        return DAVEPsWriter_disposeInternal(self, reason, destination, identity, data, params, worker);
+    case DAVE_CHANGE_KIND_UNREGISTER:
+        return DAVEPsWriter_unregisterInstanceInternal(self, reason, destination, data, identity, params, worker);
+    default:
+        WRITER_LOG_BAD_PARAMETER("changeKind");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+}
+
+VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter * /*self*/)
+{
+    return VOX_FALSE;
+}
+
+VOXBoolean DAVEPsWriter_flushBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, VOXBoolean /*flush*/,
+                                           ZIZOWorker * /*worker*/)
+{
+    return writerOf(self, reason) != nullptr ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle *handle, const void *data,
+                                         const VOXNtpTime * /*sourceTimestamp*/, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || handle == nullptr || data == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : handle == nullptr ? "handle" : "data");
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    if (!keyHashOf(self, data, &keyHash)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    DAVEReturnCode_t why = DAVE_RETCODE_OK;
+    Instance *instance = findInstance(self, keyHash, data, true, &why);
+    if (instance == nullptr) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+        return VOX_FALSE;
+    }
+    if (!instance->registered) {
+        instance->registered = true;
+        instance->state = InstanceState::Alive;
+    }
+    refreshCache(self);
+    *handle = instance->handle;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_lookupInstance(DAVEPsWriter *self, const void *keyHolder, DAVEInstanceHandle *handle,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || keyHolder == nullptr || handle == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : keyHolder == nullptr ? "keyHolder" : "handle");
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    if (!keyHashOf(self, keyHolder, &keyHash)) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->instances.find(keyHash);
+    if (found == self->instances.end() || !found->second.registered) {
+        return VOX_FALSE;
+    }
+    *handle = found->second.handle;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getKey(DAVEPsWriter *self, DAVEReturnCode_t *reason, void *keyHolder,
+                               const DAVEInstanceHandle *handle, ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (keyHolder == nullptr || handle == nullptr || handle->isValid == 0) {
+        WRITER_LOG_BAD_PARAMETER(keyHolder == nullptr ? "keyHolder" : "handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    std::memcpy(keyHash.data(), handle->value, keyHash.size());
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->instances.find(keyHash);
+    if (found == self->instances.end() || found->second.key == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (self->plugin->copySample == nullptr ||
+        !self->plugin->copySample(self->endpointData, keyHolder, found->second.key)) {
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getLoan(DAVEPsWriter *self, DAVEReturnCode_t *reason, void **sample, ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (sample == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("sample");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        const int32_t maximal = self->qos.writerResourceLimits.loanedSampleAllocation.maximal;
+        if (maximal >= 0 && static_cast<int64_t>(self->loans.size()) >= maximal) {
+            setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+            return VOX_FALSE;
+        }
+    }
+    void *loaned = self->plugin->createSample != nullptr ? self->plugin->createSample(self->endpointData) : nullptr;
+    if (loaned == nullptr) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->loans.insert(loaned);
+    } catch (const std::bad_alloc &) {
+        freeKey(self, loaned);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    *sample = loaned;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_discardLoan(DAVEPsWriter *self, DAVEReturnCode_t *reason, void *sample,
+                                    ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (sample == nullptr || !isLoaned(self, sample)) {
+            setReason(reason, DAVE_RETCODE_BUFFER_TOO_SMALL);
+            return VOX_FALSE;
+        }
+    }
+    returnLoan(self, sample);
+    return VOX_TRUE;
+}
+
+/* ---- Acknowledgments, liveliness, asynchronous publishing -------------------------------------- */
+
+DAVEReturnCode_t DAVEPsWriter_waitForAcknowledgments(DAVEPsWriter *self, const VOXNtpTime *timeout,
+                                                     ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || timeout == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    const auto start = SteadyClock::now();
+    const auto limit = toMilliseconds(*timeout, std::chrono::hours(24 * 365));
+    // Queued asynchronous writes count as unacknowledged.
+    if (!waitAsync(self, limit)) {
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    const auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+    return engine->waitForAcknowledgments(std::max(left, std::chrono::milliseconds(0))) ? DAVE_RETCODE_OK
+                                                                                       : DAVE_RETCODE_TIMEOUT;
+}
+
+DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(DAVEPsWriter *self, const DAVESampleIdentity *identity,
+                                                          const VOXNtpTime *timeout, ZIZOWorker *worker)
+{
+    if (identity == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("identity");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    return DAVEPsWriter_waitForAcknowledgments(self, timeout, worker);
+}
+
+DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpTime *timeout, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || timeout == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    return waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365))) ? DAVE_RETCODE_OK
+                                                                                    : DAVE_RETCODE_TIMEOUT;
+}
+
+DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,
+                                                                  const DAVESampleIdentity * /*identity*/,
+                                                                  ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER;
+}
+
+DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *acknowledged,
+                                           const DAVESampleIdentity *identity, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || acknowledged == nullptr || identity == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : acknowledged == nullptr ? "acknowledged" : "identity");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    *acknowledged = engine->waitForAcknowledgments(std::chrono::milliseconds(0)) ? VOX_TRUE : VOX_FALSE;
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEWriter_getSessionSampleCount(DAVEPsWriter *self, int64_t *count, int32_t /*session*/,
+                                                  ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || count == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "count");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    *count = self->samplesWritten;
+    return DAVE_RETCODE_OK;
+}
+
+VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    int32_t kind = 0;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+        kind = self->qos.liveliness.kind;
+    }
+    if (engine == nullptr) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    if (kind == 1) {
+        rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
+        if (engineParticipant != nullptr) {
+            engineParticipant->assertLiveliness();
+        }
+    } else {
+        engine->assertLiveliness();
+    }
+    return VOX_TRUE;
+}
+
+/* ---- Matched readers --------------------------------------------------------------------------- */
+
+VOXBoolean DAVEPsWriter_beginGetMatchingPsReaders(DAVEPsWriter *self, DAVEPsWriterReaderIterator **iterator,
+                                                  int32_t *count, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || iterator == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "iterator");
+        return VOX_FALSE;
+    }
+    try {
+        auto it = std::make_unique<DAVEPsWriterReaderIterator>();
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            it->readers.assign(self->matched.begin(), self->matched.end());
+        }
+        if (count != nullptr) {
+            *count = static_cast<int32_t>(it->readers.size());
+        }
+        *iterator = it.release();
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getNextMatchingPsReader(DAVEPsWriter * /*self*/, void * /*unused*/,
+                                                DAVEPsWriterReaderIterator *iterator, DAVEInstanceHandle *handle,
+                                                ZIZOWorker * /*worker*/)
+{
+    if (iterator == nullptr || handle == nullptr || iterator->next >= iterator->readers.size()) {
+        return VOX_FALSE;
+    }
+    *handle = handleOf(iterator->readers[iterator->next++]);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_endGetMatchingPsReaders(DAVEPsWriter * /*self*/, DAVEPsWriterReaderIterator *iterator,
+                                                ZIZOWorker * /*worker*/)
+{
+    delete iterator;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getMatchedSubscriptionData(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                   const DAVEInstanceHandle *handle, DAVERemoteEndpointInfo *info,
+                                                   ZIZOWorker *worker)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (handle == nullptr || info == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(handle == nullptr ? "handle" : "info");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const rtps::Guid wanted = guidOf(*handle);
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (handle->isValid == 0 || self->matched.count(wanted) == 0) {
+            setReason(reason, DAVE_RETCODE_NOT_FOUND);
+            return VOX_FALSE;
+        }
+    }
+    DAVERemoteEndpointIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsService_beginGetRemoteReaders(self->service, &iterator, &count, worker)) {
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    bool found = false;
+    DAVERemoteEndpointInfo remote{};
+    while (!found && DAVEPsService_getNextRemoteReader(self->service, nullptr, 0, iterator, &remote, worker)) {
+        found = dave::toEngine(remote.guid) == wanted;
+    }
+    DAVEPsService_endGetRemoteReaders(self->service, iterator, worker);
+    if (!found) {
+        setReason(reason, DAVE_RETCODE_NOT_FOUND);
+        return VOX_FALSE;
+    }
+    *info = remote;
+    return VOX_TRUE;
+}
+
+int32_t DAVEPsWriter_getMatchedDestinations(DAVEPsWriter *self, DAVELocator *locators, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::set<rtps::Guid> matched;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        matched = self->matched;
+    }
+    DAVERemoteEndpointIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (matched.empty() || !DAVEPsService_beginGetRemoteReaders(self->service, &iterator, &count, worker)) {
+        return 0;
+    }
+    std::vector<DAVELocator> distinct;
+    DAVERemoteEndpointInfo remote{};
+    while (DAVEPsService_getNextRemoteReader(self->service, nullptr, 0, iterator, &remote, worker)) {
+        if (matched.count(dave::toEngine(remote.guid)) == 0) {
+            continue;
+        }
+        const int32_t n = std::clamp<int32_t>(remote.unicastLocators.count, 0, DAVE_LOCATOR_LIST_MAX);
+        for (int32_t i = 0; i < n; ++i) {
+            const DAVELocator &l = remote.unicastLocators.locators[i];
+            auto same = [&](const DAVELocator &o) {
+                return o.kind == l.kind && o.port == l.port && std::memcmp(o.address, l.address, sizeof(o.address)) == 0;
+            };
+            if (std::none_of(distinct.begin(), distinct.end(), same)) {
+                distinct.push_back(l);
+            }
+        }
+    }
+    DAVEPsService_endGetRemoteReaders(self->service, iterator, worker);
+    if (locators != nullptr) {
+        std::copy(distinct.begin(), distinct.end(), locators);
+    }
+    return static_cast<int32_t>(distinct.size());
+}
+
+/* ---- Statuses ---------------------------------------------------------------------------------- */
+
+VOXBoolean DAVEPsWriter_getLivelinessLostStatus(DAVEPsWriter *self, DAVELivelinessLostStatus *status,
+                                                VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVELivelinessLostStatus>(self, status, &DAVEPsWriter::livelinessLost, clear,
+                                               DAVE_STATUS_LIVELINESS_LOST,
+                                               [](DAVELivelinessLostStatus *s) { s->totalCountChange = 0; });
+}
+
+VOXBoolean DAVEPsWriter_setLivelinessLostStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                const DAVELivelinessLostStatus *status, ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::livelinessLost);
+}
+
+VOXBoolean DAVEPsWriter_getOfferedDeadlineMissedStatus(DAVEPsWriter *self, DAVEOfferedDeadlineMissedStatus *status,
+                                                       VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEOfferedDeadlineMissedStatus>(
+            self, status, &DAVEPsWriter::deadlineMissed, clear, DAVE_STATUS_OFFERED_DEADLINE_MISSED,
+            [](DAVEOfferedDeadlineMissedStatus *s) { s->totalCountChange = 0; });
+}
+
+VOXBoolean DAVEPsWriter_setOfferedDeadlineMissedStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                       const DAVEOfferedDeadlineMissedStatus *status,
+                                                       ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::deadlineMissed);
+}
+
+VOXBoolean DAVEPsWriter_getOfferedIncompatibleQosStatus(DAVEPsWriter *self, DAVEOfferedIncompatibleQosStatus *status,
+                                                        VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEOfferedIncompatibleQosStatus>(
+            self, status, &DAVEPsWriter::incompatible, clear, DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS,
+            [](DAVEOfferedIncompatibleQosStatus *s) { s->totalCountChange = 0; });
+}
+
+VOXBoolean DAVEPsWriter_setOfferedIncompatibleQosStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                        const DAVEOfferedIncompatibleQosStatus *status,
+                                                        ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::incompatible);
+}
+
+VOXBoolean DAVEPsWriter_getPublicationMatchStatus(DAVEPsWriter *self, DAVEPublicationMatchedStatus *status,
+                                                  VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEPublicationMatchedStatus>(self, status, &DAVEPsWriter::publicationMatched, clear,
+                                                   DAVE_STATUS_PUBLICATION_MATCHED,
+                                                   [](DAVEPublicationMatchedStatus *s) {
+                                                       s->totalCountChange = 0;
+                                                       s->currentCountChange = 0;
+                                                   });
+}
+
+VOXBoolean DAVEPsWriter_setPublicationMatchStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                  const DAVEPublicationMatchedStatus *status, ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::publicationMatched);
+}
+
+VOXBoolean DAVEPsWriter_getPublicationReliableQueueStatus(DAVEPsWriter *self,
+                                                          DAVEReliableWriterCacheChangedStatus *status,
+                                                          VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEReliableWriterCacheChangedStatus>(
+            self, status, &DAVEPsWriter::reliableQueue, clear, DAVE_STATUS_RELIABLE_WRITER_CACHE_CHANGED,
+            [](DAVEReliableWriterCacheChangedStatus *s) {
+                for (auto &count : s->eventCounts) {
+                    count.totalCountChange = 0;
+                }
+                s->currentEventKind = -1;
+            });
+}
+
+VOXBoolean DAVEPsWriter_setPublicationReliableQueueStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                          const DAVEReliableWriterCacheChangedStatus *status,
+                                                          ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::reliableQueue);
+}
+
+VOXBoolean DAVEPsWriter_getLivelinessChangedStatus(DAVEPsWriter *self, DAVEReliableReaderActivityChangedStatus *status,
+                                                   VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEReliableReaderActivityChangedStatus>(
+            self, status, &DAVEPsWriter::readerActivity, clear, DAVE_STATUS_RELIABLE_READER_ACTIVITY_CHANGED,
+            [](DAVEReliableReaderActivityChangedStatus *s) {
+                s->activeCountChange = 0;
+                s->inactiveCountChange = 0;
+            });
+}
+
+VOXBoolean DAVEPsWriter_setLivelinessChangedStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                   const DAVEReliableReaderActivityChangedStatus *status,
+                                                   ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, reason, status, &DAVEPsWriter::readerActivity);
+}
+
+VOXBoolean DAVEPsWriter_getDataWriterProtocolStatus(DAVEPsWriter *self, DAVEDataWriterProtocolStatus *status,
+                                                    VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    DAVEDataWriterProtocolStatus now = protocolNow(self);
+    fillProtocolChanges(&now, self->protocolBase);
+    now.sendWindowSize = -1;
+    *status = now;
+    if (clear) {
+        self->protocolBase = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_setDataWriterProtocolStatus(DAVEPsWriter *self, const DAVEDataWriterProtocolStatus *status,
+                                                    ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    // The engine's counters keep counting: the offset makes the reported values start from these.
+    const DAVEDataWriterProtocolStatus engineOnly = [&] {
+        DAVEDataWriterProtocolStatus saved = self->protocolOffset;
+        self->protocolOffset = DAVEDataWriterProtocolStatus{};
+        DAVEDataWriterProtocolStatus s = protocolNow(self);
+        self->protocolOffset = saved;
+        return s;
+    }();
+    DAVEDataWriterProtocolStatus offset = *status;
+#define PROTOCOL_OFFSET(name) offset.name = status->name - engineOnly.name;
+    PROTOCOL_COUNTERS(PROTOCOL_OFFSET)
+#undef PROTOCOL_OFFSET
+    offset.pushedFragmentCount = status->pushedFragmentCount - engineOnly.pushedFragmentCount;
+    self->protocolOffset = offset;
+    self->protocolBase = *status;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(DAVEPsWriter *self,
+                                                                       DAVEDataWriterProtocolStatus *status,
+                                                                       const DAVEGuid *subscription, VOXBoolean clear,
+                                                                       ZIZOWorker *worker)
+{
+    if (self == nullptr || status == nullptr || subscription == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "subscription");
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->matched.count(dave::toEngine(*subscription)) == 0) {
+            return VOX_FALSE;
+        }
+    }
+    // The engine counts per writer only: every matched reader sees the writer's counters.
+    if (!DAVEPsWriter_getDataWriterProtocolStatus(self, status, clear, worker)) {
+        return VOX_FALSE;
+    }
+    status->sendWindowSize = 0;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getDataWriterCacheStatus(DAVEPsWriter *self, DAVEDataWriterCacheStatus *status,
+                                                 ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    refreshCache(self);
+    *status = self->cache;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_setDataWriterCacheStatus(DAVEPsWriter *self, const DAVEDataWriterCacheStatus *status,
+                                                 ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, nullptr, status, &DAVEPsWriter::cache);
+}
+
+VOXBoolean DAVEPsWriter_getServiceRequestAcceptedStatus(DAVEPsWriter *self, DAVEServiceRequestAcceptedStatus *status,
+                                                        VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    return getStatus<DAVEServiceRequestAcceptedStatus>(self, status, &DAVEPsWriter::serviceRequest, clear,
+                                                       DAVE_STATUS_SERVICE_REQUEST_ACCEPTED,
+                                                       [](DAVEServiceRequestAcceptedStatus *s) {
+                                                           s->totalCountChange = 0;
+                                                           s->currentCountChange = 0;
+                                                       });
+}
+
+VOXBoolean DAVEPsWriter_setServiceRequestAcceptedStatus(DAVEPsWriter *self,
+                                                        const DAVEServiceRequestAcceptedStatus *status,
+                                                        ZIZOWorker * /*worker*/)
+{
+    return setStatus(self, nullptr, status, &DAVEPsWriter::serviceRequest);
+}
+
+/* ---- Writer groups ----------------------------------------------------------------------------- */
+
+static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_t GroupHold::*counter, int32_t delta)
+{
+    if (self == nullptr || DAVEPsGroup_getType(self) != DAVE_PS_GROUP_TYPE_WRITER) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "group is not a writer group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    bool released = false;
+    try {
+        std::lock_guard<std::mutex> lock(g_groupMutex);
+        GroupHold &hold = g_groups[self];
+        if (delta < 0 && hold.*counter <= 0) {
+            WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "no matching begin or suspend");
+            setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+            return VOX_FALSE;
+        }
+        hold.*counter += delta;
+        if (!hold.holding()) {
+            g_groups.erase(self);
+            released = true;
+        }
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    if (released) {
+        releaseGroupHold(self);
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriterGroup_suspendPublications(DAVEPsGroup *self, DAVEReturnCode_t *reason,
+                                                 ZIZOWorker * /*worker*/)
+{
+    return changeHold(self, reason, &GroupHold::suspended, 1);
+}
+
+VOXBoolean DAVEPsWriterGroup_resumePublications(DAVEPsGroup *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    return changeHold(self, reason, &GroupHold::suspended, -1);
+}
+
+VOXBoolean DAVEPsWriterGroup_beginCoherentChanges(DAVEPsGroup *self, DAVEReturnCode_t *reason,
+                                                  ZIZOWorker * /*worker*/)
+{
+    return changeHold(self, reason, &GroupHold::coherent, 1);
+}
+
+VOXBoolean DAVEPsWriterGroup_endCoherentChanges(DAVEPsGroup *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    return changeHold(self, reason, &GroupHold::coherent, -1);
+}
+
+static DAVEReturnCode_t waitGroup(DAVEPsGroup *self, const VOXNtpTime *maxWait, ZIZOWorker *worker, bool async)
+{
+    if (self == nullptr || maxWait == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "maxWait");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    const auto start = SteadyClock::now();
+    const auto limit = toMilliseconds(*maxWait, std::chrono::hours(24 * 365));
+    for (DAVEPsWriter *w : writersOf(self)) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+        const VOXNtpTime left = osapi::ntpTimeFromMilliseconds(std::max<int64_t>(0, (limit - spent).count()));
+        DAVEReturnCode_t result = DAVE_RETCODE_OK;
+        if (async) {
+            result = DAVEPsWriter_waitForAsynchPub(w, &left, worker);
+        } else if (DAVEPsWriter_isEnabled(w)) {
+            result = DAVEPsWriter_waitForAcknowledgments(w, &left, worker);
+        }
+        if (result != DAVE_RETCODE_OK) {
+            return result;
+        }
+    }
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEPsWriterGroup_waitForAcknowledgments(DAVEPsGroup *self, const VOXNtpTime *maxWait,
+                                                          ZIZOWorker *worker)
+{
+    return waitGroup(self, maxWait, worker, false);
+}
+
+DAVEReturnCode_t DAVEPsWriterGroup_waitForAsynchPub(DAVEPsGroup *self, const VOXNtpTime *maxWait, ZIZOWorker *worker)
+{
+    return waitGroup(self, maxWait, worker, true);
+}
+
+}  // extern "C"

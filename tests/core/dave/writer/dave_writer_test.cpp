@@ -1,0 +1,506 @@
+// Core writers over the engine: keyed instances and the change kinds readers receive, bad input
+// that leaves the history alone, keep-all blocking, late joiners of a transient-local writer,
+// deadlines, liveliness, incompatible QoS, held-back publications and the flow controller.
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "dave/dave_flow_controller.h"
+#include "writer_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+using vox::rtps::ChangeKind;
+using writertest::Shape;
+using writertest::StatusCounts;
+
+class DaveWriterTest : public writertest::WriterFixture {};
+
+TEST_F(DaveWriterTest, KeyedInstancesArriveWithTheirChangeKinds)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.depth = 10;
+    DAVEPsWriter *writer = newWriter("Square", qos, &counts);
+    ASSERT_NE(nullptr, writer);
+    EXPECT_EQ(DAVE_TYPE_PLUGIN_USER_KEY, DAVEPsWriter_getKeyKind(writer));
+    writertest::Collector *reader = newReader("Square");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitUntil([&] { return counts.matched.load() >= 1; }));
+    EXPECT_EQ(DAVEPsWriter_getEndpoint(writer), counts.entity.load());
+
+    // Register, look up and read back the key of instance 1.
+    Shape *one = types_->makeShape(1, "BLUE", 0);
+    DAVEInstanceHandle handle{};
+    ASSERT_TRUE(DAVEPsWriter_registerInstance(writer, &handle, one, nullptr, worker_));
+    EXPECT_EQ(1, handle.isValid);
+    DAVEInstanceHandle looked{};
+    ASSERT_TRUE(DAVEPsWriter_lookupInstance(writer, one, &looked, worker_));
+    EXPECT_EQ(0, std::memcmp(handle.value, looked.value, 16));
+    auto *key = static_cast<Shape *>(types_->shape->createSample());
+    ASSERT_TRUE(DAVEPsWriter_getKey(writer, nullptr, key, &handle, worker_));
+    EXPECT_EQ(1, key->id);
+    types_->shape->deleteSample(key);
+
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "BLUE", 10));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "RED", 20));
+    // Writing through the registered handle, with parameters: the identity comes back.
+    DAVEWriteParams params{};
+    params.handle = &handle;
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "BLUE", 11, &params));
+    EXPECT_EQ(3u, params.identity.sequenceNumber.low);
+    DAVEGuid guid{};
+    DAVEPsWriter_getGuid(writer, &guid);
+    EXPECT_EQ(0, std::memcmp(&guid, &params.identity.writerGuid, sizeof(guid)));
+    // Dispose instance 2 by its sample, unregister instance 1 by its handle alone.
+    Shape *two = types_->makeShape(2, "", 0);
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, two, nullptr, worker_));
+    DAVEWriteParams byHandle{};
+    byHandle.handle = &handle;
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, nullptr, nullptr, nullptr, nullptr, &byHandle,
+                                                        worker_));
+    EXPECT_FALSE(DAVEPsWriter_lookupInstance(writer, one, &looked, worker_));  // no longer registered
+
+    ASSERT_TRUE(reader->waitFor(5));
+    const auto samples = reader->samples();
+    ASSERT_EQ(5u, samples.size());
+    const struct {
+        ChangeKind kind;
+        int32_t id;
+        int32_t x;
+    } expected[] = {{ChangeKind::Alive, 1, 10},
+                    {ChangeKind::Alive, 2, 20},
+                    {ChangeKind::Alive, 1, 11},
+                    {ChangeKind::Disposed, 2, 0},
+                    {ChangeKind::DisposedUnregistered, 1, 0}};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].kind, samples[i].kind);
+        ASSERT_TRUE(samples[i].hasKeyHash);
+        // Dispose and unregister carry the key only: the id decodes, the rest is left empty.
+        const Decoded decoded = decode(samples[i]);
+        EXPECT_EQ(expected[i].id, decoded.id);
+        if (expected[i].kind == ChangeKind::Alive) {
+            EXPECT_EQ(expected[i].x, decoded.x);
+        }
+    }
+    EXPECT_EQ(samples[0].keyHash, samples[2].keyHash);
+    EXPECT_EQ(samples[0].keyHash, samples[4].keyHash);
+    EXPECT_EQ(samples[1].keyHash, samples[3].keyHash);
+    EXPECT_NE(samples[0].keyHash, samples[1].keyHash);
+    EXPECT_EQ(0, std::memcmp(handle.value, samples[0].keyHash.data(), 16));
+
+    DAVEDataWriterCacheStatus cache{};
+    ASSERT_TRUE(DAVEPsWriter_getDataWriterCacheStatus(writer, &cache, worker_));
+    EXPECT_EQ(0, cache.aliveInstanceCount);
+    EXPECT_EQ(1, cache.disposedInstanceCount);
+    EXPECT_EQ(1, cache.unregisteredInstanceCount);
+    EXPECT_EQ(3, cache.sampleCount);
+
+    // The matched reader is listed, with what discovery knows of it.
+    DAVEPsWriterReaderIterator *iterator = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsWriter_beginGetMatchingPsReaders(writer, &iterator, &count, worker_));
+    EXPECT_EQ(1, count);
+    DAVEInstanceHandle readerHandle{};
+    ASSERT_TRUE(DAVEPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &readerHandle, worker_));
+    EXPECT_FALSE(DAVEPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &readerHandle, worker_));
+    EXPECT_TRUE(DAVEPsWriter_endGetMatchingPsReaders(writer, iterator, worker_));
+    DAVERemoteEndpointInfo info{};
+    ASSERT_TRUE(waitUntil([&] {
+        return DAVEPsWriter_getMatchedSubscriptionData(writer, nullptr, &readerHandle, &info, worker_) != 0;
+    }));
+    EXPECT_STREQ("Square", info.topicName);
+    EXPECT_GE(DAVEPsWriter_getMatchedDestinations(writer, nullptr, worker_), 1);
+    const VOXNtpTime wait{10, 0};
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &wait, worker_));
+    VOXBoolean acknowledged = VOX_FALSE;
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWriter_isSampleAppAck(writer, &acknowledged, &params.identity, worker_));
+    EXPECT_TRUE(acknowledged);
+    int64_t written = 0;
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEWriter_getSessionSampleCount(writer, &written, 0, worker_));
+    EXPECT_EQ(3, written);
+
+    types_->shape->deleteSample(one);
+    types_->shape->deleteSample(two);
+}
+
+TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.destinationOrder.kind = 1;  // by source timestamp
+    qos.resourceLimits.instanceAllocation.maximal = 2;
+    DAVEPsWriter *writer = newWriter("Refusals", qos);
+    DAVEPsWriter *other = newWriter("Other", defaultQos());
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, other);
+
+    VOXNtpTime later{1000, 0};
+    DAVEWriteParams stamped{};
+    stamped.sourceTimestamp = &later;
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1, &stamped));
+    Shape *one = types_->makeShape(1, "A", 1);
+    DAVEInstanceHandle otherHandle{};
+    ASSERT_TRUE(DAVEPsWriter_registerInstance(other, &otherHandle, one, nullptr, worker_));
+    otherHandle.value[15] ^= 0xFF;  // an instance no writer has
+    DAVEInstanceHandle handleOne{};
+    ASSERT_TRUE(DAVEPsWriter_lookupInstance(writer, one, &handleOne, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 2, &stamped));
+    const int64_t sent = pushed(writer);
+
+    VOXNtpTime earlier{999, 0};
+    const struct {
+        const char *what;
+        DAVEReturnCode_t expected;
+        std::function<DAVEReturnCode_t()> call;
+    } cases[] = {
+            {"NULL sample", DAVE_RETCODE_BAD_PARAMETER,
+             [&] {
+                 DAVEReturnCode_t r = DAVE_RETCODE_OK;
+                 DAVEPsWriter_writeInternal(writer, nullptr, &r, -1, nullptr, nullptr, nullptr, nullptr, worker_);
+                 return r;
+             }},
+            {"handle of no instance of the writer", DAVE_RETCODE_BAD_PARAMETER,
+             [&] {
+                 DAVEWriteParams p{};
+                 p.handle = &otherHandle;
+                 return write(writer, 1, "A", 5, &p);
+             }},
+            {"handle of another instance than the sample's", DAVE_RETCODE_PRECONDITION_NOT_MET,
+             [&] {
+                 DAVEWriteParams p{};
+                 p.handle = &handleOne;
+                 return write(writer, 2, "B", 5, &p);
+             }},
+            {"timestamp before the last one", DAVE_RETCODE_PRECONDITION_NOT_MET,
+             [&] {
+                 DAVEWriteParams p{};
+                 p.sourceTimestamp = &earlier;
+                 return write(writer, 1, "A", 5, &p);
+             }},
+            {"instance limit", DAVE_RETCODE_OUT_OF_RESOURCES, [&] { return write(writer, 3, "C", 5); }},
+            {"unregister of an unknown instance", DAVE_RETCODE_PRECONDITION_NOT_MET,
+             [&] {
+                 Shape *unknown = types_->makeShape(7, "", 0);
+                 DAVEReturnCode_t r = DAVE_RETCODE_OK;
+                 DAVEPsWriter_unregisterInstanceInternal(writer, &r, nullptr, unknown, nullptr, nullptr, worker_);
+                 types_->shape->deleteSample(unknown);
+                 return r;
+             }},
+            {"dispose without data or handle", DAVE_RETCODE_BAD_PARAMETER,
+             [&] {
+                 DAVEReturnCode_t r = DAVE_RETCODE_OK;
+                 DAVEPsWriter_disposeInternal(writer, &r, nullptr, nullptr, nullptr, nullptr, worker_);
+                 return r;
+             }},
+            {"unknown change kind", DAVE_RETCODE_BAD_PARAMETER,
+             [&] {
+                 DAVEReturnCode_t r = DAVE_RETCODE_OK;
+                 DAVEPsWriter_writeBatchInternal(writer, &r, 9, -1, nullptr, nullptr, one, nullptr, nullptr, worker_);
+                 return r;
+             }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, c.call());
+    }
+    EXPECT_EQ(sent, pushed(writer));
+    DAVEDataWriterCacheStatus cache{};
+    ASSERT_TRUE(DAVEPsWriter_getDataWriterCacheStatus(writer, &cache, worker_));
+    EXPECT_EQ(2, cache.aliveInstanceCount);
+    EXPECT_EQ(2, cache.sampleCount);
+    // An unregistered instance makes room for a new one.
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, nullptr, nullptr, one, nullptr, &stamped, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 3, "C", 5, &stamped));
+
+    // A writer that is not enabled writes nothing; one whose type is not registered is refused.
+    DAVEPsWriter *disabled = newWriter("Disabled", defaultQos(), nullptr, "Shape", false);
+    EXPECT_EQ(DAVE_RETCODE_NOT_ENABLED, write(disabled, 1, "A", 1));
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsWriterQos plain = defaultQos();
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Unknown", 0, &plain,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    plain.history.depth = 0;
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Shape", 0, &plain,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
+    types_->shape->deleteSample(one);
+}
+
+TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.kind = 1;
+    qos.maxSamples = 2;
+    qos.reliability.maxBlockingTime = vox::osapi::ntpTimeFromMilliseconds(200);
+    DAVEPsWriter *writer = newWriter("Blocking", qos);
+    writertest::Collector *reader = newReader("Blocking");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    silenceB(true);  // the reader acknowledges nothing
+
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    const int64_t sent = pushed(writer);
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 3));
+    // A new instance whose first write times out is not kept.
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 2, "B", 1));
+    Shape *two = types_->makeShape(2, "B", 1);
+    DAVEInstanceHandle handle{};
+    EXPECT_FALSE(DAVEPsWriter_lookupInstance(writer, two, &handle, worker_));
+    types_->shape->deleteSample(two);
+    EXPECT_EQ(sent, pushed(writer));
+    const VOXNtpTime shortWait = vox::osapi::ntpTimeFromMilliseconds(50);
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, DAVEPsWriter_waitForAcknowledgments(writer, &shortWait, worker_));
+
+    silenceB(false);
+    const VOXNtpTime longWait{10, 0};
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &longWait, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriterGroup_waitForAcknowledgments(group_, &longWait, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 4));
+    ASSERT_TRUE(reader->waitFor(3));
+    const auto samples = reader->samples();
+    EXPECT_EQ(2, decode(samples[1]).x);
+    EXPECT_EQ(4, decode(samples[2]).x);  // the timed-out sample never went out
+}
+
+TEST_F(DaveWriterTest, TransientLocalHistoryReachesALateJoiner)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.durability.kind = 1;
+    qos.history.depth = 2;
+    DAVEPsWriter *writer = newWriter("Durable", qos);
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", x));
+    }
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 10));
+
+    writertest::Collector *late = newReader("Durable", true, true);
+    ASSERT_NE(nullptr, late);
+    ASSERT_TRUE(late->waitFor(3));
+    std::multiset<std::pair<int32_t, int32_t>> got;
+    for (const auto &sample : late->samples()) {
+        got.insert({decode(sample).id, decode(sample).x});
+    }
+    // Keep-last 2 per instance: the oldest sample of instance 1 is gone.
+    EXPECT_EQ((std::multiset<std::pair<int32_t, int32_t>>{{1, 2}, {1, 3}, {2, 10}}), got);
+}
+
+TEST_F(DaveWriterTest, MissedDeadlineIsOfferedWithTheInstance)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.deadline = vox::osapi::ntpTimeFromMilliseconds(30);
+    DAVEPsWriter *writer = newWriter("Deadline", qos, &counts);
+    Shape *shape = types_->makeShape(5, "A", 1);
+    DAVEInstanceHandle handle{};
+    ASSERT_TRUE(DAVEPsWriter_registerInstance(writer, &handle, shape, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 5, "A", 1));
+    ASSERT_TRUE(waitUntil([&] { return counts.deadline.load() >= 2; }));
+
+    DAVEOfferedDeadlineMissedStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getOfferedDeadlineMissedStatus(writer, &status, VOX_TRUE, worker_));
+    EXPECT_GE(status.totalCount, 2);
+    EXPECT_EQ(status.totalCount, status.totalCountChange);
+    EXPECT_EQ(0, std::memcmp(handle.value, status.lastInstanceHandle.value, 16));
+    ASSERT_TRUE(DAVEPsWriter_getOfferedDeadlineMissedStatus(writer, &status, VOX_FALSE, worker_));
+    EXPECT_LE(status.totalCountChange, status.totalCount);
+    {
+        std::lock_guard<std::mutex> lock(counts.mutex);
+        EXPECT_EQ(0, std::memcmp(handle.value, counts.lastDeadline.lastInstanceHandle.value, 16));
+    }
+    // An unregistered instance has no deadline any more.
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, nullptr, nullptr, shape, nullptr, nullptr, worker_));
+    types_->shape->deleteSample(shape);
+}
+
+TEST_F(DaveWriterTest, ManualLivelinessNotAssertedIsLost)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.liveliness.kind = 2;  // manual by topic
+    qos.liveliness.leaseDuration = vox::osapi::ntpTimeFromMilliseconds(100);
+    DAVEPsWriter *writer = newWriter("Alive", qos, &counts);
+    writertest::Collector *reader = newReader("Alive");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    EXPECT_TRUE(DAVEPsWriter_assertLiveliness(writer, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    ASSERT_TRUE(waitUntil([&] { return counts.livelinessLost.load() >= 1; }));
+    DAVELivelinessLostStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getLivelinessLostStatus(writer, &status, VOX_TRUE, worker_));
+    EXPECT_GE(status.totalCount, 1);
+    EXPECT_EQ(0u, DAVEPsWriter_getStatusChange(writer, worker_) & DAVE_STATUS_LIVELINESS_LOST);
+}
+
+TEST_F(DaveWriterTest, IncompatibleReaderIsReportedWithTheCorePolicyId)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
+    DAVEPsWriter *writer = newWriter("Mismatch", qos, &counts);
+    ASSERT_NE(nullptr, newReader("Mismatch", true));
+    ASSERT_TRUE(waitUntil([&] { return counts.incompatible.load() >= 1; }));
+    DAVEOfferedIncompatibleQosStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getOfferedIncompatibleQosStatus(writer, &status, VOX_FALSE, worker_));
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_RELIABILITY, status.lastPolicyId);
+    EXPECT_EQ(1, status.totalCount);
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_RELIABILITY, status.policies[0].policyId);
+    EXPECT_EQ(1, status.policies[0].count);
+    DAVEPublicationMatchedStatus matched{};
+    ASSERT_TRUE(DAVEPsWriter_getPublicationMatchStatus(writer, &matched, VOX_FALSE, worker_));
+    EXPECT_EQ(0, matched.currentCount);
+}
+
+TEST_F(DaveWriterTest, SuspendedAndCoherentChangesGoOutTogetherInOrder)
+{
+    DAVEPsWriter *writer = newWriter("Held", defaultQos());
+    writertest::Collector *reader = newReader("Held");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsWriterGroup_resumePublications(group_, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    EXPECT_FALSE(DAVEPsWriterGroup_endCoherentChanges(group_, &reason, worker_));
+
+    ASSERT_TRUE(DAVEPsWriterGroup_suspendPublications(group_, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriterGroup_beginCoherentChanges(group_, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 2));
+    ASSERT_TRUE(DAVEPsWriterGroup_endCoherentChanges(group_, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 3, "C", 3));
+    EXPECT_EQ(0, pushed(writer));  // still suspended: nothing reached the engine
+    ASSERT_TRUE(DAVEPsWriterGroup_resumePublications(group_, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 4, "D", 4));
+    ASSERT_TRUE(reader->waitFor(4));
+    const auto samples = reader->samples();
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(i + 1, decode(samples[static_cast<std::size_t>(i)]).x);
+    }
+}
+
+TEST_F(DaveWriterTest, AsynchronousWritesWaitForTheFlowController)
+{
+    DAVEFlowControllerRegistry *registry = DAVEFlowControllerRegistry_new();
+    ASSERT_NE(nullptr, registry);
+    // On demand: tokens come only when the controller is triggered.
+    DAVEFlowControllerProperty property{DAVE_FLOW_CONTROLLER_SCHED_RR, -1, -1, -1,
+                                        DAVE_FLOW_CONTROLLER_PERIOD_INFINITE, 0, -1};
+    VOXReturnCode_t result = VOX_RETCODE_OK;
+    DAVEFlowController *controller = DAVEFlowControllerRegistry_create(registry, "onDemand", VOX_FALSE, &property,
+                                                                       &result);
+    ASSERT_NE(nullptr, controller);
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.depth = 10;
+    qos.publishMode.flowController = controller;
+    DAVEPsWriter *writer = newWriter("Paced", qos);
+    writertest::Collector *reader = newReader("Paced");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    EXPECT_EQ(VOX_RETCODE_PRECONDITION_NOT_MET, DAVEFlowControllerRegistry_destroy(registry, controller));
+
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", x));
+    }
+    const VOXNtpTime shortWait = vox::osapi::ntpTimeFromMilliseconds(20);
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, DAVEPsWriter_waitForAsynchPub(writer, &shortWait, worker_));
+    EXPECT_EQ(0, pushed(writer));
+    DAVEFlowController_trigger(controller);
+    const VOXNtpTime longWait{10, 0};
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriterGroup_waitForAsynchPub(group_, &longWait, worker_));
+    ASSERT_TRUE(reader->waitFor(3));
+    const auto samples = reader->samples();
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(i + 1, decode(samples[static_cast<std::size_t>(i)]).x);
+    }
+    // Deleting the writer with writes still queued drops them and frees the controller.
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 9));
+    destroyWriter(writer);
+    EXPECT_EQ(VOX_RETCODE_OK, DAVEFlowControllerRegistry_destroy(registry, controller));
+    DAVEFlowControllerRegistry_delete(registry);
+}
+
+TEST_F(DaveWriterTest, LoansReturnWhenWrittenOrDiscarded)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.writerResourceLimits.loanedSampleAllocation.maximal = 1;
+    DAVEPsWriter *writer = newWriter("Loans", qos);
+    void *loaned = nullptr;
+    ASSERT_TRUE(DAVEPsWriter_getLoan(writer, nullptr, &loaned, worker_));
+    void *second = nullptr;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsWriter_getLoan(writer, &reason, &second, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OUT_OF_RESOURCES, reason);
+    Shape stranger{};
+    EXPECT_FALSE(DAVEPsWriter_discardLoan(writer, &reason, &stranger, worker_));
+    EXPECT_EQ(DAVE_RETCODE_BUFFER_TOO_SMALL, reason);
+
+    static_cast<Shape *>(loaned)->id = 4;
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, nullptr, -1, nullptr, nullptr, loaned, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_getLoan(writer, nullptr, &second, worker_));  // the written one came back
+    EXPECT_TRUE(DAVEPsWriter_discardLoan(writer, nullptr, second, worker_));
+    EXPECT_FALSE(DAVEPsWriter_discardLoan(writer, nullptr, second, worker_));
+}
+
+TEST_F(DaveWriterTest, QosChangesOnceEnabledAreLimitedToMutablePolicies)
+{
+    DAVEPsWriter *writer = newWriter("Qos", defaultQos());
+    DAVEPsWriterQos qos{};
+    ASSERT_TRUE(DAVEPsWriter_getQos(writer, &qos, worker_));
+    qos.ownershipStrength = 7;
+    qos.deadline = vox::osapi::ntpTimeFromMilliseconds(500);
+    ASSERT_TRUE(DAVEPsWriter_setQos(writer, nullptr, &qos, worker_));
+    qos.history.depth = 5;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsWriter_setQos(writer, &reason, &qos, worker_));
+    EXPECT_EQ(DAVE_RETCODE_IMMUTABLE_POLICY, reason);
+    DAVEPsWriterQos now{};
+    ASSERT_TRUE(DAVEPsWriter_getQos(writer, &now, worker_));
+    EXPECT_EQ(7, now.ownershipStrength);
+    EXPECT_EQ(1, now.history.depth);
+    EXPECT_EQ(writer, DAVEPsWriter_fromEndpoint(DAVEPsWriter_getEndpoint(writer)));
+    EXPECT_NE(nullptr, DAVEPsWriter_getUserObject(writer));
+}
+
+TEST_F(DaveWriterTest, UnkeyedTypeHasOneInstance)
+{
+    DAVEPsWriter *writer = newWriter("Notes", defaultQos(), nullptr, "Note");
+    EXPECT_EQ(DAVE_TYPE_PLUGIN_NO_KEY, DAVEPsWriter_getKeyKind(writer));
+    writertest::Collector *reader = newReader("Notes", true, false, "Note");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    void *note = types_->note->createSample();
+    ASSERT_TRUE(types_->note->setString(note, "text", "hello"));
+    DAVEInstanceHandle first{};
+    DAVEInstanceHandle second{};
+    ASSERT_TRUE(DAVEPsWriter_registerInstance(writer, &first, note, nullptr, worker_));
+    ASSERT_TRUE(types_->note->setString(note, "text", "other"));
+    ASSERT_TRUE(DAVEPsWriter_registerInstance(writer, &second, note, nullptr, worker_));
+    EXPECT_EQ(0, std::memcmp(first.value, second.value, 16));
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, nullptr, -1, nullptr, nullptr, note, nullptr, worker_));
+    ASSERT_TRUE(reader->waitFor(1));
+    EXPECT_FALSE(reader->samples()[0].hasKeyHash);
+    types_->note->deleteSample(note);
+}
+
+TEST_F(DaveWriterTest, DestroyingTheGroupsEndpointsTakesTheWritersAlong)
+{
+    DAVEPsWriter *writer = newWriter("Contained", defaultQos());
+    writertest::Collector *reader = newReader("Contained");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    DAVEPsEndpoint *endpoint = DAVEPsWriter_getEndpoint(writer);
+    writers_.clear();  // the group's deletion takes it
+    ASSERT_TRUE(DAVEPsGroup_destroyAllEndpoints(group_, nullptr, worker_));
+    EXPECT_EQ(0, DAVEPsGroup_getEndpointCount(group_));
+    EXPECT_EQ(nullptr, DAVEPsWriter_fromEndpoint(endpoint));
+}
+
+}  // namespace
