@@ -8,8 +8,10 @@
  *  - compile(unused, filterTypeData, expression, parameters, count, typeCode, typeClassName,
  *    previousCompileData, &failure) returns the new compile data; *failure is 0 on success,
  *    2 for a bad expression or parameters, 1 for other failures, -1 when memory ran out.
- *    previousCompileData is what the last compile for the same user returned (NULL the first
- *    time); the type owns it from then on (it may reuse or release it).
+ *    Content-filtered topics pass NULL as previousCompileData: they compile a changed expression
+ *    afresh and finalize the data it replaces only once the new one exists, so that a refused
+ *    change leaves the working filter in place. Other users may pass what their last compile
+ *    returned; the type owns it from then on (it may reuse or release it).
  *  - evaluate(unused, filterTypeData, compileData, sample, info): non-zero when the sample passes.
  *    evaluateOnSerialized (may be NULL) takes a serialized sample instead.
  *  - finalize(unused, filterTypeData, compileData) releases compile data.

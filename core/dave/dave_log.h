@@ -15,6 +15,7 @@
 #define DAVE_SUBMODULE_MASK_PARTICIPANT 0x0002
 #define DAVE_SUBMODULE_MASK_SERVICE 0x0004
 #define DAVE_SUBMODULE_MASK_DATABASE 0x0008
+#define DAVE_SUBMODULE_MASK_TOPIC 0x0010
 
 VOX_EXTERN_C_BEGIN
 /* Level bits (default fatal and error) and submodule bits (default all) of this module. */

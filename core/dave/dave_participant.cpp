@@ -11,9 +11,11 @@
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_peers.h"
+#include "dave/dave_topic_impl.h"
 #include "dave/dave_transport_engine.h"
 #include "dave/dave_transport_settings.h"
 #include "dave/dave_type_plugin.h"
+#include "cdr/cdr_typecode.h"
 #include "dave/dave_vocabulary.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_object.h"
@@ -89,12 +91,13 @@ struct DAVEParticipant {
     std::atomic<bool> closing{false};
     std::atomic<bool> shutDown{false};
     std::atomic<int32_t> participantIndex{-1};
-    std::atomic<int32_t> topicCount{0};
     std::atomic<int64_t> cleanupCount{0};
     std::atomic<uint32_t> statusChanges{0};
 
     vox::dave::EngineListener engineListener;
     vox::dave::UserObjectArea userObject;
+    // Topics, content-filtered topics and content-filter types (dave_topic.cpp).
+    vox::dave::TopicTable topics;
 };
 
 namespace vox::dave {
@@ -199,6 +202,15 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
     listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
 }
 
+void EngineListener::onEndpointDiscovered(const disc::EndpointData &data)
+{
+    if (owner_->closing.load(std::memory_order_acquire)) {
+        return;
+    }
+    ListenerScope scope(owner_);
+    remoteEndpointSeen(owner_, toDave(data.guid), data.topicName, data.typeName, listenerWorker(owner_));
+}
+
 void EngineListener::onNetworkInterfaceChanged(const netio::InterfaceChange &change)
 {
     if (owner_->closing.load(std::memory_order_acquire)) {
@@ -292,6 +304,25 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service)
 bool participantIsEnabled(const DAVEParticipant *participant)
 {
     return participant->enabled.load(std::memory_order_acquire);
+}
+
+TopicTable &topicTableOf(DAVEParticipant *participant)
+{
+    return participant->topics;
+}
+
+DAVEPresentationEntityFinalizeHooks finalizeHooksOf(const DAVEParticipant *participant)
+{
+    return participant->finalizeHooks;
+}
+
+void topicUserObjectSettings(const DAVEParticipant *participant, bool filtered, int32_t *size, int32_t *alignment)
+{
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    *size = filtered ? participant->property.contentFilteredTopicUserObjectSize
+                     : participant->property.topicUserObjectSize;
+    *alignment = filtered ? participant->property.contentFilteredTopicUserObjectAlignment
+                          : participant->property.topicUserObjectAlignment;
 }
 
 bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out)
@@ -846,7 +877,7 @@ VOXBoolean DAVEParticipant_delete(DAVEParticipant *self, DAVEReturnCode_t *reaso
     if (self == nullptr) {
         return VOX_TRUE;
     }
-    if (self->topicCount.load() > 0) {
+    if (DAVEParticipant_hasTopic(self, worker)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
                          "participant has topics");
         setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
@@ -896,14 +927,11 @@ VOXBoolean DAVEParticipant_destroyAllEntities(DAVEParticipant *self, DAVEReturnC
 
 VOXBoolean DAVEParticipant_hasTopic(DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
-    return self != nullptr && self->topicCount.load() > 0 ? VOX_TRUE : VOX_FALSE;
-}
-
-void DAVEParticipant_addTopicReference(DAVEParticipant *self, int32_t delta)
-{
-    if (self != nullptr) {
-        self->topicCount.fetch_add(delta);
+    if (self == nullptr) {
+        return VOX_FALSE;
     }
+    std::lock_guard<std::mutex> lock(self->topics.mutex);
+    return !self->topics.topics.empty() || !self->topics.filtered.empty() ? VOX_TRUE : VOX_FALSE;
 }
 
 void DAVEParticipant_cleanup(DAVEParticipant *self, const VOXNtpTime * /*now*/, ZIZOWorker * /*worker*/)
@@ -1251,7 +1279,18 @@ VOXBoolean DAVEParticipant_registerType(DAVEParticipant *self, DAVEReturnCode_t 
         std::lock_guard<std::mutex> lock(self->mutex);
         auto inserted = self->types.try_emplace(typeName);
         if (!inserted.second) {
-            setReason(reason, DAVE_RETCODE_ALREADY_EXISTS);
+            /* The same type again is harmless; another type under a name in use is refused. */
+            const VOXCdrTypeCode *held = inserted.first->second.plugin.typeCode;
+            VOXBoolean equal = held == plugin->typeCode ? VOX_TRUE : VOX_FALSE;
+            if (!equal && held != nullptr && plugin->typeCode != nullptr &&
+                !VOXCdrTypeCode_equal(held, plugin->typeCode, &equal)) {
+                equal = VOX_FALSE;
+            }
+            if (!equal) {
+                VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_TEMPLATE,
+                                         "type \"%s\" is registered with another type code\n", typeName);
+            }
+            setReason(reason, equal ? DAVE_RETCODE_ALREADY_EXISTS : DAVE_RETCODE_PRECONDITION_NOT_MET);
             return VOX_FALSE;
         }
         inserted.first->second.plugin = *plugin;

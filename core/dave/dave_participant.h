@@ -270,10 +270,8 @@ VOXDllExport VOXBoolean DAVEParticipant_delete(struct DAVEParticipant *self, DAV
 /* Destroys every group of the service (their finalize hooks run). */
 VOXDllExport VOXBoolean DAVEParticipant_destroyAllEntities(struct DAVEParticipant *self, DAVEReturnCode_t *reason,
                                                            struct ZIZOWorker *worker);
-/* Non-zero while topics remain. */
+/* Non-zero while topics or content-filtered topics remain (dave_topic.h). */
 VOXDllExport VOXBoolean DAVEParticipant_hasTopic(struct DAVEParticipant *self, struct ZIZOWorker *worker);
-/* Topic bookkeeping until topics live here: the library counts its topics in and out. */
-VOXDllExport void DAVEParticipant_addTopicReference(struct DAVEParticipant *self, int32_t delta);
 /* The database thread's periodic work: frees records retired while an iteration held them. */
 VOXDllExport void DAVEParticipant_cleanup(struct DAVEParticipant *self, const struct VOXNtpTime *now,
                                           struct ZIZOWorker *worker);
@@ -379,8 +377,9 @@ VOXDllExport VOXBoolean DAVEParticipant_endGetRemoteParticipants(struct DAVEPart
 /* ---- Types ------------------------------------------------------------------------------------ */
 
 /* Registers a copy of the plug-in under `typeName` with its registration data. The same name
- * again: FALSE with DAVE_RETCODE_ALREADY_EXISTS (the first registration stays); NULL arguments:
- * DAVE_RETCODE_BAD_PARAMETER. */
+ * again: FALSE with DAVE_RETCODE_ALREADY_EXISTS when the type codes are equal (the first
+ * registration stays), DAVE_RETCODE_PRECONDITION_NOT_MET (logged) when they differ; NULL
+ * arguments: DAVE_RETCODE_BAD_PARAMETER. */
 VOXDllExport VOXBoolean DAVEParticipant_registerType(struct DAVEParticipant *self, DAVEReturnCode_t *reason,
                                                      const struct DAVETypePlugin *plugin, const char *typeName,
                                                      void *registrationData, struct ZIZOWorker *worker);

@@ -142,6 +142,8 @@ public:
     void onParticipantDiscovered(const disc::ParticipantData &data) override;
     void onParticipantLost(const rtps::Guid &guid, bool expired) override;
     void onNetworkInterfaceChanged(const netio::InterfaceChange &change) override;
+    /* A remote endpoint on the name of a local topic with another type is an inconsistent topic. */
+    void onEndpointDiscovered(const disc::EndpointData &data) override;
 
 private:
     DAVEParticipant *owner_;

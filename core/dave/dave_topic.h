@@ -232,8 +232,8 @@ VOXDllExport const char *const *DAVEContentFilteredTopic_getFilterParameters(con
                                                                              int32_t *count, DAVEReturnCode_t *reason,
                                                                              struct ZIZOWorker *worker);
 /* Recompiles with a new expression (NULL: unchanged) and parameters (a block of `count` string
- * pointers, copied; NULL for 0), handing the previous compile data to the class. On failure the
- * previous expression, parameters and compiled filter stay. The core takes `expression` (from
+ * pointers, copied; NULL for 0). On failure the previous expression, parameters and compiled
+ * filter stay; on success the previous compile data is finalized. The core takes `expression` (from
  * VOXOsapiHeap_allocateString) and `parameters` (from VOXOsapiHeap_allocateBufferAligned) and
  * frees them whatever the outcome (NULL allowed). */
 VOXDllExport VOXBoolean DAVEContentFilteredTopic_updateFilterExpression(struct DAVEContentFilteredTopic *self,

@@ -345,6 +345,12 @@ public:
 
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     EventThread &events() override { return *event_; }
+    void remoteEndpointDiscovered(const disc::EndpointData &data) override
+    {
+        if (listener_ != nullptr) {
+            listener_->onEndpointDiscovered(data);
+        }
+    }
 
     /* Of a remote's locators, the ones of the closest path this participant reaches: its
      * intra-process ones when there are any, else its shared-memory ones, else all the others.

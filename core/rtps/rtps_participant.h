@@ -82,6 +82,9 @@ public:
     /* An address appeared on or left an interface (ParticipantConfig::monitorInterfaces); called on
      * the monitor's thread, one change at a time. */
     virtual void onNetworkInterfaceChanged(const netio::InterfaceChange &) {}
+    /* A remote writer or reader was announced for the first time (endpoint discovery's thread,
+     * no engine lock held). */
+    virtual void onEndpointDiscovered(const disc::EndpointData &) {}
 };
 
 struct PeerDescriptor {

@@ -23,6 +23,7 @@
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "common/dds_log.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
+#include "topic/dds_c_topic_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
@@ -369,6 +370,9 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant) != 0) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin flow controllers");
         }
+        if (participant != nullptr) {
+            DDS_DomainParticipant_unregister_builtin_filtersI(participant, worker);
+        }
         DDS_DomainParticipantLocatorPing_shutdownI(&local.locatorPing, worker);
         DDS_DomainParticipantLiveliness_shutdownI(&local.liveliness, worker);
         /* The monitoring component is shut down and finalized here once it exists. */
@@ -540,6 +544,12 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     }
     if (DDS_DomainParticipant_setup_flow_controllers(participant, &tokenBuckets) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "setup flow controllers");
+        return unwind();
+    }
+    /* The builtin content-filter classes. */
+    if (DDS_DomainParticipant_register_builtin_filtersI(participant, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin content filters");
+        DDS_DomainParticipant_unregister_builtin_filtersI(participant, worker);
         return unwind();
     }
     /* 16. Discovery. */
@@ -855,6 +865,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
                          "DDS participant (checkShutdownPrecondition)");
         return result;
     }
+    /* The application's filter classes, then the builtin ones with their settings. */
+    if (DDS_DomainParticipant_unregister_all_content_filtersI(self) != DDS_RETCODE_OK ||
+        DDS_DomainParticipant_unregister_builtin_filtersI(self, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "content filters");
+    }
     /* Dismantle: copies of the component records outlive the record, which goes with the core
      * participant. */
     Teardown local;
@@ -944,6 +959,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             result = DDS_DomainParticipantPresentation_destroy_all_entities(&self->presentation, worker);
             if (result != DDS_RETCODE_OK) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "contained entities");
+            } else if ((result = DDS_DomainParticipant_delete_contained_topicsI(self)) != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "topics");
             }
             self->implicit_publisher = nullptr;
             self->implicit_subscriber = nullptr;

@@ -7,6 +7,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
+#include "topic/dds_c_topic_impl.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -69,6 +70,8 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_UserObjectRecordSizesI sizes;
     std::memset(&sizes, 0, sizeof(sizes));
     sizes.participant = static_cast<DDS_Long>(sizeof(DDS_DomainParticipantImpl));
+    sizes.topic = static_cast<DDS_Long>(sizeof(DDS_TopicImpl));
+    sizes.content_filtered_topic = static_cast<DDS_Long>(sizeof(DDS_ContentFilteredTopicImpl));
     if (!DDS_DomainParticipantQos_to_participant_property(&qos, &property, &settings, &sizes)) {
         return false;
     }
@@ -194,6 +197,10 @@ void forwardInterfaceChange(void *, DAVEParticipant *core, const DAVENetworkInte
 
 const DAVEParticipantNetworkInterfaceListener kNetworkInterfaceListener = {nullptr, &forwardInterfaceChange};
 
+/* The core calls these just before it frees a topic's or content-filtered topic's record. */
+const DAVEPresentationEntityFinalizeHooks kFinalizeHooks = {
+        {&DDS_Topic_finalizeI, nullptr}, {&DDS_ContentFilteredTopic_finalizeI, nullptr}, {nullptr, nullptr}};
+
 void releaseCached(DDS_DomainParticipantPresentation *self)
 {
     DDS_TransportUnicastQosPolicy_finalize(&self->default_unicast);
@@ -249,7 +256,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
     self->participant = DAVEParticipant_new(
             &guidPrefix, configurator != nullptr ? configurator->netio_configurator : nullptr,
             DDS_DomainParticipantGlobals_get_worker_factoryI(), database, nullptr, nullptr, concurrency->table_ea,
-            concurrency->record_ea, concurrency->remote_ea, nullptr, nullptr, &property, &settings,
+            concurrency->record_ea, concurrency->remote_ea, nullptr, &kFinalizeHooks, &property, &settings,
             listener_given ? &kParticipantListener : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
             thread_factories[0], thread_factories[1], thread_factories[2], worker);
     if (self->participant == nullptr) {

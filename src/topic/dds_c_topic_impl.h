@@ -13,6 +13,7 @@
 
 struct ZIZOWorker;
 struct DAVETopic;
+struct DAVEEntity;
 struct DAVETopicListener;
 struct DAVETopicProperty;
 struct DAVEContentFilteredTopic;
@@ -48,6 +49,7 @@ struct DDS_TopicImpl {
     DDS_Boolean _vendor_specific_entity;
     struct DDS_DataRepresentationQosPolicy _representation;
     DDS_Boolean _initialized;
+    struct DAVEEntity *_presentation_entity;  /* carries the topic's status condition */
 };
 
 struct DDS_ContentFilteredTopicImpl {
@@ -135,6 +137,18 @@ DDSCDllExport DDS_Long DDS_Topic_calculate_total_alignmentI(DDS_Long size, DDS_L
 DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(DDS_Long size, DDS_Long alignment);
 DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_alignmentI(DDS_Long size, DDS_Long alignment);
 
+/* The topic QoS and the core topic property: each failing policy is logged by name and its code
+ * returned (the record then holds the policies converted so far). The property lends the QoS's
+ * topic-data buffer; setup makes room in it for reading max_topic_data_length octets. */
+DDSCDllExport DDS_ReturnCode_t DDS_TopicQos_to_presentation_qos(const struct DDS_TopicQos *qos,
+                                                                DDS_Boolean vendor_specific,
+                                                                struct DAVETopicProperty *property);
+DDSCDllExport DDS_ReturnCode_t DDS_TopicQos_from_presentation_qos(struct DDS_TopicQos *qos,
+                                                                  const struct DAVETopicProperty *property);
+DDSCDllExport DDS_ReturnCode_t DDS_TopicQos_setup_presentation_qosI(struct DDS_TopicQos *qos,
+                                                                    struct DAVETopicProperty *property,
+                                                                    DDS_Long max_topic_data_length);
+
 DDSCDllExport DDS_ReturnCode_t DDS_InconsistentTopicStatus_from_presentation_status(
         struct DDS_InconsistentTopicStatus *self, const struct DAVEInconsistentTopicStatus *core);
 DDSCDllExport DDS_ReturnCode_t DDS_InconsistentTopicStatus_to_presentation_status(
@@ -147,6 +161,10 @@ DDSCDllExport DDS_ContentFilteredTopic *DDS_ContentFilteredTopic_createI(DDS_Dom
                                                                          const char *filter_expression,
                                                                          const struct DDS_StringSeq *parameters,
                                                                          const char *filter_name);
+/* The core content-filtered topic (its parameter block built here), NULL on failure. */
+DDSCDllExport struct DAVEContentFilteredTopic *DDS_ContentFilteredTopic_create_presentation_topicI(
+        DDS_DomainParticipant *participant, const char *name, DDS_Topic *related, const char *expression,
+        const struct DDS_StringSeq *parameters, const char *filter_name, DDS_Boolean vendor_specific);
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilteredTopic_deleteI(DDS_ContentFilteredTopic *self);
 DDSCDllExport void DDS_ContentFilteredTopic_finalizeI(void *settings, void *topic, void *argument);
 DDSCDllExport struct DAVEContentFilteredTopic *DDS_ContentFilteredTopic_get_presentation_topicI(

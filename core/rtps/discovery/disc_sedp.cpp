@@ -362,16 +362,23 @@ private:
                                        publication ? "publication" : "subscription");
                 return;
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (participants_.count(data.guid.prefix) == 0 ||
-                (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
-                return;
-            }
-            remotes_[data.guid] = data;
-            for (auto &[guid, local] : locals_) {
-                if ((local.writer != nullptr) != data.isWriter()) {
-                    pair(local, data, &actions);
+            bool first = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (participants_.count(data.guid.prefix) == 0 ||
+                    (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
+                    return;
                 }
+                first = remotes_.count(data.guid) == 0;
+                remotes_[data.guid] = data;
+                for (auto &[guid, local] : locals_) {
+                    if ((local.writer != nullptr) != data.isWriter()) {
+                        pair(local, data, &actions);
+                    }
+                }
+            }
+            if (first) {
+                host_.remoteEndpointDiscovered(data);
             }
         }
         run(actions);

@@ -39,6 +39,8 @@ public:
     {
         return locators;
     }
+    /* A remote writer or reader was announced for the first time (called with no lock held). */
+    virtual void remoteEndpointDiscovered(const EndpointData & /*data*/) {}
 };
 
 class EndpointDiscovery {

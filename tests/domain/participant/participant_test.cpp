@@ -17,6 +17,8 @@
 #include "redevadi.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "dave/dave_participant.h"
+#include "dave/dave_type_plugin.h"
+#include "redevadi/topic/dds_c_topic_qos.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
@@ -309,11 +311,14 @@ TEST_F(ParticipantTest, DeleteRefusedWhileEntitiesRemain)
 {
     DDS_DomainParticipant *participant = create(8);
     ASSERT_NE(participant, nullptr);
-    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(participant);
-    DAVEParticipant_addTopicReference(core, 1);
+    DAVETypePlugin plugin{};
+    ASSERT_EQ(DDS_DomainParticipant_register_type(participant, "T", &plugin, nullptr), DDS_RETCODE_OK);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Topic", "T", &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                          DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_PRECONDITION_NOT_MET);
     EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant(factory_, 8), nullptr);
-    DAVEParticipant_addTopicReference(core, -1);
+    ASSERT_EQ(DDS_DomainParticipant_delete_topic(participant, topic), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_load_participant_countI(factory_), 0);
 }

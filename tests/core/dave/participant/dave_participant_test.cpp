@@ -22,6 +22,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_service.h"
+#include "dave/dave_topic.h"
 #include "dave/dave_type_plugin.h"
 #include "netio/netio_locator.h"
 #include "netio/netio_transport.h"
@@ -540,10 +541,17 @@ TEST_F(DaveParticipantTest, DeleteIsRefusedWhileGroupsTopicsOrTheServiceRemain)
     EXPECT_TRUE(DAVEPsService_hasGroups(service, worker_));
 
     // Topics hold the participant too.
-    DAVEParticipant_addTopicReference(participant, 1);
+    DAVETypePlugin plugin{};
+    ASSERT_TRUE(DAVEParticipant_registerType(participant, &reason, &plugin, "T", nullptr, worker_));
+    DAVETopicProperty topicProperty;
+    DAVETopicProperty_initialize(&topicProperty);
+    DAVETopic *topic = DAVEParticipant_createTopic(participant, &reason, nullptr, "Topic", "T", 0, &topicProperty,
+                                                   nullptr, 0, worker_);
+    ASSERT_NE(topic, nullptr);
     EXPECT_TRUE(DAVEParticipant_hasTopic(participant, worker_));
-    DAVEParticipant_addTopicReference(participant, -1);
+    ASSERT_TRUE(DAVEParticipant_destroyTopic(participant, &reason, topic, worker_));
     EXPECT_FALSE(DAVEParticipant_hasTopic(participant, worker_));
+    ASSERT_TRUE(DAVEParticipant_unregisterType(participant, &reason, "T", worker_));
 
     // Destroying all entities runs each hook once, endpoints before their group.
     reason = DAVE_RETCODE_OK;
