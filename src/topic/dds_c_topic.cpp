@@ -227,10 +227,8 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
     if (plugin != nullptr) {
         /* The plug-in's get-key-kind operation; a plug-in without one tells it through its type
          * code (keyed: 1). */
-        typedef DDS_Long (*GetKeyKind)(void);
-        GetKeyKind getKeyKind = reinterpret_cast<GetKeyKind>(plugin->reserved0[19]);
-        if (getKeyKind != nullptr) {
-            self->_key_kind = getKeyKind();
+        if (plugin->getKeyKind != nullptr) {
+            self->_key_kind = plugin->getKeyKind();
         } else if (plugin->typeCode != nullptr) {
             VOXBoolean keyed = VOX_FALSE;
             if (VOXCdrTypeCode_is_keyed(plugin->typeCode, &keyed) && keyed) {
