@@ -106,5 +106,6 @@
 #include "redevadi/subscription/dds_c_subscription_fwd.h"
 #include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/subscription/dds_c_sampleinfo_formatter.h"
 
 #endif

@@ -6,6 +6,7 @@
  * the calling thread as inside a callback of that entity (so that operations the callback must not
  * make are refused) and calls the listener member of the status. */
 #include <cstring>
+#include <type_traits>
 
 #include "dave/dave_group.h"
 #include "dave/dave_reader.h"
@@ -70,11 +71,50 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
 
+/* A status event: the core's record converted, then the listener member called with it. */
+template <Target T, typename Core, typename Dds, auto Member>
+void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
+{
+    if (eventData == nullptr) {
+        return;
+    }
+    Dds status{};
+    if constexpr (std::is_same_v<Dds, DDS_RequestedIncompatibleQosStatus>) {
+        DDS_RequestedIncompatibleQosStatus_initialize(&status);
+    }
+    redevadi::subscription::fromCore(status, *static_cast<const Core *>(eventData));
+    forward(T, entity, 0, worker, [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+        if (l.*Member != nullptr) {
+            (l.*Member)(l.listener_data, r, &status);
+        }
+    });
+    if constexpr (std::is_same_v<Dds, DDS_RequestedIncompatibleQosStatus>) {
+        DDS_RequestedIncompatibleQosStatus_finalize(&status);
+    }
+}
+
 template <Target T>
 constexpr DAVEPsListener makeTable()
 {
     DAVEPsListener table{};
     table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable<T>;
+    table.slots[DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED] =
+            &onStatus<T, DAVERequestedDeadlineMissedStatus, DDS_RequestedDeadlineMissedStatus,
+                      &DDS_DataReaderListener::on_requested_deadline_missed>;
+    table.slots[DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS] =
+            &onStatus<T, DAVERequestedIncompatibleQosStatus, DDS_RequestedIncompatibleQosStatus,
+                      &DDS_DataReaderListener::on_requested_incompatible_qos>;
+    table.slots[DAVE_PS_LISTENER_SAMPLE_REJECTED] =
+            &onStatus<T, DAVESampleRejectedStatus, DDS_SampleRejectedStatus,
+                      &DDS_DataReaderListener::on_sample_rejected>;
+    table.slots[DAVE_PS_LISTENER_LIVELINESS_CHANGED] =
+            &onStatus<T, DAVEReaderLivelinessChangedStatus, DDS_LivelinessChangedStatus,
+                      &DDS_DataReaderListener::on_liveliness_changed>;
+    table.slots[DAVE_PS_LISTENER_SAMPLE_LOST] =
+            &onStatus<T, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost>;
+    table.slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] =
+            &onStatus<T, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
+                      &DDS_DataReaderListener::on_subscription_matched>;
     if (T == Target::Subscriber) {
         table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
     }

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/dds_log.h"
+#include "dave/dave_reader.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "subscription/dds_c_subscription_impl.h"
 
@@ -26,6 +29,15 @@ inline void *userObjectAfter(void *record, std::size_t recordSize, const DDS_Use
     const std::size_t offset = (recordSize + alignment - 1) / alignment * alignment;
     return static_cast<char *>(record) + offset;
 }
+
+/* Core status records in the application's terms (the incompatible-QoS form false when its list
+ * cannot be sized). */
+void fromCore(DDS_RequestedDeadlineMissedStatus &out, const DAVERequestedDeadlineMissedStatus &in);
+void fromCore(DDS_SampleRejectedStatus &out, const DAVESampleRejectedStatus &in);
+void fromCore(DDS_SampleLostStatus &out, const DAVESampleLostStatus &in);
+void fromCore(DDS_LivelinessChangedStatus &out, const DAVEReaderLivelinessChangedStatus &in);
+void fromCore(DDS_SubscriptionMatchedStatus &out, const DAVESubscriptionMatchedStatus &in);
+bool fromCore(DDS_RequestedIncompatibleQosStatus &out, const DAVERequestedIncompatibleQosStatus &in);
 
 /* The participant's current default subscriber and reader QoS. */
 DDS_ReturnCode_t participantDefaultSubscriberQos(DDS_DomainParticipant *participant, DDS_SubscriberQos *qos);

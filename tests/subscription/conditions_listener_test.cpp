@@ -121,3 +121,54 @@ TEST_F(SubscriptionTest, TheReaderListenerHearsDataAvailable)
 }
 
 }  // namespace
+
+namespace {
+
+struct MatchCounter {
+    std::atomic<int> calls{0};
+    std::atomic<int> current{0};
+};
+
+void onSubscriptionMatched(void *data, DDS_DataReader *, const DDS_SubscriptionMatchedStatus *status)
+{
+    auto *counter = static_cast<MatchCounter *>(data);
+    counter->current = status->current_count;
+    counter->calls.fetch_add(1);
+}
+
+TEST_F(SubscriptionTest, SubscriptionMatchedReachesTheListenerAndTheGetterClearsTheChange)
+{
+    MatchCounter counter;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &counter;
+    listener.on_subscription_matched = &onSubscriptionMatched;
+    DDS_DataReader *reader = createReader(&listener, DDS_SUBSCRIPTION_MATCHED_STATUS);
+    ASSERT_NE(reader, nullptr);
+    startWriter();
+    ASSERT_TRUE(subtest::waitUntil([&] { return counter.calls.load() >= 1; }));
+    EXPECT_EQ(counter.current.load(), 1);
+
+    // The reader without a listener for it: the getter reports the match once.
+    DDS_SubscriptionMatchedStatus status;
+    ASSERT_EQ(DDS_SubscriptionMatchedStatus_initialize(&status), DDS_RETCODE_OK);
+    ASSERT_TRUE(subtest::waitUntil([&] {
+        return DDS_DataReader_get_subscription_matched_status(reader_, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+    EXPECT_EQ(status.total_count, 1);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &status), DDS_RETCODE_OK);
+    EXPECT_EQ(status.total_count_change, 0);
+    EXPECT_EQ(status.current_count, 1);
+    EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    DDS_RequestedIncompatibleQosStatus incompatible;
+    ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&incompatible), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_requested_incompatible_qos_status(reader_, &incompatible), DDS_RETCODE_OK);
+    EXPECT_EQ(incompatible.total_count, 0);
+    DDS_RequestedIncompatibleQosStatus_finalize(&incompatible);
+    DDS_SampleLostStatus lost;
+    ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader_, &lost), DDS_RETCODE_OK);
+    EXPECT_EQ(lost.total_count, 0);
+}
+
+}  // namespace

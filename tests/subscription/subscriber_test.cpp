@@ -128,3 +128,28 @@ TEST_F(SubscriptionTest, BadArgumentsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+TEST_F(SubscriptionTest, AReaderKeepsItsQosAndChangesOnlyTheMutablePolicies)
+{
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    qos.deadline.period = DDS_Duration_t{5, 0};
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_IMMUTABLE_POLICY);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.deadline.period.sec, 5);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
+}  // namespace

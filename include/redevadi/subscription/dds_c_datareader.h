@@ -25,6 +25,7 @@ struct DDS_SampleRejectedStatus;
 struct DDS_LivelinessChangedStatus;
 struct DDS_SubscriptionMatchedStatus;
 struct DDS_SampleLostStatus;
+struct DDS_DataReaderQos;
 
 /* Status callbacks of a reader listener: the listener data, the reader and the status record. */
 typedef void (*DDS_DataReaderListener_RequestedDeadlineMissedCallback)(
@@ -77,8 +78,28 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listener(DDS_DataReader *self,
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
                                                            const struct DDS_DataReaderListener *listener,
                                                            DDS_StatusMask mask);
+/* The QoS the reader was made with or last given. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, struct DDS_DataReaderQos *qos);
+/* Changes the policies that may change; IMMUTABLE_POLICY for reliability, durability, history,
+ * resource limits, liveliness, destination order or ownership once enabled; INCONSISTENT_POLICY. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const struct DDS_DataReaderQos *qos);
 /* Deletes the reader's read and query conditions. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self);
+
+/* ---- Communication statuses: each copies the status and resets its change counts ------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_deadline_missed_status(
+        DDS_DataReader *self, struct DDS_RequestedDeadlineMissedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status(
+        DDS_DataReader *self, struct DDS_RequestedIncompatibleQosStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status(DDS_DataReader *self,
+                                                                        struct DDS_SampleRejectedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status(
+        DDS_DataReader *self, struct DDS_LivelinessChangedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status(DDS_DataReader *self,
+                                                                    struct DDS_SampleLostStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status(
+        DDS_DataReader *self, struct DDS_SubscriptionMatchedStatus *status);
 
 /* ---- Untyped read and take (what a typed reader calls) ----------------------------------------- */
 
