@@ -352,6 +352,19 @@ bool inListenerOf(const DAVEParticipant *participant)
     return tlsListenerOf == participant;
 }
 
+bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DAVEParticipantListener *listener)
+{
+    if (participant->closing.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    if ((participant->listenerMask & statusBit) == 0) {
+        return false;
+    }
+    *listener = participant->listener;
+    return true;
+}
+
 bool participantAutoenables(const DAVEParticipant *participant)
 {
     return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;
@@ -814,12 +827,20 @@ VOXBoolean DAVEParticipant_enableAllEntities(DAVEParticipant *self, void * /*unu
     if (self == nullptr || worker == nullptr) {
         return VOX_FALSE;
     }
-    DAVEPsService *service = DAVEParticipant_getService(self);
-    if (service == nullptr) {
-        return VOX_TRUE;
-    }
     bool ok = true;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    // Topics first: the groups' endpoints name them.
+    DAVETopicIterator *topics = DAVEParticipant_getTopicIterator(self, worker);
+    while (DAVETopic *topic = DAVEParticipant_getNextTopic(self, topics, 0)) {
+        if (!DAVETopic_isEnabled(topic) && !DAVETopic_enable(topic, &reason, worker)) {
+            ok = false;
+        }
+    }
+    DAVEParticipant_returnUserTopicIterator(self, topics);
+    DAVEPsService *service = DAVEParticipant_getService(self);
+    if (service == nullptr) {
+        return ok ? VOX_TRUE : VOX_FALSE;
+    }
     for (int32_t kind : {DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS, DAVE_PS_SERVICE_ITERATOR_READER_GROUPS}) {
         DAVEPsServiceIterator *iterator = DAVEPsService_getIterator(service, &reason, kind, worker);
         if (iterator == nullptr) {

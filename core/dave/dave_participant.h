@@ -251,7 +251,8 @@ VOXDllExport VOXBoolean DAVEParticipant_setTransportSettings(struct DAVEParticip
                                                              struct ZIZOWorker *worker);
 /* After the library's own components are enabled: sends the first announcement. */
 VOXDllExport VOXBoolean DAVEParticipant_postEnable(struct DAVEParticipant *self, struct ZIZOWorker *worker);
-/* Enables every group of the participant's service that is not enabled yet. */
+/* Enables every topic of the participant and every group of its service that is not enabled
+ * yet. */
 VOXDllExport VOXBoolean DAVEParticipant_enableAllEntities(struct DAVEParticipant *self, void *unused,
                                                           struct ZIZOWorker *worker);
 /* Marks the participant as being torn down: no listener call starts any more. */

@@ -164,6 +164,8 @@ bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<dis
 bool inListenerOf(const DAVEParticipant *participant);
 /* Enabled, and set to enable what it contains when that is created. */
 bool participantAutoenables(const DAVEParticipant *participant);
+/* The participant's listener table when its mask has statusBit (and it is not being torn down). */
+bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DAVEParticipantListener *listener);
 DAVEGuid participantGuid(const DAVEParticipant *participant);
 /* Runs action on the engine of an enabled participant under the shared engine lock; false when
  * there is none (not enabled, or shut down). */

@@ -174,20 +174,33 @@ void endListenerCall(dave::TopicTable &table, DAVETopic *topic)
     table.changed.notify_all();
 }
 
-/* Calls the topic's listener with the current status (no lock held on entry). */
+/* Calls the topic's listener with the current status, or the participant's when the topic's
+ * does not take it (no lock held on entry). */
 void callInconsistentTopicListener(DAVETopic *topic, ZIZOWorker *worker)
 {
     auto &table = dave::topicTableOf(topic->participant);
     DAVETopicListener listener{};
-    DAVEInconsistentTopicStatus status{};
+    DAVETopicInconsistentEvent event{topic, {}};
+    bool own = false;
     {
         std::lock_guard<std::mutex> lock(table.mutex);
-        if (!beginListenerCall(topic, &listener)) {
-            return;
+        own = beginListenerCall(topic, &listener);
+        event.status = topic->inconsistent;
+        if (!own) {
+            // Counted all the same: the topic stays while the participant's listener runs.
+            ++topic->listenerCalls;
+            topic->listenerThreads.push_back(std::this_thread::get_id());
         }
-        status = topic->inconsistent;
     }
-    listener.onInconsistentTopic(listener.param, topic, &status, worker);
+    if (own) {
+        listener.onInconsistentTopic(listener.param, topic, &event.status, worker);
+    } else {
+        DAVEParticipantListener participantListener{};
+        if (dave::participantListenerFor(topic->participant, DAVE_STATUS_INCONSISTENT_TOPIC, &participantListener) &&
+            participantListener.onInconsistentTopic != nullptr) {
+            participantListener.onInconsistentTopic(participantListener.param, topic->participant, &event, worker);
+        }
+    }
     endListenerCall(table, topic);
 }
 

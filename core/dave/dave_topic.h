@@ -17,7 +17,8 @@
  * Inconsistent topics: when discovery reports a remote writer or reader whose topic name is that
  * of a local topic and whose type name differs, the local topic's inconsistent-topic status
  * counts it (once per remote endpoint) and its listener is called, on the discovery thread, with
- * no lock of this layer held.
+ * no lock of this layer held; a topic whose listener does not take the status passes it to the
+ * participant's listener (onInconsistentTopic, event data a DAVETopicInconsistentEvent).
  *
  * Results follow dave_retcode.h: booleans with a DAVEReturnCode_t reason written only on failure.
  * Every operation may be called from any thread. */
@@ -77,6 +78,13 @@ struct DAVEContentFilteredTopicProperty {
 struct DAVEInconsistentTopicStatus {
     int32_t totalCount;
     int32_t totalCountChange;
+};
+
+/* What the participant's listener receives as event data for an inconsistent topic that the
+ * topic's own listener does not take. */
+struct DAVETopicInconsistentEvent {
+    struct DAVETopic *topic;
+    struct DAVEInconsistentTopicStatus status;
 };
 
 /* The listener table of a topic: called as onInconsistentTopic(param, topic, status, worker) on

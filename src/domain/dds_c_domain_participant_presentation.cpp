@@ -19,6 +19,7 @@
 #include "dave/dave_condition.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_retcode.h"
+#include "dave/dave_topic.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -177,8 +178,27 @@ void forwardInvalidLocalIdentity(void *, DAVEParticipant *core, const void *even
     listener.on_invalid_local_identity_status_advance_notice(listener.listener_data, &participant->entity, eventData);
 }
 
-void forwardInconsistentTopic(void *, DAVEParticipant *, const void *, ZIZOWorker *)
+/* An inconsistent topic whose own listener does not take it reaches the participant's listener
+ * with the topic as the entity. */
+void forwardInconsistentTopic(void *, DAVEParticipant *core, const void *eventData, ZIZOWorker *worker)
 {
+    DDS_DomainParticipant *participant = DDS_DomainParticipant_get_facadeI(core);
+    const auto *event = static_cast<const DAVETopicInconsistentEvent *>(eventData);
+    DDS_Topic *topic = event != nullptr ? static_cast<DDS_Topic *>(DAVETopic_getUserObject(event->topic)) : nullptr;
+    if (participant == nullptr || topic == nullptr || !DDS_Topic_is_initialized(topic)) {
+        return;
+    }
+    DDS_DomainParticipantListener listener;
+    DDS_DomainParticipant_get_listenerXI(participant, &listener);
+    if (listener.on_inconsistent_topic == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                                 "user callback not called.");
+        return;
+    }
+    DDS_InconsistentTopicStatus status = DDS_InconsistentTopicStatus_INITIALIZER;
+    DDS_InconsistentTopicStatus_from_presentation_status(&status, &event->status);
+    DDS_DomainParticipant_set_workerI(participant, worker);
+    listener.on_inconsistent_topic(listener.topic_listener_data, DDS_Topic_as_entity(topic), &status);
 }
 
 const DAVEParticipantListener kParticipantListener = {nullptr, &forwardInvalidLocalIdentity,

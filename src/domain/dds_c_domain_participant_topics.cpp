@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 #include "common/dds_log.h"
@@ -17,6 +18,7 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
@@ -78,6 +80,36 @@ DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *, const char *, DDS_Topi
 DDS_Topic *topicOf(DAVETopic *core)
 {
     return core != nullptr ? static_cast<DDS_Topic *>(DAVETopic_getUserObject(core)) : nullptr;
+}
+
+/* A topic's record is filled after its core topic exists, which other threads may already find:
+ * creation holds this lock until the record is whole (or the topic gone again), and what a find
+ * or lookup yields is confirmed under it. Held only around those steps. */
+std::mutex &creationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+/* The record of a topic found in the core, once its creation has finished; NULL when that
+ * creation failed meanwhile. */
+DDS_Topic *confirmedTopic(DAVEParticipant *core, DAVETopic *found, ZIZOWorker *worker)
+{
+    if (found == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(creationMutex());
+    DAVETopicIterator *iterator = DAVEParticipant_getTopicIterator(core, worker);
+    bool alive = false;
+    while (DAVETopic *next = DAVEParticipant_getNextTopic(core, iterator, 0)) {
+        if (next == found) {
+            alive = true;
+            break;
+        }
+    }
+    DAVEParticipant_returnUserTopicIterator(core, iterator);
+    DDS_Topic *topic = alive ? topicOf(found) : nullptr;
+    return topic != nullptr && DDS_Topic_is_initialized(topic) ? topic : nullptr;
 }
 
 /* Enables a topic that its creation asked to be enabled; on failure deletes it. */
@@ -294,6 +326,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
             DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
             break;
         }
+        std::lock_guard<std::mutex> creation(creationMutex());
         topic = DDS_Topic_createI(needs_enable, self, topic_name, type_name, qos,
                                   qos->protocol.vendor_specific_entity, listener, mask, 0, nullptr);
     } while (false);
@@ -319,19 +352,22 @@ DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *self, const
 }
 
 DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant *self, const char *topic_name,
-                                                           const char *type_name, const char *, const char *,
-                                                           const DDS_TopicListener *listener, DDS_StatusMask mask)
+                                                           const char *type_name, const char *library_name,
+                                                           const char *profile_name, const DDS_TopicListener *listener,
+                                                           DDS_StatusMask mask)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    /* Topic QoS profiles are read once the QoS provider offers topic QoS; until then the
-     * built-in default topic QoS applies. */
+    /* The factory resolves the profile (its defaults for NULL names) under its own mutex and
+     * releases it before the topic is created. */
     DDS_TopicQos qos;
     DDS_TopicQos_initialize(&qos);
     DDS_Topic *topic = nullptr;
-    if (DDS_TopicQos_get_defaultI(&qos) == DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
+                DDS_DomainParticipant_get_participant_factoryI(self), &qos, library_name, profile_name,
+                topic_name) == DDS_RETCODE_OK) {
         topic = DDS_DomainParticipant_create_topic(self, topic_name, type_name, &qos, listener, mask);
     }
     if (topic == nullptr) {
@@ -341,17 +377,22 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
     return topic;
 }
 
-DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *, const char *)
+DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *library_name, const char *profile_name)
 {
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(DDS_Topic_as_topicdescription(self));
     DDS_TopicQos qos;
     DDS_TopicQos_initialize(&qos);
-    DDS_ReturnCode_t result = DDS_TopicQos_get_defaultI(&qos);
-    if (result == DDS_RETCODE_OK) {
-        qos.protocol.vendor_specific_entity = self->_vendor_specific_entity;
+    DDS_ReturnCode_t result = DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
+            DDS_DomainParticipant_get_participant_factoryI(participant), &qos, library_name, profile_name,
+            DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self)));
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_NOT_FOUND_s, "profile");
+        result = DDS_RETCODE_ERROR;
+    } else {
         result = DDS_Topic_set_qos(self, &qos);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_SET_FAILURE_s, "qos");
@@ -413,8 +454,8 @@ DDS_Topic *DDS_DomainParticipant_find_topic_w_type_name(DDS_DomainParticipant *s
     }
     VOXNtpTime wait{};
     DDS_Duration_to_ntp_time(timeout, &wait);
-    return topicOf(DAVEParticipant_findTopic(DDS_DomainParticipant_get_presentation_participantI(self), topic_name,
-                                             type_name, &wait, worker));
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
+    return confirmedTopic(core, DAVEParticipant_findTopic(core, topic_name, type_name, &wait, worker), worker);
 }
 
 DDS_Topic *DDS_DomainParticipant_find_topic(DDS_DomainParticipant *self, const char *topic_name,
@@ -439,12 +480,15 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescription(DDS_DomainPa
         return nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    DAVEContentFilteredTopic *filtered = DAVEParticipant_lookupContentFilteredTopic(core, name, worker);
-    if (filtered != nullptr) {
-        auto *record = static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(filtered));
-        return record != nullptr ? DDS_ContentFilteredTopic_as_topicdescription(record) : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(creationMutex());
+        DAVEContentFilteredTopic *filtered = DAVEParticipant_lookupContentFilteredTopic(core, name, worker);
+        if (filtered != nullptr) {
+            auto *record = static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(filtered));
+            return record != nullptr ? DDS_ContentFilteredTopic_as_topicdescription(record) : nullptr;
+        }
     }
-    DDS_Topic *topic = topicOf(DAVEParticipant_lookupTopic(core, name, worker));
+    DDS_Topic *topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, name, worker), worker);
     return topic != nullptr ? DDS_Topic_as_topicdescription(topic) : nullptr;
 }
 
@@ -469,7 +513,7 @@ DDS_Topic *DDS_DomainParticipant_check_and_create_topic_if_no_existI(DDS_DomainP
         return nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    DDS_Topic *topic = topicOf(DAVEParticipant_lookupTopic(core, topic_name, worker));
+    DDS_Topic *topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, topic_name, worker), worker);
     if (topic != nullptr) {
         return topic;
     }
@@ -477,7 +521,7 @@ DDS_Topic *DDS_DomainParticipant_check_and_create_topic_if_no_existI(DDS_DomainP
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return nullptr;
     }
-    topic = topicOf(DAVEParticipant_lookupTopic(core, topic_name, worker));
+    topic = confirmedTopic(core, DAVEParticipant_lookupTopic(core, topic_name, worker), worker);
     if (topic == nullptr) {
         topic = DDS_DomainParticipant_create_topic_disabledI(self, needs_enable, topic_name, type_name,
                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
@@ -678,8 +722,12 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return nullptr;
     }
-    DDS_ContentFilteredTopic *topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression,
-                                                                       expression_parameters, filter_name);
+    DDS_ContentFilteredTopic *topic = nullptr;
+    {
+        std::lock_guard<std::mutex> creation(creationMutex());
+        topic = DDS_ContentFilteredTopic_createI(self, name, related_topic, filter_expression, expression_parameters,
+                                                 filter_name);
+    }
     if (topic == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "content filtered topic");
         return nullptr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
@@ -126,6 +127,25 @@ const DAVETopicListener *coreListener(bool given)
     return given ? &DDS_Topic_PRESENTATION_LISTENER : nullptr;
 }
 
+/* Guards the listener copies of the topic records: the core's threads read them while the
+ * application may change them (held for the copy only). */
+std::mutex &listenerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void storeListener(DDS_Topic *topic, const DDS_TopicListener *listener)
+{
+    std::lock_guard<std::mutex> lock(listenerMutex());
+    if (listener != nullptr) {
+        topic->_listener = *listener;
+    } else {
+        topic->_listener.listener_data = nullptr;
+        topic->_listener.on_inconsistent_topic = nullptr;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -235,9 +255,11 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
                 self->_key_kind = 1;
             }
         }
-        /* Endpoints announce the registered type name: the core's copy lives as long as the
-         * topic. */
-        if (kind == DDS_TOPIC_DESCRIPTION_KIND_TOPIC) {
+        /* The plug-in's type name; without one, the registered name (the core's copy lives as
+         * long as the topic). */
+        if (plugin->typeName != nullptr) {
+            self->_endpoint_type_name = plugin->typeName;
+        } else if (kind == DDS_TOPIC_DESCRIPTION_KIND_TOPIC) {
             self->_endpoint_type_name = DAVETopic_getTypeName(static_cast<DAVETopic *>(presentation_topic), worker);
         } else if (kind == DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC) {
             self->_endpoint_type_name = DAVEContentFilteredTopic_getTypeName(
@@ -463,7 +485,8 @@ DDS_Topic *DDS_Topic_narrow_from_entity(DDS_Entity *self)
 
 DDS_Boolean DDS_Topic_is_initialized(const DDS_Topic *self)
 {
-    return self != nullptr && self->_initialized ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return self != nullptr && __atomic_load_n(&self->_initialized, __ATOMIC_ACQUIRE) ? DDS_BOOLEAN_TRUE
+                                                                                    : DDS_BOOLEAN_FALSE;
 }
 
 DAVETopic *DDS_Topic_get_presentation_topicI(DDS_Topic *self)
@@ -502,8 +525,10 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *autoenable, DDS_DomainParticipant *par
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t coreAutoenable = 0;
+    /* The listener is installed once the record is whole: the core may call it from its own
+     * threads as soon as it has it. */
     DAVETopic *topic = DAVEParticipant_createTopic(core, &reason, &coreAutoenable, topic_name, type_name, kind,
-                                                   &property, coreListener(listener != nullptr), coreMask, worker);
+                                                   &property, nullptr, 0, worker);
     if (topic == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "presentation topic");
         return nullptr;
@@ -537,11 +562,12 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *autoenable, DDS_DomainParticipant *par
         DAVEParticipant_destroyTopic(core, &reason, topic, worker);
         return nullptr;
     }
-    if (listener != nullptr) {
-        self->_listener = *listener;
-    } else {
-        self->_listener.listener_data = nullptr;
-        self->_listener.on_inconsistent_topic = nullptr;
+    storeListener(self, listener);
+    if ((listener != nullptr || coreMask != 0) &&
+        !DAVETopic_setListener(topic, &reason, coreListener(listener != nullptr), coreMask, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+        DAVEParticipant_destroyTopic(core, &reason, topic, worker);
+        return nullptr;
     }
     if (autoenable != nullptr) {
         DDS_Entity *participantEntity = DDS_DomainParticipant_as_entity(participant);
@@ -549,7 +575,7 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *autoenable, DDS_DomainParticipant *par
                               ? DDS_BOOLEAN_TRUE
                               : DDS_BOOLEAN_FALSE;
     }
-    self->_initialized = DDS_BOOLEAN_TRUE;
+    __atomic_store_n(&self->_initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     return self;
 }
 
@@ -654,7 +680,7 @@ void DDS_Topic_finalizeI(void *, void *record, void *)
         DAVEEntity_delete(self->_presentation_entity, DDS_DomainParticipant_get_workerI(self->_description._participant));
         self->_presentation_entity = nullptr;
     }
-    self->_initialized = DDS_BOOLEAN_FALSE;
+    __atomic_store_n(&self->_initialized, DDS_BOOLEAN_FALSE, __ATOMIC_RELEASE);
 }
 
 /* ---- QoS ---------------------------------------------------------------------------------------- */
@@ -846,6 +872,7 @@ DDS_ReturnCode_t DDS_Topic_get_listenerXI(DDS_Topic *self, DDS_TopicListener *li
     if (self == nullptr || listener == nullptr) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    std::lock_guard<std::mutex> lock(listenerMutex());
     *listener = self->_listener;
     return DDS_RETCODE_OK;
 }
@@ -862,8 +889,7 @@ DDS_ReturnCode_t DDS_Topic_get_listenerX(DDS_Topic *self, DDS_TopicListener *lis
         *listener = hook(self, entityListenerOf(self->_description._participant)->listener_data);
         return DDS_RETCODE_OK;
     }
-    *listener = self->_listener;
-    return DDS_RETCODE_OK;
+    return DDS_Topic_get_listenerXI(self, listener);
 }
 
 DDS_TopicListener DDS_Topic_get_listener(DDS_Topic *self)
@@ -911,16 +937,11 @@ DDS_ReturnCode_t DDS_Topic_set_listenerI(DDS_Topic *self, const DDS_TopicListene
         cookie = before(self, &local, &localMask, &result, hooks->listener_data);
     }
     if (result == DDS_RETCODE_OK) {
-        const bool given = listener != nullptr || before != nullptr;
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-        if (DAVETopic_setListener(coreOf(self), &reason, coreListener(given),
+        if (DAVETopic_setListener(coreOf(self), &reason, coreListener(listener != nullptr),
                                   DDS_StatusMask_get_presentation_maskI(localMask), worker)) {
-            if (given) {
-                self->_listener = local;
-            } else {
-                self->_listener.listener_data = nullptr;
-                self->_listener.on_inconsistent_topic = nullptr;
-            }
+            // Without a listener and without a hook the record holds none.
+            storeListener(self, listener != nullptr || before != nullptr ? &local : nullptr);
         } else {
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);
             DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
@@ -944,7 +965,7 @@ void DDS_Topic_forwardOnInconsistentTopicI(void *, DAVETopic *topic, const DAVEI
                                            ZIZOWorker *worker)
 {
     DDS_Topic *self = static_cast<DDS_Topic *>(DAVETopic_getUserObject(topic));
-    if (self == nullptr || !self->_initialized) {
+    if (self == nullptr || !DDS_Topic_is_initialized(self)) {
         return;
     }
     if (self->_presentation_entity != nullptr) {
