@@ -7,7 +7,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_vocabulary.h"
-#include "dave/dave_writer.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 
@@ -714,6 +714,7 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         service->groups.erase(found);
         group->dead = true;
     }
+    dave::forgetWriterGroup(group);
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
     const DAVEFinalizeHook &hook = group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup;
     if (!finalizeAndRelease(service, group, group, hook, service->retiredGroups, &dave::freeGroup)) {
@@ -1174,6 +1175,11 @@ VOXBoolean DAVEPsEndpoint_enable(DAVEPsEndpoint *self, DAVEReturnCode_t *reason,
 {
     if (self == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    // A writer makes its engine writer first (by whatever path its endpoint is enabled).
+    DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(self);
+    if (writer != nullptr && !dave::enableWriterEngine(writer, reason, worker)) {
         return VOX_FALSE;
     }
     if (!self->group->enabled.load()) {

@@ -19,10 +19,10 @@
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_log.h"
-#include "dave/dave_participant_engine.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer_impl.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_participant.h"
@@ -198,6 +198,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
     std::mutex sendMutex;
+    // One enable at a time.
+    std::mutex enableMutex;
 
     // Deadline checks.
     std::thread deadlineThread;
@@ -1188,12 +1190,9 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         writer->async->engine.reset();
     }
     if (engine != nullptr) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(participant);
         const rtps::EntityId id = engine->guid().entityId;
         engine.reset();
-        if (engineParticipant != nullptr) {
-            engineParticipant->deleteWriter(id);
-        }
+        dave::withEngine(participant, [&](rtps::Participant &e) { e.deleteWriter(id); });
     }
     for (auto &entry : writer->instances) {
         freeKey(writer, entry.second.key);
@@ -1225,15 +1224,29 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
     if (writerOf(self, reason) == nullptr) {
         return VOX_FALSE;
     }
-    std::lock_guard<std::mutex> sending(self->sendMutex);
+    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+}
+
+}  // extern "C"
+
+void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
+{
+    std::lock_guard<std::mutex> lock(g_groupMutex);
+    g_groups.erase(group);
+}
+
+bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
+{
+    // Not the send mutex: the engine may call the match listener on this thread, and a listener
+    // may write.
+    std::lock_guard<std::mutex> enabling(self->enableMutex);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         if (self->engine != nullptr) {
             return VOX_TRUE;
         }
     }
-    rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-    if (engineParticipant == nullptr || !DAVEPsGroup_isEnabled(self->group)) {
+    if (!DAVEParticipant_isEnabled(self->participant) || !DAVEPsGroup_isEnabled(self->group)) {
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
@@ -1265,7 +1278,12 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
         config.typeName = self->typeName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
-        std::shared_ptr<rtps::Writer> engine = engineParticipant->createWriter(config);
+        std::shared_ptr<rtps::Writer> engine;
+        if (!dave::withEngine(self->participant,
+                              [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return false;
+        }
         if (engine == nullptr) {
             WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "engine writer");
             setReason(reason, DAVE_RETCODE_ERROR);
@@ -1282,8 +1300,10 @@ VOXBoolean DAVEPsWriter_enable(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZ
         return VOX_FALSE;
     }
     self->startDeadlineThread();
-    return DAVEPsEndpoint_enable(self->endpoint, reason, worker);
+    return true;
 }
+
+extern "C" {
 
 VOXBoolean DAVEPsWriter_isEnabled(const DAVEPsWriter *self)
 {
@@ -1792,10 +1812,7 @@ VOXBoolean DAVEPsWriter_assertLiveliness(DAVEPsWriter *self, DAVEReturnCode_t *r
         return VOX_FALSE;
     }
     if (kind == 1) {
-        rtps::Participant *engineParticipant = dave::engineParticipant(self->participant);
-        if (engineParticipant != nullptr) {
-            engineParticipant->assertLiveliness();
-        }
+        dave::withEngine(self->participant, [](rtps::Participant &e) { e.assertLiveliness(); });
     } else {
         engine->assertLiveliness();
     }

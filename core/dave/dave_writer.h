@@ -361,10 +361,11 @@ VOXDllExport VOXBoolean DAVEPsWriter_callListener(struct DAVEPsWriter *self, DAV
  * (NULL or not valid: from the sample's key; a valid handle must be the sample's instance:
  * PRECONDITION_NOT_MET otherwise), the related identity and cookie; the identity the sample gets
  * is written into params->identity. Failures: BAD_PARAMETER (NULL data, a sample the plug-in
- * cannot serialize), PRECONDITION_NOT_MET (a source timestamp before the last one under
- * by-source-timestamp ordering, an unknown handle), NOT_ENABLED, OUT_OF_RESOURCES (instance or
- * sample limits), TIMEOUT (keep-all history full past max_blocking_time). A failed write
- * changes nothing. */
+ * cannot serialize, a handle of no instance of this writer), PRECONDITION_NOT_MET (a source
+ * timestamp before the last one, beyond the tolerance, under by-source-timestamp ordering),
+ * NOT_ENABLED, OUT_OF_RESOURCES (instance limit), TIMEOUT (keep-all history full past
+ * max_blocking_time). A failed write changes nothing (an instance it would have made is not
+ * kept). A written loaned sample returns to the writer. */
 VOXDllExport VOXBoolean DAVEPsWriter_writeInternal(struct DAVEPsWriter *self, void *unused, DAVEReturnCode_t *reason,
                                                    int32_t session, const struct DAVEGuid *destination,
                                                    const struct DAVESampleIdentity *identity, const void *data,

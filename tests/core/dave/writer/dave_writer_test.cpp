@@ -3,11 +3,13 @@
 // deadlines, liveliness, incompatible QoS, held-back publications and the flow controller.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <cstring>
 #include <set>
 #include <thread>
 
 #include "dave/dave_flow_controller.h"
+#include "dave/dave_reader.h"
 #include "writer_fixture.h"
 
 namespace {
@@ -221,6 +223,10 @@ TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
     // A writer that is not enabled writes nothing; one whose type is not registered is refused.
     DAVEPsWriter *disabled = newWriter("Disabled", defaultQos(), nullptr, "Shape", false);
     EXPECT_EQ(DAVE_RETCODE_NOT_ENABLED, write(disabled, 1, "A", 1));
+    // Enabling the endpoint by the group's path makes the engine writer too.
+    ASSERT_TRUE(DAVEPsGroup_enable(group_, nullptr, worker_));
+    EXPECT_TRUE(DAVEPsWriter_isEnabled(disabled));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(disabled, 1, "A", 1));
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     DAVEPsWriterQos plain = defaultQos();
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Unknown", 0, &plain,
@@ -501,6 +507,133 @@ TEST_F(DaveWriterTest, DestroyingTheGroupsEndpointsTakesTheWritersAlong)
     ASSERT_TRUE(DAVEPsGroup_destroyAllEndpoints(group_, nullptr, worker_));
     EXPECT_EQ(0, DAVEPsGroup_getEndpointCount(group_));
     EXPECT_EQ(nullptr, DAVEPsWriter_fromEndpoint(endpoint));
+}
+
+TEST_F(DaveWriterTest, CoreReaderSeesTheWritersInstanceStates)
+{
+    // B gets a service, a reader group and the type, and reads through a core reader.
+    DAVEPsServiceProperty property;
+    DAVEPsServiceProperty_initialize(&property);
+    property.participant = b_;
+    property.workerFactory = factory_;
+    DAVEPsService *service = DAVEPsService_new(&property, worker_);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroupProperty groupProperty;
+    DAVEPsGroupProperty_initialize(&groupProperty);
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(b_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &groupProperty, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    ASSERT_TRUE(DAVEParticipant_registerType(b_, nullptr, types_->shape->plugin(), "Shape", nullptr, worker_));
+    DAVEPsReaderQos readerQos;
+    DAVEPsReaderQos_initialize(&readerQos);
+    readerQos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    readerQos.history.kind = 1;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsReader *reader = DAVEParticipant_createLocalReader(b_, &reason, nullptr, subscriber, "Core", "Shape",
+                                                             &readerQos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(DAVEPsReader_enable(reader, &reason, worker_));
+
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.depth = 5;
+    qos.writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+    DAVEPsWriter *writer = newWriter("Core", qos);
+    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "BLUE", 10));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "RED", 20));
+    Shape *one = types_->makeShape(1, "", 0);
+    Shape *two = types_->makeShape(2, "", 0);
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, two, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, nullptr, nullptr, one, nullptr, nullptr, worker_));
+    const VOXNtpTime wait{10, 0};
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &wait, worker_));
+
+    // Per instance: the last state it reached and its valid samples.
+    std::map<int32_t, uint32_t> state;
+    std::map<int32_t, std::vector<int32_t>> values;
+    ASSERT_TRUE(waitUntil([&] {
+        void **data = nullptr;
+        DAVESampleInfo *infos = nullptr;
+        int32_t count = 0;
+        if (!DAVEPsReader_take(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                               DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_)) {
+            return false;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const auto *shape = static_cast<const Shape *>(data[i]);
+            state[shape->id] = infos[i].instanceState;
+            if (infos[i].validData) {
+                values[shape->id].push_back(shape->x);
+            }
+        }
+        if (count > 0) {
+            DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_);
+        }
+        return state.size() == 2 && state[1] == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE &&
+               state[2] == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+    }));
+    EXPECT_EQ((std::vector<int32_t>{10}), values[1]);
+    EXPECT_EQ((std::vector<int32_t>{20}), values[2]);
+
+    types_->shape->deleteSample(one);
+    types_->shape->deleteSample(two);
+    EXPECT_TRUE(DAVEParticipant_destroyLocalReader(b_, nullptr, subscriber, reader, worker_));
+    EXPECT_TRUE(DAVEParticipant_destroyGroup(b_, nullptr, subscriber, worker_));
+    EXPECT_TRUE(DAVEPsService_delete(service, nullptr, worker_));
+}
+
+// A publication-matched listener that writes: the match may be reported on the enabling thread
+// (the reader is known before the writer is enabled), which must not hold what a write takes.
+struct WritingListener {
+    writertest::Types *types = nullptr;
+    std::atomic<int> calls{0};
+    std::atomic<int> written{0};
+    static void onMatched(void *param, void *entity, const void *, ZIZOWorker *worker)
+    {
+        auto *self = static_cast<WritingListener *>(param);
+        DAVEPsWriter *writer = DAVEPsWriter_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity));
+        Shape *shape = self->types->makeShape(9, "GREEN", 1);
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        if (DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, shape, nullptr, worker)) {
+            self->written.fetch_add(1);
+        }
+        self->types->shape->deleteSample(shape);
+        self->calls.fetch_add(1);
+    }
+};
+
+TEST_F(DaveWriterTest, ListenerMayWriteWhileTheWriterIsBeingEnabled)
+{
+    writertest::Collector *reader = newReader("Eager");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitUntil([&] {
+        DAVERemoteEndpointIterator *iterator = nullptr;
+        int32_t count = 0;
+        if (!DAVEPsService_beginGetRemoteReaders(service_, &iterator, &count, worker_)) {
+            return false;
+        }
+        DAVEPsService_endGetRemoteReaders(service_, iterator, worker_);
+        return count > 0;
+    }));
+    WritingListener listener;
+    listener.types = types_.get();
+    DAVEPsListener table{};
+    table.param = &listener;
+    table.slots[DAVE_PS_LISTENER_PUBLICATION_MATCHED] = &WritingListener::onMatched;
+    DAVEPsWriterQos qos = defaultQos();
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsWriter *writer = DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "Eager", "Shape", 0, &qos,
+                                                             &table, DAVE_STATUS_PUBLICATION_MATCHED, worker_);
+    ASSERT_NE(nullptr, writer);
+    writers_.push_back(writer);
+    ASSERT_TRUE(DAVEPsWriter_enable(writer, &reason, worker_));
+    ASSERT_TRUE(waitUntil([&] { return listener.calls.load() >= 1; }));
+    // Written from the listener, or refused as not yet enabled: either way nothing hangs.
+    if (listener.written.load() > 0) {
+        EXPECT_TRUE(reader->waitFor(1));
+    }
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 9, "GREEN", 2));
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// A core writer of the presentation layer publishes keyed samples, serialized by the test type
+// plug-in, to the readers of the other DDS implementations (the peers), which check every sample.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dave/dave_group.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_service.h"
+#include "dave/dave_writer.h"
+#include "private_network.h"
+#include "redevadi.h"
+#include "test_support.h"
+#include "test_type_plugin.h"
+#include "zizo/zizo_worker.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kCount = 20;
+constexpr int kSize = 40;
+constexpr int kTimeoutSeconds = 60;
+
+// The peers' type: struct Message { @key long id; string msg; }.
+struct Message {
+    int32_t id;
+    char *msg;
+};
+
+std::string textFor(int id, int size)
+{
+    std::string text(static_cast<std::size_t>(size), ' ');
+    for (int i = 0; i < size; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
+    }
+    return text;
+}
+
+std::vector<std::string> peers()
+{
+    std::vector<std::string> result;
+#ifdef REDEVADI_CYCLONE_PEER
+    result.push_back(REDEVADI_CYCLONE_PEER);
+#endif
+#ifdef REDEVADI_FASTDDS_PEER
+    result.push_back(REDEVADI_FASTDDS_PEER);
+#endif
+    if (result.empty()) {
+        result.push_back("");
+    }
+    return result;
+}
+
+class DaveWriterInterop : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().empty()) {
+            GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
+        }
+        if (!testsupport::enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        string_ = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
+        message_ = DDS_TypeCodeFactory_create_struct_tc(factory, "interop::Message", &none, &ex);
+        DDS_TypeCode_add_member(message_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(message_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        type_ = std::make_unique<testsupport::TestType>(message_, "interop::Message");
+        ASSERT_TRUE(type_->valid());
+
+        factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "dave-writer-interop");
+        ASSERT_NE(nullptr, factory_);
+        worker_ = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+        DAVEParticipantProperty property;
+        DAVEParticipantProperty_initialize(&property);
+        DAVEParticipantSettings settings;
+        DAVEParticipantSettings_initialize(&settings);
+        settings.domainId = 0;
+        std::strcpy(settings.threadParticipantId, "wI001");
+        settings.initialPeerCount = 1;
+        settings.initialPeers[0] = "9@127.0.0.1";
+        settings.announcementPeriod = VOXNtpTime{0, 0x80000000u};  // 500 ms
+        const DAVEGuidPrefix prefix{0x0A0B0C0Du, 0x99AABBCCu, 1};
+        participant_ = DAVEParticipant_new(&prefix, nullptr, factory_, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, &property, &settings, nullptr, 0, nullptr,
+                                           nullptr, nullptr, nullptr, worker_);
+        ASSERT_NE(nullptr, participant_);
+        ASSERT_TRUE(DAVEParticipant_enable(participant_, nullptr, nullptr, nullptr, nullptr, nullptr, worker_));
+        DAVEPsServiceProperty serviceProperty;
+        DAVEPsServiceProperty_initialize(&serviceProperty);
+        serviceProperty.participant = participant_;
+        serviceProperty.workerFactory = factory_;
+        service_ = DAVEPsService_new(&serviceProperty, worker_);
+        ASSERT_NE(nullptr, service_);
+        DAVEPsGroupProperty groupProperty;
+        DAVEPsGroupProperty_initialize(&groupProperty);
+        group_ = DAVEParticipant_createGroup(participant_, nullptr, nullptr, DAVE_OBJECT_KIND_WRITER_GROUP,
+                                             &groupProperty, nullptr, 0, nullptr, worker_);
+        ASSERT_NE(nullptr, group_);
+        ASSERT_TRUE(DAVEPsGroup_enable(group_, nullptr, worker_));
+        ASSERT_TRUE(DAVEParticipant_registerType(participant_, nullptr, type_->plugin(), "interop::Message", nullptr,
+                                                 worker_));
+    }
+
+    void TearDown() override
+    {
+        if (writer_ != nullptr) {
+            EXPECT_TRUE(DAVEParticipant_destroyLocalWriter(participant_, nullptr, group_, writer_, worker_));
+        }
+        if (group_ != nullptr) {
+            EXPECT_TRUE(DAVEParticipant_destroyGroup(participant_, nullptr, group_, worker_));
+        }
+        if (service_ != nullptr) {
+            EXPECT_TRUE(DAVEPsService_delete(service_, nullptr, worker_));
+        }
+        if (participant_ != nullptr) {
+            DAVEParticipant_preShutdownWakeup(participant_, nullptr, worker_);
+            EXPECT_TRUE(DAVEParticipant_shutdown(participant_, nullptr, worker_));
+            EXPECT_TRUE(DAVEParticipant_delete(participant_, nullptr, worker_));
+        }
+        if (factory_ != nullptr) {
+            ZIZOWorkerFactory_delete(factory_);
+        }
+        type_.reset();
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        if (message_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, message_, nullptr);
+        }
+        if (string_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, string_, nullptr);
+        }
+    }
+
+    DDS_TypeCode *string_ = nullptr;
+    DDS_TypeCode *message_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+    ZIZOWorkerFactory *factory_ = nullptr;
+    ZIZOWorker *worker_ = nullptr;
+    DAVEParticipant *participant_ = nullptr;
+    DAVEPsService *service_ = nullptr;
+    DAVEPsGroup *group_ = nullptr;
+    DAVEPsWriter *writer_ = nullptr;
+};
+
+TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
+{
+    const std::string path = GetParam();
+    std::vector<std::string> args = {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                                     std::to_string(kTimeoutSeconds)};
+    std::vector<char *> argv{const_cast<char *>(path.c_str())};
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(0, posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ));
+
+    DAVEPsWriterQos qos;
+    DAVEPsWriterQos_initialize(&qos);
+    qos.history.kind = 1;  // keep all, as the peer's reader
+    qos.maxSamples = 64;
+    qos.reliability.maxBlockingTime = VOXNtpTime{10, 0};
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    writer_ = DAVEParticipant_createLocalWriter(participant_, &reason, nullptr, group_, "interop_topic",
+                                                "interop::Message", 0, &qos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, writer_);
+    ASSERT_TRUE(DAVEPsWriter_enable(writer_, &reason, worker_));
+    const bool matched = testsupport::waitUntil(
+            [&] {
+                DAVEPublicationMatchedStatus status{};
+                DAVEPsWriter_getPublicationMatchStatus(writer_, &status, VOX_FALSE, worker_);
+                return status.currentCount > 0;
+            },
+            std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_TRUE(matched);
+    if (matched) {
+        std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+        auto *message = static_cast<Message *>(type_->createSample());
+        for (int id = 1; id <= kCount; ++id) {
+            message->id = id;
+            ASSERT_TRUE(type_->setString(message, "msg", textFor(id, kSize).c_str()));
+            EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message, nullptr,
+                                                   worker_))
+                    << std::hex << reason;
+        }
+        // A dispose and an unregister the peer's reader receives as instance changes.
+        message->id = 1;
+        EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer_, &reason, nullptr, nullptr, message, nullptr, worker_));
+        message->id = 2;
+        EXPECT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer_, &reason, nullptr, message, nullptr, nullptr,
+                                                            worker_));
+        type_->deleteSample(message);
+        const VOXNtpTime wait{kTimeoutSeconds, 0};
+        EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
+    }
+    bool timedOut = false;
+    const int status = testsupport::reapChild(pid, std::chrono::seconds(kTimeoutSeconds), &timedOut);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(peers()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             if (info.param.find("cyclone") != std::string::npos) {
+                                 return std::string("Cyclone");
+                             }
+                             return info.param.find("fastdds") != std::string::npos ? std::string("FastDds")
+                                                                                     : std::string("None");
+                         });
+
+}  // namespace
