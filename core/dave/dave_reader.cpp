@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "cdr/cdr_stream.h"
 #include "dave/dave_condition.h"
@@ -376,7 +377,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
     std::mutex enableMutex;
-    std::shared_ptr<rtps::Reader> engineReader;
+    // The engine keeps the reader; holding it weakly lets a participant shut down first.
+    std::weak_ptr<rtps::Reader> engineReader;
+    bool hasEngineReader = false;
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
 
@@ -639,7 +642,11 @@ bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const
  * order, or in reception order across instances under ordered access of topic or group scope. */
 void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out)
 {
-    const DAVEPresentationQosPolicy &presentation = group->presentation;
+    DAVEPresentationQosPolicy presentation{};
+    {
+        std::lock_guard<std::mutex> lock(service->table);
+        presentation = group->presentation;
+    }
     const bool acrossInstances = presentation.orderedAccess != 0 && presentation.accessScope >= 1 &&
                                  selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
@@ -797,6 +804,16 @@ void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
             purge.push_back(instance);
         }
     }
+    // A disposed instance without samples is forgotten after its delay, even with live writers.
+    if (!isInfinite(lifecycle.autopurgeDisposedInstancesDelay)) {
+        for (auto &[key, instance] : instances) {
+            if (instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE && instance->samples.empty() &&
+                now - instance->notAliveSince >= toDuration(lifecycle.autopurgeDisposedInstancesDelay) &&
+                std::find(purge.begin(), purge.end(), instance) == purge.end()) {
+                purge.push_back(instance);
+            }
+        }
+    }
     for (Instance *instance : purge) {
         while (!instance->samples.empty()) {
             removeEntry(instance->samples.front());
@@ -810,7 +827,8 @@ bool DAVEPsReader::needsTimer() const
 {
     const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
     return !isInfinite(qos.deadline) || !isInfinite(qos.lifespan) ||
-           !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay);
+           !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay) ||
+           !isInfinite(lifecycle.autopurgeDisposedInstancesDelay);
 }
 
 void DAVEPsReader::runTimer()
@@ -821,7 +839,8 @@ void DAVEPsReader::runTimer()
         // Wake often enough for the shortest period asked for, and at least every 100 ms.
         SteadyClock::duration tick = std::chrono::milliseconds(100);
         for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
-                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay}) {
+                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
+                                       &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay}) {
             if (!isInfinite(*time)) {
                 tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
                                                                       std::chrono::milliseconds(1)));
@@ -1367,22 +1386,35 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
-    // Ranks: counted within the collection, against its most recent sample of each instance.
-    std::map<const Instance *, const Entry *> mostRecent;
-    for (Entry *entry : chosen) {
-        mostRecent[entry->instance] = entry;
+    // Ranks: counted within the collection, against its most recent sample of each instance. One
+    // pass from the end counts the later samples of each instance and finds its most recent one.
+    struct Tally {
+        int32_t later = 0;
+        const Entry *mostRecent = nullptr;
+    };
+    std::unordered_map<const Instance *, Tally> tallies;
+    std::vector<int32_t> later(chosen.size());
+    try {
+        for (std::size_t i = chosen.size(); i-- > 0;) {
+            Tally &tally = tallies[chosen[i]->instance];
+            if (tally.mostRecent == nullptr) {
+                tally.mostRecent = chosen[i];
+            }
+            later[i] = tally.later++;
+        }
+    } catch (const std::bad_alloc &) {
+        self->loans.erase(loan->data.data());
+        osapi::heapDelete(loan);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         Entry *entry = chosen[i];
         DAVESampleInfo &info = loan->infos[i];
         self->fillInfo(entry, &info);
-        int32_t later = 0;
-        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
-            later += chosen[j]->instance == entry->instance ? 1 : 0;
-        }
-        const Entry *recent = mostRecent[entry->instance];
+        const Entry *recent = tallies[entry->instance].mostRecent;
         const int32_t generation = entry->disposedGeneration + entry->noWritersGeneration;
-        info.sampleRank = later;
+        info.sampleRank = later[i];
         info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
         info.absoluteGenerationRank =
                 entry->instance->disposedGeneration + entry->instance->noWritersGeneration - generation;
@@ -1416,6 +1448,13 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
 }  // namespace
 
 namespace vox::dave {
+
+void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample)
+{
+    if (reader != nullptr) {
+        reader->onSample(sample);
+    }
+}
 
 bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
@@ -1479,8 +1518,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         setReason(reason, DAVE_RETCODE_ERROR);
         return false;
     }
-    reader->engineReader = std::move(made);
+    reader->engineReader = made;
+    reader->hasEngineReader = true;
     reader->entityId = config.entityId;
+    made.reset();
     if (reader->needsTimer()) {
         try {
             reader->timer = std::thread([reader] { reader->runTimer(); });
@@ -1663,10 +1704,11 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
     }
     stopTimer(reader);
     // The engine reader goes first: deleting it waits for a delivery in progress.
-    if (reader->engineReader != nullptr) {
+    if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;
         dave::withEngine(participant, [&](rtps::Participant &engine) { engine.deleteReader(id); });
         reader->engineReader.reset();
+        reader->hasEngineReader = false;
     }
     reader->endpoint->reader = nullptr;
     if (!DAVEParticipant_destroyLocalEndpoint(participant, reason, reader->group, reader->endpoint, worker)) {
@@ -1825,6 +1867,14 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     if (filterChanged) {
         finalizeFilter(&oldFilter);
+    }
+    // A deadline, lifespan or purge delay set after enabling needs the timer.
+    if (self->enabled.load() && self->needsTimer() && !self->timer.joinable() && !self->timerStop) {
+        try {
+            self->timer = std::thread([self] { self->runTimer(); });
+        } catch (const std::system_error &) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "reader timer");
+        }
     }
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;

@@ -432,9 +432,11 @@ VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createReadCondition(struct
                                                                           uint32_t instanceStates,
                                                                           uint32_t streamKinds,
                                                                           struct ZIZOWorker *worker);
-/* Compiles `expression` with the query class registered under className (NULL: "DDSSQL");
- * `parameters`: `count` NUL-terminated strings one after the other (copied). NULL when the class
- * is unknown or refuses the expression. */
+/* Compiles `expression` with the class className (NULL: "DDSSQL"): a query class registered with
+ * DAVEParticipant_registerQueryClass, else the participant's content-filter type of that name
+ * (dave_content_filter.h; it sees typed samples only). `parameters`: `count` NUL-terminated
+ * strings one after the other (copied). NULL when the class is unknown or refuses the
+ * expression. */
 VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_createQueryCondition(
         struct DAVEPsReader *self, uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
         uint32_t streamKinds, const char *expression, const char *parameters, int32_t count, const char *className,
@@ -482,7 +484,7 @@ VOXDllExport VOXBoolean DAVEPsQueryCondition_setQueryParameters(struct DAVEPsRea
                                                                 int32_t count, struct ZIZOWorker *worker);
 
 /* Registers (replaces) a query class of the participant; the record is copied. NULL `queryClass`
- * removes it. */
+ * removes it; remove every class of a participant before deleting it. */
 VOXDllExport VOXBoolean DAVEParticipant_registerQueryClass(struct DAVEParticipant *participant, const char *className,
                                                            const struct DAVEPsQueryClass *queryClass);
 

@@ -127,4 +127,13 @@ struct DAVEPsIndexCondition {
     vox::dave::UserObjectArea userObject;
 };
 
+namespace vox::dave {
+
+/* Hands a sample to the reader as its engine reader would (the receive path: decoding, filters,
+ * QoS, history, conditions and listeners), on the calling thread. For benchmarks and tests that
+ * fill a history without a network; the reader need not be enabled. */
+VOXDllExport void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample);
+
+}  // namespace vox::dave
+
 #endif

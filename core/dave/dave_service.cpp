@@ -5,6 +5,7 @@
 
 #include "dave/dave_group.h"
 #include "dave/dave_log.h"
+#include "dave/dave_reader.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer_impl.h"
@@ -1105,6 +1106,10 @@ VOXBoolean DAVEParticipant_destroyLocalEndpoint(DAVEParticipant *self, DAVERetur
     }
     if (group == nullptr) {
         group = endpoint->group;
+    }
+    // A reader goes with its history and engine reader.
+    if (endpoint->reader != nullptr) {
+        return DAVEParticipant_destroyLocalReader(self, reason, group, endpoint->reader, worker);
     }
     DAVEPsService *service = group->service;
     if (endpoint->group != group || service->participant != self) {

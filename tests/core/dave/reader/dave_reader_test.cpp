@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dave/dave_condition.h"
+#include "osapi/osapi_clock.h"
 #include "dave/dave_group.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
@@ -168,6 +169,9 @@ struct WriterOptions {
     VOXNtpTime deadline = VOX_NTP_TIME_INFINITE;
     std::string topic = "Pairs";
     std::string type = "Pair";
+    vox::disc::LivelinessKind liveliness = vox::disc::LivelinessKind::Automatic;
+    VOXNtpTime lease = VOX_NTP_TIME_INFINITE;
+    bool ordered = false;
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -310,6 +314,12 @@ protected:
                                                                 : vox::disc::DestinationOrderKind::ByReception;
         config.topicName = options.topic;
         config.typeName = options.type;
+        config.qos.liveliness = options.liveliness;
+        config.qos.livelinessLease = options.lease;
+        if (options.ordered) {
+            config.qos.presentationScope = vox::disc::PresentationScope::Topic;
+            config.qos.orderedAccess = true;
+        }
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
             return nullptr;
@@ -1041,6 +1051,106 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
 
     dropReader(reader);
     EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+}
+
+TEST_F(DaveReaderTest, LifecycleOfSamplesLifespanPurgeAndLostLiveliness)
+{
+    // A writer with a manual lease that stops asserting: not alive, its instances without writers.
+    DAVEPsReaderQos qos = readerQos();
+    qos.readerDataLifecycle.autopurgeDisposedSamplesDelay = VOXNtpTime{0, 0x19999999u};  // 100 ms
+    DAVEPsReader *reader = newReader(qos);
+    WriterOptions manual;
+    manual.liveliness = vox::disc::LivelinessKind::ManualByTopic;
+    manual.lease = VOXNtpTime{0, 0x4CCCCCCCu};  // 300 ms
+    auto writer = newWriter(manual);
+    ASSERT_TRUE(matched(reader, 1));
+    write(*writer, 1, 1);
+    write(*writer, 2, 2);
+    write(*writer, 2, 0, ChangeKind::Disposed);
+    DAVEReaderLivelinessChangedStatus liveliness{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPsReader_getLivelinessChangedStatus(reader, &liveliness, VOX_FALSE, worker_);
+        return liveliness.notAliveCount == 1;
+    }));
+    EXPECT_EQ(0, liveliness.aliveCount);
+    // The disposed instance's samples were purged after their delay; instance 1 lost its writer.
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEReaderCacheStatus cache{};
+        DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+        return cache.instanceCount == 1 && cache.noWritersInstanceCount == 1;
+    }));
+    std::vector<Got> got = lend(reader, true);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(1, got.front().key);
+    EXPECT_EQ(DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, got.back().info.instanceState);
+    deleteWriter(writer);
+
+    // Lifespan: a sample whose source time stamp is long past is gone on arrival; a fresh one stays
+    // until its lifespan runs out.
+    DAVEPsReaderQos shortLived = readerQos();
+    shortLived.lifespan = VOXNtpTime{0, 0x80000000u};  // 500 ms
+    DAVEPsReader *expiring = newReader(shortLived, "Expiring");
+    WriterOptions options;
+    options.topic = "Expiring";
+    auto second = newWriter(options);
+    ASSERT_TRUE(matched(expiring, 1));
+    write(*second, 1, 1, ChangeKind::Alive, VOXNtpTime{1, 0});
+    const auto nanos =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+    VOXNtpTime fresh{};
+    VOXNtpTime_packFromNanosec(&fresh, nanos / 1000000000, static_cast<uint32_t>(nanos % 1000000000));
+    write(*second, 2, 2, ChangeKind::Alive, fresh);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(expiring, worker_) == 1; }));
+    got = lend(expiring, false);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(2, got[0].key);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(expiring, worker_) == 0; }));
+}
+
+TEST_F(DaveReaderTest, OrderedGroupAccessAndReadersWithSamples)
+{
+    DAVEPsGroup *ordered = newGroup(nullptr, 0, true);
+    DAVEPsReader *reader = newReader(readerQos(), "Pairs", ordered);
+    DAVEPsReader *idle = newReader(readerQos(), "Idle", ordered);
+    WriterOptions options;
+    options.ordered = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    ASSERT_TRUE(DAVEPsReaderGroup_beginAccess(ordered, &reason, worker_));
+    ASSERT_TRUE(DAVEPsReaderGroup_beginAccess(ordered, &reason, worker_));
+
+    write(*writer, 2, 1);
+    write(*writer, 1, 2);
+    write(*writer, 2, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+
+    // Only the reader with unread samples is listed when the states filter.
+    DAVEPsGroupIterator *iterator = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReaderGroup_beginGetPsReaders(ordered, &iterator, &count, worker_));
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(reader, DAVEPsReaderGroup_getNextPsReaderWithSamples(ordered, &reason, iterator, 1,
+                                                                   DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                                   DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(nullptr, DAVEPsReaderGroup_getNextPsReaderWithSamples(ordered, &reason, iterator, 1,
+                                                                    DAVE_NOT_READ_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                                    DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, reason);
+    EXPECT_TRUE(DAVEPsReaderGroup_endGetPsReaders(ordered, iterator, worker_));
+    (void)idle;
+
+    // Ordered access of topic scope: across instances in the order received.
+    std::vector<int32_t> values;
+    for (const Got &g : lend(reader, true)) {
+        values.push_back(g.value);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
+    EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+    EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
 }
 
 }  // namespace
