@@ -201,6 +201,7 @@ bool parseRecordProperties(DDS_DomainParticipant *self, const DDS_DomainParticip
 
 void freeRecordStrings(DDS_DomainParticipant *self)
 {
+    DDS_DomainParticipant_finalize_default_entity_qosI(self);
     char **strings[] = {&self->name,
                         &self->default_library_name,
                         &self->default_profile_name,
@@ -516,6 +517,10 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     participant->enabled_builtin_channels = qos->discovery_config.enabled_builtin_channels;
     participant->destroying = 0;
     participant->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
+    if (DDS_DomainParticipant_initialize_default_entity_qosI(participant) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default entity QoS");
+        return unwind();
+    }
     /* 13. The GUID the core settled on. */
     DDS_DomainParticipantPresentation_get_guid(&participant->presentation, participant->guid);
     /* 14. Publish-subscribe service. */

@@ -8,6 +8,11 @@
 #ifndef redevadi_domain_dds_c_domain_participant_record_h
 #define redevadi_domain_dds_c_domain_participant_record_h
 
+#include "redevadi/publication/dds_c_datawriter_qos.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
+#include "redevadi/topic/dds_c_topic_qos.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_thread_factory.h"
 #include "domain/dds_c_entity_impl.h"
@@ -219,6 +224,14 @@ struct DDS_DomainParticipantImpl {
     struct DDS_ThreadFactoryAdapter *thread_factory_adapter;
     DDS_Long destroying;
     DDS_Long enabled_status;
+    /* The QoS the participant's entities get when created with a default sentinel; the topic,
+     * writer and reader ones stand while the kind's from-profile flag above is clear. */
+    struct DDS_TopicQos default_topic_qos;
+    struct DDS_PublisherQos default_publisher_qos;
+    struct DDS_SubscriberQos default_subscriber_qos;
+    struct DDS_DataWriterQos default_datawriter_qos;
+    struct DDS_DataReaderQos default_datareader_qos;
+    DDS_Boolean default_entity_qos_set;   /* the five records above are initialized */
 };
 
 DDS_EXTERN_C_BEGIN
@@ -380,6 +393,14 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantProtocolStatus_from_mig_stat
 /* The protocol status; `clear` restarts the core's change count. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status_ex(
         DDS_DomainParticipant *self, struct DDS_DomainParticipantProtocolStatus *status, DDS_Boolean clear);
+
+/* ---- Default entity QoS --------------------------------------------------------------------- */
+
+/* The built-in defaults of the five kinds, or, when the factory has a default QoS profile, the
+ * publisher and subscriber QoS of that profile and a reference to it for the topic, writer and
+ * reader. Undone by DDS_DomainParticipant_finalize_default_entity_qosI. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_DomainParticipant *self);
+DDSCDllExport void DDS_DomainParticipant_finalize_default_entity_qosI(DDS_DomainParticipant *self);
 
 DDS_EXTERN_C_END
 

@@ -200,6 +200,72 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_listenerX(DDS_DomainPar
 /* Deletes every publisher, subscriber, topic and other entity the participant holds. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParticipant *self);
 
+/* ---- Default QoS of the entities a participant creates ----
+ * The topic, writer and reader defaults are a stored record or a profile reference (set with the
+ * _with_profile forms) resolved on every read with the topic name given (NULL: none); the
+ * publisher and subscriber defaults are records. Setting a record (or the kind's DEFAULT
+ * sentinel, which restores the built-in default) checks its consistency first. NULL names in the
+ * _with_profile forms take the participant's (else the factory's) default profile and library. */
+struct DDS_TopicQos;
+struct DDS_PublisherQos;
+struct DDS_SubscriberQos;
+struct DDS_DataWriterQos;
+struct DDS_DataReaderQos;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos(DDS_DomainParticipant *self,
+                                                                           struct DDS_TopicQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos_w_topic_name(DDS_DomainParticipant *self,
+                                                                                       struct DDS_TopicQos *qos,
+                                                                                       const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_publisher_qos(DDS_DomainParticipant *self,
+                                                                               struct DDS_PublisherQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_subscriber_qos(DDS_DomainParticipant *self,
+                                                                                struct DDS_SubscriberQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos(DDS_DomainParticipant *self,
+                                                                                struct DDS_DataWriterQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(
+        DDS_DomainParticipant *self, struct DDS_DataWriterQos *qos, const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos(DDS_DomainParticipant *self,
+                                                                                struct DDS_DataReaderQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos_w_topic_name(
+        DDS_DomainParticipant *self, struct DDS_DataReaderQos *qos, const char *topic_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos(DDS_DomainParticipant *self,
+                                                                           const struct DDS_TopicQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos(DDS_DomainParticipant *self,
+                                                                               const struct DDS_PublisherQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos(DDS_DomainParticipant *self,
+                                                                                const struct DDS_SubscriberQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos(DDS_DomainParticipant *self,
+                                                                                const struct DDS_DataWriterQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_datareader_qos(DDS_DomainParticipant *self,
+                                                                                const struct DDS_DataReaderQos *qos);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos_with_profile(DDS_DomainParticipant *self,
+                                                                                        const char *library_name,
+                                                                                        const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_datareader_qos_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name);
+/* The participant's default library and profile (NULL forgets them: the factory's apply again). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_library(DDS_DomainParticipant *self,
+                                                                         const char *library_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_default_profile(DDS_DomainParticipant *self,
+                                                                         const char *library_name,
+                                                                         const char *profile_name);
+/* The effective names (the participant's, else the factory's), borrowed; NULL when none. */
+DDSCDllExport const char *DDS_DomainParticipant_get_default_library(DDS_DomainParticipant *self);
+DDSCDllExport const char *DDS_DomainParticipant_get_default_profile(DDS_DomainParticipant *self);
+DDSCDllExport const char *DDS_DomainParticipant_get_default_profile_library(DDS_DomainParticipant *self);
+/* Whether the writer (reader) default is a profile reference, and copies of its names (the
+ * caller's old strings are freed; NULL when not from a profile). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos_profile_infoI(
+        DDS_DomainParticipant *self, DDS_Boolean *from_profile, char **library_name, char **profile_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos_profile_infoI(
+        DDS_DomainParticipant *self, DDS_Boolean *from_profile, char **library_name, char **profile_name);
+
 DDS_EXTERN_C_END
 
 #endif

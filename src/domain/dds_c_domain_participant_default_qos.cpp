@@ -1,0 +1,692 @@
+/* The QoS a participant gives the topics, publishers, subscribers, writers and readers it creates
+ * with a default sentinel, and its default QoS library and profile.
+ *
+ * The publisher and subscriber defaults are always stored records. The topic, writer and reader
+ * defaults are a stored record or a reference to a profile (library and profile names), resolved
+ * again on every read so that the profile's topic filters pick the QoS of the topic at hand. */
+#include <initializer_list>
+
+#include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_qos_provider_impl.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+
+// The factory mutex, taken for the life of the object; a failure is logged by the caller.
+class FactoryMutex {
+public:
+    explicit FactoryMutex(DDS_DomainParticipantFactory *factory)
+        : factory_(factory), locked_(factory != nullptr && DDS_DomainParticipantFactory_lockI(factory) == 0)
+    {
+    }
+    ~FactoryMutex()
+    {
+        if (locked_ && DDS_DomainParticipantFactory_unlockI(factory_) != 0) {
+            DDSLog_exceptionFor("DDS_DomainParticipant default QoS", kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "unlock factory");
+        }
+    }
+    FactoryMutex(const FactoryMutex &) = delete;
+    FactoryMutex &operator=(const FactoryMutex &) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    DDS_DomainParticipantFactory *factory_;
+    bool locked_;
+};
+
+// Replaces an owned string by a copy of value (NULL clears it); false when the copy fails.
+bool replace(char **slot, const char *value)
+{
+    char *copy = nullptr;
+    if (value != nullptr && (copy = DDS_String_dup(value)) == nullptr) {
+        return false;
+    }
+    DDS_String_free(*slot);
+    *slot = copy;
+    return true;
+}
+
+DDS_DomainParticipantFactory *factoryOf(DDS_DomainParticipant *self)
+{
+    return DDS_DomainParticipant_get_participant_factoryI(self);
+}
+
+// The library and profile a with-profile operation resolves: the given names, else the
+// participant's (else the factory's) defaults. ERROR (logged) when no profile or library remains.
+DDS_ReturnCode_t resolveNames(const char *function, DDS_DomainParticipant *self, const char **library_name,
+                              const char **profile_name)
+{
+    if (*profile_name == nullptr) {
+        *profile_name = DDS_DomainParticipant_get_default_profile(self);
+        *library_name = DDS_DomainParticipant_get_default_profile_library(self);
+        if (*profile_name == nullptr) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_FOUND_s, "profile");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    if (*library_name == nullptr) {
+        *library_name = DDS_DomainParticipant_get_default_library(self);
+        if (*library_name == nullptr) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_FOUND_s, "library");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+// The XML object a library and profile name designate in the factory's loaded documents.
+DDS_XMLObject *lookupObject(DDS_DomainParticipant *self, const char *library_name, const char *profile_name)
+{
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    if (factory == nullptr || factory->qosProvider == nullptr) {
+        return nullptr;
+    }
+    return DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name, profile_name);
+}
+
+// The fields of a kind whose default may be a profile reference.
+struct ProfileRef {
+    char **library;
+    char **profile;
+    DDS_Boolean *fromProfile;
+};
+
+ProfileRef topicRef(DDS_DomainParticipant *self)
+{
+    return {&self->topic_library_name, &self->topic_profile_name, &self->topic_from_profile};
+}
+ProfileRef writerRef(DDS_DomainParticipant *self)
+{
+    return {&self->writer_library_name, &self->writer_profile_name, &self->writer_from_profile};
+}
+ProfileRef readerRef(DDS_DomainParticipant *self)
+{
+    return {&self->reader_library_name, &self->reader_profile_name, &self->reader_from_profile};
+}
+
+// Records a profile reference for one kind (the profile must exist; its kind is not tested).
+DDS_ReturnCode_t setProfileRef(const char *function, DDS_DomainParticipant *self, ProfileRef ref,
+                               const char *library_name, const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    if (factory != nullptr &&
+        DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryMutex mutex(factory);
+    if (!mutex.locked()) {
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = resolveNames(function, self, &library_name, &profile_name);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    if (lookupObject(self, library_name, profile_name) == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        return DDS_RETCODE_ERROR;
+    }
+    // The names may be the participant's own defaults: copied before anything is freed.
+    char *library = DDS_String_dup(library_name);
+    char *profile = library != nullptr ? DDS_String_dup(profile_name) : nullptr;
+    if (profile == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s,
+                            library == nullptr ? "library name" : "profile name");
+        DDS_String_free(library);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_String_free(*ref.library);
+    *ref.library = library;
+    DDS_String_free(*ref.profile);
+    *ref.profile = profile;
+    *ref.fromProfile = DDS_BOOLEAN_TRUE;
+    return DDS_RETCODE_OK;
+}
+
+// A kind's default: resolved from its profile reference when one is set, else the stored record.
+template <typename Qos, typename FromProfile, typename CopyStored>
+DDS_ReturnCode_t getDefault(const char *function, DDS_DomainParticipant *self, Qos *qos, const char *topic_name,
+                            ProfileRef (*ref)(DDS_DomainParticipant *), FromProfile fromProfile,
+                            CopyStored copyStored, const char *failure)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const ProfileRef r = ref(self);
+    if (*r.fromProfile) {
+        const DDS_ReturnCode_t result = fromProfile(factoryOf(self), qos, *r.library, *r.profile, topic_name);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, failure);
+        }
+        return result;
+    }
+    return copyStored(qos);
+}
+
+// What setting a default from a record needs of one kind.
+template <typename Qos>
+struct KindOps {
+    const Qos *sentinel;
+    DDS_ReturnCode_t (*initialize)(Qos *);
+    DDS_ReturnCode_t (*finalize)(Qos *);
+    DDS_ReturnCode_t (*getDefault)(Qos *);
+    DDS_ReturnCode_t (*copy)(Qos *, const Qos *);
+};
+
+// Sets a stored default: the sentinel means the kind's built-in default; the record must pass
+// `accept` (consistency and the kind's own refusals, which log and answer the code).
+template <typename Qos, typename Accept>
+DDS_ReturnCode_t setDefault(const char *function, DDS_DomainParticipant *self, const Qos *qos, Qos *stored,
+                            const KindOps<Qos> &ops, Accept accept, DDS_Boolean *fromProfile)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Qos builtin;
+    ops.initialize(&builtin);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (qos == ops.sentinel) {
+        result = ops.getDefault(&builtin);
+        qos = &builtin;
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = accept(qos);
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = ops.copy(stored, qos);
+        if (fromProfile != nullptr) {
+            *fromProfile = DDS_BOOLEAN_FALSE;
+        }
+    }
+    ops.finalize(&builtin);
+    return result;
+}
+
+const KindOps<DDS_TopicQos> kTopicOps = {&DDS_TOPIC_QOS_DEFAULT, DDS_TopicQos_initialize, DDS_TopicQos_finalize,
+                                         DDS_TopicQos_get_defaultI, DDS_TopicQos_copy};
+const KindOps<DDS_PublisherQos> kPublisherOps = {&DDS_PUBLISHER_QOS_DEFAULT, DDS_PublisherQos_initialize,
+                                                 DDS_PublisherQos_finalize, DDS_PublisherQos_get_defaultI,
+                                                 DDS_PublisherQos_copy};
+const KindOps<DDS_SubscriberQos> kSubscriberOps = {&DDS_SUBSCRIBER_QOS_DEFAULT, DDS_SubscriberQos_initialize,
+                                                   DDS_SubscriberQos_finalize, DDS_SubscriberQos_get_defaultI,
+                                                   DDS_SubscriberQos_copy};
+const KindOps<DDS_DataWriterQos> kWriterOps = {&DDS_DATAWRITER_QOS_DEFAULT, DDS_DataWriterQos_initialize,
+                                               DDS_DataWriterQos_finalize, DDS_DataWriterQos_get_defaultI,
+                                               DDS_DataWriterQos_copy};
+const KindOps<DDS_DataReaderQos> kReaderOps = {&DDS_DATAREADER_QOS_DEFAULT, DDS_DataReaderQos_initialize,
+                                               DDS_DataReaderQos_finalize, DDS_DataReaderQos_get_defaultI,
+                                               DDS_DataReaderQos_copy};
+
+DDS_ReturnCode_t inconsistent(const char *function)
+{
+    DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+}
+
+// Sets a publisher or subscriber default from a profile: resolved at once, then set as a record
+// with every test, while the factory mutex is held.
+template <typename Qos, typename Resolve, typename Set>
+DDS_ReturnCode_t setResolvedFromProfile(const char *function, DDS_DomainParticipant *self, const char *library_name,
+                                        const char *profile_name, const KindOps<Qos> &ops, Resolve resolve, Set set,
+                                        const char *setFailure)
+{
+    if (self == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    if (factory != nullptr &&
+        DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    FactoryMutex mutex(factory);
+    if (!mutex.locked()) {
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = resolveNames(function, self, &library_name, &profile_name);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    if (lookupObject(self, library_name, profile_name) == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        return DDS_RETCODE_ERROR;
+    }
+    Qos qos;
+    ops.initialize(&qos);
+    result = resolve(factory->qosProvider, &qos, library_name, profile_name);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_s, "unexpected error");
+        result = DDS_RETCODE_ERROR;
+    } else {
+        result = set(self, &qos);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, setFailure);
+        }
+    }
+    ops.finalize(&qos);
+    return result;
+}
+
+// The profile information of a writer or reader default, for the publishers and subscribers
+// that resolve their own defaults the same way.
+DDS_ReturnCode_t profileInfo(const char *function, DDS_DomainParticipant *self, ProfileRef ref,
+                             DDS_Boolean *from_profile, char **library_name, char **profile_name)
+{
+    if (self == nullptr || from_profile == nullptr || library_name == nullptr || profile_name == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *from_profile = *ref.fromProfile;
+    DDS_String_free(*library_name);
+    *library_name = nullptr;
+    DDS_String_free(*profile_name);
+    *profile_name = nullptr;
+    if (!*ref.fromProfile) {
+        return DDS_RETCODE_OK;
+    }
+    *library_name = DDS_String_dup(*ref.library);
+    if (*library_name == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "library name");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    *profile_name = DDS_String_dup(*ref.profile);
+    if (*profile_name == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_TopicQos_initialize(&self->default_topic_qos);
+    DDS_PublisherQos_initialize(&self->default_publisher_qos);
+    DDS_SubscriberQos_initialize(&self->default_subscriber_qos);
+    DDS_DataWriterQos_initialize(&self->default_datawriter_qos);
+    DDS_DataReaderQos_initialize(&self->default_datareader_qos);
+    self->default_entity_qos_set = DDS_BOOLEAN_TRUE;
+    self->topic_from_profile = DDS_BOOLEAN_FALSE;
+    self->writer_from_profile = DDS_BOOLEAN_FALSE;
+    self->reader_from_profile = DDS_BOOLEAN_FALSE;
+    if (DDS_TopicQos_get_defaultI(&self->default_topic_qos) != DDS_RETCODE_OK ||
+        DDS_PublisherQos_get_defaultI(&self->default_publisher_qos) != DDS_RETCODE_OK ||
+        DDS_SubscriberQos_get_defaultI(&self->default_subscriber_qos) != DDS_RETCODE_OK ||
+        DDS_DataWriterQos_get_defaultI(&self->default_datawriter_qos) != DDS_RETCODE_OK ||
+        DDS_DataReaderQos_get_defaultI(&self->default_datareader_qos) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    // With a default profile in the factory, the new participant starts from it.
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    const char *profile = factory != nullptr ? DDS_DomainParticipantFactory_get_default_profile(factory) : nullptr;
+    if (profile == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    const char *library = DDS_DomainParticipantFactory_get_default_profile_library(factory);
+    if (DDS_DomainParticipantFactory_get_publisher_qos_from_profile(factory, &self->default_publisher_qos, library,
+                                                                    profile) != DDS_RETCODE_OK ||
+        DDS_DomainParticipantFactory_get_subscriber_qos_from_profile(factory, &self->default_subscriber_qos, library,
+                                                                     profile) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    for (const ProfileRef ref : {topicRef(self), writerRef(self), readerRef(self)}) {
+        if (!replace(ref.library, library) || !replace(ref.profile, profile)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        *ref.fromProfile = DDS_BOOLEAN_TRUE;
+    }
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DomainParticipant_finalize_default_entity_qosI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr || !self->default_entity_qos_set) {
+        return;
+    }
+    DDS_TopicQos_finalize(&self->default_topic_qos);
+    DDS_PublisherQos_finalize(&self->default_publisher_qos);
+    DDS_SubscriberQos_finalize(&self->default_subscriber_qos);
+    DDS_DataWriterQos_finalize(&self->default_datawriter_qos);
+    DDS_DataReaderQos_finalize(&self->default_datareader_qos);
+    self->default_entity_qos_set = DDS_BOOLEAN_FALSE;
+}
+
+// ---- Reading the defaults ------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos_w_topic_name(DDS_DomainParticipant *self,
+                                                                         struct DDS_TopicQos *qos,
+                                                                         const char *topic_name)
+{
+    return getDefault(__func__, self, qos, topic_name, topicRef,
+                      DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name,
+                      [&](DDS_TopicQos *out) { return DDS_TopicQos_copy(out, &self->default_topic_qos); },
+                      "topic qos from profile with topic name");
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos(DDS_DomainParticipant *self, struct DDS_TopicQos *qos)
+{
+    return DDS_DomainParticipant_get_default_topic_qos_w_topic_name(self, qos, nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(DDS_DomainParticipant *self,
+                                                                              struct DDS_DataWriterQos *qos,
+                                                                              const char *topic_name)
+{
+    return getDefault(__func__, self, qos, topic_name, writerRef,
+                      DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name,
+                      [&](DDS_DataWriterQos *out) { return DDS_DataWriterQos_copy(out, &self->default_datawriter_qos); },
+                      "datawriter qos from profile with topic name");
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos(DDS_DomainParticipant *self,
+                                                                  struct DDS_DataWriterQos *qos)
+{
+    return DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(self, qos, nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos_w_topic_name(DDS_DomainParticipant *self,
+                                                                              struct DDS_DataReaderQos *qos,
+                                                                              const char *topic_name)
+{
+    return getDefault(__func__, self, qos, topic_name, readerRef,
+                      DDS_DomainParticipantFactory_get_datareader_qos_from_profile_w_topic_name,
+                      [&](DDS_DataReaderQos *out) { return DDS_DataReaderQos_copy(out, &self->default_datareader_qos); },
+                      "datareader qos from profile with topic name");
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos(DDS_DomainParticipant *self,
+                                                                  struct DDS_DataReaderQos *qos)
+{
+    return DDS_DomainParticipant_get_default_datareader_qos_w_topic_name(self, qos, nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_publisher_qos(DDS_DomainParticipant *self,
+                                                                 struct DDS_PublisherQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_PublisherQos_copy(qos, &self->default_publisher_qos);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_subscriber_qos(DDS_DomainParticipant *self,
+                                                                  struct DDS_SubscriberQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_SubscriberQos_copy(qos, &self->default_subscriber_qos);
+}
+
+// ---- Setting the defaults from records -----------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos(DDS_DomainParticipant *self,
+                                                             const struct DDS_TopicQos *qos)
+{
+    return setDefault(__func__, self, qos, self != nullptr ? &self->default_topic_qos : nullptr, kTopicOps,
+                      [&](const DDS_TopicQos *q) {
+                          return DDS_TopicQos_is_consistentI(q, self) ? DDS_RETCODE_OK
+                                                                      : inconsistent("DDS_DomainParticipant_set_default_topic_qos");
+                      },
+                      self != nullptr ? &self->topic_from_profile : nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos(DDS_DomainParticipant *self,
+                                                                 const struct DDS_PublisherQos *qos)
+{
+    return setDefault(__func__, self, qos, self != nullptr ? &self->default_publisher_qos : nullptr, kPublisherOps,
+                      [&](const DDS_PublisherQos *q) {
+                          if (!DDS_PublisherQos_is_consistentI(q, self)) {
+                              return inconsistent("DDS_DomainParticipant_set_default_publisher_qos");
+                          }
+                          // Asynchronous batches can only wait on a semaphore.
+                          if (!q->asynchronous_publisher.disable_asynchronous_batch &&
+                              q->asynchronous_publisher.asynchronous_batch_blocking_kind !=
+                                      DDS_SEMAPHORE_BLOCKING_KIND) {
+                              DDSLog_exceptionFor("DDS_DomainParticipant_set_default_publisher_qos", kSubmodule,
+                                                  DDS_LOG_UNSUPPORTED_s, "batch blocking kind");
+                              return DDS_RETCODE_UNSUPPORTED;
+                          }
+                          return DDS_RETCODE_OK;
+                      },
+                      nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos(DDS_DomainParticipant *self,
+                                                                  const struct DDS_SubscriberQos *qos)
+{
+    return setDefault(__func__, self, qos, self != nullptr ? &self->default_subscriber_qos : nullptr, kSubscriberOps,
+                      [&](const DDS_SubscriberQos *q) {
+                          return DDS_SubscriberQos_is_consistentI(q, self)
+                                         ? DDS_RETCODE_OK
+                                         : inconsistent("DDS_DomainParticipant_set_default_subscriber_qos");
+                      },
+                      nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos(DDS_DomainParticipant *self,
+                                                                  const struct DDS_DataWriterQos *qos)
+{
+    return setDefault(__func__, self, qos, self != nullptr ? &self->default_datawriter_qos : nullptr, kWriterOps,
+                      [&](const DDS_DataWriterQos *q) {
+                          if (!DDS_DataWriterQos_is_consistentI(q, nullptr, self, nullptr, nullptr)) {
+                              return inconsistent("DDS_DomainParticipant_set_default_datawriter_qos");
+                          }
+                          if (!DDS_DataWriterQos_is_supportedI(q)) {
+                              DDSLog_exceptionFor("DDS_DomainParticipant_set_default_datawriter_qos", kSubmodule,
+                                                  DDS_LOG_UNSUPPORTED);
+                              return DDS_RETCODE_UNSUPPORTED;
+                          }
+                          return DDS_RETCODE_OK;
+                      },
+                      self != nullptr ? &self->writer_from_profile : nullptr);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_datareader_qos(DDS_DomainParticipant *self,
+                                                                  const struct DDS_DataReaderQos *qos)
+{
+    return setDefault(__func__, self, qos, self != nullptr ? &self->default_datareader_qos : nullptr, kReaderOps,
+                      [&](const DDS_DataReaderQos *q) {
+                          return DDS_DataReaderQos_is_consistentI(q, nullptr, self, nullptr)
+                                         ? DDS_RETCODE_OK
+                                         : inconsistent("DDS_DomainParticipant_set_default_datareader_qos");
+                      },
+                      self != nullptr ? &self->reader_from_profile : nullptr);
+}
+
+// ---- Setting the defaults from profiles ----------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos_with_profile(DDS_DomainParticipant *self,
+                                                                          const char *library_name,
+                                                                          const char *profile_name)
+{
+    return setProfileRef(__func__, self, self != nullptr ? topicRef(self) : ProfileRef {}, library_name,
+                         profile_name);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos_with_profile(DDS_DomainParticipant *self,
+                                                                               const char *library_name,
+                                                                               const char *profile_name)
+{
+    return setProfileRef(__func__, self, self != nullptr ? writerRef(self) : ProfileRef {}, library_name,
+                         profile_name);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_datareader_qos_with_profile(DDS_DomainParticipant *self,
+                                                                               const char *library_name,
+                                                                               const char *profile_name)
+{
+    return setProfileRef(__func__, self, self != nullptr ? readerRef(self) : ProfileRef {}, library_name,
+                         profile_name);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos_with_profile(DDS_DomainParticipant *self,
+                                                                              const char *library_name,
+                                                                              const char *profile_name)
+{
+    return setResolvedFromProfile(__func__, self, library_name, profile_name, kPublisherOps,
+                                  DDS_QosProvider_get_publisher_qos_from_profile,
+                                  DDS_DomainParticipant_set_default_publisher_qos, "set default publisher qos");
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos_with_profile(DDS_DomainParticipant *self,
+                                                                               const char *library_name,
+                                                                               const char *profile_name)
+{
+    return setResolvedFromProfile(__func__, self, library_name, profile_name, kSubscriberOps,
+                                  DDS_QosProvider_get_subscriber_qos_from_profile,
+                                  DDS_DomainParticipant_set_default_subscriber_qos, "set default subscriber qos");
+}
+
+// ---- Default library and profile ------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_library(DDS_DomainParticipant *self, const char *library_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    FactoryMutex mutex(factoryOf(self));
+    if (!mutex.locked()) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    if (library_name == nullptr) {
+        replace(&self->default_library_name, nullptr);
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    if (factory == nullptr || factory->qosProvider == nullptr ||
+        DDS_QosProvider_lookup_libraryI(factory->qosProvider, library_name) == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LIBRARY_NOT_FOUND_s, library_name);
+        return DDS_RETCODE_ERROR;
+    }
+    if (!replace(&self->default_library_name, library_name)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "library name");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_default_profile(DDS_DomainParticipant *self, const char *library_name,
+                                                           const char *profile_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    FactoryMutex mutex(factoryOf(self));
+    if (!mutex.locked()) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return DDS_RETCODE_ERROR;
+    }
+    if (profile_name == nullptr) {
+        replace(&self->default_profile_library_name, nullptr);
+        replace(&self->default_profile_name, nullptr);
+        return DDS_RETCODE_OK;
+    }
+    if (library_name == nullptr) {
+        library_name = DDS_DomainParticipant_get_default_library(self);
+        if (library_name == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_NOT_FOUND_s, "library");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    if (lookupObject(self, library_name, profile_name) == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        return DDS_RETCODE_ERROR;
+    }
+    char *library = DDS_String_dup(library_name);
+    char *profile = library != nullptr ? DDS_String_dup(profile_name) : nullptr;
+    if (profile == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, library == nullptr ? "library name" : "profile name");
+        DDS_String_free(library);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_String_free(self->default_profile_library_name);
+    self->default_profile_library_name = library;
+    DDS_String_free(self->default_profile_name);
+    self->default_profile_name = profile;
+    return DDS_RETCODE_OK;
+}
+
+const char *DDS_DomainParticipant_get_default_library(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (self->default_library_name != nullptr) {
+        return self->default_library_name;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    return factory != nullptr ? DDS_DomainParticipantFactory_get_default_library(factory) : nullptr;
+}
+
+const char *DDS_DomainParticipant_get_default_profile(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (self->default_profile_name != nullptr) {
+        return self->default_profile_name;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    return factory != nullptr ? DDS_DomainParticipantFactory_get_default_profile(factory) : nullptr;
+}
+
+const char *DDS_DomainParticipant_get_default_profile_library(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    if (self->default_profile_name != nullptr) {
+        return self->default_profile_library_name;
+    }
+    DDS_DomainParticipantFactory *factory = factoryOf(self);
+    return factory != nullptr ? DDS_DomainParticipantFactory_get_default_profile_library(factory) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos_profile_infoI(DDS_DomainParticipant *self,
+                                                                               DDS_Boolean *from_profile,
+                                                                               char **library_name,
+                                                                               char **profile_name)
+{
+    return profileInfo(__func__, self, self != nullptr ? writerRef(self) : ProfileRef {}, from_profile,
+                       library_name, profile_name);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos_profile_infoI(DDS_DomainParticipant *self,
+                                                                               DDS_Boolean *from_profile,
+                                                                               char **library_name,
+                                                                               char **profile_name)
+{
+    return profileInfo(__func__, self, self != nullptr ? readerRef(self) : ProfileRef {}, from_profile,
+                       library_name, profile_name);
+}
+
+}  // extern "C"
