@@ -16,14 +16,14 @@ using redevadi::subscription::kSubmodule;
 
 namespace redevadi::subscription {
 
-DDS_ReturnCode_t participantDefaultSubscriberQos(DDS_DomainParticipant *, DDS_SubscriberQos *qos)
+DDS_ReturnCode_t participantDefaultSubscriberQos(DDS_DomainParticipant *participant, DDS_SubscriberQos *qos)
 {
-    return DDS_SubscriberQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_subscriber_qos(participant, qos);
 }
 
-DDS_ReturnCode_t participantDefaultReaderQos(DDS_DomainParticipant *, DDS_DataReaderQos *qos)
+DDS_ReturnCode_t participantDefaultReaderQos(DDS_DomainParticipant *participant, DDS_DataReaderQos *qos)
 {
-    return DDS_DataReaderQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_datareader_qos(participant, qos);
 }
 
 bool initializeDefaultReaderQos(DDS_Subscriber *self, DDS_DomainParticipant *participant)
