@@ -72,7 +72,7 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
 }
 
 /* A status event: the core's record converted, then the listener member called with it. */
-template <Target T, typename Core, typename Dds, auto Member>
+template <Target T, DDS_StatusKind Kind, typename Core, typename Dds, auto Member>
 void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
 {
     if (eventData == nullptr) {
@@ -83,7 +83,7 @@ void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
         DDS_RequestedIncompatibleQosStatus_initialize(&status);
     }
     redevadi::subscription::fromCore(status, *static_cast<const Core *>(eventData));
-    forward(T, entity, 0, worker, [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+    forward(T, entity, Kind, worker, [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
         if (l.*Member != nullptr) {
             (l.*Member)(l.listener_data, r, &status);
         }
@@ -99,21 +99,21 @@ constexpr DAVEPsListener makeTable()
     DAVEPsListener table{};
     table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable<T>;
     table.slots[DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED] =
-            &onStatus<T, DAVERequestedDeadlineMissedStatus, DDS_RequestedDeadlineMissedStatus,
+            &onStatus<T, DDS_REQUESTED_DEADLINE_MISSED_STATUS, DAVERequestedDeadlineMissedStatus, DDS_RequestedDeadlineMissedStatus,
                       &DDS_DataReaderListener::on_requested_deadline_missed>;
     table.slots[DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS] =
-            &onStatus<T, DAVERequestedIncompatibleQosStatus, DDS_RequestedIncompatibleQosStatus,
+            &onStatus<T, DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS, DAVERequestedIncompatibleQosStatus, DDS_RequestedIncompatibleQosStatus,
                       &DDS_DataReaderListener::on_requested_incompatible_qos>;
     table.slots[DAVE_PS_LISTENER_SAMPLE_REJECTED] =
-            &onStatus<T, DAVESampleRejectedStatus, DDS_SampleRejectedStatus,
+            &onStatus<T, DDS_SAMPLE_REJECTED_STATUS, DAVESampleRejectedStatus, DDS_SampleRejectedStatus,
                       &DDS_DataReaderListener::on_sample_rejected>;
     table.slots[DAVE_PS_LISTENER_LIVELINESS_CHANGED] =
-            &onStatus<T, DAVEReaderLivelinessChangedStatus, DDS_LivelinessChangedStatus,
+            &onStatus<T, DDS_LIVELINESS_CHANGED_STATUS, DAVEReaderLivelinessChangedStatus, DDS_LivelinessChangedStatus,
                       &DDS_DataReaderListener::on_liveliness_changed>;
     table.slots[DAVE_PS_LISTENER_SAMPLE_LOST] =
-            &onStatus<T, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost>;
+            &onStatus<T, DDS_SAMPLE_LOST_STATUS, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost>;
     table.slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] =
-            &onStatus<T, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
+            &onStatus<T, DDS_SUBSCRIPTION_MATCHED_STATUS, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
                       &DDS_DataReaderListener::on_subscription_matched>;
     if (T == Target::Subscriber) {
         table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;

@@ -153,3 +153,41 @@ TEST_F(SubscriptionTest, AReaderKeepsItsQosAndChangesOnlyTheMutablePolicies)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SubscriptionTest, ReadersTakeTheirQosFromTheDefaultOrANamedProfile)
+{
+    EXPECT_EQ(DDS_Subscriber_get_default_profile(subscriber_), nullptr);
+    // No default profile yet: a profile operation without names is refused.
+    EXPECT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    ASSERT_EQ(DDS_Subscriber_set_default_library(subscriber_, "BuiltinQosLib"), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_set_default_profile(subscriber_, nullptr, "Generic.StrictReliable"), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_Subscriber_get_default_profile_library(subscriber_), "BuiltinQosLib");
+    DDS_DataReader *strict = DDS_Subscriber_create_datareader_with_profile(
+            subscriber_, DDS_Topic_as_topicdescription(topic_), nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(strict, nullptr);
+    DDS_DataReader *bestEffort = DDS_Subscriber_create_datareader_with_profile(
+            subscriber_, DDS_Topic_as_topicdescription(topic_), "BuiltinQosLib", "Generic.BestEffort", nullptr, 0);
+    ASSERT_NE(bestEffort, nullptr);
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_qos(strict, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    ASSERT_EQ(DDS_DataReader_get_qos(bestEffort, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    // An unknown profile makes no reader.
+    EXPECT_EQ(DDS_Subscriber_create_datareader_with_profile(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                                            "BuiltinQosLib", "No.Such.Profile", nullptr, 0),
+              nullptr);
+    // The default reader QoS from the profile.
+    ASSERT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
+}  // namespace

@@ -100,6 +100,22 @@ DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Sub
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self,
                                                                          const struct DDS_DataReaderQos *qos);
 
+/* The default library and profile: a NULL profile or library name in the profile operations below
+ * stands for them. set_default_profile with a NULL library takes the default library. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_library(DDS_Subscriber *self, const char *library_name);
+DDSCDllExport const char *DDS_Subscriber_get_default_library(DDS_Subscriber *self);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_profile(DDS_Subscriber *self, const char *library_name,
+                                                                  const char *profile_name);
+DDSCDllExport const char *DDS_Subscriber_get_default_profile(DDS_Subscriber *self);
+DDSCDllExport const char *DDS_Subscriber_get_default_profile_library(DDS_Subscriber *self);
+/* The default reader QoS becomes the profile's reader QoS. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos_with_profile(DDS_Subscriber *self,
+                                                                                      const char *library_name,
+                                                                                      const char *profile_name);
+DDSCDllExport DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(
+        DDS_Subscriber *self, DDS_TopicDescription *topic_description, const char *library_name,
+        const char *profile_name, const struct DDS_DataReaderListener *listener, DDS_StatusMask mask);
+
 /* A new reader of the topic description (a topic or content-filtered topic of the subscriber's
  * participant). qos: a record, DDS_DATAREADER_QOS_DEFAULT (the subscriber's default) or
  * DDS_DATAREADER_QOS_USE_TOPIC_QOS. NULL on failure. */
