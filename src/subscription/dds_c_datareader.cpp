@@ -220,8 +220,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     DAVEPsReader *core = DAVEParticipant_createLocalReader(
             coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
             DDS_TopicDescription_get_name(topic_description), DDS_TopicDescription_get_type_name(topic_description),
-            &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
-            listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0u, worker);
+            &coreQos, &DDS_DataReader_PRESENTATION_LISTENER, DDS_DataReader_get_presentation_status_maskI(), worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
         detachType(typeSupport);
@@ -338,6 +337,22 @@ void DDS_DataReader_finalizeI(void *, void *record, void *)
     }
 }
 
+DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void)
+{
+    return DDS_StatusMask_get_presentation_maskI(
+            DDS_REQUESTED_DEADLINE_MISSED_STATUS | DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS | DDS_SAMPLE_LOST_STATUS |
+            DDS_SAMPLE_REJECTED_STATUS | DDS_DATA_AVAILABLE_STATUS | DDS_LIVELINESS_CHANGED_STATUS |
+            DDS_SUBSCRIPTION_MATCHED_STATUS);
+}
+
+void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->status_entity != nullptr) {
+        DAVEEntity_setStatusChanges(self->status_entity, DAVEPsReader_getStatusChange(self->pres_reader, worker),
+                                    worker);
+    }
+}
+
 DDS_DataReader *DDS_DataReader_get_facadeI(DAVEPsReader *reader)
 {
     return reader != nullptr ? static_cast<DDS_DataReader *>(DAVEPsReader_getUserObject(reader)) : nullptr;
@@ -398,7 +413,6 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -411,13 +425,8 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         self->listener_mask = DDS_STATUS_MASK_NONE;
     }
     DDS_Entity_unlock(&self->entity);
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsReader_setListener(self->pres_reader, &reason,
-                                  listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
-                                  listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0u, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
+    /* The reader's table stays: it takes every reader event and chooses the listener by the
+     * masks. */
     return DDS_RETCODE_OK;
 }
 

@@ -20,7 +20,11 @@ using redevadi::subscription::kSubmodule;
 
 enum class Target { Reader, Subscriber };
 
-/* Calls `call` with the listener chosen by `target`, between the callback marks. */
+/* Refreshes the reader's status condition, then calls `call` with the first listener whose mask
+ * takes the status (the reader's, else its subscriber's), between the callback marks. The core
+ * hands every reader event to the reader's table, so that the status condition follows each
+ * one; `target` says which table the core chose (the subscriber's only when the reader has no
+ * table). */
 template <typename Call>
 void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, Call call)
 {
@@ -28,21 +32,34 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     if (reader == nullptr || !reader->initialized) {
         return;
     }
-    const DDS_DataReaderListener *listener = nullptr;
+    DDS_DataReader_refresh_status_conditionI(reader, worker);
+    /* The listeners are copied inside the entities' area, which guards their changes. */
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    bool chosen = false;
     DDS_Entity *callbackEntity = &reader->entity;
-    if (target == Target::Reader) {
-        listener = &reader->listener;
-    } else if (reader->subscriber != nullptr) {
-        listener = &reader->subscriber->listener.as_datareaderlistener;
-        callbackEntity = &reader->subscriber->entity;
+    DDS_Subscriber *subscriber = reader->subscriber;
+    if (target == Target::Reader && DDS_Entity_lock(&reader->entity) == DDS_RETCODE_OK) {
+        if ((reader->listener_mask & status) != 0) {
+            listener = reader->listener;
+            chosen = true;
+        }
+        DDS_Entity_unlock(&reader->entity);
     }
-    if (listener == nullptr) {
+    if (!chosen && subscriber != nullptr && DDS_Entity_lock(&subscriber->entity) == DDS_RETCODE_OK) {
+        if (target == Target::Subscriber || (subscriber->listener_mask & status) != 0) {
+            listener = subscriber->listener.as_datareaderlistener;
+            callbackEntity = &subscriber->entity;
+            chosen = true;
+        }
+        DDS_Entity_unlock(&subscriber->entity);
+    }
+    if (!chosen) {
         return;
     }
     DDS_DomainParticipant *participant = reader->entity._participant;
     DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
                                              DDS_BOOLEAN_FALSE, worker);
-    call(*listener, reader);
+    call(listener, reader);
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
 
@@ -62,11 +79,17 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
     if (subscriber == nullptr || !subscriber->initialized) {
         return;
     }
+    DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+    if (DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
+        return;
+    }
+    listener = subscriber->listener;
+    DDS_Entity_unlock(&subscriber->entity);
     DDS_DomainParticipant *participant = subscriber->entity._participant;
     DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
                                              DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
-    if (subscriber->listener.on_data_on_readers != nullptr) {
-        subscriber->listener.on_data_on_readers(subscriber->listener.as_datareaderlistener.listener_data, subscriber);
+    if (listener.on_data_on_readers != nullptr) {
+        listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, subscriber);
     }
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }

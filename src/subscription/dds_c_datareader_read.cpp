@@ -154,6 +154,8 @@ struct CoreAnswer {
 /* Loans or copies what the core handed out (steps after the core call). */
 DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswer &answer, ZIZOWorker *worker)
 {
+    /* The read or take cleared data available. */
+    DDS_DataReader_refresh_status_conditionI(self, worker);
     *r.receivedData = answer.data;
     *r.dataCount = answer.count;
     if (answer.count == 0) {

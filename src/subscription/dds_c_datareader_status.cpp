@@ -117,6 +117,7 @@ DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, Get get)
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "status");
         return DDS_RETCODE_ERROR;
     }
+    DDS_DataReader_refresh_status_conditionI(self, worker);
     if constexpr (std::is_same_v<decltype(fromCore(*status, core)), bool>) {
         if (!fromCore(*status, core)) {
             DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "policies");

@@ -99,6 +99,10 @@ DDSCDllExport DDS_Long DDS_DataReader_get_record_sizeI(void);
 /* Removes the reader from its subscriber and the core: PRECONDITION_NOT_MET with outstanding loans
  * or conditions. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self);
+/* Sets the reader's status condition to the statuses the core holds raised for it. */
+DDSCDllExport void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, struct ZIZOWorker *worker);
+/* The core status bits of every reader status: the reader's table takes them all. */
+DDSCDllExport DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void);
 /* The reader's forwarding table: each slot finds the reader and calls the first listener (the
  * reader's, its subscriber's, its participant's) that takes the status. */
 extern DDSCDllVariable const struct DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER;

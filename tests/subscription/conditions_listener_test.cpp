@@ -172,3 +172,36 @@ TEST_F(SubscriptionTest, SubscriptionMatchedReachesTheListenerAndTheGetterClears
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SubscriptionTest, TheReaderStatusConditionFollowsDataAvailable)
+{
+    DDS_StatusCondition *condition = DDS_Entity_get_statuscondition(DDS_DataReader_as_entity(reader_));
+    ASSERT_NE(condition, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(condition, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    DDS_Condition *asCondition = reinterpret_cast<DDS_Condition *>(condition);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    DDS_WaitSet *waitset = DDS_WaitSet_new();
+    ASSERT_NE(waitset, nullptr);
+    ASSERT_EQ(DDS_WaitSet_attach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    startWriter();
+    publish(7, 70);
+    DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Duration_t timeout = {10, 0};
+    ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
+    EXPECT_NE(DDS_Entity_get_status_changes(DDS_DataReader_as_entity(reader_)) & DDS_DATA_AVAILABLE_STATUS, 0u);
+    // Taking clears data available and the condition with it.
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true), DDS_RETCODE_OK);
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
+    DDS_ConditionSeq_finalize(&active);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
+}  // namespace
