@@ -118,6 +118,8 @@ TEST_F(SubscriptionTest, TheReaderListenerHearsDataAvailable)
     publish(9, 2);
     ASSERT_TRUE(waitForSamples(2, reader));
     EXPECT_EQ(counter.dataAvailable.load(), before);
+    // Deleting the reader waits for a call in progress: the counter may go afterwards.
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
 }
 
 }  // namespace
@@ -169,6 +171,8 @@ TEST_F(SubscriptionTest, SubscriptionMatchedReachesTheListenerAndTheGetterClears
     DDS_SampleLostStatus lost;
     ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader_, &lost), DDS_RETCODE_OK);
     EXPECT_EQ(lost.total_count, 0);
+    // The reader goes before its listener's counter (the writer leaving would call it).
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
 }
 
 }  // namespace
