@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dave/dave_reader.h"
+#include "redevadi/common/dds_c_string.h"
 #include "dave/dave_type_plugin.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -264,6 +265,63 @@ DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self)
 const char *DDS_QueryCondition_get_query_expression(DDS_QueryCondition *self)
 {
     return self != nullptr ? DAVEPsQueryCondition_getQueryExpression(self->core) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_QueryCondition *self, DDS_StringSeq *parameters)
+{
+    if (self == nullptr || parameters == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DAVEPsReadCondition_isQueryCondition(self->core)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self (not a query condition)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    int32_t count = 0;
+    const char *packed = DAVEPsQueryCondition_getQueryParameters(self->core, &count);
+    if (!DDS_StringSeq_ensure_length(parameters, count, count)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "parameters length");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    for (int32_t i = 0; i < count && packed != nullptr; ++i) {
+        if (DDS_String_replace(DDS_StringSeq_get_reference(parameters, i), packed) == nullptr) {
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        packed += std::strlen(packed) + 1;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self, const DDS_StringSeq *parameters)
+{
+    if (self == nullptr || parameters == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DAVEPsReadCondition_isQueryCondition(self->core)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self (not a query condition)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    std::string packed;
+    auto *seq = const_cast<DDS_StringSeq *>(parameters);
+    const DDS_Long count = DDS_StringSeq_get_length(seq);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const char *text = DDS_StringSeq_get(seq, i);
+        if (text == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "parameters (NULL element)");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        packed.append(text);
+        packed.push_back('\0');
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->reader->entity._participant);
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    if (!DAVEPsQueryCondition_setQueryParameters(self->core, &reason, count > 0 ? packed.data() : nullptr, count,
+                                                 worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "query parameters");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
 }
 
 DDS_Long DDS_ReadCondition_get_record_sizeI(void)

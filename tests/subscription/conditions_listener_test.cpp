@@ -68,6 +68,28 @@ TEST_F(SubscriptionTest, AWaitSetWakesOnReadAndQueryConditionsAndTakeWithConditi
               DDS_RETCODE_NO_DATA);
     // The small samples are left for the read condition.
     ASSERT_TRUE(waitForSamples(2));
+    // New parameters select among them: x > 6 is the sample of id 3.
+    DDS_StringSeq current = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_QueryCondition_get_query_parameters(large, &current), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringSeq_get_length(&current), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&current, 0), "100");
+    DDS_String_replace(DDS_StringSeq_get_reference(&current, 0), "6");
+    ASSERT_EQ(DDS_QueryCondition_set_query_parameters(large, &current), DDS_RETCODE_OK);
+    DDS_StringSeq_finalize(&current);
+    ASSERT_EQ(DDS_DataReader_read_or_take_w_condition_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,
+                                                               DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, large,
+                                                               DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(static_cast<Shape *>(received[0])->id, 3);
+    data.loaned = received;
+    data.length = data.maximum = count;
+    data.owned = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    // A plain read condition has no parameters.
+    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_QueryCondition_get_query_parameters(all, &none), DDS_RETCODE_BAD_PARAMETER);
+    DDS_StringSeq_finalize(&none);
 
     // A condition of another reader is refused.
     DDS_DataReader *other = createReader(nullptr, 0);

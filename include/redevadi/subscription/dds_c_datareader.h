@@ -190,6 +190,12 @@ DDSCDllExport DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_Read
 DDSCDllExport DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self);
 /* NULL for a plain read condition. */
 DDSCDllExport const char *DDS_QueryCondition_get_query_expression(DDS_QueryCondition *self);
+/* The parameters (copied into the sequence); a change recompiles the expression and, when the new
+ * parameters are refused, keeps the old ones. */
+DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_QueryCondition *self,
+                                                                       struct DDS_StringSeq *parameters);
+DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self,
+                                                                       const struct DDS_StringSeq *parameters);
 
 DDS_EXTERN_C_END
 
