@@ -496,6 +496,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
                            local.concurrency.table_ea);
     if (listener != nullptr) {
         participant->listener = *listener;
+        participant->listener_mask = mask;
     }
     participant->network_interface_listener.listener_data = participant;
     participant->domain_id = domain_id;

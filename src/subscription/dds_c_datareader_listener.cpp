@@ -12,6 +12,7 @@
 #include "dave/dave_reader.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "subscription/dds_c_subscription_local.hpp"
 
 namespace {
@@ -20,57 +21,80 @@ using redevadi::subscription::kSubmodule;
 
 enum class Target { Reader, Subscriber };
 
-/* Refreshes the reader's status condition, then calls `call` with the first listener whose mask
- * takes the status (the reader's, else its subscriber's), between the callback marks. The core
- * hands every reader event to the reader's table, so that the status condition follows each
- * one; `target` says which table the core chose (the subscriber's only when the reader has no
- * table). */
-template <typename Call>
-void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, Call call)
+/* Refreshes the reader's status condition, then calls the first listener whose mask takes the
+ * status: the reader's (`onReader` with it), else its subscriber's (`onReader` with the
+ * subscriber's reader part), else its participant's (`onParticipant` with the participant's
+ * subscriber part), between the callback marks. The core hands every reader event to the
+ * reader's table, so that the status condition follows each one; `target` says which table the
+ * core chose (the subscriber's only for a reader without a table of its own). */
+template <typename OnReader, typename OnParticipant>
+void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, OnReader onReader,
+             OnParticipant onParticipant)
 {
     DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity)));
     if (reader == nullptr || !reader->initialized) {
         return;
     }
     DDS_DataReader_refresh_status_conditionI(reader, worker);
-    /* The listeners are copied inside the entities' area, which guards their changes. */
+    /* The listeners are copied inside their entities' areas, which guard their changes. */
+    enum class Chosen { None, Reader, Participant } chosen = Chosen::None;
     DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
-    bool chosen = false;
+    DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
     DDS_Entity *callbackEntity = &reader->entity;
     DDS_Subscriber *subscriber = reader->subscriber;
+    DDS_DomainParticipant *participant = reader->entity._participant;
     if (target == Target::Reader && DDS_Entity_lock(&reader->entity) == DDS_RETCODE_OK) {
         if ((reader->listener_mask & status) != 0) {
             listener = reader->listener;
-            chosen = true;
+            chosen = Chosen::Reader;
         }
         DDS_Entity_unlock(&reader->entity);
     }
-    if (!chosen && subscriber != nullptr && DDS_Entity_lock(&subscriber->entity) == DDS_RETCODE_OK) {
+    if (chosen == Chosen::None && subscriber != nullptr && DDS_Entity_lock(&subscriber->entity) == DDS_RETCODE_OK) {
         if (target == Target::Subscriber || (subscriber->listener_mask & status) != 0) {
             listener = subscriber->listener.as_datareaderlistener;
             callbackEntity = &subscriber->entity;
-            chosen = true;
+            chosen = Chosen::Reader;
         }
         DDS_Entity_unlock(&subscriber->entity);
     }
-    if (!chosen) {
+    DDS_Entity *participantEntity = reinterpret_cast<DDS_Entity *>(participant);
+    if (chosen == Chosen::None && participant != nullptr && DDS_Entity_lock(participantEntity) == DDS_RETCODE_OK) {
+        if ((participant->listener_mask & status) != 0) {
+            participantListener = participant->listener;
+            callbackEntity = participantEntity;
+            chosen = Chosen::Participant;
+        }
+        DDS_Entity_unlock(participantEntity);
+    }
+    if (chosen == Chosen::None) {
         return;
     }
-    DDS_DomainParticipant *participant = reader->entity._participant;
     DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
                                              DDS_BOOLEAN_FALSE, worker);
-    call(listener, reader);
+    if (chosen == Chosen::Reader) {
+        onReader(listener, reader);
+    } else {
+        onParticipant(participantListener, &reader->entity);
+    }
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
 
 template <Target T>
 void onDataAvailable(void *, void *entity, const void *, ZIZOWorker *worker)
 {
-    forward(T, entity, DDS_DATA_AVAILABLE_STATUS, worker, [](const DDS_DataReaderListener &l, DDS_DataReader *r) {
-        if (l.on_data_available != nullptr) {
-            l.on_data_available(l.listener_data, r);
-        }
-    });
+    forward(
+            T, entity, DDS_DATA_AVAILABLE_STATUS, worker,
+            [](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+                if (l.on_data_available != nullptr) {
+                    l.on_data_available(l.listener_data, r);
+                }
+            },
+            [](const DDS_DomainParticipantListener &l, DDS_Entity *r) {
+                if (l.on_data_available != nullptr) {
+                    l.on_data_available(l.subscriber_listener_data, r);
+                }
+            });
 }
 
 void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
@@ -95,7 +119,7 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
 }
 
 /* A status event: the core's record converted, then the listener member called with it. */
-template <Target T, DDS_StatusKind Kind, typename Core, typename Dds, auto Member>
+template <Target T, DDS_StatusKind Kind, typename Core, typename Dds, auto Member, auto ParticipantMember>
 void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
 {
     if (eventData == nullptr) {
@@ -106,11 +130,18 @@ void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
         DDS_RequestedIncompatibleQosStatus_initialize(&status);
     }
     redevadi::subscription::fromCore(status, *static_cast<const Core *>(eventData));
-    forward(T, entity, Kind, worker, [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
-        if (l.*Member != nullptr) {
-            (l.*Member)(l.listener_data, r, &status);
-        }
-    });
+    forward(
+            T, entity, Kind, worker,
+            [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+                if (l.*Member != nullptr) {
+                    (l.*Member)(l.listener_data, r, &status);
+                }
+            },
+            [&](const DDS_DomainParticipantListener &l, DDS_Entity *r) {
+                if (l.*ParticipantMember != nullptr) {
+                    (l.*ParticipantMember)(l.subscriber_listener_data, r, &status);
+                }
+            });
     if constexpr (std::is_same_v<Dds, DDS_RequestedIncompatibleQosStatus>) {
         DDS_RequestedIncompatibleQosStatus_finalize(&status);
     }
@@ -123,21 +154,27 @@ constexpr DAVEPsListener makeTable()
     table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable<T>;
     table.slots[DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED] =
             &onStatus<T, DDS_REQUESTED_DEADLINE_MISSED_STATUS, DAVERequestedDeadlineMissedStatus, DDS_RequestedDeadlineMissedStatus,
-                      &DDS_DataReaderListener::on_requested_deadline_missed>;
+                      &DDS_DataReaderListener::on_requested_deadline_missed,
+                      &DDS_DomainParticipantListener::on_requested_deadline_missed>;
     table.slots[DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS] =
             &onStatus<T, DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS, DAVERequestedIncompatibleQosStatus, DDS_RequestedIncompatibleQosStatus,
-                      &DDS_DataReaderListener::on_requested_incompatible_qos>;
+                      &DDS_DataReaderListener::on_requested_incompatible_qos,
+                      &DDS_DomainParticipantListener::on_requested_incompatible_qos>;
     table.slots[DAVE_PS_LISTENER_SAMPLE_REJECTED] =
             &onStatus<T, DDS_SAMPLE_REJECTED_STATUS, DAVESampleRejectedStatus, DDS_SampleRejectedStatus,
-                      &DDS_DataReaderListener::on_sample_rejected>;
+                      &DDS_DataReaderListener::on_sample_rejected,
+                      &DDS_DomainParticipantListener::on_sample_rejected>;
     table.slots[DAVE_PS_LISTENER_LIVELINESS_CHANGED] =
             &onStatus<T, DDS_LIVELINESS_CHANGED_STATUS, DAVEReaderLivelinessChangedStatus, DDS_LivelinessChangedStatus,
-                      &DDS_DataReaderListener::on_liveliness_changed>;
+                      &DDS_DataReaderListener::on_liveliness_changed,
+                      &DDS_DomainParticipantListener::on_liveliness_changed>;
     table.slots[DAVE_PS_LISTENER_SAMPLE_LOST] =
-            &onStatus<T, DDS_SAMPLE_LOST_STATUS, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost>;
+            &onStatus<T, DDS_SAMPLE_LOST_STATUS, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost,
+                      &DDS_DomainParticipantListener::on_sample_lost>;
     table.slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] =
             &onStatus<T, DDS_SUBSCRIPTION_MATCHED_STATUS, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
-                      &DDS_DataReaderListener::on_subscription_matched>;
+                      &DDS_DataReaderListener::on_subscription_matched,
+                      &DDS_DomainParticipantListener::on_subscription_matched>;
     if (T == Target::Subscriber) {
         table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
     }

@@ -231,3 +231,28 @@ TEST_F(SubscriptionTest, TheReaderStatusConditionFollowsDataAvailable)
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<int> g_participantDataAvailable{0};
+std::atomic<DDS_Entity *> g_participantEntity{nullptr};
+
+void onParticipantDataAvailable(void *, DDS_Entity *entity)
+{
+    g_participantEntity = entity;
+    g_participantDataAvailable.fetch_add(1);
+}
+
+TEST_F(SubscriptionTest, TheParticipantListenerHearsWhatNoReaderOrSubscriberListenerTakes)
+{
+    DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+    listener.on_data_available = &onParticipantDataAvailable;
+    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    startWriter();
+    publish(5, 50);
+    ASSERT_TRUE(subtest::waitUntil([&] { return g_participantDataAvailable.load() >= 1; }));
+    EXPECT_EQ(g_participantEntity.load(), DDS_DataReader_as_entity(reader_));
+    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+}
+
+}  // namespace
