@@ -7,6 +7,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "dave/dave_condition.h"
+#include "dave/dave_content_filter.h"
 #include "dave/dave_group.h"
 #include "dave/dave_reader.h"
 #include "dave/dave_type_plugin.h"
@@ -137,6 +138,34 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     return t;
 }
 
+/* ---- Readers of a content-filtered topic -------------------------------------------------------- */
+
+/* The core reader's content filter: the topic's filter class run with the topic's compiled
+ * filter of the moment (a change of expression or parameters recompiles it). */
+struct TopicFilter {
+    DDS_ContentFilteredTopic *topic;
+    DAVEContentFilterType type;
+};
+
+VOXBoolean evaluateTopicFilter(void *data, const void *sample, const DAVESampleInfo *)
+{
+    auto *filter = static_cast<TopicFilter *>(data);
+    void *compiled = DDS_ContentFilteredTopic_get_compiled_filterI(filter->topic);
+    return filter->type.evaluate(nullptr, filter->type.filterTypeData, compiled, sample, nullptr);
+}
+
+void finalizeTopicFilter(void *data)
+{
+    delete static_cast<TopicFilter *>(data);
+}
+
+/* The content-filtered topic behind a description, or NULL. */
+DDS_ContentFilteredTopic *filteredTopicOf(DDS_TopicDescription *description)
+{
+    return DDS_TopicDescription_is_contentfiltered_topic(description) ? DDS_ContentFilteredTopic_narrow(description)
+                                                                      : nullptr;
+}
+
 /* ---- Entity functions --------------------------------------------------------------------------- */
 
 DDS_Boolean isEnabled(DDS_Entity *entity)
@@ -214,15 +243,37 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
+    /* A reader of a content-filtered topic reads the related topic, through the topic's filter. */
+    DDS_ContentFilteredTopic *filtered = filteredTopicOf(topic_description);
+    DDS_TopicDescription *wire = topic_description;
+    if (filtered != nullptr) {
+        wire = DDS_ContentFilteredTopic_get_related_topic_topic_description(filtered);
+        auto *filter = new (std::nothrow) TopicFilter{filtered, {}};
+        if (wire == nullptr || filter == nullptr || !DDS_ContentFilteredTopic_get_filter_typeI(filtered, &filter->type) ||
+            filter->type.evaluate == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "content filter");
+            delete filter;
+            detachType(typeSupport);
+            DDS_DataReaderQos_finalize(ownQos);
+            VOXOsapiHeap_free(ownQos);
+            return nullptr;
+        }
+        coreQos.contentFilter.data = filter;
+        coreQos.contentFilter.evaluate = &evaluateTopicFilter;
+        coreQos.contentFilter.finalize = &finalizeTopicFilter;
+    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
     DAVEPsReader *core = DAVEParticipant_createLocalReader(
             coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
-            DDS_TopicDescription_get_name(topic_description), DDS_TopicDescription_get_type_name(topic_description),
+            DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
             &coreQos, &DDS_DataReader_PRESENTATION_LISTENER, DDS_DataReader_get_presentation_status_maskI(), worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
+        if (coreQos.contentFilter.finalize != nullptr) {
+            coreQos.contentFilter.finalize(coreQos.contentFilter.data);
+        }
         detachType(typeSupport);
         DDS_DataReaderQos_finalize(ownQos);
         VOXOsapiHeap_free(ownQos);
@@ -255,6 +306,11 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     } else {
         self->listener = DDS_DataReaderListener_INITIALIZER;
         self->listener_mask = DDS_STATUS_MASK_NONE;
+    }
+    if (filtered != nullptr && DDS_ContentFilteredTopic_associate_readerI(filtered, core, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_READER_ASSOCIATION_FAILURE);
+        DDS_DataReader_destroyI(self);
+        return nullptr;
     }
     DDS_TopicDescription_take_user_referenceI(topic_description);
     if (need_enable != nullptr) {
@@ -297,15 +353,22 @@ DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self)
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     TypeSupport *typeSupport = self->type_support;
+    DAVEPsReader *core = self->pres_reader;
+    const bool filtered = self->initialized && self->topic_description != nullptr &&
+                          filteredTopicOf(self->topic_description) != nullptr;
     self->destroying = DDS_BOOLEAN_TRUE;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEParticipant_destroyLocalReader(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,
-                                            self->subscriber->pres_subscriber, self->pres_reader, worker)) {
+                                            self->subscriber->pres_subscriber, core, worker)) {
         self->destroying = DDS_BOOLEAN_FALSE;
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEPsReader");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    /* The record is gone; the samples that needed the type support too. */
+    /* The record is gone; the samples that needed the type support too. The core reader's
+     * address is only the key its content-filtered topic knew it by. */
+    if (filtered) {
+        DDS_ContentFilteredTopic_disassociate_readerI(participant, core, worker);
+    }
     detachType(typeSupport);
     return DDS_RETCODE_OK;
 }

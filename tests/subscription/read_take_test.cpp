@@ -286,3 +286,49 @@ TEST_F(ReadTake, AReaderWithLoansOrConditionsIsNotDeleted)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SubscriptionTest, AReaderOfAContentFilteredTopicGetsOnlyTheMatchingSamples)
+{
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&parameters, 1, 1));
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "15");
+    DDS_ContentFilteredTopic *filtered =
+            DDS_DomainParticipant_create_contentfilteredtopic(participant_, "LargeSquares", topic_, "x > %0", &parameters);
+    DDS_StringSeq_finalize(&parameters);
+    ASSERT_NE(filtered, nullptr);
+    DDS_DataReaderQos rq;
+    std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+            subscriber_, DDS_ContentFilteredTopic_as_topicdescription(filtered), &rq, nullptr, 0);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(reader, nullptr);
+    // The topic is in use while its reader exists.
+    EXPECT_NE(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered), DDS_RETCODE_OK);
+    startWriter();
+    ASSERT_TRUE(subtest::waitUntil([&] { return writer_->matchedReaderCount() >= 2; }));
+    publish(1, 10);
+    publish(2, 20);
+    publish(3, 30);
+    // The plain reader gets all three; by then the filtered one has had its chance at them.
+    ASSERT_TRUE(waitForSamples(3));
+    ASSERT_TRUE(waitForSamples(2, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 2);
+    EXPECT_EQ(data.at(0).x, 20);
+    EXPECT_EQ(data.at(1).x, 30);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered), DDS_RETCODE_OK);
+}
+
+}  // namespace
