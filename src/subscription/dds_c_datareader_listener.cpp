@@ -58,14 +58,13 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
         }
         DDS_Entity_unlock(&subscriber->entity);
     }
-    DDS_Entity *participantEntity = reinterpret_cast<DDS_Entity *>(participant);
-    if (chosen == Chosen::None && participant != nullptr && DDS_Entity_lock(participantEntity) == DDS_RETCODE_OK) {
-        if ((participant->listener_mask & status) != 0) {
-            participantListener = participant->listener;
-            callbackEntity = participantEntity;
-            chosen = Chosen::Participant;
-        }
-        DDS_Entity_unlock(participantEntity);
+    /* The participant's listener is read by copy without its table area: the core may call this
+     * slot while it holds its engine lock, which enabling the participant takes inside that
+     * area. A listener changed meanwhile takes effect from the next event. */
+    if (chosen == Chosen::None && participant != nullptr && (participant->listener_mask & status) != 0) {
+        participantListener = participant->listener;
+        callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
+        chosen = Chosen::Participant;
     }
     if (chosen == Chosen::None) {
         return;
