@@ -2,7 +2,8 @@
 // the grammar but may resolve badly (bases that name nothing, themselves, their profile or an
 // element of another kind, long chains, listed bases, topic filters with wildcards, values of the
 // wrong type); the document is loaded through a QoS provider, and every profile is then asked
-// for the QoS of every kind and a few topic names, and the provider reloaded.
+// for the QoS of every kind and a few topic names (as the resolved element and as the entity
+// records), and the provider reloaded.
 //
 //   fuzz_qos_profiles -max_len=4096 fuzz/qos_profiles/corpus
 #include <cstddef>
@@ -14,6 +15,11 @@
 #include "fuzz_quiet.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/publication/dds_c_datawriter_qos.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
+#include "redevadi/topic/dds_c_topic_qos.h"
 
 namespace {
 
@@ -207,6 +213,45 @@ std::string document(Bytes &bytes)
     return out + "</dds>";
 }
 
+
+// The entity QoS records of a profile: each record resolved, then written as text.
+void entityRecords(DDS_QosProvider *provider, const char *library, const char *profile)
+{
+    DDS_UnsignedLong size = 0;
+    DDS_TopicQos topic;
+    DDS_TopicQos_initialize(&topic);
+    if (DDS_QosProvider_get_topic_qos_from_profile(provider, &topic, library, profile, "Abc") == DDS_RETCODE_OK) {
+        DDS_TopicQos_to_string(&topic, nullptr, &size);
+    }
+    DDS_TopicQos_finalize(&topic);
+    DDS_PublisherQos publisher;
+    DDS_PublisherQos_initialize(&publisher);
+    if (DDS_QosProvider_get_publisher_qos_from_profile(provider, &publisher, library, profile) == DDS_RETCODE_OK) {
+        DDS_PublisherQos_to_string(&publisher, nullptr, &size);
+    }
+    DDS_PublisherQos_finalize(&publisher);
+    DDS_SubscriberQos subscriber;
+    DDS_SubscriberQos_initialize(&subscriber);
+    if (DDS_QosProvider_get_subscriber_qos_from_profile(provider, &subscriber, library, profile) == DDS_RETCODE_OK) {
+        DDS_SubscriberQos_to_string(&subscriber, nullptr, &size);
+    }
+    DDS_SubscriberQos_finalize(&subscriber);
+    DDS_DataWriterQos writer;
+    DDS_DataWriterQos_initialize(&writer);
+    if (DDS_QosProvider_get_datawriter_qos_from_profile(provider, &writer, library, profile, "Abc") ==
+        DDS_RETCODE_OK) {
+        DDS_DataWriterQos_to_string(&writer, nullptr, &size);
+    }
+    DDS_DataWriterQos_finalize(&writer);
+    DDS_DataReaderQos reader;
+    DDS_DataReaderQos_initialize(&reader);
+    if (DDS_QosProvider_get_datareader_qos_from_profile(provider, &reader, library, profile, nullptr) ==
+        DDS_RETCODE_OK) {
+        DDS_DataReaderQos_to_string(&reader, nullptr, &size);
+    }
+    DDS_DataReaderQos_finalize(&reader);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -241,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                             DDS_XMLQosPayload_finalize(&qos);
                         }
                     }
+                    entityRecords(provider, library, profile);
                 }
             }
             DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_TRUE);

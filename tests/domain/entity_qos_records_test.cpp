@@ -182,7 +182,13 @@ TYPED_TEST(EntityQosRecordTest, CopyIsDeepAndEqualityNamesTheFirstDifference)
     EXPECT_TRUE(TypeParam::equals(&this->qos_, &source));
     ASSERT_EQ(DDS_RETCODE_OK, TypeParam::finalize(&source));
     EXPECT_NE(std::string::npos, this->text(&this->initial_).find(TypeParam::kOwnedElement));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(TypeParam::equals(&this->qos_, &this->initial_));
+        EXPECT_TRUE(capture.contains(std::string(": ") + TypeParam::kOwnedPolicy + " unequal")) << capture.joined();
+    }
 
+    // With a policy that compares earlier changed too, that one is named.
     TypeParam::changePlain(&this->qos_);
     {
         LogCapture capture;

@@ -1,10 +1,15 @@
 // What one entity QoS record does beyond the shared contract: the topic's best-effort default
 // and commented protocol, the writer's transfer mode outside equality, its topic policies and
-// its support check, and a data-tag difference reported as an error.
+// its support check, a data-tag difference reported as an error, and the publisher and
+// subscriber QoS through the core's group settings.
 #include <cstring>
 #include <string>
 
+#include "dave/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
@@ -185,6 +190,65 @@ TEST_F(EntityQosSpecificsTest, DataTagDifferenceIsLoggedAsAnError)
     LogCapture capture;
     EXPECT_FALSE(DDS_DataReaderQos_equals_w_params(&reader.qos, &other.qos, DDS_BOOLEAN_FALSE));
     EXPECT_TRUE(capture.contains("Field data_tags unequal")) << capture.joined();
+}
+
+}  // namespace
+
+namespace {
+
+// A publisher or subscriber QoS through the core's group settings comes back equal in what a
+// group keeps; the partition needs room in the buffer the caller gives.
+TEST_F(EntityQosSpecificsTest, GroupSettingsRoundTrip)
+{
+    DDS_PublisherQos publisher;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&publisher));
+    publisher.presentation.access_scope = DDS_GROUP_PRESENTATION_QOS;
+    publisher.presentation.coherent_access = DDS_BOOLEAN_TRUE;
+    publisher.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&publisher.partition.name, 2, 2));
+    *DDS_StringSeq_get_reference(&publisher.partition.name, 0) = DDS_String_dup("a");
+    *DDS_StringSeq_get_reference(&publisher.partition.name, 1) = DDS_String_dup("bc");
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&publisher.group_data.value, 3, 3));
+    publisher.publisher_name.name = DDS_String_dup("pub");
+    publisher.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+
+    char partition[256] = {};
+    DAVEPsGroupProperty group;
+    DAVEPsGroupProperty_initialize(&group);
+    group.partition.buffer = partition;
+    group.partition.maximum = sizeof(partition);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_to_presentation_qos(&publisher, DDS_BOOLEAN_FALSE, &group));
+    EXPECT_EQ(1, group.vendorSpecific);
+    EXPECT_EQ(0, group.autoenableCreatedEntities);
+    EXPECT_STREQ("a,bc", partition);
+    EXPECT_STREQ("pub", group.entityName);
+
+    DDS_PublisherQos back;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&back));
+    back.protocol = publisher.protocol;  // the protocol stays with the entity
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_from_presentation_qos(&back, &group));
+    EXPECT_TRUE(DDS_PublisherQos_equals(&back, &publisher));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_finalize(&back));
+
+    DDS_SubscriberQos subscriber;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&subscriber));
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&subscriber.partition.name, 1, 1));
+    *DDS_StringSeq_get_reference(&subscriber.partition.name, 0) = DDS_String_dup("too-long-for-four");
+    char small[4] = {};
+    DAVEPsGroupProperty tight;
+    DAVEPsGroupProperty_initialize(&tight);
+    tight.partition.buffer = small;
+    tight.partition.maximum = sizeof(small);
+    {
+        LogCapture capture;
+        EXPECT_NE(DDS_RETCODE_OK, DDS_SubscriberQos_to_presentation_qos(&subscriber, DDS_BOOLEAN_FALSE, &tight));
+        EXPECT_TRUE(capture.contains("Failed to set partition")) << capture.joined();
+    }
+    LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_SubscriberQos_from_presentation_qos(&subscriber, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_PublisherQos_to_presentation_qos(nullptr, DDS_BOOLEAN_FALSE, &group));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_finalize(&subscriber));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_finalize(&publisher));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct DDS_PublisherQos {
 typedef struct DDS_PublisherQos DDS_PublisherQos;
 
 struct VOXXMLSaveContext;
+struct DAVEPsGroupProperty;
 
 DDS_EXTERN_C_BEGIN
 
@@ -60,6 +61,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_to_string(const struct DDS_Publi
 DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_print(const struct DDS_PublisherQos *self);
 DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_log(const struct DDS_PublisherQos *self);
 DDSCDllExport const void *DDS_PublisherQos_get_print_all_sentinelI(void);
+
+/* ---- The core group's settings ----
+ * to: the group settings lend the record's group data and names (the record must outlive their
+ * use) and receive the partition names joined by ',' in the buffer the caller gave them;
+ * vendor_specific (or the protocol's flag) marks the group as the product's own. from: copies of
+ * what the group holds; the exclusive area and the protocol are left alone. */
+DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_to_presentation_qos(struct DDS_PublisherQos *self, DDS_Boolean vendor_specific,
+                                                      struct DAVEPsGroupProperty *out);
+DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_from_presentation_qos(struct DDS_PublisherQos *self,
+                                                        const struct DAVEPsGroupProperty *in);
 
 DDS_EXTERN_C_END
 

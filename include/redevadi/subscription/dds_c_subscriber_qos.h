@@ -24,6 +24,7 @@ struct DDS_SubscriberQos {
 typedef struct DDS_SubscriberQos DDS_SubscriberQos;
 
 struct VOXXMLSaveContext;
+struct DAVEPsGroupProperty;
 
 DDS_EXTERN_C_BEGIN
 
@@ -59,6 +60,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_to_string(const struct DDS_Subs
 DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_print(const struct DDS_SubscriberQos *self);
 DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_log(const struct DDS_SubscriberQos *self);
 DDSCDllExport const void *DDS_SubscriberQos_get_print_all_sentinelI(void);
+
+/* ---- The core group's settings ----
+ * to: the group settings lend the record's group data and names (the record must outlive their
+ * use) and receive the partition names joined by ',' in the buffer the caller gave them;
+ * vendor_specific (or the protocol's flag) marks the group as the product's own. from: copies of
+ * what the group holds; the exclusive area and the protocol are left alone. */
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_to_presentation_qos(struct DDS_SubscriberQos *self, DDS_Boolean vendor_specific,
+                                                      struct DAVEPsGroupProperty *out);
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_from_presentation_qos(struct DDS_SubscriberQos *self,
+                                                        const struct DAVEPsGroupProperty *in);
 
 DDS_EXTERN_C_END
 
