@@ -366,6 +366,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::vector<DAVEPsIndexCondition *> indexConditions;
     std::vector<Index *> indexes;
     std::map<rtps::Guid, RemoteWriter> writers;
+    // Samples in the history per writer (for the per-remote-writer limit).
+    std::map<rtps::Guid, int32_t> samplesPerWriter;
     DAVERequestedDeadlineMissedStatus deadlineStatus{};
     DAVESampleRejectedStatus rejectedStatus{};
     DAVESampleLostStatus lostStatus{};
@@ -447,6 +449,10 @@ void DAVEPsReader::removeEntry(Entry *entry)
         return;
     }
     entry->instance->samples.erase(entry->position);
+    auto counted = samplesPerWriter.find(entry->writer);
+    if (counted != samplesPerWriter.end() && --counted->second <= 0) {
+        samplesPerWriter.erase(counted);
+    }
     entry->inHistory = false;
     entry->instance = nullptr;
     --sampleCount;
@@ -518,6 +524,10 @@ void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer
         return;
     }
     entry->position = std::prev(instance->samples.end());
+    try {
+        ++samplesPerWriter[entry->writer];
+    } catch (const std::bad_alloc &) {
+    }
     ++sampleCount;
     sampleCountPeak = std::max(sampleCountPeak, sampleCount);
 }
@@ -892,7 +902,13 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
     const bool alive = sample.kind == rtps::ChangeKind::Alive;
+    // At most two statuses per sample: room for them now, so that nothing allocates under the lock.
     std::vector<PendingStatus> pending;
+    try {
+        pending.reserve(2);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
     osapi::HeapPtr<Entry> entry(osapi::heapNew<Entry>());
@@ -1050,6 +1066,13 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
                         rejected = true;
                         rejectReason = DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT;
                     }
+                    if (!drop && !rejected && qos.maxSamplesPerRemoteWriter >= 0 && !evicts) {
+                        auto counted = samplesPerWriter.find(sample.writer);
+                        if (counted != samplesPerWriter.end() && counted->second >= qos.maxSamplesPerRemoteWriter) {
+                            rejected = true;
+                            rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT;
+                        }
+                    }
                     if (!drop && !rejected) {
                         if (evicts) {
                             removeEntry(instance->samples.front());
@@ -1068,19 +1091,38 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
                         added->instance = instance;
                         added->disposedGeneration = instance->disposedGeneration;
                         added->noWritersGeneration = instance->noWritersGeneration;
-                        instance->samples.push_back(added);
-                        added->position = std::prev(instance->samples.end());
-                        ++sampleCount;
-                        sampleCountPeak = std::max(sampleCountPeak, sampleCount);
-                        instance->hasAccepted = true;
-                        instance->lastAccepted = now;
-                        instance->lastUpdate = now;
-                        if (sample.haveTimestamp &&
-                            (!instance->hasNewestSource || compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
-                            instance->hasNewestSource = true;
-                            instance->newestSource = sample.sourceTimestamp;
+                        bool inserted = false;
+                        try {
+                            instance->samples.push_back(added);
+                            inserted = true;
+                            added->position = std::prev(instance->samples.end());
+                            ++samplesPerWriter[added->writer];
+                        } catch (const std::bad_alloc &) {
                         }
-                        dataAvailable = true;
+                        if (!inserted) {
+                            // Out of memory: the sample is lost, the history stays whole.
+                            freeEntry(added);
+                            ++lostStatus.totalCount;
+                            ++lostStatus.totalCountChange;
+                            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_OUT_OF_MEMORY;
+                            PendingStatus status{};
+                            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+                            status.bit = DAVE_STATUS_SAMPLE_LOST;
+                            status.data.lost = lostStatus;
+                            pending.push_back(status);
+                        } else {
+                            ++sampleCount;
+                            sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+                            instance->hasAccepted = true;
+                            instance->lastAccepted = now;
+                            instance->lastUpdate = now;
+                            if (sample.haveTimestamp && (!instance->hasNewestSource ||
+                                                         compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
+                                instance->hasNewestSource = true;
+                                instance->newestSource = sample.sourceTimestamp;
+                            }
+                            dataAvailable = true;
+                        }
                     }
                 } else {
                     const bool disposes = sample.kind == rtps::ChangeKind::Disposed ||
@@ -1222,6 +1264,11 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
     ZIZOWorker *worker = threadWorker();
     std::vector<PendingStatus> pending;
+    try {
+        pending.reserve(2);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     bool dataAvailable = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -1362,6 +1409,10 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
     *count = 0;
     std::lock_guard<std::mutex> lock(self->mutex);
     self->expire(wallNow());
+    const int32_t perRead = self->qos.readerResourceLimits.maxSamplesPerRead;
+    if (perRead > 0 && (maxSamples < 0 || maxSamples > perRead)) {
+        maxSamples = perRead;
+    }
     std::vector<Entry *> chosen;
     Loan *loan = nullptr;
     try {
@@ -1825,6 +1876,10 @@ VOXBoolean DAVEPsReader_getQos(const DAVEPsReader *self, DAVEPsReaderQos *qos, Z
     }
     std::lock_guard<std::mutex> lock(const_cast<DAVEPsReader *>(self)->mutex);
     *qos = self->qos;
+    // The registered type's operations are the reader's own: the record shows none.
+    if (self->plugin.attached) {
+        qos->typeSupport = DAVEPsReaderTypeSupport{};
+    }
     return VOX_TRUE;
 }
 
@@ -1842,6 +1897,11 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     std::lock_guard<std::mutex> lock(self->mutex);
     const DAVEPsReaderQos &old = self->qos;
+    DAVEPsReaderQos wanted = *qos;
+    if (self->plugin.attached && wanted.typeSupport.createSample == nullptr) {
+        wanted.typeSupport = old.typeSupport;
+    }
+    qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
                 std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||
@@ -2284,6 +2344,40 @@ DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getSubscriptionMatchStatus, DAVEPsRead
                              DAVESubscriptionMatchedStatus, matchedStatus, DAVE_STATUS_SUBSCRIPTION_MATCHED,
                              (kept.totalCountChange = 0, kept.currentCountChange = 0))
 
+void *DAVEPsReader_getEndpointData(DAVEPsReader *self, ZIZOWorker * /*worker*/)
+{
+    return self != nullptr && self->plugin.attached ? self->plugin.endpointData : nullptr;
+}
+
+VOXBoolean DAVEPsReader_destroyAllTopicQueries(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+{
+    setReason(reason, self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER);
+    return self != nullptr ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEPsReader_copyToSampleArray(DAVEPsReader *self, DAVEReturnCode_t *reason, void *buffer, void **data,
+                                          int32_t sampleSize, int32_t count, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || buffer == nullptr || data == nullptr || sampleSize <= 0 || count < 0 ||
+        self->qos.typeSupport.copy == nullptr || self->qos.typeSupport.createSample == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "buffer, data, size or type support");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const DAVEPsReaderTypeSupport &ts = self->qos.typeSupport;
+    auto *bytes = static_cast<uint8_t *>(buffer);
+    for (int32_t i = 0; i < count; ++i) {
+        void *copy = bytes + static_cast<std::size_t>(i) * static_cast<std::size_t>(sampleSize);
+        if (data[i] == nullptr || !ts.copy(ts.data, copy, data[i])) {
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return VOX_FALSE;
+        }
+        data[i] = copy;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
 VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderCacheStatus *status,
                                                  ZIZOWorker * /*worker*/)
 {
@@ -2400,11 +2494,6 @@ struct ContentFilterQuery {
     }
 };
 
-}  // namespace
-
-#pragma weak DAVEParticipant_lookupContentFilterType
-
-namespace {
 
 /* Compiles a query through a content-filter type of the participant (typed samples only). */
 bool compileContentFilter(DAVEPsReader *self, const DAVEContentFilterType &type, const char *expression,
@@ -2463,10 +2552,9 @@ bool compileQuery(DAVEPsReader *self, const std::string &className, const char *
         }
     }
     if (!found) {
-        // The participant's content-filter types, when the registry is part of the library.
+        // The participant's content-filter types.
         DAVEContentFilterType type{};
-        if (&DAVEParticipant_lookupContentFilterType != nullptr &&
-            DAVEParticipant_lookupContentFilterType(self->participant, className.c_str(), &type, nullptr, VOX_FALSE,
+        if (DAVEParticipant_lookupContentFilterType(self->participant, className.c_str(), &type, nullptr, VOX_FALSE,
                                                     nullptr)) {
             return compileContentFilter(self, type, expression, parameters, count, filter);
         }

@@ -258,6 +258,11 @@ VOXDllExport struct DAVEPsReader *DAVEPsReader_fromUserObject(const void *userOb
 VOXDllExport void *DAVEPsReader_getUserObject(const struct DAVEPsReader *self);
 VOXDllExport void DAVEPsReader_getGuid(const struct DAVEPsReader *self, struct DAVEGuid *guid);
 VOXDllExport void DAVEPsReader_getInstanceHandle(const struct DAVEPsReader *self, struct DAVEInstanceHandle *handle);
+/* The type plug-in's endpoint data of the reader (NULL when it decodes without a registered type). */
+VOXDllExport void *DAVEPsReader_getEndpointData(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+/* Topic queries are not kept by readers yet: nothing to destroy (TRUE). */
+VOXDllExport VOXBoolean DAVEPsReader_destroyAllTopicQueries(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                            struct ZIZOWorker *worker);
 /* Status changes raised and not read (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEPsReader_getStatusChange(struct DAVEPsReader *self, struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
@@ -267,7 +272,8 @@ VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVE
 VOXDllExport VOXBoolean DAVEPsReader_callListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason, uint32_t mask,
                                                   struct ZIZOWorker *worker);
 
-/* Current QoS (pointers into the reader stay valid while it lives). */
+/* Current QoS (pointers into the reader stay valid while it lives). The content filter in it is
+ * the reader's: hand it to no other reader. With a registered type, the type support is empty. */
 VOXDllExport VOXBoolean DAVEPsReader_getQos(const struct DAVEPsReader *self, struct DAVEPsReaderQos *qos,
                                             struct ZIZOWorker *worker);
 /* Changes the mutable policies (deadline, latency budget, time-based filter, reader data
@@ -365,6 +371,13 @@ VOXDllExport VOXBoolean DAVEPsReader_takeNextSample(struct DAVEPsReader *self, D
 VOXDllExport VOXBoolean DAVEPsReader_finish(struct DAVEPsReader *self, DAVEReturnCode_t *reason, void **data,
                                             struct DAVESampleInfo *infos, int32_t count, VOXBoolean returnedLoan,
                                             struct ZIZOWorker *worker);
+/* Copies `count` lent samples (data[i]) into the caller's contiguous array of `count` initialized
+ * samples of `sampleSize` bytes at `buffer` with the type support's copy, and points data[i] at
+ * the copies; the loan is still returned with DAVEPsReader_finish on the same arrays. FALSE with
+ * BAD_PARAMETER for NULL arguments, a size of 0 or a reader without type support. */
+VOXDllExport VOXBoolean DAVEPsReader_copyToSampleArray(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       void *buffer, void **data, int32_t sampleSize, int32_t count,
+                                                       struct ZIZOWorker *worker);
 /* Outstanding loans (read/take calls not finished). */
 VOXDllExport int32_t DAVEPsReader_getLoanCount(struct DAVEPsReader *self);
 

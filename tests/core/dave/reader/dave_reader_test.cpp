@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "dave/dave_condition.h"
+#include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
 #include "dave/dave_group.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader.h"
+#include "dave/dave_writer.h"
 #include "dave/dave_service.h"
 #include "rtps/rtps_participant.h"
 #include "test_support.h"
@@ -278,12 +280,12 @@ protected:
     }
 
     DAVEPsReader *newReader(const DAVEPsReaderQos &qos, const char *topic = "Pairs", DAVEPsGroup *group = nullptr,
-                            const DAVEPsListener *listener = nullptr, uint32_t mask = 0)
+                            const DAVEPsListener *listener = nullptr, uint32_t mask = 0, const char *type = "Pair")
     {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         DAVEPsReader *reader = DAVEParticipant_createLocalReader(subscriber_, &reason, nullptr,
-                                                                 group != nullptr ? group : group_, topic, "Pair",
-                                                                 &qos, listener, mask, worker_);
+                                                                 group != nullptr ? group : group_, topic, type, &qos,
+                                                                 listener, mask, worker_);
         EXPECT_NE(nullptr, reader) << reason;
         if (reader != nullptr) {
             readers_.push_back(reader);
@@ -541,6 +543,24 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     }
     EXPECT_EQ(3, cachedSamples(reader, worker_));
     EXPECT_EQ(0u, DAVEPsReader_getStatusChange(reader, worker_) & DAVE_STATUS_SAMPLE_REJECTED);
+
+    // Samples kept per remote writer.
+    DAVEPsReaderQos perWriter = readerQos();
+    perWriter.maxSamplesPerRemoteWriter = 2;
+    DAVEPsReader *limited = newReader(perWriter, "PerWriter");
+    WriterOptions options;
+    options.topic = "PerWriter";
+    auto second = newWriter(options);
+    ASSERT_TRUE(matched(limited, 1));
+    for (int32_t key : {1, 2, 3}) {
+        write(*second, key, key);
+    }
+    DAVESampleRejectedStatus status{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPsReader_getSampleRejectedStatus(limited, &status, VOX_FALSE, worker_);
+        return status.totalCount == 1 && cachedSamples(limited, worker_) == 2;
+    }));
+    EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
@@ -658,6 +678,11 @@ TEST_F(DaveReaderTest, LoansOutliveTakeAndAreReturnedOnce)
     EXPECT_FALSE(DAVEParticipant_destroyLocalReader(subscriber_, &reason, nullptr, reader, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
 
+    // Copied out into caller memory, then returned.
+    Pair copies[3] = {};
+    ASSERT_TRUE(DAVEPsReader_copyToSampleArray(reader, &reason, copies, takeData, sizeof(Pair), takeCount, worker_));
+    EXPECT_EQ(3, copies[2].value);
+    EXPECT_EQ(&copies[0], takeData[0]);
     EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, takeData, takeInfos, takeCount, VOX_TRUE, worker_));
     // Still lent by the read: the samples are readable.
     EXPECT_EQ(1, static_cast<const Pair *>(readData[0])->value);
@@ -1005,6 +1030,11 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
     ASSERT_TRUE(DAVEPsReader_enable(reader, &reason, worker_));
     // The type is in use while the reader lives.
     EXPECT_FALSE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
+    // Its QoS goes back unchanged: the registered type's operations are not in the record.
+    DAVEPsReaderQos current;
+    ASSERT_TRUE(DAVEPsReader_getQos(reader, &current, worker_));
+    EXPECT_EQ(nullptr, current.typeSupport.createSample);
+    EXPECT_TRUE(DAVEPsReader_setQos(reader, &reason, &current, worker_)) << reason;
 
     WriterOptions options;
     options.topic = "Shapes";
@@ -1048,6 +1078,36 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
     EXPECT_EQ(0, found.isValid);
     types.shape->deleteSample(key);
     EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+
+    // A query condition compiled by a content-filter type of the participant: x above a parameter.
+    DAVEContentFilterType xAbove{};
+    xAbove.compile = [](void *, void *, const char *expression, const char *const *parameters, int32_t count,
+                        const void *typeCode, const char *, void *previous, int32_t *failure) -> void * {
+        delete static_cast<int32_t *>(previous);
+        *failure = std::strcmp(expression, "x > %0") == 0 && count == 1 && typeCode != nullptr ? 0 : 2;
+        return *failure == 0 ? new int32_t(std::atoi(parameters[0])) : nullptr;
+    };
+    xAbove.evaluate = [](void *, void *, void *compiled, const void *sample,
+                         const DAVEFilterSampleInfo *) -> VOXBoolean {
+        return static_cast<const writertest::Shape *>(sample)->x > *static_cast<int32_t *>(compiled) ? VOX_TRUE
+                                                                                                      : VOX_FALSE;
+    };
+    xAbove.finalize = [](void *, void *, void *compiled) { delete static_cast<int32_t *>(compiled); };
+    ASSERT_TRUE(DAVEParticipant_registerContentFilterType(subscriber_, &reason, "XAbove", &xAbove, 0, worker_));
+    DAVEPsReadCondition *query = DAVEPsReader_createQueryCondition(
+            reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "x > %0",
+            "8\0", 1, "XAbove", worker_);
+    ASSERT_NE(nullptr, query);
+    EXPECT_EQ(nullptr, DAVEPsReader_createQueryCondition(reader, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                         DAVE_ANY_INSTANCE_STATE, DAVE_ANY_STREAM, "y < 1", nullptr, 0,
+                                                         "XAbove", worker_));
+    ASSERT_TRUE(DAVEPsReader_takeWCondition(reader, &reason, &data, &count, &infos, -1,
+                                            DAVEPsReadCondition_asCondition(query), worker_));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(9, static_cast<const writertest::Shape *>(data[0])->x);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsReader_deleteReadCondition(reader, query, worker_));
+    EXPECT_TRUE(DAVEParticipant_unregisterContentFilterType(subscriber_, &reason, "XAbove", nullptr, worker_));
 
     dropReader(reader);
     EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
@@ -1151,6 +1211,100 @@ TEST_F(DaveReaderTest, OrderedGroupAccessAndReadersWithSamples)
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
     EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
     EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
+}
+
+TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
+{
+    writertest::Types &types = types_;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_registerType(subscriber_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    ASSERT_TRUE(DAVEParticipant_registerType(publisher_, &reason, types.shape->plugin(), "Shape", nullptr, worker_));
+    DAVEPsServiceProperty property;
+    DAVEPsServiceProperty_initialize(&property);
+    property.participant = publisher_;
+    property.workerFactory = factory_;
+    DAVEPsService *publishing = DAVEPsService_new(&property, worker_);
+    ASSERT_NE(nullptr, publishing);
+    DAVEPsGroupProperty groupProperty;
+    DAVEPsGroupProperty_initialize(&groupProperty);
+    DAVEPsGroup *publisher = DAVEParticipant_createGroup(publisher_, nullptr, nullptr, DAVE_OBJECT_KIND_WRITER_GROUP,
+                                                         &groupProperty, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, publisher);
+    ASSERT_TRUE(DAVEPsGroup_enable(publisher, &reason, worker_));
+    DAVEPsWriterQos writerQos;
+    DAVEPsWriterQos_initialize(&writerQos);
+    writerQos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    writerQos.history.kind = 1;
+    writerQos.writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+    DAVEPsWriter *writer = DAVEParticipant_createLocalWriter(publisher_, &reason, nullptr, publisher, "Shapes", "Shape",
+                                                             0, &writerQos, nullptr, 0, worker_);
+    ASSERT_NE(nullptr, writer) << reason;
+    ASSERT_TRUE(DAVEPsWriter_enable(writer, &reason, worker_));
+
+    DAVEPsReaderQos qos;
+    DAVEPsReaderQos_initialize(&qos);
+    qos.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    qos.history.kind = 1;
+    DAVEPsReader *reader = newReader(qos, "Shapes", nullptr, nullptr, 0, "Shape");
+    const bool both = matched(reader, 1);
+    DAVERequestedIncompatibleQosStatus incompatible{};
+    DAVEPsReader_getRequestedIncompatibleQosStatus(reader, &incompatible, VOX_FALSE, worker_);
+    ASSERT_TRUE(both) << "incompatible " << incompatible.totalCount << " last " << incompatible.lastPolicyId;
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEPublicationMatchedStatus status{};
+        DAVEPsWriter_getPublicationMatchStatus(writer, &status, VOX_FALSE, worker_);
+        return status.currentCount == 1;
+    }));
+
+    writertest::Shape *one = types.makeShape(1, "RED", 10);
+    writertest::Shape *two = types.makeShape(2, "BLUE", 20);
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, one, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, two, nullptr, worker_));
+    // Read first: a state change then comes as a sample of its own (it rides on an unread one).
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    EXPECT_EQ(2u, lend(reader, false).size());
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, &reason, nullptr, nullptr, one, nullptr, worker_));
+    ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, &reason, nullptr, two, nullptr, nullptr, worker_));
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 4; })) << [&] {
+        DAVEReaderCacheStatus cache{};
+        DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+        DAVESampleLostStatus lost{};
+        DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+        return std::to_string(cache.sampleCount) + " inst " + std::to_string(cache.instanceCount) + " disp " +
+               std::to_string(cache.disposedInstanceCount) + " nw " + std::to_string(cache.noWritersInstanceCount) +
+               " lost " + std::to_string(lost.totalCount) + " why " + std::to_string(lost.lastReason);
+    }();
+
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(4, count);
+    int checked = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto *shape = static_cast<const writertest::Shape *>(data[i]);
+        if (infos[i].validData) {
+            EXPECT_EQ(shape->id * 10, shape->x);
+            continue;
+        }
+        // Invalid samples carry the key of their instance and its new state.
+        const uint32_t expected = shape->id == 1 ? DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE
+                                                 : DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+        EXPECT_EQ(expected, infos[i].instanceState) << "id " << shape->id;
+        ++checked;
+    }
+    EXPECT_EQ(2, checked);
+    EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    types.shape->deleteSample(one);
+    types.shape->deleteSample(two);
+
+    EXPECT_TRUE(DAVEParticipant_destroyLocalWriter(publisher_, &reason, publisher, writer, worker_));
+    EXPECT_TRUE(DAVEParticipant_destroyGroup(publisher_, &reason, publisher, worker_));
+    EXPECT_TRUE(DAVEPsService_delete(publishing, &reason, worker_));
+    dropReader(reader);
+    EXPECT_TRUE(DAVEParticipant_unregisterType(publisher_, &reason, "Shape", worker_));
+    EXPECT_TRUE(DAVEParticipant_unregisterType(subscriber_, &reason, "Shape", worker_));
 }
 
 }  // namespace
