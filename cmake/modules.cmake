@@ -57,7 +57,7 @@ redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/bui
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos dynamicdata)
 # Content filters: the SQL filter (scanner, grammar, code generation, evaluator), the priority filter.
 redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/sqlfilter
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
 # XML configuration: the DDS document, its elements and converters.
 redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)

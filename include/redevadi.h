@@ -107,5 +107,6 @@
 #include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/subscription/dds_c_sampleinfo_formatter.h"
+#include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
 #endif

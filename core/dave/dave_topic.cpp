@@ -35,15 +35,10 @@ bool validName(const char *name)
     return name != nullptr && name[0] != '\0' && std::strlen(name) <= DAVE_TOPIC_NAME_MAX;
 }
 
-void logBadParameter(const char *what)
-{
-    VOXLog_exceptionTemplate(DAVELog, kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", what);
-}
-
-void logPrecondition(const char *what)
-{
-    VOXLog_exception(DAVELog, kSubmodule, VOX_LOG_PRECONDITION_FAILURE_s, what);
-}
+/* Macros rather than functions, so that each message names the operation that logs it. */
+#define logBadParameter(what) \
+    VOXLog_exceptionTemplate(DAVELog, kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", (what))
+#define logPrecondition(what) VOXLog_exception(DAVELog, kSubmodule, VOX_LOG_PRECONDITION_FAILURE_s, (what))
 
 template <typename T>
 bool removeFrom(std::vector<T *> &list, T *item)

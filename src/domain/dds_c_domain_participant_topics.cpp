@@ -72,9 +72,9 @@ bool participantEnabled(DDS_DomainParticipant *self)
 }
 
 /* The participant's default topic QoS for a topic name. */
-DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *, const char *, DDS_TopicQos *qos)
+DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *participant, const char *topic_name, DDS_TopicQos *qos)
 {
-    return DDS_TopicQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_topic_qos_w_topic_name(participant, qos, topic_name);
 }
 
 DDS_Topic *topicOf(DAVETopic *core)
@@ -184,7 +184,8 @@ DDS_ReturnCode_t registerSqlClass(DDS_DomainParticipant *self, const char *name,
     }
     DDS_ContentFilter table = DDS_SQL_FILTER;
     table.filter_data = qos;
-    if (DDS_ContentFilter_register_filter(self, name, &table, nullptr, nullptr, &DDS_SqlFilter_query,
+    if (DDS_ContentFilter_register_filter(self, name, &table, &DDS_SqlFilter_evaluateOnSerialized,
+                                          &DDS_SqlFilter_writerEvaluateOnSerialized, &DDS_SqlFilter_query,
                                           DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "sqlfilter");
         VOXOsapiHeap_freeStructure(qos);
@@ -682,6 +683,71 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParti
     return result;
 }
 
+/* ---- What publication and subscription ask about a topic's type ------------------------------- */
+
+DDS_Boolean DDS_DomainParticipant_is_flat_data_topic(DDS_DomainParticipant *self, DDS_TopicDescription *topic)
+{
+    const char *typeName = topic != nullptr ? DDS_TopicDescription_get_type_name(topic) : nullptr;
+    DAVETypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(self, typeName);
+    if (plugin == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type plugin");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    return plugin->typeCode != nullptr && DDS_TypeCode_is_flat_data_language_binding(plugin->typeCode, &ex) &&
+                           ex == DDS_EXCEPTION_NONE
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(DDS_DomainParticipant *self,
+                                                                        DDS_TopicDescription *topic,
+                                                                        DDS_UnsignedLong *mask,
+                                                                        DDS_Boolean *is_flat_data)
+{
+    const char *typeName = topic != nullptr ? DDS_TopicDescription_get_type_name(topic) : nullptr;
+    DAVETypePlugin *plugin = DDS_DomainParticipant_get_type_pluginI(self, typeName);
+    if (plugin == nullptr || mask == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type plugin");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (is_flat_data != nullptr) {
+        *is_flat_data = DDS_BOOLEAN_FALSE;
+    }
+    if (plugin->typeCode == nullptr) {
+        *mask = 5;  // XCDR and XCDR2
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    *mask = DDS_TypeCode_data_representation_mask(plugin->typeCode, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "type's allowed_data_representation");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (is_flat_data != nullptr) {
+        *is_flat_data = DDS_TypeCode_is_flat_data_language_binding(plugin->typeCode, &ex);
+        if (ex != DDS_EXCEPTION_NONE) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "language binding\n");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_DomainParticipant *self,
+                                                                       DDS_Long *protection_kind,
+                                                                       const char *topic_name)
+{
+    if (self == nullptr || protection_kind == nullptr || topic_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : protection_kind == nullptr ? "protection_kind" : "topic_name");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* Data is protected only by a security plug-in suite, which participants do not run yet. */
+    *protection_kind = 0;
+    return DDS_RETCODE_OK;
+}
+
 /* ---- Content-filtered topics and multi-topics ------------------------------------------------ */
 
 DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
@@ -830,7 +896,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_contentfilter(DDS_DomainPartic
     }
     static const char *const kBuiltinClasses[] = {"DDSSQL", "DDSSTRINGMATCH", "DDSPRIFLTR", "VEZArirOduzoz"};
     if (inList(kBuiltinClasses, filter_name)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_ss, "Cannot unregister builtin filter: ", filter_name);
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_ss, "Cannot unregister builtin filter:", filter_name);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     void *data = nullptr;
@@ -902,8 +968,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParti
     }
     DDS_ContentFilter table = SYNC_FILTER_DEFAULT;
     table.filter_data = sync;
-    if (DDS_ContentFilter_register_filter(self, DDS_SYNCFILTER_NAME, &table, nullptr, nullptr, &DDS_SyncFilter_query,
-                                          DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+    if (DDS_ContentFilter_register_filter(self, DDS_SYNCFILTER_NAME, &table, &DDS_SyncFilter_evaluateOnSerialized,
+                                          nullptr, &DDS_SyncFilter_query, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_REGISTER_TEMPLATE, "%s", "sync content filter\n");
         DDS_SyncFilter_delete(sync);
         return DDS_RETCODE_ERROR;

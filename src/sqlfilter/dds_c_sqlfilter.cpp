@@ -1,12 +1,18 @@
 /* The SQL filter's entry points and its evaluator: runs a compiled program over a sample laid out as
  * its type's generated record and the sample information. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/dds_log.h"
+#include "dave/dave_reader.h"
+#include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "sqlfilter/sqlfilter_compiler.h"
+#include "sqlfilter/sqlfilter_sample.h"
 
 using redevadi::sqlfilter::Compiler;
 using redevadi::sqlfilter::PathStep;
@@ -587,6 +593,72 @@ DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression)
     return DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_Long *name_count,
+                                                        const char *expression)
+{
+    if (hash == nullptr || expression == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s,
+                         hash == nullptr ? "hash" : "expression");
+        return DDS_BOOLEAN_FALSE;
+    }
+    try {
+        const std::string text(expression);
+        sf::Scanner scanner(text);
+        std::vector<std::string> names;
+        /* Every token takes at least one character, and the end token ends the loop. */
+        for (std::size_t steps = 0; steps <= text.size() + 1; ++steps) {
+            sf::Lexeme lex = scanner.next();
+            if (lex.token == sf::Token::End) break;
+            if (lex.token == sf::Token::Error) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                         "Filter expression %s.\n", expression);
+                return DDS_BOOLEAN_FALSE;
+            }
+            if (lex.token != sf::Token::FieldNameStart) continue;
+            const sf::Lexeme end = scanner.next();
+            if (end.token != sf::Token::FieldNameEnd || end.position < lex.position) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                         "Filter expression %s.\n", expression);
+                return DDS_BOOLEAN_FALSE;
+            }
+            /* The name without its bracketed indexes and blanks. */
+            std::string name;
+            for (std::size_t i = lex.position; i < end.position; ++i) {
+                const char c = text[i];
+                if (c == '[') {
+                    const std::size_t close = text.find(']', i);
+                    if (close == std::string::npos || close >= end.position) {
+                        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s\n",
+                                                 "Filter expression missing closing bracket for an opened bracket.");
+                        return DDS_BOOLEAN_FALSE;
+                    }
+                    i = close;
+                } else if (c != ' ' && c != '\t') {
+                    name.push_back(c);
+                }
+            }
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        std::string joined;
+        for (const std::string &name : names) {
+            joined += name;
+            joined.push_back('\0');
+        }
+        if (!VOXOsapiHash_computeMd5(joined.data(), joined.size(), hash)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                     "Buffer for hash.");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (name_count != nullptr) *name_count = static_cast<DDS_Long>(names.size());
+        return DDS_BOOLEAN_TRUE;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                 "Filter expression members.");
+        return DDS_BOOLEAN_FALSE;
+    }
+}
+
 DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
@@ -645,6 +717,18 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
             setError(error, code, compiler.errorPosition(), compiler.message());
             return DDS_RETCODE_ERROR;
         }
+        if (qos.deserialize_sample != 0) {
+            /* The image serialized samples are read into, laid out as the program reads it. */
+            std::unique_ptr<sf::SampleImage> image =
+                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode);
+            if (image == nullptr) {
+                delete program;
+                logCompileError(-6);
+                setError(error, -6, -1, "Program exhausted: no sample image for the type");
+                return DDS_RETCODE_ERROR;
+            }
+            program->image = image.release();
+        }
         *compile_data = program;
         return DDS_RETCODE_OK;
     } catch (const std::bad_alloc &) {
@@ -681,6 +765,58 @@ DDS_Boolean DDS_SqlFilter_evaluate(
                                                                                    : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_SqlFilter_evaluateOnStream(
+        void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    DDS_SqlFilterProgram *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
+    if (program->guid_only) {
+        /* Only the sample information is read: nothing to deserialize. */
+        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
+    }
+    if (program->image == nullptr || stream == nullptr) return DDS_BOOLEAN_FALSE;
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_SqlFilter_evaluate(filter_data, compile_data, program->image->sample(), info);
+}
+
+DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
+        void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
+        const struct DDS_FilterSampleInfo *info)
+{
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    if (static_cast<const DDS_SqlFilterProgram *>(compile_data)->guid_only) {
+        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
+    }
+    if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const auto *octets = static_cast<const uint8_t *>(buffer);
+    const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
+    struct VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
+    if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
+        return DDS_BOOLEAN_FALSE;
+    }
+    stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
+    stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
+    stream._relativeBuffer = stream._currentPosition;
+    return DDS_SqlFilter_evaluateOnStream(filter_data, compile_data, &stream, info);
+}
+
+DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+{
+    const auto *data = static_cast<const struct DAVEPsSerializedData *>(serialized);
+    return DDS_SqlFilter_evaluateOnEncapsulatedBuffer(filter_data, compile_data,
+                                                      data != nullptr ? data->buffer : nullptr,
+                                                      data != nullptr ? data->length : 0, info);
+}
+
 DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
@@ -694,7 +830,8 @@ DDS_Boolean DDS_SqlFilter_isGuidOnly(void *compile_data)
 }
 
 const struct DDS_ContentFilter DDS_SQL_FILTER = {
-    DDS_SqlFilter_compile, nullptr, DDS_SqlFilter_evaluate, nullptr, DDS_SqlFilter_finalize,
-    nullptr, nullptr, nullptr, nullptr, const_cast<DDS_SqlFilterGeneratorQos *>(&DDS_SQLFILTER_QOS_DEFAULT)};
+    DDS_SqlFilter_compile, DDS_SqlFilter_writerCompile, DDS_SqlFilter_evaluate, DDS_SqlFilter_writerEvaluate,
+    DDS_SqlFilter_finalize, DDS_SqlFilter_writerFinalize, DDS_SqlFilter_writerAttach, DDS_SqlFilter_writerDetach,
+    DDS_SqlFilter_writerReturnLoan, const_cast<DDS_SqlFilterGeneratorQos *>(&DDS_SQLFILTER_QOS_DEFAULT)};
 
 }  // extern "C"

@@ -785,10 +785,14 @@ int Compiler::compare(Symbol left, Symbol right, int relation, bool special, std
         }
         if (s->key_member != 1) program_->key_only = false;
     }
-    /* Writer-side optimization: one GUID meta field and nothing else. */
+    /* Writer-side optimization: one GUID meta field and nothing else; the other side of each
+     * comparison a literal or a parameter (a member or another meta field would need the sample
+     * or the rest of its information). */
     const bool leftGuid = isGuidMetaField(left.meta_field);
     const bool rightGuid = isGuidMetaField(right.meta_field);
-    if (!leftGuid && !rightGuid) {
+    auto readsField = [](const Symbol &side) { return side.mode == kModePath || side.mode == kModeOffset; };
+    const bool readsOther = (readsField(left) && !leftGuid) || (readsField(right) && !rightGuid);
+    if ((!leftGuid && !rightGuid) || readsOther) {
         program_->guid_only = false;
     } else if (program_->guid_only) {
         for (int field : {right.meta_field, left.meta_field}) {

@@ -234,6 +234,20 @@ extern "C" DDS_Boolean DDS_SyncFilter_evaluate(
     return DDS_SqlFilter_evaluate(&self->sql_generator_qos, data->sql_compile_data, sample, info);
 }
 
+extern "C" DDS_Boolean DDS_SyncFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+{
+    auto *self = static_cast<DDS_SyncFilter *>(filter_data);
+    auto *data = static_cast<DDS_SyncFilterCompiledData *>(compile_data);
+    if (self == nullptr || data == nullptr || data->replication_filter == nullptr) return DDS_BOOLEAN_FALSE;
+    const DDS_Filter_ReplicationFilter *filter = data->replication_filter;
+    if (!DDS_SyncFilter_evaluateReplicationFilter(filter, &filter->source_components, info)) return DDS_BOOLEAN_FALSE;
+    if (filter->user_filter == nullptr || filter->user_filter[0] == '\0' || data->sql_compile_data == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    return DDS_SqlFilter_evaluateOnSerialized(&self->sql_generator_qos, data->sql_compile_data, serialized, info);
+}
+
 extern "C" void DDS_SyncFilter_filterFinalize(void *, void *compile_data)
 {
     compiledDataDelete(static_cast<DDS_SyncFilterCompiledData *>(compile_data));

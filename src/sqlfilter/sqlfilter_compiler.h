@@ -80,13 +80,15 @@ public:
     int parent(int left, int right, int kind);
     int negate(int node);
 
-    /* Layout of the generated record of a type. */
+    /* Layout of the generated record of a type; of one member of a struct or union (a member held
+     * by reference is one pointer slot); whether a member is held by reference (a pointer member,
+     * or an optional member of a struct that is not a string). */
     Layout layoutOf(const DDS_TypeCode *tc, int depth) const;
+    Layout memberLayout(const DDS_TypeCode *owner, uint32_t index, int depth) const;
+    bool isReferenceMember(const DDS_TypeCode *owner, uint32_t index) const;
 
 private:
     Layout primitiveLayout(uint32_t kind) const;
-    Layout memberLayout(const DDS_TypeCode *owner, uint32_t index, int depth) const;
-    bool isReferenceMember(const DDS_TypeCode *owner, uint32_t index) const;
     bool typeHasKey(const DDS_TypeCode *tc) const;
     bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
     bool parseParameters(const struct DDS_StringSeq *parameters);

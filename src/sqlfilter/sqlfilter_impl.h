@@ -101,11 +101,18 @@ struct UnionTable {
     int32_t default_index = -1;
 };
 
+class SampleImage;
+
 }  // namespace redevadi::sqlfilter
 
 /* The compiled filter: code (8-octet slots), constants, member paths and union tables, and the
  * properties the writer side reads. */
 struct DDS_SqlFilterProgram {
+    DDS_SqlFilterProgram() = default;
+    ~DDS_SqlFilterProgram();
+    DDS_SqlFilterProgram(const DDS_SqlFilterProgram &) = delete;
+    DDS_SqlFilterProgram &operator=(const DDS_SqlFilterProgram &) = delete;
+
     std::vector<uint64_t> code;
     std::vector<uint64_t> constants;
     std::vector<redevadi::sqlfilter::PathStep> paths;  /* each path: a head step (offset = count), then its steps */
@@ -116,6 +123,8 @@ struct DDS_SqlFilterProgram {
     int32_t character_encoding_kind = 0;
     int32_t unicode_normalization_kind = 0;
     int32_t escaped_characters_supported = 1;
+    /* The image serialized samples are read into (NULL when the filter data asks for none). */
+    redevadi::sqlfilter::SampleImage *image = nullptr;
 };
 
 #endif

@@ -117,9 +117,9 @@ void *applicationArea(void *record, DDS_Long record_size, const DDS_UserObjectSe
 }
 
 /* The participant's default topic QoS for a topic name. */
-DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *, const char *, DDS_TopicQos *qos)
+DDS_ReturnCode_t defaultTopicQos(DDS_DomainParticipant *participant, const char *topic_name, DDS_TopicQos *qos)
 {
-    return DDS_TopicQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_topic_qos_w_topic_name(participant, qos, topic_name);
 }
 
 const DAVETopicListener *coreListener(bool given)

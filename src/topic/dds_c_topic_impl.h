@@ -228,6 +228,18 @@ DDSCDllExport DDS_Topic *DDS_DomainParticipant_check_create_and_enable_topic_if_
         DDS_DomainParticipant *self, const char *topic_name, const char *type_name);
 DDSCDllExport struct DAVETypePlugin *DDS_DomainParticipant_get_type_pluginI(DDS_DomainParticipant *self,
                                                                             const char *type_name);
+/* Whether the topic's type is a flat-data type; the data representations its type allows
+ * (one bit per representation id: 5, XCDR and XCDR2, without a type code). FALSE when the type
+ * is not registered. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_flat_data_topic(DDS_DomainParticipant *self,
+                                                                   DDS_TopicDescription *topic);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(
+        DDS_DomainParticipant *self, DDS_TopicDescription *topic, DDS_UnsignedLong *mask,
+        DDS_Boolean *is_flat_data);
+/* 0 not protected, 1 payload protected, 2 key protected. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_DomainParticipant *self,
+                                                                                    DDS_Long *protection_kind,
+                                                                                    const char *topic_name);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_contentfilterI(
         DDS_DomainParticipant *self, const char *filter_name, const struct DDS_ContentFilter *filter,
         DDS_ContentFilterEvaluateOnSerializedFunction evaluate_on_serialized,

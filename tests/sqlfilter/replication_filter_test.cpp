@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dave/dave_reader.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_utility.h"
 #include "sql_fixture.h"
+#include "sql_serialize.h"
 
 namespace {
 
@@ -228,9 +230,21 @@ TEST_F(SyncFilterTest, UserFilterNarrowsTheResult)
     ASSERT_EQ(compileRecord(), DDS_RETCODE_OK);
     EXPECT_TRUE(pass(0x10, 0, 1, 0, 0x90, &s));
     EXPECT_FALSE(pass(0x10, 0, 1, 0x20, 0x90, &s));  /* the rule rejects first */
+    /* The same verdicts on the serialized sample. */
+    const std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
+    DAVEPsSerializedData stream{reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size())};
+    DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
+    info.source_guid = dguidOf(0x90);
+    info.sample_identity.writer_guid = dguidOf(0x10);
+    info.sample_identity.sequence_number.low = 1;
+    EXPECT_TRUE(DDS_SyncFilter_evaluateOnSerialized(filter_, compiled_, &stream, &info));
+    info.related_source_guid = dguidOf(0x20);
+    EXPECT_FALSE(DDS_SyncFilter_evaluateOnSerialized(filter_, compiled_, &stream, &info));
     ASSERT_NE(DDS_String_replace(&record_->user_filter, "id = 8"), nullptr);
     ASSERT_EQ(compileRecord(), DDS_RETCODE_OK);
     EXPECT_FALSE(pass(0x10, 0, 1, 0, 0x90, &s));
+    info.related_source_guid = DDS_GUID_t{};
+    EXPECT_FALSE(DDS_SyncFilter_evaluateOnSerialized(filter_, compiled_, &stream, &info));
 
     /* A user filter that does not compile fails the compile with the SQL compiler's code. */
     ASSERT_NE(DDS_String_replace(&record_->user_filter, "nosuchfield = 1"), nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dave/dave_content_filter.h"
+#include "dave/dave_reader.h"
 #include "dave/dave_topic.h"
 #include "redevadi.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
@@ -306,6 +307,19 @@ TEST_F(ContentFilterTest, SqlFilteredTopicCompilesOverTheRelatedTopicsType)
             DDS_DomainParticipant_create_contentfilteredtopic(participant_, "Sql", topic_, "x > %0", parameters.get());
     ASSERT_NE(nullptr, filtered);
     EXPECT_EQ((std::vector<int32_t>{10, 20}), passing(filtered));
+    // The same selection over serialized samples, as readers that keep them serialized ask.
+    for (int32_t x : {5, 10}) {
+        Num sample{x};
+        std::vector<char> bytes;
+        ASSERT_TRUE(num_->serialize(&sample, &bytes));
+        const DAVEPsSerializedData serialized = {reinterpret_cast<const uint8_t *>(bytes.data()),
+                                                 static_cast<uint32_t>(bytes.size())};
+        int32_t evaluated = 0;
+        EXPECT_EQ(x > 6 ? VOX_TRUE : VOX_FALSE,
+                  DAVEContentFilteredTopic_evaluate(DDS_ContentFilteredTopic_get_presentation_topicI(filtered),
+                                                    &serialized, VOX_TRUE, nullptr, &evaluated, nullptr));
+        EXPECT_EQ(1, evaluated);
+    }
     Strings lower{"-1"};
     ASSERT_EQ(DDS_RETCODE_OK, DDS_ContentFilteredTopic_set_expression_parameters(filtered, lower.get()));
     EXPECT_EQ((std::vector<int32_t>{0, 5, 10, 20}), passing(filtered));

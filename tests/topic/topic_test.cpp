@@ -510,3 +510,33 @@ TEST_F(TopicTest, RemoteEndpointOfAnotherTypeIsReportedToTheTopicOrItsParticipan
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopicTest, AllowedRepresentationsOfATopicsType)
+{
+    DAVETypePlugin bare{};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_register_type(participant_, "Bare", &bare, nullptr));
+    DDS_Topic *untyped = createTopic("Untyped", "Bare");
+    DDS_Topic *typed = createTopic("Typed", "Num");
+    ASSERT_NE(nullptr, untyped);
+    ASSERT_NE(nullptr, typed);
+    DDS_UnsignedLong mask = 0;
+    DDS_Boolean flat = DDS_BOOLEAN_TRUE;
+    ASSERT_TRUE(DDS_DomainParticipant_get_topic_allowed_data_representation(
+            participant_, DDS_Topic_as_topicdescription(untyped), &mask, &flat));
+    EXPECT_EQ(5u, mask);
+    EXPECT_FALSE(flat);
+    ASSERT_TRUE(DDS_DomainParticipant_get_topic_allowed_data_representation(
+            participant_, DDS_Topic_as_topicdescription(typed), &mask, nullptr));
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    EXPECT_EQ(DDS_TypeCode_data_representation_mask(numTc_, &ex), mask);
+    EXPECT_FALSE(DDS_DomainParticipant_is_flat_data_topic(participant_, DDS_Topic_as_topicdescription(typed)));
+    DDS_Long protection = -1;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_topic_data_protection_kindI(participant_, &protection, "Typed"));
+    EXPECT_EQ(0, protection);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, untyped));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, typed));
+}
+
+}  // namespace

@@ -150,6 +150,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_SyncFilter_compile(
         const char *type_class_name, void *old_compile_data);
 DDSCDllExport DDS_Boolean DDS_SyncFilter_evaluate(
         void *filter_data, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info);
+/* The same over a serialized sample (what DDS_SqlFilter_evaluateOnSerialized takes); the sample is
+ * read only when the replication rule passes and a user filter is set. */
+DDSCDllExport DDS_Boolean DDS_SyncFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info);
 DDSCDllExport void DDS_SyncFilter_filterFinalize(void *filter_data, void *compile_data);
 DDSCDllExport DDS_Boolean DDS_SyncFilter_query(void *filter_data, void *compile_data);
 

@@ -73,6 +73,25 @@ DDSCDllExport void DDS_SqlFilter_finalize(void *filter_data, void *compile_data)
  * data or sample; a NULL info reads as DDS_FILTERSAMPLEINFO_DEFAULT. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluate(
         void *filter_data, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info);
+/* Runs the program over a serialized sample: `serialized` is a struct DAVEPsSerializedData (the
+ * payload, starting with its 4-octet encapsulation header, XCDR1 or XCDR2 in either byte order,
+ * and its length), as the core's reader lends samples it keeps serialized. A program that reads
+ * only the sample information runs without reading the payload; otherwise the payload is read
+ * into the program's own image (members absent from the data compare as absent). FALSE for NULL
+ * compile data, a NULL or too short payload, an unknown encapsulation, a program compiled without
+ * an image (deserialize_sample 0) and data that is not a sample of the type (logged); nothing is
+ * read outside the payload. One evaluation at a time per compile data. */
+DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
+        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info);
+/* The same over `length` octets that begin with the encapsulation header. */
+DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
+        void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
+        const struct DDS_FilterSampleInfo *info);
+/* The same over a core CDR stream positioned at the sample's first octet past the encapsulation
+ * header, with its encapsulation set; the stream is left as it was given. */
+struct VOXCdrStream;
+DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnStream(
+        void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info);
 /* TRUE when the compiled expression reads only key members. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_query(void *filter_data, void *compile_data);
 /* TRUE when the expression compares only one GUID meta field (writer-side optimization). */
@@ -82,7 +101,62 @@ DDSCDllExport const char *DDS_SqlFilter_getRetcodeString(DDS_Long code);
 /* TRUE when the expression uses a short meta-field name. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression);
 
-/* The SQL filter's table (reader-side functions; filter data DDS_SQLFILTER_QOS_DEFAULT). */
+/* ---- Writer side ------------------------------------------------------------------------------
+ * A writer keeps the compiled expressions of its remote readers (one per reader cookie, at most
+ * 16 octets) and answers per sample the cookies of the readers it passes for. Only expressions that
+ * compare one GUID field of the sample information (@sample_identity.writer_guid,
+ * @related_sample_identity.writer_guid, @related_reader_guid, @related_source_guid, @source_guid)
+ * with literals or parameters are kept, all naming the same field; the answer is cached per GUID
+ * value until a reader's expression changes. Calls for one writer must not overlap. */
+struct DDS_SqlFilterWriterFilterData;
+
+/* The GUID a meta-field number names: 1 sample_identity.writer_guid, 4
+ * related_sample_identity.writer_guid, 7 related_reader_guid, 8 related_source_guid, 9
+ * source_guid; NULL for other numbers or a NULL info. */
+DDSCDllExport const struct DDS_GUID_t *DDS_FilterSampleInfo_getGuid(
+        const struct DDS_FilterSampleInfo *info, DDS_Long meta_field);
+
+/* New writer filter data in *writer_filter_data. resource_limits: NULL, or four DDS_Long
+ * {initial, maximum, increment, cap} bounding the kept readers and the cached answers (a cap other
+ * than -1 below the maximum, or under an unlimited maximum -1, is the maximum; unlimited keeps any
+ * number of readers and 1024 answers). BAD_PARAMETER for a NULL output, ERROR out of memory. */
+DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_writerAttach(
+        void *filter_data, void **writer_filter_data, void *resource_limits);
+/* Releases the writer filter data and every program it keeps (NULL: nothing). */
+DDSCDllExport void DDS_SqlFilter_writerDetach(void *filter_data, void *writer_filter_data);
+/* Compiles a reader's expression for the writer. expression_properties receives two octets:
+ * [0] the expression reads only key members, [1] the writer filters for this reader (the
+ * expression is kept). An expression that does not compile, reads the sample, names another GUID
+ * field than the kept ones, or finds no room gives [1] FALSE and removes what was kept for the
+ * reader: the reader filters for itself. OK then too; BAD_PARAMETER only for NULL writer data or
+ * properties and a NULL cookie or one longer than 16 octets. */
+DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_writerCompile(
+        void *filter_data, void *writer_filter_data, DDS_Boolean *expression_properties, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code, const char *type_class_name,
+        const struct DDS_Cookie_t *cookie);
+/* Forgets the reader's expression (an unknown cookie: nothing). */
+DDSCDllExport void DDS_SqlFilter_writerFinalize(
+        void *filter_data, void *writer_filter_data, const struct DDS_Cookie_t *cookie);
+/* The cookies of the kept readers whose expressions the sample passes, lent until
+ * DDS_SqlFilter_writerReturnLoan (or the next evaluation); empty when no GUID field is kept yet;
+ * NULL for NULL writer data or when memory runs out. The sample may be NULL: kept expressions do
+ * not read it. */
+DDSCDllExport struct DDS_CookieSeq *DDS_SqlFilter_writerEvaluate(
+        void *filter_data, void *writer_filter_data, const void *sample, const struct DDS_FilterSampleInfo *info);
+DDSCDllExport struct DDS_CookieSeq *DDS_SqlFilter_writerEvaluateOnSerialized(
+        void *filter_data, void *writer_filter_data, const void *serialized, const struct DDS_FilterSampleInfo *info);
+/* Ends the loan of an evaluation's result (its length becomes 0). */
+DDSCDllExport void DDS_SqlFilter_writerReturnLoan(
+        void *filter_data, void *writer_filter_data, struct DDS_CookieSeq *cookies);
+
+/* The identity of the set of fields an expression reads: the MD5 of the distinct field names
+ * (bracketed indexes removed, so a[1].x and a[2].x are one name), sorted and each ended by NUL.
+ * name_count, when not NULL, receives the number of distinct names. FALSE (logged) for a NULL
+ * expression or hash, a name with an unclosed bracket, or text the scanner refuses. */
+DDSCDllExport DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(
+        DDS_Octet hash[16], DDS_Long *name_count, const char *expression);
+
+/* The SQL filter's table (all nine functions; filter data DDS_SQLFILTER_QOS_DEFAULT). */
 extern DDSCDllVariable const struct DDS_ContentFilter DDS_SQL_FILTER;
 
 /* The priority filter ("DDSPRIFLTR"): "@priority <op> <integer>" terms joined by AND and OR, with
