@@ -145,4 +145,5 @@
     X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
-    X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n")
+    X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \
+    X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n")
