@@ -28,7 +28,7 @@ constexpr int kSamples = 256;
 /* A participant with a reader of a type whose samples are `words` 32-bit words after a key. */
 class Setup {
 public:
-    explicit Setup(int32_t words) : words_(words)
+    explicit Setup(int32_t words)
     {
         DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
         DDS_DomainParticipantQos qos;
@@ -135,7 +135,6 @@ private:
         }
     }
 
-    int32_t words_;
     int32_t domain_ = 0;
     DDS_DomainParticipant *participant_ = nullptr;
     DDS_TypeCode *array_ = nullptr;
