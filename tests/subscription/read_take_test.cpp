@@ -2,6 +2,10 @@
 // loans and copies, the states the samples carry, the refusals of inconsistent sequences and of
 // loans returned twice or to the wrong reader, masks with bits of no kind, and the deletion of a
 // reader that still lends samples or owns conditions.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "subscription_fixture.h"
 
 namespace {
@@ -329,6 +333,104 @@ TEST_F(SubscriptionTest, AReaderOfAContentFilteredTopicGetsOnlyTheMatchingSample
     DDS_SampleInfoSeq_finalize(&infos);
     EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// A filter class of the application's own: parameter 0 is a number, and a Shape passes when its x
+// is above it.
+DDS_ReturnCode_t aboveCompile(void *, void **compiled, const char *, const DDS_StringSeq *parameters,
+                              const DDS_TypeCode *, const char *, void *old)
+{
+    DDS_StringSeq *sequence = const_cast<DDS_StringSeq *>(parameters);
+    if (sequence == nullptr || DDS_StringSeq_get_length(sequence) != 1) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const char *text = DDS_StringSeq_get(sequence, 0);
+    char *end = nullptr;
+    const long threshold = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    delete static_cast<int32_t *>(old);
+    *compiled = new int32_t(static_cast<int32_t>(threshold));
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean aboveEvaluate(void *, void *compiled, const void *sample, const DDS_FilterSampleInfo *)
+{
+    return static_cast<const subtest::Shape *>(sample)->x > *static_cast<int32_t *>(compiled) ? DDS_BOOLEAN_TRUE
+                                                                                              : DDS_BOOLEAN_FALSE;
+}
+
+void aboveFinalize(void *, void *compiled)
+{
+    delete static_cast<int32_t *>(compiled);
+}
+
+TEST_F(SubscriptionTest, AnApplicationFilterClassSelectsWhatItAcceptsAsItsParametersChange)
+{
+    DDS_ContentFilter filter{};
+    filter.compile = &aboveCompile;
+    filter.evaluate = &aboveEvaluate;
+    filter.finalize = &aboveFinalize;
+    ASSERT_EQ(DDS_DomainParticipant_register_contentfilter(participant_, "above", &filter), DDS_RETCODE_OK);
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&parameters, 1, 1));
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "15");
+    DDS_ContentFilteredTopic *filtered = DDS_DomainParticipant_create_contentfilteredtopic_with_filter(
+            participant_, "AboveSquares", topic_, "x > %0", &parameters, "above");
+    ASSERT_NE(filtered, nullptr);
+    DDS_DataReaderQos rq;
+    std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+            subscriber_, DDS_ContentFilteredTopic_as_topicdescription(filtered), &rq, nullptr, 0);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(reader, nullptr);
+    startWriter();
+    ASSERT_TRUE(subtest::waitUntil([&] { return writer_->matchedReaderCount() >= 2; }));
+    publish(1, 10);
+    publish(2, 20);
+    publish(3, 30);
+    ASSERT_TRUE(waitForSamples(3));
+    ASSERT_TRUE(waitForSamples(2, reader));
+
+    // A higher threshold applies to what arrives from then on; a value the class refuses leaves it.
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "35");
+    ASSERT_EQ(DDS_ContentFilteredTopic_set_expression_parameters(filtered, &parameters), DDS_RETCODE_OK);
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "thirty");
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_ContentFilteredTopic_set_expression_parameters(filtered, &parameters), DDS_RETCODE_BAD_PARAMETER);
+    }
+    DDS_StringSeq_finalize(&parameters);
+    publish(4, 20);
+    publish(5, 40);
+    publish(6, 36);
+    ASSERT_TRUE(waitForSamples(6));
+    ASSERT_TRUE(waitForSamples(4, reader));
+
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    std::vector<int32_t> xs;
+    for (DDS_Long i = 0; i < data.length; ++i) {
+        xs.push_back(data.at(i).x);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30, 36, 40}));
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_unregister_contentfilter(participant_, "above"), DDS_RETCODE_OK);
 }
 
 }  // namespace
