@@ -34,6 +34,8 @@ struct VOXEventActiveDatabase {
     std::condition_variable wake;
     bool stopRequested = false;  // guarded by mutex
     bool wakeRequested = false;  // guarded by mutex
+    bool running = false;        // guarded by mutex: the thread has its worker
+    std::condition_variable runningChanged;
     std::atomic<int64_t> wakeups{0};
     std::atomic<uint64_t> threadId{0};
 };
@@ -65,6 +67,11 @@ void *databaseThread(void *param)
     if (worker == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_DATABASE, VOX_LOG_CREATION_FAILURE_s, "database worker");
     }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->running = true;
+    }
+    self->runningChanged.notify_all();
     if (self->listener->onStarted != nullptr) {
         self->listener->onStarted(self->listener->onStartedParam, self->listener, worker);
     }
@@ -183,6 +190,14 @@ VOXEventActiveDatabase *VOXEventActiveDatabase_new(ZIZOWorkerFactory *workerFact
             VOXOsapiThreadFactory_delete(self->threadFactory);
         }
         return nullptr;
+    }
+    /* The thread has made its worker when creation returns: what the database holds is all there
+     * once its creator goes on (a caller measuring what a participant costs sees it whole), and
+     * nothing of it is made later on a schedule of its own. The thread's start hook is not waited
+     * for: it calls into the library, which may be holding locks of its own meanwhile. */
+    {
+        std::unique_lock<std::mutex> lock(self->mutex);
+        self->runningChanged.wait(lock, [&] { return self->running; });
     }
     return self.release();
 }
