@@ -34,9 +34,18 @@ for lib in redevadi daduvoriraz; do
   [ -n "$so" ] || fail "lib$lib.so is not installed with a version"
   dynamic=$(readelf -d "$so")
   echo "$dynamic" | grep -q "SONAME.*lib$lib\.so\.[0-9]*\]" || fail "lib$lib has no versioned soname"
-  if echo "$dynamic" | grep -E "R(UN)?PATH" | grep -qF -e "$src" -e "$build"; then
-    fail "lib$lib keeps a run path into the build tree"
+  runpath=$(echo "$dynamic" | sed -nE 's/.*\((RUN)?PATH\).*\[(.*)\]/\2/p')
+  if echo "$runpath" | grep -qF -e "$src" -e "$build"; then
+    fail "lib$lib keeps a run path into the build tree: $runpath"
   fi
+  # An empty entry in a run path means the current directory: neither the installed library nor
+  # the one in the build tree (which the tests load) may have one.
+  for file in "$so" "$build/lib$lib.so"; do
+    runpath=$(readelf -d "$file" | sed -nE 's/.*\((RUN)?PATH\).*\[(.*)\]/\2/p')
+    if [ -n "$runpath" ] && echo "$runpath" | grep -qE '(^|:)(:|$)'; then
+      fail "$file has an empty entry in its run path: '$runpath'"
+    fi
+  done
 done
 
 # 2. Each header on its own, as a program would include it.
@@ -51,7 +60,9 @@ while IFS= read -r header; do
 done < <(cd "$prefix/include/redevadi" && find . -name '*.h' | sed 's|^\./||' | sort)
 [ "$failed" = 0 ] || fail "installed headers that do not compile with only the installed include directory"
 
-# 3. The consumer, built from a copy so that no relative path can reach the source tree.
+# 3. The consumer, built from a copy so that no relative path can reach the source tree; it finds
+#    the libraries through the run paths the build gives it, not through the environment.
+unset LD_LIBRARY_PATH
 mkdir -p "$work/consumer"
 cp "$src/tests/consumer/CMakeLists.txt" "$src/tests/consumer/consumer.c" "$work/consumer/"
 libdir=$(dirname "$(dirname "$pc")")
