@@ -6,7 +6,8 @@
 #   2. every installed header compiles on its own as strict C99 with only the installed include
 #      directory;
 #   3. the consumer project (a copy of tests/consumer) is configured, built and run twice: once
-#      finding the CMake package through CMAKE_PREFIX_PATH, once through pkg-config.
+#      finding the CMake package through CMAKE_PREFIX_PATH, once through pkg-config; and its
+#      program is built once more by hand with the flags pkg-config gives.
 # Usage: run_consumer.sh <source dir> <build dir> <generator> <C compiler> <C flags> <linker flags>
 set -euo pipefail
 src=$1 build=$2 generator=$3 cc=$4 cflags=$5 ldflags=$6
@@ -82,4 +83,11 @@ run_consumer() {
 }
 (export CMAKE_PREFIX_PATH="$prefix"; run_consumer cmake-package)
 (export PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=""; run_consumer pkg-config -DCONSUMER_USE_PKG_CONFIG=ON)
+# And by hand, the way a makefile uses pkg-config.
+flags=$(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH="" pkg-config --cflags --libs redevadi) \
+  || fail "pkg-config does not know redevadi"
+# shellcheck disable=SC2086 # the flags are words
+"$cc" $cflags "$work/consumer/consumer.c" $flags $ldflags -Wl,-rpath,"$libdir" -o "$work/consumer-by-hand" \
+  || fail "building the consumer with the flags of pkg-config: $flags"
+"$work/consumer-by-hand" || fail "the consumer built by hand exited with $?"
 echo "consumer built and run against the installed tree, with its CMake package and with pkg-config"
