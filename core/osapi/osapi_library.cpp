@@ -18,6 +18,24 @@ int dlopenFlags(int mode)
     return flags;
 }
 
+// The path of a file in the directory this library was loaded from, or "" when that is unknown.
+// A library that is installed beside the core (a plug-in, or the core's own development link)
+// is found there even when the loader would not search that directory for the caller: the loader
+// searches the run path of whoever calls dlopen, which an interposed dlopen (a sanitizer's)
+// changes. The file name holds no '/' (the caller checks), so the path stays in that directory.
+std::string besideThisLibrary(const std::string &file)
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&dlopenFlags), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    const char *slash = std::strrchr(info.dli_fname, '/');
+    if (slash == nullptr) {
+        return {};
+    }
+    return std::string(info.dli_fname, static_cast<std::size_t>(slash - info.dli_fname) + 1) + file;
+}
+
 }  // namespace
 
 extern "C" {
@@ -33,6 +51,12 @@ VOXDllExport struct VOXOsapiLibrary *VOXOsapiLibrary_open(const char *name, int 
         try {
             const std::string decorated = "lib" + std::string(name) + ".so";
             handle = dlopen(decorated.c_str(), flags);
+            if (handle == nullptr) {
+                const std::string beside = besideThisLibrary(decorated);
+                if (!beside.empty()) {
+                    handle = dlopen(beside.c_str(), flags);
+                }
+            }
         } catch (...) {
             handle = nullptr;
         }

@@ -17,7 +17,8 @@ struct VOXOsapiLibrary;
 VOX_EXTERN_C_BEGIN
 
 /* Opens a library by path or name. A bare name (no '/') that does not open as given is also
- * tried as "lib<name>.so". NULL on failure (logged at warning level with the loader's reason). */
+ * tried as "lib<name>.so", on the loader's search path and then in the directory the core library
+ * was loaded from. NULL on failure (logged at warning level with the loader's reason). */
 VOXDllExport struct VOXOsapiLibrary *VOXOsapiLibrary_open(const char *name, int mode);
 /* Address of a symbol of the library, or NULL. */
 VOXDllExport void *VOXOsapiLibrary_getSymbolAddress(struct VOXOsapiLibrary *library, const char *symbol);
