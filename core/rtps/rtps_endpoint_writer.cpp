@@ -916,8 +916,21 @@ private:
         uint8_t qos[32];
         const std::size_t qosSize = inlineQos(change, qos);
         b.infoTimestamp(change.timestamp);
+        const bool keyOnly = change.kind != ChangeKind::Alive;
+        const bool bare = keyInHashOnly(change);
         b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
-               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
+               bare ? nullptr : change.payload->data(), bare ? 0 : change.payload->size(), keyOnly);
+    }
+
+    /* Whether a dispose/unregister goes out as its inline key hash and status info alone, with no
+     * serialized key. A serialized key of at most 16 octets (encapsulation header included) is a
+     * key the key hash holds whole: readers find the instance from the hash, and some readers take
+     * so short a key-only payload for the key hash itself, in the wrong octet order. Longer keys
+     * still travel serialized (K flag) beside their hash, for readers that cannot invert an MD5
+     * hash. */
+    static bool keyInHashOnly(const Change &change)
+    {
+        return change.kind != ChangeKind::Alive && change.hasKey && change.payload->size() <= 16;
     }
 
     /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
@@ -962,6 +975,7 @@ private:
         const std::size_t qosSize = inlineQos(change, qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
+        const bool bare = keyInHashOnly(change);
         const EntityId reader = readerId != nullptr ? *readerId : kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
             if (to != nullptr) {
@@ -974,8 +988,8 @@ private:
         if (payload.size() <= maxPayload_ && fragments == nullptr) {
             b.restart(guid_.prefix);
             begin(b);
-            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
-                   payload.size(), keyOnly);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, bare ? nullptr : payload.data(),
+                   bare ? 0 : payload.size(), keyOnly);
             if (heartbeat) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }

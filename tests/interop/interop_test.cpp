@@ -945,6 +945,11 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
     }
+    // The peer has taken the samples before the instances change: a change that comes with no
+    // sample left to take is reported as such.
+    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
     sample->id = 1;
     EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
@@ -955,7 +960,8 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
 
-    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+    // The peer reads the dispose and the unregister as changes of the right instances.
+    for (const char *line : {"disposed 1", "unregistered 2"}) {
         EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
     }
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
