@@ -1052,3 +1052,138 @@ std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
 INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), apiPeerName);
 
 }  // namespace
+
+/* ---- Endpoints that leave while their participants stay -------------------------------------- */
+
+namespace {
+
+/* Counts the matches and unmatches of one engine endpoint. */
+class MatchCounter : public MatchListener {
+public:
+    void onMatched(const Guid &) override { change(+1); }
+    void onUnmatched(const Guid &) override { change(-1); }
+    /* Whether the endpoint has `count` current matches within `timeout`. */
+    bool waitCurrent(int count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return current_ == count; });
+    }
+
+private:
+    void change(int delta)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ += delta;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int current_ = 0;
+};
+
+struct Removal {
+    const char *name;
+    bool peerIsWriter;  // the peer's endpoint; the engine has the other kind
+    bool peerDeletes;   // else the engine deletes its endpoint
+};
+
+class InteropEndpointRemoval : public ::testing::TestWithParam<std::tuple<std::string, Removal>> {
+protected:
+    void SetUp() override
+    {
+        path_ = std::get<0>(GetParam());
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.initialPeers = {"127.0.0.1"};
+        config.announcementPeriod = 500ms;
+        participant_ = Participant::create(config);
+        ASSERT_NE(nullptr, participant_);
+    }
+    void TearDown() override { participant_.reset(); }
+
+    std::string path_;
+    MatchCounter counter_;  // outlives the participant
+    Collector collector_;
+    std::unique_ptr<Participant> participant_;
+};
+
+/* A reader or writer deleted on one side, its participant kept, ends the match on the other side:
+ * the endpoint's withdrawal is announced, and read, without waiting for the participant to go. */
+TEST_P(InteropEndpointRemoval, MatchEndsWhenOneEndpointGoes)
+{
+    const Removal r = std::get<1>(GetParam());
+    const auto seconds = std::chrono::seconds(kTimeoutSeconds);
+    WatchingPeer peer(path_, {"endpoint", "0", r.peerIsWriter ? "writer" : "reader", r.peerDeletes ? "1" : "0",
+                              std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", seconds), "ready") << peer.output();
+
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Reader> reader;
+    if (r.peerIsWriter) {
+        ReaderConfig rc;
+        rc.topicName = kTopic;
+        rc.typeName = kType;
+        rc.type = messageType();
+        rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+        rc.matchListener = &counter_;
+        reader = participant_->createReader(rc, &collector_);
+        ASSERT_NE(nullptr, reader);
+    } else {
+        WriterConfig wc;
+        wc.topicName = kTopic;
+        wc.typeName = kType;
+        wc.type = messageType();
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.matchListener = &counter_;
+        writer = participant_->createWriter(wc);
+        ASSERT_NE(nullptr, writer);
+    }
+    ASSERT_TRUE(counter_.waitCurrent(1, seconds));
+    ASSERT_EQ(peer.waitLine("matched", seconds), "matched") << peer.output();
+
+    if (r.peerDeletes) {
+        ASSERT_EQ(peer.waitLine("deleted", seconds), "deleted") << peer.output();
+        EXPECT_TRUE(counter_.waitCurrent(0, seconds));
+        // The peer's participant is still there: the match ended with the endpoint alone.
+        EXPECT_EQ(peer.waitLine("timeout", 0ms), "") << peer.output();
+        EXPECT_FALSE(participant_->remoteParticipants().empty());
+    } else {
+        if (writer != nullptr) {
+            const EntityId id = writer->guid().entityId;
+            writer.reset();
+            participant_->deleteWriter(id);
+        } else {
+            const EntityId id = reader->guid().entityId;
+            reader.reset();
+            participant_->deleteReader(id);
+        }
+        EXPECT_EQ(peer.waitLine("unmatched", seconds), "unmatched") << peer.output();
+        EXPECT_EQ(peer.finish(seconds), 0) << peer.output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Peers, InteropEndpointRemoval,
+        ::testing::Combine(::testing::ValuesIn(peers()),
+                           ::testing::Values(Removal{"PeerReaderLeaves", false, true},
+                                             Removal{"PeerWriterLeaves", true, true},
+                                             Removal{"EngineWriterLeaves", false, false},
+                                             Removal{"EngineReaderLeaves", true, false})),
+        [](const ::testing::TestParamInfo<std::tuple<std::string, Removal>> &info) {
+            const std::string &path = std::get<0>(info.param);
+            const std::string peer = path.find("cyclone") != std::string::npos   ? "Cyclone"
+                                     : path.find("fastdds") != std::string::npos ? "FastDds"
+                                                                                 : "None";
+            return peer + "_" + std::get<1>(info.param).name;
+        });
+
+}  // namespace
