@@ -337,27 +337,43 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
 }
 
+/* Dispose and unregister reach the reader as their change kinds with the instance's key hash. A
+ * serialized key of at most 16 octets is all in the hash and goes without payload; a longer one
+ * travels too (K flag), for readers that cannot invert a hashed key. */
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
-    Collector collector;
-    Pair p;
-    ASSERT_NE(nullptr, p.a);
-    auto writer = p.a->createWriter(WriterConfig{});
-    auto reader = p.b->createReader(ReaderConfig{}, &collector);
-    p.match(*writer, *reader, true);
-    const KeyHash key = keyFor(42);
-    const auto payload = payloadFor(42);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Disposed, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Unregistered, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::DisposedUnregistered, kNow, 1s);
-    ASSERT_TRUE(collector.waitFor(4, 10s));
-    const auto samples = collector.samples();
-    EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
-    EXPECT_EQ(ChangeKind::Disposed, samples[1].kind);
-    EXPECT_EQ(ChangeKind::Unregistered, samples[2].kind);
-    EXPECT_EQ(ChangeKind::DisposedUnregistered, samples[3].kind);
-    for (const auto &s : samples) {
-        EXPECT_EQ(key, s.keyHash);
+    struct Case {
+        std::size_t keySize;  // serialized key with its encapsulation header
+        bool payloadArrives;
+    };
+    for (const Case c : {Case{8, false}, Case{16, false}, Case{24, true}}) {
+        SCOPED_TRACE(c.keySize);
+        Collector collector;
+        Pair p;
+        ASSERT_NE(nullptr, p.a);
+        auto writer = p.a->createWriter(WriterConfig{});
+        auto reader = p.b->createReader(ReaderConfig{}, &collector);
+        p.match(*writer, *reader, true);
+        const KeyHash key = keyFor(42);
+        const auto payload = payloadFor(42);
+        const auto serializedKey = payloadFor(42, c.keySize);
+        writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
+        for (ChangeKind kind : {ChangeKind::Disposed, ChangeKind::Unregistered, ChangeKind::DisposedUnregistered}) {
+            writer->write(serializedKey.data(), serializedKey.size(), &key, kind, kNow, 1s);
+        }
+        ASSERT_TRUE(collector.waitFor(4, 10s));
+        const auto samples = collector.samples();
+        EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
+        EXPECT_EQ(payload, samples[0].payload);
+        EXPECT_EQ(ChangeKind::Disposed, samples[1].kind);
+        EXPECT_EQ(ChangeKind::Unregistered, samples[2].kind);
+        EXPECT_EQ(ChangeKind::DisposedUnregistered, samples[3].kind);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_TRUE(samples[i].hasKeyHash);
+            EXPECT_EQ(key, samples[i].keyHash);
+            if (i > 0) {
+                EXPECT_EQ(c.payloadArrives ? serializedKey : std::vector<uint8_t>{}, samples[i].payload);
+            }
+        }
     }
 }
