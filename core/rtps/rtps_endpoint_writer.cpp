@@ -230,7 +230,11 @@ public:
             }
             change.kind = kind;
             change.timestamp = toWireTime(timestamp);
-            change.payload = takeBuffer(payload, size);
+            if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
+                change.payload = paddedKey(payload, size);
+            } else {
+                change.payload = takeBuffer(payload, size);
+            }
             addToHistory(change);
             if (!config_.keepAll()) {
                 auto &instance = instances_[change.key];
@@ -791,6 +795,23 @@ private:
         return buffer;
     }
 
+    /* A key-only payload (dispose, unregister) of at most this many octets, encapsulation header
+     * included, is lengthened: some readers take so short a key-only payload for the key hash
+     * itself (in the wrong octet order) instead of using the inline key hash. */
+    static constexpr std::size_t kShortKeyPayload = 16;
+
+    /* Under mutex_: the serialized key followed by zero octets up to 20 octets. The key members
+     * are read from the start of the payload, so what follows them changes nothing for a reader
+     * that deserializes the key; one that takes short payloads for the key hash sees a long one
+     * and uses the inline key hash. */
+    std::shared_ptr<const std::vector<uint8_t>> paddedKey(const uint8_t *payload, std::size_t size)
+    {
+        auto buffer = std::make_shared<std::vector<uint8_t>>(payload, payload + size);
+        buffer->resize(kShortKeyPayload + 4, 0);
+        (*buffer)[3] = static_cast<uint8_t>((*buffer)[3] & ~3u);  // no padding counted: all is data
+        return buffer;
+    }
+
     /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
      * one. */
     void addToHistory(const Change &change)
@@ -916,21 +937,8 @@ private:
         uint8_t qos[32];
         const std::size_t qosSize = inlineQos(change, qos);
         b.infoTimestamp(change.timestamp);
-        const bool keyOnly = change.kind != ChangeKind::Alive;
-        const bool bare = keyInHashOnly(change);
         b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
-               bare ? nullptr : change.payload->data(), bare ? 0 : change.payload->size(), keyOnly);
-    }
-
-    /* Whether a dispose/unregister goes out as its inline key hash and status info alone, with no
-     * serialized key. A serialized key of at most 16 octets (encapsulation header included) is a
-     * key the key hash holds whole: readers find the instance from the hash, and some readers take
-     * so short a key-only payload for the key hash itself, in the wrong octet order. Longer keys
-     * still travel serialized (K flag) beside their hash, for readers that cannot invert an MD5
-     * hash. */
-    static bool keyInHashOnly(const Change &change)
-    {
-        return change.kind != ChangeKind::Alive && change.hasKey && change.payload->size() <= 16;
+               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
     }
 
     /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
@@ -975,7 +983,6 @@ private:
         const std::size_t qosSize = inlineQos(change, qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
-        const bool bare = keyInHashOnly(change);
         const EntityId reader = readerId != nullptr ? *readerId : kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
             if (to != nullptr) {
@@ -988,8 +995,8 @@ private:
         if (payload.size() <= maxPayload_ && fragments == nullptr) {
             b.restart(guid_.prefix);
             begin(b);
-            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, bare ? nullptr : payload.data(),
-                   bare ? 0 : payload.size(), keyOnly);
+            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
+                   payload.size(), keyOnly);
             if (heartbeat) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, false, false);
             }

@@ -337,16 +337,16 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
 }
 
-/* Dispose and unregister reach the reader as their change kinds with the instance's key hash. A
- * serialized key of at most 16 octets is all in the hash and goes without payload; a longer one
- * travels too (K flag), for readers that cannot invert a hashed key. */
+/* Dispose and unregister reach the reader as their change kinds with the instance's key hash and
+ * the serialized key. A key-only payload of at most 16 octets arrives lengthened to 20 with zero
+ * octets after the key (its padding bits cleared), so that no reader takes it for a key hash. */
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
     struct Case {
         std::size_t keySize;  // serialized key with its encapsulation header
-        bool payloadArrives;
+        std::size_t arrives;  // octets of it that arrive
     };
-    for (const Case c : {Case{8, false}, Case{16, false}, Case{24, true}}) {
+    for (const Case c : {Case{8, 20}, Case{16, 20}, Case{24, 24}}) {
         SCOPED_TRACE(c.keySize);
         Collector collector;
         Pair p;
@@ -372,7 +372,9 @@ TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
             EXPECT_TRUE(samples[i].hasKeyHash);
             EXPECT_EQ(key, samples[i].keyHash);
             if (i > 0) {
-                EXPECT_EQ(c.payloadArrives ? serializedKey : std::vector<uint8_t>{}, samples[i].payload);
+                std::vector<uint8_t> expected = serializedKey;
+                expected.resize(c.arrives, 0);
+                EXPECT_EQ(expected, samples[i].payload);
             }
         }
     }
