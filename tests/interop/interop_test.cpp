@@ -1187,3 +1187,105 @@ INSTANTIATE_TEST_SUITE_P(
         });
 
 }  // namespace
+
+/* ---- A peer's dispose and unregister read by the engine --------------------------------------- */
+
+namespace {
+
+/* The id of a change's instance: from its key hash (the id big-endian first), else from its
+ * serialized key (plain or XCDR2 encoding, either byte order); -1 when neither came. */
+int32_t instanceId(const Sample &sample)
+{
+    if (sample.hasKeyHash) {
+        const KeyHash &k = sample.keyHash;
+        return static_cast<int32_t>((uint32_t{k[0]} << 24) | (uint32_t{k[1]} << 16) | (uint32_t{k[2]} << 8) | k[3]);
+    }
+    const std::vector<uint8_t> &p = sample.payload;
+    if (p.size() < 8) {
+        return -1;
+    }
+    const bool little = (p[1] & 1) != 0;
+    const std::size_t at = (p[1] == 0x08 || p[1] == 0x09) ? 8 : 4;  // past a delimiter header
+    if (p.size() < at + 4) {
+        return -1;
+    }
+    const uint8_t *v = p.data() + at;
+    const uint32_t raw = little ? (v[0] | (v[1] << 8) | (v[2] << 16) | (uint32_t{v[3]} << 24))
+                                : ((uint32_t{v[0]} << 24) | (v[1] << 16) | (v[2] << 8) | v[3]);
+    return static_cast<int32_t>(raw);
+}
+
+class KindCollector : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changes_.emplace_back(sample.kind, sample.kind == ChangeKind::Alive ? -1 : instanceId(sample));
+    }
+    std::vector<std::pair<ChangeKind, int32_t>> changes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<ChangeKind, int32_t>> changes_;
+};
+
+class InteropPeerDisposes : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        path_ = GetParam();
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.initialPeers = {"127.0.0.1"};
+        config.announcementPeriod = 500ms;
+        participant_ = Participant::create(config);
+        ASSERT_NE(nullptr, participant_);
+    }
+    void TearDown() override { participant_.reset(); }
+
+    std::string path_;
+    KindCollector changes_;  // outlives the participant
+    std::unique_ptr<Participant> participant_;
+};
+
+/* The peer writes three instances, disposes the first and unregisters the second: the engine's
+ * reader gets them as those change kinds of those instances, whichever form the peer sends. */
+TEST_P(InteropPeerDisposes, ChangesArriveWithTheirKindsAndInstances)
+{
+    ReaderConfig rc;
+    rc.topicName = kTopic;
+    rc.typeName = kType;
+    rc.type = messageType();
+    rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+    rc.qos.history = disc::HistoryKind::KeepAll;
+    auto reader = participant_->createReader(rc, &changes_);
+    ASSERT_NE(nullptr, reader);
+    Peer peer(path_.c_str(), {"pubdispose", "reliable", "3", "16", "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    const bool all = testsupport::waitUntil([&] { return changes_.changes().size() >= 5; },
+                                            std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+    ASSERT_TRUE(all);
+    const auto changes = changes_.changes();
+    ASSERT_LE(5u, changes.size());
+    EXPECT_EQ(std::make_pair(ChangeKind::Disposed, 1), changes[3]);
+    // An unregister may say disposed too (an implementation's choice for its last writer).
+    EXPECT_TRUE(changes[4].first == ChangeKind::Unregistered || changes[4].first == ChangeKind::DisposedUnregistered);
+    EXPECT_EQ(2, changes[4].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(peers()), apiPeerName);
+
+}  // namespace

@@ -19,6 +19,9 @@ static dds_qos_t *make_qos(const struct peer_args *a)
     return qos;
 }
 
+/* "pubdispose": the publisher disposes and unregisters instances once it has written. */
+static int dispose_after = 0;
+
 static int publish(dds_entity_t pp, dds_entity_t topic, const struct peer_args *a)
 {
     dds_qos_t *qos = make_qos(a);
@@ -55,6 +58,16 @@ static int publish(dds_entity_t pp, dds_entity_t topic, const struct peer_args *
         }
     }
     free(text);
+    if (dispose_after && a->count >= 2) {
+        interop_Message k = {1, ""};
+        if (dds_dispose(wr, &k) < 0) {
+            return 4;
+        }
+        k.id = 2;
+        if (dds_unregister_instance(wr, &k) < 0) {
+            return 4;
+        }
+    }
     if (a->reliable && dds_wait_for_acks(wr, DDS_SECS(a->timeout)) < 0) {
         return 5;
     }
@@ -327,6 +340,11 @@ int main(int argc, char **argv)
         return instances(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     }
     struct peer_args a;
+    if (argc > 1 && strcmp(argv[1], "pubdispose") == 0) {
+        dispose_after = 1;
+        static char pub[] = "pub";
+        argv[1] = pub;
+    }
     if (argc == 3 && strcmp(argv[1], "typeinfo") == 0) {
         return print_type(argv[2]);
     }

@@ -110,6 +110,9 @@ void setReliability(Qos &qos, bool reliable)
     }
 }
 
+/* "pubdispose": the publisher disposes and unregisters instances once it has written. */
+bool disposeAfter = false;
+
 int publish(DomainParticipant *pp, Topic *topic, const peer_args &a)
 {
     Publisher *pub = pp->create_publisher(PUBLISHER_QOS_DEFAULT);
@@ -149,6 +152,22 @@ int publish(DomainParticipant *pp, Topic *topic, const peer_args &a)
     if (a.reliable) {
         eprosima::fastrtps::Duration_t wait(a.timeout, 0);
         if (wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+            return 5;
+        }
+    }
+    // After the acknowledgments: the history holds one change per instance.
+    if (disposeAfter && a.count >= 2) {
+        Msg k;
+        k.id = 1;
+        if (wr->dispose(&k, HANDLE_NIL) != ReturnCode_t::RETCODE_OK) {
+            return 4;
+        }
+        k.id = 2;
+        if (wr->unregister_instance(&k, HANDLE_NIL) != ReturnCode_t::RETCODE_OK) {
+            return 4;
+        }
+        eprosima::fastrtps::Duration_t wait(a.timeout, 0);
+        if (a.reliable && wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
             return 5;
         }
     }
@@ -415,6 +434,11 @@ int main(int argc, char **argv)
         return watch(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
     }
     peer_args a;
+    std::string pub = "pub";
+    if (argc > 1 && std::strcmp(argv[1], "pubdispose") == 0) {
+        disposeAfter = true;
+        argv[1] = pub.data();
+    }
     if (!peer_parse(argc, argv, &a)) {
         return 1;
     }

@@ -7,6 +7,11 @@
  * samples until it has <count> valid ones (reliable) or, best effort, at least one and no invalid
  * one by the time the publisher stops, and exits 0; anything else exits non-zero.
  *
+ *   <peer> pubdispose reliable|besteffort <count> <size> <domain> <timeout seconds>
+ *
+ * A publisher as above that, once it has written, disposes instance 1 and unregisters instance 2
+ * (count >= 2), then waits for acknowledgments (reliable) and exits 0.
+ *
  *   <peer> watch <domain> <GUID prefix, 24 hexadecimal digits> <timeout seconds>
  *
  * A watcher has a participant of its own and reports, one line each on its standard output,
