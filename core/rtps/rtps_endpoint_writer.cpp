@@ -230,7 +230,11 @@ public:
             }
             change.kind = kind;
             change.timestamp = toWireTime(timestamp);
-            change.payload = takeBuffer(payload, size);
+            if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
+                change.payload = paddedKey(payload, size);
+            } else {
+                change.payload = takeBuffer(payload, size);
+            }
             addToHistory(change);
             if (!config_.keepAll()) {
                 auto &instance = instances_[change.key];
@@ -788,6 +792,23 @@ private:
         std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
         spareBuffers_.pop_back();
         buffer->assign(payload, payload + size);
+        return buffer;
+    }
+
+    /* A key-only payload (dispose, unregister) of at most this many octets, encapsulation header
+     * included, is lengthened: some readers take so short a key-only payload for the key hash
+     * itself (in the wrong octet order) instead of using the inline key hash. */
+    static constexpr std::size_t kShortKeyPayload = 16;
+
+    /* Under mutex_: the serialized key followed by zero octets up to 20 octets. The key members
+     * are read from the start of the payload, so what follows them changes nothing for a reader
+     * that deserializes the key; one that takes short payloads for the key hash sees a long one
+     * and uses the inline key hash. */
+    std::shared_ptr<const std::vector<uint8_t>> paddedKey(const uint8_t *payload, std::size_t size)
+    {
+        auto buffer = std::make_shared<std::vector<uint8_t>>(payload, payload + size);
+        buffer->resize(kShortKeyPayload + 4, 0);
+        (*buffer)[3] = static_cast<uint8_t>((*buffer)[3] & ~3u);  // no padding counted: all is data
         return buffer;
     }
 

@@ -946,6 +946,11 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
     }
+    // The peer has taken the samples before the instances change: a change that comes with no
+    // sample left to take is reported as such.
+    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
     sample->id = 1;
     EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
@@ -956,7 +961,8 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
 
-    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+    // The peer reads the dispose and the unregister as changes of the right instances.
+    for (const char *line : {"disposed 1", "unregistered 2"}) {
         EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
     }
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
@@ -1199,5 +1205,242 @@ INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(peers()),
                              return info.param.empty() ? std::string("missing") + std::to_string(info.index)
                                                        : peerName(info.param);
                          });
+
+}  // namespace
+
+/* ---- Endpoints that leave while their participants stay -------------------------------------- */
+
+namespace {
+
+/* Counts the matches and unmatches of one engine endpoint. */
+class MatchCounter : public MatchListener {
+public:
+    void onMatched(const Guid &) override { change(+1); }
+    void onUnmatched(const Guid &) override { change(-1); }
+    /* Whether the endpoint has `count` current matches within `timeout`. */
+    bool waitCurrent(int count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return current_ == count; });
+    }
+
+private:
+    void change(int delta)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ += delta;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int current_ = 0;
+};
+
+struct Removal {
+    const char *name;
+    bool peerIsWriter;  // the peer's endpoint; the engine has the other kind
+    bool peerDeletes;   // else the engine deletes its endpoint
+};
+
+class InteropEndpointRemoval : public ::testing::TestWithParam<std::tuple<std::string, Removal>> {
+protected:
+    void SetUp() override
+    {
+        path_ = std::get<0>(GetParam());
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.initialPeers = {"127.0.0.1"};
+        config.announcementPeriod = 500ms;
+        participant_ = Participant::create(config);
+        ASSERT_NE(nullptr, participant_);
+    }
+    void TearDown() override { participant_.reset(); }
+
+    std::string path_;
+    MatchCounter counter_;  // outlives the participant
+    Collector collector_;
+    std::unique_ptr<Participant> participant_;
+};
+
+/* A reader or writer deleted on one side, its participant kept, ends the match on the other side:
+ * the endpoint's withdrawal is announced, and read, without waiting for the participant to go. */
+TEST_P(InteropEndpointRemoval, MatchEndsWhenOneEndpointGoes)
+{
+    const Removal r = std::get<1>(GetParam());
+    const auto seconds = std::chrono::seconds(kTimeoutSeconds);
+    WatchingPeer peer(path_, {"endpoint", "0", r.peerIsWriter ? "writer" : "reader", r.peerDeletes ? "1" : "0",
+                              std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", seconds), "ready") << peer.output();
+
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Reader> reader;
+    if (r.peerIsWriter) {
+        ReaderConfig rc;
+        rc.topicName = kTopic;
+        rc.typeName = kType;
+        rc.type = messageType();
+        rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+        rc.matchListener = &counter_;
+        reader = participant_->createReader(rc, &collector_);
+        ASSERT_NE(nullptr, reader);
+    } else {
+        WriterConfig wc;
+        wc.topicName = kTopic;
+        wc.typeName = kType;
+        wc.type = messageType();
+        wc.qos.reliability = disc::ReliabilityKind::Reliable;
+        wc.matchListener = &counter_;
+        writer = participant_->createWriter(wc);
+        ASSERT_NE(nullptr, writer);
+    }
+    ASSERT_TRUE(counter_.waitCurrent(1, seconds));
+    ASSERT_EQ(peer.waitLine("matched", seconds), "matched") << peer.output();
+
+    if (r.peerDeletes) {
+        ASSERT_EQ(peer.waitLine("deleted", seconds), "deleted") << peer.output();
+        EXPECT_TRUE(counter_.waitCurrent(0, seconds));
+        // The peer's participant is still there: the match ended with the endpoint alone.
+        EXPECT_EQ(peer.waitLine("timeout", 0ms), "") << peer.output();
+        EXPECT_FALSE(participant_->remoteParticipants().empty());
+    } else {
+        if (writer != nullptr) {
+            const EntityId id = writer->guid().entityId;
+            writer.reset();
+            participant_->deleteWriter(id);
+        } else {
+            const EntityId id = reader->guid().entityId;
+            reader.reset();
+            participant_->deleteReader(id);
+        }
+        EXPECT_EQ(peer.waitLine("unmatched", seconds), "unmatched") << peer.output();
+        EXPECT_EQ(peer.finish(seconds), 0) << peer.output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Peers, InteropEndpointRemoval,
+        ::testing::Combine(::testing::ValuesIn(peers()),
+                           ::testing::Values(Removal{"PeerReaderLeaves", false, true},
+                                             Removal{"PeerWriterLeaves", true, true},
+                                             Removal{"EngineWriterLeaves", false, false},
+                                             Removal{"EngineReaderLeaves", true, false})),
+        [](const ::testing::TestParamInfo<std::tuple<std::string, Removal>> &info) {
+            const std::string &path = std::get<0>(info.param);
+            const std::string peer = path.find("cyclone") != std::string::npos   ? "Cyclone"
+                                     : path.find("fastdds") != std::string::npos ? "FastDds"
+                                                                                 : "None";
+            return peer + "_" + std::get<1>(info.param).name;
+        });
+
+}  // namespace
+
+/* ---- A peer's dispose and unregister read by the engine --------------------------------------- */
+
+namespace {
+
+/* The id of a change's instance: from its key hash (the id big-endian first), else from its
+ * serialized key (plain or XCDR2 encoding, either byte order); -1 when neither came. */
+int32_t instanceId(const Sample &sample)
+{
+    if (sample.hasKeyHash) {
+        const KeyHash &k = sample.keyHash;
+        return static_cast<int32_t>((uint32_t{k[0]} << 24) | (uint32_t{k[1]} << 16) | (uint32_t{k[2]} << 8) | k[3]);
+    }
+    const std::vector<uint8_t> &p = sample.payload;
+    if (p.size() < 8) {
+        return -1;
+    }
+    const bool little = (p[1] & 1) != 0;
+    const std::size_t at = (p[1] == 0x08 || p[1] == 0x09) ? 8 : 4;  // past a delimiter header
+    if (p.size() < at + 4) {
+        return -1;
+    }
+    const uint8_t *v = p.data() + at;
+    const uint32_t raw = little ? (v[0] | (v[1] << 8) | (v[2] << 16) | (uint32_t{v[3]} << 24))
+                                : ((uint32_t{v[0]} << 24) | (v[1] << 16) | (v[2] << 8) | v[3]);
+    return static_cast<int32_t>(raw);
+}
+
+class KindCollector : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changes_.emplace_back(sample.kind, sample.kind == ChangeKind::Alive ? -1 : instanceId(sample));
+    }
+    std::vector<std::pair<ChangeKind, int32_t>> changes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<ChangeKind, int32_t>> changes_;
+};
+
+class InteropPeerDisposes : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        path_ = GetParam();
+        if (path_.empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        ParticipantConfig config;
+        config.domainId = 0;
+        config.udpv4Property.interfaceAllowList = {"lo"};
+        config.initialPeers = {"127.0.0.1"};
+        config.announcementPeriod = 500ms;
+        participant_ = Participant::create(config);
+        ASSERT_NE(nullptr, participant_);
+    }
+    void TearDown() override { participant_.reset(); }
+
+    std::string path_;
+    KindCollector changes_;  // outlives the participant
+    std::unique_ptr<Participant> participant_;
+};
+
+/* The peer writes three instances, disposes the first and unregisters the second: the engine's
+ * reader gets them as those change kinds of those instances, whichever form the peer sends. */
+TEST_P(InteropPeerDisposes, ChangesArriveWithTheirKindsAndInstances)
+{
+    ReaderConfig rc;
+    rc.topicName = kTopic;
+    rc.typeName = kType;
+    rc.type = messageType();
+    rc.qos.dataRepresentations = {disc::kDataRepresentationXcdr, disc::kDataRepresentationXcdr2};
+    rc.qos.history = disc::HistoryKind::KeepAll;
+    auto reader = participant_->createReader(rc, &changes_);
+    ASSERT_NE(nullptr, reader);
+    Peer peer(path_.c_str(), {"pubdispose", "reliable", "3", "16", "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    const bool all = testsupport::waitUntil([&] { return changes_.changes().size() >= 5; },
+                                            std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+    ASSERT_TRUE(all);
+    const auto changes = changes_.changes();
+    ASSERT_LE(5u, changes.size());
+    EXPECT_EQ(std::make_pair(ChangeKind::Disposed, 1), changes[3]);
+    // An unregister may say disposed too (an implementation's choice for its last writer).
+    EXPECT_TRUE(changes[4].first == ChangeKind::Unregistered || changes[4].first == ChangeKind::DisposedUnregistered);
+    EXPECT_EQ(2, changes[4].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(peers()), apiPeerName);
 
 }  // namespace

@@ -456,6 +456,33 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     return out;
 }
 
+bool decodeEndpointKey(const uint8_t *payload, std::size_t size, rtps::Guid *guid)
+{
+    if (payload == nullptr || size < 4) {
+        return false;
+    }
+    const uint16_t id = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+    if (id == kEncapsulationCdrBe || id == kEncapsulationCdrLe || id == 0x0006 ||
+        id == 0x0007) {  // also the plain XCDR2 encapsulations
+        // The key alone: the GUID's octets, the same in either byte order.
+        ByteReader r(payload + 4, size - 4, true);
+        return readGuid(r, guid);
+    }
+    bool little = true;
+    if (!openPayload(payload, size, &little)) {
+        return false;
+    }
+    ParameterListReader reader(payload + 4, size - 4, little);
+    Parameter p;
+    while (reader.next(&p)) {
+        if (p.id == rtps::kPidEndpointGuid) {
+            ByteReader r(p.value, p.length, little);
+            return readGuid(r, guid);
+        }
+    }
+    return false;
+}
+
 bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *data)
 {
     bool little = true;

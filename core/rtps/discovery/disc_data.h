@@ -131,6 +131,9 @@ VOXDllExport std::vector<uint8_t> encodeEndpointData(const EndpointData &data, b
  * hash when present. */
 VOXDllExport bool decodeParticipantData(const uint8_t *payload, std::size_t size, ParticipantData *data);
 VOXDllExport bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *data);
+/* The endpoint GUID of a key-only announcement (a withdrawn endpoint): a parameter list holding
+ * the endpoint GUID, or the 16 octets of the GUID in plain CDR. False when it holds neither. */
+VOXDllExport bool decodeEndpointKey(const uint8_t *payload, std::size_t size, rtps::Guid *guid);
 
 /* Policies a reader and a writer can disagree on. */
 enum IncompatiblePolicy : uint32_t {

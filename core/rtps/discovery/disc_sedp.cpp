@@ -344,10 +344,17 @@ private:
     {
         std::vector<Action> actions;
         if (sample.kind != rtps::ChangeKind::Alive) {
-            if (!sample.hasKeyHash) {
+            /* The withdrawn endpoint: by its key hash, else by the key in the payload (some
+             * implementations send no key hash). */
+            Guid guid;
+            if (sample.hasKeyHash) {
+                guid = guidOf(sample.keyHash);
+            } else if (!decodeEndpointKey(sample.payload.data(), sample.payload.size(), &guid)) {
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                       VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s withdrawal\n",
+                                       publication ? "publication" : "subscription");
                 return;
             }
-            const Guid guid = guidOf(sample.keyHash);
             std::lock_guard<std::mutex> lock(mutex_);
             waiting_.erase(guid);
             if (remotes_.erase(guid) != 0) {

@@ -337,27 +337,45 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
 }
 
+/* Dispose and unregister reach the reader as their change kinds with the instance's key hash and
+ * the serialized key. A key-only payload of at most 16 octets arrives lengthened to 20 with zero
+ * octets after the key (its padding bits cleared), so that no reader takes it for a key hash. */
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
-    Collector collector;
-    Pair p;
-    ASSERT_NE(nullptr, p.a);
-    auto writer = p.a->createWriter(WriterConfig{});
-    auto reader = p.b->createReader(ReaderConfig{}, &collector);
-    p.match(*writer, *reader, true);
-    const KeyHash key = keyFor(42);
-    const auto payload = payloadFor(42);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Disposed, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::Unregistered, kNow, 1s);
-    writer->write(payload.data(), payload.size(), &key, ChangeKind::DisposedUnregistered, kNow, 1s);
-    ASSERT_TRUE(collector.waitFor(4, 10s));
-    const auto samples = collector.samples();
-    EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
-    EXPECT_EQ(ChangeKind::Disposed, samples[1].kind);
-    EXPECT_EQ(ChangeKind::Unregistered, samples[2].kind);
-    EXPECT_EQ(ChangeKind::DisposedUnregistered, samples[3].kind);
-    for (const auto &s : samples) {
-        EXPECT_EQ(key, s.keyHash);
+    struct Case {
+        std::size_t keySize;  // serialized key with its encapsulation header
+        std::size_t arrives;  // octets of it that arrive
+    };
+    for (const Case c : {Case{8, 20}, Case{16, 20}, Case{24, 24}}) {
+        SCOPED_TRACE(c.keySize);
+        Collector collector;
+        Pair p;
+        ASSERT_NE(nullptr, p.a);
+        auto writer = p.a->createWriter(WriterConfig{});
+        auto reader = p.b->createReader(ReaderConfig{}, &collector);
+        p.match(*writer, *reader, true);
+        const KeyHash key = keyFor(42);
+        const auto payload = payloadFor(42);
+        const auto serializedKey = payloadFor(42, c.keySize);
+        writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
+        for (ChangeKind kind : {ChangeKind::Disposed, ChangeKind::Unregistered, ChangeKind::DisposedUnregistered}) {
+            writer->write(serializedKey.data(), serializedKey.size(), &key, kind, kNow, 1s);
+        }
+        ASSERT_TRUE(collector.waitFor(4, 10s));
+        const auto samples = collector.samples();
+        EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
+        EXPECT_EQ(payload, samples[0].payload);
+        EXPECT_EQ(ChangeKind::Disposed, samples[1].kind);
+        EXPECT_EQ(ChangeKind::Unregistered, samples[2].kind);
+        EXPECT_EQ(ChangeKind::DisposedUnregistered, samples[3].kind);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_TRUE(samples[i].hasKeyHash);
+            EXPECT_EQ(key, samples[i].keyHash);
+            if (i > 0) {
+                std::vector<uint8_t> expected = serializedKey;
+                expected.resize(c.arrives, 0);
+                EXPECT_EQ(expected, samples[i].payload);
+            }
+        }
     }
 }

@@ -342,3 +342,146 @@ TEST(ParticipantDiscovery, AnAnnouncementOlderThanTheGoodbyeDoesNotBringAPartici
     announce(4);  // sent after it: the participant is back
     EXPECT_EQ(1u, participant->remoteParticipants().size());
 }
+
+namespace {
+
+/* What a reader receives, and its matches. */
+class InstanceChanges : public ReaderListener, public MatchListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.push_back(sample);
+    }
+    void onMatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++matches_;
+    }
+    void onUnmatched(const Guid &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --matches_;
+    }
+    std::vector<Sample> samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+    int matches()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return matches_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Sample> samples_;
+    int matches_ = 0;
+};
+
+}  // namespace
+
+/* Other implementations dispose and unregister an instance in either form: a key-only DATA (K
+ * flag, the serialized key, a status info, maybe no key hash) or a DATA with only a key hash and a
+ * status info. Both reach the reader as the right change kind with what identifies the instance.
+ * A remote writer withdrawn by a key-only announcement without key hash (its GUID in the
+ * parameter list) is unmatched while its participant stays. */
+TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
+{
+    ParticipantConfig c = testsupport::loopbackParticipantConfig(testsupport::processDomain());
+    c.initialPeers.clear();
+    c.multicast = false;
+    auto participant = Participant::create(c);
+    ASSERT_NE(nullptr, participant);
+    InstanceChanges changes;
+    ReaderConfig rc;
+    rc.topicName = "instances";
+    rc.typeName = "Keyed";
+    rc.qos.reliability = disc::ReliabilityKind::BestEffort;
+    rc.matchListener = &changes;
+    auto reader = participant->createReader(rc, &changes);
+    ASSERT_NE(nullptr, reader);
+
+    const GuidPrefix remote{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    netio::Locator nowhere;
+    nowhere.kind = netio::kLocatorKindUdpv4;
+    nowhere.port = 9;  // discard: nothing answers there
+    nowhere.address[12] = 127;
+    nowhere.address[15] = 1;
+    disc::ParticipantData pdata;
+    pdata.guid = Guid{remote, kEntityIdParticipant};
+    pdata.hasDomainId = true;
+    pdata.domainId = static_cast<uint32_t>(c.domainId);
+    pdata.metatrafficUnicast = {nowhere};
+    pdata.defaultUnicast = {nowhere};
+    pdata.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinPublicationsAnnouncer;
+    const auto spdp = disc::encodeParticipantData(pdata);
+    MessageBuilder hello(remote);
+    hello.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
+    participant->injectDatagram(hello.bytes().data(), hello.size());
+
+    const EntityId writerId{0x00000102};
+    disc::EndpointData wdata;
+    wdata.guid = Guid{remote, writerId};
+    wdata.participantGuid = pdata.guid;
+    wdata.topicName = rc.topicName;
+    wdata.typeName = rc.typeName;
+    wdata.qos.reliability = disc::ReliabilityKind::BestEffort;
+    const auto sedp = disc::encodeEndpointData(wdata);
+    MessageBuilder publication(remote);
+    publication.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, nullptr, 0, sedp.data(),
+                     sedp.size(), false);
+    publication.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 1, 1, false, false);
+    participant->injectDatagram(publication.bytes().data(), publication.size());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 1; }, 10s));
+
+    const std::vector<uint8_t> key = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00};  // id 7, CDR LE
+    KeyHash hash{};
+    hash[3] = 7;
+    struct Case {
+        uint32_t status;
+        bool withKeyHash;
+        bool withPayload;
+        ChangeKind kind;
+    };
+    const Case cases[] = {
+            {kStatusInfoDisposed, false, true, ChangeKind::Disposed},
+            {kStatusInfoUnregistered, true, true, ChangeKind::Unregistered},
+            {kStatusInfoDisposed, true, false, ChangeKind::Disposed},
+            {kStatusInfoDisposed | kStatusInfoUnregistered, true, false, ChangeKind::DisposedUnregistered},
+    };
+    SequenceNumber sn = 1;
+    for (const Case &k : cases) {
+        const auto qos = encodeInlineQos(k.withKeyHash ? &hash : nullptr, &k.status);
+        MessageBuilder b(remote);
+        b.data(kEntityIdUnknown, writerId, sn++, qos.data(), qos.size(), k.withPayload ? key.data() : nullptr,
+               k.withPayload ? key.size() : 0, true);
+        participant->injectDatagram(b.bytes().data(), b.size());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.samples().size() == std::size(cases); }, 10s));
+    const auto samples = changes.samples();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cases[i].kind, samples[i].kind);
+        EXPECT_EQ(cases[i].withKeyHash, samples[i].hasKeyHash);
+        if (cases[i].withKeyHash) {
+            EXPECT_EQ(hash, samples[i].keyHash);
+        }
+        EXPECT_EQ(cases[i].withPayload ? key : std::vector<uint8_t>{}, samples[i].payload);
+    }
+
+    // The writer withdrawn: its GUID in a key-only parameter list, no key hash.
+    disc::EndpointData keyOnly;
+    keyOnly.guid = wdata.guid;
+    const auto withdrawal = disc::encodeEndpointData(keyOnly);
+    const uint32_t gone = kStatusInfoDisposed | kStatusInfoUnregistered;
+    const auto qos = encodeInlineQos(nullptr, &gone);
+    MessageBuilder bye(remote);
+    bye.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 2, qos.data(), qos.size(),
+             withdrawal.data(), withdrawal.size(), true);
+    bye.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 2, 2, false, false);
+    participant->injectDatagram(bye.bytes().data(), bye.size());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 0; }, 10s));
+    EXPECT_EQ(1u, participant->remoteParticipants().size());
+}

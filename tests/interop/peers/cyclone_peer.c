@@ -267,8 +267,77 @@ static int instances(int domain, int count, int timeout)
     return rc;
 }
 
+/* The current matches of a reader or writer (negative on failure). */
+static int32_t current_matches(dds_entity_t ep, int is_writer)
+{
+    if (is_writer) {
+        dds_publication_matched_status_t st;
+        return dds_get_publication_matched_status(ep, &st) < 0 ? -1 : (int32_t) st.current_count;
+    }
+    dds_subscription_matched_status_t st;
+    return dds_get_subscription_matched_status(ep, &st) < 0 ? -1 : (int32_t) st.current_count;
+}
+
+/* "endpoint": a reader or writer that reports its match coming and going, or deletes itself. */
+static int endpoint(int domain, const char *kind, int hold, int timeout)
+{
+    struct peer_args a = {0, 1, 1, 0, domain, timeout};
+    const int is_writer = strcmp(kind, "writer") == 0;
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_entity_t ep = topic < 0 ? topic
+                                : (is_writer ? dds_create_writer(pp, topic, qos, NULL)
+                                             : dds_create_reader(pp, topic, qos, NULL));
+    dds_delete_qos(qos);
+    if (ep < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    dds_time_t matched_at = 0;
+    int rc = 1;
+    while (dds_time() < deadline) {
+        if (ep != 0) {
+            const int32_t n = current_matches(ep, is_writer);
+            if (matched_at == 0 && n > 0) {
+                matched_at = dds_time();
+                printf("matched\n");
+                fflush(stdout);
+            } else if (matched_at != 0 && n == 0) {
+                printf("unmatched\n");
+                fflush(stdout);
+                rc = 0;
+                break;
+            }
+            if (matched_at != 0 && hold > 0 && dds_time() >= matched_at + DDS_SECS(hold)) {
+                dds_delete(ep);
+                ep = 0;
+                printf("deleted\n");
+                fflush(stdout);
+                rc = 0;
+            }
+        }
+        dds_sleepfor(DDS_MSECS(10));
+    }
+    if (rc != 0) {
+        printf("timeout\n");
+        fflush(stdout);
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 6 && strcmp(argv[1], "endpoint") == 0) {
+        return endpoint(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
+    }
     if (argc == 5 && strcmp(argv[1], "instances") == 0) {
         return instances(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     }

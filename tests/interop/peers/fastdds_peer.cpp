@@ -334,10 +334,97 @@ int instances(int domain, int count, int timeout)
     return rc;
 }
 
+/* "endpoint": a reader or writer that reports its match coming and going, or deletes itself. */
+int endpoint(int domain, const char *kind, int hold, int timeout)
+{
+    const bool isWriter = std::strcmp(kind, "writer") == 0;
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new MsgType(256));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    Publisher *pub = nullptr;
+    Subscriber *sub = nullptr;
+    DataWriter *wr = nullptr;
+    DataReader *rd = nullptr;
+    if (topic != nullptr && isWriter) {
+        pub = pp->create_publisher(PUBLISHER_QOS_DEFAULT);
+        DataWriterQos qos = DATAWRITER_QOS_DEFAULT;
+        setReliability(qos, true);
+        wr = pub != nullptr ? pub->create_datawriter(topic, qos) : nullptr;
+    } else if (topic != nullptr) {
+        sub = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+        DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+        setReliability(qos, true);
+        rd = sub != nullptr ? sub->create_datareader(topic, qos) : nullptr;
+    }
+    if (wr == nullptr && rd == nullptr) {
+        pp->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(pp);
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    auto current = [&]() -> int32_t {
+        if (wr != nullptr) {
+            PublicationMatchedStatus st;
+            return wr->get_publication_matched_status(st) == ReturnCode_t::RETCODE_OK ? st.current_count : -1;
+        }
+        SubscriptionMatchedStatus st;
+        return rd->get_subscription_matched_status(st) == ReturnCode_t::RETCODE_OK ? st.current_count : -1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    bool matched = false;
+    bool present = true;
+    auto matchedAt = deadline;
+    int rc = 1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (present) {
+            const int32_t n = current();
+            if (!matched && n > 0) {
+                matched = true;
+                matchedAt = std::chrono::steady_clock::now();
+                std::printf("matched\n");
+                std::fflush(stdout);
+            } else if (matched && n == 0) {
+                std::printf("unmatched\n");
+                std::fflush(stdout);
+                rc = 0;
+                break;
+            }
+            if (matched && hold > 0 && std::chrono::steady_clock::now() >= matchedAt + std::chrono::seconds(hold)) {
+                if (wr != nullptr) {
+                    pub->delete_datawriter(wr);
+                } else {
+                    sub->delete_datareader(rd);
+                }
+                present = false;
+                std::printf("deleted\n");
+                std::fflush(stdout);
+                rc = 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (rc != 0) {
+        std::printf("timeout\n");
+        std::fflush(stdout);
+    }
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 6 && std::strcmp(argv[1], "endpoint") == 0) {
+        return endpoint(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    }
     if (argc == 5 && std::strcmp(argv[1], "instances") == 0) {
         return instances(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     }

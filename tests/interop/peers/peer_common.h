@@ -9,6 +9,11 @@
  * publishes as "pub" does, then disposes instance 1 and unregisters instance 2 (count 2 or more)
  * and waits for acknowledgments again before it exits.
  *
+ *   <peer> pubdispose reliable|besteffort <count> <size> <domain> <timeout seconds>
+ *
+ * A publisher as above that, once it has written, disposes instance 1 and unregisters instance 2
+ * (count >= 2), then waits for acknowledgments (reliable) and exits 0.
+ *
  *   <peer> watch <domain> <GUID prefix, 24 hexadecimal digits> <timeout seconds>
  *
  * A watcher has a participant of its own and reports, one line each on its standard output,
@@ -23,7 +28,15 @@
  * "sample <id>" for each sample it takes, "disposed <id>" and "unregistered <id>" when an
  * instance becomes not alive because its writer disposed it or no writer is left; once it has
  * taken <count> samples it reports what else comes within a second and exits 0; "timeout" and a
- * non-zero exit when the time runs out first. */
+ * non-zero exit when the time runs out first.
+ *
+ *   <peer> endpoint <domain> reader|writer <hold seconds> <timeout seconds>
+ *
+ * A reliable reader or writer of the topic that reports "ready" once it exists, "matched" once it
+ * has matched a remote endpoint, and "unmatched" (then exits 0) when it has none any more. With a
+ * non-zero <hold>, it deletes itself <hold> seconds after the match, reports "deleted", and keeps
+ * its participant until the time runs out (then exits 0): a remote endpoint can see it go while
+ * its participant stays. "timeout" and a non-zero exit when the time runs out before either. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_param.h"
 
 using namespace vox;
 using namespace vox::disc;
@@ -422,4 +423,54 @@ TEST(Durations, EndpointDurationsKeepTheirWireOctets)
     EXPECT_TRUE(contains(hex("1a 00 0c 00 01 00 00 00 00 00 00 00 9a 99 99 19")));
     EXPECT_TRUE(contains(hex("23 00 08 00 ff ff ff 7f ff ff ff ff")));
     EXPECT_TRUE(contains(hex("27 00 08 00 02 00 00 00 00 00 00 80")));
+}
+
+/* The GUID of a withdrawn endpoint, from the key-only payloads implementations send: a parameter
+ * list in either byte order, or the bare GUID in plain CDR; anything else yields none. */
+TEST(EndpointKey, DecodedFromEachFormAndRefusedWhenAbsent)
+{
+    EndpointData keyOnly;
+    keyOnly.guid = rtps::Guid{rtps::GuidPrefix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, rtps::EntityId{0x00000107}};
+    const auto octets = rtps::toOctets(keyOnly.guid);
+    std::vector<uint8_t> plain = {0x00, 0x01, 0x00, 0x00};
+    plain.insert(plain.end(), octets.begin(), octets.end());
+    EndpointData noGuid;
+    auto withoutGuid = encodeEndpointData(noGuid);
+    // Remove the endpoint GUID parameter (id, length 16, value) from the list.
+    for (std::size_t at = 4; at + 4 <= withoutGuid.size();) {
+        const uint16_t id = static_cast<uint16_t>(withoutGuid[at] | (withoutGuid[at + 1] << 8));
+        const uint16_t length = static_cast<uint16_t>(withoutGuid[at + 2] | (withoutGuid[at + 3] << 8));
+        if (id == rtps::kPidEndpointGuid) {
+            withoutGuid.erase(withoutGuid.begin() + static_cast<std::ptrdiff_t>(at),
+                              withoutGuid.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+            break;
+        }
+        if (id == rtps::kPidSentinel) {
+            break;
+        }
+        at += 4 + length;
+    }
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> payload;
+        bool found;
+    };
+    const Case cases[] = {
+            {"list, little endian", encodeEndpointData(keyOnly, true), true},
+            {"list, big endian", encodeEndpointData(keyOnly, false), true},
+            {"plain CDR", plain, true},
+            {"plain CDR cut short", std::vector<uint8_t>(plain.begin(), plain.end() - 1), false},
+            {"list without the GUID", withoutGuid, false},
+            {"header only", {0x00, 0x03, 0x00, 0x00}, false},
+            {"unknown encapsulation", {0x00, 0x0a, 0x00, 0x00, 1, 2, 3, 4}, false},
+            {"empty", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rtps::Guid guid{};
+        EXPECT_EQ(c.found, decodeEndpointKey(c.payload.data(), c.payload.size(), &guid));
+        if (c.found) {
+            EXPECT_EQ(keyOnly.guid, guid);
+        }
+    }
 }
