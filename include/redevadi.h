@@ -42,6 +42,7 @@
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/kova_utility/kova_utility_thread.h"
 #include "redevadi/kova_utility/dds_c_async_waitset.h"
+#include "redevadi/kova_utility/dds_c_sample_processor.h"
 #include "redevadi/qos/dds_c_qos_policy.h"
 #include "redevadi/qos/dds_c_qos_allocation.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
