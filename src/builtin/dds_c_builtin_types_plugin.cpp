@@ -35,16 +35,18 @@ struct BuiltinType {
     const char *memberNames[2];
     size_t memberOffsets[2];
     bool keyed;
-    std::once_flag once;
     DDS_TypeCode *typeCode;
+    DDS_TypeCodeFactory *maker;  // the factory that made typeCode, which deletes it
     VOXXCdrMemberAccessInfo access[2];
     VOXXCdrSampleAccessInfo sampleAccess;
 };
 
 BuiltinType g_string {DDS_StringTYPENAME, sizeof(DDS_StringWrapper), 1, {"value", nullptr},
-                      {offsetof(DDS_StringWrapper, value), 0}, false, {}, nullptr, {}, {}};
+                      {offsetof(DDS_StringWrapper, value), 0}, false, nullptr, nullptr, {}, {}};
 BuiltinType g_keyedString {DDS_KeyedStringTYPENAME, sizeof(DDS_KeyedString), 2, {"key", "value"},
-                           {offsetof(DDS_KeyedString, key), offsetof(DDS_KeyedString, value)}, true, {}, nullptr, {}, {}};
+                           {offsetof(DDS_KeyedString, key), offsetof(DDS_KeyedString, value)}, true, nullptr, nullptr, {}, {}};
+/* Guards the making and releasing of the TypeCodes. */
+std::mutex g_typeCodeMutex;
 
 void makeTypeCode(BuiltinType *type)
 {
@@ -79,12 +81,26 @@ void makeTypeCode(BuiltinType *type)
     type->sampleAccess.memberAccessInfos = type->access;
     tc->_sampleAccessInfo = &type->sampleAccess;
     type->typeCode = tc;
+    type->maker = factory;
 }
 
 DDS_TypeCode *typeCodeOf(BuiltinType *type)
 {
-    std::call_once(type->once, makeTypeCode, type);
+    std::lock_guard<std::mutex> lock(g_typeCodeMutex);
+    if (type->typeCode == nullptr) {
+        makeTypeCode(type);
+    }
     return type->typeCode;
+}
+
+void releaseTypeCode(BuiltinType *type)
+{
+    if (type->typeCode == nullptr) {
+        return;
+    }
+    type->typeCode->_sampleAccessInfo = nullptr;
+    DDS_TypeCodeFactory_delete_tc(type->maker, type->typeCode, nullptr);
+    type->typeCode = nullptr;
 }
 
 /* The plug-in's participant data: the core's record first (its programs pointer), then the programs
@@ -476,6 +492,13 @@ DDS_TypeCode *DDS_String_get_typecode(void)
 DDS_TypeCode *DDS_KeyedString_get_typecode(void)
 {
     return typeCodeOf(&g_keyedString);
+}
+
+void DDS_BuiltinTypes_release_typecodesI(void)
+{
+    std::lock_guard<std::mutex> lock(g_typeCodeMutex);
+    releaseTypeCode(&g_string);
+    releaseTypeCode(&g_keyedString);
 }
 
 DDS_Boolean DDS_StringWrapper_initialize(DDS_StringWrapper *self)

@@ -43,6 +43,11 @@ DDSCDllExport void DDS_StringWrapper_finalize(DDS_StringWrapper *self);
  * for NULL arguments or a NULL source text. */
 DDSCDllExport DDS_Boolean DDS_StringWrapper_copy(DDS_StringWrapper *dst, const DDS_StringWrapper *src);
 
+/* Deletes the builtin types' TypeCodes (made again on next use). The participant factory calls it
+ * when it is finalized, so that no participant or plug-in can still refer to them; a TypeCode
+ * pointer obtained before is invalid afterwards. */
+DDSCDllExport void DDS_BuiltinTypes_release_typecodesI(void);
+
 /* ---- Keyed string samples ------------------------------------------------------------------------ */
 
 DDSCDllExport DDS_TypeCode *DDS_KeyedString_get_typecode(void);
