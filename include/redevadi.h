@@ -104,6 +104,10 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/subscription/dds_c_subscription_fwd.h"
+#include "redevadi/subscription/dds_c_datareader.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/subscription/dds_c_sampleinfo_formatter.h"
 #include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
 #include "redevadi/publication/dds_c_data_writer_listener.h"

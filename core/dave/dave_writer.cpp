@@ -53,6 +53,8 @@ struct Instance {
     InstanceState state = InstanceState::Alive;
     bool registered = true;
     int64_t written = 0;
+    // Samples written since every reader last acknowledged everything (keep-all limits).
+    int64_t unacknowledged = 0;
     bool deadlineArmed = false;
     SteadyClock::time_point lastWrite{};
 };
@@ -657,6 +659,37 @@ void returnLoan(DAVEPsWriter *w, const void *sample)
     freeKey(w, loaned);
 }
 
+// Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
+// waits (up to max_blocking_time) for the readers to acknowledge, then TIMEOUT. The engine's
+// history bound is writer-wide, so the count is the writer's own: samples written to the
+// instance since the readers last acknowledged everything.
+bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
+{
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
+        auto found = w->instances.find(keyHash);
+        if (w->qos.history.kind != 1 || limit < 0 || found == w->instances.end() ||
+            found->second.unacknowledged < limit) {
+            return true;
+        }
+        engine = w->engine;
+        blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    }
+    if (engine != nullptr && !engine->waitForAcknowledgments(blocking)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(w->mutex);
+    for (auto &entry : w->instances) {
+        entry.second.unacknowledged = 0;
+    }
+    return true;
+}
+
 VOXNtpTime timestampOf(const DAVEWriteParams *params)
 {
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
@@ -690,6 +723,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     if (data != nullptr && !keyHashOf(w, data, &keyHash)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && !waitForInstanceRoom(w, keyHash, reason)) {
         return VOX_FALSE;
     }
 
@@ -791,6 +827,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
                 ++instance.written;
+                ++instance.unacknowledged;
                 instance.deadlineArmed = true;
                 instance.lastWrite = SteadyClock::now();
                 ++w->samplesWritten;
@@ -1015,7 +1052,8 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         (qos->maxSamples >= 0 && qos->maxSamples == 0) ||
         (!keepAll && qos->resourceLimits.maxSamplesPerInstance >= 0 &&
          qos->history.depth > qos->resourceLimits.maxSamplesPerInstance) ||
-        (qos->representation.length > DAVE_DATA_REPRESENTATION_MAX)) {
+        (qos->representation.length > DAVE_DATA_REPRESENTATION_MAX) ||
+        (qos->representation.length > 0 && qos->representation.value[0] != 0 && qos->representation.value[0] != 2)) {
         WRITER_LOG(VOX_LOG_INCONSISTENT_PROPERTY_s, "writer QoS");
         setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
         return nullptr;

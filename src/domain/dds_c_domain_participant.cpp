@@ -23,6 +23,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "common/dds_log.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
 #include "topic/dds_c_topic_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
@@ -496,6 +497,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
                            local.concurrency.table_ea);
     if (listener != nullptr) {
         participant->listener = *listener;
+        participant->listener_mask = mask;
     }
     participant->network_interface_listener.listener_data = participant;
     participant->domain_id = domain_id;
@@ -962,6 +964,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             cookie = before(self, &result, hooks->listener_data);
         }
         if (result == DDS_RETCODE_OK) {
+            /* Readers first, through their own deletion: it releases what each holds. */
+            DDS_DomainParticipant_delete_subscribersI(self);
             result = DDS_DomainParticipant_delete_publishersI(self);
             if (result != DDS_RETCODE_OK) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publishers");

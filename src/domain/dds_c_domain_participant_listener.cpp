@@ -148,8 +148,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self
                                                            mask, worker) == DDS_RETCODE_OK) {
             if (listener != nullptr) {
                 self->listener = *listener;
+                self->listener_mask = mask;
             } else {
                 std::memset(&self->listener, 0, sizeof(self->listener));
+                self->listener_mask = DDS_STATUS_MASK_NONE;
             }
         } else {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "listener");

@@ -232,6 +232,7 @@ struct DDS_DomainParticipantImpl {
     struct DDS_DataWriterQos default_datawriter_qos;
     struct DDS_DataReaderQos default_datareader_qos;
     DDS_Boolean default_entity_qos_set;   /* the five records above are initialized */
+    DDS_StatusMask listener_mask;   /* the statuses `listener` takes (readers read its reader part) */
 };
 
 DDS_EXTERN_C_BEGIN

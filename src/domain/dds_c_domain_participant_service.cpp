@@ -12,6 +12,7 @@
 #include "dave/dave_service.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
+#include "subscription/dds_c_subscription_impl.h"
 
 extern "C" {
 
@@ -41,6 +42,9 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
     property.finalizeHooks.writer.function = DDS_DataWriter_finalizeI;
     property.participant = presentation->participant;
     property.workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    if (!DDS_Subscription_setup_service_propertyI(&property, &qos->user_object)) {
+        return DDS_RETCODE_ERROR;
+    }
     /* The service's listener table (the participant listener's writer and reader part) is
      * installed here once writers and readers exist. */
     self->service = DAVEPsService_new(&property, worker);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1044,5 +1045,159 @@ std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), apiPeerName);
+
+}  // namespace
+
+/* ---- A data reader of the library's API receiving from the peers --------------------------------- */
+
+namespace {
+
+/* interop::Message in the native layout the test type plug-in gives it. */
+struct ReaderMessage {
+    int32_t id;
+    char *msg;
+};
+
+class InteropApiReader : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().empty()) {
+            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        }
+        if (!enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant_, nullptr);
+
+        // interop::Message { @key long id; string msg; }
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        string_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, kType, &none, &ex);
+        DDS_TypeCode_add_member(typeCode_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(typeCode_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
+        ASSERT_TRUE(type_->valid());
+        ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
+        topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(topic_, nullptr);
+        DDS_DataReaderQos rq;
+        std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+        DDS_DataReaderQos_initialize(&rq);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        reader_ = DDS_DomainParticipant_create_datareader(participant_, DDS_Topic_as_topicdescription(topic_), &rq,
+                                                          nullptr, 0);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(reader_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+        }
+        type_.reset();
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        if (typeCode_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
+        }
+        if (string_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(tcf, string_, nullptr);
+        }
+    }
+
+    /* Reads everything with a loan and hands each (sample, info) to `visit`; false when the read
+     * failed. */
+    template <typename Visit>
+    bool readAll(Visit visit)
+    {
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+        void **received = nullptr;
+        DDS_Long count = 0;
+        const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
+                reader_, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, sizeof(ReaderMessage), -1,
+                DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_FALSE);
+        if (rc == DDS_RETCODE_NO_DATA) {
+            return true;
+        }
+        if (rc != DDS_RETCODE_OK) {
+            return false;
+        }
+        for (DDS_Long i = 0; i < count; ++i) {
+            visit(*static_cast<const ReaderMessage *>(received[i]), *DDS_SampleInfoSeq_get_reference(&infos, i));
+        }
+        const bool returned = DDS_DataReader_return_loan_untypedI(reader_, received, &infos) == DDS_RETCODE_OK;
+        DDS_SampleInfoSeq_finalize(&infos);
+        return returned;
+    }
+
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipant *participant_ = nullptr;
+    DDS_TypeCode *string_ = nullptr;
+    DDS_TypeCode *typeCode_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+    DDS_Topic *topic_ = nullptr;
+    DDS_DataReader *reader_ = nullptr;
+};
+
+/* The peer writes five keyed samples, disposes instance 1 and unregisters instance 2 (its writer
+ * disposes what it unregisters, as writers do by default), then leaves: the reader holds the five
+ * with their texts, instance 1 disposed, and no instance alive once the writer is gone. */
+TEST_P(InteropApiReader, ReceivesKeyedSamplesDisposeAndUnregister)
+{
+    constexpr int kCount = 5;
+    constexpr int kSize = 12;
+    Peer peer(GetParam().c_str(), {"pubdispose", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                                   std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
+    std::vector<int32_t> valid;
+    std::map<int32_t, DDS_InstanceStateKind> states;
+    const bool settled = testsupport::waitUntil([&] {
+        valid.clear();
+        states.clear();
+        const bool ok = readAll([&](const ReaderMessage &m, const DDS_SampleInfo &info) {
+            if (info.valid_data) {
+                valid.push_back(m.id);
+                char expected[kSize + 1];
+                for (int i = 0; i < kSize; ++i) {
+                    expected[i] = static_cast<char>('a' + (m.id + i) % 26);
+                }
+                expected[kSize] = '\0';
+                EXPECT_STREQ(m.msg, expected);
+            }
+            states[m.id] = info.instance_state;
+        });
+        const bool noneAlive = std::none_of(states.begin(), states.end(), [](const auto &entry) {
+            return entry.second == DDS_ALIVE_INSTANCE_STATE;
+        });
+        return ok && valid.size() >= static_cast<std::size_t>(kCount) && states.size() == kCount && noneAlive;
+    }, std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_TRUE(settled) << "valid samples " << valid.size() << ", instances " << states.size();
+    std::sort(valid.begin(), valid.end());
+    EXPECT_EQ(valid, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(states[1], DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    EXPECT_NE(states[2] & DDS_NOT_ALIVE_INSTANCE_STATE, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(peers()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return info.param.empty() ? std::string("missing") + std::to_string(info.index)
+                                                       : peerName(info.param);
+                         });
 
 }  // namespace

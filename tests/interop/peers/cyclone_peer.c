@@ -58,6 +58,21 @@ static int publish(dds_entity_t pp, dds_entity_t topic, const struct peer_args *
     if (a->reliable && dds_wait_for_acks(wr, DDS_SECS(a->timeout)) < 0) {
         return 5;
     }
+    if (a->dispose && a->count >= 2) {
+        interop_Message key;
+        key.msg = "";
+        key.id = 1;
+        if (dds_dispose(wr, &key) < 0) {
+            return 6;
+        }
+        key.id = 2;
+        if (dds_unregister_instance(wr, &key) < 0) {
+            return 6;
+        }
+        if (a->reliable && dds_wait_for_acks(wr, DDS_SECS(a->timeout)) < 0) {
+            return 5;
+        }
+    }
     dds_sleepfor(DDS_MSECS(500));
     return 0;
 }

@@ -152,6 +152,23 @@ int publish(DomainParticipant *pp, Topic *topic, const peer_args &a)
             return 5;
         }
     }
+    if (a.dispose && a.count >= 2) {
+        Msg key;
+        key.id = 1;
+        if (wr->dispose(&key, HANDLE_NIL) != ReturnCode_t::RETCODE_OK) {
+            return 6;
+        }
+        key.id = 2;
+        if (wr->unregister_instance(&key, HANDLE_NIL) != ReturnCode_t::RETCODE_OK) {
+            return 6;
+        }
+        if (a.reliable) {
+            eprosima::fastrtps::Duration_t wait(a.timeout, 0);
+            if (wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+                return 5;
+            }
+        }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return 0;
 }

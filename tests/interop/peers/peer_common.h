@@ -1,11 +1,13 @@
 /* Command line and sample contents shared by the interoperability peers.
  *
- *   <peer> pub|sub reliable|besteffort <count> <size> <domain> <timeout seconds>
+ *   <peer> pub|pubdispose|sub reliable|besteffort <count> <size> <domain> <timeout seconds>
  *
  * A publisher waits for a matched reader, writes <count> samples with id 1..count and a message
  * of <size> characters, waits for acknowledgments (reliable) and exits 0. A subscriber takes
  * samples until it has <count> valid ones (reliable) or, best effort, at least one and no invalid
- * one by the time the publisher stops, and exits 0; anything else exits non-zero.
+ * one by the time the publisher stops, and exits 0; anything else exits non-zero. "pubdispose"
+ * publishes as "pub" does, then disposes instance 1 and unregisters instance 2 (count 2 or more)
+ * and waits for acknowledgments again before it exits.
  *
  *   <peer> watch <domain> <GUID prefix, 24 hexadecimal digits> <timeout seconds>
  *
@@ -31,6 +33,7 @@
 
 struct peer_args {
     int publish;
+    int dispose;
     int reliable;
     int count;
     int size;
@@ -41,10 +44,11 @@ struct peer_args {
 static int peer_parse(int argc, char **argv, struct peer_args *a)
 {
     if (argc != 7) {
-        fprintf(stderr, "usage: %s pub|sub reliable|besteffort count size domain timeout\n", argv[0]);
+        fprintf(stderr, "usage: %s pub|pubdispose|sub reliable|besteffort count size domain timeout\n", argv[0]);
         return 0;
     }
-    a->publish = strcmp(argv[1], "pub") == 0;
+    a->dispose = strcmp(argv[1], "pubdispose") == 0;
+    a->publish = strcmp(argv[1], "pub") == 0 || a->dispose;
     a->reliable = strcmp(argv[2], "reliable") == 0;
     a->count = atoi(argv[3]);
     a->size = atoi(argv[4]);

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_reader.h"
 #include "writer_fixture.h"
@@ -32,7 +33,7 @@ TEST_F(DaveWriterTest, KeyedInstancesArriveWithTheirChangeKinds)
     EXPECT_EQ(DAVE_TYPE_PLUGIN_USER_KEY, DAVEPsWriter_getKeyKind(writer));
     writertest::Collector *reader = newReader("Square");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     ASSERT_TRUE(waitUntil([&] { return counts.matched.load() >= 1; }));
     EXPECT_EQ(DAVEPsWriter_getEndpoint(writer), counts.entity.load());
 
@@ -232,7 +233,13 @@ TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Unknown", 0, &plain,
                                                          nullptr, 0, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    // QoS the writer cannot follow: no history depth, an encoding it does not write.
     plain.history.depth = 0;
+    EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Shape", 0, &plain,
+                                                         nullptr, 0, worker_));
+    EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
+    plain = defaultQos();
+    plain.representation.value[0] = 1;  // XML
     EXPECT_EQ(nullptr, DAVEParticipant_createLocalWriter(a_, &reason, nullptr, group_, "T", "Shape", 0, &plain,
                                                          nullptr, 0, worker_));
     EXPECT_EQ(DAVE_RETCODE_INCONSISTENT_POLICY, reason);
@@ -248,7 +255,7 @@ TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
     DAVEPsWriter *writer = newWriter("Blocking", qos);
     writertest::Collector *reader = newReader("Blocking");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     silenceB(true);  // the reader acknowledges nothing
 
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
@@ -274,6 +281,65 @@ TEST_F(DaveWriterTest, KeepAllBlocksUpToMaxBlockingTimeThenTimesOut)
     const auto samples = reader->samples();
     EXPECT_EQ(2, decode(samples[1]).x);
     EXPECT_EQ(4, decode(samples[2]).x);  // the timed-out sample never went out
+}
+
+TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.kind = 1;
+    qos.resourceLimits.maxSamplesPerInstance = 2;
+    qos.reliability.maxBlockingTime = vox::osapi::ntpTimeFromMilliseconds(150);
+    DAVEPsWriter *writer = newWriter("PerInstance", qos);
+    writertest::Collector *reader = newReader("PerInstance");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
+    silenceB(true);
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 3));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 1));  // another instance has room
+    silenceB(false);
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 4));  // once acknowledged, room again
+    ASSERT_TRUE(reader->waitFor(4));
+    std::vector<int32_t> ones;
+    for (const auto &sample : reader->samples()) {
+        if (decode(sample).id == 1) {
+            ones.push_back(decode(sample).x);
+        }
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 4}), ones);
+}
+
+TEST_F(DaveWriterTest, Xcdr2WriterSendsXcdr2Payloads)
+{
+    StatusCounts counts;
+    DAVEPsWriterQos qos = defaultQos();
+    qos.representation.value[0] = 2;
+    DAVEPsWriter *writer = newWriter("Xcdr2", qos, &counts);
+    EXPECT_TRUE(DAVEPsWriter_isXcdr2(writer));
+    // A reader of XCDR only does not match: the representation is the incompatible policy.
+    ASSERT_NE(nullptr, newReader("Xcdr2"));
+    ASSERT_TRUE(waitUntil([&] { return counts.incompatible.load() >= 1; }));
+    DAVEOfferedIncompatibleQosStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getOfferedIncompatibleQosStatus(writer, &status, VOX_FALSE, worker_));
+    EXPECT_EQ(DAVE_QOS_POLICY_ID_DATA_REPRESENTATION, status.lastPolicyId);
+    EXPECT_EQ(1, status.policies[8].count);
+    writertest::Collector *reader = newReader("Xcdr2", true, false, "Shape", {0, 2});
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 3, "TEAL", 30));
+    Shape *key = types_->makeShape(3, "", 0);
+    ASSERT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, key, nullptr, worker_));
+    types_->shape->deleteSample(key);
+    ASSERT_TRUE(reader->waitFor(2));
+    for (const auto &sample : reader->samples()) {
+        ASSERT_GE(sample.payload.size(), 4u);
+        const uint16_t id = static_cast<uint16_t>((sample.payload[0] << 8) | sample.payload[1]);
+        EXPECT_GE(id, VOX_CDR_ENCAPSULATION_ID_CDR2_BE);
+        EXPECT_LE(id, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE);
+        EXPECT_EQ(3, decode(sample).id);
+    }
+    EXPECT_EQ("TEAL", decode(reader->samples()[0]).color);
 }
 
 TEST_F(DaveWriterTest, TransientLocalHistoryReachesALateJoiner)
@@ -335,7 +401,7 @@ TEST_F(DaveWriterTest, ManualLivelinessNotAssertedIsLost)
     DAVEPsWriter *writer = newWriter("Alive", qos, &counts);
     writertest::Collector *reader = newReader("Alive");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     EXPECT_TRUE(DAVEPsWriter_assertLiveliness(writer, nullptr, worker_));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
     ASSERT_TRUE(waitUntil([&] { return counts.livelinessLost.load() >= 1; }));
@@ -369,7 +435,7 @@ TEST_F(DaveWriterTest, SuspendedAndCoherentChangesGoOutTogetherInOrder)
     DAVEPsWriter *writer = newWriter("Held", defaultQos());
     writertest::Collector *reader = newReader("Held");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     EXPECT_FALSE(DAVEPsWriterGroup_resumePublications(group_, &reason, worker_));
     EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
@@ -408,7 +474,7 @@ TEST_F(DaveWriterTest, AsynchronousWritesWaitForTheFlowController)
     DAVEPsWriter *writer = newWriter("Paced", qos);
     writertest::Collector *reader = newReader("Paced");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     EXPECT_EQ(VOX_RETCODE_PRECONDITION_NOT_MET, DAVEFlowControllerRegistry_destroy(registry, controller));
 
     for (int32_t x = 1; x <= 3; ++x) {
@@ -480,7 +546,7 @@ TEST_F(DaveWriterTest, UnkeyedTypeHasOneInstance)
     EXPECT_EQ(DAVE_TYPE_PLUGIN_NO_KEY, DAVEPsWriter_getKeyKind(writer));
     writertest::Collector *reader = newReader("Notes", true, false, "Note");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     void *note = types_->note->createSample();
     ASSERT_TRUE(types_->note->setString(note, "text", "hello"));
     DAVEInstanceHandle first{};
@@ -500,7 +566,7 @@ TEST_F(DaveWriterTest, DestroyingTheGroupsEndpointsTakesTheWritersAlong)
     DAVEPsWriter *writer = newWriter("Contained", defaultQos());
     writertest::Collector *reader = newReader("Contained");
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
     DAVEPsEndpoint *endpoint = DAVEPsWriter_getEndpoint(writer);
     writers_.clear();  // the group's deletion takes it
@@ -540,6 +606,11 @@ TEST_F(DaveWriterTest, CoreReaderSeesTheWritersInstanceStates)
     qos.writerDataLifecycle.autodisposeUnregisteredInstances = 0;
     DAVEPsWriter *writer = newWriter("Core", qos);
     ASSERT_TRUE(waitMatched(writer, 1));
+    ASSERT_TRUE(waitUntil([&] {
+        DAVESubscriptionMatchedStatus status{};
+        DAVEPsReader_getSubscriptionMatchStatus(reader, &status, VOX_FALSE, worker_);
+        return status.currentCount == 1;
+    }));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "BLUE", 10));
     ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 2, "RED", 20));
     Shape *one = types_->makeShape(1, "", 0);

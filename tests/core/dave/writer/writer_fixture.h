@@ -30,6 +30,8 @@ namespace writertest {
 // What an engine reader received.
 class Collector : public vox::rtps::ReaderListener {
 public:
+    std::shared_ptr<vox::rtps::Reader> reader;
+
     void onSample(const vox::rtps::Sample &sample) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -229,7 +231,7 @@ protected:
 
     // An engine reader of B on `topic`.
     Collector *newReader(const char *topic, bool reliable = true, bool transientLocal = false,
-                         const char *type = "Shape")
+                         const char *type = "Shape", std::vector<int16_t> representations = {})
     {
         auto collector = std::make_unique<Collector>();
         vox::rtps::ReaderConfig config;
@@ -240,12 +242,14 @@ protected:
         if (transientLocal) {
             config.qos.durability = vox::disc::DurabilityKind::TransientLocal;
         }
+        config.qos.dataRepresentations = std::move(representations);
         auto reader = vox::dave::engineParticipant(b_)->createReader(config, collector.get());
         EXPECT_NE(nullptr, reader);
         if (reader == nullptr) {
             return nullptr;
         }
         readerIds_.push_back(reader->guid().entityId);
+        collector->reader = reader;
         readers_.push_back(std::move(reader));
         collectors_.push_back(std::move(collector));
         return collectors_.back().get();
@@ -260,12 +264,15 @@ protected:
         }
     }
 
-    bool waitMatched(DAVEPsWriter *writer, int32_t count)
+    // The writer has `count` matched readers and, when given, `reader` has matched the writer
+    // too (a volatile writer's samples reach only a reader that knows it).
+    bool waitMatched(DAVEPsWriter *writer, int32_t count, Collector *reader = nullptr)
     {
         return testsupport::waitUntil([&] {
             DAVEPublicationMatchedStatus status{};
             DAVEPsWriter_getPublicationMatchStatus(writer, &status, VOX_FALSE, worker_);
-            return status.currentCount == count;
+            return status.currentCount == count &&
+                   (reader == nullptr || reader->reader->matchedWriterCount() >= 1);
         });
     }
 

@@ -1,0 +1,202 @@
+/* Data readers: the entity through which an application receives the samples of one topic, its
+ * listener, its communication statuses, read conditions and query conditions, and the untyped
+ * read and take engine with loans that every typed reader calls.
+ *
+ * Read and take either lend the core's own sample and sample-information arrays (a data sequence
+ * of maximum 0 asks for a loan) or copy into the caller's buffers. A loan is tied to its reader by
+ * the read token of the sample-information sequence and ends with return_loan. */
+#ifndef redevadi_dds_c_datareader_h
+#define redevadi_dds_c_datareader_h
+
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "redevadi/common/dds_c_instance_handle.h"
+#include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/common/dds_c_sampleinfo.h"
+#include "redevadi/common/dds_c_status.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/domain/dds_c_condition.h"
+#include "redevadi/domain/dds_c_entity.h"
+#include "redevadi/subscription/dds_c_subscription_fwd.h"
+
+struct DDS_RequestedDeadlineMissedStatus;
+struct DDS_RequestedIncompatibleQosStatus;
+struct DDS_SampleRejectedStatus;
+struct DDS_LivelinessChangedStatus;
+struct DDS_SubscriptionMatchedStatus;
+struct DDS_SampleLostStatus;
+struct DDS_DataReaderQos;
+
+/* Status callbacks of a reader listener: the listener data, the reader and the status record. */
+typedef void (*DDS_DataReaderListener_RequestedDeadlineMissedCallback)(
+        void *listener_data, DDS_DataReader *reader, const struct DDS_RequestedDeadlineMissedStatus *status);
+typedef void (*DDS_DataReaderListener_RequestedIncompatibleQosCallback)(
+        void *listener_data, DDS_DataReader *reader, const struct DDS_RequestedIncompatibleQosStatus *status);
+typedef void (*DDS_DataReaderListener_SampleRejectedCallback)(void *listener_data, DDS_DataReader *reader,
+                                                              const struct DDS_SampleRejectedStatus *status);
+typedef void (*DDS_DataReaderListener_LivelinessChangedCallback)(void *listener_data, DDS_DataReader *reader,
+                                                                 const struct DDS_LivelinessChangedStatus *status);
+typedef void (*DDS_DataReaderListener_DataAvailableCallback)(void *listener_data, DDS_DataReader *reader);
+typedef void (*DDS_DataReaderListener_SubscriptionMatchedCallback)(
+        void *listener_data, DDS_DataReader *reader, const struct DDS_SubscriptionMatchedStatus *status);
+typedef void (*DDS_DataReaderListener_SampleLostCallback)(void *listener_data, DDS_DataReader *reader,
+                                                          const struct DDS_SampleLostStatus *status);
+
+/* The members follow the order of the reader part of the participant and subscriber listeners.
+ * A NULL callback means the status is not delivered to this listener. */
+struct DDS_DataReaderListener {
+    void *listener_data;
+    DDS_DataReaderListener_RequestedDeadlineMissedCallback on_requested_deadline_missed;
+    DDS_DataReaderListener_RequestedIncompatibleQosCallback on_requested_incompatible_qos;
+    DDS_DataReaderListener_SampleRejectedCallback on_sample_rejected;
+    DDS_DataReaderListener_LivelinessChangedCallback on_liveliness_changed;
+    DDS_DataReaderListener_DataAvailableCallback on_data_available;
+    DDS_DataReaderListener_SubscriptionMatchedCallback on_subscription_matched;
+    DDS_DataReaderListener_SampleLostCallback on_sample_lost;
+};
+typedef struct DDS_DataReaderListener DDS_DataReaderListener;
+
+#define DDS_DataReaderListener_INITIALIZER { NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL }
+
+/* Read-condition parameters: the three state masks and the stream kinds. */
+typedef DDS_UnsignedLong DDS_StreamKindMask;
+#define DDS_LIVE_STREAM ((DDS_StreamKindMask) 1)
+#define DDS_TOPIC_QUERY_STREAM ((DDS_StreamKindMask) 2)
+
+DDS_EXTERN_C_BEGIN
+
+extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFFFFFF */
+
+/* ---- The entity -------------------------------------------------------------------------------- */
+
+DDSCDllExport DDS_Entity *DDS_DataReader_as_entity(DDS_DataReader *self);
+DDSCDllExport DDS_DataReader *DDS_DataReader_narrow(DDS_Entity *entity);
+DDSCDllExport DDS_Subscriber *DDS_DataReader_get_subscriber(DDS_DataReader *self);
+/* The name of the reader's topic description (NULL for NULL). */
+DDSCDllExport const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listener(DDS_DataReader *self, struct DDS_DataReaderListener *listener);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
+                                                           const struct DDS_DataReaderListener *listener,
+                                                           DDS_StatusMask mask);
+/* The QoS the reader was made with or last given. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, struct DDS_DataReaderQos *qos);
+/* Changes the policies that may change; IMMUTABLE_POLICY for reliability, durability, history,
+ * resource limits, liveliness, destination order or ownership once enabled; INCONSISTENT_POLICY. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const struct DDS_DataReaderQos *qos);
+/* Deletes the reader's read and query conditions. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self);
+
+/* ---- Communication statuses: each copies the status and resets its change counts ------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_deadline_missed_status(
+        DDS_DataReader *self, struct DDS_RequestedDeadlineMissedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status(
+        DDS_DataReader *self, struct DDS_RequestedIncompatibleQosStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status(DDS_DataReader *self,
+                                                                        struct DDS_SampleRejectedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status(
+        DDS_DataReader *self, struct DDS_LivelinessChangedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status(DDS_DataReader *self,
+                                                                    struct DDS_SampleLostStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status(
+        DDS_DataReader *self, struct DDS_SubscriptionMatchedStatus *status);
+
+/* ---- Untyped read and take (what a typed reader calls) ----------------------------------------- */
+
+/* Common arguments: is_loan (out) TRUE for a loan; received_data (out) the core's array of sample
+ * pointers; data_count (out) the number of samples; info_seq receives the sample information; the
+ * state of the caller's data sequence (length, maximum, ownership, contiguous buffer used for a
+ * copy); the size of one sample; max_samples (DDS_LENGTH_UNLIMITED: no limit). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+        DDS_InstanceStateMask instance_states, DDS_Boolean take);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, DDS_ReadCondition *condition, DDS_Boolean take);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, const DDS_InstanceHandle_t *a_handle, const struct DDS_GUID_t *guid,
+        DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+        DDS_Boolean take);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, const DDS_InstanceHandle_t *a_handle, DDS_ReadCondition *condition,
+        DDS_Boolean take);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, const DDS_InstanceHandle_t *previous_handle, DDS_SampleStateMask sample_states,
+        DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        struct DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len,
+        DDS_Boolean data_seq_has_ownership, void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size,
+        DDS_Long max_samples, const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition,
+        DDS_Boolean take);
+/* Fills the caller's sample and sample information with the next sample; NO_DATA when none. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader *self,
+                                                                               void *received_data,
+                                                                               struct DDS_SampleInfo *sample_info,
+                                                                               DDS_Boolean take);
+/* Ends the loan that `info_seq` holds from this reader with the sample-pointer array `data_buffer`;
+ * PRECONDITION_NOT_MET when the loan is of another reader or buffer, or was returned already. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void **data_buffer,
+                                                                  struct DDS_SampleInfoSeq *info_seq);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, void *key_holder,
+                                                                    const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *self,
+                                                                          const void *key_holder);
+/* TRUE for a NIL handle and for a handle of the kind this reader makes. */
+DDSCDllExport DDS_Boolean DDS_DataReader_is_instance_handle_compatibleI(DDS_DataReader *self,
+                                                                        const DDS_InstanceHandle_t *handle);
+
+/* ---- Read and query conditions ----------------------------------------------------------------- */
+
+DDSCDllExport DDS_ReadCondition *DDS_DataReader_create_readcondition(DDS_DataReader *self,
+                                                                    DDS_SampleStateMask sample_states,
+                                                                    DDS_ViewStateMask view_states,
+                                                                    DDS_InstanceStateMask instance_states);
+DDSCDllExport DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(
+        DDS_DataReader *self, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+        DDS_InstanceStateMask instance_states, DDS_StreamKindMask stream_kinds);
+/* A read condition whose samples must also pass the filter expression (the SQL filter grammar)
+ * with its parameters. */
+DDSCDllExport DDS_QueryCondition *DDS_DataReader_create_querycondition(
+        DDS_DataReader *self, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+        DDS_InstanceStateMask instance_states, const char *query_expression,
+        const struct DDS_StringSeq *query_parameters);
+/* Deletes a read or query condition of this reader; PRECONDITION_NOT_MET for one of another
+ * reader. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self,
+                                                                  DDS_ReadCondition *condition);
+
+DDSCDllExport DDS_Condition *DDS_ReadCondition_as_condition(DDS_ReadCondition *self);
+DDSCDllExport DDS_ReadCondition *DDS_ReadCondition_narrow(DDS_Condition *condition);
+DDSCDllExport DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self);
+DDSCDllExport DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self);
+DDSCDllExport DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self);
+DDSCDllExport DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self);
+DDSCDllExport DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self);
+DDSCDllExport DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self);
+/* NULL for a plain read condition. */
+DDSCDllExport const char *DDS_QueryCondition_get_query_expression(DDS_QueryCondition *self);
+/* The parameters (copied into the sequence); a change recompiles the expression and, when the new
+ * parameters are refused, keeps the old ones. */
+DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_QueryCondition *self,
+                                                                       struct DDS_StringSeq *parameters);
+DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self,
+                                                                       const struct DDS_StringSeq *parameters);
+
+DDS_EXTERN_C_END
+
+#endif

@@ -1,0 +1,496 @@
+/* The data-reader entity: construction over a core reader with the topic type's plug-in,
+ * enabling, destruction and finalization, the listener and the small queries. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "cdr/cdr_stream.h"
+#include "dave/dave_condition.h"
+#include "dave/dave_content_filter.h"
+#include "dave/dave_group.h"
+#include "dave/dave_reader.h"
+#include "dave/dave_type_plugin.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "topic/dds_c_topic_impl.h"
+
+using redevadi::subscription::kSubmodule;
+
+namespace {
+
+/* ---- The reader's type support over the topic type's plug-in ----------------------------------- */
+
+using TypeSupport = DDS_DataReaderTypeSupportI;
+
+TypeSupport *supportOf(void *data)
+{
+    return static_cast<TypeSupport *>(data);
+}
+
+void *createSample(void *data)
+{
+    TypeSupport *t = supportOf(data);
+    return t->plugin->createSample(t->endpoint_data);
+}
+
+void deleteSample(void *data, void *sample)
+{
+    TypeSupport *t = supportOf(data);
+    t->plugin->deleteSample(t->endpoint_data, sample);
+}
+
+VOXBoolean deserialize(void *data, void *sample, const uint8_t *payload, uint32_t length)
+{
+    TypeSupport *t = supportOf(data);
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(const_cast<uint8_t *>(payload)), length);
+    VOXBoolean drop = VOX_FALSE;
+    void *target = sample;
+    return t->plugin->deserialize(t->endpoint_data, &target, &drop, &stream, VOX_TRUE, VOX_TRUE, nullptr);
+}
+
+VOXBoolean deserializeKey(void *data, void *sample, const uint8_t *payload, uint32_t length)
+{
+    TypeSupport *t = supportOf(data);
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(const_cast<uint8_t *>(payload)), length);
+    return t->plugin->deserializeKeySample(t->endpoint_data, sample, &stream, VOX_TRUE, VOX_TRUE, nullptr);
+}
+
+VOXBoolean copySample(void *data, void *destination, const void *source)
+{
+    TypeSupport *t = supportOf(data);
+    return t->plugin->copySample(t->endpoint_data, destination, source);
+}
+
+VOXBoolean keyHash(void *data, const void *sample, uint8_t out[16])
+{
+    TypeSupport *t = supportOf(data);
+    DAVEInstanceHandle handle{};
+    if (!t->plugin->instanceToKeyHash(t->endpoint_data, handle.value, sample, VOX_CDR_ENCAPSULATION_ID_CDR_BE)) {
+        return VOX_FALSE;
+    }
+    std::memcpy(out, handle.value, 16);
+    return VOX_TRUE;
+}
+
+void detachType(TypeSupport *t)
+{
+    if (t == nullptr) {
+        return;
+    }
+    if (t->plugin != nullptr && t->endpoint_data != nullptr && t->plugin->onEndpointDetached != nullptr) {
+        t->plugin->onEndpointDetached(t->endpoint_data);
+    }
+    if (t->plugin != nullptr && t->participant_data != nullptr && t->plugin->onParticipantDetached != nullptr) {
+        t->plugin->onParticipantDetached(t->participant_data);
+    }
+    delete t;
+}
+
+/* Attaches the topic type's plug-in for a new reader and fills the core's type support; NULL when
+ * the plug-in cannot serve a reader. */
+TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSupport &support)
+{
+    DAVETypePlugin *plugin = DDS_TopicDescription_get_type_pluginI(description);
+    if (plugin == nullptr || plugin->createSample == nullptr || plugin->deleteSample == nullptr ||
+        plugin->deserialize == nullptr || plugin->copySample == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "type plug-in");
+        return nullptr;
+    }
+    auto *t = new (std::nothrow) TypeSupport{plugin, nullptr, nullptr, 0};
+    if (t == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "type support");
+        return nullptr;
+    }
+    if (plugin->onParticipantAttached != nullptr) {
+        t->participant_data = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+        if (t->participant_data == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "type participant data");
+            detachType(t);
+            return nullptr;
+        }
+    }
+    if (plugin->onEndpointAttached != nullptr) {
+        DAVETypePluginEndpointInfo info{};
+        info.maximumSampleCount = -1;
+        info.typePlugin = plugin;
+        t->endpoint_data = plugin->onEndpointAttached(t->participant_data, &info, VOX_TRUE, nullptr, nullptr);
+        if (t->endpoint_data == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "type endpoint data");
+            detachType(t);
+            return nullptr;
+        }
+    }
+    DDS_TopicDescription_get_key_kind(description, &t->key_kind);
+    support.data = t;
+    support.createSample = &createSample;
+    support.deleteSample = &deleteSample;
+    support.deserialize = &deserialize;
+    support.deserializeKey = plugin->deserializeKeySample != nullptr ? &deserializeKey : nullptr;
+    support.copy = &copySample;
+    support.keyHash = t->key_kind != 0 && plugin->instanceToKeyHash != nullptr ? &keyHash : nullptr;
+    return t;
+}
+
+/* ---- Readers of a content-filtered topic -------------------------------------------------------- */
+
+/* The core reader's content filter: the topic's filter class run with the topic's compiled
+ * filter of the moment (a change of expression or parameters recompiles it). */
+struct TopicFilter {
+    DDS_ContentFilteredTopic *topic;
+    DAVEContentFilterType type;
+};
+
+VOXBoolean evaluateTopicFilter(void *data, const void *sample, const DAVESampleInfo *)
+{
+    auto *filter = static_cast<TopicFilter *>(data);
+    void *compiled = DDS_ContentFilteredTopic_get_compiled_filterI(filter->topic);
+    return filter->type.evaluate(nullptr, filter->type.filterTypeData, compiled, sample, nullptr);
+}
+
+void finalizeTopicFilter(void *data)
+{
+    delete static_cast<TopicFilter *>(data);
+}
+
+/* The content-filtered topic behind a description, or NULL. */
+DDS_ContentFilteredTopic *filteredTopicOf(DDS_TopicDescription *description)
+{
+    return DDS_TopicDescription_is_contentfiltered_topic(description) ? DDS_ContentFilteredTopic_narrow(description)
+                                                                      : nullptr;
+}
+
+/* ---- Entity functions --------------------------------------------------------------------------- */
+
+DDS_Boolean isEnabled(DDS_Entity *entity)
+{
+    auto *self = reinterpret_cast<DDS_DataReader *>(entity);
+    return DAVEPsEndpoint_isEnabled(DAVEPsReader_getEndpoint(self->pres_reader)) ? DDS_BOOLEAN_TRUE
+                                                                                 : DDS_BOOLEAN_FALSE;
+}
+
+DDS_StatusMask getStatusChanges(DDS_Entity *entity)
+{
+    auto *self = reinterpret_cast<DDS_DataReader *>(entity);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_STATUS_MASK_NONE;
+    }
+    return DDS_StatusMask_get_dds_maskI(DAVEPsReader_getStatusChange(self->pres_reader, worker));
+}
+
+DDS_InstanceHandle_t getInstanceHandle(DDS_Entity *entity)
+{
+    auto *self = reinterpret_cast<DDS_DataReader *>(entity);
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    DAVEInstanceHandle core{};
+    DAVEPsReader_getInstanceHandle(self->pres_reader, &core);
+    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    return handle;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Long DDS_DataReader_get_record_sizeI(void)
+{
+    return static_cast<DDS_Long>(sizeof(DDS_DataReaderImpl));
+}
+
+DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
+                                       DDS_TopicDescription *topic_description, const DDS_DataReaderQos *qos,
+                                       const DDS_DataReaderListener *listener, DDS_StatusMask mask)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipant *participant = subscriber->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    /* The record's owned parts are made first, outside the core, so that the core reader can be
+     * given the type support that points back at the record. */
+    auto *ownQos = static_cast<DDS_DataReaderQos *>(VOXOsapiHeap_malloc(sizeof(DDS_DataReaderQos)));
+    if (ownQos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "DataReader QoS");
+        return nullptr;
+    }
+    std::memcpy(ownQos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(*ownQos));
+    DDS_DataReaderQos_initialize(ownQos);
+    if (DDS_DataReaderQos_copy(ownQos, qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "DataReader QoS");
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    DAVEPsReaderQos coreQos;
+    if (DDS_DataReaderQos_to_presentation_qosI(ownQos, &coreQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReaderQos");
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    TypeSupport *typeSupport = attachType(topic_description, coreQos.typeSupport);
+    if (typeSupport == nullptr) {
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    /* A reader of a content-filtered topic reads the related topic, through the topic's filter. */
+    DDS_ContentFilteredTopic *filtered = filteredTopicOf(topic_description);
+    DDS_TopicDescription *wire = topic_description;
+    if (filtered != nullptr) {
+        wire = DDS_ContentFilteredTopic_get_related_topic_topic_description(filtered);
+        auto *filter = new (std::nothrow) TopicFilter{filtered, {}};
+        if (wire == nullptr || filter == nullptr || !DDS_ContentFilteredTopic_get_filter_typeI(filtered, &filter->type) ||
+            filter->type.evaluate == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "content filter");
+            delete filter;
+            detachType(typeSupport);
+            DDS_DataReaderQos_finalize(ownQos);
+            VOXOsapiHeap_free(ownQos);
+            return nullptr;
+        }
+        coreQos.contentFilter.data = filter;
+        coreQos.contentFilter.evaluate = &evaluateTopicFilter;
+        coreQos.contentFilter.finalize = &finalizeTopicFilter;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    int32_t autoenable = 0;
+    DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
+    DAVEPsReader *core = DAVEParticipant_createLocalReader(
+            coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
+            DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
+            &coreQos, &DDS_DataReader_PRESENTATION_LISTENER, DDS_DataReader_get_presentation_status_maskI(), worker);
+    if (core == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
+        if (coreQos.contentFilter.finalize != nullptr) {
+            coreQos.contentFilter.finalize(coreQos.contentFilter.data);
+        }
+        detachType(typeSupport);
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    auto *self = static_cast<DDS_DataReader *>(DAVEPsReader_getUserObject(core));
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DDS DataReader");
+        DAVEParticipant_destroyLocalReader(coreParticipant, &reason, subscriber->pres_subscriber, core, worker);
+        detachType(typeSupport);
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    DDS_UserObjectQosPolicy userObject;
+    DDS_DomainParticipant_get_user_object_qosI(participant, &userObject);
+    void *userData = redevadi::subscription::userObjectAfter(self, sizeof(DDS_DataReaderImpl),
+                                                             userObject.data_reader_user_object);
+    self->status_entity = DAVEEntity_new(subscriber->entity._ea, worker);
+    DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_DataReader_enableI, &getStatusChanges, &isEnabled,
+                                 &getInstanceHandle, self->status_entity, userData, subscriber->entity._ea);
+    self->pres_reader = core;
+    self->subscriber = subscriber;
+    self->topic_description = topic_description;
+    self->type_support = typeSupport;
+    self->qos = ownQos;
+    if (listener != nullptr) {
+        self->listener = *listener;
+        self->listener_mask = mask;
+    } else {
+        self->listener = DDS_DataReaderListener_INITIALIZER;
+        self->listener_mask = DDS_STATUS_MASK_NONE;
+    }
+    if (filtered != nullptr && DDS_ContentFilteredTopic_associate_readerI(filtered, core, worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_READER_ASSOCIATION_FAILURE);
+        DDS_DataReader_destroyI(self);
+        return nullptr;
+    }
+    DDS_TopicDescription_take_user_referenceI(topic_description);
+    if (need_enable != nullptr) {
+        *need_enable = autoenable != 0 && DDS_Entity_is_enabled(&subscriber->entity) ? DDS_BOOLEAN_TRUE
+                                                                                     : DDS_BOOLEAN_FALSE;
+    }
+    self->initialized = DDS_BOOLEAN_TRUE;
+    return self;
+}
+
+DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
+{
+    auto *self = reinterpret_cast<DDS_DataReader *>(entity);
+    if (isEnabled(entity)) {
+        return DDS_RETCODE_OK;
+    }
+    if (self->subscriber == nullptr || !DDS_Entity_is_enabled(&self->subscriber->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED_ERROR_s, "parent subscriber");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsReader_enable(self->pres_reader, &reason, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    TypeSupport *typeSupport = self->type_support;
+    DAVEPsReader *core = self->pres_reader;
+    const bool filtered = self->initialized && self->topic_description != nullptr &&
+                          filteredTopicOf(self->topic_description) != nullptr;
+    self->destroying = DDS_BOOLEAN_TRUE;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEParticipant_destroyLocalReader(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,
+                                            self->subscriber->pres_subscriber, core, worker)) {
+        self->destroying = DDS_BOOLEAN_FALSE;
+        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEPsReader");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    /* The record is gone; the samples that needed the type support too. The core reader's
+     * address is only the key its content-filtered topic knew it by. */
+    if (filtered) {
+        DDS_ContentFilteredTopic_disassociate_readerI(participant, core, worker);
+    }
+    detachType(typeSupport);
+    return DDS_RETCODE_OK;
+}
+
+void DDS_DataReader_finalizeI(void *, void *record, void *)
+{
+    auto *self = static_cast<DDS_DataReader *>(record);
+    if (self == nullptr || self->entity._participant == nullptr) {
+        return;
+    }
+    if (!self->destroying) {
+        detachType(self->type_support);
+    }
+    if (self->status_entity != nullptr) {
+        DAVEEntity_delete(self->status_entity, DDS_DomainParticipant_get_workerI(self->entity._participant));
+        self->status_entity = nullptr;
+    }
+    self->type_support = nullptr;
+    /* However the reader goes (deleted alone or with its subscriber or participant), its topic
+     * is free of it afterwards. */
+    if (self->initialized && self->topic_description != nullptr) {
+        DDS_TopicDescription_drop_user_referenceI(self->topic_description);
+        self->topic_description = nullptr;
+    }
+    if (self->qos != nullptr) {
+        DDS_DataReaderQos_finalize(self->qos);
+        VOXOsapiHeap_free(self->qos);
+        self->qos = nullptr;
+    }
+}
+
+DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void)
+{
+    return DDS_StatusMask_get_presentation_maskI(
+            DDS_REQUESTED_DEADLINE_MISSED_STATUS | DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS | DDS_SAMPLE_LOST_STATUS |
+            DDS_SAMPLE_REJECTED_STATUS | DDS_DATA_AVAILABLE_STATUS | DDS_LIVELINESS_CHANGED_STATUS |
+            DDS_SUBSCRIPTION_MATCHED_STATUS);
+}
+
+void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, ZIZOWorker *worker)
+{
+    if (self != nullptr && self->status_entity != nullptr) {
+        DAVEEntity_setStatusChanges(self->status_entity, DAVEPsReader_getStatusChange(self->pres_reader, worker),
+                                    worker);
+    }
+}
+
+DDS_DataReader *DDS_DataReader_get_facadeI(DAVEPsReader *reader)
+{
+    return reader != nullptr ? static_cast<DDS_DataReader *>(DAVEPsReader_getUserObject(reader)) : nullptr;
+}
+
+DAVEPsReader *DDS_DataReader_get_presentation_readerI(DDS_DataReader *self)
+{
+    return self != nullptr ? self->pres_reader : nullptr;
+}
+
+DDS_Entity *DDS_DataReader_as_entity(DDS_DataReader *self)
+{
+    return self != nullptr ? &self->entity : nullptr;
+}
+
+DDS_Subscriber *DDS_DataReader_get_subscriber(DDS_DataReader *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->subscriber;
+}
+
+DDS_TopicDescription *DDS_DataReader_get_topicdescription(DDS_DataReader *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->topic_description;
+}
+
+const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self)
+{
+    return self != nullptr ? DDS_TopicDescription_get_name(self->topic_description) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_listener(DDS_DataReader *self, DDS_DataReaderListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    *listener = self->listener;
+    DDS_Entity_unlock(&self->entity);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_DataReaderListener *listener,
+                                             DDS_StatusMask mask)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (listener != nullptr) {
+        self->listener = *listener;
+        self->listener_mask = mask;
+    } else {
+        self->listener = DDS_DataReaderListener_INITIALIZER;
+        self->listener_mask = DDS_STATUS_MASK_NONE;
+    }
+    DDS_Entity_unlock(&self->entity);
+    /* The reader's table stays: it takes every reader event and chooses the listener by the
+     * masks. */
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,190 @@
+/* Forwarding of reader events to the application's listeners.
+ *
+ * The core calls a slot of the table it chose for the event (the reader's, its subscriber's or the
+ * service's) on the thread that raised it, with the core reader (or, for data on readers, the
+ * core reader group) and the event's status record. Each slot finds the library's record, marks
+ * the calling thread as inside a callback of that entity (so that operations the callback must not
+ * make are refused) and calls the listener member of the status. */
+#include <cstring>
+#include <type_traits>
+
+#include "dave/dave_group.h"
+#include "dave/dave_reader.h"
+#include "dave/dave_service.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "subscription/dds_c_subscription_local.hpp"
+
+namespace {
+
+using redevadi::subscription::kSubmodule;
+
+enum class Target { Reader, Subscriber };
+
+/* Refreshes the reader's status condition, then calls the first listener whose mask takes the
+ * status: the reader's (`onReader` with it), else its subscriber's (`onReader` with the
+ * subscriber's reader part), else its participant's (`onParticipant` with the participant's
+ * subscriber part), between the callback marks. The core hands every reader event to the
+ * reader's table, so that the status condition follows each one; `target` says which table the
+ * core chose (the subscriber's only for a reader without a table of its own). */
+template <typename OnReader, typename OnParticipant>
+void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, OnReader onReader,
+             OnParticipant onParticipant)
+{
+    DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity)));
+    if (reader == nullptr || !reader->initialized) {
+        return;
+    }
+    DDS_DataReader_refresh_status_conditionI(reader, worker);
+    /* The listeners are copied inside their entities' areas, which guard their changes. */
+    enum class Chosen { None, Reader, Participant } chosen = Chosen::None;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
+    DDS_Entity *callbackEntity = &reader->entity;
+    DDS_Subscriber *subscriber = reader->subscriber;
+    DDS_DomainParticipant *participant = reader->entity._participant;
+    if (target == Target::Reader && DDS_Entity_lock(&reader->entity) == DDS_RETCODE_OK) {
+        if ((reader->listener_mask & status) != 0) {
+            listener = reader->listener;
+            chosen = Chosen::Reader;
+        }
+        DDS_Entity_unlock(&reader->entity);
+    }
+    if (chosen == Chosen::None && subscriber != nullptr && DDS_Entity_lock(&subscriber->entity) == DDS_RETCODE_OK) {
+        if (target == Target::Subscriber || (subscriber->listener_mask & status) != 0) {
+            listener = subscriber->listener.as_datareaderlistener;
+            callbackEntity = &subscriber->entity;
+            chosen = Chosen::Reader;
+        }
+        DDS_Entity_unlock(&subscriber->entity);
+    }
+    /* The participant's listener is read by copy without its table area: the core may call this
+     * slot while it holds its engine lock, which enabling the participant takes inside that
+     * area. A listener changed meanwhile takes effect from the next event. */
+    if (chosen == Chosen::None && participant != nullptr && (participant->listener_mask & status) != 0) {
+        participantListener = participant->listener;
+        callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
+        chosen = Chosen::Participant;
+    }
+    if (chosen == Chosen::None) {
+        return;
+    }
+    DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
+                                             DDS_BOOLEAN_FALSE, worker);
+    if (chosen == Chosen::Reader) {
+        onReader(listener, reader);
+    } else {
+        onParticipant(participantListener, &reader->entity);
+    }
+    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+}
+
+template <Target T>
+void onDataAvailable(void *, void *entity, const void *, ZIZOWorker *worker)
+{
+    forward(
+            T, entity, DDS_DATA_AVAILABLE_STATUS, worker,
+            [](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+                if (l.on_data_available != nullptr) {
+                    l.on_data_available(l.listener_data, r);
+                }
+            },
+            [](const DDS_DomainParticipantListener &l, DDS_Entity *r) {
+                if (l.on_data_available != nullptr) {
+                    l.on_data_available(l.subscriber_listener_data, r);
+                }
+            });
+}
+
+void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
+{
+    DDS_Subscriber *subscriber = DDS_Subscriber_get_facadeI(static_cast<DAVEPsGroup *>(entity));
+    if (subscriber == nullptr || !subscriber->initialized) {
+        return;
+    }
+    DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+    if (DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
+        return;
+    }
+    listener = subscriber->listener;
+    DDS_Entity_unlock(&subscriber->entity);
+    DDS_DomainParticipant *participant = subscriber->entity._participant;
+    DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
+                                             DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
+    if (listener.on_data_on_readers != nullptr) {
+        listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, subscriber);
+    }
+    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+}
+
+/* A status event: the core's record converted, then the listener member called with it. */
+template <Target T, DDS_StatusKind Kind, typename Core, typename Dds, auto Member, auto ParticipantMember>
+void onStatus(void *, void *entity, const void *eventData, ZIZOWorker *worker)
+{
+    if (eventData == nullptr) {
+        return;
+    }
+    Dds status{};
+    if constexpr (std::is_same_v<Dds, DDS_RequestedIncompatibleQosStatus>) {
+        DDS_RequestedIncompatibleQosStatus_initialize(&status);
+    }
+    redevadi::subscription::fromCore(status, *static_cast<const Core *>(eventData));
+    forward(
+            T, entity, Kind, worker,
+            [&](const DDS_DataReaderListener &l, DDS_DataReader *r) {
+                if (l.*Member != nullptr) {
+                    (l.*Member)(l.listener_data, r, &status);
+                }
+            },
+            [&](const DDS_DomainParticipantListener &l, DDS_Entity *r) {
+                if (l.*ParticipantMember != nullptr) {
+                    (l.*ParticipantMember)(l.subscriber_listener_data, r, &status);
+                }
+            });
+    if constexpr (std::is_same_v<Dds, DDS_RequestedIncompatibleQosStatus>) {
+        DDS_RequestedIncompatibleQosStatus_finalize(&status);
+    }
+}
+
+template <Target T>
+constexpr DAVEPsListener makeTable()
+{
+    DAVEPsListener table{};
+    table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &onDataAvailable<T>;
+    table.slots[DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED] =
+            &onStatus<T, DDS_REQUESTED_DEADLINE_MISSED_STATUS, DAVERequestedDeadlineMissedStatus, DDS_RequestedDeadlineMissedStatus,
+                      &DDS_DataReaderListener::on_requested_deadline_missed,
+                      &DDS_DomainParticipantListener::on_requested_deadline_missed>;
+    table.slots[DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS] =
+            &onStatus<T, DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS, DAVERequestedIncompatibleQosStatus, DDS_RequestedIncompatibleQosStatus,
+                      &DDS_DataReaderListener::on_requested_incompatible_qos,
+                      &DDS_DomainParticipantListener::on_requested_incompatible_qos>;
+    table.slots[DAVE_PS_LISTENER_SAMPLE_REJECTED] =
+            &onStatus<T, DDS_SAMPLE_REJECTED_STATUS, DAVESampleRejectedStatus, DDS_SampleRejectedStatus,
+                      &DDS_DataReaderListener::on_sample_rejected,
+                      &DDS_DomainParticipantListener::on_sample_rejected>;
+    table.slots[DAVE_PS_LISTENER_LIVELINESS_CHANGED] =
+            &onStatus<T, DDS_LIVELINESS_CHANGED_STATUS, DAVEReaderLivelinessChangedStatus, DDS_LivelinessChangedStatus,
+                      &DDS_DataReaderListener::on_liveliness_changed,
+                      &DDS_DomainParticipantListener::on_liveliness_changed>;
+    table.slots[DAVE_PS_LISTENER_SAMPLE_LOST] =
+            &onStatus<T, DDS_SAMPLE_LOST_STATUS, DAVESampleLostStatus, DDS_SampleLostStatus, &DDS_DataReaderListener::on_sample_lost,
+                      &DDS_DomainParticipantListener::on_sample_lost>;
+    table.slots[DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED] =
+            &onStatus<T, DDS_SUBSCRIPTION_MATCHED_STATUS, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
+                      &DDS_DataReaderListener::on_subscription_matched,
+                      &DDS_DomainParticipantListener::on_subscription_matched>;
+    if (T == Target::Subscriber) {
+        table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
+    }
+    return table;
+}
+
+}  // namespace
+
+extern "C" {
+
+const DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER = makeTable<Target::Reader>();
+const DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER = makeTable<Target::Subscriber>();
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+/* A reader's QoS operations: the QoS it was made with (or last given), and changes to the
+ * policies that may change while the reader exists. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include <cstring>
+
+#include "dave/dave_reader.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/qos/dds_c_qos_delivery.h"
+#include "redevadi/qos/dds_c_qos_timing.h"
+
+using redevadi::subscription::kSubmodule;
+
+namespace {
+
+/* The first policy that may not change once the reader is enabled and differs, or NULL. */
+const char *changedImmutablePolicy(const DDS_DataReaderQos &left, const DDS_DataReaderQos &right)
+{
+    if (!DDS_ReliabilityQosPolicy_equals(&left.reliability, &right.reliability)) {
+        return "reliability";
+    }
+    if (!DDS_DurabilityQosPolicy_equals(&left.durability, &right.durability)) {
+        return "durability";
+    }
+    if (!DDS_HistoryQosPolicy_equals(&left.history, &right.history)) {
+        return "history";
+    }
+    if (!DDS_ResourceLimitsQosPolicy_equals(&left.resource_limits, &right.resource_limits)) {
+        return "resource_limits";
+    }
+    if (!DDS_LivelinessQosPolicy_equals(&left.liveliness, &right.liveliness)) {
+        return "liveliness";
+    }
+    if (!DDS_DestinationOrderQosPolicy_equals(&left.destination_order, &right.destination_order)) {
+        return "destination_order";
+    }
+    if (!DDS_OwnershipQosPolicy_equals(&left.ownership, &right.ownership)) {
+        return "ownership";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, DDS_DataReaderQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_DataReaderQos_copy(qos, self->qos);
+    DDS_Entity_unlock(&self->entity);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataReaderQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DDS_DataReaderQos resolved;
+    std::memcpy(&resolved, &DDS_DATAREADER_QOS_DEFAULT, sizeof(resolved));
+    DDS_DataReaderQos_initialize(&resolved);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
+        result = DDS_Subscriber_get_default_datareader_qos(self->subscriber, &resolved);
+        qos = &resolved;
+    }
+    const char *immutable = nullptr;
+    if (result == DDS_RETCODE_OK) {
+        if (DDS_Entity_is_enabled(&self->entity) && (immutable = changedImmutablePolicy(*qos, *self->qos)) != nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
+            result = DDS_RETCODE_IMMUTABLE_POLICY;
+        } else if (!DDS_DataReaderQos_is_consistentI(qos, self, participant, self->topic_description)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+            result = DDS_RETCODE_INCONSISTENT_POLICY;
+        }
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (result == DDS_RETCODE_OK &&
+        !DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        result = DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (result == DDS_RETCODE_OK) {
+        /* The core keeps its own type support and content filter. */
+        DAVEPsReaderQos current;
+        DAVEPsReaderQos_initialize(&current);
+        DAVEPsReaderQos next;
+        if (!DAVEPsReader_getQos(self->pres_reader, &current, worker) ||
+            DDS_DataReaderQos_to_presentation_qosI(qos, &next) != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "interpret DataReader QoS");
+            result = DDS_RETCODE_ERROR;
+        } else {
+            next.typeSupport = current.typeSupport;
+            next.contentFilter = current.contentFilter;
+            next.lifespan = current.lifespan;
+            DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+            if (!DAVEPsReader_setQos(self->pres_reader, &reason, &next, worker)) {
+                DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "DataReader QoS");
+                result = DDS_ReturnCode_from_presentation_return_codeI(reason);
+            } else if (DDS_Entity_lock(&self->entity) == DDS_RETCODE_OK) {
+                result = DDS_DataReaderQos_copy(self->qos, qos);
+                DDS_Entity_unlock(&self->entity);
+            } else {
+                result = DDS_RETCODE_ERROR;
+            }
+        }
+    }
+    DDS_DataReaderQos_finalize(&resolved);
+    return result;
+}
+
+}  // extern "C"

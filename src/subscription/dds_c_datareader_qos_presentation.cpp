@@ -1,0 +1,60 @@
+/* Conversion of a data reader's QoS into the core reader QoS, policy by policy. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include "dave/dave_reader.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/qos/dds_c_qos_data.h"
+#include "redevadi/qos/dds_c_qos_delivery.h"
+#include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
+#include "redevadi/qos/dds_c_qos_timing.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+
+using redevadi::subscription::kSubmodule;
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos *self, DAVEPsReaderQos *core)
+{
+    if (self == nullptr || core == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEPsReaderQos_initialize(core);
+    /* Each step names the policy it failed on. */
+    struct Step {
+        const char *name;
+        DDS_ReturnCode_t result;
+    };
+    auto &mutableSelf = const_cast<DDS_DataReaderQos &>(*self);
+    const Step steps[] = {
+            {"reliability", DDS_ReliabilityQosPolicy_to_presentation_qos_policy(&self->reliability, &core->reliability)},
+            {"durability", DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability)},
+            {"history", DDS_HistoryQosPolicy_to_presentation_qos_policy(&self->history, &core->history)},
+            {"resource_limits",
+             DDS_ResourceLimitsQosPolicy_to_presentation_qos_policy(&self->resource_limits, &core->resourceLimits)},
+            {"liveliness", DDS_LivelinessQosPolicy_to_presentation_qos_policy(&self->liveliness, &core->liveliness)},
+            {"destination_order", DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(&self->destination_order,
+                                                                                          &core->destinationOrder)},
+            {"ownership", DDS_OwnershipQosPolicy_to_presentation_qos_policy(&self->ownership, &core->ownership)},
+            {"reader_data_lifecycle", DDS_ReaderDataLifecycleQosPolicy_to_presentation_qos_policy(
+                                              &self->reader_data_lifecycle, &core->readerDataLifecycle)},
+            {"user_data", DDS_UserDataQosPolicy_to_presentation_qos_policy(&mutableSelf.user_data, &core->userData) == 0
+                                  ? DDS_RETCODE_OK
+                                  : DDS_RETCODE_ERROR},
+    };
+    for (const Step &step : steps) {
+        if (step.result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, step.name);
+            return step.result;
+        }
+    }
+    DDS_Duration_to_ntp_time(&self->deadline.period, &core->deadline);
+    DDS_Duration_to_ntp_time(&self->latency_budget.duration, &core->latencyBudget);
+    DDS_Duration_to_ntp_time(&self->time_based_filter.minimum_separation, &core->timeBasedFilter.minimumSeparation);
+    DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy(&self->reader_resource_limits,
+                                                                     &core->readerResourceLimits);
+    core->entityName = self->subscription_name.name;
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,673 @@
+/* The untyped read and take engine every typed reader calls, with loans.
+ *
+ * A typed reader passes the state of its data sequence (length, maximum, ownership, contiguous
+ * buffer) and the size of one sample. A data sequence of maximum 0 asks for a loan: the core's
+ * array of sample pointers goes back to the caller and the core's sample-information records are
+ * lent to `info_seq` as they are; both stay with the caller until return_loan, which the read
+ * token of `info_seq` (this reader, that sample array) ties to its reader. Any other maximum asks
+ * for a copy into the caller's buffers, and the core gets its arrays back within the call. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "dave/dave_type_plugin.h"
+
+#include "dave/dave_reader.h"
+#include "dave/dave_sample_info.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_condition_impl.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "topic/dds_c_topic_impl.h"
+
+using redevadi::subscription::kSubmodule;
+
+/* A loaning read lends the core's records as the application's: the two layouts are one. */
+static_assert(sizeof(DDS_SampleInfo) == sizeof(DAVESampleInfo), "sample information layouts differ");
+
+namespace {
+
+constexpr DDS_UnsignedLong kSampleStateKinds = DDS_READ_SAMPLE_STATE | DDS_NOT_READ_SAMPLE_STATE;
+constexpr DDS_UnsignedLong kViewStateKinds = DDS_NEW_VIEW_STATE | DDS_NOT_NEW_VIEW_STATE;
+constexpr DDS_UnsignedLong kInstanceStateKinds = DDS_ALIVE_INSTANCE_STATE | DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
+                                                 DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+
+/* The handle kind this library's core readers make: XCDR key hashes, keys not protected. */
+constexpr DDS_Long kReaderHandleKind = 1;
+
+bool fail(const char *argument)
+{
+    DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, argument);
+    return false;
+}
+
+/* The caller's two sequences and what they ask for. */
+struct Request {
+    DDS_Boolean *isLoan;
+    void ***receivedData;
+    DDS_Long *dataCount;
+    DDS_SampleInfoSeq *infoSeq;
+    DDS_Long dataLength;
+    DDS_Long dataMaximum;
+    DDS_Boolean dataOwned;
+    void *copyBuffer;
+    DDS_Long dataSize;
+    DDS_Long maxSamples;
+};
+
+bool checkCommonArguments(DDS_DataReader *self, const Request &r)
+{
+    if (self == nullptr) {
+        return fail("self");
+    }
+    if (r.receivedData == nullptr) {
+        return fail("received_data");
+    }
+    if (r.dataCount == nullptr) {
+        return fail("data_count");
+    }
+    if (r.isLoan == nullptr) {
+        return fail("is_loan");
+    }
+    if (r.infoSeq == nullptr) {
+        return fail("info_seq");
+    }
+    return true;
+}
+
+bool isEnabled(DDS_DataReader *self)
+{
+    if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return false;
+    }
+    return true;
+}
+
+/* The two sequences must be in the same state, a sequence that does not own its buffer must be
+ * empty (an earlier loan not returned, or a buffer the application lent it), and a copy may not
+ * ask for more samples than the data sequence holds. */
+bool checkConsistency(const Request &r)
+{
+    DDS_SampleInfoSeq *info = r.infoSeq;
+    const bool consistent =
+            DDS_SampleInfoSeq_get_length(info) == r.dataLength && DDS_SampleInfoSeq_get_maximum(info) == r.dataMaximum &&
+            (DDS_SampleInfoSeq_has_ownership(info) != 0) == (r.dataOwned != 0) &&
+            (r.dataOwned || r.dataMaximum == 0) && !(r.dataOwned && r.dataMaximum > 0 && r.maxSamples > r.dataMaximum);
+    if (!consistent) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
+    }
+    return consistent;
+}
+
+bool checkLegal(DDS_DataReader *self, ZIZOWorker *worker)
+{
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return false;
+    }
+    return true;
+}
+
+const char *securityWord(DDS_Long kind)
+{
+    return kind == 2 || kind == 4 ? "Secure" : "Non-Secure";
+}
+
+const char *keyHashWord(DDS_Long kind)
+{
+    return kind >= 3 ? "xcdr2" : "xcdr";
+}
+
+bool checkHandle(DDS_DataReader *self, const DDS_InstanceHandle_t *handle, const char *argument)
+{
+    if (handle == nullptr) {
+        std::string name = std::string(argument) + " (NULL)";
+        return fail(name.c_str());
+    }
+    if (!DDS_DataReader_is_instance_handle_compatibleI(self, handle)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, argument,
+                         securityWord(handle->isValid), keyHashWord(handle->isValid));
+        return false;
+    }
+    return true;
+}
+
+/* The condition must be one of this reader's read or query conditions. */
+DAVECondition *conditionOf(DDS_DataReader *self, DDS_ReadCondition *condition)
+{
+    if (DDS_ReadCondition_get_datareader(condition) != self) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
+        return nullptr;
+    }
+    return DDS_Condition_get_presentation_conditionI(DDS_ReadCondition_as_condition(condition));
+}
+
+/* What the core answered for a read or take. */
+struct CoreAnswer {
+    void **data = nullptr;
+    int32_t count = 0;
+    DAVESampleInfo *infos = nullptr;
+};
+
+/* Loans or copies what the core handed out (steps after the core call). */
+DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswer &answer, ZIZOWorker *worker)
+{
+    /* The read or take cleared data available. */
+    DDS_DataReader_refresh_status_conditionI(self, worker);
+    *r.receivedData = answer.data;
+    *r.dataCount = answer.count;
+    if (answer.count == 0) {
+        DDS_SampleInfoSeq_set_length(r.infoSeq, 0);
+        return DDS_RETCODE_NO_DATA;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (*r.isLoan) {
+        if (!DDS_SampleInfoSeq_loan_contiguous(r.infoSeq, reinterpret_cast<DDS_SampleInfo *>(answer.infos),
+                                               answer.count, answer.count)) {
+            DAVEPsReader_finish(self->pres_reader, &reason, answer.data, answer.infos, answer.count, VOX_FALSE, worker);
+            *r.receivedData = nullptr;
+            *r.dataCount = 0;
+            return DDS_RETCODE_ERROR;
+        }
+        DDS_SampleInfoSeq_set_read_tokenI(r.infoSeq, self, answer.data);
+        return DDS_RETCODE_OK;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (DDS_SampleInfoSeq_set_length(r.infoSeq, answer.count)) {
+        for (int32_t i = 0; i < answer.count; ++i) {
+            DDS_SampleInfo *element = DDS_SampleInfoSeq_get_reference(r.infoSeq, i);
+            if (element == nullptr ||
+                !DDS_SampleInfo_copy(element, reinterpret_cast<const DDS_SampleInfo *>(&answer.infos[i]))) {
+                result = DDS_RETCODE_ERROR;
+            }
+        }
+    } else {
+        result = DDS_RETCODE_ERROR;
+    }
+    DDS_DataReaderTypeSupportI *type = self->type_support;
+    auto *buffer = static_cast<char *>(r.copyBuffer);
+    for (int32_t i = 0; i < answer.count; ++i) {
+        void *destination = buffer + static_cast<std::size_t>(i) * static_cast<std::size_t>(r.dataSize);
+        if (type == nullptr || !type->plugin->copySample(type->endpoint_data, destination, answer.data[i])) {
+            result = DDS_RETCODE_ERROR;
+        }
+    }
+    DAVEPsReader_finish(self->pres_reader, &reason, answer.data, answer.infos, answer.count, VOX_TRUE, worker);
+    return result;
+}
+
+/* A mask that kept none of its kinds selects nothing: the answer is NO_DATA without asking the
+ * core (which refuses an empty mask). */
+DDS_ReturnCode_t nothingSelected(const Request &r)
+{
+    *r.receivedData = nullptr;
+    *r.dataCount = 0;
+    DDS_SampleInfoSeq_set_length(r.infoSeq, 0);
+    return DDS_RETCODE_NO_DATA;
+}
+
+/* Steps shared by every form: loan or copy chosen, max_samples resolved. False when refused. */
+bool prepare(Request &r, int32_t *maxSamples)
+{
+    if (r.dataMaximum == 0) {
+        *r.isLoan = DDS_BOOLEAN_TRUE;
+    } else {
+        if (r.copyBuffer == nullptr) {
+            return fail("data_seq_contiguous_buffer_for_copy");
+        }
+        *r.isLoan = DDS_BOOLEAN_FALSE;
+    }
+    if (r.maxSamples == DDS_LENGTH_UNLIMITED) {
+        *maxSamples = *r.isLoan ? -1 : r.dataMaximum;
+    } else {
+        *maxSamples = r.maxSamples;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_UnsignedLong DDS_StateMask_to_presentation_maskI(DDS_UnsignedLong mask, DDS_UnsignedLong any,
+                                                     DDS_UnsignedLong kinds)
+{
+    return mask == any ? 0xFFFFFFFFu : (mask & kinds);
+}
+
+DDS_Boolean DDS_DataReader_is_instance_handle_compatibleI(DDS_DataReader *self, const DDS_InstanceHandle_t *handle)
+{
+    if (handle == nullptr || handle->isValid == 0) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    (void) self;
+    return handle->isValid == kReaderHandleKind ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+        DDS_Boolean take)
+{
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (!checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
+                                                                   kSampleStateKinds);
+    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
+    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
+                                                                     kInstanceStateKinds);
+    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
+        return nothingSelected(r);
+    }
+    CoreAnswer answer;
+    const auto call = take ? &DAVEPsReader_take : &DAVEPsReader_read;
+    if (!call(self->pres_reader, nullptr, &answer.data, &answer.count, &answer.infos, maxSamples, sampleMask,
+              viewMask, instanceMask, worker)) {
+        return DDS_RETCODE_ERROR;
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        DDS_ReadCondition *condition, DDS_Boolean take)
+{
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (!checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (condition == nullptr) {
+        fail("condition");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DAVECondition *core = conditionOf(self, condition);
+    if (core == nullptr) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    CoreAnswer answer;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    const auto call = take ? &DAVEPsReader_takeWCondition : &DAVEPsReader_readWCondition;
+    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, core, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        const DDS_InstanceHandle_t *a_handle, const DDS_GUID_t *guid, DDS_SampleStateMask sample_states,
+        DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take)
+{
+    (void) guid;
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (self == nullptr) {
+        fail("self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(self, a_handle, "a_handle") || !checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    DDS_Long keyKind = 0;
+    const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
+    if (keyResult != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+        return keyResult;
+    }
+    if (keyKind == 2 && a_handle->isValid == 0) {
+        fail("a_handle (NIL)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (keyKind != 2 && a_handle->isValid != 0) {
+        fail("a_handle (not NIL)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEInstanceHandle handle{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(a_handle, &handle);
+    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
+                                                                   kSampleStateKinds);
+    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
+    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
+                                                                     kInstanceStateKinds);
+    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
+        return nothingSelected(r);
+    }
+    CoreAnswer answer;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    const auto call = take ? &DAVEPsReader_takeInstance : &DAVEPsReader_readInstance;
+    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle,
+              sampleMask, viewMask, instanceMask, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        const DDS_InstanceHandle_t *a_handle, DDS_ReadCondition *condition, DDS_Boolean take)
+{
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (self == nullptr) {
+        fail("self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(self, a_handle, "a_handle") || !checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (condition == nullptr) {
+        fail("condition");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DAVECondition *core = conditionOf(self, condition);
+    if (core == nullptr) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEInstanceHandle handle{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(a_handle, &handle);
+    CoreAnswer answer;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    const auto call = take ? &DAVEPsReader_takeInstanceWCondition : &DAVEPsReader_readInstanceWCondition;
+    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle, core,
+              worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        const DDS_InstanceHandle_t *previous_handle, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+        DDS_InstanceStateMask instance_states, DDS_Boolean take)
+{
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (self == nullptr) {
+        fail("self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(self, previous_handle, "previous_handle") || !checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEInstanceHandle handle{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(previous_handle, &handle);
+    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
+                                                                   kSampleStateKinds);
+    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
+    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
+                                                                     kInstanceStateKinds);
+    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
+        return nothingSelected(r);
+    }
+    CoreAnswer answer;
+    const auto call = take ? &DAVEPsReader_takeNextInstance : &DAVEPsReader_readNextInstance;
+    if (!call(self->pres_reader, nullptr, &answer.data, &answer.count, &answer.infos, maxSamples, &handle,
+              sampleMask, viewMask, instanceMask, worker)) {
+        return DDS_RETCODE_ERROR;
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
+        DDS_DataReader *self, DDS_Boolean *is_loan, void ***received_data, DDS_Long *data_count,
+        DDS_SampleInfoSeq *info_seq, DDS_Long data_seq_len, DDS_Long data_seq_max_len, DDS_Boolean data_seq_has_ownership,
+        void *data_seq_contiguous_buffer_for_copy, DDS_Long data_size, DDS_Long max_samples,
+        const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition, DDS_Boolean take)
+{
+    Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
+              data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
+    if (self == nullptr) {
+        fail("self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(self, previous_handle, "previous_handle") || !checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (condition == nullptr) {
+        fail("condition");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DAVECondition *core = conditionOf(self, condition);
+    if (core == nullptr) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEInstanceHandle handle{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(previous_handle, &handle);
+    CoreAnswer answer;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    const auto call = take ? &DAVEPsReader_takeNextInstanceWCondition : &DAVEPsReader_readNextInstanceWCondition;
+    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle, core,
+              worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return deliver(self, r, answer, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader *self, void *received_data,
+                                                                 DDS_SampleInfo *sample_info, DDS_Boolean take)
+{
+    if (self == nullptr || received_data == nullptr || sample_info == nullptr) {
+        fail(self == nullptr ? "self" : received_data == nullptr ? "received_data" : "sample_info");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t count = 0;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    const auto call = take ? &DAVEPsReader_takeNextSample : &DAVEPsReader_readNextSample;
+    if (!call(self->pres_reader, &reason, &count, received_data, reinterpret_cast<DAVESampleInfo *>(sample_info),
+              worker)) {
+        return DDS_RETCODE_ERROR;
+    }
+    return count == 0 ? DDS_RETCODE_NO_DATA : DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void **data_buffer,
+                                                    DDS_SampleInfoSeq *info_seq)
+{
+    if (self == nullptr || info_seq == nullptr) {
+        fail(self == nullptr ? "self" : "info_seq");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    void *tokenReader = nullptr;
+    void *tokenData = nullptr;
+    DDS_SampleInfoSeq_get_read_tokenI(info_seq, &tokenReader, &tokenData);
+    if (tokenReader != self || tokenData != static_cast<void *>(data_buffer) || data_buffer == nullptr) {
+        /* A loan of another reader or buffer, or one returned already. */
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    auto *infos = reinterpret_cast<DAVESampleInfo *>(DDS_SampleInfoSeq_get_contiguous_bufferI(info_seq));
+    const DDS_Long count = DDS_SampleInfoSeq_get_maximum(info_seq);
+    if (!DDS_SampleInfoSeq_unloan(info_seq)) {
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_SampleInfoSeq_set_read_tokenI(info_seq, nullptr, nullptr);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsReader_finish(self->pres_reader, &reason, data_buffer, infos, count, VOX_TRUE, worker);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, void *key_holder,
+                                                      const DDS_InstanceHandle_t *handle)
+{
+    if (self == nullptr || key_holder == nullptr) {
+        fail(self == nullptr ? "self" : "key_holder");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkHandle(self, handle, "handle")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    DDS_Long keyKind = 0;
+    const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
+    if (keyResult != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+        return keyResult;
+    }
+    if (keyKind == 0) {
+        DDSLog_warn(kSubmodule, VOX_LOG_ANY_s, "get key for unkeyed type");
+        return DDS_RETCODE_OK;
+    }
+    if (handle->isValid == 0) {
+        fail("handle (NIL)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEInstanceHandle core{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &core);
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    if (!DAVEPsReader_getKey(self->pres_reader, &reason, key_holder, &core, worker)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *self, const void *key_holder)
+{
+    DDS_InstanceHandle_t result = DDS_HANDLE_NIL;
+    if (self == nullptr || key_holder == nullptr) {
+        fail(self == nullptr ? "self" : "key_holder");
+        return result;
+    }
+    if (!isEnabled(self)) {
+        return result;
+    }
+    DDS_Long keyKind = 0;
+    if (DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+        return result;
+    }
+    if (keyKind == 0) {
+        DDSLog_warn(kSubmodule, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
+        return result;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return result;
+    }
+    DAVEInstanceHandle core{};
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&result, &core);
+    DAVEPsReader_lookupInstance(self->pres_reader, key_holder, &core, worker);
+    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&result, &core);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,171 @@
+/* A reader's communication statuses: the core's records read (and their changes cleared) and
+ * turned into the application's records, for the getters and for the listener callbacks. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include "dave/dave_reader.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/subscription/dds_c_subscription_status.h"
+
+using redevadi::subscription::kSubmodule;
+
+namespace redevadi::subscription {
+
+DDS_InstanceHandle_t handleFromCore(const DAVEInstanceHandle &core)
+{
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    return handle;
+}
+
+void fromCore(DDS_RequestedDeadlineMissedStatus &out, const DAVERequestedDeadlineMissedStatus &in)
+{
+    out.total_count = in.totalCount;
+    out.total_count_change = in.totalCountChange;
+    out.last_instance_handle = handleFromCore(in.lastInstanceHandle);
+}
+
+void fromCore(DDS_SampleRejectedStatus &out, const DAVESampleRejectedStatus &in)
+{
+    out.total_count = in.totalCount;
+    out.total_count_change = in.totalCountChange;
+    DDS_SampleRejectedStatusKind_from_presentation_kindI(&out.last_reason, in.lastReason);
+    out.last_instance_handle = handleFromCore(in.lastInstanceHandle);
+}
+
+void fromCore(DDS_SampleLostStatus &out, const DAVESampleLostStatus &in)
+{
+    out.total_count = in.totalCount;
+    out.total_count_change = in.totalCountChange;
+    DDS_SampleLostStatusKind_convertI(&out.last_reason, in.lastReason);
+}
+
+void fromCore(DDS_LivelinessChangedStatus &out, const DAVEReaderLivelinessChangedStatus &in)
+{
+    out.alive_count = in.aliveCount;
+    out.not_alive_count = in.notAliveCount;
+    out.alive_count_change = in.aliveCountChange;
+    out.not_alive_count_change = in.notAliveCountChange;
+    out.last_publication_handle = handleFromCore(in.lastPublicationHandle);
+}
+
+void fromCore(DDS_SubscriptionMatchedStatus &out, const DAVESubscriptionMatchedStatus &in)
+{
+    out.total_count = in.totalCount;
+    out.total_count_change = in.totalCountChange;
+    out.current_count = in.currentCount;
+    out.current_count_change = in.currentCountChange;
+    out.current_count_extra = in.currentCountPeak;
+    out.last_publication_handle = handleFromCore(in.lastPublicationHandle);
+}
+
+/* The policies the core found incompatible, by the application's policy ids (the core numbers
+ * them alike but for data representation). False when the list cannot be sized. */
+bool fromCore(DDS_RequestedIncompatibleQosStatus &out, const DAVERequestedIncompatibleQosStatus &in)
+{
+    const auto toDds = [](int32_t id) {
+        return id == DAVE_QOS_POLICY_ID_DATA_REPRESENTATION ? DDS_DATA_REPRESENTATION_QOS_POLICY_ID
+                                                            : static_cast<DDS_QosPolicyId_t>(id);
+    };
+    out.total_count = in.totalCount;
+    out.total_count_change = in.totalCountChange;
+    out.last_policy_id = toDds(in.lastPolicyId);
+    DDS_Long count = 0;
+    for (const DAVEQosPolicyCount &p : in.policies) {
+        count += p.policyId != 0 ? 1 : 0;
+    }
+    if (!DDS_QosPolicyCountSeq_ensure_length(&out.policies, count, count)) {
+        return false;
+    }
+    DDS_Long i = 0;
+    for (const DAVEQosPolicyCount &p : in.policies) {
+        if (p.policyId != 0) {
+            DDS_QosPolicyCount *slot = DDS_QosPolicyCountSeq_get_reference(&out.policies, i++);
+            slot->policy_id = toDds(p.policyId);
+            slot->count = p.count;
+        }
+    }
+    return true;
+}
+
+}  // namespace redevadi::subscription
+
+namespace {
+
+using namespace redevadi::subscription;
+
+/* The steps every getter shares: arguments, enabled, legality; then the core's record (changes
+ * cleared) converted. */
+template <typename Core, typename Dds, typename Get>
+DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, Get get)
+{
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    Core core{};
+    if (!get(self->pres_reader, &core, VOX_TRUE, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "status");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DataReader_refresh_status_conditionI(self, worker);
+    if constexpr (std::is_same_v<decltype(fromCore(*status, core)), bool>) {
+        if (!fromCore(*status, core)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "policies");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+    } else {
+        fromCore(*status, core);
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataReader_get_requested_deadline_missed_status(DDS_DataReader *self,
+                                                                    DDS_RequestedDeadlineMissedStatus *status)
+{
+    return getStatus<DAVERequestedDeadlineMissedStatus>(self, status, &DAVEPsReader_getRequestedDeadlineMissedStatus);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status(DDS_DataReader *self,
+                                                                     DDS_RequestedIncompatibleQosStatus *status)
+{
+    return getStatus<DAVERequestedIncompatibleQosStatus>(self, status,
+                                                         &DAVEPsReader_getRequestedIncompatibleQosStatus);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status(DDS_DataReader *self, DDS_SampleRejectedStatus *status)
+{
+    return getStatus<DAVESampleRejectedStatus>(self, status, &DAVEPsReader_getSampleRejectedStatus);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status(DDS_DataReader *self,
+                                                             DDS_LivelinessChangedStatus *status)
+{
+    return getStatus<DAVEReaderLivelinessChangedStatus>(self, status, &DAVEPsReader_getLivelinessChangedStatus);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status(DDS_DataReader *self, DDS_SampleLostStatus *status)
+{
+    return getStatus<DAVESampleLostStatus>(self, status, &DAVEPsReader_getSampleLostStatus);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status(DDS_DataReader *self,
+                                                               DDS_SubscriptionMatchedStatus *status)
+{
+    return getStatus<DAVESubscriptionMatchedStatus>(self, status, &DAVEPsReader_getSubscriptionMatchStatus);
+}
+
+}  // extern "C"

@@ -1,0 +1,341 @@
+/* Read and query conditions of a reader. Each record lies in the user-object area of its core
+ * condition and begins with the condition head, so a wait set hands it back as a DDS_Condition.
+ * Query conditions compile their expression through the SQL filter, which this file registers
+ * with the participant's core under the class name "DDSSQL". */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dave/dave_reader.h"
+#include "redevadi/common/dds_c_string.h"
+#include "dave/dave_type_plugin.h"
+#include "domain/dds_c_condition_impl.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/sqlfilter/dds_c_sqlfilter.h"
+
+using redevadi::subscription::kSubmodule;
+
+struct DDS_ReadConditionImpl {
+    struct DDS_ConditionImpl base;   /* first: a read condition is a condition */
+    DDS_DataReader *reader;
+    struct DAVEPsReadCondition *core;
+};
+
+const DDS_StreamKindMask DDS_ANY_STREAM = 0xFFFFFFFFu;
+
+namespace {
+
+/* ---- The SQL query class ------------------------------------------------------------------------- */
+
+VOXBoolean evaluate(void *data, const void *sample, const DAVESampleInfo *)
+{
+    return DDS_SqlFilter_evaluate(nullptr, data, sample, nullptr) ? VOX_TRUE : VOX_FALSE;
+}
+
+void finalizeFilter(void *data)
+{
+    DDS_SqlFilter_finalize(nullptr, data);
+}
+
+VOXBoolean compile(void *, DAVEPsSampleFilter *filter, const char *expression, const char *parameters, int32_t count,
+                   const DAVEPsReaderTypeSupport *typeSupport)
+{
+    if (filter == nullptr || expression == nullptr || typeSupport == nullptr || typeSupport->data == nullptr) {
+        return VOX_FALSE;
+    }
+    auto *type = static_cast<DDS_DataReaderTypeSupportI *>(typeSupport->data);
+    /* The parameters, one after the other, lent to a string sequence for the compiler. */
+    std::vector<char *> texts;
+    const char *cursor = parameters;
+    for (int32_t i = 0; i < count && cursor != nullptr; ++i) {
+        texts.push_back(const_cast<char *>(cursor));
+        cursor += std::strlen(cursor) + 1;
+    }
+    DDS_StringSeq seq;
+    DDS_StringSeq_initialize(&seq);
+    if (!texts.empty() &&
+        !DDS_StringSeq_loan_contiguous(&seq, texts.data(), static_cast<DDS_Long>(texts.size()),
+                                       static_cast<DDS_Long>(texts.size()))) {
+        return VOX_FALSE;
+    }
+    void *compiled = nullptr;
+    const DDS_ReturnCode_t rc = DDS_SqlFilter_compile(nullptr, &compiled, expression, &seq, type->plugin->typeCode,
+                                                      nullptr, nullptr);
+    if (!texts.empty()) {
+        DDS_StringSeq_unloan(&seq);
+    }
+    DDS_StringSeq_finalize(&seq);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "compile query expression");
+        return VOX_FALSE;
+    }
+    filter->data = compiled;
+    filter->evaluate = &evaluate;
+    filter->finalize = &finalizeFilter;
+    return VOX_TRUE;
+}
+
+const DAVEPsQueryClass kSqlQueryClass = {nullptr, &compile};
+
+/* Sets up the record the core reserved for a new condition; NULL (the condition deleted) when
+ * there is none. */
+DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, ZIZOWorker *worker)
+{
+    auto *condition = static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(core));
+    if (condition == nullptr ||
+        !DDS_Condition_initializeI(&condition->base, DDS_Entity_get_participant_factoryI(&self->entity),
+                                   DAVEPsReadCondition_asCondition(core))) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "read condition");
+        DAVEPsReader_deleteReadCondition(self->pres_reader, core, worker);
+        return nullptr;
+    }
+    condition->reader = self;
+    condition->core = core;
+    return condition;
+}
+
+/* A core mask back in the application's terms: all ones is the ANY constant. */
+DDS_UnsignedLong fromCore(uint32_t mask, DDS_UnsignedLong any)
+{
+    return mask == 0xFFFFFFFFu ? any : mask;
+}
+
+constexpr DDS_UnsignedLong kSampleStateKinds = 0x3u;
+constexpr DDS_UnsignedLong kViewStateKinds = 0x3u;
+constexpr DDS_UnsignedLong kInstanceStateKinds = 0x7u;
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(DDS_DataReader *self,
+                                                               DDS_SampleStateMask sample_states,
+                                                               DDS_ViewStateMask view_states,
+                                                               DDS_InstanceStateMask instance_states,
+                                                               DDS_StreamKindMask stream_kinds)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    DAVEPsReadCondition *core = DAVEPsReader_createReadCondition(
+            self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
+            DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds),
+            DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds),
+            stream_kinds, worker);
+    if (core == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReadCondition");
+        return nullptr;
+    }
+    return adopt(self, core, worker);
+}
+
+DDS_ReadCondition *DDS_DataReader_create_readcondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
+                                                      DDS_ViewStateMask view_states,
+                                                      DDS_InstanceStateMask instance_states)
+{
+    return DDS_DataReader_create_readcondition_w_params(self, sample_states, view_states, instance_states,
+                                                        DDS_ANY_STREAM);
+}
+
+DDS_QueryCondition *DDS_DataReader_create_querycondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
+                                                        DDS_ViewStateMask view_states,
+                                                        DDS_InstanceStateMask instance_states,
+                                                        const char *query_expression,
+                                                        const DDS_StringSeq *query_parameters)
+{
+    if (self == nullptr || query_expression == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "query_expression");
+        return nullptr;
+    }
+    /* The parameters packed one after the other, as the core keeps them. */
+    std::string packed;
+    DDS_Long count = 0;
+    if (query_parameters != nullptr) {
+        auto *seq = const_cast<DDS_StringSeq *>(query_parameters);
+        count = DDS_StringSeq_get_length(seq);
+        for (DDS_Long i = 0; i < count; ++i) {
+            const char *text = DDS_StringSeq_get(seq, i);
+            if (text == nullptr) {
+                DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "query_parameters (NULL element)");
+                return nullptr;
+            }
+            packed.append(text);
+            packed.push_back('\0');
+        }
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
+    DAVEParticipant_registerQueryClass(coreParticipant, DDS_SQLFILTER_NAME, &kSqlQueryClass);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    DAVEPsReadCondition *core = DAVEPsReader_createQueryCondition(
+            self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
+            DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds),
+            DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds),
+            DDS_ANY_STREAM, query_expression, count > 0 ? packed.data() : nullptr, count, DDS_SQLFILTER_NAME, worker);
+    if (core == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsQueryCondition");
+        return nullptr;
+    }
+    return adopt(self, core, worker);
+}
+
+DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self, DDS_ReadCondition *condition)
+{
+    if (self == nullptr || condition == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "condition");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (condition->reader != self) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "condition of another reader");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    const DAVEReturnCode_t rc = DAVEPsReader_deleteReadCondition(self->pres_reader, condition->core, worker);
+    if (rc != DAVE_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "read condition");
+        return DDS_ReturnCode_from_presentation_return_codeI(rc);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsReader_destroyAllConditions(self->pres_reader, &reason, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "conditions");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Condition *DDS_ReadCondition_as_condition(DDS_ReadCondition *self)
+{
+    return self != nullptr ? &self->base : nullptr;
+}
+
+DDS_ReadCondition *DDS_ReadCondition_narrow(DDS_Condition *condition)
+{
+    if (condition == nullptr) {
+        return nullptr;
+    }
+    DAVEPsReadCondition *core = DAVEPsReadCondition_fromCondition(DDS_Condition_get_presentation_conditionI(condition));
+    return core != nullptr ? static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(core)) : nullptr;
+}
+
+DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self)
+{
+    return self != nullptr ? self->reader : nullptr;
+}
+
+DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self)
+{
+    return self != nullptr ? fromCore(DAVEPsReadCondition_getSampleStateMask(self->core), DDS_ANY_SAMPLE_STATE) : 0u;
+}
+
+DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self)
+{
+    return self != nullptr ? fromCore(DAVEPsReadCondition_getViewStateMask(self->core), DDS_ANY_VIEW_STATE) : 0u;
+}
+
+DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self)
+{
+    return self != nullptr ? fromCore(DAVEPsReadCondition_getInstanceStateMask(self->core), DDS_ANY_INSTANCE_STATE) : 0u;
+}
+
+DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self)
+{
+    return self != nullptr ? DAVEPsReadCondition_getStreamKindMask(self->core) : 0u;
+}
+
+DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self)
+{
+    return self;
+}
+
+const char *DDS_QueryCondition_get_query_expression(DDS_QueryCondition *self)
+{
+    return self != nullptr ? DAVEPsQueryCondition_getQueryExpression(self->core) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_QueryCondition *self, DDS_StringSeq *parameters)
+{
+    if (self == nullptr || parameters == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DAVEPsReadCondition_isQueryCondition(self->core)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self (not a query condition)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    int32_t count = 0;
+    const char *packed = DAVEPsQueryCondition_getQueryParameters(self->core, &count);
+    if (!DDS_StringSeq_ensure_length(parameters, count, count)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "parameters length");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    for (int32_t i = 0; i < count && packed != nullptr; ++i) {
+        if (DDS_String_replace(DDS_StringSeq_get_reference(parameters, i), packed) == nullptr) {
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        packed += std::strlen(packed) + 1;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self, const DDS_StringSeq *parameters)
+{
+    if (self == nullptr || parameters == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DAVEPsReadCondition_isQueryCondition(self->core)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self (not a query condition)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    std::string packed;
+    auto *seq = const_cast<DDS_StringSeq *>(parameters);
+    const DDS_Long count = DDS_StringSeq_get_length(seq);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const char *text = DDS_StringSeq_get(seq, i);
+        if (text == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "parameters (NULL element)");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        packed.append(text);
+        packed.push_back('\0');
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->reader->entity._participant);
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    if (!DAVEPsQueryCondition_setQueryParameters(self->core, &reason, count > 0 ? packed.data() : nullptr, count,
+                                                 worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "query parameters");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_Long DDS_ReadCondition_get_record_sizeI(void)
+{
+    return static_cast<DDS_Long>(sizeof(DDS_ReadConditionImpl));
+}
+
+void DDS_ReadCondition_finalizeI(void *, void *record, void *)
+{
+    auto *self = static_cast<DDS_ReadCondition *>(record);
+    if (self != nullptr) {
+        self->reader = nullptr;
+        self->core = nullptr;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,494 @@
+/* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
+ * lookup and listing, group access and notification, and the subscriber's listener. */
+#include "subscription/dds_c_subscription_local.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "dave/dave_group.h"
+#include "dave/dave_reader.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "osapi/osapi_heap.h"
+#include "topic/dds_c_topic_impl.h"
+
+using redevadi::subscription::kSubmodule;
+
+namespace redevadi::subscription {
+
+DDS_ReturnCode_t participantDefaultSubscriberQos(DDS_DomainParticipant *participant, DDS_SubscriberQos *qos)
+{
+    return DDS_DomainParticipant_get_default_subscriber_qos(participant, qos);
+}
+
+DDS_ReturnCode_t participantDefaultReaderQos(DDS_DomainParticipant *participant, DDS_DataReaderQos *qos)
+{
+    return DDS_DomainParticipant_get_default_datareader_qos(participant, qos);
+}
+
+bool initializeDefaultReaderQos(DDS_Subscriber *self, DDS_DomainParticipant *participant)
+{
+    auto *qos = static_cast<DDS_DataReaderQos *>(VOXOsapiHeap_malloc(sizeof(DDS_DataReaderQos)));
+    if (qos == nullptr) {
+        return false;
+    }
+    std::memcpy(qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(*qos));
+    DDS_DataReaderQos_initialize(qos);
+    self->default_datareader_qos = qos;
+    return participantDefaultReaderQos(participant, qos) == DDS_RETCODE_OK;
+}
+
+void finalizeDefaultReaderQos(DDS_Subscriber *self)
+{
+    if (self->default_datareader_qos != nullptr) {
+        DDS_DataReaderQos_finalize(self->default_datareader_qos);
+        VOXOsapiHeap_free(self->default_datareader_qos);
+        self->default_datareader_qos = nullptr;
+    }
+}
+
+}  // namespace redevadi::subscription
+
+namespace {
+
+ZIZOWorker *workerOf(DDS_Subscriber *self)
+{
+    return DDS_DomainParticipant_get_workerI(self->entity._participant);
+}
+
+bool legalOnSubscriber(DDS_Subscriber *self, ZIZOWorker *worker)
+{
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return false;
+    }
+    return true;
+}
+
+bool legalOnTable(DDS_Subscriber *self, ZIZOWorker *worker)
+{
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, nullptr, DDS_BOOLEAN_TRUE, nullptr,
+                                                   worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return false;
+    }
+    return true;
+}
+
+/* Calls `visit` for each initialized reader of the subscriber until it answers false. */
+template <typename Visit>
+bool forEachReader(DDS_Subscriber *self, ZIZOWorker *worker, Visit visit)
+{
+    DAVEPsGroupIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, &iterator, &count, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "reader iterator");
+        return false;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    while (DAVEPsEndpoint *endpoint = DAVEPsReaderGroup_getNextPsReader(self->pres_subscriber, &reason, iterator,
+                                                                        worker)) {
+        DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(endpoint));
+        if (reader == nullptr || !reader->initialized) {
+            continue;
+        }
+        if (!visit(reader)) {
+            break;
+        }
+    }
+    DAVEPsReaderGroup_endGetPsReaders(self->pres_subscriber, iterator, worker);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Subscriber *self, DDS_DataReaderQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_DataReaderQos_copy(qos, self->default_datareader_qos);
+    DDS_Entity_unlock(&self->entity);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self, const DDS_DataReaderQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DataReaderQos resolved;
+    std::memcpy(&resolved, &DDS_DATAREADER_QOS_DEFAULT, sizeof(resolved));
+    DDS_DataReaderQos_initialize(&resolved);
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
+        /* The default resets to the participant's default reader QoS. */
+        result = redevadi::subscription::participantDefaultReaderQos(self->entity._participant, &resolved);
+        qos = &resolved;
+    } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, nullptr)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        result = DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    if (result == DDS_RETCODE_OK) {
+        if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+            result = DDS_RETCODE_ERROR;
+        } else {
+            result = DDS_DataReaderQos_copy(self->default_datareader_qos, qos);
+            DDS_Entity_unlock(&self->entity);
+        }
+    }
+    DDS_DataReaderQos_finalize(&resolved);
+    return result;
+}
+
+DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *need_enable,
+                                                          DDS_TopicDescription *topic_description,
+                                                          const DDS_DataReaderQos *qos,
+                                                          const DDS_DataReaderListener *listener, DDS_StatusMask mask)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    if (self == nullptr || topic_description == nullptr || qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : topic_description == nullptr ? "topic" : "qos");
+        return nullptr;
+    }
+    if (DDS_TopicDescription_get_participant(topic_description) != self->entity._participant) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "topic (of another participant)");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnTable(self, worker)) {
+        return nullptr;
+    }
+    DDS_DataReaderQos resolved;
+    std::memcpy(&resolved, &DDS_DATAREADER_QOS_DEFAULT, sizeof(resolved));
+    DDS_DataReaderQos_initialize(&resolved);
+    DDS_DataReader *reader = nullptr;
+    bool ready = true;
+    if (qos == &DDS_DATAREADER_QOS_DEFAULT || qos == &DDS_DATAREADER_QOS_USE_TOPIC_QOS) {
+        ready = DDS_Subscriber_get_default_datareader_qos(self, &resolved) == DDS_RETCODE_OK;
+        if (ready && qos == &DDS_DATAREADER_QOS_USE_TOPIC_QOS) {
+            DDS_Topic *topic = DDS_Topic_narrow(topic_description);
+            DDS_TopicQos topicQos;
+            std::memcpy(&topicQos, &DDS_TOPIC_QOS_DEFAULT, sizeof(topicQos));
+            DDS_TopicQos_initialize(&topicQos);
+            if (topic != nullptr && DDS_Topic_get_qos(topic, &topicQos) == DDS_RETCODE_OK) {
+                DDS_DataReaderQos_copy_from_topic_qosI(&resolved, &topicQos);
+            }
+            DDS_TopicQos_finalize(&topicQos);
+        }
+        qos = &resolved;
+    }
+    if (!ready) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default DataReader QoS");
+    } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, topic_description)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+    } else {
+        reader = DDS_DataReader_createI(need_enable, self, topic_description, qos, listener, mask);
+        if (reader == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
+        }
+    }
+    DDS_DataReaderQos_finalize(&resolved);
+    return reader;
+}
+
+DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_TopicDescription *topic_description,
+                                                 const DDS_DataReaderQos *qos, const DDS_DataReaderListener *listener,
+                                                 DDS_StatusMask mask)
+{
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_DataReader *reader =
+            DDS_Subscriber_create_datareader_disabledI(self, &needEnable, topic_description, qos, listener, mask);
+    if (reader != nullptr && needEnable) {
+        const DDS_ReturnCode_t rc = DDS_Entity_enable(&reader->entity);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "DataReader with error code %d",
+                                     rc);
+            DDS_Subscriber_delete_datareader(self, reader);
+            return nullptr;
+        }
+    }
+    return reader;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader)
+{
+    if (self == nullptr || reader == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "reader");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (reader->subscriber != self) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "reader of another subscriber");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnTable(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Outstanding loans and conditions keep the reader: the core refuses and nothing is freed. */
+    DAVEPsReader *core = reader->pres_reader;
+    if (DAVEPsReader_getLoanCount(core) > 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding loans");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (DAVEPsReader_getReadConditionCount(core) + DAVEPsReader_getQueryConditionCount(core) > 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding conditions");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    const DDS_ReturnCode_t result = DDS_DataReader_destroyI(reader);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "datareader");
+    } else {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_DELETE_DATAREADER);
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnTable(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DDS_DataReaderSeq readers;
+    DDS_DataReaderSeq_initialize(&readers);
+    DDS_ReturnCode_t result = DDS_Subscriber_get_all_datareaders(self, &readers);
+    const DDS_Long length = DDS_DataReaderSeq_get_length(&readers);
+    for (DDS_Long i = 0; i < length && result == DDS_RETCODE_OK; ++i) {
+        DDS_DataReader *reader = DDS_DataReaderSeq_get(&readers, i);
+        result = DDS_DataReader_delete_contained_entities(reader);
+        if (result == DDS_RETCODE_OK) {
+            result = DDS_Subscriber_delete_datareader(self, reader);
+        }
+    }
+    DDS_DataReaderSeq_finalize(&readers);
+    return result;
+}
+
+DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
+{
+    if (self == nullptr || topic_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return nullptr;
+    }
+    DDS_DataReader *found = nullptr;
+    forEachReader(self, worker, [&](DDS_DataReader *reader) {
+        const char *name = DDS_DataReader_get_topic_nameI(reader);
+        if (name != nullptr && std::strcmp(name, topic_name) == 0) {
+            found = reader;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *datareader_name)
+{
+    if (self == nullptr || datareader_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "datareader_name");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return nullptr;
+    }
+    DDS_DataReader *found = nullptr;
+    forEachReader(self, worker, [&](DDS_DataReader *reader) {
+        const char *name = reader->qos != nullptr ? reader->qos->subscription_name.name : nullptr;
+        if (name != nullptr && std::strcmp(name, datareader_name) == 0) {
+            found = reader;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers,
+                                                DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+                                                DDS_InstanceStateMask instance_states)
+{
+    if (self == nullptr || readers == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    const bool all = sample_states == DDS_ANY_SAMPLE_STATE && view_states == DDS_ANY_VIEW_STATE &&
+                     instance_states == DDS_ANY_INSTANCE_STATE;
+    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, 0x3u);
+    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, 0x3u);
+    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, 0x7u);
+    const bool owned = DDS_DataReaderSeq_has_ownership(readers);
+    DDS_Long length = 0;
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DDS_DataReaderSeq_set_length(readers, 0);
+    DAVEPsGroupIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, &iterator, &count, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "reader iterator");
+        return DDS_RETCODE_ERROR;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    while (true) {
+        DAVEPsReader *core = DAVEPsReaderGroup_getNextPsReaderWithSamples(
+                self->pres_subscriber, &reason, iterator, all ? 0 : 1, sampleMask, viewMask, instanceMask, worker);
+        if (core == nullptr) {
+            break;
+        }
+        DDS_DataReader *reader = DDS_DataReader_get_facadeI(core);
+        if (reader == nullptr || !reader->initialized) {
+            continue;
+        }
+        if (length >= DDS_DataReaderSeq_get_maximum(readers)) {
+            if (!owned || !DDS_DataReaderSeq_set_maximum(readers, length + (length < 8 ? 8 : length))) {
+                DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+                break;
+            }
+        }
+        DDS_DataReaderSeq_set_length(readers, length + 1);
+        *DDS_DataReaderSeq_get_reference(readers, length) = reader;
+        ++length;
+    }
+    DAVEPsReaderGroup_endGetPsReaders(self->pres_subscriber, iterator, worker);
+    return result;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers)
+{
+    return DDS_Subscriber_get_datareaders(self, readers, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                          DDS_ANY_INSTANCE_STATE);
+}
+
+DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    return DAVEPsReaderGroup_beginAccess(self->pres_subscriber, &reason, worker)
+                   ? DDS_RETCODE_OK
+                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    return DAVEPsReaderGroup_endAccess(self->pres_subscriber, &reason, worker)
+                   ? DDS_RETCODE_OK
+                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+}
+
+DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_listener(DDS_Subscriber *self, DDS_SubscriberListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    *listener = self->listener;
+    DDS_Entity_unlock(&self->entity);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_SubscriberListener *listener,
+                                             DDS_StatusMask mask)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    if (listener != nullptr) {
+        self->listener = *listener;
+        self->listener_mask = mask;
+    } else {
+        self->listener = DDS_SubscriberListener_INITIALIZER;
+        self->listener_mask = DDS_STATUS_MASK_NONE;
+    }
+    DDS_Entity_unlock(&self->entity);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsGroup_setListener(self->pres_subscriber, &reason,
+                                 listener != nullptr ? &DDS_Subscriber_PRESENTATION_LISTENER : nullptr,
+                                 listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0u, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // extern "C"

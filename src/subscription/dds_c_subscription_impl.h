@@ -1,0 +1,137 @@
+/* The subscriber and data-reader records and the library-internal operations the participant,
+ * the typed readers and the other subscription files use.
+ *
+ * Each record lies at the start of the user-object area the core reserves with its core object
+ * (a reader group for a subscriber, a reader endpoint for a reader); the application's user object
+ * follows at the record's size rounded up to the participant's user-object alignment. The core
+ * frees the area and calls the finalizer registered for the kind. */
+#ifndef redevadi_subscription_dds_c_subscription_impl_h
+#define redevadi_subscription_dds_c_subscription_impl_h
+
+#include "redevadi/qos/dds_c_qos_participant_threads.h"
+#include "redevadi/qos/dds_c_qos_user_object.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "domain/dds_c_entity_impl.h"
+
+struct DAVEPsGroup;
+struct DAVEEntity;
+struct DAVEPsEndpoint;
+struct DAVEPsReader;
+struct DAVEPsReaderQos;
+struct DAVETypePlugin;
+struct DAVEPsListener;
+struct DAVEPsServiceProperty;
+struct ZIZOWorker;
+struct DDS_DataReaderQos;
+
+struct DDS_SubscriberImpl {
+    struct DDS_EntityImpl entity;                    /* first: a subscriber is an entity */
+    struct DAVEPsGroup *pres_subscriber;             /* the core reader group */
+    struct DAVEEntity *status_entity;                /* carries the status condition (owned) */
+    struct DDS_DataReaderQos *default_datareader_qos;   /* owned */
+    struct DDS_ExclusiveAreaQosPolicy exclusive_area_qos;   /* fixed at creation */
+    DDS_Boolean vendor_specific_entity;                     /* fixed at creation */
+    char *default_profile_name;
+    char *default_profile_library_name;
+    char *default_library_name;
+    DDS_Boolean initialized;                         /* set last in construction */
+    struct DDS_SubscriberListener listener;          /* inside the entity's area */
+    DDS_StatusMask listener_mask;
+};
+
+/* The plug-in of a reader's type with the data it attached for the reader. */
+struct DDS_DataReaderTypeSupportI {
+    struct DAVETypePlugin *plugin;
+    void *participant_data;
+    void *endpoint_data;
+    DDS_Long key_kind;
+};
+
+struct DDS_DataReaderImpl {
+    struct DDS_EntityImpl entity;                    /* first: a reader is an entity */
+    struct DAVEPsReader *pres_reader;                /* the core reader */
+    struct DAVEEntity *status_entity;                /* carries the status condition (owned) */
+    DDS_Subscriber *subscriber;
+    DDS_TopicDescription *topic_description;         /* holds a user reference */
+    /* The type plug-in of the topic's type, attached for this reader (owned): samples are made,
+     * filled and copied through it. */
+    struct DDS_DataReaderTypeSupportI *type_support;
+    struct DDS_DataReaderQos *qos;                   /* owned: the QoS as created or last set */
+    struct DDS_DataReaderListener listener;          /* inside the entity's area */
+    DDS_StatusMask listener_mask;
+    DDS_Boolean initialized;                         /* set last in construction */
+    /* Set while DDS_DataReader_destroyI runs: the core frees the reader's samples after the
+     * record's finalizer, so the type support they need is released by the destroy itself. */
+    DDS_Boolean destroying;
+};
+
+DDS_EXTERN_C_BEGIN
+
+/* ---- Subscriber internals ---------------------------------------------------------------------- */
+
+/* A disabled subscriber over a new core reader group; qos must be resolved and consistent.
+ * *need_enable (may be NULL) is TRUE when the participant is enabled and autoenables. */
+DDSCDllExport DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *participant,
+                                                    const struct DDS_SubscriberQos *qos,
+                                                    DDS_Boolean vendor_specific,
+                                                    const struct DDS_SubscriberListener *listener,
+                                                    DDS_StatusMask mask, struct ZIZOWorker *worker);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *self);
+/* Destroys the core group (refused while it has readers); OK for NULL. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self);
+/* The finalizer the core calls for a reader group's user object. */
+DDSCDllExport void DDS_Subscriber_finalizeI(void *finalizers, void *record, void *arg);
+DDSCDllExport DDS_Subscriber *DDS_Subscriber_get_facadeI(struct DAVEPsGroup *group);
+DDSCDllExport struct DAVEPsGroup *DDS_Subscriber_get_presentation_subscriberI(DDS_Subscriber *self);
+DDSCDllExport DDS_Boolean DDS_Subscriber_isInitialized(DDS_Subscriber *self);
+DDSCDllExport DDS_Long DDS_Subscriber_get_record_sizeI(void);
+/* The subscriber's listener forwarding table (the reader part and data-on-readers). */
+extern DDSCDllVariable const struct DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER;
+
+/* ---- Reader internals -------------------------------------------------------------------------- */
+
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *self);
+DDSCDllExport void DDS_DataReader_finalizeI(void *finalizers, void *record, void *arg);
+DDSCDllExport DDS_DataReader *DDS_DataReader_get_facadeI(struct DAVEPsReader *reader);
+DDSCDllExport struct DAVEPsReader *DDS_DataReader_get_presentation_readerI(DDS_DataReader *self);
+DDSCDllExport DDS_Long DDS_DataReader_get_record_sizeI(void);
+/* Removes the reader from its subscriber and the core: PRECONDITION_NOT_MET with outstanding loans
+ * or conditions. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self);
+/* Sets the reader's status condition to the statuses the core holds raised for it. */
+DDSCDllExport void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, struct ZIZOWorker *worker);
+/* The core status bits of every reader status: the reader's table takes them all. */
+DDSCDllExport DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void);
+/* The reader's forwarding table: each slot finds the reader and calls the first listener (the
+ * reader's, its subscriber's, its participant's) that takes the status. */
+extern DDSCDllVariable const struct DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER;
+
+/* Sizes the service's areas for subscriber, reader and condition records (with the application's
+ * user objects) and installs their finalizers. */
+DDSCDllExport DDS_Boolean DDS_Subscription_setup_service_propertyI(struct DAVEPsServiceProperty *property,
+                                                                   const struct DDS_UserObjectQosPolicy *user_object);
+
+/* ---- Read and query condition internals ---------------------------------------------------------- */
+
+DDSCDllExport DDS_Long DDS_ReadCondition_get_record_sizeI(void);
+DDSCDllExport void DDS_ReadCondition_finalizeI(void *finalizers, void *record, void *arg);
+
+/* Fills the core reader QoS from a reader QoS (texts and octets lent from `self`). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const struct DDS_DataReaderQos *self,
+                                                                      struct DAVEPsReaderQos *core);
+/* A new disabled reader of the subscriber; qos resolved and consistent. */
+DDSCDllExport DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
+                                                    DDS_TopicDescription *topic_description,
+                                                    const struct DDS_DataReaderQos *qos,
+                                                    const struct DDS_DataReaderListener *listener,
+                                                    DDS_StatusMask mask);
+
+/* A state mask toward the core: the ANY value becomes all ones, any other keeps only its kinds'
+ * bits (`kinds` is the OR of the defined kinds). */
+DDSCDllExport DDS_UnsignedLong DDS_StateMask_to_presentation_maskI(DDS_UnsignedLong mask, DDS_UnsignedLong any,
+                                                                  DDS_UnsignedLong kinds);
+
+DDS_EXTERN_C_END
+
+#endif

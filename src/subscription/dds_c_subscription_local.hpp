@@ -1,0 +1,52 @@
+// Helpers shared by the subscription sources (not exported).
+#ifndef redevadi_subscription_dds_c_subscription_local_hpp
+#define redevadi_subscription_dds_c_subscription_local_hpp
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "common/dds_log.h"
+#include "dave/dave_reader.h"
+#include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "redevadi/subscription/dds_c_subscription_status.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
+#include "subscription/dds_c_subscription_impl.h"
+
+namespace redevadi::subscription {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
+
+/* Where the application's user object starts in an area that begins with a record of
+ * `recordSize` bytes: the record's size rounded up to the settings' alignment; NULL when the
+ * settings ask for no user object. */
+inline void *userObjectAfter(void *record, std::size_t recordSize, const DDS_UserObjectSettings_t &settings)
+{
+    if (settings.size <= 0) {
+        return nullptr;
+    }
+    const std::size_t alignment = settings.alignment > 0 ? static_cast<std::size_t>(settings.alignment) : 1u;
+    const std::size_t offset = (recordSize + alignment - 1) / alignment * alignment;
+    return static_cast<char *>(record) + offset;
+}
+
+/* Core status records in the application's terms (the incompatible-QoS form false when its list
+ * cannot be sized). */
+void fromCore(DDS_RequestedDeadlineMissedStatus &out, const DAVERequestedDeadlineMissedStatus &in);
+void fromCore(DDS_SampleRejectedStatus &out, const DAVESampleRejectedStatus &in);
+void fromCore(DDS_SampleLostStatus &out, const DAVESampleLostStatus &in);
+void fromCore(DDS_LivelinessChangedStatus &out, const DAVEReaderLivelinessChangedStatus &in);
+void fromCore(DDS_SubscriptionMatchedStatus &out, const DAVESubscriptionMatchedStatus &in);
+bool fromCore(DDS_RequestedIncompatibleQosStatus &out, const DAVERequestedIncompatibleQosStatus &in);
+
+/* The participant's current default subscriber and reader QoS. */
+DDS_ReturnCode_t participantDefaultSubscriberQos(DDS_DomainParticipant *participant, DDS_SubscriberQos *qos);
+DDS_ReturnCode_t participantDefaultReaderQos(DDS_DomainParticipant *participant, DDS_DataReaderQos *qos);
+
+/* The subscriber's default reader QoS: made from the participant's default at creation. */
+bool initializeDefaultReaderQos(DDS_Subscriber *self, DDS_DomainParticipant *participant);
+void finalizeDefaultReaderQos(DDS_Subscriber *self);
+
+}  // namespace redevadi::subscription
+
+#endif

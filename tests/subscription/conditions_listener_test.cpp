@@ -1,0 +1,258 @@
+// Read and query conditions in a wait set, take with a condition, and the reader's data-available
+// listener, on a reader an engine writer publishes to over loopback.
+#include <atomic>
+
+#include "subscription_fixture.h"
+
+namespace {
+
+using subtest::Shape;
+using subtest::ShapeSeq;
+using subtest::SubscriptionTest;
+
+TEST_F(SubscriptionTest, AWaitSetWakesOnReadAndQueryConditionsAndTakeWithConditionTakesTheMatches)
+{
+    DDS_ReadCondition *all = DDS_DataReader_create_readcondition(reader_, DDS_NOT_READ_SAMPLE_STATE,
+                                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
+    ASSERT_NE(all, nullptr);
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&parameters, 1, 1));
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "100");
+    DDS_QueryCondition *large = DDS_DataReader_create_querycondition(
+            reader_, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, "x > %0", &parameters);
+    DDS_StringSeq_finalize(&parameters);
+    ASSERT_NE(large, nullptr);
+    EXPECT_STREQ(DDS_QueryCondition_get_query_expression(large), "x > %0");
+    EXPECT_EQ(DDS_ReadCondition_get_datareader(large), reader_);
+    EXPECT_EQ(DDS_ReadCondition_get_sample_state_mask(all), DDS_NOT_READ_SAMPLE_STATE);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(all)));
+
+    DDS_WaitSet *waitset = DDS_WaitSet_new();
+    ASSERT_NE(waitset, nullptr);
+    ASSERT_EQ(DDS_WaitSet_attach_condition(waitset, DDS_ReadCondition_as_condition(large)), DDS_RETCODE_OK);
+    startWriter();
+    publish(1, 5);
+    publish(2, 500);
+    publish(3, 7);
+    publish(4, 700);
+    DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Duration_t timeout = {10, 0};
+    ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_ConditionSeq_get_length(&active), 1);
+    EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), DDS_ReadCondition_as_condition(large));
+    EXPECT_EQ(DDS_ReadCondition_narrow(DDS_ConditionSeq_get(&active, 0)), large);
+    ASSERT_TRUE(waitForSamples(4));
+    EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(all)));
+
+    // Take with the query condition: exactly the two large samples.
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **received = nullptr;
+    DDS_Long count = 0;
+    ASSERT_EQ(DDS_DataReader_read_or_take_w_condition_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,
+                                                               DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, large,
+                                                               DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(static_cast<Shape *>(received[0])->x, 500);
+    EXPECT_EQ(static_cast<Shape *>(received[1])->x, 700);
+    ShapeSeq data;
+    data.loaned = received;
+    data.length = data.maximum = count;
+    data.owned = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_ReadCondition_as_condition(large)));
+    EXPECT_EQ(DDS_DataReader_read_or_take_w_condition_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,
+                                                               DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, large,
+                                                               DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_NO_DATA);
+    // The small samples are left for the read condition.
+    ASSERT_TRUE(waitForSamples(2));
+    // New parameters select among them: x > 6 is the sample of id 3.
+    DDS_StringSeq current = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_QueryCondition_get_query_parameters(large, &current), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringSeq_get_length(&current), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&current, 0), "100");
+    DDS_String_replace(DDS_StringSeq_get_reference(&current, 0), "6");
+    ASSERT_EQ(DDS_QueryCondition_set_query_parameters(large, &current), DDS_RETCODE_OK);
+    DDS_StringSeq_finalize(&current);
+    ASSERT_EQ(DDS_DataReader_read_or_take_w_condition_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,
+                                                               DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, large,
+                                                               DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(static_cast<Shape *>(received[0])->id, 3);
+    data.loaned = received;
+    data.length = data.maximum = count;
+    data.owned = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    // A plain read condition has no parameters.
+    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_QueryCondition_get_query_parameters(all, &none), DDS_RETCODE_BAD_PARAMETER);
+    DDS_StringSeq_finalize(&none);
+
+    // A condition of another reader is refused.
+    DDS_DataReader *other = createReader(nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(DDS_DataReader_read_or_take_w_condition_untypedI(other, &isLoan, &received, &count, &infos, 0, 0,
+                                                               DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, all,
+                                                               DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DataReader_delete_readcondition(other, all), DDS_RETCODE_PRECONDITION_NOT_MET);
+
+    ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, DDS_ReadCondition_as_condition(large)), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
+    DDS_ConditionSeq_finalize(&active);
+    DDS_SampleInfoSeq_finalize(&infos);
+    EXPECT_EQ(DDS_DataReader_delete_contained_entities(reader_), DDS_RETCODE_OK);
+}
+
+struct Counter {
+    std::atomic<int> dataAvailable{0};
+    std::atomic<DDS_DataReader *> reader{nullptr};
+};
+
+void onDataAvailable(void *data, DDS_DataReader *reader)
+{
+    auto *counter = static_cast<Counter *>(data);
+    counter->reader = reader;
+    counter->dataAvailable.fetch_add(1);
+}
+
+TEST_F(SubscriptionTest, TheReaderListenerHearsDataAvailable)
+{
+    Counter counter;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &counter;
+    listener.on_data_available = &onDataAvailable;
+    DDS_DataReader *reader = createReader(&listener, DDS_DATA_AVAILABLE_STATUS);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataReaderListener back = DDS_DataReaderListener_INITIALIZER;
+    ASSERT_EQ(DDS_DataReader_get_listener(reader, &back), DDS_RETCODE_OK);
+    EXPECT_EQ(back.on_data_available, &onDataAvailable);
+    startWriter();
+    publish(9, 1);
+    ASSERT_TRUE(subtest::waitUntil([&] { return counter.dataAvailable.load() >= 1; }));
+    EXPECT_EQ(counter.reader.load(), reader);
+    // Without the listener no more calls.
+    ASSERT_EQ(DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+    const int before = counter.dataAvailable.load();
+    publish(9, 2);
+    ASSERT_TRUE(waitForSamples(2, reader));
+    EXPECT_EQ(counter.dataAvailable.load(), before);
+    // Deleting the reader waits for a call in progress: the counter may go afterwards.
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+namespace {
+
+struct MatchCounter {
+    std::atomic<int> calls{0};
+    std::atomic<int> current{0};
+};
+
+void onSubscriptionMatched(void *data, DDS_DataReader *, const DDS_SubscriptionMatchedStatus *status)
+{
+    auto *counter = static_cast<MatchCounter *>(data);
+    counter->current = status->current_count;
+    counter->calls.fetch_add(1);
+}
+
+TEST_F(SubscriptionTest, SubscriptionMatchedReachesTheListenerAndTheGetterClearsTheChange)
+{
+    MatchCounter counter;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &counter;
+    listener.on_subscription_matched = &onSubscriptionMatched;
+    DDS_DataReader *reader = createReader(&listener, DDS_SUBSCRIPTION_MATCHED_STATUS);
+    ASSERT_NE(reader, nullptr);
+    startWriter();
+    ASSERT_TRUE(subtest::waitUntil([&] { return counter.calls.load() >= 1; }));
+    EXPECT_EQ(counter.current.load(), 1);
+
+    // The reader without a listener for it: the getter reports the match once.
+    DDS_SubscriptionMatchedStatus status;
+    ASSERT_EQ(DDS_SubscriptionMatchedStatus_initialize(&status), DDS_RETCODE_OK);
+    ASSERT_TRUE(subtest::waitUntil([&] {
+        return DDS_DataReader_get_subscription_matched_status(reader_, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+    EXPECT_EQ(status.total_count, 1);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &status), DDS_RETCODE_OK);
+    EXPECT_EQ(status.total_count_change, 0);
+    EXPECT_EQ(status.current_count, 1);
+    EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    DDS_RequestedIncompatibleQosStatus incompatible;
+    ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&incompatible), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_requested_incompatible_qos_status(reader_, &incompatible), DDS_RETCODE_OK);
+    EXPECT_EQ(incompatible.total_count, 0);
+    DDS_RequestedIncompatibleQosStatus_finalize(&incompatible);
+    DDS_SampleLostStatus lost;
+    ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader_, &lost), DDS_RETCODE_OK);
+    EXPECT_EQ(lost.total_count, 0);
+    // The reader goes before its listener's counter (the writer leaving would call it).
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubscriptionTest, TheReaderStatusConditionFollowsDataAvailable)
+{
+    DDS_StatusCondition *condition = DDS_Entity_get_statuscondition(DDS_DataReader_as_entity(reader_));
+    ASSERT_NE(condition, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(condition, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    DDS_Condition *asCondition = reinterpret_cast<DDS_Condition *>(condition);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    DDS_WaitSet *waitset = DDS_WaitSet_new();
+    ASSERT_NE(waitset, nullptr);
+    ASSERT_EQ(DDS_WaitSet_attach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    startWriter();
+    publish(7, 70);
+    DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Duration_t timeout = {10, 0};
+    ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
+    EXPECT_NE(DDS_Entity_get_status_changes(DDS_DataReader_as_entity(reader_)) & DDS_DATA_AVAILABLE_STATUS, 0u);
+    // Taking clears data available and the condition with it.
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true), DDS_RETCODE_OK);
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
+    DDS_ConditionSeq_finalize(&active);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_participantDataAvailable{0};
+std::atomic<DDS_Entity *> g_participantEntity{nullptr};
+
+void onParticipantDataAvailable(void *, DDS_Entity *entity)
+{
+    g_participantEntity = entity;
+    g_participantDataAvailable.fetch_add(1);
+}
+
+TEST_F(SubscriptionTest, TheParticipantListenerHearsWhatNoReaderOrSubscriberListenerTakes)
+{
+    DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+    listener.on_data_available = &onParticipantDataAvailable;
+    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    startWriter();
+    publish(5, 50);
+    ASSERT_TRUE(subtest::waitUntil([&] { return g_participantDataAvailable.load() >= 1; }));
+    EXPECT_EQ(g_participantEntity.load(), DDS_DataReader_as_entity(reader_));
+    ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+}
+
+}  // namespace

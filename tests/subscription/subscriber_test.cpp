@@ -1,0 +1,193 @@
+// Subscribers of a participant: creation and deletion with their refusals, the implicit
+// subscriber, listing and lookup by name, immutable policies, and the readers a subscriber
+// creates, lists and finds.
+#include "subscription_fixture.h"
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
+{
+    DDS_SubscriberQos qos;
+    std::memcpy(&qos, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_SubscriberQos_initialize(&qos), DDS_RETCODE_OK);
+    DDS_String_replace(&qos.subscriber_name.name, "named");
+    DDS_Subscriber *named = DDS_DomainParticipant_create_subscriber(participant_, &qos, nullptr, 0);
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(named)));
+    EXPECT_EQ(DDS_Subscriber_get_participant(named), participant_);
+
+    DDS_SubscriberSeq all = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_get_subscribers(participant_, &all), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_SubscriberSeq_get_length(&all), 2);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_subscriber_by_name(participant_, "named"), named);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_subscriber_by_name(participant_, "other"), nullptr);
+
+    // A sequence that holds a buffer it does not own keeps its maximum.
+    DDS_SubscriberSeq small = DDS_SEQUENCE_INITIALIZER;
+    DDS_Subscriber *slot[1] = {nullptr};
+    ASSERT_TRUE(DDS_SubscriberSeq_loan_contiguous(&small, slot, 0, 1));
+    EXPECT_EQ(DDS_DomainParticipant_get_subscribers(participant_, &small), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(DDS_SubscriberSeq_get_length(&small), 1);
+    DDS_SubscriberSeq_unloan(&small);
+
+    // The exclusive area and the vendor-specific flag cannot change.
+    DDS_SubscriberQos current;
+    std::memcpy(&current, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(current));
+    ASSERT_EQ(DDS_SubscriberQos_initialize(&current), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_qos(named, &current), DDS_RETCODE_OK);
+    EXPECT_STREQ(current.subscriber_name.name, "named");
+    current.exclusive_area.use_shared_exclusive_area = !current.exclusive_area.use_shared_exclusive_area;
+    EXPECT_EQ(DDS_Subscriber_set_qos(named, &current), DDS_RETCODE_IMMUTABLE_POLICY);
+    DDS_SubscriberQos_finalize(&current);
+
+    // Deletion: of another participant's subscriber refused, then done.
+    DDS_DomainParticipant *second =
+            DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_, nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(second, named), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, second), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, named), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    ASSERT_EQ(DDS_DomainParticipant_get_subscribers(participant_, &all), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_SubscriberSeq_get_length(&all), 1);
+    DDS_SubscriberSeq_finalize(&all);
+    DDS_SubscriberSeq_finalize(&small);
+    DDS_SubscriberQos_finalize(&qos);
+}
+
+TEST_F(SubscriptionTest, ASubscriberWithReadersIsNotDeletedAndReadersBelongToTheirSubscriber)
+{
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_Subscriber *other = DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DataReader_get_subscriber(reader_), subscriber_);
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), reader_);
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, "Square"), nullptr);
+    DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_Subscriber_get_all_datareaders(subscriber_, &readers), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReaderSeq_get_length(&readers), 1);
+    EXPECT_EQ(DDS_DataReaderSeq_get(&readers, 0), reader_);
+    // Readers holding samples of no state: none.
+    ASSERT_EQ(DDS_Subscriber_get_datareaders(subscriber_, &readers, DDS_NOT_READ_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                             DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReaderSeq_get_length(&readers), 0);
+    DDS_DataReaderSeq_finalize(&readers);
+    EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber_), DDS_RETCODE_OK);
+    reader_ = nullptr;
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_OK);
+    subscriber_ = nullptr;
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, other), DDS_RETCODE_OK);
+}
+
+TEST_F(SubscriptionTest, TheImplicitSubscriberIsMadeOnceAndServesTheReaderShortcuts)
+{
+    DDS_Subscriber *implicit = DDS_DomainParticipant_get_implicit_subscriber(participant_);
+    ASSERT_NE(implicit, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_implicit_subscriber(participant_), implicit);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(implicit)));
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant_, DDS_Topic_as_topicdescription(topic_), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(DDS_DataReader_get_subscriber(reader), implicit);
+    // The shortcut deletes only readers of the implicit subscriber.
+    EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_OK);
+    // Deleting the implicit subscriber forgets it; the next request makes a new one.
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, implicit), DDS_RETCODE_OK);
+    DDS_Subscriber *again = DDS_DomainParticipant_get_implicit_subscriber(participant_);
+    ASSERT_NE(again, nullptr);
+}
+
+TEST_F(SubscriptionTest, BadArgumentsAreRefused)
+{
+    EXPECT_EQ(DDS_DomainParticipant_create_subscriber(nullptr, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_create_subscriber(participant_, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber_, nullptr, &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Subscriber_get_participant(nullptr), nullptr);
+    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(nullptr, nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DDS_SampleInfo info;
+    EXPECT_EQ(DDS_DataReader_read_or_take_next_sample_untypedI(reader_, nullptr, &info, DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_create_querycondition(reader_, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                   DDS_ANY_INSTANCE_STATE, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(DDS_DataReader_create_querycondition(reader_, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                   DDS_ANY_INSTANCE_STATE, "x >>> 1", nullptr),
+              nullptr);
+    // Nothing to read yet.
+    subtest::Shape sample{};
+    EXPECT_EQ(DDS_DataReader_read_or_take_next_sample_untypedI(reader_, &sample, &info, DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_NO_DATA);
+}
+
+}  // namespace
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+TEST_F(SubscriptionTest, AReaderKeepsItsQosAndChangesOnlyTheMutablePolicies)
+{
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    qos.deadline.period = DDS_Duration_t{5, 0};
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_IMMUTABLE_POLICY);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.deadline.period.sec, 5);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    EXPECT_EQ(DDS_DataReader_set_qos(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubscriptionTest, ReadersTakeTheirQosFromTheDefaultOrANamedProfile)
+{
+    EXPECT_EQ(DDS_Subscriber_get_default_profile(subscriber_), nullptr);
+    // No default profile yet: a profile operation without names is refused.
+    EXPECT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    ASSERT_EQ(DDS_Subscriber_set_default_library(subscriber_, "BuiltinQosLib"), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_set_default_profile(subscriber_, nullptr, "Generic.StrictReliable"), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_Subscriber_get_default_profile_library(subscriber_), "BuiltinQosLib");
+    DDS_DataReader *strict = DDS_Subscriber_create_datareader_with_profile(
+            subscriber_, DDS_Topic_as_topicdescription(topic_), nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(strict, nullptr);
+    DDS_DataReader *bestEffort = DDS_Subscriber_create_datareader_with_profile(
+            subscriber_, DDS_Topic_as_topicdescription(topic_), "BuiltinQosLib", "Generic.BestEffort", nullptr, 0);
+    ASSERT_NE(bestEffort, nullptr);
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_qos(strict, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+    ASSERT_EQ(DDS_DataReader_get_qos(bestEffort, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    // An unknown profile makes no reader.
+    EXPECT_EQ(DDS_Subscriber_create_datareader_with_profile(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                                            "BuiltinQosLib", "No.Such.Profile", nullptr, 0),
+              nullptr);
+    // The default reader QoS from the profile.
+    ASSERT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
+}  // namespace
