@@ -21,6 +21,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
 
 namespace {
 
@@ -674,3 +675,6 @@ DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **sample, const ch
 }
 
 }  // extern "C"
+
+DDS_SEQUENCE_DEFINE_RECORD(DDS_KeyedStringSeq, DDS_KeyedString, DDS_KeyedString_initialize, DDS_KeyedString_copy,
+                           DDS_KeyedString_finalize)

@@ -5,6 +5,7 @@
 #include "dave/dave_type_plugin.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/topic/dds_c_topic.h"
+#include "typed/dds_c_typed_reader.hpp"
 #include "typed/dds_c_typed_writer.hpp"
 
 namespace {
@@ -19,6 +20,8 @@ struct StringTraits {
     static const char *typeName() { return DDS_StringTYPENAME; }
     static const void *untyped(const Data &text) { return text != nullptr ? static_cast<const void *>(&text) : nullptr; }
     static void *untypedKey(KeyHolder &holder) { return holder != nullptr ? static_cast<void *>(&holder) : nullptr; }
+    /* The caller's heap string (or NULL) as a wrapper: the reader replaces it to fit. */
+    static void *untypedNext(char **text) { return text; }
     static Sample *createSample(const DDS_TypeAllocationParams_t *params)
     {
         return DDS_StringTypeSupport_create_data_w_params(params);
@@ -36,6 +39,7 @@ struct KeyedStringTraits {
     static const char *typeName() { return DDS_KeyedStringTYPENAME; }
     static const void *untyped(const Data &sample) { return sample; }
     static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(DDS_KeyedString *sample) { return sample; }
     static Sample *createSample(const DDS_TypeAllocationParams_t *params)
     {
         return DDS_KeyedStringTypeSupport_create_data_w_params(params);
@@ -84,6 +88,9 @@ DDS_KeyedString keyOnly(const char *key)
 
 DDS_TYPED_WRITER_DEFINE(DDS_StringDataWriter, StringTraits)
 DDS_TYPED_WRITER_DEFINE(DDS_KeyedStringDataWriter, KeyedStringTraits)
+DDS_TYPED_READER_DEFINE(DDS_StringDataReader, DDS_StringSeq, DDS_String, StringTraits, char **)
+DDS_TYPED_READER_DEFINE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString, KeyedStringTraits,
+                        DDS_KeyedString *)
 
 extern "C" {
 
@@ -300,6 +307,13 @@ DDS_InstanceHandle_t DDS_KeyedStringDataWriter_lookup_instance_w_key(DDS_KeyedSt
 {
     DDS_KeyedString sample = keyOnly(key);
     return DDS_KeyedStringDataWriter_lookup_instance(self, &sample);
+}
+
+DDS_InstanceHandle_t DDS_KeyedStringDataReader_lookup_instance_w_key(DDS_KeyedStringDataReader *self,
+                                                                    const char *key)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataReader_lookup_instance(self, &sample);
 }
 
 }  // extern "C"

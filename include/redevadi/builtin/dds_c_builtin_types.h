@@ -14,6 +14,7 @@
 
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_sequence_TSeq.h"
 #include "redevadi/typecode/dds_c_typecode.h"
 
 struct DAVETypePlugin;
@@ -32,6 +33,9 @@ typedef struct DDS_KeyedString {
 } DDS_KeyedString;
 
 DDS_EXTERN_C_BEGIN
+
+/* Sequences of keyed string samples (what a keyed string reader reads into). */
+DDS_SEQUENCE(DDS_KeyedStringSeq, DDS_KeyedString)
 
 /* ---- String samples ------------------------------------------------------------------------------ */
 

@@ -4,6 +4,7 @@
 
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/typed/dds_c_typed_reader.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
 
 DDS_EXTERN_C_BEGIN
@@ -32,6 +33,17 @@ DDSCDllExport DDS_Boolean DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *
 
 DDS_TYPED_WRITER_DECLARE(DDS_StringDataWriter, const char *, char *, char)
 DDS_TYPED_WRITER_DECLARE(DDS_KeyedStringDataWriter, const DDS_KeyedString *, DDS_KeyedString *, DDS_KeyedString)
+
+/* ---- Typed readers --------------------------------------------------------------------------------- */
+
+/* A string reader reads into a DDS_StringSeq; its next-sample operations replace the caller's
+ * heap string (DDS_String_alloc, or NULL) by one that fits the sample. */
+DDS_TYPED_READER_DECLARE(DDS_StringDataReader, DDS_StringSeq, char **, char *, const char *)
+DDS_TYPED_READER_DECLARE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString *, DDS_KeyedString *,
+                         const DDS_KeyedString *)
+/* The instance of that key (DDS_HANDLE_NIL when the reader has none). */
+DDSCDllExport DDS_InstanceHandle_t DDS_KeyedStringDataReader_lookup_instance_w_key(DDS_KeyedStringDataReader *self,
+                                                                                  const char *key);
 
 /* Keyed string conveniences: the sample is built around the caller's texts (nothing is copied);
  * the key-only forms write an empty value. */
