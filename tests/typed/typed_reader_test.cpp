@@ -179,7 +179,8 @@ TEST_F(TypedReaderTest, StringsByCopyAndLoanRules)
     // caller's string is replaced by one that fits.
     char *text = DDS_String_dup("x");
     DDS_SampleInfo info;
-    ASSERT_EQ(DDS_StringDataReader_take_next_sample(second, &text, &info), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return DDS_StringDataReader_take_next_sample(second, &text, &info) == DDS_RETCODE_OK; }, 20s));
     EXPECT_STREQ(text, "alpha");
     EXPECT_EQ(DDS_StringDataReader_take_next_sample(reader, &text, &info), DDS_RETCODE_NO_DATA);
     EXPECT_STREQ(text, "alpha");
