@@ -74,9 +74,13 @@ redevadi_module(domain   LIBRARY redevadi
                       src/publication include/redevadi/publication
                       src/subscription include/redevadi/subscription
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin sqlfilter ddsxml kova_config)
+# Type supports and typed data writers (and readers) of the builtin data types, over the untyped
+# publication and subscription families.
+redevadi_module(typed    LIBRARY redevadi PATHS src/typed include/redevadi/typed
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin domain)
 # Threads on stacks the library manages, timing utilities.
 redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility)
+                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility typed)

@@ -115,4 +115,8 @@
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_data_writer.h"
 
+#include "redevadi/builtin/dds_c_builtin_types.h"
+#include "redevadi/typed/dds_c_typed_writer.h"
+#include "redevadi/typed/dds_c_builtin_typed.h"
+
 #endif

@@ -9,6 +9,7 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "redevadi/builtin/dds_c_builtin_types.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_internal_defaults.h"
 #include "redevadi/domain/dds_c_qos_provider.h"
@@ -194,6 +195,12 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
     if (!VOXOsapi_global_unlock()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
     }
+    if (factory != nullptr) {
+        // The builtin types' TypeCodes live as long as the factory: made with it, before any
+        // participant registers the types, and released when it is finalized.
+        (void) DDS_String_get_typecode();
+        (void) DDS_KeyedString_get_typecode();
+    }
     return factory;
 }
 
@@ -209,6 +216,13 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     DDS_DomainParticipantFactory *factory = g_instance.load(std::memory_order_relaxed);
     if (factory != nullptr) {
+        // With no participant left nothing refers to the builtin types' TypeCodes: release them
+        // while the TypeCode factory that made them is still held.
+        DDS_Long participants = -1;
+        if (DDS_DomainParticipantFactory_get_participant_count(factory, &participants) == DDS_RETCODE_OK &&
+            participants == 0) {
+            DDS_BuiltinTypes_release_typecodesI();
+        }
         result = deleteFactory(factory);
         if (result == DDS_RETCODE_OK) {
             g_instance.store(nullptr, std::memory_order_release);

@@ -1,6 +1,7 @@
 /* The participant factory's participants: creation (plain, disabled, from a profile), deletion,
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
+#include "domain/dds_c_domain_participant_builtin_types.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -525,7 +526,10 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
      * and (unless "dds.builtin_type.auto_register" says no) the builtin data types are registered
      * here, and with filters the SQL, string-match, priority and sync content-filter classes, once
      * the builtin topics, security, builtin types and the participant's filter registry exist. */
-    (void) builtin;
+    if (builtin && DDS_BuiltinTypes_register_typesI(participant, qos) != DDS_RETCODE_OK) {
+        // The participant works without them: applications can still register their own types.
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "builtin types");
+    }
     (void) filters;
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
                            "Local participant: domain = %d, index=%d.\n", static_cast<int>(domain_id),

@@ -1,0 +1,321 @@
+/* Type supports and typed writers of the builtin string and keyed string types. */
+#include "redevadi/typed/dds_c_builtin_typed.h"
+
+#include "common/dds_log.h"
+#include "dave/dave_type_plugin.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_writer.hpp"
+
+namespace {
+
+/* The string type's sample is the text itself; the plug-in sees the address of a variable holding
+ * it (the layout of DDS_StringWrapper). A NULL text gives no sample at all, which the untyped
+ * family refuses as a bad parameter. */
+struct StringTraits {
+    using Data = const char *;
+    using KeyHolder = char *;
+    using Sample = char;
+    static const char *typeName() { return DDS_StringTYPENAME; }
+    static const void *untyped(const Data &text) { return text != nullptr ? static_cast<const void *>(&text) : nullptr; }
+    /* The string type has no key: nothing is ever written into the caller's text (whose storage
+     * the plug-in could not know), and the untyped family refuses the missing holder. */
+    static void *untypedKey(KeyHolder &) { return nullptr; }
+    /* The caller's heap string (or NULL) as a wrapper: the reader replaces it to fit. */
+    static void *untypedNext(char **text) { return text; }
+    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
+    {
+        return DDS_StringTypeSupport_create_data_w_params(params);
+    }
+    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
+    {
+        DDS_StringTypeSupport_delete_data_w_params(sample, params);
+    }
+};
+
+struct KeyedStringTraits {
+    using Data = const DDS_KeyedString *;
+    using KeyHolder = DDS_KeyedString *;
+    using Sample = DDS_KeyedString;
+    static const char *typeName() { return DDS_KeyedStringTYPENAME; }
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(DDS_KeyedString *sample) { return sample; }
+    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
+    {
+        return DDS_KeyedStringTypeSupport_create_data_w_params(params);
+    }
+    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
+    {
+        DDS_KeyedStringTypeSupport_delete_data_w_params(sample, params);
+    }
+};
+
+DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
+                              DAVETypePlugin *(*make)(), void (*drop)(DAVETypePlugin *))
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVETypePlugin *plugin = make();
+    if (plugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
+            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    drop(plugin);
+    return result;
+}
+
+DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName)
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
+}
+
+/* The keyed string record the key-only conveniences pass: the caller's key, an empty value. */
+DDS_KeyedString keyOnly(const char *key)
+{
+    static char empty[1] = {'\0'};
+    return DDS_KeyedString {const_cast<char *>(key), empty};
+}
+
+}  // namespace
+
+DDS_TYPED_WRITER_DEFINE(DDS_StringDataWriter, StringTraits)
+DDS_TYPED_WRITER_DEFINE(DDS_KeyedStringDataWriter, KeyedStringTraits)
+DDS_TYPED_READER_DEFINE(DDS_StringDataReader, DDS_StringSeq, DDS_String, StringTraits, char **)
+DDS_TYPED_READER_DEFINE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString, KeyedStringTraits,
+                        DDS_KeyedString *)
+
+extern "C" {
+
+// ---- String type support --------------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_StringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)
+{
+    return registerType(participant, type_name, DDS_StringTYPENAME, DDS_StringPlugin_new, DDS_StringPlugin_delete);
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name)
+{
+    return unregisterType(participant, type_name, DDS_StringTYPENAME);
+}
+
+const char *DDS_StringTypeSupport_get_type_name(void)
+{
+    return DDS_StringTYPENAME;
+}
+
+DDS_TypeCode *DDS_StringTypeSupport_get_typecode(void)
+{
+    return DDS_String_get_typecode();
+}
+
+char *DDS_StringTypeSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+        return nullptr;
+    }
+    char *text = DDS_String_dup("");
+    if (text == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+    }
+    return text;
+}
+
+char *DDS_StringTypeSupport_create_data(void)
+{
+    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    return DDS_StringTypeSupport_create_data_w_params(&params);
+}
+
+void DDS_StringTypeSupport_delete_data_w_params(char *sample, const struct DDS_TypeDeallocationParams_t *)
+{
+    DDS_String_free(sample);
+}
+
+void DDS_StringTypeSupport_delete_data(char *sample)
+{
+    DDS_String_free(sample);
+}
+
+DDS_Boolean DDS_StringTypeSupport_copy_data(char **dst, const char *src)
+{
+    if (dst == nullptr || src == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    char *copy = DDS_String_dup(src);
+    if (copy == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_String_free(*dst);
+    *dst = copy;
+    return DDS_BOOLEAN_TRUE;
+}
+
+// ---- Keyed string type support --------------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)
+{
+    return registerType(participant, type_name, DDS_KeyedStringTYPENAME, DDS_KeyedStringPlugin_new,
+                        DDS_KeyedStringPlugin_delete);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_unregister_type(DDS_DomainParticipant *participant,
+                                                            const char *type_name)
+{
+    return unregisterType(participant, type_name, DDS_KeyedStringTYPENAME);
+}
+
+const char *DDS_KeyedStringTypeSupport_get_type_name(void)
+{
+    return DDS_KeyedStringTYPENAME;
+}
+
+DDS_TypeCode *DDS_KeyedStringTypeSupport_get_typecode(void)
+{
+    return DDS_KeyedString_get_typecode();
+}
+
+DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+        return nullptr;
+    }
+    return DDS_KeyedString_new();
+}
+
+DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data(void)
+{
+    return DDS_KeyedString_new();
+}
+
+void DDS_KeyedStringTypeSupport_delete_data_w_params(DDS_KeyedString *sample,
+                                                     const struct DDS_TypeDeallocationParams_t *)
+{
+    DDS_KeyedString_delete(sample);
+}
+
+void DDS_KeyedStringTypeSupport_delete_data(DDS_KeyedString *sample)
+{
+    DDS_KeyedString_delete(sample);
+}
+
+DDS_Boolean DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *dst, const DDS_KeyedString *src)
+{
+    return DDS_KeyedString_copy(dst, src);
+}
+
+// ---- Keyed string writer conveniences --------------------------------------------------------------
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key(DDS_KeyedStringDataWriter *self, const char *key,
+                                                             const char *str, const DDS_InstanceHandle_t *handle)
+{
+    DDS_KeyedString sample {const_cast<char *>(key), const_cast<char *>(str)};
+    return DDS_KeyedStringDataWriter_write(self, &sample, handle);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key_w_timestamp(DDS_KeyedStringDataWriter *self,
+                                                                         const char *key, const char *str,
+                                                                         const DDS_InstanceHandle_t *handle,
+                                                                         const struct DDS_Time_t *source_timestamp)
+{
+    DDS_KeyedString sample {const_cast<char *>(key), const_cast<char *>(str)};
+    return DDS_KeyedStringDataWriter_write_w_timestamp(self, &sample, handle, source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key_w_params(DDS_KeyedStringDataWriter *self,
+                                                                      const char *key, const char *str,
+                                                                      struct DDS_WriteParams_t *params)
+{
+    DDS_KeyedString sample {const_cast<char *>(key), const_cast<char *>(str)};
+    return DDS_KeyedStringDataWriter_write_w_params(self, &sample, params);
+}
+
+DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key(DDS_KeyedStringDataWriter *self,
+                                                                      const char *key)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_register_instance(self, &sample);
+}
+
+DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key_w_timestamp(
+        DDS_KeyedStringDataWriter *self, const char *key, const struct DDS_Time_t *source_timestamp)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_register_instance_w_timestamp(self, &sample, source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key(DDS_KeyedStringDataWriter *self,
+                                                                    const char *key,
+                                                                    const DDS_InstanceHandle_t *handle)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_unregister_instance(self, &sample, handle);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_timestamp(
+        DDS_KeyedStringDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle,
+        const struct DDS_Time_t *source_timestamp)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_unregister_instance_w_timestamp(self, &sample, handle, source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_params(DDS_KeyedStringDataWriter *self,
+                                                                             const char *key,
+                                                                             struct DDS_WriteParams_t *params)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_unregister_instance_w_params(self, &sample, params);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key(DDS_KeyedStringDataWriter *self, const char *key,
+                                                        const DDS_InstanceHandle_t *handle)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_dispose(self, &sample, handle);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_timestamp(DDS_KeyedStringDataWriter *self,
+                                                                    const char *key,
+                                                                    const DDS_InstanceHandle_t *handle,
+                                                                    const struct DDS_Time_t *source_timestamp)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_dispose_w_timestamp(self, &sample, handle, source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_params(DDS_KeyedStringDataWriter *self, const char *key,
+                                                                 struct DDS_WriteParams_t *params)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_dispose_w_params(self, &sample, params);
+}
+
+DDS_InstanceHandle_t DDS_KeyedStringDataWriter_lookup_instance_w_key(DDS_KeyedStringDataWriter *self,
+                                                                    const char *key)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataWriter_lookup_instance(self, &sample);
+}
+
+DDS_InstanceHandle_t DDS_KeyedStringDataReader_lookup_instance_w_key(DDS_KeyedStringDataReader *self,
+                                                                    const char *key)
+{
+    DDS_KeyedString sample = keyOnly(key);
+    return DDS_KeyedStringDataReader_lookup_instance(self, &sample);
+}
+
+}  // extern "C"

@@ -1,0 +1,236 @@
+/* The typed data reader template: one set of operations per data type over the untyped read and
+ * take engine, stamped out as the exported C functions by DDS_TYPED_READER_DEFINE.
+ *
+ * Traits of a type (besides what the writer's traits have):
+ *   using Seq = ...;        // the sequence the samples are read into (elements: the records the
+ *                           // plug-in fills, or for strings the text pointers)
+ *   using Element = ...;    // its element type
+ *   using Next = ...;       // what the next-sample operations fill
+ *   static void *untypedNext(Next next);
+ *   Seq operations: get_length, get_maximum, has_ownership, get_contiguous_bufferI,
+ *   get_discontiguous_bufferI, loan_discontiguous, unloan, set_length (through SEQ##_ names).
+ *
+ * A loan lends the sequence the reader's own sample records: a discontiguous buffer of pointers
+ * to them, which return_loan hands back. */
+#ifndef redevadi_src_typed_dds_c_typed_reader_hpp
+#define redevadi_src_typed_dds_c_typed_reader_hpp
+
+#include <cstring>
+
+#include "common/dds_log.h"
+#include "redevadi/subscription/dds_c_datareader.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "redevadi/typed/dds_c_typed_reader.h"
+#include "subscription/dds_c_subscription_impl.h"
+
+namespace redevadi::typed {
+
+inline DDS_DataReader *narrowReader(DDS_DataReader *reader, const char *typeName)
+{
+    if (reader == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null reader");
+        return nullptr;
+    }
+    const char *own = reader->topic_description != nullptr
+                              ? DDS_TopicDescription_get_endpoint_type_name(reader->topic_description)
+                              : nullptr;
+    if (own == nullptr || std::strcmp(own, typeName) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "wrong type reader");
+        return nullptr;
+    }
+    return reader;
+}
+
+inline DDS_DataReader *asDataReader(DDS_DataReader *reader)
+{
+    if (reader == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null reader");
+    }
+    return reader;
+}
+
+/* Runs one untyped read or take with the state of `seq`, then lends the received samples to the
+ * sequence or sets its length to the number copied. `call` gets the untyped engine's common
+ * arguments. */
+template <typename Seq, typename Element, typename Ops, typename Call>
+DDS_ReturnCode_t readInto(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *infos, Call &&call)
+{
+    if (self == nullptr || seq == nullptr || infos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : seq == nullptr ? "received_data" : "info_seq");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **received = nullptr;
+    DDS_Long count = 0;
+    const DDS_ReturnCode_t rc =
+            call(&isLoan, &received, &count, Ops::length(seq), Ops::maximum(seq), Ops::owned(seq),
+                 static_cast<void *>(Ops::contiguous(seq)), static_cast<DDS_Long>(sizeof(Element)));
+    if (rc == DDS_RETCODE_NO_DATA) {
+        (void) Ops::setLength(seq, 0);
+        return rc;
+    }
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (isLoan) {
+        if (!Ops::loan(seq, reinterpret_cast<Element **>(received), count)) {
+            // The sequence cannot take the loan: give it back rather than lose the samples' records.
+            (void) DDS_DataReader_return_loan_untypedI(self, received, infos);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "received_data loan");
+            return DDS_RETCODE_ERROR;
+        }
+        return DDS_RETCODE_OK;
+    }
+    return Ops::setLength(seq, count) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+template <typename Seq, typename Ops>
+DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *infos)
+{
+    if (self == nullptr || seq == nullptr || infos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : seq == nullptr ? "received_data" : "info_seq");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    void **buffer = reinterpret_cast<void **>(Ops::discontiguous(seq));
+    if (buffer == nullptr) {
+        // Not a loan: a sequence that owns its elements has nothing to return.
+        return Ops::owned(seq) ? DDS_RETCODE_OK : DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    const DDS_ReturnCode_t rc = DDS_DataReader_return_loan_untypedI(self, buffer, infos);
+    if (rc == DDS_RETCODE_OK) {
+        (void) Ops::unloan(seq);
+    }
+    return rc;
+}
+
+}  // namespace redevadi::typed
+
+/* The sequence operations the template uses, for sequence SEQ of ELEMENT. */
+#define DDS_TYPED_READER_SEQ_OPS(NAME, SEQ, ELEMENT)                                                           \
+    struct NAME {                                                                                              \
+        static DDS_Long length(SEQ *s) { return SEQ##_get_length(s); }                                         \
+        static DDS_Long maximum(SEQ *s) { return SEQ##_get_maximum(s); }                                       \
+        static DDS_Boolean owned(SEQ *s) { return SEQ##_has_ownership(s); }                                    \
+        static ELEMENT *contiguous(SEQ *s) { return SEQ##_get_contiguous_bufferI(s); }                         \
+        static ELEMENT **discontiguous(SEQ *s) { return SEQ##_get_discontiguous_bufferI(s); }                  \
+        static bool loan(SEQ *s, ELEMENT **buffer, DDS_Long n)                                                 \
+        {                                                                                                      \
+            return SEQ##_loan_discontiguous(s, buffer, n, n) != 0;                                             \
+        }                                                                                                      \
+        static bool unloan(SEQ *s) { return SEQ##_unloan(s) != 0; }                                            \
+        static bool setLength(SEQ *s, DDS_Long n) { return SEQ##_set_length(s, n) != 0; }                      \
+    };
+
+#define DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, OPS, SUFFIX, PARAMS, ARGS, TAKE)                                  \
+    DDS_ReturnCode_t R##_##SUFFIX(R *self, SEQ *received_data, DDS_SampleInfoSeq *info_seq PARAMS)           \
+    {                                                                                                          \
+        return redevadi::typed::readInto<SEQ, ELEMENT, OPS>(                                                   \
+                self, received_data, info_seq,                                                                 \
+                [&](DDS_Boolean *isLoan, void ***received, DDS_Long *count, DDS_Long len, DDS_Long max,       \
+                    DDS_Boolean owned, void *buffer, DDS_Long size) { return ARGS; });                         \
+    }
+
+/* Stamps out the exported family of reader R (see the header) over sequence SEQ of ELEMENT, with
+ * the writer-side traits TRAITS for the type name and key holders. */
+#define DDS_TYPED_READER_DEFINE(R, SEQ, ELEMENT, TRAITS, NEXT)                                                 \
+    namespace {                                                                                                \
+    DDS_TYPED_READER_SEQ_OPS(R##Ops, SEQ, ELEMENT)                                                             \
+    }                                                                                                          \
+    extern "C" {                                                                                               \
+    R *R##_narrow(DDS_DataReader *reader) { return redevadi::typed::narrowReader(reader, TRAITS::typeName()); } \
+    DDS_DataReader *R##_as_datareader(R *reader) { return redevadi::typed::asDataReader(reader); }              \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read,                                                         \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_SampleStateMask sample_states \
+                        DDS_TYPED_COMMA DDS_ViewStateMask view_states DDS_TYPED_COMMA DDS_InstanceStateMask    \
+                        instance_states,                                                                       \
+                        DDS_DataReader_read_or_take_untypedI(self, isLoan, received, count, info_seq, len, max, owned, \
+                                                             buffer, size, max_samples, sample_states, view_states, \
+                                                             instance_states, DDS_BOOLEAN_FALSE),              \
+                        false)                                                                                 \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take,                                                         \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_SampleStateMask sample_states \
+                        DDS_TYPED_COMMA DDS_ViewStateMask view_states DDS_TYPED_COMMA DDS_InstanceStateMask    \
+                        instance_states,                                                                       \
+                        DDS_DataReader_read_or_take_untypedI(self, isLoan, received, count, info_seq, len, max, owned, \
+                                                             buffer, size, max_samples, sample_states, view_states, \
+                                                             instance_states, DDS_BOOLEAN_TRUE),               \
+                        true)                                                                                  \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_w_condition,                                             \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_ReadCondition *condition,     \
+                        DDS_DataReader_read_or_take_w_condition_untypedI(self, isLoan, received, count, info_seq, \
+                                                                         len, max, owned, buffer, size,        \
+                                                                         max_samples, condition, DDS_BOOLEAN_FALSE), \
+                        false)                                                                                 \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_w_condition,                                             \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_ReadCondition *condition,     \
+                        DDS_DataReader_read_or_take_w_condition_untypedI(self, isLoan, received, count, info_seq, \
+                                                                         len, max, owned, buffer, size,        \
+                                                                         max_samples, condition, DDS_BOOLEAN_TRUE), \
+                        true)                                                                                  \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_instance,                                                \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle \
+                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
+                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
+                        DDS_DataReader_read_or_take_instance_untypedI(self, isLoan, received, count, info_seq, len, \
+                                                                      max, owned, buffer, size, max_samples,   \
+                                                                      a_handle, nullptr, sample_states,        \
+                                                                      view_states, instance_states,            \
+                                                                      DDS_BOOLEAN_FALSE),                      \
+                        false)                                                                                 \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_instance,                                                \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle \
+                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
+                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
+                        DDS_DataReader_read_or_take_instance_untypedI(self, isLoan, received, count, info_seq, len, \
+                                                                      max, owned, buffer, size, max_samples,   \
+                                                                      a_handle, nullptr, sample_states,        \
+                                                                      view_states, instance_states,            \
+                                                                      DDS_BOOLEAN_TRUE),                       \
+                        true)                                                                                  \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_next_instance,                                           \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle \
+                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
+                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
+                        DDS_DataReader_read_or_take_next_instance_untypedI(                                    \
+                                self, isLoan, received, count, info_seq, len, max, owned, buffer, size,        \
+                                max_samples, previous_handle, sample_states, view_states, instance_states,     \
+                                DDS_BOOLEAN_FALSE),                                                            \
+                        false)                                                                                 \
+    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_next_instance,                                           \
+                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle \
+                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
+                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
+                        DDS_DataReader_read_or_take_next_instance_untypedI(                                    \
+                                self, isLoan, received, count, info_seq, len, max, owned, buffer, size,        \
+                                max_samples, previous_handle, sample_states, view_states, instance_states,     \
+                                DDS_BOOLEAN_TRUE),                                                             \
+                        true)                                                                                  \
+    DDS_ReturnCode_t R##_read_next_sample(R *self, NEXT received_data, DDS_SampleInfo *sample_info)            \
+    {                                                                                                          \
+        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
+                                                                sample_info, DDS_BOOLEAN_FALSE);               \
+    }                                                                                                          \
+    DDS_ReturnCode_t R##_take_next_sample(R *self, NEXT received_data, DDS_SampleInfo *sample_info)            \
+    {                                                                                                          \
+        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
+                                                                sample_info, DDS_BOOLEAN_TRUE);                \
+    }                                                                                                          \
+    DDS_ReturnCode_t R##_return_loan(R *self, SEQ *received_data, DDS_SampleInfoSeq *info_seq)                 \
+    {                                                                                                          \
+        return redevadi::typed::returnLoan<SEQ, R##Ops>(self, received_data, info_seq);                        \
+    }                                                                                                          \
+    DDS_ReturnCode_t R##_get_key_value(R *self, TRAITS::KeyHolder key_holder, const DDS_InstanceHandle_t *handle) \
+    {                                                                                                          \
+        return DDS_DataReader_get_key_value_untypedI(self, TRAITS::untypedKey(key_holder), handle);            \
+    }                                                                                                          \
+    DDS_InstanceHandle_t R##_lookup_instance(R *self, TRAITS::Data key_holder)                                 \
+    {                                                                                                          \
+        return DDS_DataReader_lookup_instance_untypedI(self, TRAITS::untyped(key_holder));                     \
+    }                                                                                                          \
+    }
+
+#define DDS_TYPED_COMMA ,
+
+#endif

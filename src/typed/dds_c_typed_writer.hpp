@@ -1,0 +1,191 @@
+/* The typed data writer template: one set of operations per data type over the untyped write
+ * family, stamped out as the exported C functions by DDS_TYPED_WRITER_DEFINE.
+ *
+ * Traits of a type:
+ *   using Data = ...;        // what the write operations take (const T * or, for strings, const char *)
+ *   using KeyHolder = ...;   // what get_key_value takes
+ *   using Sample = ...;      // what create_data returns
+ *   static const char *typeName();
+ *   static const void *untyped(const Data &data);   // the sample as the plug-in sees it, or NULL
+ *   static void *untypedKey(KeyHolder &holder);
+ *   static Sample *createSample(const DDS_TypeAllocationParams_t *params);
+ *   static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params);
+ * `untyped` receives a reference to the C function's own argument, so the address it may return
+ * lives for the whole call. */
+#ifndef redevadi_src_typed_dds_c_typed_writer_hpp
+#define redevadi_src_typed_dds_c_typed_writer_hpp
+
+#include "common/dds_log.h"
+#include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/typed/dds_c_typed_writer.h"
+
+namespace redevadi::typed {
+
+template <typename Traits>
+struct TypedWriter {
+    using Data = typename Traits::Data;
+    using KeyHolder = typename Traits::KeyHolder;
+    using Sample = typename Traits::Sample;
+
+    static DDS_DataWriter *narrow(DDS_DataWriter *writer)
+    {
+        if (writer == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null writer");
+            return nullptr;
+        }
+        if (!DDS_DataWriter_compare_typeI(writer, Traits::typeName())) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "wrong type writer");
+            return nullptr;
+        }
+        return writer;
+    }
+
+    static DDS_DataWriter *asDataWriter(DDS_DataWriter *writer)
+    {
+        if (writer == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null writer");
+        }
+        return writer;
+    }
+
+    static Sample *createData(DDS_DataWriter *self, const DDS_TypeAllocationParams_t *params)
+    {
+        if (self == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "writer");
+            return nullptr;
+        }
+        if (params == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+            return nullptr;
+        }
+        return Traits::createSample(params);
+    }
+
+    static DDS_Boolean deleteData(DDS_DataWriter *self, Sample *sample, const DDS_TypeDeallocationParams_t *params)
+    {
+        const char *missing = self == nullptr ? "writer" : sample == nullptr ? "sample"
+                                                       : params == nullptr   ? "dealloc_params"
+                                                                             : nullptr;
+        if (missing != nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, missing);
+            return DDS_BOOLEAN_FALSE;
+        }
+        Traits::deleteSample(sample, params);
+        return DDS_BOOLEAN_TRUE;
+    }
+
+    static DDS_ReturnCode_t unsupportedLoan(const char *message)
+    {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, VOX_LOG_ANY_s, message);
+        return DDS_RETCODE_UNSUPPORTED;
+    }
+};
+
+}  // namespace redevadi::typed
+
+/* Stamps out the exported family of writer W for the traits TRAITS (see above). */
+#define DDS_TYPED_WRITER_DEFINE(W, TRAITS)                                                                     \
+    extern "C" {                                                                                               \
+    W *W##_narrow(DDS_DataWriter *writer) { return redevadi::typed::TypedWriter<TRAITS>::narrow(writer); }     \
+    DDS_DataWriter *W##_as_datawriter(W *writer)                                                               \
+    {                                                                                                          \
+        return redevadi::typed::TypedWriter<TRAITS>::asDataWriter(writer);                                     \
+    }                                                                                                          \
+    TRAITS::Sample *W##_create_data_w_params(W *self, const struct DDS_TypeAllocationParams_t *params)         \
+    {                                                                                                          \
+        return redevadi::typed::TypedWriter<TRAITS>::createData(self, params);                                 \
+    }                                                                                                          \
+    TRAITS::Sample *W##_create_data(W *self)                                                                   \
+    {                                                                                                          \
+        DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;                                \
+        return redevadi::typed::TypedWriter<TRAITS>::createData(self, &params);                                \
+    }                                                                                                          \
+    DDS_Boolean W##_delete_data_w_params(W *self, TRAITS::Sample *sample,                                      \
+                                         const struct DDS_TypeDeallocationParams_t *params)                    \
+    {                                                                                                          \
+        return redevadi::typed::TypedWriter<TRAITS>::deleteData(self, sample, params);                         \
+    }                                                                                                          \
+    DDS_Boolean W##_delete_data(W *self, TRAITS::Sample *sample)                                               \
+    {                                                                                                          \
+        DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;                            \
+        return redevadi::typed::TypedWriter<TRAITS>::deleteData(self, sample, &params);                        \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_get_loan(W *, TRAITS::Sample **)                                                      \
+    {                                                                                                          \
+        return redevadi::typed::TypedWriter<TRAITS>::unsupportedLoan(                                          \
+                "get_loan() only supported for topic-types with transfer mode shmem-ref");                     \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_discard_loan(W *, TRAITS::Sample *)                                                   \
+    {                                                                                                          \
+        return redevadi::typed::TypedWriter<TRAITS>::unsupportedLoan(                                          \
+                "discard_loan() only supported for topic-types with transfer mode shmem-ref");                 \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_register_instance(W *self, TRAITS::Data instance_data)                            \
+    {                                                                                                          \
+        return DDS_DataWriter_register_instance_untypedI(self, TRAITS::untyped(instance_data));                \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_register_instance_w_timestamp(W *self, TRAITS::Data instance_data,                \
+                                                           const struct DDS_Time_t *source_timestamp)          \
+    {                                                                                                          \
+        return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, TRAITS::untyped(instance_data),     \
+                                                                    source_timestamp);                         \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle) \
+    {                                                                                                          \
+        return DDS_DataWriter_unregister_instance_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), \
+                                                                   handle);                                    \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance_w_timestamp(W *self, TRAITS::Data instance_data,                  \
+                                                         const DDS_InstanceHandle_t *handle,                   \
+                                                         const struct DDS_Time_t *source_timestamp)            \
+    {                                                                                                          \
+        return DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(                                \
+                self, nullptr, TRAITS::untyped(instance_data), handle, source_timestamp);                      \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance_w_params(W *self, TRAITS::Data instance_data,                     \
+                                                      struct DDS_WriteParams_t *params)                        \
+    {                                                                                                          \
+        return DDS_DataWriter_unregister_instance_w_params_untyped_generalI(self, nullptr,                     \
+                                                                            TRAITS::untyped(instance_data), params); \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_write(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle)        \
+    {                                                                                                          \
+        return DDS_DataWriter_write_untyped_generalI(self, nullptr, nullptr, TRAITS::untyped(instance_data), handle); \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_write_w_timestamp(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle, \
+                                           const struct DDS_Time_t *source_timestamp)                          \
+    {                                                                                                          \
+        return DDS_DataWriter_write_w_timestamp_untyped_generalI(self, nullptr, nullptr,                       \
+                                                                 TRAITS::untyped(instance_data), handle,       \
+                                                                 source_timestamp);                            \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_write_w_params(W *self, TRAITS::Data instance_data, struct DDS_WriteParams_t *params) \
+    {                                                                                                          \
+        return DDS_DataWriter_write_w_params_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), params); \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle)      \
+    {                                                                                                          \
+        return DDS_DataWriter_dispose_untyped_generalI(self, nullptr, nullptr, TRAITS::untyped(instance_data), handle); \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose_w_timestamp(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle, \
+                                             const struct DDS_Time_t *source_timestamp)                        \
+    {                                                                                                          \
+        return DDS_DataWriter_dispose_w_timestamp_untyped_generalI(self, nullptr, nullptr,                     \
+                                                                   TRAITS::untyped(instance_data), handle,     \
+                                                                   source_timestamp);                          \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose_w_params(W *self, TRAITS::Data instance_data, struct DDS_WriteParams_t *params) \
+    {                                                                                                          \
+        return DDS_DataWriter_dispose_w_params_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), params); \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_get_key_value(W *self, TRAITS::KeyHolder key_holder, const DDS_InstanceHandle_t *handle) \
+    {                                                                                                          \
+        return DDS_DataWriter_get_key_value_untypedI(self, TRAITS::untypedKey(key_holder), handle);            \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_lookup_instance(W *self, TRAITS::Data key_holder)                                 \
+    {                                                                                                          \
+        return DDS_DataWriter_lookup_instance_untypedI(self, TRAITS::untyped(key_holder));                     \
+    }                                                                                                          \
+    }
+
+#endif
