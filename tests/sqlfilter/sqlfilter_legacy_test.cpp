@@ -149,6 +149,46 @@ TEST_F(SqlLegacyTest, MalformedEncodingsFailOnBothReaders)
     DDS_SqlFilter_finalize(nullptr, program);
 }
 
+// The per-kind readers' memory starts at the filter settings' first block size and grows past it
+// (trimmed back after each sample or kept): the answers are the same for every setting, sample
+// after sample.
+TEST_F(SqlLegacyTest, MemorySettingsKeepAnswers)
+{
+    Sample s;
+    fill(s);
+    char optText[] = "zz";
+    s.optname = optText;
+    s.inners._length = 4;
+    for (int i = 1; i < 4; ++i) {
+        buffers_.innerBuffer[i].x = i;
+        buffers_.innerBuffer[i].name = buffers_.innerName;
+    }
+    const std::vector<char> bytes = sqltest::serializeSample(s, type_, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
+    ASSERT_FALSE(bytes.empty());
+    struct Setting {
+        DDS_Long minBufferSize;
+        DDS_Boolean trim;
+    };
+    for (const Setting setting : {Setting{1, DDS_BOOLEAN_TRUE}, Setting{1, DDS_BOOLEAN_FALSE},
+                                  Setting{DDS_LENGTH_UNLIMITED, DDS_BOOLEAN_FALSE}, Setting{64, DDS_BOOLEAN_TRUE}}) {
+        DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+        qos.min_buffer_size = setting.minBufferSize;
+        qos.trim_to_size = setting.trim;
+        void *program = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_SqlFilter_compile(&qos, &program, "inners[3].name = 'hello' AND optname = 'zz' AND ws = 'abc'",
+                                        nullptr, type_, nullptr, nullptr));
+        for (int round = 0; round < 3; ++round) {
+            LegacyReaders readers(true);
+            std::vector<char> exact(bytes);
+            EXPECT_TRUE(DDS_SqlFilter_evaluateOnEncapsulatedBuffer(&qos, program, exact.data(),
+                                                                   static_cast<DDS_UnsignedLong>(exact.size()), nullptr))
+                    << setting.minBufferSize << " round " << round;
+        }
+        DDS_SqlFilter_finalize(&qos, program);
+    }
+}
+
 // The type of what a filter reads: the data type's copy and the sample information, by pointer;
 // deleting it leaves the data type usable.
 TEST_F(SqlLegacyTest, FilterSampleTypecode)
