@@ -383,4 +383,92 @@ TEST_F(SqlLegacyMutableTest, TruncatedParameterListsFailOnBothReaders)
     DDS_SqlFilter_finalize(nullptr, program);
 }
 
+// A value type with a base, in both extensibilities the readers lay out differently: plain (the
+// base's members first) and a parameter list holding the base's members and the derived ones in
+// any order. Both readers place the base part first in the image.
+TEST(SqlLegacyValueTest, BaseMembersComeFirst)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    std::vector<DDS_TypeCode *> owned;
+    for (const DDS_ExtensibilityKind extensibility : {DDS_FINAL_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 8, &ex);
+        owned.push_back(text);
+        DDS_TypeCode *base =
+                DDS_TypeCodeFactory_create_value_tc_ex(factory, "Base", extensibility, DDS_VM_NONE, nullptr, nullptr, &ex);
+        owned.push_back(base);
+        DDS_TypeCode_add_member(base, "a", 1, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(base, "b", 2, &DDS_g_tc_octet, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode *derived =
+                DDS_TypeCodeFactory_create_value_tc_ex(factory, "Derived", extensibility, DDS_VM_NONE, base, nullptr, &ex);
+        owned.push_back(derived);
+        DDS_TypeCode_add_member(derived, "c", 3, &DDS_g_tc_double, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(derived, "s", 4, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        ASSERT_EQ(DDS_EXCEPTION_NONE, ex);
+        const bool mutableType = extensibility == DDS_MUTABLE_EXTENSIBILITY;
+
+        for (uint16_t encapsulation : mutableType ? std::vector<uint16_t>{VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE,
+                                                                          VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE}
+                                                  : std::vector<uint16_t>{VOX_CDR_ENCAPSULATION_ID_CDR_LE,
+                                                                          VOX_CDR_ENCAPSULATION_ID_CDR_BE}) {
+            std::vector<char> buffer(256, 0);
+            VOXCdrStream st;
+            VOXCdrStream_init(&st);
+            VOXCdrStream_set(&st, buffer.data(), static_cast<uint32_t>(buffer.size()));
+            ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&st, encapsulation));
+            buffer[0] = static_cast<char>(encapsulation >> 8);
+            buffer[1] = static_cast<char>(encapsulation & 0xFF);
+            st._currentPosition = buffer.data() + 4;
+            st._relativeBuffer = st._currentPosition;
+            bool ok = true;
+            auto member = [&](uint32_t id, auto &&body) {
+                if (!mutableType) {
+                    ok = ok && body();
+                    return;
+                }
+                VOXCdrStreamParameterState state{};
+                ok = ok && VOXCdrStream_serializeParameterHeader(&st, &state, id, VOX_FALSE, VOX_FALSE) && body() &&
+                     VOXCdrStream_serializeParameterLength(&st, &state);
+            };
+            auto a = [&] { member(1, [&] { return VOXCdrStream_serializeLong(&st, -21) != 0; }); };
+            auto b = [&] { member(2, [&] { return VOXCdrStream_serializeOctet(&st, 250) != 0; }); };
+            auto c = [&] { member(3, [&] { return VOXCdrStream_serializeDouble(&st, 1.25) != 0; }); };
+            auto str = [&] { member(4, [&] { return VOXCdrStream_serializeString(&st, "seven", 9) != 0; }); };
+            if (mutableType) {
+                str();
+                b();
+                c();
+                a();
+                ok = ok && VOXCdrStream_serializeParameterListEnd(&st);
+            } else {
+                a();
+                b();
+                c();
+                str();
+            }
+            ASSERT_TRUE(ok);
+            buffer.resize(VOXCdrStream_getCurrentPositionOffset(&st));
+            struct Expect {
+                const char *expression;
+                int result;
+            };
+            const Expect table[] = {
+                {"a = -21", 1}, {"b = 250", 1}, {"c = 1.25", 1}, {"s = 'seven'", 1}, {"a = 21 OR s LIKE 'x%'", 0},
+            };
+            for (const Expect &e : table) {
+                void *program = nullptr;
+                ASSERT_EQ(DDS_RETCODE_OK,
+                          DDS_SqlFilter_compile(nullptr, &program, e.expression, nullptr, derived, nullptr, nullptr))
+                        << e.expression;
+                EXPECT_EQ(e.result, evaluateWith(true, program, buffer))
+                        << e.expression << " encapsulation " << encapsulation;
+                EXPECT_EQ(e.result, evaluateWith(false, program, buffer))
+                        << e.expression << " encapsulation " << encapsulation;
+                DDS_SqlFilter_finalize(nullptr, program);
+            }
+        }
+    }
+    sqltest::deleteTypes(factory, owned);
+}
+
 }  // namespace
