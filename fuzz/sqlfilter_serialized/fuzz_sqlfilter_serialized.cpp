@@ -1,5 +1,6 @@
 // libFuzzer target of the SQL filter on serialized samples: the input is an encapsulated sample
-// (header included) of the SQL filter tests' type, read against a fixed set of compiled filters
+// (header included) of the SQL filter tests' type, read by both sample readers (the core
+// interpreter and the filter's per-kind readers) against a fixed set of compiled filters
 // that together touch every member: nested, optional, union, array and sequence members, strings
 // and wide strings. A read outside the input or a leak of what a half-read sample allocated is a
 // fault; refusing the input is not.
@@ -53,8 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 65536) return 0;
     DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
     const DAVEPsSerializedData serialized{data, static_cast<uint32_t>(size)};
-    for (void *program : fixed.programs) {
-        (void) DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &serialized, &info);
+    // Both readers: the core interpreter, then the filter's per-kind readers.
+    for (const bool legacy : {false, true}) {
+        if (legacy) {
+            (void) DDS_SqlTypeSupport_enable_legacy_impl();
+        }
+        for (void *program : fixed.programs) {
+            (void) DDS_SqlFilter_evaluateOnSerialized(nullptr, program, &serialized, &info);
+        }
+        DDS_SqlTypeSupport_disable_legacy_impl();
     }
     return 0;
 }

@@ -296,9 +296,7 @@ DDS_Boolean DDS_DataWriterQos_is_consistentI(const struct DDS_DataWriterQos *qos
     if (!durableHistoryConsistent(qos)) {
         return DDS_BOOLEAN_FALSE;
     }
-    if (!DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(
-                &qos->multi_channel, DDS_DomainParticipant_get_channel_seq_max_lengthI(participant),
-                DDS_DomainParticipant_get_channel_filter_expression_max_lengthI(participant), DAVE_LOCATOR_LIST_MAX)) {
+    if (!DDS_MultiChannelQosPolicy_is_consistentI(&qos->multi_channel, participant)) {
         return inconsistent("multi_channel");
     }
     const DDS_Long channels =
@@ -347,3 +345,16 @@ DDS_Boolean DDS_DataWriterQos_is_consistentI(const struct DDS_DataWriterQos *qos
 }
 
 }  // extern "C"
+
+DDS_Boolean DDS_MultiChannelQosPolicy_is_consistentI(const struct DDS_MultiChannelQosPolicy *policy,
+                                                     DDS_DomainParticipant *participant)
+{
+    if (policy == nullptr || participant == nullptr) {
+        DDSLog_warn(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // Every channel's multicast settings become locators of one core locator list.
+    return DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(
+            policy, DDS_DomainParticipant_get_channel_seq_max_lengthI(participant),
+            DDS_DomainParticipant_get_channel_filter_expression_max_lengthI(participant), DAVE_LOCATOR_LIST_MAX);
+}

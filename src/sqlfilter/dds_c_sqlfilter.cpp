@@ -11,6 +11,7 @@
 #include "dave/dave_reader.h"
 #include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "sqlfilter/sqlfilter_compiler.h"
 #include "sqlfilter/sqlfilter_sample.h"
 
@@ -593,6 +594,73 @@ DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression)
     return DDS_BOOLEAN_FALSE;
 }
 
+DDS_TypeCode *DDS_SqlFilter_createFilterSampleTypecode(const DDS_TypeCode *type_code, const char *expression,
+                                                       DDS_Long optimization_level)
+{
+    if (type_code == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "type_code");
+        return nullptr;
+    }
+    if (expression != nullptr) {
+        // Fields the scanner cannot name make no filter sample either.
+        DDS_Octet hash[16];
+        if (!DDS_SqlFilter_getFilterExpressionMemberHash(hash, nullptr, expression)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "filter expression member hash");
+            return nullptr;
+        }
+    }
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    if (factory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "typecode factory");
+        return nullptr;
+    }
+    const DDS_Long level = optimization_level < 0 ? 0 : (optimization_level > 2 ? 2 : optimization_level);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *data = DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory, type_code, level, &ex);
+    if (data == nullptr || ex != DDS_EXCEPTION_NONE) {
+        if (data != nullptr) DDS_TypeCodeFactory_delete_tc(factory, data, nullptr);
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "filter sample data type");
+        return nullptr;
+    }
+    ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *sample = DDS_TypeCodeFactory_create_struct_tc(factory, "FilterSample", nullptr, &ex);
+    if (sample == nullptr || ex != DDS_EXCEPTION_NONE) {
+        DDS_TypeCodeFactory_delete_tc(factory, data, nullptr);
+        if (sample != nullptr) DDS_TypeCodeFactory_delete_tc(factory, sample, nullptr);
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "filter sample typecode");
+        return nullptr;
+    }
+    // The struct holds copies of its own of both member types (and names), so that deleting it
+    // touches neither the caller's type nor the shared sample information type.
+    const DDS_TypeCode *info = DDS_SqlFilter_shortNamesFilterExpression(expression)
+                                       ? DDS_FilterSampleInfo_get_typecode_w_short_names()
+                                       : DDS_FilterSampleInfo_get_typecode();
+    const DDS_Long added = DDS_TypeCode_add_member_exI(sample, "__data", DDS_TYPECODE_MEMBER_ID_AUTO, data,
+                                                       DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER,
+                                                       DDS_BOOLEAN_TRUE, -1, DDS_BOOLEAN_TRUE, &ex);
+    DDS_TypeCodeFactory_delete_tc(factory, data, nullptr);
+    if (added < 0 || ex != DDS_EXCEPTION_NONE) {
+        DDS_TypeCodeFactory_delete_tc(factory, sample, nullptr);
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_ADD_FAILURE_s, "typecode member __data");
+        return nullptr;
+    }
+    if (info == nullptr ||
+        DDS_TypeCode_add_member_exI(sample, "__info", DDS_TYPECODE_MEMBER_ID_AUTO, info, DDS_TYPECODE_MEMBER_REQUIRED,
+                                    DDS_PUBLIC_MEMBER, DDS_BOOLEAN_TRUE, -1, DDS_BOOLEAN_TRUE, &ex) < 0 ||
+        ex != DDS_EXCEPTION_NONE) {
+        DDS_TypeCodeFactory_delete_tc(factory, sample, nullptr);
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_ADD_FAILURE_s, "typecode member __info");
+        return nullptr;
+    }
+    return sample;
+}
+
+void DDS_SqlFilter_deleteFilterSampleTypecode(DDS_TypeCode *type_code)
+{
+    if (type_code == nullptr) return;
+    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), type_code, nullptr);
+}
+
 DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_Long *name_count,
                                                         const char *expression)
 {
@@ -720,7 +788,8 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         if (qos.deserialize_sample != 0) {
             /* The image serialized samples are read into, laid out as the program reads it. */
             std::unique_ptr<sf::SampleImage> image =
-                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode);
+                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode,
+                                            qos.min_buffer_size, qos.trim_to_size != 0);
             if (image == nullptr) {
                 delete program;
                 logCompileError(-6);

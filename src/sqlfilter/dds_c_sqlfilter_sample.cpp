@@ -16,6 +16,7 @@
 #include "common/dds_log.h"
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "redevadi/sqlfilter/dds_c_sqlfilter.h"
 #include "sqlfilter/sqlfilter_compiler.h"
 
 namespace redevadi::sqlfilter {
@@ -187,6 +188,12 @@ bool SampleImage::describe(const Compiler &layout, DDS_TypeCode *tc, int depth)
 
 std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const DDS_TypeCode *type, uint8_t unionMode)
 {
+    return create(layout, type, unionMode, -1, false);
+}
+
+std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const DDS_TypeCode *type, uint8_t unionMode,
+                                                 int32_t minBufferSize, bool trimToSize)
+{
     std::unique_ptr<SampleImage> image(new (std::nothrow) SampleImage());
     if (image == nullptr) {
         logUnsupported("filter sample image");
@@ -218,12 +225,22 @@ std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const D
     VOXXCdrProgramContext_initialize(&image->context_);
     image->context_.unionDiscriminatorAcceptance = unionMode;
     image->size_ = whole.size;
+    if (minBufferSize > 0) {
+        image->firstBlockSize_ = static_cast<uint32_t>(minBufferSize);
+    }
+    image->trimToSize_ = trimToSize;
     try {
         image->storage_.assign((std::max<uint32_t>(whole.size, 1) + 7) / 8, 0);
+        image->legacyStorage_.assign(image->storage_.size(), 0);
+        if (!image->plan(layout, image->copy_, 0)) {
+            logUnsupported("filter sample image: per-kind reader");
+            return nullptr;
+        }
     } catch (const std::bad_alloc &) {
         logUnsupported("filter sample image: sample record");
         return nullptr;
     }
+    image->active_ = image->storage_.data();
     return image;
 }
 
@@ -245,7 +262,16 @@ SampleImage::~SampleImage()
 bool SampleImage::deserialize(struct VOXCdrStream *stream)
 {
     const VOXCdrStream saved = *stream;
-    const bool ok = VOXXCdrInterpreter_deserialize(&programs_, storage_.data(), stream, &context_) != 0;
+    bool ok = false;
+    /* The per-kind reader knows the version 1 encodings; version 2 samples are always read by the
+     * interpreter. */
+    if (DDS_SqlTypeSupport_legacy_impl_is_enabled() && stream->_xcdrVersion != 2) {
+        ok = deserializeLegacy(stream);
+        active_ = legacyStorage_.data();
+    } else {
+        ok = VOXXCdrInterpreter_deserialize(&programs_, storage_.data(), stream, &context_) != 0;
+        active_ = storage_.data();
+    }
     *stream = saved;
     return ok;
 }

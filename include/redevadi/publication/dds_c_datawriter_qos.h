@@ -92,6 +92,11 @@ DDSCDllExport void DDS_DataWriterQos_copy_from_topic_qosI(struct DDS_DataWriterQ
                                                           const struct DDS_TopicQos *topic_qos);
 /* FALSE when the durable writer history is asked for together with batching or channels. */
 DDSCDllExport DDS_Boolean DDS_DataWriterQos_is_supportedI(const struct DDS_DataWriterQos *self);
+/* The multi-channel policy against the participant's channel limits (number of channels, length
+ * of each filter expression) and the size of a locator list; FALSE, logged, for a NULL policy or
+ * participant and for the first broken limit. No channels: consistent. */
+DDSCDllExport DDS_Boolean DDS_MultiChannelQosPolicy_is_consistentI(const struct DDS_MultiChannelQosPolicy *policy,
+                                                                   DDS_DomainParticipant *participant);
 /* The rules every writer QoS passes before it is used. writer: the writer whose QoS changes, or
  * NULL; object_id_automatic: that writer's flag that its RTPS object id was chosen
  * automatically, or NULL; topic: the writer's topic description, or NULL. The participant

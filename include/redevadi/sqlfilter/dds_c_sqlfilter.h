@@ -100,6 +100,15 @@ DDSCDllExport DDS_Boolean DDS_SqlFilter_isGuidOnly(void *compile_data);
 DDSCDllExport const char *DDS_SqlFilter_getRetcodeString(DDS_Long code);
 /* TRUE when the expression uses a short meta-field name. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression);
+/* The type of what a filter reads: struct "FilterSample" with "__data", a copy of type_code at the
+ * optimization level (0 plain, 1 optimized, 2 also flattening aliases; others clamped), and
+ * "__info", the filter sample information (with short member names when the expression uses one),
+ * both held by pointer. NULL (logged) for a NULL type code, an expression whose fields cannot be
+ * named, or memory exhausted. The caller deletes it with DDS_SqlFilter_deleteFilterSampleTypecode,
+ * which leaves type_code alone. */
+DDSCDllExport DDS_TypeCode *DDS_SqlFilter_createFilterSampleTypecode(
+        const DDS_TypeCode *type_code, const char *expression, DDS_Long optimization_level);
+DDSCDllExport void DDS_SqlFilter_deleteFilterSampleTypecode(DDS_TypeCode *type_code);
 
 /* ---- Writer side ------------------------------------------------------------------------------
  * A writer keeps the compiled expressions of its remote readers (one per reader cookie, at most
@@ -155,6 +164,26 @@ DDSCDllExport void DDS_SqlFilter_writerReturnLoan(
  * expression or hash, a name with an unclosed bracket, or text the scanner refuses. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(
         DDS_Octet hash[16], DDS_Long *name_count, const char *expression);
+
+/* Process-wide switches of how serialized samples are read into a filter's image, all off at load
+ * and read without a lock (a change applies to samples read after it):
+ * - legacy implementation: version 1 encodings (plain and parameter-list CDR) are read by the
+ *   filter's own per-kind readers instead of the core's interpreter; version 2 encodings are
+ *   always read by the interpreter. Both fill the same image and give the same answers. Enabling
+ *   it also enables legacy initialization; disabling it disables that too.
+ * - legacy initialization: kept for callers that set it; the per-kind readers always give every
+ *   member its default value before a sample is read.
+ * - member skip disabled: kept for callers that set it; every member is read whatever the switch.
+ * enable_legacy_impl returns TRUE. */
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_enable_legacy_impl(void);
+DDSCDllExport void DDS_SqlTypeSupport_disable_legacy_impl(void);
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_legacy_impl_is_enabled(void);
+DDSCDllExport void DDS_SqlTypeSupport_enable_legacy_impl_initialization(void);
+DDSCDllExport void DDS_SqlTypeSupport_disable_legacy_impl_initialization(void);
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_legacy_impl_initialization_is_enabled(void);
+DDSCDllExport void DDS_SqlTypeSupport_disable_member_skip(void);
+DDSCDllExport void DDS_SqlTypeSupport_enable_member_skip(void);
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_member_skip_is_disabled(void);
 
 /* The SQL filter's table (all nine functions; filter data DDS_SQLFILTER_QOS_DEFAULT). */
 extern DDSCDllVariable const struct DDS_ContentFilter DDS_SQL_FILTER;

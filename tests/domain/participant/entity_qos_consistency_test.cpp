@@ -2,6 +2,7 @@
 // the topic, publisher and subscriber limits, the writer's history, protocol, window, required
 // subscription and representation rules, and the reader's deadline and resource rules. Every
 // test runs in a network namespace of its own.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,79 @@ TEST_F(EntityQosConsistency, ReaderRules)
     LogCapture capture;
     EXPECT_TRUE(readerConsistent());
     EXPECT_TRUE(capture.contains("will not receive historical data")) << capture.joined();
+}
+
+// The multi-channel policy against the participant's channel limits, by itself and as the
+// writer QoS check's "multi_channel" rule: each limit holds at its value and fails one above.
+TEST_F(EntityQosConsistency, MultiChannelAgainstTheParticipantLimits)
+{
+    DDS_MultiChannelQosPolicy &policy = writer_.multi_channel;
+    EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(nullptr, participant_));
+    EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(&policy, nullptr));
+    EXPECT_TRUE(DDS_MultiChannelQosPolicy_is_consistentI(&policy, participant_));  // no channels
+
+    const DDS_Long maxChannels = DDS_DomainParticipant_get_channel_seq_max_lengthI(participant_);
+    const DDS_Long maxExpression = DDS_DomainParticipant_get_channel_filter_expression_max_lengthI(participant_);
+    ASSERT_GT(maxChannels, 0);
+    ASSERT_GT(maxExpression, 0);
+    auto setChannels = [&](DDS_Long count) {
+        ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&policy.channels, count, count));
+        for (DDS_Long i = 0; i < count; ++i) {
+            DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(&policy.channels, i);
+            DDS_String_free(channel->filter_expression);
+            channel->filter_expression = DDS_String_dup("x > 1");
+        }
+    };
+    setChannels(maxChannels);
+    EXPECT_TRUE(DDS_MultiChannelQosPolicy_is_consistentI(&policy, participant_));
+    EXPECT_TRUE(writerConsistent());
+
+    DDS_ChannelSettings_t *first = DDS_ChannelSettingsSeq_get_reference(&policy.channels, 0);
+    DDS_String_free(first->filter_expression);
+    first->filter_expression = DDS_String_dup(std::string(static_cast<size_t>(maxExpression), 'a').c_str());
+    EXPECT_TRUE(DDS_MultiChannelQosPolicy_is_consistentI(&policy, participant_));
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        const char *message;
+    };
+    const Case cases[] = {
+            {"one channel too many", [&] { setChannels(maxChannels + 1); }, "too many locators"},
+            {"expression one character too long",
+             [&] {
+                 DDS_String_free(first->filter_expression);
+                 first->filter_expression =
+                         DDS_String_dup(std::string(static_cast<size_t>(maxExpression) + 1, 'a').c_str());
+             },
+             "filter expression too long"},
+            {"channel without expression",
+             [&] {
+                 DDS_String_free(first->filter_expression);
+                 first->filter_expression = nullptr;
+             },
+             "bad structure"},
+            {"more multicast settings than a locator list holds",
+             [&] {
+                 ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&first->multicast_settings, 17, 17));
+             },
+             "too many locators"},
+    };
+    for (const Case &c : cases) {
+        setChannels(1);
+        first = DDS_ChannelSettingsSeq_get_reference(&policy.channels, 0);
+        ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&first->multicast_settings, 0, 0));
+        EXPECT_TRUE(writerConsistent()) << c.what;
+        c.change();
+        {
+            LogCapture capture;
+            EXPECT_FALSE(DDS_MultiChannelQosPolicy_is_consistentI(&policy, participant_)) << c.what;
+            EXPECT_TRUE(capture.contains(c.message)) << c.what << "\n" << capture.joined();
+        }
+        LogCapture capture;
+        EXPECT_FALSE(writerConsistent()) << c.what;
+        EXPECT_TRUE(capture.contains("multi_channel")) << c.what << "\n" << capture.joined();
+    }
 }
 
 }  // namespace
