@@ -2778,6 +2778,15 @@ int32_t DAVEPsReader_getQueryConditionCount(DAVEPsReader *self)
     return static_cast<int32_t>(self->queryConditions.size());
 }
 
+int32_t DAVEPsReader_getIndexConditionCount(DAVEPsReader *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return static_cast<int32_t>(self->indexConditions.size());
+}
+
 static DAVEPsReadCondition *nextIn(DAVEPsReader *self, std::vector<DAVEPsReadCondition *> &list,
                                    DAVEPsReadCondition *after)
 {

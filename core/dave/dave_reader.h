@@ -469,6 +469,7 @@ VOXDllExport VOXBoolean DAVEPsReader_destroyAllConditions(struct DAVEPsReader *s
                                                           struct ZIZOWorker *worker);
 VOXDllExport int32_t DAVEPsReader_getReadConditionCount(struct DAVEPsReader *self);
 VOXDllExport int32_t DAVEPsReader_getQueryConditionCount(struct DAVEPsReader *self);
+VOXDllExport int32_t DAVEPsReader_getIndexConditionCount(struct DAVEPsReader *self);
 VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getFirstReadCondition(struct DAVEPsReader *self);
 VOXDllExport struct DAVEPsReadCondition *DAVEPsReader_getNextReadCondition(struct DAVEPsReader *self,
                                                                            struct DAVEPsReadCondition *condition);

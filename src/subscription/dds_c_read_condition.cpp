@@ -15,14 +15,10 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/sqlfilter/dds_c_sqlfilter.h"
+#include "subscription/dds_c_read_condition_impl.hpp"
 
 using redevadi::subscription::kSubmodule;
 
-struct DDS_ReadConditionImpl {
-    struct DDS_ConditionImpl base;   /* first: a read condition is a condition */
-    DDS_DataReader *reader;
-    struct DAVEPsReadCondition *core;
-};
 
 const DDS_StreamKindMask DDS_ANY_STREAM = 0xFFFFFFFFu;
 
@@ -94,6 +90,7 @@ DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, ZIZOWo
     }
     condition->reader = self;
     condition->core = core;
+    condition->index = nullptr;
     return condition;
 }
 
@@ -195,9 +192,11 @@ DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self, DDS_R
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    const DAVEReturnCode_t rc = DAVEPsReader_deleteReadCondition(self->pres_reader, condition->core, worker);
+    const bool index = condition->index != nullptr;
+    const DAVEReturnCode_t rc = index ? DAVEPsReader_deleteIndexCondition(self->pres_reader, condition->index, worker)
+                                      : DAVEPsReader_deleteReadCondition(self->pres_reader, condition->core, worker);
     if (rc != DAVE_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "read condition");
+        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, index ? "index condition" : "read condition");
         return DDS_ReturnCode_from_presentation_return_codeI(rc);
     }
     return DDS_RETCODE_OK;
@@ -228,7 +227,11 @@ DDS_ReadCondition *DDS_ReadCondition_narrow(DDS_Condition *condition)
     if (condition == nullptr) {
         return nullptr;
     }
-    DAVEPsReadCondition *core = DAVEPsReadCondition_fromCondition(DDS_Condition_get_presentation_conditionI(condition));
+    DAVECondition *presentation = DDS_Condition_get_presentation_conditionI(condition);
+    if (DAVEPsIndexCondition *index = DAVEPsIndexCondition_fromCondition(presentation); index != nullptr) {
+        return static_cast<DDS_ReadCondition *>(DAVEPsIndexCondition_getUserObject(index));
+    }
+    DAVEPsReadCondition *core = DAVEPsReadCondition_fromCondition(presentation);
     return core != nullptr ? static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(core)) : nullptr;
 }
 
@@ -237,24 +240,43 @@ DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self)
     return self != nullptr ? self->reader : nullptr;
 }
 
+/* An index condition's masks are kept by its core index condition; it has no stream kinds. */
 DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self)
 {
-    return self != nullptr ? fromCore(DAVEPsReadCondition_getSampleStateMask(self->core), DDS_ANY_SAMPLE_STATE) : 0u;
+    if (self == nullptr) {
+        return 0u;
+    }
+    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getSampleStateMask(self->index)
+                                           : DAVEPsReadCondition_getSampleStateMask(self->core),
+                    DDS_ANY_SAMPLE_STATE);
 }
 
 DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self)
 {
-    return self != nullptr ? fromCore(DAVEPsReadCondition_getViewStateMask(self->core), DDS_ANY_VIEW_STATE) : 0u;
+    if (self == nullptr) {
+        return 0u;
+    }
+    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getViewStateMask(self->index)
+                                           : DAVEPsReadCondition_getViewStateMask(self->core),
+                    DDS_ANY_VIEW_STATE);
 }
 
 DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self)
 {
-    return self != nullptr ? fromCore(DAVEPsReadCondition_getInstanceStateMask(self->core), DDS_ANY_INSTANCE_STATE) : 0u;
+    if (self == nullptr) {
+        return 0u;
+    }
+    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getInstanceStateMask(self->index)
+                                           : DAVEPsReadCondition_getInstanceStateMask(self->core),
+                    DDS_ANY_INSTANCE_STATE);
 }
 
 DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self)
 {
-    return self != nullptr ? DAVEPsReadCondition_getStreamKindMask(self->core) : 0u;
+    if (self == nullptr) {
+        return 0u;
+    }
+    return self->index != nullptr ? DDS_ANY_STREAM : DAVEPsReadCondition_getStreamKindMask(self->core);
 }
 
 DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self)
@@ -335,6 +357,7 @@ void DDS_ReadCondition_finalizeI(void *, void *record, void *)
     if (self != nullptr) {
         self->reader = nullptr;
         self->core = nullptr;
+        self->index = nullptr;
     }
 }
 

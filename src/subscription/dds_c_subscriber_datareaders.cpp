@@ -244,7 +244,9 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding loans");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (DAVEPsReader_getReadConditionCount(core) + DAVEPsReader_getQueryConditionCount(core) > 0) {
+    if (DAVEPsReader_getReadConditionCount(core) + DAVEPsReader_getQueryConditionCount(core) +
+                DAVEPsReader_getIndexConditionCount(core) >
+        0) {
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding conditions");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }

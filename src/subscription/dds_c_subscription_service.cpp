@@ -29,6 +29,8 @@ DDS_Boolean DDS_Subscription_setup_service_propertyI(DAVEPsServiceProperty *prop
              limits.readConditionUserObjectSize, limits.readConditionUserObjectAlignment},
             {user_object->query_condition_user_object, DDS_ReadCondition_get_record_sizeI(),
              limits.queryConditionUserObjectSize, limits.queryConditionUserObjectAlignment},
+            {user_object->index_condition_user_object, DDS_ReadCondition_get_record_sizeI(),
+             limits.indexConditionUserObjectSize, limits.indexConditionUserObjectAlignment},
     };
     for (const Area &area : areas) {
         const DDS_Long size = DDS_UserObjectSettings_calculate_total_sizeI(&area.settings, area.record);

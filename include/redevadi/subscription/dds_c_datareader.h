@@ -175,8 +175,8 @@ DDSCDllExport DDS_QueryCondition *DDS_DataReader_create_querycondition(
         DDS_DataReader *self, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
         DDS_InstanceStateMask instance_states, const char *query_expression,
         const struct DDS_StringSeq *query_parameters);
-/* Deletes a read or query condition of this reader; PRECONDITION_NOT_MET for one of another
- * reader. */
+/* Deletes a read, query or index condition of this reader; PRECONDITION_NOT_MET for one of
+ * another reader. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self,
                                                                   DDS_ReadCondition *condition);
 

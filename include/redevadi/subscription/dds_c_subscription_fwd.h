@@ -8,5 +8,8 @@
 /* A query condition is a read condition with a filter expression; it is passed where a read
  * condition is taken. */
 typedef struct DDS_ReadConditionImpl DDS_QueryCondition;
+/* An index condition is a read condition over the samples one reader index files under a value;
+ * it too is passed where a read condition is taken. */
+typedef struct DDS_ReadConditionImpl DDS_IndexCondition;
 
 #endif
