@@ -409,6 +409,10 @@ void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, ZIZOWorker *
         DAVEEntity_setStatusChanges(self->status_entity, DAVEPsReader_getStatusChange(self->pres_reader, worker),
                                     worker);
     }
+    /* Reading or taking clears the subscriber's data on readers too. */
+    if (self != nullptr && self->subscriber != nullptr) {
+        DAVEPsGroup_refreshStatusCondition(self->subscriber->pres_subscriber, worker);
+    }
 }
 
 DDS_DataReader *DDS_DataReader_get_facadeI(DAVEPsReader *reader)

@@ -244,7 +244,8 @@ private:
 };
 
 // Without any listener, the writer's and the reader's status conditions wake their wait sets when
-// the two match, the reader's also when data arrives; reading a status clears its trigger.
+// the two match, the reader's and its subscriber's also when data arrives; reading a status
+// clears its trigger.
 TEST_F(ParticipantEventsTest, StatusConditionsOfWritersAndReadersTriggerAndReset)
 {
     DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS);
@@ -277,13 +278,20 @@ TEST_F(ParticipantEventsTest, StatusConditionsOfWritersAndReadersTriggerAndReset
     }
     ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(readerCondition, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
     EXPECT_FALSE(DDS_Condition_get_trigger_value(reinterpret_cast<DDS_Condition *>(readerCondition)));
+    // The subscriber's condition follows data on readers the same way.
+    DDS_StatusCondition *subscriberCondition = DDS_Entity_get_statuscondition(DDS_Subscriber_as_entity(subscriber_));
+    ASSERT_NE(subscriberCondition, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(subscriberCondition, DDS_DATA_ON_READERS_STATUS),
+              DDS_RETCODE_OK);
     {
         Waiter readerWaiter(readerCondition);
+        Waiter subscriberWaiter(subscriberCondition);
         ShapeSample sample(*types_, 4, "BLUE", 40);
         ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
         ASSERT_TRUE(readerWaiter.wait());
         EXPECT_NE(DDS_Entity_get_status_changes(DDS_DataReader_as_entity(reader)) & DDS_DATA_AVAILABLE_STATUS, 0u);
+        ASSERT_TRUE(subscriberWaiter.wait());
     }
 }
 
