@@ -131,8 +131,8 @@ protected:
      * available) says. */
     void hearMatchesAndData(DDS_StatusMask dataStatus)
     {
-        Heard pubHeard;
-        Heard subHeard;
+        Heard &pubHeard = pubHeard_;
+        Heard &subHeard = subHeard_;
         const DDS_DomainParticipantListener pubListener = listenerFor(&pubHeard);
         const DDS_DomainParticipantListener subListener = listenerFor(&subHeard);
         ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &pubListener, DDS_PUBLICATION_MATCHED_STATUS),
@@ -168,6 +168,10 @@ protected:
         ASSERT_EQ(DDS_DomainParticipant_set_listener(other_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
     }
 
+    /* What the participants' listeners heard: members, so that a callback already under way
+     * when a listener is removed still writes to live records (the participants go first). */
+    Heard pubHeard_;
+    Heard subHeard_;
     DDS_Publisher *publisher_ = nullptr;
     DDS_Topic *otherTopic_ = nullptr;
     DDS_Subscriber *subscriber_ = nullptr;
@@ -187,8 +191,8 @@ TEST_F(ParticipantEventsTest, TheParticipantListenerHearsMatchesAndDataAvailable
 // offer and the reader's the incompatible request, both naming the reliability policy.
 TEST_F(ParticipantEventsTest, TheParticipantListenerHearsIncompatibleOfferAndRequest)
 {
-    Heard pubHeard;
-    Heard subHeard;
+    Heard &pubHeard = pubHeard_;
+    Heard &subHeard = subHeard_;
     const DDS_DomainParticipantListener pubListener = listenerFor(&pubHeard);
     const DDS_DomainParticipantListener subListener = listenerFor(&subHeard);
     ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &pubListener, DDS_OFFERED_INCOMPATIBLE_QOS_STATUS),
