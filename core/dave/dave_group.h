@@ -26,6 +26,7 @@ struct DAVEPsService;
 struct DAVEPsGroup;
 struct DAVEPsEndpoint;
 struct DAVEPsGroupIterator;
+struct DAVEEntity;
 
 /* Object kinds of groups (DAVEParticipant_createGroup). */
 #define DAVE_OBJECT_KIND_WRITER_GROUP         0x08
@@ -179,6 +180,17 @@ VOXDllExport VOXBoolean DAVEPsEndpoint_setListener(struct DAVEPsEndpoint *self, 
                                                    struct ZIZOWorker *worker);
 VOXDllExport uint32_t DAVEPsEndpoint_getStatusChanges(struct DAVEPsEndpoint *self, uint32_t clear,
                                                       struct ZIZOWorker *worker);
+
+/* Status conditions: the library gives an endpoint or a group the entity (dave_condition.h) whose
+ * status condition follows its status changes (NULL: none). Each status the service records on it
+ * (DAVEPsService_dispatchStatus) is copied into the entity at once, on the raising thread, which
+ * enters the entity's area (so the raising thread must hold no area of a higher level). The entity
+ * must outlive the endpoint's engine side: set it to NULL before deleting it while events may
+ * still come. refreshStatusCondition copies the current changes again after they were cleared. */
+VOXDllExport void DAVEPsEndpoint_setStatusEntity(struct DAVEPsEndpoint *self, struct DAVEEntity *entity);
+VOXDllExport void DAVEPsGroup_setStatusEntity(struct DAVEPsGroup *self, struct DAVEEntity *entity);
+VOXDllExport void DAVEPsEndpoint_refreshStatusCondition(struct DAVEPsEndpoint *self, struct ZIZOWorker *worker);
+VOXDllExport void DAVEPsGroup_refreshStatusCondition(struct DAVEPsGroup *self, struct ZIZOWorker *worker);
 
 VOX_EXTERN_C_END
 

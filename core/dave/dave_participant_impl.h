@@ -24,6 +24,7 @@
 #include "rtps/rtps_participant.h"
 
 struct DAVEPsReader;
+struct DAVEEntity;
 
 namespace vox::dave {
 
@@ -65,6 +66,8 @@ struct DAVEPsEndpoint : vox::dave::Retirable {
     std::string entityName;
     std::atomic<bool> enabled{false};
     std::atomic<uint32_t> statusChanges{0};
+    // The library's status condition entity that mirrors statusChanges (may be NULL).
+    std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.
     DAVEPsListener listener{};
     bool hasListener = false;
@@ -83,6 +86,8 @@ struct DAVEPsGroup : vox::dave::Retirable {
     ZIZOExclusiveArea *ea = nullptr;
     std::atomic<bool> enabled{false};
     std::atomic<uint32_t> statusChanges{0};
+    // The library's status condition entity that mirrors statusChanges (may be NULL).
+    std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.
     DAVEPresentationQosPolicy presentation{};
     std::string partition;

@@ -887,6 +887,7 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
         if (DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS,
                                          DAVE_STATUS_DATA_ON_READERS, nullptr, worker)) {
             endpoint->statusChanges.fetch_or(DAVE_STATUS_DATA_AVAILABLE);
+            DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
         } else {
             DAVEPsService_dispatchStatus(service, group, endpoint, DAVE_PS_LISTENER_DATA_AVAILABLE,
                                          DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dave/dave_condition.h"
 #include "dave/dave_group.h"
 #include "dave/dave_log.h"
 #include "dave/dave_reader.h"
@@ -475,8 +476,10 @@ VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group,
     if (endpoint != nullptr) {
         group = endpoint->group;
         endpoint->statusChanges.fetch_or(statusBit);
+        DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
     } else if (group != nullptr) {
         group->statusChanges.fetch_or(statusBit);
+        DAVEPsGroup_refreshStatusCondition(group, worker);
     }
     if (self->shutDown.load()) {
         return VOX_FALSE;
@@ -1213,6 +1216,36 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
 uint32_t DAVEPsEndpoint_getStatusChanges(DAVEPsEndpoint *self, uint32_t clear, ZIZOWorker * /*worker*/)
 {
     return self != nullptr ? self->statusChanges.fetch_and(~clear) : 0;
+}
+
+void DAVEPsEndpoint_setStatusEntity(DAVEPsEndpoint *self, DAVEEntity *entity)
+{
+    if (self != nullptr) {
+        self->statusEntity.store(entity);
+    }
+}
+
+void DAVEPsGroup_setStatusEntity(DAVEPsGroup *self, DAVEEntity *entity)
+{
+    if (self != nullptr) {
+        self->statusEntity.store(entity);
+    }
+}
+
+void DAVEPsEndpoint_refreshStatusCondition(DAVEPsEndpoint *self, ZIZOWorker *worker)
+{
+    DAVEEntity *entity = self != nullptr ? self->statusEntity.load() : nullptr;
+    if (entity != nullptr && worker != nullptr) {
+        DAVEEntity_setStatusChanges(entity, self->statusChanges.load(), worker);
+    }
+}
+
+void DAVEPsGroup_refreshStatusCondition(DAVEPsGroup *self, ZIZOWorker *worker)
+{
+    DAVEEntity *entity = self != nullptr ? self->statusEntity.load() : nullptr;
+    if (entity != nullptr && worker != nullptr) {
+        DAVEEntity_setStatusChanges(entity, self->statusChanges.load(), worker);
+    }
 }
 
 }  // extern "C"

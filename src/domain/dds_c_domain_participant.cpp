@@ -531,6 +531,11 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "initialize publish/subscribe service");
         return unwind();
     }
+    if (listener != nullptr &&
+        DDS_DomainParticipantService_set_listener(&participant->service, DDS_BOOLEAN_TRUE, mask, worker) !=
+                DDS_RETCODE_OK) {
+        return unwind();
+    }
     /* 15. Flow controllers: the builtin ones and those of the token-bucket properties. */
     if (DDS_DomainParticipantFlowControllers_initialize(&participant->flow_controllers, participant) !=
         DDS_RETCODE_OK) {

@@ -104,6 +104,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantPresentation_finalize(
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantService_initialize(
         struct DDS_DomainParticipantService *self, struct DDS_DomainParticipantPresentation *presentation,
         const struct DDS_DomainParticipantQos *qos, struct ZIZOWorker *worker);
+/* Installs (installed FALSE: removes) the service's table, which sends the writer and reader
+ * events that no writer, reader, publisher or subscriber mask takes to the participant's listener,
+ * with the participant listener's mask. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantService_set_listener(struct DDS_DomainParticipantService *self,
+                                                                        DDS_Boolean installed, DDS_StatusMask mask,
+                                                                        struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantService_enable(struct DDS_DomainParticipantService *self,
                                                                   struct ZIZOWorker *worker);
 /* PRECONDITION_NOT_MET while publishers or subscribers remain. */

@@ -145,7 +145,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self
     if (result == DDS_RETCODE_OK) {
         if (DDS_DomainParticipantPresentation_set_listener(&self->presentation, install ? DDS_BOOLEAN_TRUE
                                                                                         : DDS_BOOLEAN_FALSE,
-                                                           mask, worker) == DDS_RETCODE_OK) {
+                                                           mask, worker) == DDS_RETCODE_OK &&
+            DDS_DomainParticipantService_set_listener(&self->service, install ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE,
+                                                      mask, worker) == DDS_RETCODE_OK) {
             if (listener != nullptr) {
                 self->listener = *listener;
                 self->listener_mask = mask;

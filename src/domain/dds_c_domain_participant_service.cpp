@@ -11,6 +11,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "dave/dave_service.h"
 #include "publication/dds_c_data_writer_impl.h"
+#include "publication/dds_c_data_writer_listener_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "subscription/dds_c_subscription_impl.h"
 
@@ -46,10 +47,36 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
         return DDS_RETCODE_ERROR;
     }
     /* The service's listener table (the participant listener's writer and reader part) is
-     * installed here once writers and readers exist. */
+     * installed by DDS_DomainParticipantService_set_listener with the participant's mask. */
     self->service = DAVEPsService_new(&property, worker);
     if (self->service == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "publish/subscribe service");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_set_listener(DDS_DomainParticipantService *self, DDS_Boolean installed,
+                                                          DDS_StatusMask mask, ZIZOWorker *worker)
+{
+    /* The reader part's slots (reader events, data on readers) and the writer part's slots
+     * (writer events) share no index: one table holds both. */
+    static const DAVEPsListener table = [] {
+        DAVEPsListener merged = DDS_DomainParticipant_READER_PRESENTATION_LISTENER;
+        const DAVEPsListener *writers = DDS_DomainParticipant_get_writer_presentation_listenerI();
+        for (int i = 0; i < DAVE_PS_LISTENER_SLOT_COUNT; ++i) {
+            if (merged.slots[i] == nullptr) {
+                merged.slots[i] = writers->slots[i];
+            }
+        }
+        return merged;
+    }();
+    if (self == nullptr || self->service == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (!DAVEPsService_setListener(self->service, installed ? &table : nullptr,
+                                   installed ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "service listener");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;

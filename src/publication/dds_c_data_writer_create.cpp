@@ -6,6 +6,7 @@
 
 #include "common/dds_log.h"
 #include "dave/dave_condition.h"
+#include "dave/dave_group.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -111,6 +112,8 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
                                  DDS_DataWriter_get_status_changesI, DDS_DataWriter_is_enabledI,
                                  DDS_DataWriter_get_instance_handleI, statusEntity, applicationObject,
                                  publisher->entity._ea);
+    /* The core records the writer's statuses into this entity, so its status condition follows. */
+    DAVEPsEndpoint_setStatusEntity(DAVEPsWriter_getEndpoint(core), statusEntity);
     self->object_id_automatic = qos->protocol.rtps_object_id == 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     if (listener != nullptr) {
         self->listener = *listener;

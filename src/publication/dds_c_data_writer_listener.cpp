@@ -87,9 +87,44 @@ DAVEPsListener makeTable(std::integer_sequence<int, Events...>)
 const DAVEPsListener kWriterTable = makeTable(
         std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
 
+/* A writer event reaching the participant's service table (neither the writer's nor its
+ * publisher's mask takes it): the participant's listener, read by copy without entering the
+ * participant's areas (the core may call this with its engine lock held, which the participant
+ * takes inside them). A listener changed meanwhile takes effect from the next event. */
+template <int Event>
+void forwardToParticipant(void *, void *endpoint, const void *eventData, ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    DDS_DomainParticipant *participant = writer != nullptr ? writer->entity._participant : nullptr;
+    if (participant == nullptr) {
+        return;
+    }
+    const DDS_DomainParticipantListener listener = participant->listener;
+    DDS_DataWriterListener_forward_to_participantI(Event, &listener, writer, eventData, worker);
+}
+
+template <int... Events>
+DAVEPsListener makeParticipantTable(std::integer_sequence<int, Events...>)
+{
+    DAVEPsListener table;
+    std::memset(&table, 0, sizeof(table));
+    ((table.slots[DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED + Events] =
+              forwardToParticipant<DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED + Events>),
+     ...);
+    return table;
+}
+
+const DAVEPsListener kParticipantWriterTable = makeParticipantTable(
+        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
 }  // namespace
 
 extern "C" {
+
+const struct DAVEPsListener *DDS_DomainParticipant_get_writer_presentation_listenerI(void)
+{
+    return &kParticipantWriterTable;
+}
 
 const struct DDS_DataWriterListener DDS_DATAWRITER_LISTENER_GLOBAL = DDS_DataWriterListener_INITIALIZER;
 

@@ -5,6 +5,7 @@
 #define redevadi_publication_dds_c_data_writer_listener_impl_h
 
 #include "redevadi/publication/dds_c_data_writer_listener.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
 
 struct ZIZOWorker;
 struct DAVEPsListener;
@@ -25,6 +26,15 @@ DDSCDllExport void DDS_DataWriterListener_forwardI(int event, const struct DDS_D
 DDSCDllExport void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWriterListener *listener,
                                                           DDS_DataWriter *writer, const void *event_data,
                                                           struct ZIZOWorker *worker);
+/* Delivers a core writer event to the participant listener's publisher part (its callback gets
+ * the publisher part's listener data and the writer as an entity), as the forwarder above. */
+DDSCDllExport void DDS_DataWriterListener_forward_to_participantI(int event,
+                                                                  const struct DDS_DomainParticipantListener *listener,
+                                                                  DDS_DataWriter *writer, const void *event_data,
+                                                                  struct ZIZOWorker *worker);
+/* The writer part of the participant's service table: each writer event goes to the participant
+ * listener's publisher part, read by copy (no area of the participant is entered). */
+DDSCDllExport const struct DAVEPsListener *DDS_DomainParticipant_get_writer_presentation_listenerI(void);
 /* The table handed to the core for a writer with a listener. */
 DDSCDllExport const struct DAVEPsListener *DDS_DataWriter_get_presentation_listener(void);
 

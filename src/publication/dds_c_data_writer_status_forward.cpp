@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "common/dds_log.h"
+#include "dave/dave_group.h"
 #include "dave/dave_service.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -126,12 +127,13 @@ void userCallbackNotCalled()
                              "user callback not called.\n");
 }
 
-/* Converts the core record, records the running callback, binds the worker, calls, clears. */
-template <typename Public, typename Core, typename Callback>
-void deliver(Callback callback, void *listenerData, DDS_DataWriter *writer, DDS_StatusMask kind,
-             const void *eventData, ZIZOWorker *worker)
+/* Converts the core record, records the running callback, binds the worker, calls `call` with
+ * the public record, clears. `present` says whether the listener has the callback at all. */
+template <typename Public, typename Core, typename Call>
+void deliverWith(bool present, Call &&call, DDS_DataWriter *writer, DDS_StatusMask kind, const void *eventData,
+                 ZIZOWorker *worker)
 {
-    if (callback == nullptr) {
+    if (!present) {
         userCallbackNotCalled();
         return;
     }
@@ -155,9 +157,31 @@ void deliver(Callback callback, void *listenerData, DDS_DataWriter *writer, DDS_
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
     }
     DDS_DomainParticipant_set_workerI(entity->_participant, worker);
-    callback(listenerData, writer, &status);
+    call(&status);
     DDS_Entity_clear_callback_infoI(entity, worker);
     Public_finalize(&status);
+}
+
+/* A writer-listener callback: called with its listener data, the writer and the record. */
+template <typename Public, typename Core, typename Callback>
+void deliver(Callback callback, void *listenerData, DDS_DataWriter *writer, DDS_StatusMask kind,
+             const void *eventData, ZIZOWorker *worker)
+{
+    deliverWith<Public, Core>(
+            callback != nullptr, [&](const Public *status) { callback(listenerData, writer, status); }, writer, kind,
+            eventData, worker);
+}
+
+/* A participant-listener callback: called with the publisher part's listener data, the writer as
+ * an entity and the record. */
+template <typename Public, typename Core>
+void deliverToParticipant(DDS_DomainParticipantListener_StatusCallback callback, void *listenerData,
+                          DDS_DataWriter *writer, DDS_StatusMask kind, const void *eventData, ZIZOWorker *worker)
+{
+    deliverWith<Public, Core>(
+            callback != nullptr,
+            [&](const Public *status) { callback(listenerData, DDS_DataWriter_as_entity(writer), status); }, writer,
+            kind, eventData, worker);
 }
 
 }  // namespace
@@ -212,6 +236,73 @@ void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWrit
 
 }  // extern "C"
 
+extern "C" {
+
+void DDS_DataWriterListener_forward_to_participantI(int event, const struct DDS_DomainParticipantListener *l,
+                                                    DDS_DataWriter *writer, const void *data,
+                                                    struct ZIZOWorker *worker)
+{
+    if (l == nullptr || writer == nullptr) {
+        return;
+    }
+    void *const listenerData = l->publisher_listener_data;
+    switch (event) {
+    case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
+        deliverToParticipant<DDS_OfferedDeadlineMissedStatus, DAVEOfferedDeadlineMissedStatus>(
+                l->on_offered_deadline_missed, listenerData, writer, DDS_OFFERED_DEADLINE_MISSED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
+        deliverToParticipant<DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus>(
+                l->on_offered_incompatible_qos, listenerData, writer, DDS_OFFERED_INCOMPATIBLE_QOS_STATUS, data,
+                worker);
+        return;
+    case DAVE_PS_LISTENER_LIVELINESS_LOST:
+        deliverToParticipant<DDS_LivelinessLostStatus, DAVELivelinessLostStatus>(
+                l->on_liveliness_lost, listenerData, writer, DDS_LIVELINESS_LOST_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_WRITER_LIVELINESS_CHANGED:
+        deliverToParticipant<DDS_ReliableReaderActivityChangedStatus, DAVEReliableReaderActivityChangedStatus>(
+                l->on_reliable_reader_activity_changed, listenerData, writer,
+                DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
+        deliverToParticipant<DDS_PublicationMatchedStatus, DAVEPublicationMatchedStatus>(
+                l->on_publication_matched, listenerData, writer, DDS_PUBLICATION_MATCHED_STATUS, data, worker);
+        return;
+    case DAVE_PS_LISTENER_RELIABLE_QUEUE:
+        deliverToParticipant<DDS_ReliableWriterCacheChangedStatus, DAVEReliableWriterCacheChangedStatus>(
+                l->on_reliable_writer_cache_changed, listenerData, writer, DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS,
+                data, worker);
+        return;
+    case DAVE_PS_LISTENER_SERVICE_REQUEST_ACCEPTED:
+        deliverToParticipant<DDS_ServiceRequestAcceptedStatus, DAVEServiceRequestAcceptedStatus>(
+                l->on_service_request_accepted, listenerData, writer, DDS_SERVICE_REQUEST_ACCEPTED_STATUS, data,
+                worker);
+        return;
+    case DAVE_PS_LISTENER_INSTANCE_REPLACED: {
+        if (l->on_instance_replaced == nullptr) {
+            userCallbackNotCalled();
+            return;
+        }
+        DDS_Entity *entity = DDS_DataWriter_as_entity(writer);
+        if (!DDS_Entity_set_callback_infoI(entity, DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, DDS_BOOLEAN_TRUE,
+                                           worker)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
+        }
+        DDS_DomainParticipant_set_workerI(entity->_participant, worker);
+        l->on_instance_replaced(listenerData, entity, data);
+        DDS_Entity_clear_callback_infoI(entity, worker);
+        return;
+    }
+    default:
+        /* As for the writer's own listener: events this library's writers do not raise are
+         * dropped. */
+        return;
+    }
+}
+
+}  // extern "C"
+
 /* ---- Status getters ------------------------------------------------------------------------ */
 
 namespace {
@@ -235,6 +326,10 @@ DDS_ReturnCode_t getStatus(const char *fn, DDS_DataWriter *self, Public *status,
     if (!get(self->presentation_writer, &core, clear ? 1 : 0, worker)) {
         DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
         return DDS_RETCODE_ERROR;
+    }
+    if (clear) {
+        /* The status's change bit was cleared: the writer's status condition follows. */
+        DAVEPsEndpoint_refreshStatusCondition(DAVEPsWriter_getEndpoint(self->presentation_writer), worker);
     }
     if constexpr (std::is_same_v<Public, DDS_OfferedIncompatibleQosStatus>) {
         if (!convert(status, core)) {

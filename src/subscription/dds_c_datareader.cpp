@@ -268,7 +268,8 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     DAVEPsReader *core = DAVEParticipant_createLocalReader(
             coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
             DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
-            &coreQos, &DDS_DataReader_PRESENTATION_LISTENER, DDS_DataReader_get_presentation_status_maskI(), worker);
+            &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+            listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
         if (coreQos.contentFilter.finalize != nullptr) {
@@ -295,6 +296,8 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     self->status_entity = DAVEEntity_new(subscriber->entity._ea, worker);
     DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_DataReader_enableI, &getStatusChanges, &isEnabled,
                                  &getInstanceHandle, self->status_entity, userData, subscriber->entity._ea);
+    /* The core records the reader's statuses into this entity, so its status condition follows. */
+    DAVEPsEndpoint_setStatusEntity(DAVEPsReader_getEndpoint(core), self->status_entity);
     self->pres_reader = core;
     self->subscriber = subscriber;
     self->topic_description = topic_description;
@@ -400,19 +403,15 @@ void DDS_DataReader_finalizeI(void *, void *record, void *)
     }
 }
 
-DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void)
-{
-    return DDS_StatusMask_get_presentation_maskI(
-            DDS_REQUESTED_DEADLINE_MISSED_STATUS | DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS | DDS_SAMPLE_LOST_STATUS |
-            DDS_SAMPLE_REJECTED_STATUS | DDS_DATA_AVAILABLE_STATUS | DDS_LIVELINESS_CHANGED_STATUS |
-            DDS_SUBSCRIPTION_MATCHED_STATUS);
-}
-
 void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, ZIZOWorker *worker)
 {
     if (self != nullptr && self->status_entity != nullptr) {
         DAVEEntity_setStatusChanges(self->status_entity, DAVEPsReader_getStatusChange(self->pres_reader, worker),
                                     worker);
+    }
+    /* Reading or taking clears the subscriber's data on readers too. */
+    if (self != nullptr && self->subscriber != nullptr) {
+        DAVEPsGroup_refreshStatusCondition(self->subscriber->pres_subscriber, worker);
     }
 }
 
@@ -480,7 +479,17 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
     }
-    if (listener != nullptr) {
+    /* The stored copy and the core's table change together: the core sends the reader's table
+     * only the statuses of its mask, the others go on to the subscriber's and participant's. */
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsReader_setListener(self->pres_reader, &reason,
+                                  listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+                                  listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0,
+                                  DDS_DomainParticipant_get_workerI(self->entity._participant))) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+        result = DDS_ReturnCode_from_presentation_return_codeI(reason);
+    } else if (listener != nullptr) {
         self->listener = *listener;
         self->listener_mask = mask;
     } else {
@@ -488,9 +497,7 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         self->listener_mask = DDS_STATUS_MASK_NONE;
     }
     DDS_Entity_unlock(&self->entity);
-    /* The reader's table stays: it takes every reader event and chooses the listener by the
-     * masks. */
-    return DDS_RETCODE_OK;
+    return result;
 }
 
 }  // extern "C"

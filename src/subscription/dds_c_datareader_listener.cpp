@@ -1,10 +1,12 @@
 /* Forwarding of reader events to the application's listeners.
  *
- * The core calls a slot of the table it chose for the event (the reader's, its subscriber's or the
- * service's) on the thread that raised it, with the core reader (or, for data on readers, the
- * core reader group) and the event's status record. Each slot finds the library's record, marks
- * the calling thread as inside a callback of that entity (so that operations the callback must not
- * make are refused) and calls the listener member of the status. */
+ * The core calls a slot of the table it chose for the event by the status masks (the reader's,
+ * its subscriber's or the participant's service table) on the thread that raised it, with the
+ * core reader (or, for data on readers, the core reader group) and the event's status record.
+ * Each slot finds the library's record, marks the calling thread as inside a callback of that
+ * entity (so that operations the callback must not make are refused) and calls the listener
+ * member of the status. The core itself keeps the reader's status condition in step with the
+ * statuses it records. */
 #include <cstring>
 #include <type_traits>
 
@@ -19,14 +21,11 @@ namespace {
 
 using redevadi::subscription::kSubmodule;
 
-enum class Target { Reader, Subscriber };
+enum class Target { Reader, Subscriber, Participant };
 
-/* Refreshes the reader's status condition, then calls the first listener whose mask takes the
- * status: the reader's (`onReader` with it), else its subscriber's (`onReader` with the
- * subscriber's reader part), else its participant's (`onParticipant` with the participant's
- * subscriber part), between the callback marks. The core hands every reader event to the
- * reader's table, so that the status condition follows each one; `target` says which table the
- * core chose (the subscriber's only for a reader without a table of its own). */
+/* Calls the listener of the table the core chose: the reader's (`onReader` with it), its
+ * subscriber's (`onReader` with the subscriber's reader part) or its participant's
+ * (`onParticipant` with the participant's subscriber part), between the callback marks. */
 template <typename OnReader, typename OnParticipant>
 void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *worker, OnReader onReader,
              OnParticipant onParticipant)
@@ -35,46 +34,41 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     if (reader == nullptr || !reader->initialized) {
         return;
     }
-    DDS_DataReader_refresh_status_conditionI(reader, worker);
     /* The listeners are copied inside their entities' areas, which guard their changes. */
-    enum class Chosen { None, Reader, Participant } chosen = Chosen::None;
     DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
     DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
     DDS_Entity *callbackEntity = &reader->entity;
     DDS_Subscriber *subscriber = reader->subscriber;
     DDS_DomainParticipant *participant = reader->entity._participant;
-    if (target == Target::Reader && DDS_Entity_lock(&reader->entity) == DDS_RETCODE_OK) {
-        if ((reader->listener_mask & status) != 0) {
-            listener = reader->listener;
-            chosen = Chosen::Reader;
+    if (target == Target::Reader) {
+        if (DDS_Entity_lock(&reader->entity) != DDS_RETCODE_OK) {
+            return;
         }
+        listener = reader->listener;
         DDS_Entity_unlock(&reader->entity);
-    }
-    if (chosen == Chosen::None && subscriber != nullptr && DDS_Entity_lock(&subscriber->entity) == DDS_RETCODE_OK) {
-        if (target == Target::Subscriber || (subscriber->listener_mask & status) != 0) {
-            listener = subscriber->listener.as_datareaderlistener;
-            callbackEntity = &subscriber->entity;
-            chosen = Chosen::Reader;
+    } else if (target == Target::Subscriber) {
+        if (subscriber == nullptr || DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
+            return;
         }
+        listener = subscriber->listener.as_datareaderlistener;
+        callbackEntity = &subscriber->entity;
         DDS_Entity_unlock(&subscriber->entity);
-    }
-    /* The participant's listener is read by copy without its table area: the core may call this
-     * slot while it holds its engine lock, which enabling the participant takes inside that
-     * area. A listener changed meanwhile takes effect from the next event. */
-    if (chosen == Chosen::None && participant != nullptr && (participant->listener_mask & status) != 0) {
+    } else {
+        /* The participant's listener is read by copy without its table area: the core may call
+         * this slot while it holds its engine lock, which enabling the participant takes inside
+         * that area. A listener changed meanwhile takes effect from the next event. */
+        if (participant == nullptr) {
+            return;
+        }
         participantListener = participant->listener;
         callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
-        chosen = Chosen::Participant;
-    }
-    if (chosen == Chosen::None) {
-        return;
     }
     DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
                                              DDS_BOOLEAN_FALSE, worker);
-    if (chosen == Chosen::Reader) {
-        onReader(listener, reader);
-    } else {
+    if (target == Target::Participant) {
         onParticipant(participantListener, &reader->entity);
+    } else {
+        onReader(listener, reader);
     }
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
@@ -96,25 +90,41 @@ void onDataAvailable(void *, void *entity, const void *, ZIZOWorker *worker)
             });
 }
 
+template <Target T>
 void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
 {
     DDS_Subscriber *subscriber = DDS_Subscriber_get_facadeI(static_cast<DAVEPsGroup *>(entity));
     if (subscriber == nullptr || !subscriber->initialized) {
         return;
     }
-    DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
-    if (DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
-        return;
-    }
-    listener = subscriber->listener;
-    DDS_Entity_unlock(&subscriber->entity);
     DDS_DomainParticipant *participant = subscriber->entity._participant;
-    DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
-                                             DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
-    if (listener.on_data_on_readers != nullptr) {
-        listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, subscriber);
+    if constexpr (T == Target::Participant) {
+        if (participant == nullptr) {
+            return;
+        }
+        /* Read by copy, as for the participant's reader part above. */
+        const DDS_DomainParticipantListener listener = participant->listener;
+        DDS_Entity *callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
+        DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea,
+                                                 DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
+        if (listener.on_data_on_readers != nullptr) {
+            listener.on_data_on_readers(listener.subscriber_listener_data, &subscriber->entity);
+        }
+        DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+    } else {
+        DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+        if (DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
+            return;
+        }
+        listener = subscriber->listener;
+        DDS_Entity_unlock(&subscriber->entity);
+        DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
+                                                 DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
+        if (listener.on_data_on_readers != nullptr) {
+            listener.on_data_on_readers(listener.as_datareaderlistener.listener_data, subscriber);
+        }
+        DDS_DomainParticipant_clear_callback_infoI(participant, worker);
     }
-    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
 
 /* A status event: the core's record converted, then the listener member called with it. */
@@ -174,8 +184,8 @@ constexpr DAVEPsListener makeTable()
             &onStatus<T, DDS_SUBSCRIPTION_MATCHED_STATUS, DAVESubscriptionMatchedStatus, DDS_SubscriptionMatchedStatus,
                       &DDS_DataReaderListener::on_subscription_matched,
                       &DDS_DomainParticipantListener::on_subscription_matched>;
-    if (T == Target::Subscriber) {
-        table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders;
+    if (T != Target::Reader) {
+        table.slots[DAVE_PS_LISTENER_DATA_ON_READERS] = &onDataOnReaders<T>;
     }
     return table;
 }
@@ -186,5 +196,6 @@ extern "C" {
 
 const DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER = makeTable<Target::Reader>();
 const DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER = makeTable<Target::Subscriber>();
+const DAVEPsListener DDS_DomainParticipant_READER_PRESENTATION_LISTENER = makeTable<Target::Participant>();
 
 }  // extern "C"

@@ -144,6 +144,8 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     self->status_entity = DAVEEntity_new(ea, worker);
     DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_Subscriber_enableI, &getStatusChanges, &isEnabled,
                                  &getInstanceHandle, self->status_entity, userData, ea);
+    /* The core records data on readers into this entity, so the status condition follows. */
+    DAVEPsGroup_setStatusEntity(group, self->status_entity);
     self->pres_subscriber = group;
     self->exclusive_area_qos = qos->exclusive_area;
     self->vendor_specific_entity = qos->protocol.vendor_specific_entity;

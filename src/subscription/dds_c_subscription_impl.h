@@ -101,11 +101,12 @@ DDSCDllExport DDS_Long DDS_DataReader_get_record_sizeI(void);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self);
 /* Sets the reader's status condition to the statuses the core holds raised for it. */
 DDSCDllExport void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, struct ZIZOWorker *worker);
-/* The core status bits of every reader status: the reader's table takes them all. */
-DDSCDllExport DDS_UnsignedLong DDS_DataReader_get_presentation_status_maskI(void);
-/* The reader's forwarding table: each slot finds the reader and calls the first listener (the
- * reader's, its subscriber's, its participant's) that takes the status. */
+/* The reader's forwarding table, installed with the reader listener's mask: each slot finds the
+ * reader and calls its listener. */
 extern DDSCDllVariable const struct DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER;
+/* The reader part of the participant's service table (reader events and data on readers, to the
+ * participant listener's subscriber part); the service table takes it with the writer part. */
+extern DDSCDllVariable const struct DAVEPsListener DDS_DomainParticipant_READER_PRESENTATION_LISTENER;
 
 /* Sizes the service's areas for subscriber, reader and condition records (with the application's
  * user objects) and installs their finalizers. */
