@@ -113,5 +113,6 @@
 #include "redevadi/publication/dds_c_data_writer_listener.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 
 #endif
