@@ -216,6 +216,46 @@ TEST_F(DynamicTypeSupportTest, RegisteredTypeMakesATopicAndEncodesLikeTheInterpr
     EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support_, participant_, "ShapeAlias"), DDS_RETCODE_OK);
 }
 
+TEST_F(DynamicTypeSupportTest, EveryExtensibilityEncodesLikeTheInterpretedPlugin)
+{
+    for (DDS_ExtensibilityKind kind : {DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind, &ex);
+        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        DDS_DynamicDataTypeSupport *support =
+                DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        ASSERT_NE(support, nullptr);
+        {
+            AttachedPlugin plugin(support);
+            ASSERT_NE(plugin.ed, nullptr);
+            testsupport::TestType reference(typeCode_, "Shape");
+            ASSERT_TRUE(reference.valid());
+            auto *native = static_cast<NativeShape *>(reference.createSample());
+            native->id = -9;
+            ASSERT_TRUE(reference.setString(native, "color", "CYAN"));
+            native->x = 1e10;
+            DDS_DynamicData *dynamic = DDS_DynamicDataTypeSupport_create_data(support);
+            ASSERT_NE(dynamic, nullptr);
+            EXPECT_EQ(DDS_DynamicData_set_long(dynamic, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, -9), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_string(dynamic, "color", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "CYAN"),
+                      DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_double(dynamic, "x", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 1e10),
+                      DDS_RETCODE_OK);
+            // The core asks for the plain ids; both plug-ins adjust them to the type.
+            for (uint16_t id : {uint16_t{1}, uint16_t{7}}) {
+                SCOPED_TRACE(id);
+                std::vector<char> expected;
+                ASSERT_TRUE(reference.serialize(native, &expected, id));
+                EXPECT_EQ(plugin.serialize(dynamic, id), expected);
+            }
+            DDS_DynamicDataTypeSupport_delete_data(support, dynamic);
+            reference.deleteSample(native);
+        }
+        DDS_DynamicDataTypeSupport_delete(support);
+    }
+}
+
 TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
 {
     DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;
