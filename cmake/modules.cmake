@@ -81,6 +81,9 @@ redevadi_module(typed    LIBRARY redevadi PATHS src/typed include/redevadi/typed
 # Threads on stacks the library manages, timing utilities.
 redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
+# Type supports of dynamic types: registration data, the type plug-in, registration with participants.
+redevadi_module(dyntype LIBRARY redevadi PATHS src/dyntype include/redevadi/dyntype
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility typed)
+                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)

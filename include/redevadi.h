@@ -115,6 +115,7 @@
 #include "redevadi/publication/dds_c_data_writer_listener.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/typed/dds_c_typed_writer.h"

@@ -31,7 +31,9 @@ struct alignas(16) Chunk {
     uint32_t capacity;            /* data bytes after this record */
     uint32_t base;                /* reference of the first data byte */
     uint32_t freeBytes;           /* headers and payloads of the free blocks */
+    uint32_t inPlace;             /* non-zero: lives in a caller's storage, never freed */
 };
+static_assert(sizeof(Chunk) % 16 == 0, "chunk data stays 16-byte aligned");
 
 constexpr size_t roundUp(size_t value)
 {
@@ -84,6 +86,8 @@ struct ZIZOInlineMemory {
     int32_t growthPercent;
     size_t handedOut;
     size_t bufferCount;
+    ZIZOInlineMemory *self;       /* the manager's own address: tells a live manager in storage */
+    int32_t inPlace;              /* non-zero: built in a caller's storage (finalized, never freed) */
 };
 
 namespace {
@@ -112,6 +116,7 @@ Chunk *addChunk(ZIZOInlineMemory *manager, size_t capacity)
     chunk->next = nullptr;
     chunk->capacity = static_cast<uint32_t>(capacity);
     chunk->base = static_cast<uint32_t>(manager->storage);
+    chunk->inPlace = 0;
     makeOneFreeBlock(chunk);
     if (manager->lastChunk != nullptr) {
         manager->lastChunk->next = chunk;
@@ -163,6 +168,36 @@ bool isManager(const ZIZOInlineMemory *manager)
     return manager != nullptr && manager->magic == kManagerMagic;
 }
 
+/* Frees the heap chunks of a manager; a chunk in the caller's storage stays. */
+void freeChunks(ZIZOInlineMemory *self)
+{
+    Chunk *chunk = self->chunks;
+    while (chunk != nullptr) {
+        Chunk *next = chunk->next;
+        if (chunk->inPlace == 0) {
+            VOXOsapiHeap_freeBufferNotAligned(chunk);
+        }
+        chunk = next;
+    }
+    self->chunks = nullptr;
+    self->lastChunk = nullptr;
+    self->storage = 0;
+}
+
+void setUpManager(ZIZOInlineMemory *manager, size_t maximumSize, int32_t growthPercent, bool inPlace)
+{
+    manager->magic = kManagerMagic;
+    manager->chunks = nullptr;
+    manager->lastChunk = nullptr;
+    manager->storage = 0;
+    manager->maximumSize = maximumSize < kStorageLimit ? maximumSize : kStorageLimit;
+    manager->growthPercent = growthPercent;
+    manager->handedOut = 0;
+    manager->bufferCount = 0;
+    manager->self = manager;
+    manager->inPlace = inPlace ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,14 +220,7 @@ struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryPrope
         VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s, "inline memory");
         return nullptr;
     }
-    manager->magic = kManagerMagic;
-    manager->chunks = nullptr;
-    manager->lastChunk = nullptr;
-    manager->storage = 0;
-    manager->maximumSize = property->maximumSize < kStorageLimit ? property->maximumSize : kStorageLimit;
-    manager->growthPercent = property->growthPercent;
-    manager->handedOut = 0;
-    manager->bufferCount = 0;
+    setUpManager(manager, property->maximumSize, property->growthPercent, false);
     size_t initial = property->initialSize & ~(kAlignment - 1);
     if (initial >= sizeof(BlockHeader) + kAlignment && addChunk(manager, initial) == nullptr) {
         VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_CREATION_FAILURE_s,
@@ -208,14 +236,146 @@ void ZIZOInlineMemory_delete(struct ZIZOInlineMemory *self)
     if (!isManager(self)) {
         return;
     }
-    Chunk *chunk = self->chunks;
-    while (chunk != nullptr) {
-        Chunk *next = chunk->next;
-        VOXOsapiHeap_freeBufferNotAligned(chunk);
-        chunk = next;
+    if (self->inPlace != 0) {
+        /* The caller owns the storage: a manager built in it is only finalized. */
+        ZIZOInlineMemory_finalize(self);
+        return;
     }
+    freeChunks(self);
     self->magic = 0;
     VOXOsapiHeap_freeStructure(self);
+}
+
+size_t ZIZOInlineMemory_getInPlaceOverhead(void)
+{
+    return roundUp(sizeof(ZIZOInlineMemory)) + sizeof(Chunk) + kAlignment;
+}
+
+struct ZIZOInlineMemory *ZIZOInlineMemory_initialize(void *storage, size_t size,
+                                                     const struct ZIZOInlineMemoryProperty *property)
+{
+    static const ZIZOInlineMemoryProperty kDefault = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
+    if (property == nullptr) {
+        property = &kDefault;
+    }
+    if (storage == nullptr) {
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "inline memory storage");
+        return nullptr;
+    }
+    /* The manager record, then one chunk over the rest, both 16-byte aligned. */
+    const uintptr_t start = reinterpret_cast<uintptr_t>(storage);
+    const uintptr_t aligned = (start + (kAlignment - 1)) & ~static_cast<uintptr_t>(kAlignment - 1);
+    const size_t skipped = static_cast<size_t>(aligned - start);
+    const size_t overhead = roundUp(sizeof(ZIZOInlineMemory)) + sizeof(Chunk);
+    if (size < skipped + overhead + sizeof(BlockHeader) + kAlignment) {
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "inline memory storage of %lu bytes too small\n", static_cast<unsigned long>(size));
+        return nullptr;
+    }
+    size_t capacity = (size - skipped - overhead) & ~(kAlignment - 1);
+    if (capacity > kStorageLimit) {
+        capacity = kStorageLimit;
+    }
+    auto *manager = reinterpret_cast<ZIZOInlineMemory *>(aligned);
+    /* Storage beyond the caller's needs the heap: allowed only up to the property's maximum. */
+    setUpManager(manager, property->maximumSize > capacity ? property->maximumSize : capacity, property->growthPercent,
+                 true);
+    auto *chunk = reinterpret_cast<Chunk *>(aligned + roundUp(sizeof(ZIZOInlineMemory)));
+    chunk->next = nullptr;
+    chunk->capacity = static_cast<uint32_t>(capacity);
+    chunk->base = 0;
+    chunk->inPlace = 1;
+    makeOneFreeBlock(chunk);
+    manager->chunks = chunk;
+    manager->lastChunk = chunk;
+    manager->storage = capacity;
+    return manager;
+}
+
+void ZIZOInlineMemory_finalize(struct ZIZOInlineMemory *self)
+{
+    if (!isManager(self)) {
+        return;
+    }
+    for (Chunk *chunk = self->chunks; chunk != nullptr; chunk = chunk->next) {
+        clearChunk(chunk);  /* buffers handed out before are refused by a later release */
+    }
+    freeChunks(self);
+    if (self->inPlace != 0) {
+        self->magic = 0;
+        self->self = nullptr;
+    }
+}
+
+int ZIZOInlineMemory_isAliveManager(const void *storage)
+{
+    if (storage == nullptr) {
+        return 0;
+    }
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(storage) + (kAlignment - 1)) &
+                              ~static_cast<uintptr_t>(kAlignment - 1);
+    const auto *manager = reinterpret_cast<const ZIZOInlineMemory *>(aligned);
+    return isManager(manager) && manager->self == manager && manager->inPlace != 0 ? 1 : 0;
+}
+
+int ZIZOInlineMemory_copy(struct ZIZOInlineMemory *destination, const struct ZIZOInlineMemory *source)
+{
+    if (!isManager(destination) || !isManager(source)) {
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_INLINE_MEMORY, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "inline memory manager");
+        return 0;
+    }
+    if (destination == source) {
+        return 1;
+    }
+    /* The destination becomes one chunk laid out like the source's chunks end to end, so that
+     * every buffer keeps its reference. */
+    const size_t need = source->storage;
+    Chunk *target = destination->chunks;
+    if (target == nullptr || target->next != nullptr || target->capacity < need) {
+        if (destination->inPlace != 0 || need > destination->maximumSize) {
+            return 0;
+        }
+        freeChunks(destination);
+        target = need >= sizeof(BlockHeader) + kAlignment ? addChunk(destination, need) : nullptr;
+        if (target == nullptr && need != 0) {
+            return 0;
+        }
+    }
+    if (target == nullptr) {
+        destination->handedOut = 0;
+        destination->bufferCount = 0;
+        return 1;
+    }
+    clearChunk(target);
+    unsigned char *data = chunkData(target);
+    for (Chunk *chunk = source->chunks; chunk != nullptr; chunk = chunk->next) {
+        std::memcpy(data + chunk->base, chunkData(chunk), chunk->capacity);
+    }
+    if (target->capacity > need) {
+        BlockHeader *rest = reinterpret_cast<BlockHeader *>(data + need);
+        rest->manager = nullptr;
+        rest->capacity = target->capacity - static_cast<uint32_t>(need + sizeof(BlockHeader));
+        rest->size = 0;
+    }
+    /* The copied buffers belong to the destination; count its free bytes again. */
+    uint32_t freeBytes = 0;
+    unsigned char *position = data;
+    unsigned char *end = data + target->capacity;
+    while (position < end) {
+        BlockHeader *header = reinterpret_cast<BlockHeader *>(position);
+        if (header->manager != nullptr) {
+            header->manager = destination;
+        } else {
+            freeBytes += static_cast<uint32_t>(sizeof(BlockHeader)) + header->capacity;
+        }
+        position += sizeof(BlockHeader) + header->capacity;
+    }
+    target->freeBytes = freeBytes;
+    destination->handedOut = source->handedOut;
+    destination->bufferCount = source->bufferCount;
+    return 1;
 }
 
 void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self)

@@ -25,6 +25,27 @@ VOX_EXTERN_C_BEGIN
  * or on allocation failure. */
 VOXDllExport struct ZIZOInlineMemory *ZIZOInlineMemory_new(const struct ZIZOInlineMemoryProperty *property);
 VOXDllExport void ZIZOInlineMemory_delete(struct ZIZOInlineMemory *self);
+/* Builds a manager inside the caller's storage (its start aligned up to 16 bytes: the bytes
+ * skipped are lost). Buffers come from the storage first; more storage comes from the heap only up
+ * to the property's maximumSize (NULL property: the default). NULL when the storage is NULL or
+ * too small for the manager and one buffer. The caller keeps the storage alive until
+ * ZIZOInlineMemory_finalize; ZIZOInlineMemory_delete of such a manager only finalizes it. */
+VOXDllExport struct ZIZOInlineMemory *ZIZOInlineMemory_initialize(void *storage, size_t size,
+                                                                  const struct ZIZOInlineMemoryProperty *property);
+/* Bytes of a caller's storage that go to the manager itself, alignment included, at most. */
+VOXDllExport size_t ZIZOInlineMemory_getInPlaceOverhead(void);
+/* Ends a manager built in place: its heap storage is freed, its buffers are gone, the caller's
+ * storage may be reused. A heap manager given here only loses its storage and buffers (it stays
+ * usable, and ZIZOInlineMemory_delete frees it). */
+VOXDllExport void ZIZOInlineMemory_finalize(struct ZIZOInlineMemory *self);
+/* Non-zero when the storage (aligned as ZIZOInlineMemory_initialize aligns it) holds a live
+ * manager built in place. */
+VOXDllExport int ZIZOInlineMemory_isAliveManager(const void *storage);
+/* Makes the destination's content that of the source: every live buffer of the source has a
+ * buffer of the same size, content and reference in the destination, whose previous buffers are
+ * gone. 0 when the destination cannot hold the source's storage (a manager built in place too
+ * small is left as it was; a heap manager may be left empty). */
+VOXDllExport int ZIZOInlineMemory_copy(struct ZIZOInlineMemory *destination, const struct ZIZOInlineMemory *source);
 /* Releases every buffer; the manager stays usable. */
 VOXDllExport void ZIZOInlineMemory_reset(struct ZIZOInlineMemory *self);
 /* Reserves a buffer of `size` bytes from the manager held at *manager (the manager may be replaced

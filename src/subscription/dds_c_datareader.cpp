@@ -109,7 +109,16 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
         return nullptr;
     }
     if (plugin->onParticipantAttached != nullptr) {
-        t->participant_data = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+        // The data the type was registered with (a dynamic type's plug-in cannot work without it).
+        DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(description);
+        void *registration = participant != nullptr
+                                     ? DAVEParticipant_getTypeRegistrationData(
+                                               DDS_DomainParticipant_get_presentation_participantI(participant),
+                                               DDS_TopicDescription_get_type_name(description),
+                                               DDS_DomainParticipant_get_workerI(participant))
+                                     : nullptr;
+        t->participant_data =
+                plugin->onParticipantAttached(registration, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
         if (t->participant_data == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "type participant data");
             detachType(t);
@@ -118,6 +127,7 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     }
     if (plugin->onEndpointAttached != nullptr) {
         DAVETypePluginEndpointInfo info{};
+        info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
         info.maximumSampleCount = -1;
         info.typePlugin = plugin;
         t->endpoint_data = plugin->onEndpointAttached(t->participant_data, &info, VOX_TRUE, nullptr, nullptr);

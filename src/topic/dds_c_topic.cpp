@@ -256,8 +256,9 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
             }
         }
         /* The plug-in's type name; without one, the registered name (the core's copy lives as
-         * long as the topic). */
-        if (plugin->typeName != nullptr) {
+         * long as the topic). A dynamic type's plug-in names its kind of samples there, not the
+         * type, so its endpoints take the registered name. */
+        if (plugin->typeName != nullptr && plugin->pluginTag != DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA) {
             self->_endpoint_type_name = plugin->typeName;
         } else if (kind == DDS_TOPIC_DESCRIPTION_KIND_TOPIC) {
             self->_endpoint_type_name = DAVETopic_getTypeName(static_cast<DAVETopic *>(presentation_topic), worker);

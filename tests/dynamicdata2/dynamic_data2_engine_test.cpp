@@ -21,6 +21,7 @@
 #include "test_support.h"
 #include "typecode_test_fixture.h"
 #include "dynamic_data2_outer_type.h"
+#include "osapi/osapi_heap.h"
 #include "zizo/zizo_inline_memory.h"
 
 namespace {
@@ -999,3 +1000,86 @@ TEST_F(Engine, SerializesByDataRepresentation)
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_to_cdr_buffer_ex(nullptr, nullptr, &length, 0));
     }
 }
+
+namespace {
+
+TEST_F(Engine, CallerStorageHoldsTheValuesAndKeepsThemOnRequest)
+{
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    fill(d, true);
+    DDS_DynamicData2 *reference = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    fill(reference, true);
+    DDS_DynamicData2 *initial = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    ASSERT_TRUE(DDS_DynamicData2_equal(d, reference));
+    const DDS_UnsignedLong used = DDS_DynamicData2_get_buffer_size(d);
+    EXPECT_GT(used, 0u);
+
+    // Kept values move into the caller's storage (at an odd address: the leading bytes are lost),
+    // and from one storage into another.
+    alignas(16) static unsigned char first[16384 + 1];
+    alignas(16) static unsigned char second[16384];
+    const size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer_ex(d, first + 1, 16384, DDS_BOOLEAN_TRUE));
+    EXPECT_TRUE(ZIZOInlineMemory_isAliveManager(first + 1));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, reference));
+    EXPECT_EQ(used, DDS_DynamicData2_get_buffer_size(d));
+    EXPECT_LT(VOXOsapiHeap_getLiveBlockCount(0), blocks) << "the engine's own memory is freed";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer_ex(d, second, sizeof(second), DDS_BOOLEAN_TRUE));
+    EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(first + 1)) << "the previous storage is released";
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, reference));
+    // The same storage again keeps the values; new values land in it.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer_ex(d, second, sizeof(second), DDS_BOOLEAN_TRUE));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, reference));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[1].a", 0, 99));
+    EXPECT_FALSE(DDS_DynamicData2_equal(d, reference));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(reference, "list[1].a", 0, 99));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, reference));
+
+    // Without keeping, the sample starts from initial values (in the same or another storage).
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer(d, second, sizeof(second)));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, initial));
+    fill(d, false);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer(d, first, sizeof(first)));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, initial));
+
+    // Storage too small for the values: refused, the sample as it was.
+    fill(d, true);
+    alignas(16) unsigned char tiny[256];
+    EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DynamicData2_set_buffer_ex(d, tiny, sizeof(tiny), DDS_BOOLEAN_TRUE));
+    DDS_DynamicData2 *filled = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    fill(filled, true);
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, filled));
+
+    // Back to engine-owned memory, values kept; the caller's storage is then free.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer_ex(d, nullptr, 0, DDS_BOOLEAN_TRUE));
+    EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(first));
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, filled));
+    // The caller's storage outlives nothing: deleting a sample in caller storage never frees it.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer_ex(filled, second, sizeof(second), DDS_BOOLEAN_TRUE));
+
+    // Bad arguments.
+    testsupport::LogCapture log;
+    struct Case {
+        DDS_DynamicData2 *self;
+        void *storage;
+        DDS_UnsignedLong size;
+        DDS_ReturnCode_t expected;
+        const char *message;
+    };
+    for (const Case &c : {Case {nullptr, first, 16, DDS_RETCODE_BAD_PARAMETER, "self"},
+                          Case {d, nullptr, 16, DDS_RETCODE_PRECONDITION_NOT_MET, "size must be 0 if storage is NULL."},
+                          Case {d, first, 0, DDS_RETCODE_PRECONDITION_NOT_MET, "storage must be NULL if size is 0."},
+                          Case {d, first, 8, DDS_RETCODE_ERROR, "ZIZOInlineMemory"}}) {
+        log.clear();
+        EXPECT_EQ(c.expected, DDS_DynamicData2_set_buffer_ex(c.self, c.storage, c.size, DDS_BOOLEAN_TRUE)) << c.message;
+        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+    }
+    EXPECT_TRUE(DDS_DynamicData2_equal(d, filled));
+    EXPECT_EQ(0u, DDS_DynamicData2_get_buffer_size(nullptr));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_ensure_buffer_size(d, 100000));
+    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_to_stream(d, nullptr));
+    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_from_key_streamI(d, nullptr));
+    EXPECT_EQ(0u, DDS_DynamicData2_to_string(d, nullptr, 0));
+}
+
+}  // namespace

@@ -184,6 +184,29 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_Dynam
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer,
                                                                 DDS_UnsignedLong length);
 
+/* Caller storage for the sample's values: a memory manager is built inside `storage` (its start
+ * aligned up to 16 bytes, the bytes skipped unused) and the values live there from then on, never
+ * growing beyond it; the engine never frees the storage, which must outlive the sample or the next
+ * set_buffer. keep_values TRUE carries the current values over (OUT_OF_RESOURCES when they do not
+ * fit, nothing changed); FALSE starts from initial values. Storage and size both NULL/0 go back
+ * to engine-owned memory. A size without storage or storage without size: PRECONDITION_NOT_MET. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_buffer(DDS_DynamicData2 *self, void *storage,
+                                                           DDS_UnsignedLong size);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *storage,
+                                                              DDS_UnsignedLong size, DDS_Boolean keep_values);
+/* Bytes of value memory in use. */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_buffer_size(const DDS_DynamicData2 *self);
+/* Kept for callers of earlier interfaces: the memory grows as needed, nothing to do. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_ensure_buffer_size(DDS_DynamicData2 *self, DDS_UnsignedLong size);
+/* Not supported by this engine (UNSUPPORTED; to_string: 0): the CDR operations above and the
+ * formatter take their place. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_stream(const DDS_DynamicData2 *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_stream(DDS_DynamicData2 *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_key_stream(const DDS_DynamicData2 *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_key_streamI(DDS_DynamicData2 *self, void *stream);
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *self, char *text,
+                                                          DDS_UnsignedLong size);
+
 DDS_EXTERN_C_END
 
 #endif

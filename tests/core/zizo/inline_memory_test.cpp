@@ -207,4 +207,120 @@ TEST_F(InlineMemoryTest, HeapFailuresLeaveNothingBehind)
     EXPECT_NE(nullptr, reserve(4096));
 }
 
+TEST_F(InlineMemoryTest, ManagerBuiltInCallerStorageUsesItAndTakesNoHeap)
+{
+    alignas(16) unsigned char storage[1024 + 16];
+    // Odd starts lose their leading bytes up to the next multiple of 16; the rest holds buffers.
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{8}, size_t{15}}) {
+        SCOPED_TRACE(offset);
+        const size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
+        const ZIZOInlineMemoryProperty fixed = {0, 0, 100, nullptr, 0};
+        ZIZOInlineMemory *manager = ZIZOInlineMemory_initialize(storage + offset, 1024, &fixed);
+        ASSERT_NE(nullptr, manager);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(manager) % 16);
+        EXPECT_TRUE(ZIZOInlineMemory_isAliveManager(storage + offset));
+        EXPECT_EQ(blocks, VOXOsapiHeap_getLiveBlockCount(0));
+        std::vector<void *> buffers;
+        for (void *b = ZIZOInlineMemory_reserveBufferI(&manager, 100, 1); b != nullptr && buffers.size() < 64;
+             b = ZIZOInlineMemory_reserveBufferI(&manager, 100, 1)) {
+            buffers.push_back(b);
+        }
+        const size_t usable = 1024 - ZIZOInlineMemory_getInPlaceOverhead();
+        EXPECT_GE(buffers.size(), usable / ZIZOInlineMemory_minManagerSizeToHoldBuffer(100));
+        for (void *b : buffers) {
+            EXPECT_GE(static_cast<unsigned char *>(b), storage + offset);
+            EXPECT_LE(static_cast<unsigned char *>(b) + 100, storage + offset + 1024);
+        }
+        EXPECT_EQ(blocks, VOXOsapiHeap_getLiveBlockCount(0)) << "a fixed storage never grows";
+        ZIZOInlineMemory_finalize(manager);
+        EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(storage + offset));
+        LogCapture log;
+        EXPECT_FALSE(ZIZOInlineMemBuffer_release(buffers.front())) << "buffers die with the manager";
+    }
+
+    // Storage too small for the manager and one buffer, or none at all.
+    LogCapture log;
+    EXPECT_EQ(nullptr, ZIZOInlineMemory_initialize(storage, ZIZOInlineMemory_getInPlaceOverhead() - 16, nullptr));
+    EXPECT_EQ(nullptr, ZIZOInlineMemory_initialize(nullptr, 1024, nullptr));
+    EXPECT_EQ(2u, log.count());
+    EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(nullptr));
+}
+
+TEST_F(InlineMemoryTest, InPlaceManagerGrowsOnTheHeapUpToItsMaximumAndFreesItOnFinalize)
+{
+    alignas(16) unsigned char storage[256];
+    const size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
+    const ZIZOInlineMemoryProperty growing = {0, 4096, 100, nullptr, 0};
+    ZIZOInlineMemory *manager = ZIZOInlineMemory_initialize(storage, sizeof(storage), &growing);
+    ASSERT_NE(nullptr, manager);
+    void *big = ZIZOInlineMemory_reserveBufferI(&manager, 1000, 1);
+    ASSERT_NE(nullptr, big);
+    EXPECT_GT(VOXOsapiHeap_getLiveBlockCount(0), blocks);
+    EXPECT_EQ(nullptr, ZIZOInlineMemory_reserveBufferI(&manager, 8000, 1));
+    // Deleting a manager built in place only finalizes it: the storage is the caller's.
+    ZIZOInlineMemory_delete(manager);
+    EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(storage));
+    EXPECT_EQ(blocks, VOXOsapiHeap_getLiveBlockCount(0));
+}
+
+TEST_F(InlineMemoryTest, CopyKeepsEveryBufferWithItsReferenceAndContent)
+{
+    // A heap source spread over several chunks, with a hole where a buffer was released.
+    make(64, 0x7FFFFFFF, 50);
+    std::vector<std::pair<uint32_t, size_t>> live;
+    void *hole = nullptr;
+    for (size_t i = 0; i < 12; ++i) {
+        const size_t size = 8 + 24 * i;
+        auto *b = static_cast<unsigned char *>(reserve(size));
+        ASSERT_NE(nullptr, b);
+        std::memset(b, static_cast<int>(i + 1), size);
+        if (i == 5) {
+            hole = b;
+        } else {
+            live.emplace_back(ZIZOInlineMemory_getReferenceFromBuffer(manager_, b), size);
+        }
+    }
+    ASSERT_TRUE(ZIZOInlineMemBuffer_release(hole));
+
+    alignas(16) static unsigned char storage[8192];
+    const ZIZOInlineMemoryProperty fixed = {0, 0, 100, nullptr, 0};
+    ZIZOInlineMemory *inPlace = ZIZOInlineMemory_initialize(storage, sizeof(storage), &fixed);
+    ASSERT_NE(nullptr, inPlace);
+    ASSERT_NE(nullptr, ZIZOInlineMemory_reserveBufferI(&inPlace, 40, 1)) << "replaced by the copy";
+    ZIZOInlineMemory *heap = ZIZOInlineMemory_new(nullptr);
+    ASSERT_NE(nullptr, heap);
+    for (ZIZOInlineMemory *destination : {inPlace, heap}) {
+        ASSERT_TRUE(ZIZOInlineMemory_copy(destination, manager_));
+        EXPECT_EQ(ZIZOInlineMemory_size(manager_), ZIZOInlineMemory_size(destination));
+        EXPECT_EQ(live.size(), ZIZOInlineMemory_getBufferCount(destination));
+        for (const auto &[reference, size] : live) {
+            auto *copy = static_cast<unsigned char *>(ZIZOInlineMemory_getBufferFromReference(destination, reference));
+            const auto *original =
+                    static_cast<unsigned char *>(ZIZOInlineMemory_getBufferFromReference(manager_, reference));
+            ASSERT_NE(nullptr, copy) << reference;
+            EXPECT_EQ(size, ZIZOInlineMemBuffer_getSize(copy));
+            EXPECT_EQ(0, std::memcmp(copy, original, size));
+            EXPECT_EQ(reference, ZIZOInlineMemory_getReferenceFromBuffer(destination, copy));
+        }
+        // The copies are the destination's own: released there, and the space reused.
+        void *first = ZIZOInlineMemory_getBufferFromReference(destination, live.front().first);
+        EXPECT_TRUE(ZIZOInlineMemBuffer_release(first));
+        EXPECT_EQ(live.size() - 1, ZIZOInlineMemory_getBufferCount(destination));
+        EXPECT_EQ(live.size(), ZIZOInlineMemory_getBufferCount(manager_));
+        EXPECT_NE(nullptr, ZIZOInlineMemory_reserveBufferI(&destination, 16, 1));
+    }
+    ZIZOInlineMemory_delete(heap);
+    ZIZOInlineMemory_finalize(inPlace);
+
+    // A fixed storage too small for the source refuses the copy and keeps its buffers.
+    alignas(16) unsigned char small[512];
+    ZIZOInlineMemory *tiny = ZIZOInlineMemory_initialize(small, sizeof(small), &fixed);
+    ASSERT_NE(nullptr, tiny);
+    void *kept = ZIZOInlineMemory_reserveBufferI(&tiny, 16, 1);
+    EXPECT_FALSE(ZIZOInlineMemory_copy(tiny, manager_));
+    EXPECT_EQ(16u, ZIZOInlineMemBuffer_getSize(kept));
+    EXPECT_TRUE(ZIZOInlineMemory_copy(tiny, tiny));
+    ZIZOInlineMemory_finalize(tiny);
+}
+
 }  // namespace

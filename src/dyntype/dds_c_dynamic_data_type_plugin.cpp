@@ -1,0 +1,478 @@
+/* The type plug-in of dynamic types: the core's DAVETypePlugin table for one TypeCode, whose
+ * samples are DDS_DynamicData handles. Every operation on a sample goes through the handle's
+ * engine: creation with the support's memory settings, copy, serialization in the encapsulation
+ * the core asks for (adjusted to the type's extensibility), sizes and key hashes. */
+#include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "cdr/cdr_stream.h"
+#include "common/dds_log.h"
+#include "dave/dave_type_plugin.h"
+#include "dave/dave_types.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "dyntype/dds_c_dynamic_data_type_support_impl.h"
+
+const char *DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME = "@DynamicData";
+const char *DDS_DYNAMIC_DATA2_PLUGIN_TYPE_NAME = "@DynamicData2";
+
+const struct DDS_DynamicDataTypeProperty_t DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT = {
+        {0, -1, 1024, 1, 1, DDS_BOOLEAN_FALSE}, {0, 0xffffffffu, -1, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE}};
+
+namespace {
+
+constexpr int kMaxDepth = 100;
+
+// The core keeps the participant data's programs pointer at a fixed place; this plug-in runs no
+// interpreter programs of its own there (the engine holds them), so the pointer stays NULL.
+struct ParticipantData {
+    DAVETypePluginDefaultParticipantData base;
+    DDS_DynamicData2PluginSupport *support;
+};
+
+struct EndpointData {
+    DAVETypePluginDefaultEndpointData base;
+    DDS_DynamicData2PluginSupport *support;
+    int32_t endpointKind;
+};
+
+DDS_DynamicData2PluginSupport *supportOf(void *ed)
+{
+    return ed != nullptr ? static_cast<EndpointData *>(ed)->support : nullptr;
+}
+
+DDS_DynamicData2 *engineOf(const void *sample)
+{
+    return sample != nullptr ? DDS_DynamicData_get_engine(static_cast<DDS_DynamicData *>(const_cast<void *>(sample)))
+                             : nullptr;
+}
+
+bool keyedType(const DDS_TypeCode *tc, int depth = 0)
+{
+    if (tc == nullptr || depth > kMaxDepth) {
+        return false;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = DDS_TypeCode_kind(tc, &ex);
+    if (kind == DDS_TK_ALIAS) {
+        return keyedType(DDS_TypeCode_content_type(tc, &ex), depth + 1);
+    }
+    if (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE) {
+        return false;
+    }
+    const DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
+    for (DDS_UnsignedLong i = 0; i < count; ++i) {
+        ex = DDS_EXCEPTION_NONE;
+        if (DDS_TypeCode_is_member_key(tc, i, &ex) && ex == DDS_EXCEPTION_NONE) {
+            return true;
+        }
+    }
+    ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(tc, &ex);
+    return ex == DDS_EXCEPTION_NONE && base != nullptr && DDS_TypeCode_kind(base, &ex) != DDS_TK_NULL &&
+           keyedType(base, depth + 1);
+}
+
+bool isXcdr2(uint16_t id)
+{
+    return id >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE && id <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE;
+}
+
+// The encapsulation in the family and byte order of `id` that the type's extensibility asks for:
+// a parameter list for mutable types, delimited XCDR2 for appendable ones.
+uint16_t encapsulationFor(const DDS_TypeCode *type, uint16_t id)
+{
+    const uint16_t little = static_cast<uint16_t>(id & 1u);
+    const DDS_ExtensibilityKind ext = DDS_TypeCode_extensibility_kind(type, nullptr);
+    if (isXcdr2(id)) {
+        return static_cast<uint16_t>((ext == DDS_MUTABLE_EXTENSIBILITY      ? VOX_CDR_ENCAPSULATION_ID_PL_CDR2_BE
+                                      : ext == DDS_EXTENSIBLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_D_CDR2_BE
+                                                                            : VOX_CDR_ENCAPSULATION_ID_CDR2_BE) |
+                                     little);
+    }
+    return static_cast<uint16_t>(
+            (ext == DDS_MUTABLE_EXTENSIBILITY ? VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE : VOX_CDR_ENCAPSULATION_ID_CDR_BE) |
+            little);
+}
+
+// The sample's encoding with its 4-byte header, in the encapsulation the type asks for.
+bool encode(DDS_DynamicData2PluginSupport *support, const void *sample, uint16_t id, std::vector<char> *out)
+{
+    DDS_DynamicData2 *engine = engineOf(sample);
+    if (support == nullptr || engine == nullptr) {
+        return false;
+    }
+    const uint16_t encapsulation = encapsulationFor(support->type, id);
+    DDS_UnsignedLong length = 0;
+    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(engine, nullptr, &length, encapsulation) != DDS_RETCODE_OK ||
+        length < 4) {
+        return false;
+    }
+    out->assign(length, 0);
+    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(engine, out->data(), &length, encapsulation) != DDS_RETCODE_OK) {
+        return false;
+    }
+    out->resize(length);
+    return true;
+}
+
+// ---- Slots ------------------------------------------------------------------------------------
+
+void *onParticipantAttached(void *registrationData, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
+{
+    if (registrationData == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "registration data");
+        return nullptr;
+    }
+    auto *pd = new (std::nothrow) ParticipantData {};
+    if (pd == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "participant data");
+        return nullptr;
+    }
+    pd->support = static_cast<DDS_DynamicData2PluginSupport *>(registrationData);
+    return pd;
+}
+
+void onParticipantDetached(void *pd)
+{
+    delete static_cast<ParticipantData *>(pd);
+}
+
+void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
+{
+    if (pd == nullptr) {
+        return nullptr;
+    }
+    auto *ed = new (std::nothrow) EndpointData {};
+    if (ed == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        return nullptr;
+    }
+    auto *participant = static_cast<ParticipantData *>(pd);
+    ed->support = participant->support;
+    ed->base.participantData = &participant->base;
+    ed->base.typePlugin = info != nullptr ? info->typePlugin : nullptr;
+    ed->endpointKind = info != nullptr ? info->endpointKind : 0;
+    VOXXCdrProgramContext_initialize(&ed->base.programContext);
+    ed->base.programContext.endpointData = &ed->base;
+    ed->base.maxSerializedSampleSize = ed->support->maxSerializedSize;
+    return ed;
+}
+
+void onEndpointDetached(void *ed)
+{
+    delete static_cast<EndpointData *>(ed);
+}
+
+void *createSample(void *ed)
+{
+    return DDS_DynamicData2PluginSupport_create_data(supportOf(ed));
+}
+
+void deleteSample(void *ed, void *sample)
+{
+    DDS_DynamicData2PluginSupport_delete_data(supportOf(ed), static_cast<DDS_DynamicData *>(sample));
+}
+
+VOXBoolean copySample(void *, void *dst, const void *src)
+{
+    DDS_DynamicData2 *target = engineOf(dst);
+    DDS_DynamicData2 *source = engineOf(src);
+    return target != nullptr && source != nullptr && DDS_DynamicData2_copy(target, source) == DDS_RETCODE_OK
+                   ? VOX_TRUE
+                   : VOX_FALSE;
+}
+
+VOXBoolean instanceToKeyHash(void *, void *keyHash, const void *sample, uint16_t encapsulationId)
+{
+    auto *handle = static_cast<DAVEInstanceHandle *>(keyHash);
+    DDS_DynamicData2 *engine = engineOf(sample);
+    if (handle == nullptr || engine == nullptr ||
+        DDS_DynamicData2_compute_key_hash(engine, encapsulationId, handle->value) != DDS_RETCODE_OK) {
+        return VOX_FALSE;
+    }
+    handle->length = 16;
+    return VOX_TRUE;
+}
+
+VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
+                     uint16_t encapsulationId, VOXBoolean serializeSample, void *)
+{
+    std::vector<char> bytes;
+    if (stream == nullptr || !encode(supportOf(ed), sample, encapsulationId, &bytes)) {
+        return VOX_FALSE;
+    }
+    const uint32_t from = serializeEncapsulation ? 0u : 4u;
+    const uint32_t to = serializeSample ? static_cast<uint32_t>(bytes.size()) : 4u;
+    if (to < from) {
+        return VOX_TRUE;
+    }
+    if (!VOXCdrStream_serializeOctets(stream, bytes.data() + from, to - from)) {
+        return VOX_FALSE;
+    }
+    if (serializeEncapsulation) {
+        stream->_encapsulationKind = static_cast<uint16_t>((static_cast<uint8_t>(bytes[0]) << 8) |
+                                                           static_cast<uint8_t>(bytes[1]));
+        stream->_xcdrVersion = isXcdr2(stream->_encapsulationKind) ? 2 : 1;
+    }
+    return VOX_TRUE;
+}
+
+// Reads the rest of the stream as one sample. Without a header in the stream, the stream's
+// encapsulation in force is put in front of the body.
+VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream,
+                       VOXBoolean deserializeEncapsulation, VOXBoolean deserializeSample, void *)
+{
+    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+        return VOX_FALSE;
+    }
+    const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    if (!deserializeSample) {
+        return deserializeEncapsulation ? VOXCdrStream_skipOctets(stream, 4) : VOX_TRUE;
+    }
+    bool created = false;
+    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+        *sample = createSample(ed);
+        created = true;
+    }
+    DDS_DynamicData2 *engine = engineOf(*sample);
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    if (engine != nullptr) {
+        if (deserializeEncapsulation) {
+            rc = DDS_DynamicData2_from_cdr_buffer(engine, stream->_currentPosition, remainder);
+        } else {
+            std::vector<char> bytes(remainder + 4u, 0);
+            bytes[0] = static_cast<char>(stream->_encapsulationKind >> 8);
+            bytes[1] = static_cast<char>(stream->_encapsulationKind & 0xFF);
+            if (remainder != 0) {
+                std::memcpy(bytes.data() + 4, stream->_currentPosition, remainder);
+            }
+            rc = DDS_DynamicData2_from_cdr_buffer(engine, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+        }
+    }
+    if (rc != DDS_RETCODE_OK) {
+        if (created) {
+            deleteSample(ed, *sample);
+            *sample = nullptr;
+        }
+        return VOX_FALSE;
+    }
+    stream->_currentPosition += remainder;
+    return VOX_TRUE;
+}
+
+uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t, const void *sample)
+{
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    DDS_DynamicData2 *engine = engineOf(sample);
+    if (support == nullptr || engine == nullptr) {
+        return 0;
+    }
+    return DDS_DynamicData2_get_serialized_size(engine, include, encapsulationFor(support->type, id));
+}
+
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
+{
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    DDS_DynamicData2 *engine = support != nullptr ? DDS_DynamicData_get_engine(support->prototype) : nullptr;
+    DDS_UnsignedLong size = 0;
+    if (engine == nullptr || DDS_DynamicData2_get_serialized_sample_max_size(
+                                     engine, &size, include, encapsulationFor(support->type, id)) != DDS_RETCODE_OK) {
+        return 0;
+    }
+    return size;
+}
+
+// The encoding of a sample with every value at its initial state is the smallest one.
+uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
+{
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    return support != nullptr ? sampleSize(ed, include, id, alignment, support->prototype) : 0;
+}
+
+int32_t keyedKind()
+{
+    return DAVE_TYPE_PLUGIN_USER_KEY;
+}
+
+int32_t unkeyedKind()
+{
+    return DAVE_TYPE_PLUGIN_NO_KEY;
+}
+
+// A key holder is a whole sample of the type.
+void *getKey(void *ed, void **)
+{
+    return createSample(ed);
+}
+
+void returnKey(void *ed, void *key, void *)
+{
+    deleteSample(ed, key);
+}
+
+VOXBoolean instanceToKey(void *ed, void *key, const void *sample)
+{
+    return copySample(ed, key, sample);
+}
+
+VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
+{
+    return copySample(ed, sample, key);
+}
+
+// Keys travel as whole samples: the receiving side reads the key members from them.
+VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
+                        VOXBoolean serializeKeyMembers, void *qos)
+{
+    return serialize(ed, sample, stream, encapsulate, id, serializeKeyMembers, qos);
+}
+
+VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                                VOXBoolean deserializeKeyMembers, void *qos)
+{
+    void *target = sample;
+    return sample != nullptr ? deserialize(ed, &target, nullptr, stream, deencapsulate, deserializeKeyMembers, qos)
+                             : VOX_FALSE;
+}
+
+VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *drop, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                          VOXBoolean deserializeKeyMembers, void *qos)
+{
+    return deserialize(ed, sample, drop, stream, deencapsulate, deserializeKeyMembers, qos);
+}
+
+}  // namespace
+
+struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicData2PluginSupport *support)
+{
+    if (support == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "support");
+        return nullptr;
+    }
+    auto *plugin = new (std::nothrow) DAVETypePlugin {};
+    if (plugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "type plug-in");
+        return nullptr;
+    }
+    plugin->onParticipantAttached = &onParticipantAttached;
+    plugin->onParticipantDetached = &onParticipantDetached;
+    plugin->onEndpointAttached = &onEndpointAttached;
+    plugin->onEndpointDetached = &onEndpointDetached;
+    plugin->copySample = &copySample;
+    plugin->createSample = &createSample;
+    plugin->deleteSample = &deleteSample;
+    plugin->instanceToKeyHash = &instanceToKeyHash;
+    plugin->serialize = &serialize;
+    plugin->deserialize = &deserialize;
+    plugin->getSerializedSampleMaxSize = &maxSize;
+    plugin->getSerializedSampleMinSize = &minSize;
+    plugin->getSerializedSampleSize = &sampleSize;
+    plugin->getKeyKind = support->keyed ? &keyedKind : &unkeyedKind;
+    plugin->getKey = &getKey;
+    plugin->returnKey = &returnKey;
+    plugin->getSerializedKeyMaxSize = &maxSize;
+    plugin->instanceToKey = &instanceToKey;
+    plugin->keyToInstance = &keyToInstance;
+    plugin->serializeKey = &serializeKey;
+    plugin->deserializeKey = &deserializeKey;
+    plugin->deserializeKeySample = &deserializeKeySample;
+    plugin->typeCode = support->type;
+    plugin->optimizedTypeCode = support->type;
+    plugin->pluginTag = DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA;
+    plugin->pluginVersion[0] = 2;
+    plugin->typeName = DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME;
+    plugin->selfReference = support->property.serialization.store_cdr_samples ? plugin : nullptr;
+    return plugin;
+}
+
+void DDS_DynamicData2TypePlugin_delete(struct DAVETypePlugin *plugin)
+{
+    delete plugin;
+}
+
+/* ---- Registration data ------------------------------------------------------------------------ */
+
+DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeCode *type,
+                                                                 const struct DDS_DynamicDataTypeProperty_t *property)
+{
+    if (type == nullptr || property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, type == nullptr ? "type" : "property");
+        return nullptr;
+    }
+    auto *self = new (std::nothrow) DDS_DynamicData2PluginSupport {};
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "DynamicData2PluginSupport");
+        return nullptr;
+    }
+    self->property = *property;
+    // A private copy: the registration data outlives nothing the caller may delete.
+    self->type = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), type, nullptr);
+    self->prototype = self->type != nullptr ? DDS_DynamicData_new(self->type, &self->property.data) : nullptr;
+    if (self->prototype == nullptr || DDS_DynamicData_get_engine(self->prototype) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DynamicData2PluginSupport");
+        DDS_DynamicData2PluginSupport_delete(self);
+        return nullptr;
+    }
+    self->keyed = keyedType(self->type) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    DDS_UnsignedLong max = 0;
+    if (DDS_DynamicData2_get_serialized_sample_max_size(DDS_DynamicData_get_engine(self->prototype), &max,
+                                                        DDS_BOOLEAN_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE) ==
+        DDS_RETCODE_OK) {
+        self->maxSerializedSize = max;
+    }
+    return self;
+}
+
+void DDS_DynamicData2PluginSupport_delete(DDS_DynamicData2PluginSupport *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->prototype != nullptr) {
+        DDS_DynamicData_delete(self->prototype);
+    }
+    if (self->type != nullptr) {
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), self->type, nullptr);
+    }
+    delete self;
+}
+
+const DDS_TypeCode *DDS_DynamicData2PluginSupport_get_data_type(const DDS_DynamicData2PluginSupport *self)
+{
+    return self != nullptr ? self->type : nullptr;
+}
+
+const char *DDS_DynamicData2PluginSupport_get_type_name(const DDS_DynamicData2PluginSupport *self)
+{
+    return self != nullptr ? DDS_TypeCode_name(self->type, nullptr) : nullptr;
+}
+
+DDS_Boolean DDS_DynamicData2PluginSupport_is_keyed(const DDS_DynamicData2PluginSupport *self)
+{
+    return self != nullptr ? self->keyed : DDS_BOOLEAN_FALSE;
+}
+
+DDS_DynamicData *DDS_DynamicData2PluginSupport_create_data(const DDS_DynamicData2PluginSupport *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    DDS_DynamicData *data = DDS_DynamicData_new(self->type, &self->property.data);
+    if (data == nullptr || DDS_DynamicData_get_engine(data) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "DynamicData object");
+        DDS_DynamicData_delete(data);
+        return nullptr;
+    }
+    return data;
+}
+
+void DDS_DynamicData2PluginSupport_delete_data(const DDS_DynamicData2PluginSupport *, DDS_DynamicData *sample)
+{
+    if (sample != nullptr) {
+        DDS_DynamicData_delete(sample);
+    }
+}

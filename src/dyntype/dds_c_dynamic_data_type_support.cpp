@@ -1,0 +1,166 @@
+/* The public type support of dynamic types: registration data made from a TypeCode and a type
+ * property, registered with participants through the type plug-in, and the samples it makes. */
+#include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "common/dds_log.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "dyntype/dds_c_dynamic_data_type_support_impl.h"
+
+struct DDS_DynamicDataTypeSupport {
+    DDS_DynamicData2PluginSupport *support;
+};
+
+
+
+namespace {
+
+// Logs a NULL argument under the name of the operation that got it.
+bool badParameter(const char *function, const void *value, const char *name)
+{
+    if (value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, name);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DDS_DynamicDataTypeSupport *DDS_DynamicDataTypeSupport_new(const DDS_TypeCode *type,
+                                                           const struct DDS_DynamicDataTypeProperty_t *props)
+{
+    if (badParameter(__func__, type, "type") || badParameter(__func__, props, "props")) {
+        return nullptr;
+    }
+    if (!DDS_DynamicData2_verify_propertiesI(&props->data, "DDS_DynamicDataTypeSupport_new")) {
+        return nullptr;
+    }
+    if (props->serialization.max_size_serialized <= 1u) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         "property.serialization.max_size_serialized");
+        return nullptr;
+    }
+    auto *self = new (std::nothrow) DDS_DynamicDataTypeSupport {};
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "type support");
+        return nullptr;
+    }
+    self->support = DDS_DynamicData2PluginSupport_new(type, props);
+    if (self->support == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "plugin support");
+        delete self;
+        return nullptr;
+    }
+    return self;
+}
+
+void DDS_DynamicDataTypeSupport_delete(DDS_DynamicDataTypeSupport *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_DynamicData2PluginSupport_delete(self->support);
+    delete self;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_register_type(DDS_DynamicDataTypeSupport *self,
+                                                          DDS_DomainParticipant *participant, const char *type_name)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, participant, "participant") ||
+        badParameter(__func__, type_name, "type_name")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->support == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "registration data");
+        return DDS_RETCODE_ERROR;
+    }
+    DAVETypePlugin *plugin = DDS_DynamicData2TypePlugin_new(type_name, self->support);
+    if (plugin == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    // The participant keeps its own copy of the table.
+    const DDS_ReturnCode_t rc = DDS_DomainParticipant_register_type(participant, type_name, plugin, self->support);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_ss, "register type ", type_name);
+    }
+    DDS_DynamicData2TypePlugin_delete(plugin);
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_unregister_type(DDS_DynamicDataTypeSupport *self,
+                                                            DDS_DomainParticipant *participant, const char *type_name)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, participant, "participant") ||
+        badParameter(__func__, type_name, "type_name")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipant_unregister_type(participant, type_name);
+}
+
+const DDS_TypeCode *DDS_DynamicDataTypeSupport_get_data_type(const DDS_DynamicDataTypeSupport *self)
+{
+    return self != nullptr ? DDS_DynamicData2PluginSupport_get_data_type(self->support) : nullptr;
+}
+
+const char *DDS_DynamicDataTypeSupport_get_type_name(const DDS_DynamicDataTypeSupport *self)
+{
+    return self != nullptr ? DDS_DynamicData2PluginSupport_get_type_name(self->support) : nullptr;
+}
+
+DDS_DynamicData2PluginSupport *DDS_DynamicDataTypeSupport_get_registration_data(const DDS_DynamicDataTypeSupport *self)
+{
+    return self != nullptr ? self->support : nullptr;
+}
+
+DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data(DDS_DynamicDataTypeSupport *self)
+{
+    if (badParameter(__func__, self, "self")) {
+        return nullptr;
+    }
+    return DDS_DynamicData2PluginSupport_create_data(self->support);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2PluginSupport_delete_data(self->support, a_data);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *dest,
+                                                      const DDS_DynamicData *source)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, dest, "dest") || badParameter(__func__, source, "source")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DynamicData_copy(dest, const_cast<DDS_DynamicData *>(source));
+}
+
+void DDS_DynamicDataTypeSupport_print_data(DDS_DynamicDataTypeSupport *, const DDS_DynamicData *a_data)
+{
+    if (badParameter(__func__, a_data, "a_data")) {
+        return;
+    }
+    DDS_PrintFormat format;
+    if (DDS_PrintFormat_initialize(&format, DDS_PRINT_FORMAT_KIND_DEFAULT) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "Output failure");
+        return;
+    }
+    DDS_UnsignedLong size = 0;
+    DDS_ReturnCode_t rc = DDS_DynamicDataFormatter_to_string_w_format(a_data, nullptr, &size, format);
+    std::vector<char> text(size + 1u, '\0');
+    if (rc == DDS_RETCODE_OK) {
+        size = static_cast<DDS_UnsignedLong>(text.size());
+        rc = DDS_DynamicDataFormatter_to_string_w_format(a_data, text.data(), &size, format);
+    }
+    DDS_PrintFormat_finalize(&format, DDS_PRINT_FORMAT_KIND_DEFAULT);
+    if (rc != DDS_RETCODE_OK || std::fputs(text.data(), stdout) < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "Output failure");
+    }
+}

@@ -1,0 +1,379 @@
+// Dynamic type supports: a TypeCode registered with a participant through its type support, the
+// type plug-in's encoding compared byte for byte with the interpreted test plug-in of the same
+// TypeCode, and dynamic samples published on loopback and read back. Each test program runs in a
+// network namespace of its own.
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cdr/cdr_stream.h"
+#include "dave/dave_type_plugin.h"
+#include "dave/dave_types.h"
+#include "redevadi.h"
+#include "test_support.h"
+#include "test_type_plugin.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The native layout the test plug-in gives struct Shape { @key long id; string<32> color; double x; }.
+struct NativeShape {
+    int32_t id;
+    char *color;
+    double x;
+};
+
+class DynamicTypeSupportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        stringTc_ = DDS_TypeCodeFactory_create_string_tc(tcf, 32, &ex);
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", &none, &ex);
+        DDS_TypeCode_add_member(typeCode_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(typeCode_, "color", 1, stringTc_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(typeCode_, "x", 2, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE),
+                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        support_ = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        ASSERT_NE(support_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (DDS_DomainParticipant *participant : participants_) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(),
+                                                                      participant),
+                      DDS_RETCODE_OK);
+        }
+        DDS_DynamicDataTypeSupport_delete(support_);
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), typeCode_, nullptr);
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), stringTc_, nullptr);
+        if (qosInitialized_) {
+            DDS_DomainParticipantQos_finalize(&qos_);
+        }
+    }
+
+    // An enabled participant that discovers only on loopback (participant_ is the first one).
+    void createParticipant()
+    {
+        DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+        if (!qosInitialized_) {
+            ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos_), DDS_RETCODE_OK);
+            qosInitialized_ = true;
+            ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos_), DDS_RETCODE_OK);
+            ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+            ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos_.discovery.initial_peers, 1, 1));
+            DDS_String_replace(DDS_StringSeq_get_reference(&qos_.discovery.initial_peers, 0), "9@127.0.0.1");
+            qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        }
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory, 5, &qos_, nullptr, 0);
+        ASSERT_NE(participant, nullptr);
+        participants_.push_back(participant);
+        participant_ = participants_.front();
+    }
+
+    DDS_DynamicData *makeSample(int32_t id, const char *color, double x)
+    {
+        DDS_DynamicData *data = DDS_DynamicDataTypeSupport_create_data(support_);
+        EXPECT_NE(data, nullptr);
+        EXPECT_EQ(DDS_DynamicData_set_long(data, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, id), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DynamicData_set_string(data, "color", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, color),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DynamicData_set_double(data, "x", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, x), DDS_RETCODE_OK);
+        return data;
+    }
+
+    DDS_TypeCode *stringTc_ = nullptr;
+    DDS_TypeCode *typeCode_ = nullptr;
+    DDS_DynamicDataTypeSupport *support_ = nullptr;
+    DDS_DomainParticipantQos qos_ {};
+    bool qosInitialized_ = false;
+    DDS_DomainParticipant *participant_ = nullptr;
+    std::vector<DDS_DomainParticipant *> participants_;
+};
+
+// The plug-in attached as the core attaches it, for one endpoint.
+struct AttachedPlugin {
+    explicit AttachedPlugin(DDS_DynamicDataTypeSupport *support)
+        : registration(DDS_DynamicDataTypeSupport_get_registration_data(support)),
+          table(DDS_DynamicData2TypePlugin_new("Shape", registration))
+    {
+        if (table == nullptr) {
+            return;
+        }
+        pd = table->onParticipantAttached(registration, nullptr, VOX_TRUE, nullptr, table->typeCode);
+        DAVETypePluginEndpointInfo info {};
+        info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER;
+        info.typePlugin = table;
+        ed = pd != nullptr ? table->onEndpointAttached(pd, &info, VOX_TRUE, nullptr, nullptr) : nullptr;
+    }
+    ~AttachedPlugin()
+    {
+        if (ed != nullptr) {
+            table->onEndpointDetached(ed);
+        }
+        if (pd != nullptr) {
+            table->onParticipantDetached(pd);
+        }
+        DDS_DynamicData2TypePlugin_delete(table);
+    }
+    std::vector<char> serialize(const void *sample, uint16_t id) const
+    {
+        const uint32_t size = table->getSerializedSampleSize(ed, VOX_TRUE, id, 0, sample);
+        std::vector<char> out(size, 0);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, out.data(), size);
+        if (size == 0 || !table->serialize(ed, sample, &stream, VOX_TRUE, id, VOX_TRUE, nullptr)) {
+            return {};
+        }
+        out.resize(static_cast<size_t>(stream._currentPosition - stream._buffer));
+        return out;
+    }
+
+    DDS_DynamicData2PluginSupport *registration;
+    DAVETypePlugin *table;
+    void *pd = nullptr;
+    void *ed = nullptr;
+};
+
+TEST_F(DynamicTypeSupportTest, RegisteredTypeMakesATopicAndEncodesLikeTheInterpretedPlugin)
+{
+    createParticipant();
+    // Registered under another name: the type support still names the type code's own name.
+    ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participant_, "ShapeAlias"), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_DynamicDataTypeSupport_get_type_name(support_), "Shape");
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(participant_, "ShapeAlias"));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Squares", "ShapeAlias", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+
+    AttachedPlugin plugin(support_);
+    ASSERT_NE(plugin.ed, nullptr);
+    EXPECT_EQ(plugin.table->pluginTag, DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA);
+    EXPECT_EQ(plugin.table->getKeyKind(), DAVE_TYPE_PLUGIN_USER_KEY);
+
+    testsupport::TestType reference(typeCode_, "Shape");
+    ASSERT_TRUE(reference.valid());
+    ASSERT_EQ(reference.sampleSize(), sizeof(NativeShape));
+    auto *native = static_cast<NativeShape *>(reference.createSample());
+    native->id = 42;
+    ASSERT_TRUE(reference.setString(native, "color", "MAGENTA"));
+    native->x = -2.5;
+    DDS_DynamicData *dynamic = makeSample(42, "MAGENTA", -2.5);
+
+    // XCDR1 and XCDR2, both byte orders; and the key hash.
+    for (uint16_t id : {uint16_t{0}, uint16_t{1}, uint16_t{6}, uint16_t{7}}) {
+        SCOPED_TRACE(id);
+        std::vector<char> expected;
+        ASSERT_TRUE(reference.serialize(native, &expected, id));
+        EXPECT_EQ(plugin.serialize(dynamic, id), expected);
+        // And back: the interpreted bytes read into a fresh dynamic sample equal the original.
+        void *read = nullptr;
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, expected.data(), static_cast<uint32_t>(expected.size()));
+        ASSERT_TRUE(plugin.table->deserialize(plugin.ed, &read, nullptr, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+        EXPECT_TRUE(DDS_DynamicData_equal(static_cast<DDS_DynamicData *>(read), dynamic));
+        plugin.table->deleteSample(plugin.ed, read);
+    }
+    uint8_t expectedHash[16] = {};
+    ASSERT_TRUE(reference.keyHash(native, expectedHash));
+    DAVEInstanceHandle hash {};
+    ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &hash, dynamic, 1));
+    EXPECT_EQ(0, std::memcmp(hash.value, expectedHash, 16));
+
+    // Bytes that do not encode a sample of the type are refused and leave the target as it was.
+    DDS_DynamicData *target = makeSample(1, "RED", 1.0);
+    std::vector<char> truncated = plugin.serialize(dynamic, 1);
+    truncated.resize(9);
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, truncated.data(), static_cast<uint32_t>(truncated.size()));
+    void *into = target;
+    EXPECT_FALSE(plugin.table->deserialize(plugin.ed, &into, nullptr, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+    DDS_Long kept = 0;
+    EXPECT_EQ(DDS_DynamicData_get_long(target, &kept, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+    EXPECT_EQ(kept, 1);
+
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, target), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, dynamic), DDS_RETCODE_OK);
+    reference.deleteSample(native);
+    // The type is in use by the topic.
+    EXPECT_NE(DDS_DynamicDataTypeSupport_unregister_type(support_, participant_, "ShapeAlias"), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support_, participant_, "ShapeAlias"), DDS_RETCODE_OK);
+}
+
+TEST_F(DynamicTypeSupportTest, EveryExtensibilityEncodesLikeTheInterpretedPlugin)
+{
+    for (DDS_ExtensibilityKind kind : {DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind, &ex);
+        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        DDS_DynamicDataTypeSupport *support =
+                DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        ASSERT_NE(support, nullptr);
+        {
+            AttachedPlugin plugin(support);
+            ASSERT_NE(plugin.ed, nullptr);
+            testsupport::TestType reference(typeCode_, "Shape");
+            ASSERT_TRUE(reference.valid());
+            auto *native = static_cast<NativeShape *>(reference.createSample());
+            native->id = -9;
+            ASSERT_TRUE(reference.setString(native, "color", "CYAN"));
+            native->x = 1e10;
+            DDS_DynamicData *dynamic = DDS_DynamicDataTypeSupport_create_data(support);
+            ASSERT_NE(dynamic, nullptr);
+            EXPECT_EQ(DDS_DynamicData_set_long(dynamic, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, -9), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_string(dynamic, "color", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "CYAN"),
+                      DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_double(dynamic, "x", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 1e10),
+                      DDS_RETCODE_OK);
+            // The core asks for the plain ids; both plug-ins adjust them to the type.
+            for (uint16_t id : {uint16_t{1}, uint16_t{7}}) {
+                SCOPED_TRACE(id);
+                std::vector<char> expected;
+                ASSERT_TRUE(reference.serialize(native, &expected, id));
+                EXPECT_EQ(plugin.serialize(dynamic, id), expected);
+            }
+            DDS_DynamicDataTypeSupport_delete_data(support, dynamic);
+            reference.deleteSample(native);
+        }
+        DDS_DynamicDataTypeSupport_delete(support);
+    }
+}
+
+TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
+{
+    DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_new(nullptr, &property), nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_new(typeCode_, nullptr), nullptr);
+    struct Case {
+        DDS_UnsignedLong maxSizeSerialized;
+        bool accepted;
+    };
+    for (const Case &c : {Case {0, false}, Case {1, false}, Case {2, true}, Case {0xffffffffu, true}}) {
+        property.serialization.max_size_serialized = c.maxSizeSerialized;
+        DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
+        EXPECT_EQ(support != nullptr, c.accepted) << c.maxSizeSerialized;
+        DDS_DynamicDataTypeSupport_delete(support);
+    }
+    // A type the engine cannot hold as a sample.
+    DDS_TypeCode *longTc =
+            const_cast<DDS_TypeCode *>(DDS_TypeCodeFactory_get_primitive_tc(DDS_TypeCodeFactory_get_instance(), DDS_TK_LONG));
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_new(longTc, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT), nullptr);
+
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_register_type(nullptr, participant_, "T"), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support_, nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_copy_data(support_, nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_get_type_name(nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_create_data(nullptr), nullptr);
+    DDS_DynamicDataTypeSupport_print_data(support_, nullptr);
+
+    // Copy through the type support gives an equal sample.
+    DDS_DynamicData *a = makeSample(3, "GREEN", 0.5);
+    DDS_DynamicData *b = DDS_DynamicDataTypeSupport_create_data(support_);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_copy_data(support_, b, a), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DynamicData_equal(a, b));
+    DDS_DynamicDataTypeSupport_delete_data(support_, a);
+    DDS_DynamicDataTypeSupport_delete_data(support_, b);
+}
+
+TEST_F(DynamicTypeSupportTest, DynamicSamplesPublishedOnLoopbackComeBackEqual)
+{
+    // A subscribing and a publishing participant, the type registered with both.
+    createParticipant();
+    createParticipant();
+    ASSERT_EQ(participants_.size(), 2u);
+    DDS_Topic *topics[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participants_[i], "Shape"), DDS_RETCODE_OK);
+        topics[i] = DDS_DomainParticipant_create_topic(participants_[i], "Circles", "Shape", &DDS_TOPIC_QOS_DEFAULT,
+                                                       nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topics[i], nullptr);
+    }
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participants_[0], &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participants_[1], &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataReaderQos rq;
+    std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+    DDS_DataReaderQos_initialize(&rq);
+    DDS_Subscriber_get_default_datareader_qos(subscriber, &rq);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *reader =
+            DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topics[0]), &rq, nullptr, 0);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topics[1], &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_PublicationMatchedStatus status {};
+                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                       status.current_count == 1;
+            },
+            20s));
+
+    std::vector<DDS_DynamicData *> sent;
+    for (int32_t id = 1; id <= 3; ++id) {
+        sent.push_back(makeSample(id, id == 2 ? "" : "YELLOW", id * 1.25));
+        ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sent.back(), &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    std::vector<bool> seen(sent.size(), false);
+    size_t received = 0;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_Boolean isLoan = DDS_BOOLEAN_TRUE;
+                void **data = nullptr;
+                DDS_Long count = 0;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &data, &count, &infos, 0, 0,
+                                                         DDS_BOOLEAN_TRUE, nullptr, sizeof(void *), -1,
+                                                         DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                         DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+                    return false;
+                }
+                for (DDS_Long i = 0; i < count; ++i) {
+                    auto *sample = static_cast<DDS_DynamicData *>(data[i]);
+                    DDS_Long id = 0;
+                    EXPECT_EQ(DDS_DynamicData_get_long(sample, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                              DDS_RETCODE_OK);
+                    if (id >= 1 && id <= 3) {
+                        EXPECT_TRUE(DDS_DynamicData_equal(sample, sent[static_cast<size_t>(id - 1)])) << id;
+                        seen[static_cast<size_t>(id - 1)] = true;
+                    }
+                    ++received;
+                }
+                EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, data, &infos), DDS_RETCODE_OK);
+                DDS_SampleInfoSeq_finalize(&infos);
+                return received >= sent.size();
+            },
+            20s, 5ms));
+    EXPECT_EQ(received, sent.size());
+    EXPECT_EQ(seen, std::vector<bool>(sent.size(), true));
+    for (DDS_DynamicData *data : sent) {
+        DDS_DynamicDataTypeSupport_delete_data(support_, data);
+    }
+}
+
+}  // namespace
