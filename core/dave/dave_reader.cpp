@@ -2674,6 +2674,38 @@ DAVEPsReadCondition *DAVEPsReader_createFilterCondition(DAVEPsReader *self, uint
     return condition;
 }
 
+/* Deletes one condition of `self` held in `list`: its core condition goes first (refused while
+ * attached to a wait set, when the condition stays whole), `unlinked` runs under the reader's
+ * lock once it is out of the list, the finalize hook sees the user object, then `release` frees
+ * it. */
+extern "C++" {
+template <typename Condition, typename Unlinked, typename Release>
+static DAVEReturnCode_t deleteCondition(DAVEPsReader *self, std::vector<Condition *> *list, Condition *condition,
+                                        ZIZOWorker *worker, Unlinked unlinked, Release release)
+{
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = std::find(list->begin(), list->end(), condition);
+        if (found == list->end()) {
+            DAVE_READER_LOG_BAD_PARAMETER("condition of another reader");
+            return DAVE_RETCODE_BAD_PARAMETER;
+        }
+        const DAVEReturnCode_t deleted = DAVECondition_deleteOwned(condition->condition, worker);
+        if (deleted != DAVE_RETCODE_OK) {
+            return deleted;
+        }
+        list->erase(found);
+        unlinked();
+    }
+    const DAVEFinalizeHook &hook = self->service->property.finalizeHooks.readCondition;
+    if (hook.function != nullptr && condition->userObject.get() != nullptr) {
+        hook.function(hook.data, condition->userObject.get(), condition);
+    }
+    release();
+    return DAVE_RETCODE_OK;
+}
+}  // extern "C++"
+
 DAVEReturnCode_t DAVEPsReader_deleteReadCondition(DAVEPsReader *self, DAVEPsReadCondition *condition,
                                                   ZIZOWorker *worker)
 {
@@ -2682,27 +2714,9 @@ DAVEReturnCode_t DAVEPsReader_deleteReadCondition(DAVEPsReader *self, DAVEPsRead
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     std::vector<DAVEPsReadCondition *> *list = condition->query ? &self->queryConditions : &self->readConditions;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        auto found = std::find(list->begin(), list->end(), condition);
-        if (found == list->end()) {
-            DAVE_READER_LOG_BAD_PARAMETER("condition of another reader");
-            return DAVE_RETCODE_BAD_PARAMETER;
-        }
-        // Refused while attached to a wait set: the condition stays whole.
-        const DAVEReturnCode_t deleted = DAVECondition_deleteOwned(condition->condition, worker);
-        if (deleted != DAVE_RETCODE_OK) {
-            return deleted;
-        }
-        condition->condition = nullptr;
-        list->erase(found);
-    }
-    const DAVEFinalizeHook &hook = self->service->property.finalizeHooks.readCondition;
-    if (hook.function != nullptr && condition->userObject.get() != nullptr) {
-        hook.function(hook.data, condition->userObject.get(), condition);
-    }
-    freeReadCondition(condition, worker);
-    return DAVE_RETCODE_OK;
+    return deleteCondition(
+            self, list, condition, worker, [condition] { condition->condition = nullptr; },
+            [condition, worker] { freeReadCondition(condition, worker); });
 }
 
 DAVEReturnCode_t DAVEPsReader_deleteIndexCondition(DAVEPsReader *self, DAVEPsIndexCondition *condition,
@@ -2712,26 +2726,9 @@ DAVEReturnCode_t DAVEPsReader_deleteIndexCondition(DAVEPsReader *self, DAVEPsInd
         DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "condition or worker");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        auto found = std::find(self->indexConditions.begin(), self->indexConditions.end(), condition);
-        if (found == self->indexConditions.end()) {
-            DAVE_READER_LOG_BAD_PARAMETER("condition of another reader");
-            return DAVE_RETCODE_BAD_PARAMETER;
-        }
-        const DAVEReturnCode_t deleted = DAVECondition_deleteOwned(condition->condition, worker);
-        if (deleted != DAVE_RETCODE_OK) {
-            return deleted;
-        }
-        self->indexConditions.erase(found);
-        --condition->index->users;
-    }
-    const DAVEFinalizeHook &hook = self->service->property.finalizeHooks.readCondition;
-    if (hook.function != nullptr && condition->userObject.get() != nullptr) {
-        hook.function(hook.data, condition->userObject.get(), condition);
-    }
-    osapi::heapDelete(condition);
-    return DAVE_RETCODE_OK;
+    return deleteCondition(
+            self, &self->indexConditions, condition, worker, [condition] { --condition->index->users; },
+            [condition] { osapi::heapDelete(condition); });
 }
 
 VOXBoolean DAVEPsReader_destroyAllConditions(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
@@ -2761,31 +2758,32 @@ VOXBoolean DAVEPsReader_destroyAllConditions(DAVEPsReader *self, DAVEReturnCode_
     return result == DAVE_RETCODE_OK ? VOX_TRUE : VOX_FALSE;
 }
 
-int32_t DAVEPsReader_getReadConditionCount(DAVEPsReader *self)
+/* The number of conditions in one of the reader's lists, 0 without a reader. */
+extern "C++" {
+template <typename Condition>
+static int32_t countIn(DAVEPsReader *self, std::vector<Condition *> DAVEPsReader::*list)
 {
     if (self == nullptr) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
-    return static_cast<int32_t>(self->readConditions.size());
+    return static_cast<int32_t>((self->*list).size());
+}
+}  // extern "C++"
+
+int32_t DAVEPsReader_getReadConditionCount(DAVEPsReader *self)
+{
+    return countIn(self, &DAVEPsReader::readConditions);
 }
 
 int32_t DAVEPsReader_getQueryConditionCount(DAVEPsReader *self)
 {
-    if (self == nullptr) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    return static_cast<int32_t>(self->queryConditions.size());
+    return countIn(self, &DAVEPsReader::queryConditions);
 }
 
 int32_t DAVEPsReader_getIndexConditionCount(DAVEPsReader *self)
 {
-    if (self == nullptr) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    return static_cast<int32_t>(self->indexConditions.size());
+    return countIn(self, &DAVEPsReader::indexConditions);
 }
 
 static DAVEPsReadCondition *nextIn(DAVEPsReader *self, std::vector<DAVEPsReadCondition *> &list,

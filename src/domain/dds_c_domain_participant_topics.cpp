@@ -195,6 +195,150 @@ DDS_ReturnCode_t registerSqlClass(DDS_DomainParticipant *self, const char *name,
     return DDS_RETCODE_OK;
 }
 
+/* The participant's topics, as collectTopics lists them. */
+struct TopicKind {
+    using Seq = DDS_TopicSeq;
+    using Element = DDS_Topic;
+    using Iterator = DAVETopicIterator;
+    static constexpr const char *kArgument = "topics";
+    static constexpr const char *kConversion = "ddsTopic conversion";
+    /* A topic still being created is not listed. */
+    static constexpr bool kSkipsUninitialized = true;
+    static constexpr bool kLogsUnlockFailure = true;
+    static DDS_Boolean hasOwnership(Seq *seq) { return DDS_TopicSeq_has_ownership(seq); }
+    static DDS_Long maximum(Seq *seq) { return DDS_TopicSeq_get_maximum(seq); }
+    static DDS_Boolean setMaximum(Seq *seq, DDS_Long maximum) { return DDS_TopicSeq_set_maximum(seq, maximum); }
+    static DDS_Boolean setLength(Seq *seq, DDS_Long length) { return DDS_TopicSeq_set_length(seq, length); }
+    static Element **reference(Seq *seq, DDS_Long i) { return DDS_TopicSeq_get_reference(seq, i); }
+    static DDS_Long count(DAVEParticipant *core) { return DAVEParticipant_getUserTopicCount(core); }
+    static Iterator *begin(DAVEParticipant *core, ZIZOWorker *worker)
+    {
+        return DAVEParticipant_getTopicIterator(core, worker);
+    }
+    static DAVETopic *next(DAVEParticipant *core, Iterator *iterator)
+    {
+        return DAVEParticipant_getNextTopic(core, iterator, DAVE_OBJECT_KIND_TOPIC);
+    }
+    static void end(DAVEParticipant *core, Iterator *iterator)
+    {
+        DAVEParticipant_returnUserTopicIterator(core, iterator);
+    }
+    static Element *facade(DAVETopic *core) { return topicOf(core); }
+    static bool initialized(Element *topic) { return DDS_Topic_is_initialized(topic); }
+};
+
+/* The participant's content-filtered topics, as collectTopics lists them. */
+struct FilteredTopicKind {
+    using Seq = DDS_ContentFilteredTopicSeq;
+    using Element = DDS_ContentFilteredTopic;
+    using Iterator = DAVEContentFilteredTopicIterator;
+    static constexpr const char *kArgument = "content_filtered_topics";
+    static constexpr const char *kConversion = "dds CFT conversion";
+    static constexpr bool kSkipsUninitialized = false;
+    static constexpr bool kLogsUnlockFailure = false;
+    static DDS_Boolean hasOwnership(Seq *seq) { return DDS_ContentFilteredTopicSeq_has_ownership(seq); }
+    static DDS_Long maximum(Seq *seq) { return DDS_ContentFilteredTopicSeq_get_maximum(seq); }
+    static DDS_Boolean setMaximum(Seq *seq, DDS_Long maximum)
+    {
+        return DDS_ContentFilteredTopicSeq_set_maximum(seq, maximum);
+    }
+    static DDS_Boolean setLength(Seq *seq, DDS_Long length)
+    {
+        return DDS_ContentFilteredTopicSeq_set_length(seq, length);
+    }
+    static Element **reference(Seq *seq, DDS_Long i) { return DDS_ContentFilteredTopicSeq_get_reference(seq, i); }
+    static DDS_Long count(DAVEParticipant *core) { return DAVEParticipant_getCFTCount(core); }
+    static Iterator *begin(DAVEParticipant *core, ZIZOWorker *worker)
+    {
+        return DAVEParticipant_getCFTIterator(core, worker);
+    }
+    static DAVEContentFilteredTopic *next(DAVEParticipant *core, Iterator *iterator)
+    {
+        return DAVEParticipant_getNextCFT(core, iterator);
+    }
+    static void end(DAVEParticipant *core, Iterator *iterator) { DAVEParticipant_returnCFTIterator(core, iterator); }
+    static Element *facade(DAVEContentFilteredTopic *core)
+    {
+        return static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(core));
+    }
+    static bool initialized(Element *) { return true; }
+};
+
+/* Fills `topics` with the participant's topics of one kind, under the lock of all its topics. A
+ * sequence that owns its buffer grows to the count; one that lent its buffer takes what fits and
+ * answers OUT_OF_RESOURCES past that. */
+template <typename Kind>
+DDS_ReturnCode_t collectTopics(DDS_DomainParticipant *self, typename Kind::Seq *topics)
+{
+    if (self == nullptr || topics == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : Kind::kArgument);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (core == nullptr || worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, core == nullptr ? "presentation participant" : "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!legalAtTable(self, nullptr, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEParticipant_lockAllTopics(core, &reason, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "lock");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    const bool owned = Kind::hasOwnership(topics) != 0;
+    const DDS_Long count = Kind::count(core);
+    if (owned && Kind::maximum(topics) < count && !Kind::setMaximum(topics, count)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
+        result = DDS_RETCODE_ERROR;
+    }
+    typename Kind::Iterator *iterator = result == DDS_RETCODE_OK ? Kind::begin(core, worker) : nullptr;
+    if (result == DDS_RETCODE_OK && iterator == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "iterator");
+        result = DDS_RETCODE_ERROR;
+    }
+    if (result == DDS_RETCODE_OK) {
+        Kind::setLength(topics, 0);
+        DDS_Long length = 0;
+        while (auto *next = Kind::next(core, iterator)) {
+            typename Kind::Element *topic = Kind::facade(next);
+            if (topic == nullptr) {
+                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, Kind::kConversion);
+                result = DDS_RETCODE_ERROR;
+                break;
+            }
+            if (Kind::kSkipsUninitialized && !Kind::initialized(topic)) {
+                continue;
+            }
+            if (length >= Kind::maximum(topics)) {
+                if (owned) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+                    result = DDS_RETCODE_ERROR;
+                } else {
+                    DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                    result = DDS_RETCODE_OUT_OF_RESOURCES;
+                }
+                break;
+            }
+            Kind::setLength(topics, length + 1);
+            *Kind::reference(topics, length) = topic;
+            ++length;
+        }
+        Kind::end(core, iterator);
+    }
+    if (!DAVEParticipant_unlockAllTopics(core, &reason, worker)) {
+        if (Kind::kLogsUnlockFailure) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "unlock");
+        }
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -548,139 +692,13 @@ DDS_Topic *DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(DDS_
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_topics(DDS_DomainParticipant *self, DDS_TopicSeq *topics)
 {
-    if (self == nullptr || topics == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topics");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (core == nullptr || worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, core == nullptr ? "presentation participant" : "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!legalAtTable(self, nullptr, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEParticipant_lockAllTopics(core, &reason, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "lock");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    const bool owned = DDS_TopicSeq_has_ownership(topics) != 0;
-    const DDS_Long count = DAVEParticipant_getUserTopicCount(core);
-    if (owned && DDS_TopicSeq_get_maximum(topics) < count && !DDS_TopicSeq_set_maximum(topics, count)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
-        result = DDS_RETCODE_ERROR;
-    }
-    DAVETopicIterator *iterator = result == DDS_RETCODE_OK ? DAVEParticipant_getTopicIterator(core, worker) : nullptr;
-    if (result == DDS_RETCODE_OK && iterator == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "iterator");
-        result = DDS_RETCODE_ERROR;
-    }
-    if (result == DDS_RETCODE_OK) {
-        DDS_TopicSeq_set_length(topics, 0);
-        DDS_Long length = 0;
-        while (DAVETopic *next = DAVEParticipant_getNextTopic(core, iterator, DAVE_OBJECT_KIND_TOPIC)) {
-            DDS_Topic *topic = topicOf(next);
-            if (topic == nullptr) {
-                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "ddsTopic conversion");
-                result = DDS_RETCODE_ERROR;
-                break;
-            }
-            if (!DDS_Topic_is_initialized(topic)) {
-                continue;
-            }
-            if (length >= DDS_TopicSeq_get_maximum(topics)) {
-                if (owned) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
-                    result = DDS_RETCODE_ERROR;
-                } else {
-                    DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
-                    result = DDS_RETCODE_OUT_OF_RESOURCES;
-                }
-                break;
-            }
-            DDS_TopicSeq_set_length(topics, length + 1);
-            *DDS_TopicSeq_get_reference(topics, length) = topic;
-            ++length;
-        }
-        DAVEParticipant_returnUserTopicIterator(core, iterator);
-    }
-    if (!DAVEParticipant_unlockAllTopics(core, &reason, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "unlock");
-        result = DDS_RETCODE_ERROR;
-    }
-    return result;
+    return collectTopics<TopicKind>(self, topics);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParticipant *self,
                                                                  DDS_ContentFilteredTopicSeq *topics)
 {
-    if (self == nullptr || topics == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "content_filtered_topics");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    if (core == nullptr || worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, core == nullptr ? "presentation participant" : "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!legalAtTable(self, nullptr, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEParticipant_lockAllTopics(core, &reason, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "lock");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    const bool owned = DDS_ContentFilteredTopicSeq_has_ownership(topics) != 0;
-    const DDS_Long count = DAVEParticipant_getCFTCount(core);
-    if (owned && DDS_ContentFilteredTopicSeq_get_maximum(topics) < count &&
-        !DDS_ContentFilteredTopicSeq_set_maximum(topics, count)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
-        result = DDS_RETCODE_ERROR;
-    }
-    DAVEContentFilteredTopicIterator *iterator =
-            result == DDS_RETCODE_OK ? DAVEParticipant_getCFTIterator(core, worker) : nullptr;
-    if (result == DDS_RETCODE_OK && iterator == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "iterator");
-        result = DDS_RETCODE_ERROR;
-    }
-    if (result == DDS_RETCODE_OK) {
-        DDS_ContentFilteredTopicSeq_set_length(topics, 0);
-        DDS_Long length = 0;
-        while (DAVEContentFilteredTopic *next = DAVEParticipant_getNextCFT(core, iterator)) {
-            auto *topic = static_cast<DDS_ContentFilteredTopic *>(DAVEContentFilteredTopic_getUserObject(next));
-            if (topic == nullptr) {
-                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "dds CFT conversion");
-                result = DDS_RETCODE_ERROR;
-                break;
-            }
-            if (length >= DDS_ContentFilteredTopicSeq_get_maximum(topics)) {
-                if (owned) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
-                    result = DDS_RETCODE_ERROR;
-                } else {
-                    DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
-                    result = DDS_RETCODE_OUT_OF_RESOURCES;
-                }
-                break;
-            }
-            DDS_ContentFilteredTopicSeq_set_length(topics, length + 1);
-            *DDS_ContentFilteredTopicSeq_get_reference(topics, length) = topic;
-            ++length;
-        }
-        DAVEParticipant_returnCFTIterator(core, iterator);
-    }
-    if (!DAVEParticipant_unlockAllTopics(core, &reason, worker)) {
-        result = DDS_RETCODE_ERROR;
-    }
-    return result;
+    return collectTopics<FilteredTopicKind>(self, topics);
 }
 
 /* ---- What publication and subscription ask about a topic's type ------------------------------- */

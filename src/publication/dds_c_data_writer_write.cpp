@@ -247,6 +247,50 @@ DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operati
     return result;
 }
 
+/* The register and lookup forms: self and the sample checked, the timestamp checked in the
+ * timestamp form (`withTimestamp`), enabled, an unkeyed type answered with NIL and
+ * `unkeyedWarning` when that is given, legal on this thread; then `coreCall` fills the core
+ * handle, which comes back converted, or NIL when the core refused. */
+template <typename CoreCall>
+DDS_InstanceHandle_t instanceHandleCall(const char *fn, DDS_DataWriter *self, const void *argument,
+                                        const char *argumentName, const DDS_Time_t *timestamp, bool withTimestamp,
+                                        const char *unkeyedWarning, CoreCall &&coreCall)
+{
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    if (!checkSelf(fn, self)) {
+        return handle;
+    }
+    if (argument == nullptr) {
+        badParameter(fn, argumentName);
+        return handle;
+    }
+    if (withTimestamp && !checkTimestamp(timestamp)) {
+        badParameter(fn, "source_timestamp");
+        return handle;
+    }
+    if (!isEnabled(fn, self)) {
+        return handle;
+    }
+    if (unkeyedWarning != nullptr && self->key_kind == 0) {
+        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, unkeyedWarning);
+        return handle;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(fn, self, worker)) {
+        return handle;
+    }
+    VOXNtpTime time;
+    if (withTimestamp) {
+        DDS_Time_to_ntp_time(timestamp, &time);
+    }
+    DAVEInstanceHandle core;
+    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
+    if (coreCall(&core, withTimestamp ? &time : nullptr, worker)) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    }
+    return handle;
+}
+
 }  // namespace
 
 extern "C" {
@@ -339,95 +383,31 @@ DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(DD
 
 DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *data)
 {
-    const char *const fn = __func__;
-    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(fn, self)) {
-        return handle;
-    }
-    if (data == nullptr) {
-        badParameter(fn, "instance");
-        return handle;
-    }
-    if (!isEnabled(fn, self)) {
-        return handle;
-    }
-    if (self->key_kind == 0) {
-        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "registering unkeyed instance");
-        return handle;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(fn, self, worker)) {
-        return handle;
-    }
-    DAVEInstanceHandle core;
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
-    if (DAVEPsWriter_registerInstance(self->presentation_writer, &core, data, nullptr, worker)) {
-        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
-    }
-    return handle;
+    return instanceHandleCall(__func__, self, data, "instance", nullptr, false, "registering unkeyed instance",
+                              [self, data](DAVEInstanceHandle *core, const VOXNtpTime *, ZIZOWorker *worker) {
+                                  return DAVEPsWriter_registerInstance(self->presentation_writer, core, data, nullptr,
+                                                                       worker);
+                              });
 }
 
 DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(DDS_DataWriter *self, const void *data,
                                                                            const struct DDS_Time_t *source_timestamp)
 {
-    const char *const fn = __func__;
-    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(fn, self)) {
-        return handle;
-    }
-    if (data == nullptr) {
-        badParameter(fn, "instance");
-        return handle;
-    }
-    if (!checkTimestamp(source_timestamp)) {
-        badParameter(fn, "source_timestamp");
-        return handle;
-    }
-    if (!isEnabled(fn, self)) {
-        return handle;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(fn, self, worker)) {
-        return handle;
-    }
-    VOXNtpTime time;
-    DDS_Time_to_ntp_time(source_timestamp, &time);
-    DAVEInstanceHandle core;
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
-    if (DAVEPsWriter_registerInstance(self->presentation_writer, &core, data, &time, worker)) {
-        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
-    }
-    return handle;
+    /* Registering with a timestamp reaches the core for an unkeyed type too. */
+    return instanceHandleCall(__func__, self, data, "instance", source_timestamp, true, nullptr,
+                              [self, data](DAVEInstanceHandle *core, const VOXNtpTime *time, ZIZOWorker *worker) {
+                                  return DAVEPsWriter_registerInstance(self->presentation_writer, core, data, time,
+                                                                       worker);
+                              });
 }
 
 DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self, const void *key_holder)
 {
-    const char *const fn = __func__;
-    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    if (!checkSelf(fn, self)) {
-        return handle;
-    }
-    if (key_holder == nullptr) {
-        badParameter(fn, "key_holder");
-        return handle;
-    }
-    if (!isEnabled(fn, self)) {
-        return handle;
-    }
-    if (self->key_kind == 0) {
-        DDSLog_warnFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
-        return handle;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!isLegal(fn, self, worker)) {
-        return handle;
-    }
-    DAVEInstanceHandle core;
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
-    if (DAVEPsWriter_lookupInstance(self->presentation_writer, key_holder, &core, worker)) {
-        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
-    }
-    return handle;
+    return instanceHandleCall(__func__, self, key_holder, "key_holder", nullptr, false, "lookup instance for unkeyed type",
+                              [self, key_holder](DAVEInstanceHandle *core, const VOXNtpTime *, ZIZOWorker *worker) {
+                                  return DAVEPsWriter_lookupInstance(self->presentation_writer, key_holder, core,
+                                                                     worker);
+                              });
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, void *key_holder,

@@ -227,6 +227,115 @@ bool prepare(Request &r, int32_t *maxSamples)
     return true;
 }
 
+/* The state masks of a form that filters by state, as the core takes them. */
+struct StateMasks {
+    uint32_t sample;
+    uint32_t view;
+    uint32_t instance;
+};
+
+StateMasks masksOf(DDS_SampleStateMask sampleStates, DDS_ViewStateMask viewStates,
+                   DDS_InstanceStateMask instanceStates)
+{
+    return {DDS_StateMask_to_presentation_maskI(sampleStates, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
+            DDS_StateMask_to_presentation_maskI(viewStates, DDS_ANY_VIEW_STATE, kViewStateKinds),
+            DDS_StateMask_to_presentation_maskI(instanceStates, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds)};
+}
+
+/* What tells one read or take form from another, apart from the core call itself. */
+struct Form {
+    const DDS_InstanceHandle_t *handle = nullptr; /* instance forms: the handle argument */
+    const char *handleName = nullptr;             /* its name in log messages */
+    bool checkKeyKind = false;                    /* the handle must be NIL exactly for unkeyed types */
+    bool hasCondition = false;                    /* condition forms */
+    DDS_ReadCondition *condition = nullptr;
+    const StateMasks *masks = nullptr; /* state forms: an empty mask selects nothing */
+};
+
+/* What the core call of a form is given. */
+struct CoreRequest {
+    ZIZOWorker *worker;
+    int32_t maxSamples;
+    DAVECondition *condition;
+    DAVEInstanceHandle *handle;
+    const StateMasks *masks;
+};
+
+/* The steps every sequence form takes: argument checks, enabled, sequence consistency, condition
+ * ownership, legality, loan or copy, then the core call and delivery. `coreCall` is the one step
+ * that differs: it asks the core with the given request, fills the answer and returns false on
+ * refusal with the core's reason set (left at ERROR by calls that report none). */
+template <typename CoreCall>
+DDS_ReturnCode_t readOrTake(DDS_DataReader *self, Request &r, const Form &form, CoreCall &&coreCall)
+{
+    if (form.handle != nullptr || form.handleName != nullptr) {
+        if (self == nullptr) {
+            fail("self");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        if (!checkHandle(self, form.handle, form.handleName)) {
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+    }
+    if (!checkCommonArguments(self, r)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (form.hasCondition && form.condition == nullptr) {
+        fail("condition");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!isEnabled(self)) {
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (form.checkKeyKind) {
+        DDS_Long keyKind = 0;
+        const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
+        if (keyResult != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+            return keyResult;
+        }
+        if (keyKind == 2 && form.handle->isValid == 0) {
+            fail("a_handle (NIL)");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        if (keyKind != 2 && form.handle->isValid != 0) {
+            fail("a_handle (not NIL)");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+    }
+    if (!checkConsistency(r)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DAVECondition *core = nullptr;
+    if (form.hasCondition) {
+        core = conditionOf(self, form.condition);
+        if (core == nullptr) {
+            return DDS_RETCODE_PRECONDITION_NOT_MET;
+        }
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!checkLegal(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    int32_t maxSamples = 0;
+    if (!prepare(r, &maxSamples)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEInstanceHandle handle{};
+    if (form.handle != nullptr) {
+        DDS_InstanceHandle_tcopy_to_pres_instance_handle(form.handle, &handle);
+    }
+    if (form.masks != nullptr && (form.masks->sample == 0 || form.masks->view == 0 || form.masks->instance == 0)) {
+        return nothingSelected(r);
+    }
+    CoreAnswer answer;
+    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    if (!coreCall(CoreRequest{worker, maxSamples, core, &handle, form.masks}, answer, &reason)) {
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return deliver(self, r, answer, worker);
+}
+
 }  // namespace
 
 extern "C" {
@@ -255,38 +364,14 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
 {
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (!checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
-                                                                   kSampleStateKinds);
-    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
-    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
-                                                                     kInstanceStateKinds);
-    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
-        return nothingSelected(r);
-    }
-    CoreAnswer answer;
+    const StateMasks masks = masksOf(sample_states, view_states, instance_states);
+    Form form;
+    form.masks = &masks;
     const auto call = take ? &DAVEPsReader_take : &DAVEPsReader_read;
-    if (!call(self->pres_reader, nullptr, &answer.data, &answer.count, &answer.infos, maxSamples, sampleMask,
-              viewMask, instanceMask, worker)) {
-        return DDS_RETCODE_ERROR;
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *) {
+        return call(self->pres_reader, nullptr, &a.data, &a.count, &a.infos, q.maxSamples, q.masks->sample,
+                    q.masks->view, q.masks->instance, q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
@@ -297,38 +382,13 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
 {
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (!checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (condition == nullptr) {
-        fail("condition");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    DAVECondition *core = conditionOf(self, condition);
-    if (core == nullptr) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    CoreAnswer answer;
-    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    Form form;
+    form.hasCondition = true;
+    form.condition = condition;
     const auto call = take ? &DAVEPsReader_takeWCondition : &DAVEPsReader_readWCondition;
-    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, core, worker)) {
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.condition, q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
@@ -341,59 +401,17 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
     (void) guid;
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (self == nullptr) {
-        fail("self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!checkHandle(self, a_handle, "a_handle") || !checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    DDS_Long keyKind = 0;
-    const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
-    if (keyResult != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
-        return keyResult;
-    }
-    if (keyKind == 2 && a_handle->isValid == 0) {
-        fail("a_handle (NIL)");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (keyKind != 2 && a_handle->isValid != 0) {
-        fail("a_handle (not NIL)");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEInstanceHandle handle{};
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(a_handle, &handle);
-    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
-                                                                   kSampleStateKinds);
-    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
-    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
-                                                                     kInstanceStateKinds);
-    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
-        return nothingSelected(r);
-    }
-    CoreAnswer answer;
-    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    const StateMasks masks = masksOf(sample_states, view_states, instance_states);
+    Form form;
+    form.handle = a_handle;
+    form.handleName = "a_handle";
+    form.checkKeyKind = true;
+    form.masks = &masks;
     const auto call = take ? &DAVEPsReader_takeInstance : &DAVEPsReader_readInstance;
-    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle,
-              sampleMask, viewMask, instanceMask, worker)) {
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.masks->sample,
+                    q.masks->view, q.masks->instance, q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
@@ -404,45 +422,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
 {
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (self == nullptr) {
-        fail("self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!checkHandle(self, a_handle, "a_handle") || !checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (condition == nullptr) {
-        fail("condition");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    DAVECondition *core = conditionOf(self, condition);
-    if (core == nullptr) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEInstanceHandle handle{};
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(a_handle, &handle);
-    CoreAnswer answer;
-    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    Form form;
+    form.handle = a_handle;
+    form.handleName = "a_handle";
+    form.hasCondition = true;
+    form.condition = condition;
     const auto call = take ? &DAVEPsReader_takeInstanceWCondition : &DAVEPsReader_readInstanceWCondition;
-    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle, core,
-              worker)) {
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.condition,
+                    q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
@@ -454,44 +443,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
 {
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (self == nullptr) {
-        fail("self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!checkHandle(self, previous_handle, "previous_handle") || !checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEInstanceHandle handle{};
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(previous_handle, &handle);
-    const uint32_t sampleMask = DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE,
-                                                                   kSampleStateKinds);
-    const uint32_t viewMask = DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds);
-    const uint32_t instanceMask = DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE,
-                                                                     kInstanceStateKinds);
-    if (sampleMask == 0 || viewMask == 0 || instanceMask == 0) {
-        return nothingSelected(r);
-    }
-    CoreAnswer answer;
+    const StateMasks masks = masksOf(sample_states, view_states, instance_states);
+    Form form;
+    form.handle = previous_handle;
+    form.handleName = "previous_handle";
+    form.masks = &masks;
     const auto call = take ? &DAVEPsReader_takeNextInstance : &DAVEPsReader_readNextInstance;
-    if (!call(self->pres_reader, nullptr, &answer.data, &answer.count, &answer.infos, maxSamples, &handle,
-              sampleMask, viewMask, instanceMask, worker)) {
-        return DDS_RETCODE_ERROR;
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *) {
+        return call(self->pres_reader, nullptr, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.masks->sample,
+                    q.masks->view, q.masks->instance, q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
@@ -502,45 +463,16 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
 {
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
-    if (self == nullptr) {
-        fail("self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!checkHandle(self, previous_handle, "previous_handle") || !checkCommonArguments(self, r)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (condition == nullptr) {
-        fail("condition");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!isEnabled(self)) {
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!checkConsistency(r)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    DAVECondition *core = conditionOf(self, condition);
-    if (core == nullptr) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEInstanceHandle handle{};
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(previous_handle, &handle);
-    CoreAnswer answer;
-    DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;
+    Form form;
+    form.handle = previous_handle;
+    form.handleName = "previous_handle";
+    form.hasCondition = true;
+    form.condition = condition;
     const auto call = take ? &DAVEPsReader_takeNextInstanceWCondition : &DAVEPsReader_readNextInstanceWCondition;
-    if (!call(self->pres_reader, &reason, &answer.data, &answer.count, &answer.infos, maxSamples, &handle, core,
-              worker)) {
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return deliver(self, r, answer, worker);
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.condition,
+                    q.worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader *self, void *received_data,

@@ -104,6 +104,16 @@ constexpr DDS_UnsignedLong kSampleStateKinds = 0x3u;
 constexpr DDS_UnsignedLong kViewStateKinds = 0x3u;
 constexpr DDS_UnsignedLong kInstanceStateKinds = 0x7u;
 
+/* One state mask of a condition, from its core index or read condition; 0 without a condition. */
+DDS_UnsignedLong maskOf(DDS_ReadCondition *self, uint32_t (*fromIndex)(const DAVEPsIndexCondition *),
+                        uint32_t (*fromRead)(const DAVEPsReadCondition *), DDS_UnsignedLong any)
+{
+    if (self == nullptr) {
+        return 0u;
+    }
+    return fromCore(self->index != nullptr ? fromIndex(self->index) : fromRead(self->core), any);
+}
+
 }  // namespace
 
 extern "C" {
@@ -243,32 +253,20 @@ DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self)
 /* An index condition's masks are kept by its core index condition; it has no stream kinds. */
 DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self)
 {
-    if (self == nullptr) {
-        return 0u;
-    }
-    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getSampleStateMask(self->index)
-                                           : DAVEPsReadCondition_getSampleStateMask(self->core),
-                    DDS_ANY_SAMPLE_STATE);
+    return maskOf(self, &DAVEPsIndexCondition_getSampleStateMask, &DAVEPsReadCondition_getSampleStateMask,
+                  DDS_ANY_SAMPLE_STATE);
 }
 
 DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self)
 {
-    if (self == nullptr) {
-        return 0u;
-    }
-    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getViewStateMask(self->index)
-                                           : DAVEPsReadCondition_getViewStateMask(self->core),
-                    DDS_ANY_VIEW_STATE);
+    return maskOf(self, &DAVEPsIndexCondition_getViewStateMask, &DAVEPsReadCondition_getViewStateMask,
+                  DDS_ANY_VIEW_STATE);
 }
 
 DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self)
 {
-    if (self == nullptr) {
-        return 0u;
-    }
-    return fromCore(self->index != nullptr ? DAVEPsIndexCondition_getInstanceStateMask(self->index)
-                                           : DAVEPsReadCondition_getInstanceStateMask(self->core),
-                    DDS_ANY_INSTANCE_STATE);
+    return maskOf(self, &DAVEPsIndexCondition_getInstanceStateMask, &DAVEPsReadCondition_getInstanceStateMask,
+                  DDS_ANY_INSTANCE_STATE);
 }
 
 DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self)

@@ -101,6 +101,50 @@ bool forEachReader(DDS_Subscriber *self, ZIZOWorker *worker, Visit visit)
     return true;
 }
 
+/* The first initialized reader whose name, as `nameOf` gives it, is `wanted`; NULL when none is. */
+template <typename NameOf>
+DDS_DataReader *findReader(DDS_Subscriber *self, const char *wanted, const char *wantedName, NameOf nameOf)
+{
+    if (self == nullptr || wanted == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : wantedName);
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return nullptr;
+    }
+    DDS_DataReader *found = nullptr;
+    forEachReader(self, worker, [&](DDS_DataReader *reader) {
+        const char *name = nameOf(reader);
+        if (name != nullptr && std::strcmp(name, wanted) == 0) {
+            found = reader;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+/* Runs `operation` with this thread's worker once the subscriber is known, enabled and the call
+ * legal; its code is the answer. */
+template <typename Operation>
+DDS_ReturnCode_t onEnabledSubscriber(DDS_Subscriber *self, Operation operation)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return operation(worker);
+}
+
 }  // namespace
 
 extern "C" {
@@ -286,46 +330,16 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
 {
-    if (self == nullptr || topic_name == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
-        return nullptr;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnSubscriber(self, worker)) {
-        return nullptr;
-    }
-    DDS_DataReader *found = nullptr;
-    forEachReader(self, worker, [&](DDS_DataReader *reader) {
-        const char *name = DDS_DataReader_get_topic_nameI(reader);
-        if (name != nullptr && std::strcmp(name, topic_name) == 0) {
-            found = reader;
-            return false;
-        }
-        return true;
+    return findReader(self, topic_name, "topic_name", [](DDS_DataReader *reader) {
+        return DDS_DataReader_get_topic_nameI(reader);
     });
-    return found;
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *datareader_name)
 {
-    if (self == nullptr || datareader_name == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "datareader_name");
-        return nullptr;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnSubscriber(self, worker)) {
-        return nullptr;
-    }
-    DDS_DataReader *found = nullptr;
-    forEachReader(self, worker, [&](DDS_DataReader *reader) {
-        const char *name = reader->qos != nullptr ? reader->qos->subscription_name.name : nullptr;
-        if (name != nullptr && std::strcmp(name, datareader_name) == 0) {
-            found = reader;
-            return false;
-        }
-        return true;
+    return findReader(self, datareader_name, "datareader_name", [](DDS_DataReader *reader) -> const char * {
+        return reader->qos != nullptr ? reader->qos->subscription_name.name : nullptr;
     });
-    return found;
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers,
@@ -389,63 +403,33 @@ DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_Da
 
 DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnSubscriber(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    return DAVEPsReaderGroup_beginAccess(self->pres_subscriber, &reason, worker)
-                   ? DDS_RETCODE_OK
-                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        return DAVEPsReaderGroup_beginAccess(self->pres_subscriber, &reason, worker)
+                       ? DDS_RETCODE_OK
+                       : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    });
 }
 
 DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnSubscriber(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    return DAVEPsReaderGroup_endAccess(self->pres_subscriber, &reason, worker)
-                   ? DDS_RETCODE_OK
-                   : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        return DAVEPsReaderGroup_endAccess(self->pres_subscriber, &reason, worker)
+                       ? DDS_RETCODE_OK
+                       : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    });
 }
 
 DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnSubscriber(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
+        if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
+            return DDS_RETCODE_ERROR;
+        }
+        return DDS_RETCODE_OK;
+    });
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_listener(DDS_Subscriber *self, DDS_SubscriberListener *listener)

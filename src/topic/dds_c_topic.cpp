@@ -146,6 +146,26 @@ void storeListener(DDS_Topic *topic, const DDS_TopicListener *listener)
     }
 }
 
+/* One name of a topic description, asked of its core topic or content-filtered topic. */
+const char *nameOf(DDS_TopicDescription *self, const char *(*ofTopic)(const DAVETopic *, ZIZOWorker *),
+                   const char *(*ofFilteredTopic)(const DAVEContentFilteredTopic *, ZIZOWorker *))
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->_participant);
+    switch (self->_kind) {
+    case DDS_TOPIC_DESCRIPTION_KIND_TOPIC:
+        return ofTopic(static_cast<DAVETopic *>(self->_presentation_topic), worker);
+    case DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC:
+        return ofFilteredTopic(static_cast<DAVEContentFilteredTopic *>(self->_presentation_topic), worker);
+    default:
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self->_kind");
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -278,40 +298,12 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
 
 const char *DDS_TopicDescription_get_type_name(DDS_TopicDescription *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return nullptr;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->_participant);
-    switch (self->_kind) {
-    case DDS_TOPIC_DESCRIPTION_KIND_TOPIC:
-        return DAVETopic_getTypeName(static_cast<DAVETopic *>(self->_presentation_topic), worker);
-    case DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC:
-        return DAVEContentFilteredTopic_getTypeName(
-                static_cast<DAVEContentFilteredTopic *>(self->_presentation_topic), worker);
-    default:
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self->_kind");
-        return nullptr;
-    }
+    return nameOf(self, &DAVETopic_getTypeName, &DAVEContentFilteredTopic_getTypeName);
 }
 
 const char *DDS_TopicDescription_get_name(DDS_TopicDescription *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return nullptr;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->_participant);
-    switch (self->_kind) {
-    case DDS_TOPIC_DESCRIPTION_KIND_TOPIC:
-        return DAVETopic_getTopicName(static_cast<DAVETopic *>(self->_presentation_topic), worker);
-    case DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC:
-        return DAVEContentFilteredTopic_getTopicName(
-                static_cast<DAVEContentFilteredTopic *>(self->_presentation_topic), worker);
-    default:
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self->_kind");
-        return nullptr;
-    }
+    return nameOf(self, &DAVETopic_getTopicName, &DAVEContentFilteredTopic_getTopicName);
 }
 
 const char *DDS_TopicDescription_get_endpoint_type_name(DDS_TopicDescription *self)
