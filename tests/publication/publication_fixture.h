@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/dds_c_domain_participant_globals.h"
 #include "redevadi.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "test_support.h"
@@ -154,6 +155,15 @@ protected:
         types_->shape->deleteSample(sample);
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+        // A listener called on this thread (a match found while a reader is being created here)
+        // keeps its callback record in this thread's worker for as long as the thread lives: the
+        // record is made now, before the heap is counted, whichever thread a test's match lands on.
+        DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+        ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
+        ASSERT_NE(worker, nullptr);
+        ASSERT_TRUE(DDS_DomainParticipantGlobals_set_callback_infoI(globals, nullptr, nullptr, 0, DDS_BOOLEAN_FALSE,
+                                                                    worker));
+        ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(globals, worker));
     }
 
     /* An enabled participant of the process's domain that looks for peers on loopback. */
