@@ -4,63 +4,18 @@
 
 #include "cdr/cdr_type.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_status_record_ops.hpp"
 
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 
-bool sameHandle(const DDS_InstanceHandle_t &a, const DDS_InstanceHandle_t &b)
-{
-    return DDS_InstanceHandle_equals(&a, &b) != DDS_BOOLEAN_FALSE;
-}
-
-bool sameNumber(const DDS_SequenceNumber_t &a, const DDS_SequenceNumber_t &b)
-{
-    return a.high == b.high && a.low == b.low;
-}
-
-// The operations every plain record shares: initialize to `initial`, copy by value, finalize
-// nothing; equality through `same`.
-template <typename Status>
-DDS_ReturnCode_t initializePlain(const char *function, Status *self, const Status &initial)
-{
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = initial;
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status>
-DDS_ReturnCode_t copyPlain(const char *function, Status *self, const Status *source)
-{
-    if (self == nullptr || source == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "source");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = *source;
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status>
-DDS_ReturnCode_t finalizePlain(const char *function, Status *self)
-{
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status, typename Same>
-DDS_Boolean equalsWith(const Status *left, const Status *right, Same same)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    return same(*left, *right) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-}
+using redevadi::status::copyPlain;
+using redevadi::status::equalsWith;
+using redevadi::status::finalizePlain;
+using redevadi::status::initializePlain;
+using redevadi::status::sameHandle;
+using redevadi::status::sameNumber;
 
 DDS_OfferedDeadlineMissedStatus initialDeadline()
 {
@@ -198,9 +153,9 @@ extern "C" {
 // ---- Plain records -----------------------------------------------------------------------------
 
 #define PLAIN_STATUS(T, INITIAL, SAME)                                                                         \
-    DDS_ReturnCode_t T##_initialize(struct T *self) { return initializePlain(__func__, self, INITIAL); }        \
-    DDS_ReturnCode_t T##_copy(struct T *self, const struct T *source) { return copyPlain(__func__, self, source); } \
-    DDS_ReturnCode_t T##_finalize(struct T *self) { return finalizePlain(__func__, self); }                    \
+    DDS_ReturnCode_t T##_initialize(struct T *self) { return initializePlain(__func__, kSubmodule, self, INITIAL); }        \
+    DDS_ReturnCode_t T##_copy(struct T *self, const struct T *source) { return copyPlain(__func__, kSubmodule, self, source); } \
+    DDS_ReturnCode_t T##_finalize(struct T *self) { return finalizePlain(__func__, kSubmodule, self); }                    \
     DDS_Boolean T##_equals(const struct T *left, const struct T *right) { return equalsWith(left, right, SAME); }
 
 PLAIN_STATUS(DDS_LivelinessLostStatus, DDS_LivelinessLostStatus {},
@@ -288,57 +243,24 @@ DDS_Long DDS_ReliableWriterCacheChangedStatus_current_event_kindI(const struct D
 
 DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_initialize(struct DDS_OfferedIncompatibleQosStatus *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    self->total_count = 0;
-    self->total_count_change = 0;
-    self->last_policy_id = DDS_INVALID_QOS_POLICY_ID;
-    self->policies = DDS_QosPolicyCountSeq DDS_SEQUENCE_INITIALIZER;
-    if (!DDS_QosPolicyCountSeq_initialize(&self->policies)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "&self->policies");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::status::initializeIncompatible(__func__, kSubmodule, self);
 }
 
 DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_copy(struct DDS_OfferedIncompatibleQosStatus *self,
                                                        const struct DDS_OfferedIncompatibleQosStatus *source)
 {
-    if (self == nullptr || source == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "source");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (self == source) {
-        return DDS_RETCODE_OK;
-    }
-    self->total_count = source->total_count;
-    self->total_count_change = source->total_count_change;
-    self->last_policy_id = source->last_policy_id;
-    // Reuses the destination's list; a list that cannot grow is reported by the sequence.
-    DDS_QosPolicyCountSeq_copy(&self->policies, &source->policies);
-    return DDS_RETCODE_OK;
+    return redevadi::status::copyIncompatible(__func__, kSubmodule, self, source);
 }
 
 DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_finalize(struct DDS_OfferedIncompatibleQosStatus *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_QosPolicyCountSeq_finalize(&self->policies);
-    return DDS_RETCODE_OK;
+    return redevadi::status::finalizeIncompatible(__func__, kSubmodule, self);
 }
 
 DDS_Boolean DDS_OfferedIncompatibleQosStatus_equals(const struct DDS_OfferedIncompatibleQosStatus *left,
                                                     const struct DDS_OfferedIncompatibleQosStatus *right)
 {
-    return equalsWith(left, right, [](const DDS_OfferedIncompatibleQosStatus &a,
-                                      const DDS_OfferedIncompatibleQosStatus &b) {
-        return a.total_count == b.total_count && a.total_count_change == b.total_count_change &&
-               a.last_policy_id == b.last_policy_id && DDS_QosPolicyCountSeq_equals(&a.policies, &b.policies);
-    });
+    return redevadi::status::equalsIncompatible(left, right);
 }
 
 // ---- Printing -------------------------------------------------------------------------------------

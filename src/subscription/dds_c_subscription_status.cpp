@@ -5,63 +5,18 @@
 
 #include "cdr/cdr_type.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_status_record_ops.hpp"
 
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 
-bool sameHandle(const DDS_InstanceHandle_t &a, const DDS_InstanceHandle_t &b)
-{
-    return DDS_InstanceHandle_equals(&a, &b) != DDS_BOOLEAN_FALSE;
-}
-
-bool sameNumber(const DDS_SequenceNumber_t &a, const DDS_SequenceNumber_t &b)
-{
-    return a.high == b.high && a.low == b.low;
-}
-
-// The operations every plain record shares: initialize to `initial`, copy by value, finalize
-// nothing; equality through `same`.
-template <typename Status>
-DDS_ReturnCode_t initializePlain(const char *function, Status *self, const Status &initial)
-{
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = initial;
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status>
-DDS_ReturnCode_t copyPlain(const char *function, Status *self, const Status *source)
-{
-    if (self == nullptr || source == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "source");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = *source;
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status>
-DDS_ReturnCode_t finalizePlain(const char *function, Status *self)
-{
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_RETCODE_OK;
-}
-
-template <typename Status, typename Same>
-DDS_Boolean equalsWith(const Status *left, const Status *right, Same same)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    return same(*left, *right) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-}
+using redevadi::status::copyPlain;
+using redevadi::status::equalsWith;
+using redevadi::status::finalizePlain;
+using redevadi::status::initializePlain;
+using redevadi::status::sameHandle;
+using redevadi::status::sameNumber;
 
 
 template <typename Status>
@@ -209,9 +164,9 @@ constexpr DDS_Long kRejectedKindCount = sizeof(kRejectedKinds) / sizeof(kRejecte
 extern "C" {
 
 #define PLAIN_STATUS(T, INITIAL, SAME)                                                                         \
-    DDS_ReturnCode_t T##_initialize(struct T *self) { return initializePlain(__func__, self, INITIAL); }        \
-    DDS_ReturnCode_t T##_copy(struct T *self, const struct T *source) { return copyPlain(__func__, self, source); } \
-    DDS_ReturnCode_t T##_finalize(struct T *self) { return finalizePlain(__func__, self); }                    \
+    DDS_ReturnCode_t T##_initialize(struct T *self) { return initializePlain(__func__, kSubmodule, self, INITIAL); }        \
+    DDS_ReturnCode_t T##_copy(struct T *self, const struct T *source) { return copyPlain(__func__, kSubmodule, self, source); } \
+    DDS_ReturnCode_t T##_finalize(struct T *self) { return finalizePlain(__func__, kSubmodule, self); }                    \
     DDS_Boolean T##_equals(const struct T *left, const struct T *right) { return equalsWith(left, right, SAME); }
 
 PLAIN_STATUS(DDS_RequestedDeadlineMissedStatus,
@@ -260,56 +215,24 @@ PLAIN_STATUS(DDS_DataReaderProtocolStatus, initialProtocol(), sameProtocol)
 
 DDS_ReturnCode_t DDS_RequestedIncompatibleQosStatus_initialize(struct DDS_RequestedIncompatibleQosStatus *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    self->total_count = 0;
-    self->total_count_change = 0;
-    self->last_policy_id = DDS_INVALID_QOS_POLICY_ID;
-    self->policies = DDS_QosPolicyCountSeq DDS_SEQUENCE_INITIALIZER;
-    if (!DDS_QosPolicyCountSeq_initialize(&self->policies)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "&self->policies");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::status::initializeIncompatible(__func__, kSubmodule, self);
 }
 
 DDS_ReturnCode_t DDS_RequestedIncompatibleQosStatus_copy(struct DDS_RequestedIncompatibleQosStatus *self,
                                                          const struct DDS_RequestedIncompatibleQosStatus *source)
 {
-    if (self == nullptr || source == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "source");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (self == source) {
-        return DDS_RETCODE_OK;
-    }
-    self->total_count = source->total_count;
-    self->total_count_change = source->total_count_change;
-    self->last_policy_id = source->last_policy_id;
-    DDS_QosPolicyCountSeq_copy(&self->policies, &source->policies);
-    return DDS_RETCODE_OK;
+    return redevadi::status::copyIncompatible(__func__, kSubmodule, self, source);
 }
 
 DDS_ReturnCode_t DDS_RequestedIncompatibleQosStatus_finalize(struct DDS_RequestedIncompatibleQosStatus *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_QosPolicyCountSeq_finalize(&self->policies);
-    return DDS_RETCODE_OK;
+    return redevadi::status::finalizeIncompatible(__func__, kSubmodule, self);
 }
 
 DDS_Boolean DDS_RequestedIncompatibleQosStatus_equals(const struct DDS_RequestedIncompatibleQosStatus *left,
                                                       const struct DDS_RequestedIncompatibleQosStatus *right)
 {
-    return equalsWith(left, right, [](const DDS_RequestedIncompatibleQosStatus &a,
-                                      const DDS_RequestedIncompatibleQosStatus &b) {
-        return a.total_count == b.total_count && a.total_count_change == b.total_count_change &&
-               a.last_policy_id == b.last_policy_id && DDS_QosPolicyCountSeq_equals(&a.policies, &b.policies);
-    });
+    return redevadi::status::equalsIncompatible(left, right);
 }
 
 DDS_ReturnCode_t DDS_SampleRejectedStatusKind_from_presentation_kindI(DDS_SampleRejectedStatusKind *kind,
