@@ -496,8 +496,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
                            DDS_DomainParticipantPresentation_get_user_object(&local.presentation),
                            local.concurrency.table_ea);
     if (listener != nullptr) {
-        participant->listener = *listener;
-        participant->listener_mask = mask;
+        DDS_DomainParticipant_store_listenerI(participant, listener, mask);
     }
     participant->network_interface_listener.listener_data = participant;
     participant->domain_id = domain_id;

@@ -5,11 +5,25 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "common/dds_log.h"
 
 namespace {
+
+/* The stored listener is read by the core's receive and event threads while an application
+ * thread may replace it. Those threads cannot enter the participant's entity area (they may hold
+ * the engine lock, which enabling takes inside that area), so the copy in and out is guarded by a
+ * leaf lock of its own, picked from a small table by the participant's address; nothing is
+ * called while it is held. */
+std::mutex &listenerLockOf(const DDS_DomainParticipant *participant)
+{
+    static std::mutex locks[16];
+    const auto address = reinterpret_cast<std::uintptr_t>(participant);
+    return locks[(address >> 6) % 16];
+}
 
 enum ListenerHookSlot {
     HOOK_BEFORE_SET_LISTENER = 8,
@@ -148,13 +162,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self
                                                            mask, worker) == DDS_RETCODE_OK &&
             DDS_DomainParticipantService_set_listener(&self->service, install ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE,
                                                       mask, worker) == DDS_RETCODE_OK) {
-            if (listener != nullptr) {
-                self->listener = *listener;
-                self->listener_mask = mask;
-            } else {
-                std::memset(&self->listener, 0, sizeof(self->listener));
-                self->listener_mask = DDS_STATUS_MASK_NONE;
-            }
+            DDS_DomainParticipant_store_listenerI(self, listener, mask);
         } else {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "listener");
             result = DDS_RETCODE_ERROR;
@@ -180,7 +188,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listener(DDS_DomainParticipant *self,
 
 void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self, DDS_DomainParticipantListener *listener)
 {
+    std::lock_guard<std::mutex> guard(listenerLockOf(self));
     *listener = self->listener;
+}
+
+void DDS_DomainParticipant_store_listenerI(DDS_DomainParticipant *self, const DDS_DomainParticipantListener *listener,
+                                           DDS_StatusMask mask)
+{
+    std::lock_guard<std::mutex> guard(listenerLockOf(self));
+    if (listener != nullptr) {
+        self->listener = *listener;
+        self->listener_mask = mask;
+    } else {
+        std::memset(&self->listener, 0, sizeof(self->listener));
+        self->listener_mask = DDS_STATUS_MASK_NONE;
+    }
 }
 
 DDS_DomainParticipantListener DDS_DomainParticipant_get_listener(DDS_DomainParticipant *self)

@@ -320,8 +320,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticip
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self,
                                                                   const struct DDS_DomainParticipantListener *listener,
                                                                   DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+/* Copies of the stored listener in and out, safe against the core's threads reading it while it
+ * changes (a NULL listener clears it). */
 DDSCDllExport void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self,
                                                         struct DDS_DomainParticipantListener *listener);
+DDSCDllExport void DDS_DomainParticipant_store_listenerI(DDS_DomainParticipant *self,
+                                                         const struct DDS_DomainParticipantListener *listener,
+                                                         DDS_StatusMask mask);
 /* TRUE when every status of the mask has its callback (a NULL listener always passes). */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_check_listener_maskI(
         const struct DDS_DomainParticipantListener *listener, DDS_StatusMask mask, DDS_Boolean warn_if_empty,

@@ -99,7 +99,8 @@ void forwardToParticipant(void *, void *endpoint, const void *eventData, ZIZOWor
     if (participant == nullptr) {
         return;
     }
-    const DDS_DomainParticipantListener listener = participant->listener;
+    DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+    DDS_DomainParticipant_get_listenerXI(participant, &listener);
     DDS_DataWriterListener_forward_to_participantI(Event, &listener, writer, eventData, worker);
 }
 

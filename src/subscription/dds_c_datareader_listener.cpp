@@ -60,7 +60,7 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
         if (participant == nullptr) {
             return;
         }
-        participantListener = participant->listener;
+        DDS_DomainParticipant_get_listenerXI(participant, &participantListener);
         callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
     }
     DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
@@ -103,7 +103,8 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
             return;
         }
         /* Read by copy, as for the participant's reader part above. */
-        const DDS_DomainParticipantListener listener = participant->listener;
+        DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+        DDS_DomainParticipant_get_listenerXI(participant, &listener);
         DDS_Entity *callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
         DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea,
                                                  DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
