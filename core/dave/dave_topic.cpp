@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cdr/cdr_typecode.h"
+#include "dave/dave_condition.h"
 #include "dave/dave_content_filter.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant.h"
@@ -177,15 +178,20 @@ void callInconsistentTopicListener(DAVETopic *topic, ZIZOWorker *worker)
     DAVETopicListener listener{};
     DAVETopicInconsistentEvent event{topic, {}};
     bool own = false;
+    DAVEEntity *statusEntity = nullptr;
     {
         std::lock_guard<std::mutex> lock(table.mutex);
         own = beginListenerCall(topic, &listener);
         event.status = topic->inconsistent;
+        statusEntity = topic->statusEntity;
         if (!own) {
-            // Counted all the same: the topic stays while the participant's listener runs.
+            // Counted all the same: the topic (and its status entity) stays while this call runs.
             ++topic->listenerCalls;
             topic->listenerThreads.push_back(std::this_thread::get_id());
         }
+    }
+    if (statusEntity != nullptr) {
+        DAVEEntity_setStatusChanges(statusEntity, topic->statusChanges.load(), worker);
     }
     if (own) {
         listener.onInconsistentTopic(listener.param, topic, &event.status, worker);
@@ -835,6 +841,16 @@ VOXBoolean DAVETopic_use(DAVETopic *self, int32_t delta)
     }
     self->users += delta;
     return VOX_TRUE;
+}
+
+void DAVETopic_setStatusEntity(DAVETopic *self, DAVEEntity *entity)
+{
+    if (self == nullptr) {
+        return;
+    }
+    auto &table = dave::topicTableOf(self->participant);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    self->statusEntity = entity;
 }
 
 int32_t DAVETopic_getUseCount(const DAVETopic *self)

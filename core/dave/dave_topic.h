@@ -34,6 +34,7 @@
 struct ZIZOWorker;
 struct DAVEParticipant;
 struct DAVETopic;
+struct DAVEEntity;
 struct DAVEContentFilteredTopic;
 struct DAVETopicIterator;
 struct DAVEContentFilteredTopicIterator;
@@ -169,6 +170,10 @@ VOXDllExport VOXBoolean DAVETopic_setProperty(struct DAVETopic *self, DAVEReturn
 VOXDllExport VOXBoolean DAVETopic_setListener(struct DAVETopic *self, DAVEReturnCode_t *reason,
                                               const struct DAVETopicListener *listener, uint32_t mask,
                                               struct ZIZOWorker *worker);
+/* The entity whose status condition follows the topic's status changes, whether or not a
+ * listener takes them. It must live until the topic's finalize hook has run (status reports in
+ * progress end before that hook). */
+VOXDllExport void DAVETopic_setStatusEntity(struct DAVETopic *self, struct DAVEEntity *entity);
 /* `clear`: resets the change count and the status bit. */
 VOXDllExport VOXBoolean DAVETopic_getInconsistentTopicStatus(struct DAVETopic *self,
                                                              struct DAVEInconsistentTopicStatus *status,

@@ -84,6 +84,7 @@ struct DAVETopic {
     bool hasListener = false;
     uint32_t mask = 0;
     DAVEInconsistentTopicStatus inconsistent{};
+    DAVEEntity *statusEntity = nullptr;  // the status condition's entity, set by the topic's owner
     std::set<std::vector<uint32_t>> inconsistentRemotes;
     int32_t users = 0;          // writers and readers
     int32_t filteredUsers = 0;  // content-filtered topics relating to it

@@ -555,6 +555,7 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *autoenable, DDS_DomainParticipant *par
         DAVEParticipant_destroyTopic(core, &reason, topic, worker);
         return nullptr;
     }
+    DAVETopic_setStatusEntity(topic, self->_presentation_entity);
     storeListener(self, listener);
     if ((listener != nullptr || coreMask != 0) &&
         !DAVETopic_setListener(topic, &reason, coreListener(listener != nullptr), coreMask, worker)) {
@@ -960,9 +961,6 @@ void DDS_Topic_forwardOnInconsistentTopicI(void *, DAVETopic *topic, const DAVEI
     DDS_Topic *self = static_cast<DDS_Topic *>(DAVETopic_getUserObject(topic));
     if (self == nullptr || !DDS_Topic_is_initialized(self)) {
         return;
-    }
-    if (self->_presentation_entity != nullptr) {
-        DAVEEntity_setStatusChanges(self->_presentation_entity, DAVETopic_getStatusChanges(topic, worker), worker);
     }
     DDS_TopicListener listener;
     DDS_Topic_get_listenerXI(self, &listener);

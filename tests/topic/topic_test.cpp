@@ -459,7 +459,8 @@ struct ParticipantCalls {
 };
 
 // A remote reader on a topic's name with another type is an inconsistent topic: the topic's
-// listener hears of it, or the participant's when the topic has none.
+// listener hears of it, or the participant's when the topic has none; either way the topic's
+// status condition triggers until the status is read.
 TEST_F(TopicTest, RemoteEndpointOfAnotherTypeIsReportedToTheTopicOrItsParticipant)
 {
     ParticipantCalls participantCalls;
@@ -479,6 +480,10 @@ TEST_F(TopicTest, RemoteEndpointOfAnotherTypeIsReportedToTheTopicOrItsParticipan
     DDS_Topic *circle = createTopic("Circle", "Num", local);
     ASSERT_NE(nullptr, square);
     ASSERT_NE(nullptr, circle);
+    DDS_StatusCondition *circleCondition = DDS_Entity_get_statuscondition(DDS_Topic_as_entity(circle));
+    ASSERT_NE(nullptr, circleCondition);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StatusCondition_set_enabled_statuses(circleCondition, DDS_INCONSISTENT_TOPIC_STATUS));
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(reinterpret_cast<DDS_Condition *>(circleCondition)));
 
     vox::rtps::Participant *engine =
             vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(remote));
@@ -496,9 +501,12 @@ TEST_F(TopicTest, RemoteEndpointOfAnotherTypeIsReportedToTheTopicOrItsParticipan
                                        std::chrono::seconds(20)));
     EXPECT_EQ(1, topicCalls.last.total_count);
     EXPECT_EQ(DDS_Topic_as_entity(circle), participantCalls.entity.load());
+    EXPECT_TRUE(DDS_Condition_get_trigger_value(reinterpret_cast<DDS_Condition *>(circleCondition)));
+    EXPECT_NE(0u, DDS_Entity_get_status_changes(DDS_Topic_as_entity(circle)) & DDS_INCONSISTENT_TOPIC_STATUS);
     DDS_InconsistentTopicStatus status = DDS_InconsistentTopicStatus_INITIALIZER;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_inconsistent_topic_status(circle, &status));
     EXPECT_EQ(1, status.total_count);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(reinterpret_cast<DDS_Condition *>(circleCondition)));
 
     for (const auto &id : ids) {
         engine->deleteReader(id);
