@@ -10,93 +10,28 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_profile_defaults.hpp"
 #include "domain/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 
 namespace {
 
+using namespace redevadi::domain;
+
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
-
-// The factory mutex, taken for the life of the object; a failure is logged by the caller.
-class FactoryMutex {
-public:
-    explicit FactoryMutex(DDS_DomainParticipantFactory *factory)
-        : factory_(factory), locked_(factory != nullptr && DDS_DomainParticipantFactory_lockI(factory) == 0)
-    {
-    }
-    ~FactoryMutex()
-    {
-        if (locked_ && DDS_DomainParticipantFactory_unlockI(factory_) != 0) {
-            DDSLog_exceptionFor("DDS_DomainParticipant default QoS", kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                                "unlock factory");
-        }
-    }
-    FactoryMutex(const FactoryMutex &) = delete;
-    FactoryMutex &operator=(const FactoryMutex &) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    DDS_DomainParticipantFactory *factory_;
-    bool locked_;
-};
-
-// Replaces an owned string by a copy of value (NULL clears it); false when the copy fails.
-bool replace(char **slot, const char *value)
-{
-    char *copy = nullptr;
-    if (value != nullptr && (copy = DDS_String_dup(value)) == nullptr) {
-        return false;
-    }
-    DDS_String_free(*slot);
-    *slot = copy;
-    return true;
-}
 
 DDS_DomainParticipantFactory *factoryOf(DDS_DomainParticipant *self)
 {
     return DDS_DomainParticipant_get_participant_factoryI(self);
 }
 
-// The library and profile a with-profile operation resolves: the given names, else the
-// participant's (else the factory's) defaults. ERROR (logged) when no profile or library remains.
-DDS_ReturnCode_t resolveNames(const char *function, DDS_DomainParticipant *self, const char **library_name,
-                              const char **profile_name)
+// The participant's fallbacks: its own names, else the factory's.
+DefaultNames defaultsOf(DDS_DomainParticipant *self)
 {
-    if (*profile_name == nullptr) {
-        *profile_name = DDS_DomainParticipant_get_default_profile(self);
-        *library_name = DDS_DomainParticipant_get_default_profile_library(self);
-        if (*profile_name == nullptr) {
-            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_FOUND_s, "profile");
-            return DDS_RETCODE_ERROR;
-        }
-    }
-    if (*library_name == nullptr) {
-        *library_name = DDS_DomainParticipant_get_default_library(self);
-        if (*library_name == nullptr) {
-            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_FOUND_s, "library");
-            return DDS_RETCODE_ERROR;
-        }
-    }
-    return DDS_RETCODE_OK;
+    return {DDS_DomainParticipant_get_default_library(self), DDS_DomainParticipant_get_default_profile(self),
+            DDS_DomainParticipant_get_default_profile_library(self)};
 }
-
-// The XML object a library and profile name designate in the factory's loaded documents.
-DDS_XMLObject *lookupObject(DDS_DomainParticipant *self, const char *library_name, const char *profile_name)
-{
-    DDS_DomainParticipantFactory *factory = factoryOf(self);
-    if (factory == nullptr || factory->qosProvider == nullptr) {
-        return nullptr;
-    }
-    return DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name, profile_name);
-}
-
-// The fields of a kind whose default may be a profile reference.
-struct ProfileRef {
-    char **library;
-    char **profile;
-    DDS_Boolean *fromProfile;
-};
 
 ProfileRef topicRef(DDS_DomainParticipant *self)
 {
@@ -119,40 +54,7 @@ DDS_ReturnCode_t setProfileRef(const char *function, DDS_DomainParticipant *self
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipantFactory *factory = factoryOf(self);
-    if (factory != nullptr &&
-        DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryMutex mutex(factory);
-    if (!mutex.locked()) {
-        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = resolveNames(function, self, &library_name, &profile_name);
-    if (result != DDS_RETCODE_OK) {
-        return result;
-    }
-    if (lookupObject(self, library_name, profile_name) == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-        return DDS_RETCODE_ERROR;
-    }
-    // The names may be the participant's own defaults: copied before anything is freed.
-    char *library = DDS_String_dup(library_name);
-    char *profile = library != nullptr ? DDS_String_dup(profile_name) : nullptr;
-    if (profile == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s,
-                            library == nullptr ? "library name" : "profile name");
-        DDS_String_free(library);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    DDS_String_free(*ref.library);
-    *ref.library = library;
-    DDS_String_free(*ref.profile);
-    *ref.profile = profile;
-    *ref.fromProfile = DDS_BOOLEAN_TRUE;
-    return DDS_RETCODE_OK;
+    return bindProfile(function, kSubmodule, factoryOf(self), defaultsOf(self), ref, library_name, profile_name);
 }
 
 // A kind's default: resolved from its profile reference when one is set, else the stored record.
@@ -238,7 +140,7 @@ DDS_ReturnCode_t inconsistent(const char *function)
 }
 
 // Sets a publisher or subscriber default from a profile: resolved at once, then set as a record
-// with every test, while the factory mutex is held.
+// with every test.
 template <typename Qos, typename Resolve, typename Set>
 DDS_ReturnCode_t setResolvedFromProfile(const char *function, DDS_DomainParticipant *self, const char *library_name,
                                         const char *profile_name, const KindOps<Qos> &ops, Resolve resolve, Set set,
@@ -248,39 +150,9 @@ DDS_ReturnCode_t setResolvedFromProfile(const char *function, DDS_DomainParticip
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipantFactory *factory = factoryOf(self);
-    if (factory != nullptr &&
-        DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryMutex mutex(factory);
-    if (!mutex.locked()) {
-        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = resolveNames(function, self, &library_name, &profile_name);
-    if (result != DDS_RETCODE_OK) {
-        return result;
-    }
-    if (lookupObject(self, library_name, profile_name) == nullptr) {
-        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-        return DDS_RETCODE_ERROR;
-    }
-    Qos qos;
-    ops.initialize(&qos);
-    result = resolve(factory->qosProvider, &qos, library_name, profile_name);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_s, "unexpected error");
-        result = DDS_RETCODE_ERROR;
-    } else {
-        result = set(self, &qos);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, setFailure);
-        }
-    }
-    ops.finalize(&qos);
-    return result;
+    return applyProfile(function, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name,
+                        QosLifecycle<Qos>{ops.initialize, ops.finalize}, resolve,
+                        [&](const Qos *qos) { return set(self, qos); }, setFailure);
 }
 
 // The profile information of a writer or reader default, for the publishers and subscribers
@@ -352,7 +224,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_Domain
         return DDS_RETCODE_ERROR;
     }
     for (const ProfileRef ref : {topicRef(self), writerRef(self), readerRef(self)}) {
-        if (!replace(ref.library, library) || !replace(ref.profile, profile)) {
+        if (!replaceName(ref.library, library) || !replaceName(ref.profile, profile)) {
             DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -551,7 +423,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos_with_profile(DD
 {
     return setResolvedFromProfile(__func__, self, library_name, profile_name, kPublisherOps,
                                   DDS_QosProvider_get_publisher_qos_from_profile,
-                                  DDS_DomainParticipant_set_default_publisher_qos, "set default publisher qos");
+                                  DDS_DomainParticipant_set_default_publisher_qos, "default publisher qos");
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos_with_profile(DDS_DomainParticipant *self,
@@ -560,7 +432,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos_with_profile(D
 {
     return setResolvedFromProfile(__func__, self, library_name, profile_name, kSubscriberOps,
                                   DDS_QosProvider_get_subscriber_qos_from_profile,
-                                  DDS_DomainParticipant_set_default_subscriber_qos, "set default subscriber qos");
+                                  DDS_DomainParticipant_set_default_subscriber_qos, "default subscriber qos");
 }
 
 // ---- Default library and profile ------------------------------------------------------------------
@@ -571,26 +443,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_library(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    FactoryMutex mutex(factoryOf(self));
-    if (!mutex.locked()) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    if (library_name == nullptr) {
-        replace(&self->default_library_name, nullptr);
-        return DDS_RETCODE_OK;
-    }
-    DDS_DomainParticipantFactory *factory = factoryOf(self);
-    if (factory == nullptr || factory->qosProvider == nullptr ||
-        DDS_QosProvider_lookup_libraryI(factory->qosProvider, library_name) == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_LIBRARY_NOT_FOUND_s, library_name);
-        return DDS_RETCODE_ERROR;
-    }
-    if (!replace(&self->default_library_name, library_name)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "library name");
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    return DDS_RETCODE_OK;
+    return setDefaultLibrary(__func__, kSubmodule, factoryOf(self), &self->default_library_name, library_name);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_profile(DDS_DomainParticipant *self, const char *library_name,
@@ -600,39 +453,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_profile(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    FactoryMutex mutex(factoryOf(self));
-    if (!mutex.locked()) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    if (profile_name == nullptr) {
-        replace(&self->default_profile_library_name, nullptr);
-        replace(&self->default_profile_name, nullptr);
-        return DDS_RETCODE_OK;
-    }
-    if (library_name == nullptr) {
-        library_name = DDS_DomainParticipant_get_default_library(self);
-        if (library_name == nullptr) {
-            DDSLog_exception(kSubmodule, DDS_LOG_NOT_FOUND_s, "library");
-            return DDS_RETCODE_ERROR;
-        }
-    }
-    if (lookupObject(self, library_name, profile_name) == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-        return DDS_RETCODE_ERROR;
-    }
-    char *library = DDS_String_dup(library_name);
-    char *profile = library != nullptr ? DDS_String_dup(profile_name) : nullptr;
-    if (profile == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, library == nullptr ? "library name" : "profile name");
-        DDS_String_free(library);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    DDS_String_free(self->default_profile_library_name);
-    self->default_profile_library_name = library;
-    DDS_String_free(self->default_profile_name);
-    self->default_profile_name = profile;
-    return DDS_RETCODE_OK;
+    return setDefaultProfile(__func__, kSubmodule, factoryOf(self),
+                             {&self->default_library_name, &self->default_profile_name,
+                              &self->default_profile_library_name},
+                             DDS_DomainParticipant_get_default_library(self), library_name, profile_name);
 }
 
 const char *DDS_DomainParticipant_get_default_library(DDS_DomainParticipant *self)

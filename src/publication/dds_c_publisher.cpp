@@ -160,6 +160,10 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "default DataWriter QoS");
         goto fail;
     }
+    if (DDS_Publisher_inherit_default_profileI(self) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "default DataWriter QoS profile");
+        goto fail;
+    }
     self->exclusive_area_qos = qos->exclusive_area;
     self->disable_asynchronous_write = qos->asynchronous_publisher.disable_asynchronous_write;
     self->vendor_specific_entity = qos->protocol.vendor_specific_entity;
@@ -256,10 +260,7 @@ void DDS_Publisher_finalizeI(void *, void *record, void *)
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataWriterQos_finalize(&self->default_datawriter_qos);
-    DDS_String_free(self->default_datawriter_qos_profile);
-    DDS_String_free(self->default_datawriter_qos_library);
-    self->default_datawriter_qos_profile = nullptr;
-    self->default_datawriter_qos_library = nullptr;
+    DDS_Publisher_finalize_profilesI(self);
     if (self->status_entity != nullptr) {
         DAVEEntity_delete(self->status_entity, DDS_DomainParticipant_get_workerI(participant));
         self->status_entity = nullptr;
@@ -366,15 +367,13 @@ DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_Pub
 DDS_ReturnCode_t DDS_Publisher_participant_default_qosI(DDS_DomainParticipant *participant,
                                                         struct DDS_PublisherQos *qos)
 {
-    (void) participant;
-    return DDS_PublisherQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_publisher_qos(participant, qos);
 }
 
 DDS_ReturnCode_t DDS_Publisher_participant_default_datawriter_qosI(DDS_DomainParticipant *participant,
                                                                    struct DDS_DataWriterQos *qos)
 {
-    (void) participant;
-    return DDS_DataWriterQos_get_defaultI(qos);
+    return DDS_DomainParticipant_get_default_datawriter_qos(participant, qos);
 }
 
 /* ---- Accessors ----------------------------------------------------------------------------- */

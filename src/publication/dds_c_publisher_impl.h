@@ -32,6 +32,9 @@ struct DDS_PublisherImpl {
     char *default_datawriter_qos_profile;
     char *default_datawriter_qos_library;
     DDS_Boolean default_datawriter_qos_from_profile;
+    char *default_library_name;                            /* NULL: the participant's */
+    char *default_profile_name;                            /* NULL: the participant's */
+    char *default_profile_library_name;                    /* library of default_profile_name */
     struct DAVEPsGroup *presentation_group;
     struct DAVEEntity *status_entity;                      /* carries the status condition */
     struct DDS_PublisherListener listener;                 /* copy of the installed listener */
@@ -87,6 +90,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_Publisher_participant_default_qosI(DDS_Domain
                                                                       struct DDS_PublisherQos *qos);
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_participant_default_datawriter_qosI(DDS_DomainParticipant *participant,
                                                                                  struct DDS_DataWriterQos *qos);
+
+/* The participant's binding of its default writer QoS to a profile, copied into a new publisher;
+ * and the release of the publisher's profile names. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_inherit_default_profileI(DDS_Publisher *self);
+DDSCDllExport void DDS_Publisher_finalize_profilesI(DDS_Publisher *self);
 
 /* ---- The participant's side -------------------------------------------------------------------- */
 

@@ -23,7 +23,8 @@ DDS_ReturnCode_t resolveQos(DDS_Publisher *self, DDS_Topic *topic, const DDS_Dat
     if (qos != &DDS_DATAWRITER_QOS_DEFAULT && qos != &DDS_DATAWRITER_QOS_USE_TOPIC_QOS) {
         return DDS_DataWriterQos_copy(resolved, qos);
     }
-    DDS_ReturnCode_t result = DDS_DataWriterQos_copy(resolved, &self->default_datawriter_qos);
+    DDS_ReturnCode_t result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
+            self, resolved, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)));
     if (result != DDS_RETCODE_OK || qos != &DDS_DATAWRITER_QOS_USE_TOPIC_QOS) {
         return result;
     }
@@ -224,11 +225,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char 
 
 DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self, struct DDS_DataWriterQos *qos)
 {
-    if (self == nullptr || qos == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_DataWriterQos_copy(qos, &self->default_datawriter_qos);
+    return DDS_Publisher_get_default_datawriter_qos_w_topic_name(self, qos, nullptr);
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, const struct DDS_DataWriterQos *qos)
@@ -248,6 +245,7 @@ DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, c
     }
     if (result == DDS_RETCODE_OK) {
         result = DDS_DataWriterQos_copy(&self->default_datawriter_qos, &candidate);
+        self->default_datawriter_qos_from_profile = DDS_BOOLEAN_FALSE;
     }
     DDS_DataWriterQos_finalize(&candidate);
     return result;

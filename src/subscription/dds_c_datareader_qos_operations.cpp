@@ -71,7 +71,8 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
     DDS_DataReaderQos_initialize(&resolved);
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
-        result = DDS_Subscriber_get_default_datareader_qos(self->subscriber, &resolved);
+        result = DDS_Subscriber_get_default_datareader_qos_w_topic_name(
+                self->subscriber, &resolved, DDS_TopicDescription_get_name(self->topic_description));
         qos = &resolved;
     }
     const char *immutable = nullptr;

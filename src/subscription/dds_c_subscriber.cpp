@@ -219,12 +219,7 @@ void DDS_Subscriber_finalizeI(void *, void *record, void *)
         return;
     }
     redevadi::subscription::finalizeDefaultReaderQos(self);
-    DDS_String_free(self->default_profile_name);
-    DDS_String_free(self->default_profile_library_name);
-    DDS_String_free(self->default_library_name);
-    self->default_profile_name = nullptr;
-    self->default_profile_library_name = nullptr;
-    self->default_library_name = nullptr;
+    redevadi::subscription::finalizeProfiles(self);
     if (self->status_entity != nullptr) {
         DAVEEntity_delete(self->status_entity, DDS_DomainParticipant_get_workerI(self->entity._participant));
         self->status_entity = nullptr;

@@ -35,7 +35,7 @@ bool initializeDefaultReaderQos(DDS_Subscriber *self, DDS_DomainParticipant *par
     std::memcpy(qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(*qos));
     DDS_DataReaderQos_initialize(qos);
     self->default_datareader_qos = qos;
-    return participantDefaultReaderQos(participant, qos) == DDS_RETCODE_OK;
+    return participantDefaultReaderQos(participant, qos) == DDS_RETCODE_OK && inheritDefaultProfile(self);
 }
 
 void finalizeDefaultReaderQos(DDS_Subscriber *self)
@@ -151,9 +151,18 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Subscriber *self, DDS_DataReaderQos *qos)
 {
+    return DDS_Subscriber_get_default_datareader_qos_w_topic_name(self, qos, nullptr);
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos_w_topic_name(DDS_Subscriber *self, DDS_DataReaderQos *qos,
+                                                                        const char *topic_name)
+{
     if (self == nullptr || qos == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->default_datareader_qos_from_profile) {
+        return redevadi::subscription::profileDefaultReaderQos(self, qos, topic_name);
     }
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
@@ -175,10 +184,12 @@ DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self,
     DDS_DataReaderQos_initialize(&resolved);
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     if (qos == &DDS_DATAREADER_QOS_DEFAULT) {
-        /* The default resets to the participant's default reader QoS. */
-        result = redevadi::subscription::participantDefaultReaderQos(self->entity._participant, &resolved);
+        /* The sentinel stands for the built-in reader defaults, not the participant's. */
+        result = DDS_DataReaderQos_get_defaultI(&resolved);
         qos = &resolved;
-    } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, nullptr)) {
+    }
+    if (result == DDS_RETCODE_OK &&
+        !DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, nullptr)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
     }
@@ -188,6 +199,9 @@ DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self,
             result = DDS_RETCODE_ERROR;
         } else {
             result = DDS_DataReaderQos_copy(self->default_datareader_qos, qos);
+            if (result == DDS_RETCODE_OK) {
+                self->default_datareader_qos_from_profile = DDS_BOOLEAN_FALSE;
+            }
             DDS_Entity_unlock(&self->entity);
         }
     }
@@ -222,7 +236,8 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
     DDS_DataReader *reader = nullptr;
     bool ready = true;
     if (qos == &DDS_DATAREADER_QOS_DEFAULT || qos == &DDS_DATAREADER_QOS_USE_TOPIC_QOS) {
-        ready = DDS_Subscriber_get_default_datareader_qos(self, &resolved) == DDS_RETCODE_OK;
+        ready = DDS_Subscriber_get_default_datareader_qos_w_topic_name(
+                        self, &resolved, DDS_TopicDescription_get_name(topic_description)) == DDS_RETCODE_OK;
         if (ready && qos == &DDS_DATAREADER_QOS_USE_TOPIC_QOS) {
             DDS_Topic *topic = DDS_Topic_narrow(topic_description);
             DDS_TopicQos topicQos;

@@ -35,6 +35,9 @@ struct DDS_SubscriberImpl {
     char *default_profile_name;
     char *default_profile_library_name;
     char *default_library_name;
+    char *default_datareader_qos_library;            /* the profile the default reader QoS is */
+    char *default_datareader_qos_profile;            /*   bound to, while ..._from_profile */
+    DDS_Boolean default_datareader_qos_from_profile;
     DDS_Boolean initialized;                         /* set last in construction */
     struct DDS_SubscriberListener listener;          /* inside the entity's area */
     DDS_StatusMask listener_mask;

@@ -46,6 +46,11 @@ DDS_ReturnCode_t participantDefaultReaderQos(DDS_DomainParticipant *participant,
 /* The subscriber's default reader QoS: made from the participant's default at creation. */
 bool initializeDefaultReaderQos(DDS_Subscriber *self, DDS_DomainParticipant *participant);
 void finalizeDefaultReaderQos(DDS_Subscriber *self);
+/* The participant's binding of its default reader QoS to a profile, copied into a new subscriber;
+ * the bound profile's reader QoS for a topic name; the release of the profile names. */
+bool inheritDefaultProfile(DDS_Subscriber *self);
+DDS_ReturnCode_t profileDefaultReaderQos(DDS_Subscriber *self, DDS_DataReaderQos *qos, const char *topic_name);
+void finalizeProfiles(DDS_Subscriber *self);
 
 }  // namespace redevadi::subscription
 

@@ -112,6 +112,24 @@ protected:
         std::thread([] {}).join();
         types_ = std::make_unique<Types>();
         warmUp();
+        // The loaded profiles keep what resolving a builtin profile for a topic builds the first
+        // time (per profile and topic name).
+        for (const char *profile : {"Generic.StrictReliable", "Generic.BestEffort"}) {
+            DDS_PublisherQos publisherQos;
+            DDS_PublisherQos_initialize(&publisherQos);
+            ASSERT_EQ(DDS_DomainParticipantFactory_get_publisher_qos_from_profile(factory_, &publisherQos,
+                                                                                  "BuiltinQosLib", profile),
+                      DDS_RETCODE_OK);
+            DDS_PublisherQos_finalize(&publisherQos);
+            for (const char *topic : {"Shapes", "Notes"}) {
+                DDS_DataWriterQos writerQos;
+                DDS_DataWriterQos_initialize(&writerQos);
+                ASSERT_EQ(DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name(
+                                  factory_, &writerQos, "BuiltinQosLib", profile, topic),
+                          DDS_RETCODE_OK);
+                DDS_DataWriterQos_finalize(&writerQos);
+            }
+        }
         types_.reset();
         HeapCheckedTest::SetUp();
         types_ = std::make_unique<Types>();

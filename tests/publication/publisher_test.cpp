@@ -242,3 +242,84 @@ TEST_F(PublisherTest, GroupOperations)
 }
 
 }  // namespace
+
+namespace {
+
+using pubtest::WriterQos;
+
+// The publisher's profile names fall back to the participant's; writers and publishers made from a
+// profile take its QoS; the default writer QoS bound to a profile is used until a record replaces
+// it; a writer's QoS replaced by a profile is refused like any other immutable change.
+TEST_F(PublisherTest, ProfilesGiveTheQosOfPublishersAndWriters)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_Publisher_get_default_profile(publisher), nullptr);
+    // No profile anywhere: the profile operations without names are refused.
+    EXPECT_EQ(DDS_Publisher_set_default_datawriter_qos_with_profile(publisher, nullptr, nullptr), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_Publisher_create_datawriter_with_profile(publisher, shapeTopic_, nullptr, nullptr, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(DDS_Publisher_set_default_library(publisher, "NoSuchLibrary"), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_Publisher_get_default_library(publisher), nullptr);
+
+    // The participant's names apply until the publisher has its own.
+    ASSERT_EQ(DDS_DomainParticipant_set_default_library(participant_, "BuiltinQosLib"), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_Publisher_get_default_library(publisher), "BuiltinQosLib");
+    EXPECT_EQ(DDS_Publisher_set_default_profile(publisher, nullptr, "No.Such.Profile"), DDS_RETCODE_ERROR);
+    ASSERT_EQ(DDS_Publisher_set_default_profile(publisher, nullptr, "Generic.StrictReliable"), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_Publisher_get_default_profile_library(publisher), "BuiltinQosLib");
+    EXPECT_EQ(DDS_DomainParticipant_get_default_profile(participant_), nullptr);
+
+    DDS_DataWriter *strict =
+            DDS_Publisher_create_datawriter_with_profile(publisher, shapeTopic_, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(strict, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_DataWriter_get_qos(strict, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(qos.value.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
+
+    // Same profile again: nothing changes; another reliability: refused, the writer unchanged.
+    EXPECT_EQ(DDS_DataWriter_set_qos_with_profile(strict, nullptr, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_set_qos_with_profile(strict, "BuiltinQosLib", "Generic.BestEffort"),
+              DDS_RETCODE_IMMUTABLE_POLICY);
+    EXPECT_EQ(DDS_DataWriter_set_qos_with_profile(strict, "BuiltinQosLib", "No.Such.Profile"), DDS_RETCODE_ERROR);
+    ASSERT_EQ(DDS_DataWriter_get_qos(strict, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+
+    // A bound default writer QoS, then a record that unbinds it.
+    ASSERT_EQ(DDS_Publisher_set_default_datawriter_qos_with_profile(publisher, "BuiltinQosLib", "Generic.BestEffort"),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos_w_topic_name(publisher, &qos.value, "Shapes"), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    DDS_DataWriter *bestEffort = createWriter(publisher, noteTopic_);
+    ASSERT_NE(bestEffort, nullptr);
+    ASSERT_EQ(DDS_DataWriter_get_qos(bestEffort, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    ASSERT_EQ(DDS_Publisher_set_default_datawriter_qos(publisher, &DDS_DATAWRITER_QOS_DEFAULT), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+
+    // A property added and replaced through the writer's QoS.
+    EXPECT_EQ(DDS_DataWriter_set_property(strict, nullptr, "x", DDS_BOOLEAN_FALSE), DDS_RETCODE_BAD_PARAMETER);
+    ASSERT_EQ(DDS_DataWriter_set_property(strict, "app.note", "one", DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_set_property(strict, "app.note", "two", DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_get_qos(strict, &qos.value), DDS_RETCODE_OK);
+    const DDS_Property_t *note = DDS_PropertyQosPolicyHelper_lookup_property(&qos.value.property, "app.note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_STREQ(note->value, "two");
+
+    // The publisher's own QoS, and a publisher and a writer made through the participant.
+    EXPECT_EQ(DDS_Publisher_set_qos_with_profile(publisher, nullptr, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_set_qos_with_profile(publisher, "NoSuchLibrary", "Generic.StrictReliable"),
+              DDS_RETCODE_ERROR);
+    DDS_Publisher *fromProfile = DDS_DomainParticipant_create_publisher_with_profile(
+            participant_, "BuiltinQosLib", "Generic.StrictReliable", nullptr, 0);
+    EXPECT_NE(fromProfile, nullptr);
+    DDS_DataWriter *shortcut = DDS_DomainParticipant_create_datawriter_with_profile(
+            participant_, noteTopic_, "BuiltinQosLib", "Generic.StrictReliable", nullptr, 0);
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(DDS_DataWriter_get_publisher(shortcut), DDS_DomainParticipant_get_implicit_publisher(participant_));
+    EXPECT_EQ(DDS_DomainParticipant_set_default_library(participant_, nullptr), DDS_RETCODE_OK);
+}
+
+}  // namespace

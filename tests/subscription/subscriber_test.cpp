@@ -161,7 +161,9 @@ TEST_F(SubscriptionTest, ReadersTakeTheirQosFromTheDefaultOrANamedProfile)
     EXPECT_EQ(DDS_Subscriber_get_default_profile(subscriber_), nullptr);
     // No default profile yet: a profile operation without names is refused.
     EXPECT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr),
-              DDS_RETCODE_BAD_PARAMETER);
+              DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_Subscriber_set_default_library(subscriber_, "NoSuchLibrary"), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_Subscriber_get_default_library(subscriber_), nullptr);
     ASSERT_EQ(DDS_Subscriber_set_default_library(subscriber_, "BuiltinQosLib"), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_Subscriber_set_default_profile(subscriber_, nullptr, "Generic.StrictReliable"), DDS_RETCODE_OK);
     EXPECT_STREQ(DDS_Subscriber_get_default_profile_library(subscriber_), "BuiltinQosLib");
@@ -183,10 +185,41 @@ TEST_F(SubscriptionTest, ReadersTakeTheirQosFromTheDefaultOrANamedProfile)
     EXPECT_EQ(DDS_Subscriber_create_datareader_with_profile(subscriber_, DDS_Topic_as_topicdescription(topic_),
                                                             "BuiltinQosLib", "No.Such.Profile", nullptr, 0),
               nullptr);
-    // The default reader QoS from the profile.
+    // The default reader QoS bound to a profile, until a record replaces it.
+    ASSERT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, "Generic.BestEffort"),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos_w_topic_name(subscriber_, &qos, "Any"), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    ASSERT_EQ(DDS_Subscriber_set_default_datareader_qos(subscriber_, &DDS_DATAREADER_QOS_DEFAULT), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);  // the built-in reader default
     ASSERT_EQ(DDS_Subscriber_set_default_datareader_qos_with_profile(subscriber_, nullptr, nullptr), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
     EXPECT_EQ(qos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+
+    // A reader's QoS from a profile: the same is accepted, another reliability refused.
+    EXPECT_EQ(DDS_DataReader_set_qos_with_profile(strict, nullptr, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_set_qos_with_profile(strict, nullptr, "Generic.BestEffort"),
+              DDS_RETCODE_IMMUTABLE_POLICY);
+    EXPECT_EQ(DDS_DataReader_set_qos_with_profile(strict, nullptr, "No.Such.Profile"), DDS_RETCODE_ERROR);
+    ASSERT_EQ(DDS_DataReader_set_property(strict, "app.note", "one", DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_qos(strict, &qos), DDS_RETCODE_OK);
+    const DDS_Property_t *note = DDS_PropertyQosPolicyHelper_lookup_property(&qos.property, "app.note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_STREQ(note->value, "one");
+    EXPECT_EQ(DDS_DataReader_set_property(strict, "app.note", nullptr, DDS_BOOLEAN_FALSE), DDS_RETCODE_BAD_PARAMETER);
+
+    // The subscriber's own QoS and the participant's with-profile shortcuts.
+    EXPECT_EQ(DDS_Subscriber_set_qos_with_profile(subscriber_, nullptr, nullptr), DDS_RETCODE_OK);
+    EXPECT_NE(DDS_DomainParticipant_create_subscriber_with_profile(participant_, "BuiltinQosLib",
+                                                                   "Generic.StrictReliable", nullptr, 0),
+              nullptr);
+    DDS_DataReader *shortcut = DDS_DomainParticipant_create_datareader_with_profile(
+            participant_, DDS_Topic_as_topicdescription(topic_), "BuiltinQosLib", "Generic.StrictReliable", nullptr,
+            0);
+    ASSERT_NE(shortcut, nullptr);
+    ASSERT_EQ(DDS_DataReader_get_qos(shortcut, &qos), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.history.kind, DDS_KEEP_ALL_HISTORY_QOS);
     DDS_DataReaderQos_finalize(&qos);
 }
 

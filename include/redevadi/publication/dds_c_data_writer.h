@@ -54,7 +54,21 @@ DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *
                                                                  struct DDS_DataWriterSeq *writers);
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self,
                                                                         struct DDS_DataWriterQos *qos);
-/* DDS_DATAWRITER_QOS_DEFAULT restores the built-in writer defaults. */
+/* The default writer QoS for a topic of that name: while the default is bound to a profile, the
+ * profile's writer QoS whose topic filter matches the name (NULL: no topic). */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos_w_topic_name(DDS_Publisher *self,
+                                                                                     struct DDS_DataWriterQos *qos,
+                                                                                     const char *topic_name);
+/* Binds the default writer QoS to a profile, resolved per topic at each use. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos_with_profile(DDS_Publisher *self,
+                                                                                     const char *library_name,
+                                                                                     const char *profile_name);
+/* A new writer with the profile's writer QoS for the topic (either name NULL: the publisher's
+ * default library and profile). */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(
+        DDS_Publisher *self, DDS_Topic *topic, const char *library_name, const char *profile_name,
+        const struct DDS_DataWriterListener *listener, DDS_StatusMask mask);
+/* DDS_DATAWRITER_QOS_DEFAULT restores the built-in writer defaults (and unbinds a profile). */
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self,
                                                                         const struct DDS_DataWriterQos *qos);
 /* Copies the topic-level policies of the topic QoS into the writer QoS. */
@@ -67,6 +81,9 @@ DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_create_datawriter(DDS_Domain
                                                                       const struct DDS_DataWriterQos *qos,
                                                                       const struct DDS_DataWriterListener *listener,
                                                                       DDS_StatusMask mask);
+DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_create_datawriter_with_profile(
+        DDS_DomainParticipant *self, DDS_Topic *topic, const char *library_name, const char *profile_name,
+        const struct DDS_DataWriterListener *listener, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self,
                                                                        DDS_DataWriter *writer);
 
@@ -82,6 +99,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, stru
 /* IMMUTABLE_POLICY for a change of a policy fixed at creation (or fixed once enabled);
  * INCONSISTENT_POLICY; the writer is unchanged on any failure. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
+/* The profile's writer QoS for the writer's topic (either name NULL: the publisher's defaults),
+ * applied as by DDS_DataWriter_set_qos. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const char *library_name,
+                                                                   const char *profile_name);
+/* Adds the property or replaces its value; ERROR whenever the changed QoS is refused. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_property(DDS_DataWriter *self, const char *property_name,
+                                                           const char *value, DDS_Boolean propagate);
 
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self,
                                                            const struct DDS_DataWriterListener *listener,

@@ -84,6 +84,25 @@ DDSCDllExport DDS_ReturnCode_t DDS_Publisher_wait_for_acknowledgments(DDS_Publis
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_wait_for_asynchronous_publishing(DDS_Publisher *self,
                                                                               const struct DDS_Duration_t *max_wait);
 
+/* ---- QoS profiles ------------------------------------------------------------------------------ */
+
+/* The library and profile the publisher's profile operations use when they are given none. NULL
+ * clears (the participant's apply again); a library or profile that no loaded document defines is
+ * refused with ERROR. The getters return the participant's names while the publisher has none. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_default_library(DDS_Publisher *self, const char *library_name);
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_default_profile(DDS_Publisher *self, const char *library_name,
+                                                                 const char *profile_name);
+DDSCDllExport const char *DDS_Publisher_get_default_library(DDS_Publisher *self);
+DDSCDllExport const char *DDS_Publisher_get_default_profile(DDS_Publisher *self);
+DDSCDllExport const char *DDS_Publisher_get_default_profile_library(DDS_Publisher *self);
+/* Replaces the publisher's QoS by the profile's (either name NULL: the defaults above). */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_qos_with_profile(DDS_Publisher *self, const char *library_name,
+                                                                  const char *profile_name);
+/* A new publisher with the profile's publisher QoS (either name NULL: the participant's defaults). */
+DDSCDllExport DDS_Publisher *DDS_DomainParticipant_create_publisher_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name,
+        const struct DDS_PublisherListener *listener, DDS_StatusMask mask);
+
 DDS_EXTERN_C_END
 
 #endif

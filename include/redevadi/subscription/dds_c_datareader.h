@@ -83,6 +83,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, stru
 /* Changes the policies that may change; IMMUTABLE_POLICY for reliability, durability, history,
  * resource limits, liveliness, destination order or ownership once enabled; INCONSISTENT_POLICY. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const struct DDS_DataReaderQos *qos);
+/* The profile's reader QoS for the reader's topic (either name NULL: the subscriber's defaults),
+ * applied as by DDS_DataReader_set_qos. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const char *library_name,
+                                                                   const char *profile_name);
+/* Adds the property or replaces its value; ERROR whenever the changed QoS is refused. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_property(DDS_DataReader *self, const char *property_name,
+                                                           const char *value, DDS_Boolean propagate);
 /* Deletes the reader's read and query conditions. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self);
 

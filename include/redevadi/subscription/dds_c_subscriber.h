@@ -68,6 +68,9 @@ DDSCDllExport void DDS_DomainParticipant_set_implicit_subscriber_nullI(DDS_Domai
 DDSCDllExport DDS_DataReader *DDS_DomainParticipant_create_datareader(
         DDS_DomainParticipant *self, DDS_TopicDescription *topic_description, const struct DDS_DataReaderQos *qos,
         const struct DDS_DataReaderListener *listener, DDS_StatusMask mask);
+DDSCDllExport DDS_DataReader *DDS_DomainParticipant_create_datareader_with_profile(
+        DDS_DomainParticipant *self, DDS_TopicDescription *topic_description, const char *library_name,
+        const char *profile_name, const struct DDS_DataReaderListener *listener, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_datareader(DDS_DomainParticipant *self,
                                                                       DDS_DataReader *reader);
 
@@ -97,24 +100,38 @@ DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Subscriber *self,
                                                                          struct DDS_DataReaderQos *qos);
+/* The default reader QoS for a topic of that name: while the default is bound to a profile, the
+ * profile's reader QoS whose topic filter matches the name (NULL: no topic). */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos_w_topic_name(
+        DDS_Subscriber *self, struct DDS_DataReaderQos *qos, const char *topic_name);
+/* DDS_DATAREADER_QOS_DEFAULT restores the built-in reader defaults (and unbinds a profile). */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self,
                                                                          const struct DDS_DataReaderQos *qos);
 
 /* The default library and profile: a NULL profile or library name in the profile operations below
- * stands for them. set_default_profile with a NULL library takes the default library. */
+ * stands for them. set_default_profile with a NULL library takes the default library. A library or
+ * profile that no loaded document defines is refused with ERROR; NULL clears, and the getters then
+ * return the participant's names. */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_library(DDS_Subscriber *self, const char *library_name);
 DDSCDllExport const char *DDS_Subscriber_get_default_library(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_profile(DDS_Subscriber *self, const char *library_name,
                                                                   const char *profile_name);
 DDSCDllExport const char *DDS_Subscriber_get_default_profile(DDS_Subscriber *self);
 DDSCDllExport const char *DDS_Subscriber_get_default_profile_library(DDS_Subscriber *self);
-/* The default reader QoS becomes the profile's reader QoS. */
+/* Binds the default reader QoS to a profile, resolved per topic at each use. */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos_with_profile(DDS_Subscriber *self,
                                                                                       const char *library_name,
                                                                                       const char *profile_name);
 DDSCDllExport DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(
         DDS_Subscriber *self, DDS_TopicDescription *topic_description, const char *library_name,
         const char *profile_name, const struct DDS_DataReaderListener *listener, DDS_StatusMask mask);
+/* Replaces the subscriber's QoS by the profile's (either name NULL: the defaults above). */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_qos_with_profile(DDS_Subscriber *self, const char *library_name,
+                                                                   const char *profile_name);
+/* A new subscriber with the profile's subscriber QoS (either name NULL: the participant's defaults). */
+DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_create_subscriber_with_profile(
+        DDS_DomainParticipant *self, const char *library_name, const char *profile_name,
+        const struct DDS_SubscriberListener *listener, DDS_StatusMask mask);
 
 /* A new reader of the topic description (a topic or content-filtered topic of the subscriber's
  * participant). qos: a record, DDS_DATAREADER_QOS_DEFAULT (the subscriber's default) or
