@@ -26,13 +26,6 @@ DDS_DomainParticipantFactory *factoryOf(DDS_DomainParticipant *self)
     return DDS_DomainParticipant_get_participant_factoryI(self);
 }
 
-// The participant's fallbacks: its own names, else the factory's.
-DefaultNames defaultsOf(DDS_DomainParticipant *self)
-{
-    return {DDS_DomainParticipant_get_default_library(self), DDS_DomainParticipant_get_default_profile(self),
-            DDS_DomainParticipant_get_default_profile_library(self)};
-}
-
 ProfileRef topicRef(DDS_DomainParticipant *self)
 {
     return {&self->topic_library_name, &self->topic_profile_name, &self->topic_from_profile};
@@ -54,7 +47,7 @@ DDS_ReturnCode_t setProfileRef(const char *function, DDS_DomainParticipant *self
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    return bindProfile(function, kSubmodule, factoryOf(self), defaultsOf(self), ref, library_name, profile_name);
+    return bindProfile(function, kSubmodule, factoryOf(self), participantDefaultNames(self), ref, library_name, profile_name);
 }
 
 // A kind's default: resolved from its profile reference when one is set, else the stored record.
@@ -150,7 +143,7 @@ DDS_ReturnCode_t setResolvedFromProfile(const char *function, DDS_DomainParticip
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    return applyProfile(function, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name,
+    return applyProfile(function, kSubmodule, factoryOf(self), participantDefaultNames(self), library_name, profile_name,
                         QosLifecycle<Qos>{ops.initialize, ops.finalize}, resolve,
                         [&](const Qos *qos) { return set(self, qos); }, setFailure);
 }

@@ -5,6 +5,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 
 namespace redevadi::domain {
@@ -44,6 +45,12 @@ bool replaceName(char **slot, const char *value)
     DDS_String_free(*slot);
     *slot = copy;
     return true;
+}
+
+DefaultNames participantDefaultNames(DDS_DomainParticipant *participant)
+{
+    return {DDS_DomainParticipant_get_default_library(participant), DDS_DomainParticipant_get_default_profile(participant),
+            DDS_DomainParticipant_get_default_profile_library(participant)};
 }
 
 DDS_QosProvider *providerOf(DDS_DomainParticipantFactory *factory)

@@ -8,6 +8,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "redevadi/qos/dds_c_property.h"
 #include "xml/dds_c_xml_object.h"
 
 struct DDS_QosProvider;
@@ -44,6 +45,9 @@ struct DefaultNames {
     const char *profile;
     const char *profileLibrary;
 };
+
+/* The participant's fallbacks: its own names, else the factory's. */
+DefaultNames participantDefaultNames(DDS_DomainParticipant *participant);
 
 /* The owned name slots of an owner. */
 struct NameSlots {
@@ -154,6 +158,62 @@ DDS_ReturnCode_t applyProfile(const char *function, DDS_UnsignedLong submodule, 
     }
     lifecycle.finalize(&qos);
     return result;
+}
+
+/* Creates an entity from a profile's QoS: `create`(qos) gives the entity or NULL (then logged
+ * as the creation failure of `what`). */
+template <typename Entity, typename Qos, typename Resolve, typename Create>
+Entity *createWithProfile(const char *function, DDS_UnsignedLong submodule, DDS_DomainParticipantFactory *factory,
+                          const DefaultNames &defaults, const char *library, const char *profile,
+                          const QosLifecycle<Qos> &lifecycle, Resolve resolve, Create create, const char *what)
+{
+    Entity *entity = nullptr;
+    applyProfile(
+            function, submodule, factory, defaults, library, profile, lifecycle, resolve,
+            [&](const Qos *qos) {
+                entity = create(qos);
+                if (entity == nullptr) {
+                    DDSLog_exceptionFor(function, submodule, VOX_LOG_CREATION_FAILURE_s, what);
+                    return DDS_RETCODE_ERROR;
+                }
+                return DDS_RETCODE_OK;
+            },
+            nullptr);
+    return entity;
+}
+
+/* set_property of a writer or reader: the QoS read, the property added or its value replaced,
+ * the QoS set again. Any failure after the argument checks is ERROR (also a refused QoS). */
+template <typename Entity, typename Qos>
+DDS_ReturnCode_t setProperty(const char *function, DDS_UnsignedLong submodule, Entity *self, const char *name,
+                             const char *value, DDS_Boolean propagate, const QosLifecycle<Qos> &lifecycle,
+                             DDS_ReturnCode_t (*get)(Entity *, Qos *), DDS_ReturnCode_t (*set)(Entity *, const Qos *))
+{
+    if (self == nullptr || name == nullptr || value == nullptr) {
+        DDSLog_exceptionFor(function, submodule, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : name == nullptr ? "property_name" : "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Qos qos;
+    lifecycle.initialize(&qos);
+    DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
+    if (get(self, &qos) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, submodule, DDS_LOG_GET_FAILURE_s, "QoS");
+    } else if (DDS_PropertyQosPolicyHelper_assert_property(&qos.property, name, value, propagate) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, submodule, VOX_LOG_ASSERT_FAILURE_ss, "property with name", name);
+    } else if (set(self, &qos) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, submodule, DDS_LOG_SET_FAILURE_s, "qos");
+    } else {
+        result = DDS_RETCODE_OK;
+    }
+    lifecycle.finalize(&qos);
+    return result;
+}
+
+/* An owner's own name, else its parent's. */
+inline const char *ownOrParent(const char *own, const char *parent)
+{
+    return own != nullptr ? own : parent;
 }
 
 }  // namespace redevadi::domain

@@ -46,6 +46,15 @@ ProfileRef writerRefOf(DDS_Publisher *self)
 const QosLifecycle<DDS_PublisherQos> kPublisherQos = {DDS_PublisherQos_initialize, DDS_PublisherQos_finalize};
 const QosLifecycle<DDS_DataWriterQos> kWriterQos = {DDS_DataWriterQos_initialize, DDS_DataWriterQos_finalize};
 
+/* The profile's writer QoS for one topic, as the resolution step of applyProfile. */
+auto writerQosForTopic(DDS_Topic *topic)
+{
+    const char *topicName = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic));
+    return [topicName](DDS_QosProvider *provider, DDS_DataWriterQos *qos, const char *library, const char *profile) {
+        return DDS_QosProvider_get_datawriter_qos_from_profile(provider, qos, library, profile, topicName);
+    };
+}
+
 bool refuseNull(const char *function, const void *self)
 {
     if (self == nullptr) {
@@ -102,8 +111,7 @@ const char *DDS_Publisher_get_default_library(DDS_Publisher *self)
     if (refuseNull(__func__, self)) {
         return nullptr;
     }
-    return self->default_library_name != nullptr ? self->default_library_name
-                                                 : DDS_DomainParticipant_get_default_library(self->entity._participant);
+    return ownOrParent(self->default_library_name, DDS_DomainParticipant_get_default_library(self->entity._participant));
 }
 
 const char *DDS_Publisher_get_default_profile(DDS_Publisher *self)
@@ -111,8 +119,7 @@ const char *DDS_Publisher_get_default_profile(DDS_Publisher *self)
     if (refuseNull(__func__, self)) {
         return nullptr;
     }
-    return self->default_profile_name != nullptr ? self->default_profile_name
-                                                 : DDS_DomainParticipant_get_default_profile(self->entity._participant);
+    return ownOrParent(self->default_profile_name, DDS_DomainParticipant_get_default_profile(self->entity._participant));
 }
 
 const char *DDS_Publisher_get_default_profile_library(DDS_Publisher *self)
@@ -175,23 +182,11 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(DDS_Publisher *self
         DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return nullptr;
     }
-    const char *topicName = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic));
-    DDS_DataWriter *writer = nullptr;
-    applyProfile(
+    return createWithProfile<DDS_DataWriter>(
             __func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name, kWriterQos,
-            [topicName](DDS_QosProvider *provider, DDS_DataWriterQos *qos, const char *library, const char *profile) {
-                return DDS_QosProvider_get_datawriter_qos_from_profile(provider, qos, library, profile, topicName);
-            },
-            [&](const DDS_DataWriterQos *qos) {
-                writer = DDS_Publisher_create_datawriter(self, topic, qos, listener, mask);
-                if (writer == nullptr) {
-                    DDSLog_exceptionFor(__func__, kSubmodule, VOX_LOG_CREATION_FAILURE_s, "data writer");
-                    return DDS_RETCODE_ERROR;
-                }
-                return DDS_RETCODE_OK;
-            },
-            nullptr);
-    return writer;
+            writerQosForTopic(topic),
+            [&](const DDS_DataWriterQos *qos) { return DDS_Publisher_create_datawriter(self, topic, qos, listener, mask); },
+            "data writer");
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const char *library_name,
@@ -206,39 +201,17 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const
         DDSLog_exceptionFor(__func__, kSubmodule, VOX_LOG_ANY_s, "unexpected error");
         return DDS_RETCODE_ERROR;
     }
-    const char *topicName = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic));
     return applyProfile(
             __func__, kSubmodule, factoryOf(publisher), defaultsOf(publisher), library_name, profile_name, kWriterQos,
-            [topicName](DDS_QosProvider *provider, DDS_DataWriterQos *qos, const char *library, const char *profile) {
-                return DDS_QosProvider_get_datawriter_qos_from_profile(provider, qos, library, profile, topicName);
-            },
+            writerQosForTopic(topic),
             [self](const DDS_DataWriterQos *qos) { return DDS_DataWriter_set_qos(self, qos); }, "qos");
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_property(DDS_DataWriter *self, const char *property_name, const char *value,
                                              DDS_Boolean propagate)
 {
-    if (self == nullptr || property_name == nullptr || value == nullptr) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : property_name == nullptr ? "property_name" : "value");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    DDS_ReturnCode_t result = DDS_DataWriter_get_qos(self, &qos);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_GET_FAILURE_s, "writer QoS");
-        result = DDS_RETCODE_ERROR;
-    } else if (DDS_PropertyQosPolicyHelper_assert_property(&qos.property, property_name, value, propagate) !=
-               DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, VOX_LOG_ASSERT_FAILURE_ss, "property with name", property_name);
-        result = DDS_RETCODE_ERROR;
-    } else if (DDS_DataWriter_set_qos(self, &qos) != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_SET_FAILURE_s, "qos");
-        result = DDS_RETCODE_ERROR;
-    }
-    DDS_DataWriterQos_finalize(&qos);
-    return result;
+    return setProperty(__func__, kSubmodule, self, property_name, value, propagate, kWriterQos,
+                       DDS_DataWriter_get_qos, DDS_DataWriter_set_qos);
 }
 
 DDS_Publisher *DDS_DomainParticipant_create_publisher_with_profile(DDS_DomainParticipant *self,
@@ -251,23 +224,11 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_with_profile(DDS_DomainPar
         DDSLog_exceptionFor(__func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    DDS_Publisher *publisher = nullptr;
-    const DefaultNames defaults = {DDS_DomainParticipant_get_default_library(self),
-                                   DDS_DomainParticipant_get_default_profile(self),
-                                   DDS_DomainParticipant_get_default_profile_library(self)};
-    applyProfile(
-            __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), defaults,
+    return createWithProfile<DDS_Publisher>(
+            __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), participantDefaultNames(self),
             library_name, profile_name, kPublisherQos, DDS_QosProvider_get_publisher_qos_from_profile,
-            [&](const DDS_PublisherQos *qos) {
-                publisher = DDS_DomainParticipant_create_publisher(self, qos, listener, mask);
-                if (publisher == nullptr) {
-                    DDSLog_exceptionFor(__func__, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "publisher");
-                    return DDS_RETCODE_ERROR;
-                }
-                return DDS_RETCODE_OK;
-            },
-            nullptr);
-    return publisher;
+            [&](const DDS_PublisherQos *qos) { return DDS_DomainParticipant_create_publisher(self, qos, listener, mask); },
+            "publisher");
 }
 
 DDS_DataWriter *DDS_DomainParticipant_create_datawriter_with_profile(DDS_DomainParticipant *self, DDS_Topic *topic,

@@ -120,8 +120,7 @@ const char *DDS_Subscriber_get_default_library(DDS_Subscriber *self)
     if (refuseNull(__func__, self)) {
         return nullptr;
     }
-    return self->default_library_name != nullptr ? self->default_library_name
-                                                 : DDS_DomainParticipant_get_default_library(self->entity._participant);
+    return ownOrParent(self->default_library_name, DDS_DomainParticipant_get_default_library(self->entity._participant));
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_default_profile(DDS_Subscriber *self, const char *library_name,
@@ -139,8 +138,7 @@ const char *DDS_Subscriber_get_default_profile(DDS_Subscriber *self)
     if (refuseNull(__func__, self)) {
         return nullptr;
     }
-    return self->default_profile_name != nullptr ? self->default_profile_name
-                                                 : DDS_DomainParticipant_get_default_profile(self->entity._participant);
+    return ownOrParent(self->default_profile_name, DDS_DomainParticipant_get_default_profile(self->entity._participant));
 }
 
 const char *DDS_Subscriber_get_default_profile_library(DDS_Subscriber *self)
@@ -185,20 +183,13 @@ DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(DDS_Subscriber *se
         DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return nullptr;
     }
-    DDS_DataReader *reader = nullptr;
-    applyProfile(
+    return createWithProfile<DDS_DataReader>(
             __func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name, kReaderQos,
             readerQosForTopic(DDS_TopicDescription_get_name(topic_description)),
             [&](const DDS_DataReaderQos *qos) {
-                reader = DDS_Subscriber_create_datareader(self, topic_description, qos, listener, mask);
-                if (reader == nullptr) {
-                    DDSLog_exceptionFor(__func__, kSubmodule, VOX_LOG_CREATION_FAILURE_s, "data reader");
-                    return DDS_RETCODE_ERROR;
-                }
-                return DDS_RETCODE_OK;
+                return DDS_Subscriber_create_datareader(self, topic_description, qos, listener, mask);
             },
-            nullptr);
-    return reader;
+            "data reader");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const char *library_name,
@@ -220,27 +211,8 @@ DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const
 DDS_ReturnCode_t DDS_DataReader_set_property(DDS_DataReader *self, const char *property_name, const char *value,
                                              DDS_Boolean propagate)
 {
-    if (self == nullptr || property_name == nullptr || value == nullptr) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : property_name == nullptr ? "property_name" : "value");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DataReaderQos qos;
-    initializeReaderQos(&qos);
-    DDS_ReturnCode_t result = DDS_DataReader_get_qos(self, &qos);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_GET_FAILURE_s, "reader QoS");
-        result = DDS_RETCODE_ERROR;
-    } else if (DDS_PropertyQosPolicyHelper_assert_property(&qos.property, property_name, value, propagate) !=
-               DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, VOX_LOG_ASSERT_FAILURE_ss, "property with name", property_name);
-        result = DDS_RETCODE_ERROR;
-    } else if (DDS_DataReader_set_qos(self, &qos) != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_SET_FAILURE_s, "qos");
-        result = DDS_RETCODE_ERROR;
-    }
-    DDS_DataReaderQos_finalize(&qos);
-    return result;
+    return setProperty(__func__, kSubmodule, self, property_name, value, propagate, kReaderQos,
+                       DDS_DataReader_get_qos, DDS_DataReader_set_qos);
 }
 
 DDS_Subscriber *DDS_DomainParticipant_create_subscriber_with_profile(DDS_DomainParticipant *self,
@@ -253,24 +225,13 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_with_profile(DDS_DomainP
         DDSLog_exceptionFor(__func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    DDS_Subscriber *subscriber = nullptr;
-    const DefaultNames defaults = {DDS_DomainParticipant_get_default_library(self),
-                                   DDS_DomainParticipant_get_default_profile(self),
-                                   DDS_DomainParticipant_get_default_profile_library(self)};
-    applyProfile(
-            __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), defaults,
+    return createWithProfile<DDS_Subscriber>(
+            __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), participantDefaultNames(self),
             library_name, profile_name, kSubscriberQos, DDS_QosProvider_get_subscriber_qos_from_profile,
             [&](const DDS_SubscriberQos *qos) {
-                subscriber = DDS_DomainParticipant_create_subscriber(self, qos, listener, mask);
-                if (subscriber == nullptr) {
-                    DDSLog_exceptionFor(__func__, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s,
-                                        "subscriber");
-                    return DDS_RETCODE_ERROR;
-                }
-                return DDS_RETCODE_OK;
+                return DDS_DomainParticipant_create_subscriber(self, qos, listener, mask);
             },
-            nullptr);
-    return subscriber;
+            "subscriber");
 }
 
 DDS_DataReader *DDS_DomainParticipant_create_datareader_with_profile(DDS_DomainParticipant *self,
