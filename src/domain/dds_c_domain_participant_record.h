@@ -28,6 +28,7 @@ struct DAVEPsService;
 struct DAVEEntity;
 struct DAVENetworkInterfaceChange;
 struct DDS_DomainParticipantGlobals;
+struct VOXClock;
 struct DDS_ThreadFactoryAdapter;
 struct VOXOsapiThreadFactory;
 
@@ -320,6 +321,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticip
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self,
                                                                   const struct DDS_DomainParticipantListener *listener,
                                                                   DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+/* The clock a comma-separated list of "monotonic", "realtime" and "system" names first (the first
+ * the process holds), and the participant's external and internal clocks for a QoS (see
+ * dds_c_domain_participant_clock.cpp); NULL when none is available. */
+DDSCDllExport struct VOXClock *DDS_DomainParticipant_get_clock_from_stringI(
+        const struct DDS_DomainParticipantGlobals *globals, const char *text);
+DDSCDllExport struct VOXClock *DDS_DomainParticipant_get_external_clockI(
+        const struct DDS_DomainParticipantQos *qos, const struct DDS_DomainParticipantGlobals *globals);
+DDSCDllExport struct VOXClock *DDS_DomainParticipant_get_internal_clockI(
+        const struct DDS_DomainParticipantQos *qos, const struct DDS_DomainParticipantGlobals *globals);
 /* Copies of the stored listener in and out, safe against the core's threads reading it while it
  * changes (a NULL listener clears it). */
 DDSCDllExport void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self,

@@ -8,6 +8,7 @@
 #include "dave/dave_group.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_full_name.hpp"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
@@ -337,22 +338,12 @@ DDS_DataReader *DDS_DomainParticipant_lookup_datareader_by_name(DDS_DomainPartic
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "datareader_full_name");
         return nullptr;
     }
-    const std::string full(datareader_full_name);
-    const std::size_t first = full.find("::");
-    if (first == std::string::npos) {
-        auto *implicit = static_cast<DDS_Subscriber *>(self->implicit_subscriber);
-        return implicit != nullptr ? DDS_Subscriber_lookup_datareader_by_name(implicit, datareader_full_name)
-                                   : nullptr;
-    }
-    if (full.find("::", first + 2) != std::string::npos) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_s,
-                         "Found more than two names in the data reader full name.\nExpected a maximum of two: "
-                         "<subscriber_name>::<reader_name>");
-        return nullptr;
-    }
-    DDS_Subscriber *subscriber = DDS_DomainParticipant_lookup_subscriber_by_name(self, full.substr(0, first).c_str());
-    return subscriber != nullptr ? DDS_Subscriber_lookup_datareader_by_name(subscriber, full.c_str() + first + 2)
-                                 : nullptr;
+    return redevadi::domain::lookupByFullName<DDS_DataReader>(
+            datareader_full_name, static_cast<DDS_Subscriber *>(self->implicit_subscriber),
+            [self](const char *name) { return DDS_DomainParticipant_lookup_subscriber_by_name(self, name); },
+            DDS_Subscriber_lookup_datareader_by_name, kSubmodule,
+            "Found more than two names in the data reader full name.\nExpected a maximum of two: "
+            "<subscriber_name>::<reader_name>");
 }
 
 DDS_DataReader *DDS_DomainParticipant_create_datareader(DDS_DomainParticipant *self, DDS_TopicDescription *topic_description,

@@ -119,6 +119,58 @@ void convert(DDS_ServiceRequestAcceptedStatus *out, const DAVEServiceRequestAcce
     out->service_id = in.serviceId;
 }
 
+DDS_SequenceNumber_t sequenceFrom(const DAVESequenceNumber &in)
+{
+    return DDS_SequenceNumber_t{in.high, in.low};
+}
+
+/* The core keeps the counters in the public order; the subscription handle is the reader's GUID. */
+void convert(DDS_DataWriterProtocolStatus *out, const DAVEDataWriterProtocolStatus &in)
+{
+#define DDS_PROTOCOL_COUNTER(PUBLIC, CORE) out->PUBLIC = in.CORE; out->PUBLIC##_change = in.CORE##Change;
+    DDS_PROTOCOL_COUNTER(pushed_sample_count, pushedSampleCount)
+    DDS_PROTOCOL_COUNTER(pushed_sample_bytes, pushedSampleBytes)
+    DDS_PROTOCOL_COUNTER(filtered_sample_count, filteredSampleCount)
+    DDS_PROTOCOL_COUNTER(filtered_sample_bytes, filteredSampleBytes)
+    DDS_PROTOCOL_COUNTER(sent_heartbeat_count, sentHeartbeatCount)
+    DDS_PROTOCOL_COUNTER(sent_heartbeat_bytes, sentHeartbeatBytes)
+    DDS_PROTOCOL_COUNTER(pulled_sample_count, pulledSampleCount)
+    DDS_PROTOCOL_COUNTER(pulled_sample_bytes, pulledSampleBytes)
+    DDS_PROTOCOL_COUNTER(received_ack_count, receivedAckCount)
+    DDS_PROTOCOL_COUNTER(received_ack_bytes, receivedAckBytes)
+    DDS_PROTOCOL_COUNTER(received_nack_count, receivedNackCount)
+    DDS_PROTOCOL_COUNTER(received_nack_bytes, receivedNackBytes)
+    DDS_PROTOCOL_COUNTER(sent_gap_count, sentGapCount)
+    DDS_PROTOCOL_COUNTER(sent_gap_bytes, sentGapBytes)
+    DDS_PROTOCOL_COUNTER(rejected_sample_count, rejectedSampleCount)
+#undef DDS_PROTOCOL_COUNTER
+    out->send_window_size = in.sendWindowSize;
+    out->first_available_sample_sequence_number = sequenceFrom(in.firstAvailableSampleSequenceNumber);
+    out->last_available_sample_sequence_number = sequenceFrom(in.lastAvailableSampleSequenceNumber);
+    out->first_unacknowledged_sample_sequence_number = sequenceFrom(in.firstUnacknowledgedSampleSequenceNumber);
+    out->first_available_sample_virtual_sequence_number = sequenceFrom(in.firstAvailableSampleVirtualSequenceNumber);
+    out->last_available_sample_virtual_sequence_number = sequenceFrom(in.lastAvailableSampleVirtualSequenceNumber);
+    out->first_unacknowledged_sample_virtual_sequence_number =
+            sequenceFrom(in.firstUnacknowledgedSampleVirtualSequenceNumber);
+    DDS_InstanceHandle_t subscription = DDS_HANDLE_NIL;
+    static_assert(sizeof(subscription.value) == sizeof(in.firstUnacknowledgedSampleSubscription.value));
+    std::memcpy(subscription.value, in.firstUnacknowledgedSampleSubscription.value, sizeof(subscription.value));
+    static const uint8_t kZero[sizeof(subscription.value)] = {};
+    if (std::memcmp(subscription.value, kZero, sizeof(kZero)) != 0) {
+        subscription.length = 16;
+        subscription.isValid = 1;
+    }
+    out->first_unacknowledged_sample_subscription_handle = subscription;
+    out->first_unelapsed_keep_duration_sample_sequence_number =
+            sequenceFrom(in.firstUnelapsedKeepDurationSampleSequenceNumber);
+    out->pushed_fragment_count = in.pushedFragmentCount;
+    out->pushed_fragment_bytes = in.pushedFragmentBytes;
+    out->pulled_fragment_count = in.pulledFragmentCount;
+    out->pulled_fragment_bytes = in.pulledFragmentBytes;
+    out->received_nack_fragment_count = in.receivedNackFragmentCount;
+    out->received_nack_fragment_bytes = in.receivedNackFragmentBytes;
+}
+
 /* ---- Delivery ----------------------------------------------------------------------------- */
 
 void userCallbackNotCalled()
@@ -368,8 +420,45 @@ DDS_DATAWRITER_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_ReliableW
                              DAVEPsWriter_getPublicationReliableQueueStatus)
 DDS_DATAWRITER_STATUS_GETTER(reliable_reader_activity_changed_status, DDS_ReliableReaderActivityChangedStatus,
                              DAVEPsWriter_getLivelinessChangedStatus)
+DDS_DATAWRITER_STATUS_GETTER(datawriter_protocol_status, DDS_DataWriterProtocolStatus,
+                             DAVEPsWriter_getDataWriterProtocolStatus)
+DDS_DATAWRITER_STATUS_GETTER(service_request_accepted_status, DDS_ServiceRequestAcceptedStatus,
+                             DAVEPsWriter_getServiceRequestAcceptedStatus)
 
 #undef DDS_DATAWRITER_STATUS_GETTER
+
+/* The protocol counters as one matched reader sees them; BAD_PARAMETER for a handle that is not a
+ * matched subscription. */
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
+        const DDS_InstanceHandle_t *subscription_handle, DDS_Boolean clear_change)
+{
+    if (self == nullptr || status == nullptr || subscription_handle == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : status == nullptr ? "status" : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    DAVEGuid subscription{};
+    std::memcpy(subscription.value, subscription_handle->value, sizeof(subscription.value));
+    DAVEDataWriterProtocolStatus core;
+    std::memset(&core, 0, sizeof(core));
+    if (!DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(self->presentation_writer, &core, &subscription,
+                                                                      clear_change ? VOX_TRUE : VOX_FALSE, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "subscription_handle (not matched)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    convert(status, core);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    return DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(self, status, subscription_handle,
+                                                                                 DDS_BOOLEAN_TRUE);
+}
 
 }  // extern "C"
 

@@ -7,6 +7,8 @@
 #include "dave/dave_group.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_full_name.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -221,6 +223,73 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char 
     return DDS_DataWriter_get_facadeI(endpoint);
 }
 
+}  // extern "C"
+
+namespace {
+
+/* The first of the publisher's writers `match` accepts, walked in the core's order; NULL when
+ * none does or the writers cannot be listed. */
+template <typename Match>
+DDS_DataWriter *findWriter(DDS_Publisher *self, Match match)
+{
+    DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
+    DDS_DataWriter *found = nullptr;
+    if (DDS_Publisher_get_all_datawriters(self, &writers) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "DataWriters");
+    } else {
+        for (DDS_Long i = 0; i < DDS_DataWriterSeq_get_length(&writers) && found == nullptr; ++i) {
+            DDS_DataWriter *writer = DDS_DataWriterSeq_get(&writers, i);
+            if (match(writer)) {
+                found = writer;
+            }
+        }
+    }
+    DDS_DataWriterSeq_finalize(&writers);
+    return found;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, const char *datawriter_name)
+{
+    if (self == nullptr || datawriter_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "datawriter_name");
+        return nullptr;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return nullptr;
+    }
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    DDS_DataWriter *found = findWriter(self, [&](DDS_DataWriter *writer) {
+        return DDS_DataWriter_get_qos(writer, &qos) == DDS_RETCODE_OK && qos.publication_name.name != nullptr &&
+               std::strcmp(qos.publication_name.name, datawriter_name) == 0;
+    });
+    DDS_DataWriterQos_finalize(&qos);
+    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return found;
+}
+
+DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publisher *self,
+                                                                   const struct DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return nullptr;
+    }
+    return findWriter(self, [key](DDS_DataWriter *writer) {
+        DDS_BuiltinTopicKey_t own;
+        return DDS_DataWriter_get_builtin_topic_key(writer, &own) == DDS_RETCODE_OK &&
+               std::memcmp(own.value, key->value, sizeof(own.value)) == 0;
+    });
+}
+
 /* ---- Default writer QoS -------------------------------------------------------------------- */
 
 DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self, struct DDS_DataWriterQos *qos)
@@ -280,6 +349,22 @@ DDS_DataWriter *DDS_DomainParticipant_create_datawriter(DDS_DomainParticipant *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "datawriter");
     }
     return writer;
+}
+
+DDS_DataWriter *DDS_DomainParticipant_lookup_datawriter_by_name(DDS_DomainParticipant *self,
+                                                                const char *datawriter_full_name)
+{
+    if (self == nullptr || datawriter_full_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "datawriter_full_name");
+        return nullptr;
+    }
+    return redevadi::domain::lookupByFullName<DDS_DataWriter>(
+            datawriter_full_name, static_cast<DDS_Publisher *>(self->implicit_publisher),
+            [self](const char *name) { return DDS_DomainParticipant_lookup_publisher_by_name(self, name); },
+            DDS_Publisher_lookup_datawriter_by_name, DDS_SUBMODULE_MASK_DOMAIN,
+            "Found more than two names in the data writer full name.\nExpected a maximum of two: "
+            "<publisher_name>::<writer_name>");
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self, DDS_DataWriter *writer)

@@ -458,12 +458,30 @@ DDS_TopicDescription *DDS_DataReader_get_topicdescription(DDS_DataReader *self)
     return self->topic_description;
 }
 
+DDS_Boolean DDS_DataReader_is_initialized(DDS_DataReader *self)
+{
+    return self != nullptr && self->initialized ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DataReader_is_meta(DDS_DataReader *self)
+{
+    return self != nullptr && self->qos != nullptr && self->qos->protocol.meta_entity ? DDS_BOOLEAN_TRUE
+                                                                                      : DDS_BOOLEAN_FALSE;
+}
+
 const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self)
 {
     return self != nullptr ? DDS_TopicDescription_get_name(self->topic_description) : nullptr;
 }
 
-DDS_ReturnCode_t DDS_DataReader_get_listener(DDS_DataReader *self, DDS_DataReaderListener *listener)
+DDS_DataReaderListener DDS_DataReader_get_listener(DDS_DataReader *self)
+{
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    DDS_DataReader_get_listenerX(self, &listener);
+    return listener;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self, DDS_DataReaderListener *listener)
 {
     if (self == nullptr || listener == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");

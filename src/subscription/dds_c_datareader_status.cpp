@@ -96,7 +96,7 @@ using namespace redevadi::subscription;
 /* The steps every getter shares: arguments, enabled, legality; then the core's record (changes
  * cleared) converted. */
 template <typename Core, typename Dds, typename Get>
-DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, Get get)
+DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, DDS_Boolean clear, Get get)
 {
     if (self == nullptr || status == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
@@ -113,7 +113,7 @@ DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, Get get)
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     Core core{};
-    if (!get(self->pres_reader, &core, VOX_TRUE, worker)) {
+    if (!get(self->pres_reader, &core, clear ? VOX_TRUE : VOX_FALSE, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "status");
         return DDS_RETCODE_ERROR;
     }
@@ -133,39 +133,62 @@ DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, Get get)
 
 extern "C" {
 
-DDS_ReturnCode_t DDS_DataReader_get_requested_deadline_missed_status(DDS_DataReader *self,
-                                                                    DDS_RequestedDeadlineMissedStatus *status)
+/* Each status has a plain getter (changes cleared) and an _ex form that clears them only when asked. */
+#define DDS_DATAREADER_STATUS_GETTER(NAME, PUBLIC, CORE, CORE_GET)                                        \
+    DDS_ReturnCode_t DDS_DataReader_get_##NAME##_ex(DDS_DataReader *self, PUBLIC *status,                \
+                                                    DDS_Boolean clear_change)                            \
+    {                                                                                                    \
+        return getStatus<CORE>(self, status, clear_change, &CORE_GET);                                   \
+    }                                                                                                    \
+    DDS_ReturnCode_t DDS_DataReader_get_##NAME(DDS_DataReader *self, PUBLIC *status)                     \
+    {                                                                                                    \
+        return DDS_DataReader_get_##NAME##_ex(self, status, DDS_BOOLEAN_TRUE);                           \
+    }
+
+DDS_DATAREADER_STATUS_GETTER(requested_deadline_missed_status, DDS_RequestedDeadlineMissedStatus,
+                             DAVERequestedDeadlineMissedStatus, DAVEPsReader_getRequestedDeadlineMissedStatus)
+DDS_DATAREADER_STATUS_GETTER(requested_incompatible_qos_status, DDS_RequestedIncompatibleQosStatus,
+                             DAVERequestedIncompatibleQosStatus, DAVEPsReader_getRequestedIncompatibleQosStatus)
+DDS_DATAREADER_STATUS_GETTER(sample_rejected_status, DDS_SampleRejectedStatus, DAVESampleRejectedStatus,
+                             DAVEPsReader_getSampleRejectedStatus)
+DDS_DATAREADER_STATUS_GETTER(liveliness_changed_status, DDS_LivelinessChangedStatus,
+                             DAVEReaderLivelinessChangedStatus, DAVEPsReader_getLivelinessChangedStatus)
+DDS_DATAREADER_STATUS_GETTER(sample_lost_status, DDS_SampleLostStatus, DAVESampleLostStatus,
+                             DAVEPsReader_getSampleLostStatus)
+DDS_DATAREADER_STATUS_GETTER(subscription_matched_status, DDS_SubscriptionMatchedStatus,
+                             DAVESubscriptionMatchedStatus, DAVEPsReader_getSubscriptionMatchStatus)
+
+#undef DDS_DATAREADER_STATUS_GETTER
+
+/* The cache counters have no change counts: both forms read the same. */
+DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *self, DDS_DataReaderCacheStatus *status)
 {
-    return getStatus<DAVERequestedDeadlineMissedStatus>(self, status, &DAVEPsReader_getRequestedDeadlineMissedStatus);
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    DAVEReaderCacheStatus core{};
+    if (!DAVEPsReader_getDataReaderCacheStatus(self->pres_reader, &core, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "status");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_DataReaderCacheStatus_initialize(status);
+    status->sample_count = core.sampleCount;
+    status->sample_count_peak = core.sampleCountPeak;
+    status->alive_instance_count = core.aliveInstanceCount;
+    status->no_writers_instance_count = core.noWritersInstanceCount;
+    status->disposed_instance_count = core.disposedInstanceCount;
+    return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status(DDS_DataReader *self,
-                                                                     DDS_RequestedIncompatibleQosStatus *status)
+DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status(DDS_DataReader *self, DDS_DataReaderCacheStatus *status)
 {
-    return getStatus<DAVERequestedIncompatibleQosStatus>(self, status,
-                                                         &DAVEPsReader_getRequestedIncompatibleQosStatus);
-}
-
-DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status(DDS_DataReader *self, DDS_SampleRejectedStatus *status)
-{
-    return getStatus<DAVESampleRejectedStatus>(self, status, &DAVEPsReader_getSampleRejectedStatus);
-}
-
-DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status(DDS_DataReader *self,
-                                                             DDS_LivelinessChangedStatus *status)
-{
-    return getStatus<DAVEReaderLivelinessChangedStatus>(self, status, &DAVEPsReader_getLivelinessChangedStatus);
-}
-
-DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status(DDS_DataReader *self, DDS_SampleLostStatus *status)
-{
-    return getStatus<DAVESampleLostStatus>(self, status, &DAVEPsReader_getSampleLostStatus);
-}
-
-DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status(DDS_DataReader *self,
-                                                               DDS_SubscriptionMatchedStatus *status)
-{
-    return getStatus<DAVESubscriptionMatchedStatus>(self, status, &DAVEPsReader_getSubscriptionMatchStatus);
+    return DDS_DataReader_get_datareader_cache_status_ex(self, status);
 }
 
 }  // extern "C"

@@ -21,6 +21,9 @@ using redevadi::subscription::kSubmodule;
 
 
 const DDS_StreamKindMask DDS_ANY_STREAM = 0xFFFFFFFFu;
+const DDS_ReadConditionParams DDS_READCONDITIONPARAMS_DEFAULT = {0xffff, 0xffff, 0xffff, 0xffff};
+const DDS_QueryConditionParams DDS_QUERYCONDITIONPARAMS_DEFAULT = {0xffff, 0xffff, 0xffff, 0xffff, nullptr,
+                                                                   DDS_SEQUENCE_INITIALIZER};
 
 namespace {
 
@@ -116,18 +119,12 @@ DDS_UnsignedLong maskOf(DDS_ReadCondition *self, uint32_t (*fromIndex)(const DAV
 
 }  // namespace
 
-extern "C" {
+namespace {
 
-DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(DDS_DataReader *self,
-                                                               DDS_SampleStateMask sample_states,
-                                                               DDS_ViewStateMask view_states,
-                                                               DDS_InstanceStateMask instance_states,
-                                                               DDS_StreamKindMask stream_kinds)
+DDS_ReadCondition *createReadCondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
+                                       DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+                                       DDS_StreamKindMask stream_kinds)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return nullptr;
-    }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     DAVEPsReadCondition *core = DAVEPsReader_createReadCondition(
             self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
@@ -141,12 +138,35 @@ DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(DDS_DataReader *
     return adopt(self, core, worker);
 }
 
+DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
+                                         DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+                                         DDS_StreamKindMask stream_kinds, const char *query_expression,
+                                         const DDS_StringSeq *query_parameters);
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(DDS_DataReader *self,
+                                                               const DDS_ReadConditionParams *params)
+{
+    if (self == nullptr || params == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "params");
+        return nullptr;
+    }
+    return createReadCondition(self, params->sample_states, params->view_states, params->instance_states,
+                               params->stream_kinds);
+}
+
 DDS_ReadCondition *DDS_DataReader_create_readcondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
                                                       DDS_ViewStateMask view_states,
                                                       DDS_InstanceStateMask instance_states)
 {
-    return DDS_DataReader_create_readcondition_w_params(self, sample_states, view_states, instance_states,
-                                                        DDS_ANY_STREAM);
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return createReadCondition(self, sample_states, view_states, instance_states, DDS_ANY_STREAM);
 }
 
 DDS_QueryCondition *DDS_DataReader_create_querycondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
@@ -155,8 +175,83 @@ DDS_QueryCondition *DDS_DataReader_create_querycondition(DDS_DataReader *self, D
                                                         const char *query_expression,
                                                         const DDS_StringSeq *query_parameters)
 {
-    if (self == nullptr || query_expression == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "query_expression");
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return createQueryCondition(self, sample_states, view_states, instance_states, DDS_ANY_STREAM, query_expression,
+                                query_parameters);
+}
+
+DDS_QueryCondition *DDS_DataReader_create_querycondition_w_params(DDS_DataReader *self,
+                                                                 const DDS_QueryConditionParams *params)
+{
+    if (self == nullptr || params == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "params");
+        return nullptr;
+    }
+    return createQueryCondition(self, params->sample_states, params->view_states, params->instance_states,
+                                params->stream_kinds, params->query_expression, &params->query_parameters);
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_all_read_conditions(DDS_DataReader *self, DDS_ReadConditionSeq *read_conditions)
+{
+    if (self == nullptr || read_conditions == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "read_conditions");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    std::vector<DDS_ReadCondition *> all;
+    for (DAVEPsReadCondition *c = DAVEPsReader_getFirstReadCondition(self->pres_reader); c != nullptr;
+         c = DAVEPsReader_getNextReadCondition(self->pres_reader, c)) {
+        all.push_back(static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(c)));
+    }
+    for (DAVEPsReadCondition *c = DAVEPsReader_getFirstQueryCondition(self->pres_reader); c != nullptr;
+         c = DAVEPsReader_getNextQueryCondition(self->pres_reader, c)) {
+        all.push_back(static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(c)));
+    }
+    /* An owned sequence grows to the count; a lending one is filled up to its maximum. */
+    const auto count = static_cast<DDS_Long>(all.size());
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DDS_Long fits = count;
+    if (DDS_ReadConditionSeq_get_maximum(read_conditions) < count) {
+        if (DDS_ReadConditionSeq_has_ownership(read_conditions)) {
+            if (!DDS_ReadConditionSeq_set_maximum(read_conditions, count)) {
+                result = DDS_RETCODE_ERROR;
+                fits = 0;
+            }
+        } else {
+            result = DDS_RETCODE_OUT_OF_RESOURCES;
+            fits = DDS_ReadConditionSeq_get_maximum(read_conditions);
+        }
+    }
+    DDS_ReadConditionSeq_set_length(read_conditions, fits);
+    for (DDS_Long i = 0; i < fits; ++i) {
+        *DDS_ReadConditionSeq_get_reference(read_conditions, i) = all[static_cast<size_t>(i)];
+    }
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "get all read conditions");
+    }
+    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return result;
+}
+
+}  // extern "C"
+
+namespace {
+
+DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
+                                         DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
+                                         DDS_StreamKindMask stream_kinds, const char *query_expression,
+                                         const DDS_StringSeq *query_parameters)
+{
+    if (query_expression == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "query_expression");
         return nullptr;
     }
     /* The parameters packed one after the other, as the core keeps them. */
@@ -183,13 +278,17 @@ DDS_QueryCondition *DDS_DataReader_create_querycondition(DDS_DataReader *self, D
             self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
             DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds),
             DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds),
-            DDS_ANY_STREAM, query_expression, count > 0 ? packed.data() : nullptr, count, DDS_SQLFILTER_NAME, worker);
+            stream_kinds, query_expression, count > 0 ? packed.data() : nullptr, count, DDS_SQLFILTER_NAME, worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsQueryCondition");
         return nullptr;
     }
     return adopt(self, core, worker);
 }
+
+}  // namespace
+
+extern "C" {
 
 DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self, DDS_ReadCondition *condition)
 {
@@ -310,6 +409,73 @@ DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_QueryCondition *sel
         packed += std::strlen(packed) + 1;
     }
     return DDS_RETCODE_OK;
+}
+
+DDS_Long DDS_QueryCondition_get_query_parameters_length(DDS_QueryCondition *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return 0;
+    }
+    if (!DAVEPsReadCondition_isQueryCondition(self->core)) {
+        return 0;
+    }
+    if (DDS_Entity_lock(&self->reader->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return 0;
+    }
+    int32_t count = 0;
+    DAVEPsQueryCondition_getQueryParameters(self->core, &count);
+    if (DDS_Entity_unlock(&self->reader->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+        return 0;
+    }
+    return count;
+}
+
+DDS_Boolean DDS_QueryConditionParams_initialize(DDS_QueryConditionParams *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(self, 0, sizeof(*self));
+    DDS_StringSeq_initialize(&self->query_parameters);
+    return DDS_QueryConditionParams_copy(self, &DDS_QUERYCONDITIONPARAMS_DEFAULT);
+}
+
+DDS_Boolean DDS_QueryConditionParams_copy(DDS_QueryConditionParams *self, const DDS_QueryConditionParams *src)
+{
+    if (self == nullptr || src == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self == src) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    self->sample_states = src->sample_states;
+    self->view_states = src->view_states;
+    self->instance_states = src->instance_states;
+    self->stream_kinds = src->stream_kinds;
+    if (src->query_expression == nullptr) {
+        DDS_String_free(self->query_expression);
+        self->query_expression = nullptr;
+    } else {
+        DDS_String_replace(&self->query_expression, src->query_expression);
+    }
+    DDS_StringSeq_copy(&self->query_parameters, &src->query_parameters);
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_QueryConditionParams_finalize(DDS_QueryConditionParams *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return;
+    }
+    DDS_String_free(self->query_expression);
+    self->query_expression = nullptr;
+    DDS_StringSeq_finalize(&self->query_parameters);
 }
 
 DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self, const DDS_StringSeq *parameters)

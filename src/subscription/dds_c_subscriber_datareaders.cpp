@@ -447,7 +447,14 @@ DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
     });
 }
 
-DDS_ReturnCode_t DDS_Subscriber_get_listener(DDS_Subscriber *self, DDS_SubscriberListener *listener)
+DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self)
+{
+    DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+    DDS_Subscriber_get_listenerX(self, &listener);
+    return listener;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_SubscriberListener *listener)
 {
     if (self == nullptr || listener == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
@@ -489,6 +496,54 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_builtin_topic_key(DDS_Subscriber *self, DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEGuid guid{};
+    DAVEPsGroup_getGuid(self->pres_subscriber, &guid);
+    std::memcpy(key->value, guid.value, sizeof(key->value));
+    return DDS_RETCODE_OK;
+}
+
+DDS_DataReader *DDS_Subscriber_lookup_datareader_by_builtin_topic_key(DDS_Subscriber *self,
+                                                                     const DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return nullptr;
+    }
+    DDS_DataReader *found = nullptr;
+    forEachReader(self, worker, [&](DDS_DataReader *reader) {
+        DAVEGuid guid{};
+        DAVEPsReader_getGuid(reader->pres_reader, &guid);
+        if (std::memcmp(guid.value, key->value, sizeof(guid.value)) == 0) {
+            found = reader;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_copy_from_topic_qos(DDS_Subscriber *self, DDS_DataReaderQos *datareader_qos,
+                                                    const DDS_TopicQos *topic_qos)
+{
+    if (self == nullptr || datareader_qos == nullptr || topic_qos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : datareader_qos == nullptr ? "datareader_qos" : "topic_qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DataReaderQos_copy_from_topic_qosI(datareader_qos, topic_qos);
     return DDS_RETCODE_OK;
 }
 

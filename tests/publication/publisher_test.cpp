@@ -323,3 +323,63 @@ TEST_F(PublisherTest, ProfilesGiveTheQosOfPublishersAndWriters)
 }
 
 }  // namespace
+
+namespace {
+
+using pubtest::WriterQos;
+
+// Writers found by their names (in a publisher, or through the participant as
+// "<publisher>::<writer>" or in the implicit publisher) and by their builtin-topic keys; the
+// writer's protocol counters read with and without clearing.
+TEST_F(PublisherTest, WritersFoundByNameAndKeyAndTheirProtocolCounters)
+{
+    PublisherQos publisherQos;
+    ASSERT_EQ(DDS_DomainParticipant_get_default_publisher_qos(participant_, &publisherQos.value), DDS_RETCODE_OK);
+    DDS_String_replace(&publisherQos.value.publisher_name.name, "Pub");
+    DDS_Publisher *publisher = createPublisher(&publisherQos.value);
+    ASSERT_NE(publisher, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    DDS_String_replace(&qos.value.publication_name.name, "ShapeWriter");
+    DDS_DataWriter *named = createWriter(publisher, shapeTopic_, &qos.value);
+    ASSERT_NE(named, nullptr);
+    DDS_DataWriter *unnamed = createWriter(publisher, noteTopic_);
+    ASSERT_NE(unnamed, nullptr);
+    DDS_DataWriter *implicit = DDS_DomainParticipant_create_datawriter(participant_, noteTopic_, &qos.value, nullptr, 0);
+    ASSERT_NE(implicit, nullptr);
+
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_name(publisher, "ShapeWriter"), named);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_name(publisher, "Nobody"), nullptr);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_name(publisher, nullptr), nullptr);
+    const struct {
+        const char *fullName;
+        DDS_DataWriter *expected;
+    } cases[] = {
+            {"Pub::ShapeWriter", named},
+            {"ShapeWriter", implicit},
+            {"Other::ShapeWriter", nullptr},
+            {"Pub::ShapeWriter::More", nullptr},
+            {"Pub::", nullptr},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DDS_DomainParticipant_lookup_datawriter_by_name(participant_, c.fullName), c.expected) << c.fullName;
+    }
+
+    DDS_BuiltinTopicKey_t key;
+    ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(unnamed, &key), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_builtin_topic_key(publisher, &key), unnamed);
+    key.value[3] ^= 0x7f;
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_builtin_topic_key(publisher, &key), nullptr);
+
+    DDS_DataWriterProtocolStatus protocol;
+    ASSERT_EQ(DDS_DataWriterProtocolStatus_initialize(&protocol), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status_ex(named, &protocol, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(named, &protocol), DDS_RETCODE_OK);
+    EXPECT_EQ(protocol.pushed_sample_count_change, protocol.pushed_sample_count);
+    EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(named, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    const DDS_InstanceHandle_t nobody = DDS_HANDLE_NIL;
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(named, &protocol, &nobody),
+              DDS_RETCODE_BAD_PARAMETER);
+}
+
+}  // namespace

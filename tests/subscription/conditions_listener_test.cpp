@@ -128,7 +128,8 @@ TEST_F(SubscriptionTest, TheReaderListenerHearsDataAvailable)
     DDS_DataReader *reader = createReader(&listener, DDS_DATA_AVAILABLE_STATUS);
     ASSERT_NE(reader, nullptr);
     DDS_DataReaderListener back = DDS_DataReaderListener_INITIALIZER;
-    ASSERT_EQ(DDS_DataReader_get_listener(reader, &back), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_listenerX(reader, &back), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_get_listener(reader).on_data_available, back.on_data_available);
     EXPECT_EQ(back.on_data_available, &onDataAvailable);
     startWriter();
     publish(9, 1);
@@ -253,6 +254,111 @@ TEST_F(SubscriptionTest, TheParticipantListenerHearsWhatNoReaderOrSubscriberList
     ASSERT_TRUE(subtest::waitUntil([&] { return g_participantDataAvailable.load() >= 1; }));
     EXPECT_EQ(g_participantEntity.load(), DDS_DataReader_as_entity(reader_));
     ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+// The reader's accessors, the conditions made from parameter records and their listing, the
+// statuses read with and without clearing their change counts, the cache counters, and the
+// subscriber's key lookup and topic-QoS copy.
+TEST_F(SubscriptionTest, AccessorsParameterConditionsStatusesAndKeyLookup)
+{
+    EXPECT_EQ(DDS_DataReader_get_topicdescription(reader_), DDS_Topic_as_topicdescription(topic_));
+    EXPECT_TRUE(DDS_DataReader_is_initialized(reader_));
+    EXPECT_FALSE(DDS_DataReader_is_meta(reader_));
+    EXPECT_EQ(DDS_DataReader_get_topicdescription(nullptr), nullptr);
+    EXPECT_EQ(DDS_Subscriber_get_listener(subscriber_).on_data_on_readers, nullptr);
+
+    // Conditions from parameter records; the listing holds both.
+    EXPECT_EQ(DDS_DataReader_create_readcondition_w_params(reader_, nullptr), nullptr);
+    DDS_ReadConditionParams readParams = DDS_READCONDITIONPARAMS_DEFAULT;
+    readParams.sample_states = DDS_NOT_READ_SAMPLE_STATE;
+    DDS_ReadCondition *unread = DDS_DataReader_create_readcondition_w_params(reader_, &readParams);
+    ASSERT_NE(unread, nullptr);
+    EXPECT_EQ(DDS_ReadCondition_get_sample_state_mask(unread), DDS_NOT_READ_SAMPLE_STATE);
+    DDS_QueryConditionParams queryParams;
+    ASSERT_TRUE(DDS_QueryConditionParams_initialize(&queryParams));
+    EXPECT_EQ(queryParams.sample_states, 0xffffu);
+    EXPECT_EQ(queryParams.query_expression, nullptr);
+    DDS_String_replace(&queryParams.query_expression, "x > %0 AND x < %1");
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&queryParams.query_parameters, 2, 2));
+    DDS_String_replace(DDS_StringSeq_get_reference(&queryParams.query_parameters, 0), "10");
+    DDS_String_replace(DDS_StringSeq_get_reference(&queryParams.query_parameters, 1), "20");
+    DDS_QueryConditionParams copy;
+    ASSERT_TRUE(DDS_QueryConditionParams_initialize(&copy));
+    ASSERT_TRUE(DDS_QueryConditionParams_copy(&copy, &queryParams));
+    DDS_QueryConditionParams_finalize(&queryParams);
+    DDS_QueryCondition *between = DDS_DataReader_create_querycondition_w_params(reader_, &copy);
+    DDS_QueryConditionParams_finalize(&copy);
+    ASSERT_NE(between, nullptr);
+    EXPECT_STREQ(DDS_QueryCondition_get_query_expression(between), "x > %0 AND x < %1");
+    EXPECT_EQ(DDS_QueryCondition_get_query_parameters_length(between), 2);
+    EXPECT_EQ(DDS_QueryCondition_get_query_parameters_length(reinterpret_cast<DDS_QueryCondition *>(unread)), 0);
+
+    DDS_ReadConditionSeq all = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataReader_get_all_read_conditions(reader_, &all), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_ReadConditionSeq_get_length(&all), 2);
+    EXPECT_EQ(DDS_ReadConditionSeq_get(&all, 0), unread);
+    EXPECT_EQ(DDS_ReadConditionSeq_get(&all, 1), DDS_QueryCondition_as_readcondition(between));
+    DDS_ReadConditionSeq_finalize(&all);
+    // A lent buffer of one is filled with one and the shortage reported.
+    DDS_ReadCondition *slot[1] = {nullptr};
+    DDS_ReadConditionSeq lent = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_ReadConditionSeq_loan_contiguous(&lent, slot, 0, 1));
+    EXPECT_EQ(DDS_DataReader_get_all_read_conditions(reader_, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(DDS_ReadConditionSeq_get_length(&lent), 1);
+    EXPECT_EQ(slot[0], unread);
+    ASSERT_TRUE(DDS_ReadConditionSeq_unloan(&lent));
+
+    // Statuses: the _ex form without clearing leaves the change for the plain getter.
+    startWriter();
+    publish(1, 15);
+    publish(2, 25);
+    ASSERT_TRUE(waitForSamples(2));
+    DDS_SubscriptionMatchedStatus matched{};
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status_ex(reader_, &matched, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.total_count, 1);
+    EXPECT_EQ(matched.total_count_change, 1);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &matched), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.total_count_change, 1);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status_ex(reader_, &matched, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.total_count_change, 0);
+    DDS_DataReaderCacheStatus cache;
+    ASSERT_EQ(DDS_DataReaderCacheStatus_initialize(&cache), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(reader_, &cache), DDS_RETCODE_OK);
+    EXPECT_EQ(cache.sample_count, 2);
+    EXPECT_EQ(cache.alive_instance_count, 2);
+    EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    // The subscriber's key and its reader found by the reader's key.
+    DDS_BuiltinTopicKey_t key;
+    ASSERT_EQ(DDS_Subscriber_get_builtin_topic_key(subscriber_, &key), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_get_builtin_topic_key(subscriber_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DAVEGuid readerGuid{};
+    DAVEPsReader_getGuid(DDS_DataReader_get_presentation_readerI(reader_), &readerGuid);
+    std::memcpy(key.value, readerGuid.value, sizeof(key.value));
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_builtin_topic_key(subscriber_, &key), reader_);
+    key.value[3] ^= 0xffu;
+    EXPECT_EQ(DDS_Subscriber_lookup_datareader_by_builtin_topic_key(subscriber_, &key), nullptr);
+
+    DDS_TopicQos topicQos;
+    ASSERT_EQ(DDS_TopicQos_initialize(&topicQos), DDS_RETCODE_OK);
+    topicQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    topicQos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    topicQos.history.depth = 7;
+    DDS_DataReaderQos readerQos;
+    std::memcpy(&readerQos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(readerQos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&readerQos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_copy_from_topic_qos(subscriber_, &readerQos, &topicQos), DDS_RETCODE_OK);
+    EXPECT_EQ(readerQos.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(readerQos.history.depth, 7);
+    EXPECT_EQ(DDS_Subscriber_copy_from_topic_qos(nullptr, &readerQos, &topicQos), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DataReaderQos_finalize(&readerQos);
+    DDS_TopicQos_finalize(&topicQos);
 }
 
 }  // namespace

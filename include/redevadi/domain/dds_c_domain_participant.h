@@ -118,6 +118,9 @@ DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_partici
 DDSCDllExport DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFactory *self,
                                                                     const struct DDS_BuiltinTopicKey_t *key);
 /* The participant's builtin-topic key. */
+/* The time of the participant's external clock (the clock that stamps samples it writes). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_current_time(DDS_DomainParticipant *self,
+                                                                      struct DDS_Time_t *current_time);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(DDS_DomainParticipant *self,
                                                                           struct DDS_BuiltinTopicKey_t *key);
 /* Every participant, newest first. A sequence that owns its buffer grows; one that does not and is

@@ -28,6 +28,8 @@ struct DDS_PublicationMatchedStatus;
 struct DDS_ReliableWriterCacheChangedStatus;
 struct DDS_ReliableReaderActivityChangedStatus;
 struct DDS_DataWriterCacheStatus;
+struct DDS_DataWriterProtocolStatus;
+struct DDS_ServiceRequestAcceptedStatus;
 struct DDS_TopicQos;
 struct DDS_BuiltinTopicKey_t;
 
@@ -48,6 +50,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *se
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self);
 /* The first writer of the topic of that name, NULL when none. */
 DDSCDllExport DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char *topic_name);
+/* The first writer whose publication_name is that name; the one whose GUID is the key. */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self,
+                                                                     const char *datawriter_name);
+DDSCDllExport DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(
+        DDS_Publisher *self, const struct DDS_BuiltinTopicKey_t *key);
 /* The publisher's writers (internal writers excepted). A lending sequence too small is filled up to
  * its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self,
@@ -86,6 +93,9 @@ DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_create_datawriter_with_profi
         const struct DDS_DataWriterListener *listener, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_datawriter(DDS_DomainParticipant *self,
                                                                        DDS_DataWriter *writer);
+/* "<publisher_name>::<writer_name>", or a writer name in the implicit publisher. */
+DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_lookup_datawriter_by_name(DDS_DomainParticipant *self,
+                                                                             const char *datawriter_full_name);
 
 /* ---- The writer ----------------------------------------------------------------------------------- */
 
@@ -128,7 +138,18 @@ DDS_DATAWRITER_DECLARE_STATUS_GETTER(publication_matched_status, DDS_Publication
 DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_ReliableWriterCacheChangedStatus)
 DDS_DATAWRITER_DECLARE_STATUS_GETTER(reliable_reader_activity_changed_status,
                                      DDS_ReliableReaderActivityChangedStatus)
+/* The writer's protocol counters (samples pushed and repaired, heartbeats, ACKNACKs, GAPs). */
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(datawriter_protocol_status, DDS_DataWriterProtocolStatus)
+DDS_DATAWRITER_DECLARE_STATUS_GETTER(service_request_accepted_status, DDS_ServiceRequestAcceptedStatus)
 #undef DDS_DATAWRITER_DECLARE_STATUS_GETTER
+/* The protocol counters as the matched subscription of that handle sees them; BAD_PARAMETER for a
+ * handle that is not matched. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
+        const DDS_InstanceHandle_t *subscription_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
+        const DDS_InstanceHandle_t *subscription_handle, DDS_Boolean clear_change);
 /* The writer's history counters (samples, and instances alive, disposed and unregistered). */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self,
                                                                          struct DDS_DataWriterCacheStatus *status);

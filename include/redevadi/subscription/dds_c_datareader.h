@@ -18,6 +18,7 @@
 #include "redevadi/domain/dds_c_condition.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/subscription/dds_c_subscription_fwd.h"
+#include "redevadi/subscription/dds_c_subscription_seq.h"
 
 struct DDS_RequestedDeadlineMissedStatus;
 struct DDS_RequestedIncompatibleQosStatus;
@@ -25,6 +26,8 @@ struct DDS_SampleRejectedStatus;
 struct DDS_LivelinessChangedStatus;
 struct DDS_SubscriptionMatchedStatus;
 struct DDS_SampleLostStatus;
+struct DDS_DataReaderCacheStatus;
+struct DDS_TopicDescriptionImpl;
 struct DDS_DataReaderQos;
 
 /* Status callbacks of a reader listener: the listener data, the reader and the status record. */
@@ -72,9 +75,17 @@ extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFFFFFF 
 DDSCDllExport DDS_Entity *DDS_DataReader_as_entity(DDS_DataReader *self);
 DDSCDllExport DDS_DataReader *DDS_DataReader_narrow(DDS_Entity *entity);
 DDSCDllExport DDS_Subscriber *DDS_DataReader_get_subscriber(DDS_DataReader *self);
+/* The topic or content-filtered topic the reader reads. */
+DDSCDllExport struct DDS_TopicDescriptionImpl *DDS_DataReader_get_topicdescription(DDS_DataReader *self);
+/* TRUE once the reader's creation finished; TRUE for the library's own (meta) readers. */
+DDSCDllExport DDS_Boolean DDS_DataReader_is_initialized(DDS_DataReader *self);
+DDSCDllExport DDS_Boolean DDS_DataReader_is_meta(DDS_DataReader *self);
 /* The name of the reader's topic description (NULL for NULL). */
 DDSCDllExport const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listener(DDS_DataReader *self, struct DDS_DataReaderListener *listener);
+/* A copy of the installed listener (every callback NULL for a NULL reader or none installed). */
+DDSCDllExport struct DDS_DataReaderListener DDS_DataReader_get_listener(DDS_DataReader *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self,
+                                                            struct DDS_DataReaderListener *listener);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
                                                            const struct DDS_DataReaderListener *listener,
                                                            DDS_StatusMask mask);
@@ -93,20 +104,26 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_property(DDS_DataReader *self,
 /* Deletes the reader's read and query conditions. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self);
 
-/* ---- Communication statuses: each copies the status and resets its change counts ------------- */
+/* ---- Communication statuses ------------------------------------------------------------------ */
 
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_deadline_missed_status(
-        DDS_DataReader *self, struct DDS_RequestedDeadlineMissedStatus *status);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_requested_incompatible_qos_status(
-        DDS_DataReader *self, struct DDS_RequestedIncompatibleQosStatus *status);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_rejected_status(DDS_DataReader *self,
-                                                                        struct DDS_SampleRejectedStatus *status);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_liveliness_changed_status(
-        DDS_DataReader *self, struct DDS_LivelinessChangedStatus *status);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_sample_lost_status(DDS_DataReader *self,
-                                                                    struct DDS_SampleLostStatus *status);
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_subscription_matched_status(
-        DDS_DataReader *self, struct DDS_SubscriptionMatchedStatus *status);
+/* Each status has a plain getter, which clears its change counts, and an _ex form that clears them
+ * only when clear_change is TRUE. NOT_ENABLED on a reader not yet enabled. */
+#define DDS_DATAREADER_DECLARE_STATUS_GETTER(NAME, STATUS) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_##NAME(DDS_DataReader *self, struct STATUS *status); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_##NAME##_ex(DDS_DataReader *self, struct STATUS *status, \
+                                                                 DDS_Boolean clear_change);
+DDS_DATAREADER_DECLARE_STATUS_GETTER(requested_deadline_missed_status, DDS_RequestedDeadlineMissedStatus)
+DDS_DATAREADER_DECLARE_STATUS_GETTER(requested_incompatible_qos_status, DDS_RequestedIncompatibleQosStatus)
+DDS_DATAREADER_DECLARE_STATUS_GETTER(sample_rejected_status, DDS_SampleRejectedStatus)
+DDS_DATAREADER_DECLARE_STATUS_GETTER(liveliness_changed_status, DDS_LivelinessChangedStatus)
+DDS_DATAREADER_DECLARE_STATUS_GETTER(sample_lost_status, DDS_SampleLostStatus)
+DDS_DATAREADER_DECLARE_STATUS_GETTER(subscription_matched_status, DDS_SubscriptionMatchedStatus)
+#undef DDS_DATAREADER_DECLARE_STATUS_GETTER
+/* Sample and instance counts of the reader's cache (no change counts). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status(DDS_DataReader *self,
+                                                                         struct DDS_DataReaderCacheStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *self,
+                                                                            struct DDS_DataReaderCacheStatus *status);
 
 /* ---- Untyped read and take (what a typed reader calls) ----------------------------------------- */
 
@@ -173,15 +190,46 @@ DDSCDllExport DDS_ReadCondition *DDS_DataReader_create_readcondition(DDS_DataRea
                                                                     DDS_SampleStateMask sample_states,
                                                                     DDS_ViewStateMask view_states,
                                                                     DDS_InstanceStateMask instance_states);
+/* The four masks of a read condition (DDS_READCONDITIONPARAMS_DEFAULT: every mask 0xffff). */
+struct DDS_ReadConditionParams {
+    DDS_SampleStateMask sample_states;
+    DDS_ViewStateMask view_states;
+    DDS_InstanceStateMask instance_states;
+    DDS_StreamKindMask stream_kinds;
+};
+typedef struct DDS_ReadConditionParams DDS_ReadConditionParams;
+/* The same masks, then the query expression and its parameters (DDS_QUERYCONDITIONPARAMS_DEFAULT:
+ * masks 0xffff, no expression, no parameters). Initialize before use, finalize after. */
+struct DDS_QueryConditionParams {
+    DDS_SampleStateMask sample_states;
+    DDS_ViewStateMask view_states;
+    DDS_InstanceStateMask instance_states;
+    DDS_StreamKindMask stream_kinds;
+    char *query_expression;
+    struct DDS_StringSeq query_parameters;
+};
+typedef struct DDS_QueryConditionParams DDS_QueryConditionParams;
+extern DDSCDllVariable const struct DDS_ReadConditionParams DDS_READCONDITIONPARAMS_DEFAULT;
+extern DDSCDllVariable const struct DDS_QueryConditionParams DDS_QUERYCONDITIONPARAMS_DEFAULT;
+DDSCDllExport DDS_Boolean DDS_QueryConditionParams_initialize(struct DDS_QueryConditionParams *self);
+DDSCDllExport DDS_Boolean DDS_QueryConditionParams_copy(struct DDS_QueryConditionParams *self,
+                                                       const struct DDS_QueryConditionParams *src);
+DDSCDllExport void DDS_QueryConditionParams_finalize(struct DDS_QueryConditionParams *self);
+
 DDSCDllExport DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(
-        DDS_DataReader *self, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
-        DDS_InstanceStateMask instance_states, DDS_StreamKindMask stream_kinds);
+        DDS_DataReader *self, const struct DDS_ReadConditionParams *params);
 /* A read condition whose samples must also pass the filter expression (the SQL filter grammar)
  * with its parameters. */
 DDSCDllExport DDS_QueryCondition *DDS_DataReader_create_querycondition(
         DDS_DataReader *self, DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
         DDS_InstanceStateMask instance_states, const char *query_expression,
         const struct DDS_StringSeq *query_parameters);
+DDSCDllExport DDS_QueryCondition *DDS_DataReader_create_querycondition_w_params(
+        DDS_DataReader *self, const struct DDS_QueryConditionParams *params);
+/* The reader's read and query conditions (an owned sequence grows; a lending one too small gives
+ * OUT_OF_RESOURCES). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_all_read_conditions(DDS_DataReader *self,
+                                                                      struct DDS_ReadConditionSeq *read_conditions);
 /* Deletes a read, query or index condition of this reader; PRECONDITION_NOT_MET for one of
  * another reader. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self,
@@ -203,6 +251,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_get_query_parameters(DDS_Query
                                                                        struct DDS_StringSeq *parameters);
 DDSCDllExport DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *self,
                                                                        const struct DDS_StringSeq *parameters);
+/* How many parameters the condition holds (0 for NULL or a plain read condition). */
+DDSCDllExport DDS_Long DDS_QueryCondition_get_query_parameters_length(DDS_QueryCondition *self);
 
 DDS_EXTERN_C_END
 

@@ -21,6 +21,8 @@
 
 struct DDS_SubscriberQos;
 struct DDS_DataReaderQos;
+struct DDS_TopicQos;
+struct DDS_BuiltinTopicKey_t;
 
 typedef void (*DDS_SubscriberListener_DataOnReadersCallback)(void *listener_data, DDS_Subscriber *subscriber);
 
@@ -91,7 +93,10 @@ DDSCDllExport DDS_Entity *DDS_Subscriber_as_entity(DDS_Subscriber *self);
 DDSCDllExport DDS_DomainParticipant *DDS_Subscriber_get_participant(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, struct DDS_SubscriberQos *qos);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const struct DDS_SubscriberQos *qos);
-DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_listener(DDS_Subscriber *self, struct DDS_SubscriberListener *listener);
+/* A copy of the installed listener (every callback NULL for a NULL subscriber or none installed). */
+DDSCDllExport struct DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self,
+                                                            struct DDS_SubscriberListener *listener);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self,
                                                            const struct DDS_SubscriberListener *listener,
                                                            DDS_StatusMask mask);
@@ -125,6 +130,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos_with_pr
 DDSCDllExport DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(
         DDS_Subscriber *self, DDS_TopicDescription *topic_description, const char *library_name,
         const char *profile_name, const struct DDS_DataReaderListener *listener, DDS_StatusMask mask);
+/* The subscriber's GUID as its builtin-topic key. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_builtin_topic_key(DDS_Subscriber *self,
+                                                                    struct DDS_BuiltinTopicKey_t *key);
+/* The subscriber's reader whose GUID is the key, else NULL. */
+DDSCDllExport DDS_DataReader *DDS_Subscriber_lookup_datareader_by_builtin_topic_key(
+        DDS_Subscriber *self, const struct DDS_BuiltinTopicKey_t *key);
+/* Copies the topic-level policies of the topic QoS into the reader QoS. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_copy_from_topic_qos(DDS_Subscriber *self,
+                                                                  struct DDS_DataReaderQos *datareader_qos,
+                                                                  const struct DDS_TopicQos *topic_qos);
 /* Replaces the subscriber's QoS by the profile's (either name NULL: the defaults above). */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_qos_with_profile(DDS_Subscriber *self, const char *library_name,
                                                                    const char *profile_name);

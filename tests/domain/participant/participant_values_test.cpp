@@ -195,3 +195,53 @@ TEST(ParticipantProtocolStatus, FromCoreStatisticsConvertsTheTime)
     EXPECT_EQ(12, status.interpreter_time.sec);
     EXPECT_NEAR(500000000.0, static_cast<double>(status.interpreter_time.nanosec), 1.0);  // fraction rounding
 }
+
+namespace {
+
+int64_t secondsOf(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec;
+}
+
+}  // namespace
+
+// The current time comes from the external clock the participant's property names (the first
+// listed clock the process has; the system clock without the property); a list naming no clock
+// gives ERROR.
+TEST_F(ParticipantValues, CurrentTimeFollowsTheExternalClockProperty)
+{
+    const struct {
+        const char *clocks;  // NULL: no property
+        clockid_t expected;
+        DDS_ReturnCode_t result;
+    } cases[] = {
+            {nullptr, CLOCK_REALTIME, DDS_RETCODE_OK},
+            {"monotonic", CLOCK_MONOTONIC, DDS_RETCODE_OK},
+            {" bogus ,, system", CLOCK_REALTIME, DDS_RETCODE_OK},
+            {"realtime,monotonic", CLOCK_REALTIME, DDS_RETCODE_OK},
+            {"bogus", CLOCK_REALTIME, DDS_RETCODE_ERROR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clocks != nullptr ? c.clocks : "(no property)");
+        DDS_PropertyQosPolicyHelper_remove_property(&qos_.property, "dds.clock.external_clock");
+        if (c.clocks != nullptr) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_PropertyQosPolicyHelper_add_property(&qos_.property,
+                                                                               "dds.clock.external_clock", c.clocks,
+                                                                               DDS_BOOLEAN_FALSE));
+        }
+        create();
+        DDS_Time_t now{};
+        const int64_t before = secondsOf(c.expected);
+        ASSERT_EQ(c.result, DDS_DomainParticipant_get_current_time(participant_, &now));
+        if (c.result == DDS_RETCODE_OK) {
+            // Same clock: within the few seconds a loaded machine may take between the readings.
+            EXPECT_GE(now.sec, before);
+            EXPECT_LE(now.sec, secondsOf(c.expected) + 1);
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        participant_ = nullptr;
+    }
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_current_time(nullptr, nullptr));
+}
