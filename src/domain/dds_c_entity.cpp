@@ -11,6 +11,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -236,6 +237,21 @@ DDS_Boolean DDS_Entity_is_user(DDS_Entity *self)
         return DDS_BOOLEAN_TRUE;
     }
     return isUserKindOctet(objectId) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_Entity_is_vendor_specific(DDS_Entity *self)
+{
+    uint32_t objectId = 0;
+    if (!entityObjectId(self, &objectId)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->_participant == nullptr) {
+        return DDS_DomainParticipant_is_vendor_specificI(reinterpret_cast<DDS_DomainParticipant *>(self));
+    }
+    // Kind octets 01xxxxxx and 10xxxxxx are the vendor's own entities.
+    const uint32_t top = objectId & 0xC0u;
+    return top == 0x40u || top == 0x80u ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_Entity_isUserCreated(DDS_Entity *self)

@@ -164,6 +164,18 @@ DDS_ReturnCode_t DDS_DataWriter_get_builtin_topic_key(DDS_DataWriter *self, stru
     return DDS_RETCODE_OK;
 }
 
+DDS_Boolean DDS_DataWriter_is_keyed(const struct DDS_BuiltinTopicKey_t *key)
+{
+    if (key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "key");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The last word is the entity id: its low octet the kind, 0x02 (user) or 0xC2 (built-in) for
+    // a writer with a key.
+    const uint32_t kind = static_cast<uint32_t>(key->value[3]) & 0xFFu;
+    return kind == 0x02u || kind == 0xC2u ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 DDS_Boolean DDS_DataWriter_compare_typeI(DDS_DataWriter *self, const char *type_name)
 {
     if (self == nullptr || type_name == nullptr || self->topic == nullptr) {

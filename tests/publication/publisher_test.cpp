@@ -368,6 +368,14 @@ TEST_F(PublisherTest, WritersFoundByNameAndKeyAndTheirProtocolCounters)
     DDS_BuiltinTopicKey_t key;
     ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(unnamed, &key), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_builtin_topic_key(publisher, &key), unnamed);
+    DDS_BuiltinTopicKey_t keyedKey;
+    ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(named, &keyedKey), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_is_keyed(&keyedKey), DDS_BOOLEAN_TRUE);
+    EXPECT_EQ(DDS_DataWriter_is_keyed(&key), DDS_BOOLEAN_FALSE);
+    EXPECT_EQ(DDS_DataWriter_is_keyed(nullptr), DDS_BOOLEAN_FALSE);
+    EXPECT_FALSE(DDS_Entity_is_vendor_specific(DDS_DataWriter_as_entity(named)));
+    EXPECT_FALSE(DDS_Entity_is_vendor_specific(DDS_DomainParticipant_as_entity(participant_)));
+    EXPECT_FALSE(DDS_Entity_is_vendor_specific(nullptr));
     key.value[3] ^= 0x7f;
     EXPECT_EQ(DDS_Publisher_lookup_datawriter_by_builtin_topic_key(publisher, &key), nullptr);
 

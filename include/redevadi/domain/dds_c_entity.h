@@ -41,6 +41,8 @@ DDSCDllExport DDS_InstanceHandle_t DDS_Entity_get_instance_handle(DDS_Entity *se
 DDSCDllExport void DDS_Entity_get_guid(DDS_Entity *self, struct DDS_GUID_t *guid);
 DDSCDllExport DDS_EntityKind_t DDS_Entity_get_entity_kind(DDS_Entity *self);
 DDSCDllExport DDS_Boolean DDS_Entity_is_user(DDS_Entity *self);
+/* TRUE for the library's own entities (kind octet 01xxxxxx or 10xxxxxx; a participant by its QoS). */
+DDSCDllExport DDS_Boolean DDS_Entity_is_vendor_specific(DDS_Entity *self);
 /* The entity must not be NULL. */
 DDSCDllExport DDS_Boolean DDS_Entity_is_user_created(DDS_Entity *self);
 DDSCDllExport DDS_Boolean DDS_Entity_isUserCreated(DDS_Entity *self);

@@ -99,6 +99,8 @@ DDSCDllExport DDS_DataWriter *DDS_DomainParticipant_lookup_datawriter_by_name(DD
 
 /* ---- The writer ----------------------------------------------------------------------------------- */
 
+/* TRUE when the builtin-topic key names a writer of a keyed topic. */
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_keyed(const struct DDS_BuiltinTopicKey_t *key);
 DDSCDllExport DDS_Topic *DDS_DataWriter_get_topic(DDS_DataWriter *self);
 DDSCDllExport DDS_Publisher *DDS_DataWriter_get_publisher(DDS_DataWriter *self);
 /* The writer's entity head (for DDS_Entity_* operations). */
