@@ -121,4 +121,6 @@
 #include "redevadi/typed/dds_c_typed_writer.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
 
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+
 #endif

@@ -140,6 +140,19 @@ public:
      * each is reported lost, not expired. It comes back if it announces itself again. The number
      * of locators removed, or -1 for a malformed descriptor (logged). */
     int removePeer(const std::string &descriptor);
+    /* Ignores a remote participant from now on: everything it sends (announcements, discovery,
+     * data, heartbeats, acknowledgments) is dropped on receipt, and it is forgotten as if it had
+     * left (its endpoints unmatched, reported lost, not expired), so it is never discovered
+     * again. Ignoring our own participant or one already ignored is accepted. False when the
+     * table of ignored participants is full. */
+    bool ignoreParticipant(const GuidPrefix &prefix);
+    bool isParticipantIgnored(const GuidPrefix &prefix) const;
+    /* Ignores a remote writer or reader: its matches end now and its announcements are dropped
+     * from now on. False when the table of ignored endpoints is full or there is no endpoint
+     * discovery. */
+    bool ignoreEndpoint(const Guid &guid);
+    /* Ignores the remote writers and readers of a topic, as ignoreEndpoint does each of them. */
+    bool ignoreTopic(const std::string &topicName);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 

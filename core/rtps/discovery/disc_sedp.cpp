@@ -155,6 +155,51 @@ public:
         lookup_->participantLost(prefix);
     }
 
+    bool ignoreRemote(const Guid &guid)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ignoredEndpoints_.count(guid) == 0) {
+                if (ignoredEndpoints_.size() >= kMaxIgnored) {
+                    return false;
+                }
+                ignoredEndpoints_.insert(guid);
+            }
+            waiting_.erase(guid);
+            if (remotes_.erase(guid) != 0) {
+                unpairRemote(guid, &actions);
+            }
+        }
+        run(actions);
+        return true;
+    }
+
+    bool ignoreTopic(const std::string &topicName)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ignoredTopics_.count(topicName) == 0) {
+                if (ignoredTopics_.size() >= kMaxIgnored) {
+                    return false;
+                }
+                ignoredTopics_.insert(topicName);
+            }
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                if (it->second.topicName == topicName) {
+                    waiting_.erase(it->first);
+                    unpairRemote(it->first, &actions);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        run(actions);
+        return true;
+    }
+
     std::vector<EndpointData> remoteEndpoints() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -372,7 +417,8 @@ private:
             bool first = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (participants_.count(data.guid.prefix) == 0 ||
+                if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
+                    ignoredTopics_.count(data.topicName) != 0 ||
                     (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
                     return;
                 }
@@ -454,6 +500,10 @@ private:
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;
+    /* Remote endpoints the application ignores, by GUID and by topic name. */
+    static constexpr std::size_t kMaxIgnored = 4096;
+    std::set<Guid> ignoredEndpoints_;
+    std::set<std::string> ignoredTopics_;
     /* Remote endpoints whose pairs wait for a type fetch. */
     std::set<Guid> waiting_;
     /* Last: destroyed first, so that no fetch ends into a half-destroyed discovery. */
@@ -488,6 +538,8 @@ void EndpointDiscovery::addLocalReader(const std::shared_ptr<rtps::Reader> &read
 void EndpointDiscovery::removeLocal(const Guid &guid) { impl_->removeLocal(guid); }
 void EndpointDiscovery::remoteParticipantDiscovered(const ParticipantData &p) { impl_->participantDiscovered(p); }
 void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_->participantLost(prefix); }
+bool EndpointDiscovery::ignoreRemote(const Guid &guid) { return impl_->ignoreRemote(guid); }
+bool EndpointDiscovery::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 
 }  // namespace vox::disc

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "rtps/discovery/disc_data.h"
@@ -68,6 +69,10 @@ public:
 
     void remoteParticipantDiscovered(const ParticipantData &participant);
     void remoteParticipantLost(const rtps::GuidPrefix &prefix);
+    /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
+     * or every remote endpoint of a topic. False when the table of ignored ones is full. */
+    bool ignoreRemote(const rtps::Guid &guid);
+    bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
 
