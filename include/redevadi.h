@@ -121,5 +121,6 @@
 #include "redevadi/typed/dds_c_typed_writer.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
+#include "redevadi/typed/dds_c_builtin_topic_typed.h"
 
 #endif
