@@ -1,6 +1,7 @@
 /* Readers of the presentation layer: the history behind an engine reader, read and take with
  * loans, conditions and statuses. */
 #include "dave/dave_reader.h"
+#include "dave/dave_discovery_data.h"
 
 #include <algorithm>
 #include <cstring>
@@ -391,7 +392,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool timerStop = false;  // guarded by `mutex`
 
     // Engine callbacks (receive and event threads).
-    void onSample(const rtps::Sample &sample) override;
+    void onSample(const rtps::Sample &sample) override { onSampleFrom(sample, nullptr); }
+    /* A sample of the engine (fill NULL: decoded by the type support) or one made inside the
+     * process by `fill` (builtin topics). */
+    void onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -897,7 +901,7 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
 
 /* ---- Engine callbacks ---------------------------------------------------------------------------- */
 
-void DAVEPsReader::onSample(const rtps::Sample &sample)
+void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
 {
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
@@ -925,9 +929,13 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
         if (alive) {
             if (typed) {
                 entry->sample = ts.createSample(ts.data);
-                decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
-                          ts.deserialize(ts.data, entry->sample, sample.payload.data(),
-                                         static_cast<uint32_t>(sample.payload.size()));
+                if (fill != nullptr) {
+                    decoded = entry->sample != nullptr && fill->fill(fill->data, entry->sample);
+                } else {
+                    decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
+                              ts.deserialize(ts.data, entry->sample, sample.payload.data(),
+                                             static_cast<uint32_t>(sample.payload.size()));
+                }
             } else {
                 try {
                     entry->payload = sample.payload;
@@ -1508,6 +1516,18 @@ void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample)
     }
 }
 
+void deliverLocalSample(DAVEPsReader *reader, const rtps::Sample &sample, const LocalSampleFill *fill)
+{
+    if (reader != nullptr && reader->enabled.load()) {
+        reader->onSampleFrom(sample, fill);
+    }
+}
+
+bool readerIsLocalOnly(const DAVEPsReader *reader)
+{
+    return reader != nullptr && reader->qos.localOnly != 0;
+}
+
 bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     std::lock_guard<std::mutex> enableLock(reader->enableMutex);
@@ -1556,6 +1576,15 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     }
     std::shared_ptr<rtps::Reader> made;
     rtps::Participant *engine = nullptr;
+    if (qos.localOnly != 0) {
+        // Fed from inside the process: no engine reader, nothing announced.
+        if (!participantIsEnabled(reader->participant)) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return false;
+        }
+        reader->enabled.store(true);
+        return true;
+    }
     const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
         engine = &participant;
         reader->engine = engine;
@@ -1755,6 +1784,10 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
         }
     }
     stopTimer(reader);
+    if (reader->qos.localOnly != 0) {
+        // Its deliveries stop first (one in progress is waited for).
+        DAVEParticipant_unregisterBuiltinTopic(participant, reader, worker);
+    }
     // The engine reader goes first: deleting it waits for a delivery in progress.
     if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;

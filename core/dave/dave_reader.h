@@ -131,6 +131,9 @@ struct DAVEPsReaderQos {
     /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
     struct DAVEDataRepresentationQosPolicy dataRepresentation;
     struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
+    /* Non-zero: the reader has no engine reader (it is never announced nor matched); its samples
+     * come from inside the process (the builtin-topic readers, dave_discovery_data.h). */
+    int32_t localOnly;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

@@ -355,6 +355,18 @@ public:
             listener_->onEndpointDiscovered(data);
         }
     }
+    void remoteEndpointChanged(const disc::EndpointData &data) override
+    {
+        if (listener_ != nullptr) {
+            listener_->onEndpointChanged(data);
+        }
+    }
+    void remoteEndpointLost(const Guid &guid, bool withdrawn) override
+    {
+        if (listener_ != nullptr) {
+            listener_->onEndpointLost(guid, withdrawn);
+        }
+    }
 
     /* Of a remote's locators, the ones of the closest path this participant reaches: its
      * intra-process ones when there are any, else its shared-memory ones, else all the others.
@@ -1035,6 +1047,7 @@ private:
             return;
         }
         bool isNew = false;
+        bool changed = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -1062,6 +1075,7 @@ private:
                 remote.matching = true;
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
+                changed = !(it->second.data == data);
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
                 it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
@@ -1095,6 +1109,8 @@ private:
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
+        } else if (changed && listener_ != nullptr) {
+            listener_->onParticipantChanged(announced);
         }
     }
 

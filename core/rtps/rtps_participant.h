@@ -85,6 +85,14 @@ public:
     /* A remote writer or reader was announced for the first time (endpoint discovery's thread,
      * no engine lock held). */
     virtual void onEndpointDiscovered(const disc::EndpointData &) {}
+    /* A known participant announced itself with other data than before (the receive thread that
+     * read it, no engine lock held). */
+    virtual void onParticipantChanged(const disc::ParticipantData &) {}
+    /* A known remote writer or reader announced other data than before. */
+    virtual void onEndpointChanged(const disc::EndpointData &) {}
+    /* A remote writer or reader is gone: `withdrawn` when it was withdrawn by its participant,
+     * otherwise its participant went (left or its lease ran out) or was forgotten. */
+    virtual void onEndpointLost(const Guid &, bool /*withdrawn*/) {}
 };
 
 struct PeerDescriptor {

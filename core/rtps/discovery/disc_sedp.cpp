@@ -19,6 +19,16 @@ namespace {
 /* A peer cannot make a participant keep more remote endpoints than this. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
+/* Whether two announcements of an endpoint say the same (the types fetched or held here aside). */
+bool announcedEqual(const EndpointData &a, const EndpointData &b)
+{
+    EndpointData left = a;
+    EndpointData right = b;
+    left.localType = right.localType = nullptr;
+    left.fetchedType = right.fetchedType = nullptr;
+    return left == right;
+}
+
 /* The key hash of a builtin-topic sample is its entity's GUID. */
 rtps::KeyHash keyOf(const Guid &guid) { return rtps::toOctets(guid); }
 Guid guidOf(const rtps::KeyHash &key) { return rtps::guidFromOctets(key.data()); }
@@ -137,11 +147,16 @@ public:
         pubReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpPublicationsWriter});
         subReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpSubscriptionsWriter});
         std::vector<Action> actions;
+        std::vector<Guid> gone;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             participants_.erase(prefix);
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (it->first.prefix == prefix) {
+                    try {
+                        gone.push_back(it->first);
+                    } catch (const std::bad_alloc &) {
+                    }
                     unpairRemote(it->first, &actions);
                     waiting_.erase(it->first);
                     it = remotes_.erase(it);
@@ -151,6 +166,9 @@ public:
             }
         }
         run(actions);
+        for (const Guid &guid : gone) {
+            host_.remoteEndpointLost(guid, false);
+        }
         /* After the remotes are gone: ending its fetches runs matching again. */
         lookup_->participantLost(prefix);
     }
@@ -400,10 +418,17 @@ private:
                                        publication ? "publication" : "subscription");
                 return;
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            waiting_.erase(guid);
-            if (remotes_.erase(guid) != 0) {
-                unpairRemote(guid, &actions);
+            bool known = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                waiting_.erase(guid);
+                if (remotes_.erase(guid) != 0) {
+                    known = true;
+                    unpairRemote(guid, &actions);
+                }
+            }
+            if (known) {
+                host_.remoteEndpointLost(guid, true);
             }
         } else {
             EndpointData data;
@@ -415,6 +440,7 @@ private:
                 return;
             }
             bool first = false;
+            bool changed = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
@@ -422,7 +448,9 @@ private:
                     (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
                     return;
                 }
-                first = remotes_.count(data.guid) == 0;
+                auto known = remotes_.find(data.guid);
+                first = known == remotes_.end();
+                changed = !first && !announcedEqual(known->second, data);
                 remotes_[data.guid] = data;
                 for (auto &[guid, local] : locals_) {
                     if ((local.writer != nullptr) != data.isWriter()) {
@@ -432,6 +460,8 @@ private:
             }
             if (first) {
                 host_.remoteEndpointDiscovered(data);
+            } else if (changed) {
+                host_.remoteEndpointChanged(data);
             }
         }
         run(actions);

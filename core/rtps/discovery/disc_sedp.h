@@ -42,6 +42,10 @@ public:
     }
     /* A remote writer or reader was announced for the first time (called with no lock held). */
     virtual void remoteEndpointDiscovered(const EndpointData & /*data*/) {}
+    /* A known remote endpoint announced other data (no lock held). */
+    virtual void remoteEndpointChanged(const EndpointData & /*data*/) {}
+    /* A remote endpoint is gone: withdrawn, or its participant went (no lock held). */
+    virtual void remoteEndpointLost(const rtps::Guid & /*guid*/, bool /*withdrawn*/) {}
 };
 
 class EndpointDiscovery {
