@@ -124,5 +124,7 @@
 #include "redevadi/typed/dds_c_builtin_topic_typed.h"
 
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
+#include "redevadi/subscription/dds_c_datareader_matched.h"
+#include "redevadi/publication/dds_c_data_writer_matched.h"
 
 #endif

@@ -1760,6 +1760,15 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     }
     reader->endpoint = endpoint;
     endpoint->reader = reader.get();
+    /* A reader of a type without a key says so in its entity kind, as a writer does. */
+    const DAVETypePlugin *registered = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
+    if (registered != nullptr &&
+        (registered->getKeyKind == nullptr || registered->getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY)) {
+        std::lock_guard<std::mutex> lock(reader->service->table);
+        if ((endpoint->guid.value[3] & 0xFFu) == 0x07u) {
+            endpoint->guid.value[3] = (endpoint->guid.value[3] & ~0xFFu) | 0x04u;
+        }
+    }
     setReason(reason, DAVE_RETCODE_OK);
     return reader.release();
 }
@@ -3243,6 +3252,86 @@ DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(DAVEPsGroup *group, D
         }
     }
     return nullptr;
+}
+
+}  // extern "C"
+
+/* ---- Matched writers ---------------------------------------------------------------------------- */
+
+struct DAVEPsReaderWriterIterator {
+    std::vector<rtps::Guid> writers;
+    std::size_t next = 0;
+};
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_beginGetMatchingPsWriters(DAVEPsReader *self, DAVEPsReaderWriterIterator **iterator,
+                                                  int32_t *count, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || iterator == nullptr) {
+        return VOX_FALSE;
+    }
+    try {
+        auto it = std::make_unique<DAVEPsReaderWriterIterator>();
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            for (const auto &[guid, writer] : self->writers) {
+                it->writers.push_back(guid);
+            }
+        }
+        if (count != nullptr) {
+            *count = static_cast<int32_t>(it->writers.size());
+        }
+        *iterator = it.release();
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_getNextMatchingPsWriter(DAVEPsReader * /*self*/, void * /*unused*/,
+                                                DAVEPsReaderWriterIterator *iterator, DAVEInstanceHandle *handle,
+                                                ZIZOWorker * /*worker*/)
+{
+    if (iterator == nullptr || handle == nullptr || iterator->next >= iterator->writers.size()) {
+        return VOX_FALSE;
+    }
+    *handle = handleOf(iterator->writers[iterator->next++]);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_endGetMatchingPsWriters(DAVEPsReader * /*self*/, DAVEPsReaderWriterIterator *iterator,
+                                                ZIZOWorker * /*worker*/)
+{
+    delete iterator;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_isMatchedWriterAlive(DAVEPsReader *self, int32_t *alive, DAVEReturnCode_t *reason,
+                                             const DAVEGuid *writer, ZIZOWorker * /*worker*/)
+{
+    setReason(reason, DAVE_RETCODE_OK);
+    if (self == nullptr || alive == nullptr || writer == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto known = self->writers.find(dave::toEngine(*writer));
+    if (known == self->writers.end()) {
+        setReason(reason, DAVE_RETCODE_NOT_FOUND);
+        return VOX_FALSE;
+    }
+    *alive = known->second.alive ? 1 : 0;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_isMatchedWriter(DAVEPsReader *self, const DAVEGuid *writer)
+{
+    if (self == nullptr || writer == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return self->writers.count(dave::toEngine(*writer)) != 0 ? VOX_TRUE : VOX_FALSE;
 }
 
 }  // extern "C"

@@ -29,6 +29,31 @@ using DDS_DiscoverySnapshotRender = DDS_ReturnCode_t (*)(void *context, char *bu
 DDS_ReturnCode_t DDS_DiscoverySnapshot_takeI(const char *what, unsigned int submodule, const char *file_name,
                                             DDS_DiscoverySnapshotRender render, void *context);
 
+struct DAVEGuid;
+struct DAVEPsService;
+struct DAVEPsWriter;
+struct DAVEPsReader;
+struct ZIZOWorker;
+
+/* What the snapshot of a writer or reader says of it; the remote endpoints on its topic are read
+ * from the service and told apart by their match with the local one. */
+struct DDS_EndpointSnapshotInfo {
+    bool is_writer = false;
+    const DAVEGuid *guid = nullptr;
+    const char *topic_name = nullptr;
+    const char *type_name = nullptr;
+    const char *name = nullptr;          /* publication or subscription name, NULL when none */
+    const char *const *partitions = nullptr;
+    int partition_count = 0;
+    DAVEPsService *service = nullptr;
+    DAVEPsWriter *writer = nullptr;     /* the local writer, for a writer's snapshot */
+    DAVEPsReader *reader = nullptr;     /* the local reader, for a reader's snapshot */
+    ZIZOWorker *worker = nullptr;
+};
+
+/* Renders a writer's or reader's snapshot as DDS_DiscoverySnapshotRender does. */
+DDS_ReturnCode_t DDS_EndpointSnapshot_renderI(const DDS_EndpointSnapshotInfo &info, char *buffer, uint64_t *length);
+
 /* Appends pieces to a snapshot text within its capacity, or adds their lengths when measuring. */
 class DDS_DiscoverySnapshotText {
 public:

@@ -1,0 +1,83 @@
+/* A writer's discovery snapshot: the writer (GUID, topic, type, name, the publisher's
+ * partitions) and the readers on its topic, matched with it and not. */
+#include <vector>
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_data_writer_impl.h"
+#include "redevadi/publication/dds_c_data_writer_matched.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/topic/dds_c_topic.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
+
+DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
+{
+    auto *self = static_cast<DDS_DataWriter *>(context);
+    DDS_PublisherQos publisherQos;
+    DDS_PublisherQos_initialize(&publisherQos);
+    if (DDS_Publisher_get_qos(self->publisher, &publisherQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "localPublisherQos");
+        DDS_PublisherQos_finalize(&publisherQos);
+        return DDS_RETCODE_ERROR;
+    }
+    std::vector<const char *> partitions;
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&publisherQos.partition.name); ++i) {
+        char **name = DDS_StringSeq_get_reference(&publisherQos.partition.name, i);
+        partitions.push_back(name != nullptr ? *name : nullptr);
+    }
+    DAVEGuid guid{};
+    DAVEPsWriter_getGuid(self->presentation_writer, &guid);
+    DDS_TopicDescription *topic = DDS_Topic_as_topicdescription(self->topic);
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DDS_EndpointSnapshotInfo info;
+    info.is_writer = true;
+    info.guid = &guid;
+    info.topic_name = DDS_TopicDescription_get_name(topic);
+    info.type_name = DDS_TopicDescription_get_type_name(topic);
+    info.name = self->accepted_qos.publication_name.name;
+    info.partitions = partitions.data();
+    info.partition_count = static_cast<int>(partitions.size());
+    info.service = participant->service.service;
+    info.writer = self->presentation_writer;
+    info.worker = DDS_DomainParticipant_get_workerI(participant);
+    const DDS_ReturnCode_t result = DDS_EndpointSnapshot_renderI(info, buffer, length);
+    DDS_PublisherQos_finalize(&publisherQos);
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_discovery_snapshot_as_string(DDS_DataWriter *self, char *buffer,
+                                                                 DDS_UnsignedLongLong *length)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    uint64_t value = *length;
+    const DDS_ReturnCode_t result = renderWriter(self, buffer, &value);
+    if (result == DDS_RETCODE_OK) {
+        *length = value;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_take_discovery_snapshot(DDS_DataWriter *self, const char *file_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DiscoverySnapshot_takeI("DataWriter", kSubmodule, file_name, renderWriter, self);
+}
+
+}  // extern "C"
