@@ -122,5 +122,6 @@
 #include "redevadi/typed/dds_c_builtin_typed.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/typed/dds_c_builtin_topic_typed.h"
+#include "redevadi/domain/dds_c_builtin_subscriber.h"
 
 #endif
