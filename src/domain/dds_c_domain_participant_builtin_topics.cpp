@@ -61,9 +61,9 @@ struct BuiltinEntities {
 };
 
 /* Creation and deletion of the builtin entities of any participant, one at a time. */
-std::mutex &builtinMutex()
+std::recursive_mutex &builtinMutex()
 {
-    static std::mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -174,7 +174,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(builtinMutex());
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
     if (entities != nullptr && entities->subscriber != nullptr) {
         return entities->subscriber;
@@ -224,7 +224,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     if (self == nullptr) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    std::lock_guard<std::mutex> lock(builtinMutex());
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
     if (entities == nullptr) {
         return DDS_RETCODE_OK;
@@ -244,7 +244,7 @@ DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *
     if (self == nullptr || subscriber == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
-    std::lock_guard<std::mutex> lock(builtinMutex());
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     const BuiltinEntities *entities = entitiesOf(self);
     return entities != nullptr && entities->subscriber == subscriber ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
@@ -254,7 +254,7 @@ void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)
     if (self == nullptr) {
         return;
     }
-    std::lock_guard<std::mutex> lock(builtinMutex());
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     delete entitiesOf(self);
     self->builtin = nullptr;
 }

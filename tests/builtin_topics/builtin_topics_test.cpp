@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -289,6 +290,49 @@ TEST_F(BuiltinTopicsTest, AlreadyKnownPeersAreDeliveredWhenTheSubscriberIsMadeLa
     EXPECT_GE(DDS_ParticipantBuiltinTopicDataSeq_get_length(&copies), 1);
     DDS_ParticipantBuiltinTopicDataSeq_finalize(&copies);
     DDS_SampleInfoSeq_finalize(&infos);
+}
+
+std::atomic<int> g_builtinDataAvailable{0};
+
+void onBuiltinDataAvailable(void *, DDS_DataReader *)
+{
+    ++g_builtinDataAvailable;
+}
+
+TEST_F(BuiltinTopicsTest, WaitSetsAndListenersSeeDiscoveredPublications)
+{
+    DDS_DataReader *publications = builtinReader("DCPSPublication");
+    DDS_DataReader *participants = builtinReader("DCPSParticipant");
+    ASSERT_NE(publications, nullptr);
+    ASSERT_NE(participants, nullptr);
+    DDS_StatusCondition *condition = DDS_Entity_get_statuscondition(DDS_DataReader_as_entity(publications));
+    ASSERT_NE(condition, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(condition, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    DDS_Condition *asCondition = reinterpret_cast<DDS_Condition *>(condition);
+    DDS_WaitSet *waitset = DDS_WaitSet_new();
+    ASSERT_NE(waitset, nullptr);
+    ASSERT_EQ(DDS_WaitSet_attach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    g_builtinDataAvailable = 0;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.on_data_available = &onBuiltinDataAvailable;
+    ASSERT_EQ(DDS_DataReader_set_listener(participants, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Waited", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(peer_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0), nullptr);
+
+    DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Duration_t timeout = {20, 0};
+    ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
+    EXPECT_TRUE(testsupport::waitUntil([] { return g_builtinDataAvailable.load() > 0; }, 20s, 5ms));
+    ASSERT_EQ(DDS_DataReader_set_listener(participants, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
+    DDS_ConditionSeq_finalize(&active);
 }
 
 TEST(BuiltinTopicKey, ConvertsToAndFromItsOctetForms)
