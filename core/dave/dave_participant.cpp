@@ -66,6 +66,7 @@ struct DAVEParticipant {
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
+    std::vector<uint8_t> userData;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
 
@@ -509,6 +510,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             config.leaseDuration = self->property.leaseDuration;
         }
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
+        config.userData = self->userData;
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
@@ -719,6 +721,11 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        if (settings->userData != nullptr && settings->userDataLength > 0) {
+            self->userData.assign(settings->userData, settings->userData + settings->userDataLength);
+        }
+        self->settings.userData = nullptr;
+        self->settings.userDataLength = 0;
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;

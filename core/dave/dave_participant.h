@@ -108,6 +108,9 @@ struct DAVEParticipantSettings {
     /* Non-zero: the engine participant watches the host's interfaces and reports address changes
      * to the network-interface listener (DAVEParticipant_setNetworkInterfaceListener). */
     int32_t monitorInterfaces;
+    /* User data announced with the participant (copied; NULL or length 0: none). */
+    const uint8_t *userData;
+    int32_t userDataLength;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

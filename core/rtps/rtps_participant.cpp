@@ -938,6 +938,7 @@ private:
             d.builtinEndpoints |= disc::EndpointDiscovery::builtinEndpoints();
         }
         d.entityName = config_.entityName;
+        d.userData = config_.userData;
         announcement_ = disc::encodeParticipantData(d);
     }
 

@@ -59,6 +59,8 @@ struct ParticipantConfig {
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;
+    /* User data announced with the participant. */
+    std::vector<uint8_t> userData;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it

@@ -10,6 +10,7 @@
 
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/domain/dds_c_builtin_subscriber.h"
 #include "redevadi/typed/dds_c_typed_reader.h"
 
 DDS_EXTERN_C_BEGIN
@@ -43,14 +44,6 @@ DDS_TYPED_READER_DECLARE(DDS_PublicationBuiltinTopicDataDataReader, DDS_Publicat
 DDS_TYPED_READER_DECLARE(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicDataSeq,
                          DDS_SubscriptionBuiltinTopicData *, DDS_SubscriptionBuiltinTopicData *,
                          const DDS_SubscriptionBuiltinTopicData *)
-
-/* ---- Builtin entities of a participant ------------------------------------------------------------- */
-
-/* The participant's builtin subscriber, created on first demand with the readers of the three
- * discovery topics that deliver samples and the "DCPSTopic" one (enabled with the participant).
- * NULL (logged) for a NULL participant or when it cannot be created. Its readers are found with
- * DDS_Subscriber_lookup_datareader by topic name. */
-DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipant *self);
 
 DDS_EXTERN_C_END
 
