@@ -5,6 +5,9 @@
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_domain_participant_discovered_data.h"
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+#include "redevadi/domain/dds_c_entity.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_data_writer_impl.h"
@@ -55,6 +58,74 @@ DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
 }  // namespace
 
 extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
+        DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || subscription_data == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : subscription_data == nullptr ? "subscription_data"
+                                                                                 : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Only a reader matched with this writer: another one is no subscription of this writer. */
+    DAVEGuid reader{};
+    for (int i = 0; i < 4; ++i) {
+        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
+                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    }
+    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    const DDS_ReturnCode_t result =
+            DDS_DomainParticipant_get_subscription_dataI(participant, subscription_data, &reason, subscription_handle);
+    if (result != DDS_RETCODE_OK) {
+        if (reason == DAVE_RETCODE_NOT_FOUND) {
+            DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        } else {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        }
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
+        DDS_DataWriter *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || participant_data == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : participant_data == nullptr ? "participant_data"
+                                                                                : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_InstanceHandle_t participant = *subscription_handle;
+    DDS_Entity_instance_handle_to_participant_instance_handle(subscription_handle, &participant);
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_get_discovered_participant_data(
+            self->entity._participant, participant_data, &participant);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
+    }
+    return result;
+}
 
 DDS_ReturnCode_t DDS_DataWriter_get_discovery_snapshot_as_string(DDS_DataWriter *self, char *buffer,
                                                                  DDS_UnsignedLongLong *length)

@@ -7,6 +7,9 @@
 #include "dave/dave_reader.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_domain_participant_discovered_data.h"
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+#include "redevadi/domain/dds_c_entity.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
@@ -150,6 +153,67 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
     if (!DAVEPsReader_endGetMatchingPsWriters(self->pres_reader, iterator, worker)) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEPsReader_endGetMatchingPsWriters");
         result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *self,
+                                                             struct DDS_PublicationBuiltinTopicData *publication_data,
+                                                             const DDS_InstanceHandle_t *publication_handle)
+{
+    if (self == nullptr || publication_data == nullptr || publication_handle == nullptr ||
+        publication_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : publication_data == nullptr ? "publication_data"
+                                                                                : "publication_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!enabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legal(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Only a writer matched with this reader: another one is no publication of this reader. */
+    const DAVEGuid writer = guidOf(*publication_handle);
+    if (!DAVEPsReader_isMatchedWriter(self->pres_reader, &writer)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_get_publication_dataI(
+            self->entity._participant, publication_data, &reason, publication_handle);
+    if (result != DDS_RETCODE_OK) {
+        if (reason == DAVE_RETCODE_NOT_FOUND) {
+            DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");
+        } else {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");
+        }
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_matched_publication_participant_data(
+        DDS_DataReader *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *publication_handle)
+{
+    if (self == nullptr || participant_data == nullptr || publication_handle == nullptr ||
+        publication_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : participant_data == nullptr ? "participant_data"
+                                                                                : "publication_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_InstanceHandle_t participant = *publication_handle;
+    DDS_Entity_instance_handle_to_participant_instance_handle(publication_handle, &participant);
+    const DDS_ReturnCode_t result =
+            DDS_DomainParticipant_get_discovered_participant_data(self->entity._participant, participant_data,
+                                                                  &participant);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
     }
     return result;
 }

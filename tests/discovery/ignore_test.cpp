@@ -258,6 +258,18 @@ TEST_F(IgnoreTest, IgnoredPeerSendsNothingMoreWhileOtherContinues)
         EXPECT_FALSE(samePrefix(*DDS_InstanceHandleSeq_get_reference(&publications, i), peerA));
     }
     EXPECT_TRUE(contains(publications, writers_["B"]));
+    // Nothing of A is known any more; B still is.
+    DDS_ParticipantBuiltinTopicData data;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&data));
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_data(participant_, &data, &peerA),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_data(participant_, &data, &peerB), DDS_RETCODE_OK);
+    DDS_ParticipantBuiltinTopicData_finalize(&data);
+    DDS_PublicationBuiltinTopicData publication;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+    EXPECT_EQ(DDS_DomainParticipant_get_publication_data(participant_, &publication, &writers_["A"]),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_PublicationBuiltinTopicData_finalize(&publication);
     ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(DDS_StringDataReader_as_datareader(reader_), &matched),
               DDS_RETCODE_OK);
     EXPECT_EQ(matched.current_count, 1);

@@ -264,3 +264,99 @@ TEST_F(MatchedTest, EndpointSnapshots)
     std::remove(path.c_str());
     rmdir(pattern);
 }
+
+// What the matched endpoints and their participants announced, read through the writer, the
+// reader and the participant; handles that name nothing matched, or no participant, are refused.
+TEST_F(MatchedTest, MatchedAndDiscoveredData)
+{
+    DDS_DataReader *r = reader("Data", DDS_KeyedStringTYPENAME, DDS_RELIABLE_RELIABILITY_QOS);
+    DDS_DataWriter *w = writer("Data", DDS_KeyedStringTYPENAME, DDS_RELIABLE_RELIABILITY_QOS);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(w, nullptr);
+    const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(w));
+    const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(r));
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return DDS_DataReader_get_matched_publications(r, &handles) == DDS_RETCODE_OK &&
+                       DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
+                       DDS_DataWriter_get_matched_subscriptions(w, &handles) == DDS_RETCODE_OK &&
+                       DDS_InstanceHandleSeq_get_length(&handles) == 1;
+            },
+            20s, 10ms));
+    DDS_InstanceHandleSeq_finalize(&handles);
+    auto word = [](const DDS_InstanceHandle_t &h, int i) {
+        return static_cast<DDS_UnsignedLong>(h.value[4 * i]) << 24 |
+               static_cast<DDS_UnsignedLong>(h.value[4 * i + 1]) << 16 |
+               static_cast<DDS_UnsignedLong>(h.value[4 * i + 2]) << 8 | h.value[4 * i + 3];
+    };
+
+    DDS_PublicationBuiltinTopicData publication;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+    ASSERT_EQ(DDS_DataReader_get_matched_publication_data(r, &publication, &writerHandle), DDS_RETCODE_OK);
+    EXPECT_STREQ(publication.topic_name, "Data");
+    EXPECT_STREQ(publication.type_name, DDS_KeyedStringTYPENAME);
+    EXPECT_EQ(publication.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(publication.key.value[i], word(writerHandle, i)) << i;
+    }
+    EXPECT_EQ(publication.participant_key.value[0], word(writerHandle, 0));
+    EXPECT_EQ(publication.participant_key.value[3], 0x1C1u);
+    // The same through the participant; a writer the reader is not matched with is refused.
+    DDS_PublicationBuiltinTopicData again;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&again));
+    ASSERT_EQ(DDS_DomainParticipant_get_publication_data(readerSide_, &again, &writerHandle), DDS_RETCODE_OK);
+    EXPECT_STREQ(again.topic_name, "Data");
+    DDS_InstanceHandle_t unknown = writerHandle;
+    unknown.value[11] ^= 0x5a;
+    EXPECT_EQ(DDS_DataReader_get_matched_publication_data(r, &again, &unknown), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DomainParticipant_get_publication_data(readerSide_, &again, &unknown), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_get_matched_publication_data(r, nullptr, &writerHandle), DDS_RETCODE_BAD_PARAMETER);
+    DDS_PublicationBuiltinTopicData_finalize(&again);
+    DDS_PublicationBuiltinTopicData_finalize(&publication);
+
+    DDS_SubscriptionBuiltinTopicData subscription;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&subscription));
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(w, &subscription, &readerHandle), DDS_RETCODE_OK);
+    EXPECT_STREQ(subscription.topic_name, "Data");
+    EXPECT_EQ(subscription.key.value[3], word(readerHandle, 3));
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(w, &subscription, &writerHandle),
+              DDS_RETCODE_BAD_PARAMETER);
+    ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(writerSide_, &subscription, &readerHandle), DDS_RETCODE_OK);
+    DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
+
+    // The participants: through the matched endpoint, and by participant handle only.
+    DDS_ParticipantBuiltinTopicData participant;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&participant));
+    ASSERT_EQ(DDS_DataReader_get_matched_publication_participant_data(r, &participant, &writerHandle),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(participant.key.value[0], word(writerHandle, 0));
+    EXPECT_EQ(participant.key.value[3], 0x1C1u);
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(w, &participant, &readerHandle),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(participant.key.value[2], word(readerHandle, 2));
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_data(readerSide_, &participant, &writerHandle),
+              DDS_RETCODE_BAD_PARAMETER);  // a writer's handle names no participant
+    DDS_InstanceHandle_t nobody = writerHandle;
+    DDS_Entity_instance_handle_to_participant_instance_handle(&writerHandle, &nobody);
+    nobody.value[0] ^= 0x11;
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_data(readerSide_, &participant, &nobody),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_ParticipantBuiltinTopicData_finalize(&participant);
+
+    // Topics: the participant's own are described; a remote one's handle is not.
+    DDS_InstanceHandleSeq topics = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_get_discovered_topics(readerSide_, &topics), DDS_RETCODE_OK);
+    ASSERT_GE(DDS_InstanceHandleSeq_get_length(&topics), 1);
+    DDS_TopicBuiltinTopicData topic;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_initialize(&topic));
+    ASSERT_EQ(DDS_DomainParticipant_get_discovered_topic_data(readerSide_, &topic,
+                                                              DDS_InstanceHandleSeq_get_reference(&topics, 0)),
+              DDS_RETCODE_OK);
+    EXPECT_STREQ(topic.name, "Data");
+    EXPECT_STREQ(topic.type_name, DDS_KeyedStringTYPENAME);
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_topic_data(readerSide_, &topic, &writerHandle),
+              DDS_RETCODE_UNSUPPORTED);
+    DDS_TopicBuiltinTopicData_finalize(&topic);
+    DDS_InstanceHandleSeq_finalize(&topics);
+}

@@ -8,6 +8,11 @@
 #include "redevadi/common/dds_c_instance_handle.h"
 #include "redevadi/common/dds_c_retcode.h"
 
+struct DDS_ParticipantBuiltinTopicData;
+struct DDS_TopicBuiltinTopicData;
+struct DDS_PublicationBuiltinTopicData;
+struct DDS_SubscriptionBuiltinTopicData;
+
 DDS_EXTERN_C_BEGIN
 
 /* Handles of the remote participants discovered completely (or, partially, those whose
@@ -30,6 +35,23 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_publications(DDS_Domain
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_subscriptions(
         DDS_DomainParticipant *self, struct DDS_InstanceHandleSeq *subscription_handles,
         DDS_Boolean include_contained_entities);
+/* What a discovered participant, topic, publication or subscription announced, by its handle
+ * (from the listings above or from a sample's information). A participant handle must name a
+ * participant (BAD_PARAMETER otherwise); PRECONDITION_NOT_MET for a participant that is not (or
+ * no longer) discovered; BAD_PARAMETER for an unknown publication or subscription; the data of a
+ * remote topic is UNSUPPORTED (only its endpoints are announced). The sample's strings and
+ * sequences are grown as needed; the caller finalizes the sample as usual. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(
+        DDS_DomainParticipant *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *participant_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(
+        DDS_DomainParticipant *self, struct DDS_TopicBuiltinTopicData *topic_data, const DDS_InstanceHandle_t *topic_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(
+        DDS_DomainParticipant *self, struct DDS_PublicationBuiltinTopicData *publication_data,
+        const DDS_InstanceHandle_t *publication_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(
+        DDS_DomainParticipant *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
+        const DDS_InstanceHandle_t *subscription_handle);
 /* TRUE when the handle names an entity of this participant. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self,
                                                                 const DDS_InstanceHandle_t *a_handle);

@@ -1,11 +1,25 @@
-/* A writer's discovery snapshot: the writer and the readers on its topic, matched and not. */
+/* What discovery matched with a writer: the data its matched readers announced, and its discovery
+ * snapshot (the writer and the readers on its topic, matched and not). */
 #ifndef redevadi_publication_dds_c_data_writer_matched_h
 #define redevadi_publication_dds_c_data_writer_matched_h
 
 #include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_instance_handle.h"
 #include "redevadi/common/dds_c_retcode.h"
 
+struct DDS_SubscriptionBuiltinTopicData;
+struct DDS_ParticipantBuiltinTopicData;
+
 DDS_EXTERN_C_BEGIN
+
+/* What a reader matched with the writer announced, and what its participant announced:
+ * BAD_PARAMETER for a handle of no matched reader. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
+        DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
+        const DDS_InstanceHandle_t *subscription_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
+        DDS_DataWriter *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *subscription_handle);
 
 /* Appends the snapshot text to the file named (opened as given, for appending), or prints it
  * through the logger when file_name is NULL; an empty name is refused. */

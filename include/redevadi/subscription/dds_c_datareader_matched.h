@@ -8,6 +8,8 @@
 #include "redevadi/common/dds_c_retcode.h"
 
 struct DDS_BuiltinTopicKey_t;
+struct DDS_PublicationBuiltinTopicData;
+struct DDS_ParticipantBuiltinTopicData;
 
 DDS_EXTERN_C_BEGIN
 
@@ -15,6 +17,14 @@ DDS_EXTERN_C_BEGIN
  * does not is filled up to its maximum and gets OUT_OF_RESOURCES when that is too small. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
                                                                       struct DDS_InstanceHandleSeq *publication_handles);
+/* What a writer matched with the reader announced, and what its participant announced:
+ * BAD_PARAMETER for a handle of no matched writer. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(
+        DDS_DataReader *self, struct DDS_PublicationBuiltinTopicData *publication_data,
+        const DDS_InstanceHandle_t *publication_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_matched_publication_participant_data(
+        DDS_DataReader *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *publication_handle);
 /* Whether a matched writer is alive: BAD_PARAMETER for a handle of no matched writer. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_is_matched_publication_alive(
         DDS_DataReader *self, DDS_Boolean *is_alive, const DDS_InstanceHandle_t *publication_handle);
