@@ -508,6 +508,31 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
     return DDS_RETCODE_PRECONDITION_NOT_MET;
 }
 
+DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(DDS_DomainParticipant *self,
+                                                                const DDS_InstanceHandle_t *remote_participant_handle)
+{
+    if (self == nullptr || remote_participant_handle == nullptr || !isParticipantHandle(*remote_participant_handle)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "remote_participant_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!legalAtTable(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Endpoint discovery runs with every discovered participant from the start and is never held
+     * back, so there is nothing to resume. */
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *self)
 {
     if (self == nullptr) {

@@ -350,6 +350,9 @@ TEST_F(IgnoreTest, BadArgumentsAreRefused)
     EXPECT_EQ(DDS_DomainParticipant_get_subscriptions(nullptr, &seq, DDS_BOOLEAN_FALSE), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_FALSE(DDS_DomainParticipant_contains_entity(participant_, &nil));
     EXPECT_FALSE(DDS_DomainParticipant_contains_entity(nullptr, &valid));
+    EXPECT_EQ(DDS_DomainParticipant_resume_endpoint_discovery(participant_, &valid), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_resume_endpoint_discovery(participant_, &writer), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DomainParticipant_resume_endpoint_discovery(participant_, &nil), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DomainParticipant_assert_liveliness(nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DomainParticipant_assert_liveliness(participant_), DDS_RETCODE_OK);
     DDS_InstanceHandleSeq_finalize(&seq);

@@ -75,6 +75,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_Doma
 /* Renews the keys so that the ignored participants can read nothing more: PRECONDITION_NOT_MET
  * without security. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainParticipant *self);
+/* Resumes endpoint discovery with a remote participant (a participant handle; BAD_PARAMETER
+ * otherwise). Endpoint discovery is never held back here, so this only checks. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(
+        DDS_DomainParticipant *self, const DDS_InstanceHandle_t *remote_participant_handle);
 /* Asserts the liveliness of the participant's manual-by-participant writers. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *self);
 
