@@ -106,6 +106,43 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
     return result;
 }
 
+DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *self, DDS_Boolean *is_active,
+                                                               const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || is_active == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : is_active == nullptr ? "is_active" : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEGuid reader{};
+    for (int i = 0; i < 4; ++i) {
+        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
+                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    }
+    /* The writer keeps serving every matched reader until it is unmatched (its participant's
+     * lease ends or it leaves): a matched reader is an active one. */
+    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription activity");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *is_active = DDS_BOOLEAN_TRUE;
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
         DDS_DataWriter *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
         const DDS_InstanceHandle_t *subscription_handle)

@@ -323,6 +323,11 @@ TEST_F(MatchedTest, MatchedAndDiscoveredData)
     EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(w, &subscription, &writerHandle),
               DDS_RETCODE_BAD_PARAMETER);
     ASSERT_EQ(DDS_DomainParticipant_get_subscription_data(writerSide_, &subscription, &readerHandle), DDS_RETCODE_OK);
+    DDS_Boolean active = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_DataWriter_is_matched_subscription_active(w, &active, &readerHandle), DDS_RETCODE_OK);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(DDS_DataWriter_is_matched_subscription_active(w, &active, &writerHandle), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_is_matched_subscription_active(w, nullptr, &readerHandle), DDS_RETCODE_BAD_PARAMETER);
     DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
 
     // The participants: through the matched endpoint, and by participant handle only.

@@ -21,6 +21,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participa
         DDS_DataWriter *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
         const DDS_InstanceHandle_t *subscription_handle);
 
+/* Whether a reader matched with the writer is active (the writer serves it until it is
+ * unmatched): BAD_PARAMETER for a handle of no matched reader. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(
+        DDS_DataWriter *self, DDS_Boolean *is_active, const DDS_InstanceHandle_t *subscription_handle);
 /* Appends the snapshot text to the file named (opened as given, for appending), or prints it
  * through the logger when file_name is NULL; an empty name is refused. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_take_discovery_snapshot(DDS_DataWriter *self, const char *file_name);
