@@ -120,5 +120,12 @@
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
+#include "redevadi/builtin/dds_c_builtin_topic_data.h"
+#include "redevadi/typed/dds_c_builtin_topic_typed.h"
+#include "redevadi/domain/dds_c_builtin_subscriber.h"
+
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+#include "redevadi/subscription/dds_c_datareader_matched.h"
+#include "redevadi/publication/dds_c_data_writer_matched.h"
 
 #endif

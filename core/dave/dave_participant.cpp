@@ -10,6 +10,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_peers.h"
 #include "dave/dave_topic_impl.h"
 #include "dave/dave_transport_engine.h"
@@ -65,6 +66,7 @@ struct DAVEParticipant {
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
+    std::vector<uint8_t> userData;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
 
@@ -171,6 +173,9 @@ bool onEnabledEngine(DAVEParticipant *participant, Action action)
 
 void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
 {
+    if (!owner_->closing.load(std::memory_order_acquire)) {
+        builtinParticipantChanged(owner_, data);
+    }
     DAVEParticipantDiscoveryListener listener;
     if (!discoveryListenerOf(owner_, &listener) || listener.onParticipantDiscovered == nullptr) {
         return;
@@ -188,6 +193,9 @@ void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
 
 void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
 {
+    if (!owner_->closing.load(std::memory_order_acquire)) {
+        builtinParticipantLost(owner_, guid, expired);
+    }
     DAVEParticipantDiscoveryListener listener;
     if (!discoveryListenerOf(owner_, &listener) || listener.onParticipantLost == nullptr) {
         return;
@@ -202,11 +210,33 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
     listener.onParticipantLost(listener.param, owner_, &lost, expired ? 1 : 0, worker);
 }
 
+void EngineListener::onParticipantChanged(const disc::ParticipantData &data)
+{
+    if (!owner_->closing.load(std::memory_order_acquire)) {
+        builtinParticipantChanged(owner_, data);
+    }
+}
+
+void EngineListener::onEndpointChanged(const disc::EndpointData &data)
+{
+    if (!owner_->closing.load(std::memory_order_acquire)) {
+        builtinEndpointChanged(owner_, data);
+    }
+}
+
+void EngineListener::onEndpointLost(const rtps::Guid &guid, bool withdrawn)
+{
+    if (!owner_->closing.load(std::memory_order_acquire)) {
+        builtinEndpointLost(owner_, guid, withdrawn);
+    }
+}
+
 void EngineListener::onEndpointDiscovered(const disc::EndpointData &data)
 {
     if (owner_->closing.load(std::memory_order_acquire)) {
         return;
     }
+    builtinEndpointChanged(owner_, data);
     ListenerScope scope(owner_);
     remoteEndpointSeen(owner_, toDave(data.guid), data.topicName, data.typeName, listenerWorker(owner_));
 }
@@ -480,6 +510,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             config.leaseDuration = self->property.leaseDuration;
         }
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
+        config.userData = self->userData;
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
@@ -690,6 +721,11 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
             self->entityName = settings->entityName;
         }
         self->settings.entityName = nullptr;
+        if (settings->userData != nullptr && settings->userDataLength > 0) {
+            self->userData.assign(settings->userData, settings->userData + settings->userDataLength);
+        }
+        self->settings.userData = nullptr;
+        self->settings.userDataLength = 0;
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;

@@ -108,6 +108,9 @@ struct DAVEParticipantSettings {
     /* Non-zero: the engine participant watches the host's interfaces and reports address changes
      * to the network-interface listener (DAVEParticipant_setNetworkInterfaceListener). */
     int32_t monitorInterfaces;
+    /* User data announced with the participant (copied; NULL or length 0: none). */
+    const uint8_t *userData;
+    int32_t userDataLength;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
@@ -374,6 +377,44 @@ VOXDllExport VOXBoolean DAVEParticipant_getNextRemoteParticipant(struct DAVEPart
 VOXDllExport VOXBoolean DAVEParticipant_endGetRemoteParticipants(struct DAVEParticipant *self,
                                                                  struct DAVERemoteParticipantIterator *iterator,
                                                                  struct ZIZOWorker *worker);
+
+/* ---- Ignoring remote entities, topics known, discovery snapshot -------------------------------- */
+
+/* Ignores a remote participant from now on: what it sends is dropped on receipt and it is
+ * forgotten as if it had left (its endpoints unmatched). FALSE before enabling, or when the
+ * table of ignored participants is full. */
+VOXDllExport VOXBoolean DAVEParticipant_ignoreRemoteParticipant(struct DAVEParticipant *self,
+                                                                const struct DAVEGuid *guid,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEParticipant_isRemoteParticipantIgnored(struct DAVEParticipant *self,
+                                                                   const struct DAVEGuid *guid);
+/* Ignores a remote writer or reader: its matches end and its announcements are dropped. */
+VOXDllExport VOXBoolean DAVEParticipant_ignoreRemoteEndpoint(struct DAVEParticipant *self,
+                                                             const struct DAVEGuid *guid, struct ZIZOWorker *worker);
+/* Topics known to the participant: its own topics (their handles), then the topics of remote
+ * endpoints that none of its topics names (each by the handle of its lowest remote endpoint
+ * GUID). begin (snapshot, *count), next until FALSE, end. */
+struct DAVETopicTypeIterator;
+VOXDllExport VOXBoolean DAVEParticipant_beginGetTopicTypes(struct DAVEParticipant *self,
+                                                           struct DAVETopicTypeIterator **iterator, int32_t *count,
+                                                           struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEParticipant_getNextTopicType(struct DAVEParticipant *self, void *unused,
+                                                         struct DAVETopicTypeIterator *iterator,
+                                                         struct DAVEInstanceHandle *handle, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEParticipant_endGetTopicTypes(struct DAVEParticipant *self,
+                                                         struct DAVETopicTypeIterator *iterator,
+                                                         struct ZIZOWorker *worker);
+/* Ignores the remote writers and readers of the topic a handle of the listing above names:
+ * DAVE_RETCODE_NOT_FOUND for a handle that names none. */
+VOXDllExport VOXBoolean DAVEParticipant_ignoreTopicByHandle(struct DAVEParticipant *self, DAVEReturnCode_t *reason,
+                                                            const struct DAVEInstanceHandle *handle,
+                                                            struct ZIZOWorker *worker);
+/* One line of text per discovered participant (GUID, domain, name, vendor, locators). With a
+ * NULL buffer adds the text's length to *length; otherwise appends the text to the NUL-ended
+ * text in buffer, whose capacity (NUL included) is *length: DAVE_RETCODE_OUT_OF_RESOURCES when it
+ * does not fit. */
+VOXDllExport DAVEReturnCode_t DAVEParticipant_getStringRegisteredParticipantDiscoverySnapshot(
+        struct DAVEParticipant *self, char *buffer, uint64_t *length, struct ZIZOWorker *worker);
 
 /* ---- Types ------------------------------------------------------------------------------------ */
 

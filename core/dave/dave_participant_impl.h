@@ -149,6 +149,10 @@ public:
     void onNetworkInterfaceChanged(const netio::InterfaceChange &change) override;
     /* A remote endpoint on the name of a local topic with another type is an inconsistent topic. */
     void onEndpointDiscovered(const disc::EndpointData &data) override;
+    /* Changes and departures go to the builtin-topic readers (dave_discovery_data.h). */
+    void onParticipantChanged(const disc::ParticipantData &data) override;
+    void onEndpointChanged(const disc::EndpointData &data) override;
+    void onEndpointLost(const rtps::Guid &guid, bool withdrawn) override;
 
 private:
     DAVEParticipant *owner_;

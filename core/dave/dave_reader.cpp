@@ -1,6 +1,7 @@
 /* Readers of the presentation layer: the history behind an engine reader, read and take with
  * loans, conditions and statuses. */
 #include "dave/dave_reader.h"
+#include "dave/dave_discovery_data.h"
 
 #include <algorithm>
 #include <cstring>
@@ -391,7 +392,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool timerStop = false;  // guarded by `mutex`
 
     // Engine callbacks (receive and event threads).
-    void onSample(const rtps::Sample &sample) override;
+    void onSample(const rtps::Sample &sample) override { onSampleFrom(sample, nullptr); }
+    /* A sample of the engine (fill NULL: decoded by the type support) or one made inside the
+     * process by `fill` (builtin topics). */
+    void onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -897,7 +901,7 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
 
 /* ---- Engine callbacks ---------------------------------------------------------------------------- */
 
-void DAVEPsReader::onSample(const rtps::Sample &sample)
+void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
 {
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
@@ -925,9 +929,13 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
         if (alive) {
             if (typed) {
                 entry->sample = ts.createSample(ts.data);
-                decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
-                          ts.deserialize(ts.data, entry->sample, sample.payload.data(),
-                                         static_cast<uint32_t>(sample.payload.size()));
+                if (fill != nullptr) {
+                    decoded = entry->sample != nullptr && fill->fill(fill->data, entry->sample);
+                } else {
+                    decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
+                              ts.deserialize(ts.data, entry->sample, sample.payload.data(),
+                                             static_cast<uint32_t>(sample.payload.size()));
+                }
             } else {
                 try {
                     entry->payload = sample.payload;
@@ -1508,6 +1516,18 @@ void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample)
     }
 }
 
+void deliverLocalSample(DAVEPsReader *reader, const rtps::Sample &sample, const LocalSampleFill *fill)
+{
+    if (reader != nullptr && reader->enabled.load()) {
+        reader->onSampleFrom(sample, fill);
+    }
+}
+
+bool readerIsLocalOnly(const DAVEPsReader *reader)
+{
+    return reader != nullptr && reader->qos.localOnly != 0;
+}
+
 bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
 {
     std::lock_guard<std::mutex> enableLock(reader->enableMutex);
@@ -1556,6 +1576,15 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     }
     std::shared_ptr<rtps::Reader> made;
     rtps::Participant *engine = nullptr;
+    if (qos.localOnly != 0) {
+        // Fed from inside the process: no engine reader, nothing announced.
+        if (!participantIsEnabled(reader->participant)) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return false;
+        }
+        reader->enabled.store(true);
+        return true;
+    }
     const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
         engine = &participant;
         reader->engine = engine;
@@ -1731,6 +1760,15 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     }
     reader->endpoint = endpoint;
     endpoint->reader = reader.get();
+    /* A reader of a type without a key says so in its entity kind, as a writer does. */
+    const DAVETypePlugin *registered = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
+    if (registered != nullptr &&
+        (registered->getKeyKind == nullptr || registered->getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY)) {
+        std::lock_guard<std::mutex> lock(reader->service->table);
+        if ((endpoint->guid.value[3] & 0xFFu) == 0x07u) {
+            endpoint->guid.value[3] = (endpoint->guid.value[3] & ~0xFFu) | 0x04u;
+        }
+    }
     setReason(reason, DAVE_RETCODE_OK);
     return reader.release();
 }
@@ -1755,6 +1793,10 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
         }
     }
     stopTimer(reader);
+    if (reader->qos.localOnly != 0) {
+        // Its deliveries stop first (one in progress is waited for).
+        DAVEParticipant_unregisterBuiltinTopic(participant, reader, worker);
+    }
     // The engine reader goes first: deleting it waits for a delivery in progress.
     if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;
@@ -3210,6 +3252,86 @@ DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(DAVEPsGroup *group, D
         }
     }
     return nullptr;
+}
+
+}  // extern "C"
+
+/* ---- Matched writers ---------------------------------------------------------------------------- */
+
+struct DAVEPsReaderWriterIterator {
+    std::vector<rtps::Guid> writers;
+    std::size_t next = 0;
+};
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_beginGetMatchingPsWriters(DAVEPsReader *self, DAVEPsReaderWriterIterator **iterator,
+                                                  int32_t *count, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || iterator == nullptr) {
+        return VOX_FALSE;
+    }
+    try {
+        auto it = std::make_unique<DAVEPsReaderWriterIterator>();
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            for (const auto &[guid, writer] : self->writers) {
+                it->writers.push_back(guid);
+            }
+        }
+        if (count != nullptr) {
+            *count = static_cast<int32_t>(it->writers.size());
+        }
+        *iterator = it.release();
+    } catch (const std::bad_alloc &) {
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_getNextMatchingPsWriter(DAVEPsReader * /*self*/, void * /*unused*/,
+                                                DAVEPsReaderWriterIterator *iterator, DAVEInstanceHandle *handle,
+                                                ZIZOWorker * /*worker*/)
+{
+    if (iterator == nullptr || handle == nullptr || iterator->next >= iterator->writers.size()) {
+        return VOX_FALSE;
+    }
+    *handle = handleOf(iterator->writers[iterator->next++]);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_endGetMatchingPsWriters(DAVEPsReader * /*self*/, DAVEPsReaderWriterIterator *iterator,
+                                                ZIZOWorker * /*worker*/)
+{
+    delete iterator;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_isMatchedWriterAlive(DAVEPsReader *self, int32_t *alive, DAVEReturnCode_t *reason,
+                                             const DAVEGuid *writer, ZIZOWorker * /*worker*/)
+{
+    setReason(reason, DAVE_RETCODE_OK);
+    if (self == nullptr || alive == nullptr || writer == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto known = self->writers.find(dave::toEngine(*writer));
+    if (known == self->writers.end()) {
+        setReason(reason, DAVE_RETCODE_NOT_FOUND);
+        return VOX_FALSE;
+    }
+    *alive = known->second.alive ? 1 : 0;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_isMatchedWriter(DAVEPsReader *self, const DAVEGuid *writer)
+{
+    if (self == nullptr || writer == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return self->writers.count(dave::toEngine(*writer)) != 0 ? VOX_TRUE : VOX_FALSE;
 }
 
 }  // extern "C"

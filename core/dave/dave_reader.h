@@ -131,6 +131,9 @@ struct DAVEPsReaderQos {
     /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
     struct DAVEDataRepresentationQosPolicy dataRepresentation;
     struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
+    /* Non-zero: the reader has no engine reader (it is never announced nor matched); its samples
+     * come from inside the process (the builtin-topic readers, dave_discovery_data.h). */
+    int32_t localOnly;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with
@@ -540,6 +543,28 @@ VOXDllExport VOXBoolean DAVEPsReaderGroup_callListener(struct DAVEPsGroup *group
 VOXDllExport struct DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(
         struct DAVEPsGroup *group, DAVEReturnCode_t *reason, struct DAVEPsGroupIterator *iterator, int32_t stateFilter,
         uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
+
+/* ---- Matched writers ---------------------------------------------------------------------------- */
+
+/* The writers matched with the reader at begin (*count of them); next fills *handle (a writer GUID
+ * as a handle) until it returns FALSE. */
+struct DAVEPsReaderWriterIterator;
+VOXDllExport VOXBoolean DAVEPsReader_beginGetMatchingPsWriters(struct DAVEPsReader *self,
+                                                               struct DAVEPsReaderWriterIterator **iterator,
+                                                               int32_t *count, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_getNextMatchingPsWriter(struct DAVEPsReader *self, void *unused,
+                                                             struct DAVEPsReaderWriterIterator *iterator,
+                                                             struct DAVEInstanceHandle *handle,
+                                                             struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_endGetMatchingPsWriters(struct DAVEPsReader *self,
+                                                             struct DAVEPsReaderWriterIterator *iterator,
+                                                             struct ZIZOWorker *worker);
+/* Whether a matched writer is alive: FALSE with DAVE_RETCODE_NOT_FOUND for a writer that is not
+ * matched with the reader. */
+VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriterAlive(struct DAVEPsReader *self, int32_t *alive,
+                                                          DAVEReturnCode_t *reason, const struct DAVEGuid *writer,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriter(struct DAVEPsReader *self, const struct DAVEGuid *writer);
 
 VOX_EXTERN_C_END
 

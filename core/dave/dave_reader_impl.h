@@ -133,6 +133,15 @@ namespace vox::dave {
  * QoS, history, conditions and listeners), on the calling thread. For benchmarks and tests that
  * fill a history without a network; the reader need not be enabled. */
 VOXDllExport void deliverToReader(DAVEPsReader *reader, const rtps::Sample &sample);
+/* Fills a sample made by the reader's type support; false when it cannot. */
+struct LocalSampleFill {
+    bool (*fill)(const void *data, void *sample);
+    const void *data;
+};
+/* Delivers a sample made inside the process to an enabled reader: as an engine sample, except
+ * that an alive one is filled by `fill` instead of being decoded from the payload. */
+VOXDllExport void deliverLocalSample(DAVEPsReader *reader, const rtps::Sample &sample, const LocalSampleFill *fill);
+bool readerIsLocalOnly(const DAVEPsReader *reader);
 
 }  // namespace vox::dave
 

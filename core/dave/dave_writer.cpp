@@ -2276,3 +2276,16 @@ DAVEReturnCode_t DAVEPsWriterGroup_waitForAsynchPub(DAVEPsGroup *self, const VOX
 }
 
 }  // extern "C"
+
+extern "C" {
+
+VOXBoolean DAVEPsWriter_isMatchedReader(DAVEPsWriter *self, const DAVEGuid *reader)
+{
+    if (self == nullptr || reader == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return self->matched.count(dave::toEngine(*reader)) != 0 ? VOX_TRUE : VOX_FALSE;
+}
+
+}  // extern "C"

@@ -471,6 +471,8 @@ VOXDllExport VOXBoolean DAVEPsWriter_getMatchedSubscriptionData(struct DAVEPsWri
                                                                 const struct DAVEInstanceHandle *handle,
                                                                 struct DAVERemoteEndpointInfo *info,
                                                                 struct ZIZOWorker *worker);
+/* Whether the reader of that GUID is matched with the writer. */
+VOXDllExport VOXBoolean DAVEPsWriter_isMatchedReader(struct DAVEPsWriter *self, const struct DAVEGuid *reader);
 /* Number of distinct unicast locators of the matched readers; fills `locators` (room for that
  * many, or NULL to count). */
 VOXDllExport int32_t DAVEPsWriter_getMatchedDestinations(struct DAVEPsWriter *self, struct DAVELocator *locators,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "event/event_thread.h"
 #include "log/log_rtps.h"
@@ -22,6 +23,9 @@ namespace {
 
 /* A peer cannot make a participant keep more remote participants than this. */
 constexpr std::size_t kMaxRemoteParticipants = 1024;
+/* Remote participants the application may ignore; more are refused rather than grown without
+ * bound. */
+constexpr std::size_t kMaxIgnoredParticipants = 4096;
 
 /* Kinds of participant messages (liveliness updates). */
 using ParticipantMessageKind = std::array<uint8_t, 4>;
@@ -351,6 +355,18 @@ public:
             listener_->onEndpointDiscovered(data);
         }
     }
+    void remoteEndpointChanged(const disc::EndpointData &data) override
+    {
+        if (listener_ != nullptr) {
+            listener_->onEndpointChanged(data);
+        }
+    }
+    void remoteEndpointLost(const Guid &guid, bool withdrawn) override
+    {
+        if (listener_ != nullptr) {
+            listener_->onEndpointLost(guid, withdrawn);
+        }
+    }
 
     /* Of a remote's locators, the ones of the closest path this participant reaches: its
      * intra-process ones when there are any, else its shared-memory ones, else all the others.
@@ -590,6 +606,9 @@ private:
         Dispatcher(Impl &impl, bool viaMulticast) : impl_(impl), viaMulticast_(viaMulticast) {}
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
+            if (impl_.ignoredSource(ctx.sourcePrefix)) {
+                return;
+            }
             if (m.writerId == kEntityIdSpdpWriter) {
                 impl_.handleSpdp(ctx, m, viaMulticast_);
                 return;
@@ -628,7 +647,8 @@ private:
     private:
         bool forUs(const ReceiveContext &ctx) const
         {
-            return ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_;
+            return (ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_) &&
+                   !impl_.ignoredSource(ctx.sourcePrefix);
         }
         /* Calls f for each local reader the submessage is for: the one named, or every reader.
          * A reader ignores what comes from a writer it is not matched with (each handler looks
@@ -827,6 +847,57 @@ public:
         return count;
     }
 
+    bool ignoreParticipant(const GuidPrefix &prefix)
+    {
+        if (prefix == prefix_) {
+            return true;  // what we send ourselves never comes back through the receive path
+        }
+        bool removed = false;
+        {
+            std::lock_guard<std::mutex> ignoreLock(ignoredMutex_);
+            if (ignoredPrefixes_.count(prefix) == 0) {
+                if (ignoredPrefixes_.size() >= kMaxIgnoredParticipants) {
+                    return false;
+                }
+                ignoredPrefixes_.insert(prefix);
+                anyIgnored_.store(true, std::memory_order_release);
+            }
+        }
+        /* From here on the receive path drops what it sends; a receive thread already past the
+         * check may still be matching it: wait for that before forgetting it, as a goodbye does. */
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            remoteMatched_.wait(lock, [&] {
+                auto found = remotes_.find(prefix);
+                return found == remotes_.end() || !found->second.matching;
+            });
+            removed = remotes_.erase(prefix) > 0;
+        }
+        if (removed) {
+            unmatchParticipantMessages(prefix);
+        }
+        /* Also when it was not (yet) a remote: endpoint discovery may hold its endpoints. */
+        if (sedp_ != nullptr) {
+            sedp_->remoteParticipantLost(prefix);
+        }
+        if (removed && listener_ != nullptr) {
+            listener_->onParticipantLost(Guid{prefix, kEntityIdParticipant}, false);
+        }
+        return true;
+    }
+
+    bool ignoredSource(const GuidPrefix &prefix) const
+    {
+        if (!anyIgnored_.load(std::memory_order_acquire)) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(ignoredMutex_);
+        return ignoredPrefixes_.count(prefix) != 0;
+    }
+
+    bool ignoreEndpoint(const Guid &guid) { return sedp_ != nullptr && sedp_->ignoreRemote(guid); }
+    bool ignoreTopic(const std::string &name) { return sedp_ != nullptr && sedp_->ignoreTopic(name); }
+
 private:
     std::vector<netio::Locator> peerLocators(const PeerDescriptor &peer) const
     {
@@ -867,6 +938,7 @@ private:
             d.builtinEndpoints |= disc::EndpointDiscovery::builtinEndpoints();
         }
         d.entityName = config_.entityName;
+        d.userData = config_.userData;
         announcement_ = disc::encodeParticipantData(d);
     }
 
@@ -976,6 +1048,7 @@ private:
             return;
         }
         bool isNew = false;
+        bool changed = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -992,7 +1065,10 @@ private:
                 it = remotes_.find(data.guid.prefix);
             }
             if (it == remotes_.end()) {
-                if (remotes_.size() >= kMaxRemoteParticipants || sentBeforeItsGoodbye(data.guid.prefix, m.writerSn)) {
+                /* Ignored meanwhile: ignoreParticipant may have checked the table before this
+                 * thread added it. */
+                if (remotes_.size() >= kMaxRemoteParticipants || sentBeforeItsGoodbye(data.guid.prefix, m.writerSn) ||
+                    ignoredSource(data.guid.prefix)) {
                     return;
                 }
                 isNew = true;
@@ -1000,6 +1076,7 @@ private:
                 remote.matching = true;
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
+                changed = !(it->second.data == data);
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
                 it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
@@ -1033,6 +1110,8 @@ private:
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
+        } else if (changed && listener_ != nullptr) {
+            listener_->onParticipantChanged(announced);
         }
     }
 
@@ -1251,6 +1330,11 @@ private:
     /* The readers as one immutable list, replaced when a reader comes or goes, so that the
      * receive path finds them without the table lock. */
     std::mutex readerListMutex_;  // held only to copy or replace the pointer
+    /* Remote participants the application ignores; the flag spares the receive path the lock
+     * while there are none. */
+    mutable std::mutex ignoredMutex_;  // a leaf: nothing is locked while it is held
+    std::set<GuidPrefix> ignoredPrefixes_;
+    std::atomic<bool> anyIgnored_{false};
     std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
 };
 
@@ -1282,6 +1366,10 @@ Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 void Participant::announce() { impl_->announce(nullptr); }
 int Participant::addPeer(const std::string &descriptor) { return impl_->addPeer(descriptor); }
 int Participant::removePeer(const std::string &descriptor) { return impl_->removePeer(descriptor); }
+bool Participant::ignoreParticipant(const GuidPrefix &prefix) { return impl_->ignoreParticipant(prefix); }
+bool Participant::isParticipantIgnored(const GuidPrefix &prefix) const { return impl_->ignoredSource(prefix); }
+bool Participant::ignoreEndpoint(const Guid &guid) { return impl_->ignoreEndpoint(guid); }
+bool Participant::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 
 void Participant::injectDatagram(const uint8_t *data, std::size_t size)
 {

@@ -59,6 +59,8 @@ struct ParticipantConfig {
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;
+    /* User data announced with the participant. */
+    std::vector<uint8_t> userData;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
@@ -85,6 +87,14 @@ public:
     /* A remote writer or reader was announced for the first time (endpoint discovery's thread,
      * no engine lock held). */
     virtual void onEndpointDiscovered(const disc::EndpointData &) {}
+    /* A known participant announced itself with other data than before (the receive thread that
+     * read it, no engine lock held). */
+    virtual void onParticipantChanged(const disc::ParticipantData &) {}
+    /* A known remote writer or reader announced other data than before. */
+    virtual void onEndpointChanged(const disc::EndpointData &) {}
+    /* A remote writer or reader is gone: `withdrawn` when it was withdrawn by its participant,
+     * otherwise its participant went (left or its lease ran out) or was forgotten. */
+    virtual void onEndpointLost(const Guid &, bool /*withdrawn*/) {}
 };
 
 struct PeerDescriptor {
@@ -140,6 +150,19 @@ public:
      * each is reported lost, not expired. It comes back if it announces itself again. The number
      * of locators removed, or -1 for a malformed descriptor (logged). */
     int removePeer(const std::string &descriptor);
+    /* Ignores a remote participant from now on: everything it sends (announcements, discovery,
+     * data, heartbeats, acknowledgments) is dropped on receipt, and it is forgotten as if it had
+     * left (its endpoints unmatched, reported lost, not expired), so it is never discovered
+     * again. Ignoring our own participant or one already ignored is accepted. False when the
+     * table of ignored participants is full. */
+    bool ignoreParticipant(const GuidPrefix &prefix);
+    bool isParticipantIgnored(const GuidPrefix &prefix) const;
+    /* Ignores a remote writer or reader: its matches end now and its announcements are dropped
+     * from now on. False when the table of ignored endpoints is full or there is no endpoint
+     * discovery. */
+    bool ignoreEndpoint(const Guid &guid);
+    /* Ignores the remote writers and readers of a topic, as ignoreEndpoint does each of them. */
+    bool ignoreTopic(const std::string &topicName);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
 

@@ -146,4 +146,5 @@
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \
-    X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n")
+    X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n") \
+    X(DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, 0x020F1CF4, "Failed to take %s discovery snapshot. Please try to take the snapshot later when the discovery process is more advanced.\n")

@@ -862,6 +862,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     }
     DDS_DomainParticipantLocatorPing_shutdownI(&self->locator_ping, worker);
     DDS_DomainParticipantLiveliness_shutdownI(&self->liveliness, worker);
+    /* The builtin discovery entities are the participant's own: they go first. */
+    if (DDS_DomainParticipant_delete_builtin_entitiesI(self) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin entities");
+    }
     /* Preconditions: no publisher, subscriber or topic left. */
     result = DDS_DomainParticipantService_checkShutdownPrecondition(&self->service, worker);
     if (result != DDS_RETCODE_OK) {
@@ -918,6 +922,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
     }
     DDS_DomainParticipantService_finalize(&self->service, worker);
+    DDS_DomainParticipant_free_builtin_entitiesI(self);
     self->globals = nullptr;
     DDS_DomainParticipantFlowControllers_finalize(&self->flow_controllers);
     freeRecordStrings(self);
@@ -968,7 +973,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             cookie = before(self, &result, hooks->listener_data);
         }
         if (result == DDS_RETCODE_OK) {
-            /* Readers first, through their own deletion: it releases what each holds. */
+            /* The builtin discovery entities first (made again on demand), then the readers,
+             * through their own deletion: it releases what each holds. */
+            if (DDS_DomainParticipant_delete_builtin_entitiesI(self) != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin entities");
+            }
             DDS_DomainParticipant_delete_subscribersI(self);
             result = DDS_DomainParticipant_delete_publishersI(self);
             if (result != DDS_RETCODE_OK) {

@@ -33,4 +33,15 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_clear_callback_infoI(DDS_DomainP
 
 DDS_EXTERN_C_END
 
+/* The builtin discovery entities (subscriber, readers, topics) made by
+ * DDS_DomainParticipant_get_builtin_subscriber: deleted (OK when none exist; the record stays for
+ * a later subscriber), and the record freed with the participant. */
+DDS_EXTERN_C_BEGIN
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainParticipant *self);
+DDSCDllExport void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self);
+/* Whether the subscriber is the participant's builtin subscriber (not listed among its own). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self,
+                                                                      DDS_Subscriber *subscriber);
+DDS_EXTERN_C_END
+
 #endif

@@ -96,6 +96,8 @@ DDS_Boolean DDS_DomainParticipantQos_to_participant_property(const struct DDS_Do
     property->participantName = qos->participant_name.name;
     property->participantRoleName = qos->participant_name.role_name;
     settings->entityName = qos->participant_name.name;
+    settings->userData = DDS_OctetSeq_get_contiguous_bufferI(const_cast<DDS_OctetSeq *>(&qos->user_data.value));
+    settings->userDataLength = DDS_OctetSeq_get_length(const_cast<DDS_OctetSeq *>(&qos->user_data.value));
     return DDS_BOOLEAN_TRUE;
 }
 

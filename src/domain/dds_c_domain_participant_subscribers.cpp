@@ -245,7 +245,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscribers(DDS_DomainParticipant *se
                 result = DDS_RETCODE_ERROR;
                 break;
             }
-            if (!DDS_Subscriber_isInitialized(subscriber)) {
+            if (!DDS_Subscriber_isInitialized(subscriber) ||
+                DDS_DomainParticipant_is_builtin_subscriberI(self, subscriber)) {
                 continue;
             }
             if (length >= maximum) {

@@ -10,6 +10,7 @@
 #include "dave/dave_content_filter.h"
 #include "dave/dave_group.h"
 #include "dave/dave_reader.h"
+#include "dave/dave_discovery_data.h"
 #include "dave/dave_type_plugin.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -246,6 +247,11 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         DDS_DataReaderQos_finalize(ownQos);
         VOXOsapiHeap_free(ownQos);
         return nullptr;
+    }
+    /* A reader of a discovery topic in the builtin subscriber is fed by discovery itself. */
+    if (subscriber->vendor_specific_entity &&
+        DISCBuiltin_isBuiltinTopicName(DDS_TopicDescription_get_name(topic_description))) {
+        coreQos.localOnly = 1;
     }
     TypeSupport *typeSupport = attachType(topic_description, coreQos.typeSupport);
     if (typeSupport == nullptr) {

@@ -215,6 +215,36 @@ bool readOctets(ByteReader &r, std::vector<uint8_t> *out)
     return true;
 }
 
+/* A property list: the name-value pairs (the binary properties that may follow are skipped). More
+ * than kMaxAnnouncedProperties refuse it rather than keep a part of it. */
+bool readProperties(ByteReader &r, std::vector<std::pair<std::string, std::string>> *out)
+{
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > kMaxAnnouncedProperties || count > r.remaining() / 8) {
+        return false;
+    }
+    out->clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::pair<std::string, std::string> property;
+        if (!readString(r, &property.first) || !readString(r, &property.second)) {
+            return false;
+        }
+        out->push_back(std::move(property));
+    }
+    return true;
+}
+
+void addProperties(ParameterListWriter &list, bool little, const std::vector<std::pair<std::string, std::string>> &properties)
+{
+    ValueWriter v(little);
+    v.w().u32(static_cast<uint32_t>(properties.size()));
+    for (const auto &[name, value] : properties) {
+        v.string(name);
+        v.string(value);
+    }
+    v.addTo(list, rtps::kPidPropertyList);
+}
+
 bool readTypeConsistency(ByteReader &r, TypeConsistency *c)
 {
     const uint16_t kind = r.u16();
@@ -311,6 +341,9 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
     if (!data.userData.empty()) {
         addOctets(list, little, rtps::kPidUserData, data.userData);
     }
+    if (!data.properties.empty()) {
+        addProperties(list, little, data.properties);
+    }
     list.finish();
     return out;
 }
@@ -378,6 +411,9 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
             break;
         case rtps::kPidUserData:
             ok = readOctets(r, &d.userData);
+            break;
+        case rtps::kPidPropertyList:
+            ok = readProperties(r, &d.properties);
             break;
         default:
             ok = !unknownMustUnderstand(p.id);
@@ -451,6 +487,35 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         if (!value.empty()) {
             list.add(rtps::kPidTypeInformation, value.data(), value.size());
         }
+    }
+    if (!data.userData.empty()) {
+        addOctets(list, little, rtps::kPidUserData, data.userData);
+    }
+    if (!data.topicData.empty()) {
+        addOctets(list, little, rtps::kPidTopicData, data.topicData);
+    }
+    if (!data.groupData.empty()) {
+        addOctets(list, little, rtps::kPidGroupData, data.groupData);
+    }
+    if (!data.entityName.empty()) {
+        addString(list, little, rtps::kPidEntityName, data.entityName);
+    }
+    if (!data.properties.empty()) {
+        addProperties(list, little, data.properties);
+    }
+    if (!data.isWriter() && !(data.timeBasedFilter == osapi::kNtpTimeZero)) {
+        addDuration(list, little, rtps::kPidTimeBasedFilter, data.timeBasedFilter);
+    }
+    if (data.isWriter() && data.hasDurabilityService) {
+        const DurabilityService &ds = data.durabilityService;
+        ValueWriter v(little);
+        v.duration(ds.serviceCleanupDelay);
+        v.w().u32(static_cast<uint32_t>(ds.history));
+        v.w().i32(ds.historyDepth);
+        v.w().i32(ds.maxSamples);
+        v.w().i32(ds.maxInstances);
+        v.w().i32(ds.maxSamplesPerInstance);
+        v.addTo(list, rtps::kPidDurabilityService);
     }
     list.finish();
     return out;
@@ -582,6 +647,35 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
         case rtps::kPidTypeConsistency:
             ok = readTypeConsistency(r, &q.typeConsistency);
             break;
+        case rtps::kPidUserData:
+            ok = readOctets(r, &d.userData);
+            break;
+        case rtps::kPidTopicData:
+            ok = readOctets(r, &d.topicData);
+            break;
+        case rtps::kPidGroupData:
+            ok = readOctets(r, &d.groupData);
+            break;
+        case rtps::kPidEntityName:
+            ok = readString(r, &d.entityName);
+            break;
+        case rtps::kPidPropertyList:
+            ok = readProperties(r, &d.properties);
+            break;
+        case rtps::kPidTimeBasedFilter:
+            ok = readDuration(r, &d.timeBasedFilter);
+            break;
+        case rtps::kPidDurabilityService: {
+            DurabilityService &ds = d.durabilityService;
+            ok = readDuration(r, &ds.serviceCleanupDelay) && readKind(r, &ds.history, 1);
+            ds.historyDepth = r.i32();
+            ds.maxSamples = r.i32();
+            ds.maxInstances = r.i32();
+            ds.maxSamplesPerInstance = r.i32();
+            ok = ok && r.ok();
+            d.hasDurabilityService = ok;
+            break;
+        }
         case rtps::kPidTypeInformation:
             /* Optional for matching: a value we cannot read is dropped, and the endpoint matches
              * as one without type information. */

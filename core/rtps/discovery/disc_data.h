@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtps/discovery/disc_types.h"
@@ -65,6 +66,21 @@ struct EndpointQos {
     bool operator==(const EndpointQos &) const = default;
 };
 
+/* The durability-service policy a writer announces. */
+struct DurabilityService {
+    VOXNtpTime serviceCleanupDelay = osapi::kNtpTimeZero;
+    HistoryKind history = HistoryKind::KeepLast;
+    int32_t historyDepth = 1;
+    int32_t maxSamples = -1;
+    int32_t maxInstances = -1;
+    int32_t maxSamplesPerInstance = -1;
+
+    bool operator==(const DurabilityService &) const = default;
+};
+
+/* Most properties an announcement may carry; more refuse the announcement. */
+constexpr std::size_t kMaxAnnouncedProperties = 128;
+
 /* Builtin endpoint flags of a participant. */
 constexpr uint32_t kBuiltinParticipantAnnouncer = 1u << 0;
 constexpr uint32_t kBuiltinParticipantDetector = 1u << 1;
@@ -95,6 +111,8 @@ struct ParticipantData {
     uint32_t builtinEndpoints = 0;
     std::string entityName;
     std::vector<uint8_t> userData;
+    /* The announced name-value properties (the propagated ones of the remote participant). */
+    std::vector<std::pair<std::string, std::string>> properties;
 
     bool operator==(const ParticipantData &) const = default;
 };
@@ -116,6 +134,15 @@ struct EndpointData {
     std::shared_ptr<const LocalType> localType;
     /* A remote endpoint's type as fetched from its participant by type lookup (never announced). */
     std::shared_ptr<const LocalType> fetchedType;
+    /* Announced as given (empty: not announced), for the builtin topics; not used by matching. */
+    std::vector<uint8_t> userData;
+    std::vector<uint8_t> topicData;
+    std::vector<uint8_t> groupData;
+    std::string entityName;
+    std::vector<std::pair<std::string, std::string>> properties;
+    VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
+    bool hasDurabilityService = false;
+    DurabilityService durabilityService;
 
     bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
     bool operator==(const EndpointData &) const = default;

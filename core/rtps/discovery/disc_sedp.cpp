@@ -19,6 +19,16 @@ namespace {
 /* A peer cannot make a participant keep more remote endpoints than this. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
+/* Whether two announcements of an endpoint say the same (the types fetched or held here aside). */
+bool announcedEqual(const EndpointData &a, const EndpointData &b)
+{
+    EndpointData left = a;
+    EndpointData right = b;
+    left.localType = right.localType = nullptr;
+    left.fetchedType = right.fetchedType = nullptr;
+    return left == right;
+}
+
 /* The key hash of a builtin-topic sample is its entity's GUID. */
 rtps::KeyHash keyOf(const Guid &guid) { return rtps::toOctets(guid); }
 Guid guidOf(const rtps::KeyHash &key) { return rtps::guidFromOctets(key.data()); }
@@ -137,11 +147,16 @@ public:
         pubReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpPublicationsWriter});
         subReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpSubscriptionsWriter});
         std::vector<Action> actions;
+        std::vector<Guid> gone;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             participants_.erase(prefix);
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (it->first.prefix == prefix) {
+                    try {
+                        gone.push_back(it->first);
+                    } catch (const std::bad_alloc &) {
+                    }
                     unpairRemote(it->first, &actions);
                     waiting_.erase(it->first);
                     it = remotes_.erase(it);
@@ -151,8 +166,56 @@ public:
             }
         }
         run(actions);
+        for (const Guid &guid : gone) {
+            host_.remoteEndpointLost(guid, false);
+        }
         /* After the remotes are gone: ending its fetches runs matching again. */
         lookup_->participantLost(prefix);
+    }
+
+    bool ignoreRemote(const Guid &guid)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ignoredEndpoints_.count(guid) == 0) {
+                if (ignoredEndpoints_.size() >= kMaxIgnored) {
+                    return false;
+                }
+                ignoredEndpoints_.insert(guid);
+            }
+            waiting_.erase(guid);
+            if (remotes_.erase(guid) != 0) {
+                unpairRemote(guid, &actions);
+            }
+        }
+        run(actions);
+        return true;
+    }
+
+    bool ignoreTopic(const std::string &topicName)
+    {
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ignoredTopics_.count(topicName) == 0) {
+                if (ignoredTopics_.size() >= kMaxIgnored) {
+                    return false;
+                }
+                ignoredTopics_.insert(topicName);
+            }
+            for (auto it = remotes_.begin(); it != remotes_.end();) {
+                if (it->second.topicName == topicName) {
+                    waiting_.erase(it->first);
+                    unpairRemote(it->first, &actions);
+                    it = remotes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        run(actions);
+        return true;
     }
 
     std::vector<EndpointData> remoteEndpoints() const
@@ -355,10 +418,17 @@ private:
                                        publication ? "publication" : "subscription");
                 return;
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            waiting_.erase(guid);
-            if (remotes_.erase(guid) != 0) {
-                unpairRemote(guid, &actions);
+            bool known = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                waiting_.erase(guid);
+                if (remotes_.erase(guid) != 0) {
+                    known = true;
+                    unpairRemote(guid, &actions);
+                }
+            }
+            if (known) {
+                host_.remoteEndpointLost(guid, true);
             }
         } else {
             EndpointData data;
@@ -370,13 +440,17 @@ private:
                 return;
             }
             bool first = false;
+            bool changed = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (participants_.count(data.guid.prefix) == 0 ||
+                if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
+                    ignoredTopics_.count(data.topicName) != 0 ||
                     (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
                     return;
                 }
-                first = remotes_.count(data.guid) == 0;
+                auto known = remotes_.find(data.guid);
+                first = known == remotes_.end();
+                changed = !first && !announcedEqual(known->second, data);
                 remotes_[data.guid] = data;
                 for (auto &[guid, local] : locals_) {
                     if ((local.writer != nullptr) != data.isWriter()) {
@@ -386,6 +460,8 @@ private:
             }
             if (first) {
                 host_.remoteEndpointDiscovered(data);
+            } else if (changed) {
+                host_.remoteEndpointChanged(data);
             }
         }
         run(actions);
@@ -454,6 +530,10 @@ private:
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;
+    /* Remote endpoints the application ignores, by GUID and by topic name. */
+    static constexpr std::size_t kMaxIgnored = 4096;
+    std::set<Guid> ignoredEndpoints_;
+    std::set<std::string> ignoredTopics_;
     /* Remote endpoints whose pairs wait for a type fetch. */
     std::set<Guid> waiting_;
     /* Last: destroyed first, so that no fetch ends into a half-destroyed discovery. */
@@ -488,6 +568,8 @@ void EndpointDiscovery::addLocalReader(const std::shared_ptr<rtps::Reader> &read
 void EndpointDiscovery::removeLocal(const Guid &guid) { impl_->removeLocal(guid); }
 void EndpointDiscovery::remoteParticipantDiscovered(const ParticipantData &p) { impl_->participantDiscovered(p); }
 void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_->participantLost(prefix); }
+bool EndpointDiscovery::ignoreRemote(const Guid &guid) { return impl_->ignoreRemote(guid); }
+bool EndpointDiscovery::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 
 }  // namespace vox::disc

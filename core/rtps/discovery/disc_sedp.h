@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "rtps/discovery/disc_data.h"
@@ -41,6 +42,10 @@ public:
     }
     /* A remote writer or reader was announced for the first time (called with no lock held). */
     virtual void remoteEndpointDiscovered(const EndpointData & /*data*/) {}
+    /* A known remote endpoint announced other data (no lock held). */
+    virtual void remoteEndpointChanged(const EndpointData & /*data*/) {}
+    /* A remote endpoint is gone: withdrawn, or its participant went (no lock held). */
+    virtual void remoteEndpointLost(const rtps::Guid & /*guid*/, bool /*withdrawn*/) {}
 };
 
 class EndpointDiscovery {
@@ -68,6 +73,10 @@ public:
 
     void remoteParticipantDiscovered(const ParticipantData &participant);
     void remoteParticipantLost(const rtps::GuidPrefix &prefix);
+    /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
+     * or every remote endpoint of a topic. False when the table of ignored ones is full. */
+    bool ignoreRemote(const rtps::Guid &guid);
+    bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
 

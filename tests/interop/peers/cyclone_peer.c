@@ -333,8 +333,56 @@ static int endpoint(int domain, const char *kind, int hold, int timeout)
     return rc;
 }
 
+/* "announce": a participant, a writer and a reader with the data of peer_common.h's announce
+ * mode; the writer goes after <hold> seconds, the participant <hold> seconds later. */
+static int announce(int domain, int hold, int timeout)
+{
+    dds_qos_t *pqos = dds_create_qos();
+    dds_qset_userdata(pqos, PEER_PARTICIPANT_DATA, strlen(PEER_PARTICIPANT_DATA));
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, pqos, NULL);
+    dds_delete_qos(pqos);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *gqos = dds_create_qos();
+    dds_qset_partition1(gqos, PEER_PARTITION);
+    dds_qset_groupdata(gqos, PEER_GROUP_DATA, strlen(PEER_GROUP_DATA));
+    dds_entity_t pub = dds_create_publisher(pp, gqos, NULL);
+    dds_delete_qos(gqos);
+    dds_qos_t *wqos = dds_create_qos();
+    dds_qset_reliability(wqos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
+    dds_qset_durability(wqos, DDS_DURABILITY_TRANSIENT_LOCAL);
+    dds_qset_userdata(wqos, PEER_WRITER_DATA, strlen(PEER_WRITER_DATA));
+    dds_entity_t wr = topic < 0 || pub < 0 ? -1 : dds_create_writer(pub, topic, wqos, NULL);
+    dds_delete_qos(wqos);
+    dds_qos_t *rqos = dds_create_qos();
+    dds_qset_reliability(rqos, DDS_RELIABILITY_BEST_EFFORT, 0);
+    dds_qset_userdata(rqos, PEER_READER_DATA, strlen(PEER_READER_DATA));
+    dds_entity_t rd = topic < 0 ? -1 : dds_create_reader(pp, topic, rqos, NULL);
+    dds_delete_qos(rqos);
+    if (wr < 0 || rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    dds_sleepfor(DDS_SECS(hold));
+    dds_delete(wr);
+    printf("deleted\n");
+    fflush(stdout);
+    dds_sleepfor(DDS_SECS(hold < timeout ? hold : timeout));
+    dds_delete(pp);
+    printf("bye\n");
+    fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "announce") == 0) {
+        return announce(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    }
     if (argc == 6 && strcmp(argv[1], "endpoint") == 0) {
         return endpoint(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
     }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "peer_common.h"
 
@@ -418,10 +419,65 @@ int endpoint(int domain, const char *kind, int hold, int timeout)
     return rc;
 }
 
+std::vector<eprosima::fastrtps::rtps::octet> octets(const char *text)
+{
+    return std::vector<eprosima::fastrtps::rtps::octet>(text, text + std::strlen(text));
+}
+
+/* "announce": a participant, a writer and a reader with the data of peer_common.h's announce
+ * mode; the writer goes after <hold> seconds, the participant <hold> seconds later. */
+int announce(int domain, int hold, int timeout)
+{
+    DomainParticipantQos pqos = PARTICIPANT_QOS_DEFAULT;
+    pqos.user_data().data_vec(octets(PEER_PARTICIPANT_DATA));
+    DomainParticipant *pp =
+        DomainParticipantFactory::get_instance()->create_participant(static_cast<DomainId_t>(domain), pqos);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new MsgType(256));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    PublisherQos gqos = PUBLISHER_QOS_DEFAULT;
+    gqos.partition().push_back(PEER_PARTITION);
+    gqos.group_data().data_vec(octets(PEER_GROUP_DATA));
+    Publisher *pub = topic != nullptr ? pp->create_publisher(gqos) : nullptr;
+    DataWriterQos wqos = DATAWRITER_QOS_DEFAULT;
+    wqos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+    wqos.durability().kind = TRANSIENT_LOCAL_DURABILITY_QOS;
+    wqos.user_data().data_vec(octets(PEER_WRITER_DATA));
+    DataWriter *wr = pub != nullptr ? pub->create_datawriter(topic, wqos) : nullptr;
+    Subscriber *sub = topic != nullptr ? pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT) : nullptr;
+    DataReaderQos rqos = DATAREADER_QOS_DEFAULT;
+    rqos.reliability().kind = BEST_EFFORT_RELIABILITY_QOS;
+    rqos.user_data().data_vec(octets(PEER_READER_DATA));
+    DataReader *rd = sub != nullptr ? sub->create_datareader(topic, rqos) : nullptr;
+    if (wr == nullptr || rd == nullptr) {
+        pp->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(pp);
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(hold));
+    pub->delete_datawriter(wr);
+    std::printf("deleted\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(hold < timeout ? hold : timeout));
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    std::printf("bye\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "announce") == 0) {
+        return announce(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     if (argc == 6 && std::strcmp(argv[1], "endpoint") == 0) {
         return endpoint(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     }

@@ -36,13 +36,27 @@
  * has matched a remote endpoint, and "unmatched" (then exits 0) when it has none any more. With a
  * non-zero <hold>, it deletes itself <hold> seconds after the match, reports "deleted", and keeps
  * its participant until the time runs out (then exits 0): a remote endpoint can see it go while
- * its participant stays. "timeout" and a non-zero exit when the time runs out before either. */
+ * its participant stays. "timeout" and a non-zero exit when the time runs out before either.
+ *
+ *   <peer> announce <domain> <hold seconds> <timeout seconds>
+ *
+ * A participant with user data PEER_PARTICIPANT_DATA, a publisher of partition PEER_PARTITION and
+ * group data PEER_GROUP_DATA with a reliable transient-local writer of the topic (user data
+ * PEER_WRITER_DATA), and a best-effort reader of the topic (user data PEER_READER_DATA). It
+ * reports "ready" once they exist, deletes the writer <hold> seconds later ("deleted"), and its
+ * participant <hold> seconds after that ("bye"), then exits 0. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#define PEER_PARTICIPANT_DATA "peer-participant-data"
+#define PEER_PARTITION "peer_partition"
+#define PEER_GROUP_DATA "peer-group-data"
+#define PEER_WRITER_DATA "peer-writer-data"
+#define PEER_READER_DATA "peer-reader-data"
 
 struct peer_args {
     int publish;

@@ -1,0 +1,663 @@
+/* Records of discovered entities for the API library (dave_discovery_data.h): filled from the
+ * engine's discovery data, queried by GUID, and delivered as samples to the builtin-topic readers
+ * of each participant. */
+#include "dave/dave_discovery_data.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "dave/dave_discovery_data_impl.h"
+#include "dave/dave_log.h"
+#include "dave/dave_participant_impl.h"
+#include "dave/dave_reader_impl.h"
+#include "dave/dave_service.h"
+#include "dave/dave_vocabulary.h"
+#include "osapi/osapi_heap.h"
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+
+namespace {
+
+/* ---- Heap copies ------------------------------------------------------------------------------- */
+
+char *copyString(const std::string &text)
+{
+    char *copy = static_cast<char *>(VOXOsapiHeap_malloc(text.size() + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+    }
+    return copy;
+}
+
+bool copyOctets(const std::vector<uint8_t> &octets, DAVEOctetSequence *out)
+{
+    out->maximum = out->length = 0;
+    out->buffer = nullptr;
+    if (octets.empty()) {
+        return true;
+    }
+    out->buffer = static_cast<uint8_t *>(VOXOsapiHeap_malloc(octets.size()));
+    if (out->buffer == nullptr) {
+        return false;
+    }
+    std::memcpy(out->buffer, octets.data(), octets.size());
+    out->maximum = out->length = static_cast<uint32_t>(octets.size());
+    return true;
+}
+
+void freeOctets(DAVEOctetSequence *octets)
+{
+    VOXOsapiHeap_free(octets->buffer);
+    octets->buffer = nullptr;
+    octets->maximum = octets->length = 0;
+}
+
+bool copyStrings(const std::vector<std::string> &names, DAVEStringList *out)
+{
+    out->length = 0;
+    out->names = nullptr;
+    if (names.empty()) {
+        return true;
+    }
+    out->names = static_cast<char **>(VOXOsapiHeap_calloc(names.size(), sizeof(char *)));
+    if (out->names == nullptr) {
+        return false;
+    }
+    for (const std::string &name : names) {
+        char *copy = copyString(name);
+        if (copy == nullptr) {
+            return false;
+        }
+        out->names[out->length++] = copy;
+    }
+    return true;
+}
+
+void freeStrings(DAVEStringList *list)
+{
+    for (int32_t i = 0; i < list->length; ++i) {
+        VOXOsapiHeap_free(list->names[i]);
+    }
+    VOXOsapiHeap_free(list->names);
+    list->names = nullptr;
+    list->length = 0;
+}
+
+bool copyProperties(const std::vector<std::pair<std::string, std::string>> &properties, DAVESequenceProperty *out)
+{
+    std::memset(out, 0, sizeof(*out));
+    if (properties.empty()) {
+        return true;
+    }
+    out->elements = static_cast<DAVEProperty *>(VOXOsapiHeap_calloc(properties.size(), sizeof(DAVEProperty)));
+    if (out->elements == nullptr) {
+        return false;
+    }
+    out->maximum = static_cast<uint32_t>(properties.size());
+    for (const auto &[name, value] : properties) {
+        DAVEProperty &element = out->elements[out->length];
+        element.name = copyString(name);
+        element.value = copyString(value);
+        element.propagate = 1;
+        ++out->length;
+        if (element.name == nullptr || element.value == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void freeProperties(DAVESequenceProperty *properties)
+{
+    for (uint32_t i = 0; i < properties->length; ++i) {
+        VOXOsapiHeap_free(properties->elements[i].name);
+        VOXOsapiHeap_free(properties->elements[i].value);
+    }
+    VOXOsapiHeap_free(properties->elements);
+    std::memset(properties, 0, sizeof(*properties));
+}
+
+void freeName(DAVEEntityNameQosPolicy *name)
+{
+    VOXOsapiHeap_free(name->name);
+    VOXOsapiHeap_free(name->roleName);
+    name->name = name->roleName = nullptr;
+}
+
+uint16_t twoOctets(const std::array<uint8_t, 2> &octets)
+{
+    return static_cast<uint16_t>((octets[0] << 8) | octets[1]);
+}
+
+void initializeLocators(DAVELocatorQosPolicy *list)
+{
+    std::memset(list, 0, sizeof(*list));
+}
+
+/* ---- Builtin-topic readers of the participants ----------------------------------------------------- */
+
+struct BuiltinSlot {
+    DAVEPsReader *reader = nullptr;
+    DISCBuiltinTopicTransform transform = nullptr;
+    void *poolData = nullptr;
+};
+
+struct BuiltinReaders {
+    std::mutex mutex;
+    std::condition_variable idle;
+    BuiltinSlot slots[4];
+    int active = 0;                  // deliveries in progress
+    std::thread::id deliveringThread;  // of the one delivery that may be in progress when active == 1
+    rtps::SequenceNumber nextSn = 1;
+};
+
+std::mutex g_registryMutex;
+std::map<const DAVEParticipant *, std::shared_ptr<BuiltinReaders>> g_registry;
+
+std::shared_ptr<BuiltinReaders> readersOf(const DAVEParticipant *participant, bool create)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    auto it = g_registry.find(participant);
+    if (it != g_registry.end()) {
+        return it->second;
+    }
+    if (!create) {
+        return nullptr;
+    }
+    try {
+        auto made = std::make_shared<BuiltinReaders>();
+        g_registry.emplace(participant, made);
+        return made;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+/* What the fill of one delivery needs. */
+struct FillContext {
+    DISCBuiltinTopicTransform transform;
+    const void *record;
+    void *poolData;
+};
+
+bool fillFromTransform(const void *data, void *sample)
+{
+    const auto *context = static_cast<const FillContext *>(data);
+    return context->transform(sample, context->record, context->poolData) != VOX_FALSE;
+}
+
+rtps::KeyHash keyOf(const rtps::Guid &guid) { return rtps::toOctets(guid); }
+
+/* Delivers one event of `kind` to the participant's reader of that kind, if it has one. An alive
+ * event's sample is filled by the transform from `record`. */
+void deliver(const DAVEParticipant *participant, int32_t kind, const rtps::Guid &guid, rtps::ChangeKind change,
+             const void *record)
+{
+    std::shared_ptr<BuiltinReaders> readers = readersOf(participant, false);
+    if (readers == nullptr) {
+        return;
+    }
+    BuiltinSlot slot;
+    rtps::SequenceNumber sn = 0;
+    {
+        std::lock_guard<std::mutex> lock(readers->mutex);
+        slot = readers->slots[kind];
+        if (slot.reader == nullptr) {
+            return;
+        }
+        ++readers->active;
+        readers->deliveringThread = std::this_thread::get_id();
+        sn = readers->nextSn++;
+    }
+    rtps::Sample sample;
+    sample.writer = guid;
+    sample.sn = sn;
+    sample.kind = change;
+    sample.hasKeyHash = true;
+    sample.keyHash = keyOf(guid);
+    FillContext context{slot.transform, record, slot.poolData};
+    dave::LocalSampleFill fill{fillFromTransform, &context};
+    dave::deliverLocalSample(slot.reader, sample, change == rtps::ChangeKind::Alive ? &fill : nullptr);
+    {
+        std::lock_guard<std::mutex> lock(readers->mutex);
+        --readers->active;
+    }
+    readers->idle.notify_all();
+}
+
+bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParameter *out);
+
+void deliverEndpoint(const DAVEParticipant *participant, const disc::EndpointData &data)
+{
+    const int32_t kind = data.isWriter() ? DISC_BUILTIN_TOPIC_PUBLICATION : DISC_BUILTIN_TOPIC_SUBSCRIPTION;
+    std::shared_ptr<BuiltinReaders> readers = readersOf(participant, false);
+    if (readers == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(readers->mutex);
+        if (readers->slots[kind].reader == nullptr) {
+            return;
+        }
+    }
+    DAVEEndpointParameter parameter;
+    DAVEEndpointParameter_initialize(&parameter);
+    if (!fillEndpointFromEngine(data, &parameter)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "discovered endpoint record");
+        DAVEEndpointParameter_finalize(&parameter);
+        return;
+    }
+    // Publication and subscription records have the same layout.
+    DISCBuiltinTopicPublicationData record{parameter.participantGuid, parameter.guid, &parameter};
+    deliver(participant, kind, data.guid, rtps::ChangeKind::Alive, &record);
+    DAVEEndpointParameter_finalize(&parameter);
+}
+
+void deliverParticipant(const DAVEParticipant *participant, const disc::ParticipantData &data)
+{
+    std::shared_ptr<BuiltinReaders> readers = readersOf(participant, false);
+    if (readers == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(readers->mutex);
+        if (readers->slots[DISC_BUILTIN_TOPIC_PARTICIPANT].reader == nullptr) {
+            return;
+        }
+    }
+    DAVEParticipantParameter parameter;
+    DAVEParticipantParameter_initialize(&parameter);
+    if (!dave::fillParticipantFromEngine(data, &parameter)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s,
+                         "discovered participant record");
+        DAVEParticipantParameter_finalize(&parameter);
+        return;
+    }
+    DISCBuiltinTopicParticipantData record{dave::toDave(data.guid), &parameter, 0};
+    deliver(participant, DISC_BUILTIN_TOPIC_PARTICIPANT, data.guid, rtps::ChangeKind::Alive, &record);
+    DAVEParticipantParameter_finalize(&parameter);
+}
+
+bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParameter *out)
+{
+    DAVEEndpointParameter_finalize(out);
+    const disc::EndpointQos &q = data.qos;
+    out->participantGuid = dave::toDave(data.participantGuid);
+    out->guid = dave::toDave(data.guid);
+    out->topicName = copyString(data.topicName);
+    out->typeName = copyString(data.typeName);
+    if (out->topicName == nullptr || out->typeName == nullptr) {
+        return false;
+    }
+    out->noUnicastLocators = data.unicast.empty() ? 1 : 0;
+    dave::toDave(data.unicast, &out->unicastLocators);
+    dave::toDave(data.multicast, &out->multicastLocators);
+    out->durabilityKind = static_cast<int32_t>(q.durability);
+    if (data.hasDurabilityService) {
+        const disc::DurabilityService &ds = data.durabilityService;
+        out->durabilityService.serviceCleanupDelay = ds.serviceCleanupDelay;
+        out->durabilityService.history.kind = static_cast<int32_t>(ds.history);
+        out->durabilityService.history.depth = ds.historyDepth;
+        out->durabilityService.resourceLimits.sampleAllocation.maximal = ds.maxSamples;
+        out->durabilityService.resourceLimits.instanceAllocation.maximal = ds.maxInstances;
+        out->durabilityService.resourceLimits.maxSamplesPerInstance = ds.maxSamplesPerInstance;
+    }
+    out->deadline = q.deadline;
+    out->latencyBudget = q.latencyBudget;
+    out->liveliness.kind = static_cast<int32_t>(q.liveliness);
+    out->liveliness.leaseDuration = q.livelinessLease;
+    out->reliability.kind = q.reliability == disc::ReliabilityKind::Reliable ? DAVE_RELIABILITY_RELIABLE
+                                                                             : DAVE_RELIABILITY_BEST_EFFORT;
+    out->reliability.maxBlockingTime = q.maxBlockingTime;
+    out->lifespan = q.lifespan;
+    out->ownership.kind = static_cast<int32_t>(q.ownership);
+    out->ownershipStrength = q.ownershipStrength;
+    out->destinationOrder.kind = static_cast<int32_t>(q.destinationOrder);
+    out->presentation.accessScope = static_cast<int32_t>(q.presentationScope);
+    out->presentation.coherentAccess = q.coherentAccess ? 1 : 0;
+    out->presentation.orderedAccess = q.orderedAccess ? 1 : 0;
+    out->timeBasedFilter = data.timeBasedFilter;
+    out->history.kind = static_cast<int32_t>(q.history);
+    out->history.depth = q.historyDepth;
+    const std::size_t representations = std::min<std::size_t>(q.dataRepresentations.size(), DAVE_DATA_REPRESENTATION_MAX);
+    out->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    out->representation.length = static_cast<uint32_t>(representations);
+    for (std::size_t i = 0; i < representations; ++i) {
+        out->representation.value[i] = q.dataRepresentations[i];
+    }
+    const disc::TypeConsistency &tc = q.typeConsistency;
+    out->typeConsistency.kind = static_cast<int32_t>(tc.kind);
+    out->typeConsistency.ignoreSequenceBounds = tc.ignoreSequenceBounds ? 1 : 0;
+    out->typeConsistency.ignoreStringBounds = tc.ignoreStringBounds ? 1 : 0;
+    out->typeConsistency.ignoreMemberNames = tc.ignoreMemberNames ? 1 : 0;
+    out->typeConsistency.preventTypeWidening = tc.preventTypeWidening ? 1 : 0;
+    out->typeConsistency.forceTypeValidation = tc.forceTypeValidation ? 1 : 0;
+    out->hasTypeInformation = data.hasTypeInformation ? 1 : 0;
+    out->expectsInlineQos = data.expectsInlineQos ? 1 : 0;
+    if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
+        return false;
+    }
+    return copyOctets(data.userData, &out->userData) && copyOctets(data.topicData, &out->topicData) &&
+           copyOctets(data.groupData, &out->groupData) && copyStrings(q.partitions, &out->partition) &&
+           copyProperties(data.properties, &out->property);
+}
+
+/* The vendor and protocol version of the participant of an endpoint, when it is known. */
+void addParticipantOrigin(DAVEParticipant *participant, const rtps::GuidPrefix &prefix, DAVEEndpointParameter *out)
+{
+    dave::withEngine(participant, [&](rtps::Participant &engine) {
+        for (const disc::ParticipantData &remote : engine.remoteParticipants()) {
+            if (remote.guid.prefix == prefix) {
+                out->vendorId = twoOctets(remote.vendorId);
+                out->protocolVersion = static_cast<uint16_t>((remote.protocolVersion.major << 8) |
+                                                             remote.protocolVersion.minor);
+                return;
+            }
+        }
+    });
+}
+
+VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
+                                  const DAVEGuid *guid, bool writers)
+{
+    auto setReason = [reason](DAVEReturnCode_t code) {
+        if (reason != nullptr) {
+            *reason = code;
+        }
+    };
+    if (service == nullptr || record == nullptr || guid == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         service == nullptr ? "service" : record == nullptr ? "record" : "guid");
+        setReason(DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    DAVEParticipant *participant = DAVEPsService_getParticipant(service);
+    std::vector<disc::EndpointData> endpoints;
+    if (participant == nullptr || !dave::remoteEndpoints(participant, writers, &endpoints)) {
+        setReason(DAVE_RETCODE_NOT_FOUND);
+        return VOX_FALSE;
+    }
+    const rtps::Guid wanted = dave::toEngine(*guid);
+    for (const disc::EndpointData &data : endpoints) {
+        if (data.guid == wanted) {
+            if (!fillEndpointFromEngine(data, record)) {
+                DAVEEndpointParameter_finalize(record);
+                setReason(DAVE_RETCODE_OUT_OF_RESOURCES);
+                return VOX_FALSE;
+            }
+            addParticipantOrigin(participant, wanted.prefix, record);
+            setReason(DAVE_RETCODE_OK);
+            return VOX_TRUE;
+        }
+    }
+    setReason(DAVE_RETCODE_NOT_FOUND);
+    return VOX_FALSE;
+}
+
+}  // namespace
+
+namespace vox::dave {
+
+bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipantParameter *out)
+{
+    DAVEParticipantParameter_finalize(out);
+    out->protocolVersion = static_cast<uint16_t>((data.protocolVersion.major << 8) | data.protocolVersion.minor);
+    out->vendorId = twoOctets(data.vendorId);
+    out->leaseDuration = data.leaseDuration;
+    out->builtinEndpoints = data.builtinEndpoints;
+    out->domainId = data.hasDomainId ? static_cast<int32_t>(data.domainId) : -1;
+    toDave(data.metatrafficUnicast, &out->metatrafficUnicastLocators);
+    toDave(data.metatrafficMulticast, &out->metatrafficMulticastLocators);
+    toDave(data.defaultUnicast, &out->defaultUnicastLocators);
+    if (!data.domainTag.empty() && (out->domainTag = copyString(data.domainTag)) == nullptr) {
+        return false;
+    }
+    if (!data.entityName.empty() && (out->participantName.name = copyString(data.entityName)) == nullptr) {
+        return false;
+    }
+    return copyOctets(data.userData, &out->userData) && copyProperties(data.properties, &out->property);
+}
+
+void builtinParticipantChanged(const DAVEParticipant *participant, const disc::ParticipantData &data)
+{
+    deliverParticipant(participant, data);
+}
+
+void builtinParticipantLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool expired)
+{
+    deliver(participant, DISC_BUILTIN_TOPIC_PARTICIPANT, guid,
+            expired ? rtps::ChangeKind::Unregistered : rtps::ChangeKind::Disposed, nullptr);
+}
+
+void builtinEndpointChanged(const DAVEParticipant *participant, const disc::EndpointData &data)
+{
+    deliverEndpoint(participant, data);
+}
+
+void builtinEndpointLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool withdrawn)
+{
+    const int32_t kind = rtps::isWriterEntity(guid.entityId) ? DISC_BUILTIN_TOPIC_PUBLICATION
+                                                             : DISC_BUILTIN_TOPIC_SUBSCRIPTION;
+    deliver(participant, kind, guid, withdrawn ? rtps::ChangeKind::Disposed : rtps::ChangeKind::Unregistered, nullptr);
+}
+
+}  // namespace vox::dave
+
+extern "C" {
+
+void DAVEParticipantParameter_initialize(DAVEParticipantParameter *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    self->leaseDuration = VOX_NTP_TIME_INFINITE;
+    self->reachabilityLeaseDuration = VOX_NTP_TIME_INFINITE;
+    self->domainId = -1;
+    initializeLocators(&self->metatrafficUnicastLocators);
+    initializeLocators(&self->metatrafficMulticastLocators);
+    initializeLocators(&self->defaultUnicastLocators);
+}
+
+void DAVEParticipantParameter_finalize(DAVEParticipantParameter *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    VOXOsapiHeap_free(self->domainTag);
+    freeOctets(&self->userData);
+    freeProperties(&self->property);
+    freeName(&self->participantName);
+    freeStrings(&self->partition);
+    DAVEParticipantParameter_initialize(self);
+}
+
+void DAVEEndpointParameter_initialize(DAVEEndpointParameter *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::memset(self, 0, sizeof(*self));
+    const VOXNtpTime infinite = VOX_NTP_TIME_INFINITE;
+    self->deadline = infinite;
+    self->lifespan = infinite;
+    self->liveliness.leaseDuration = infinite;
+    self->reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
+    self->reliability.maxBlockingTime = VOXNtpTime{0, 429496730u};  // 100 ms
+    self->history.depth = 1;
+    self->durabilityService.history.depth = 1;
+    self->durabilityService.resourceLimits.sampleAllocation.maximal = -1;
+    self->durabilityService.resourceLimits.instanceAllocation.maximal = -1;
+    self->durabilityService.resourceLimits.maxSamplesPerInstance = -1;
+    self->sendQueueSize = 1;
+    self->receiveQueueSize = 1;
+    self->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+}
+
+void DAVEEndpointParameter_finalize(DAVEEndpointParameter *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    VOXOsapiHeap_free(self->topicName);
+    VOXOsapiHeap_free(self->typeName);
+    freeOctets(&self->userData);
+    freeOctets(&self->topicData);
+    freeOctets(&self->groupData);
+    freeStrings(&self->partition);
+    freeProperties(&self->property);
+    freeName(&self->entityName);
+    DAVEEndpointParameter_initialize(self);
+}
+
+VOXBoolean DISCBuiltin_isBuiltinTopicName(const char *topicName)
+{
+    static const char *const names[] = {
+            "DCPSParticipant", "DCPSPublication", "DCPSSubscription", "DCPSTopic", "DCPSParticipantMessage",
+            "DCPSParticipantSecure", "DCPSPublicationsSecure", "DCPSSubscriptionsSecure", "DISCParticipantBootstrap",
+            "DISCParticipantConfig", "DISCParticipantConfigSecure", "DDSParticipantProxy", "DDSParticipantState",
+            "DAVEServiceRequest", "DAVEServiceRequestSecure"};
+    if (topicName == nullptr) {
+        return VOX_FALSE;
+    }
+    for (const char *name : names) {
+        if (std::strcmp(name, topicName) == 0) {
+            return VOX_TRUE;
+        }
+    }
+    return VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_getRemoteParticipantProperty(DAVEParticipant *self, DAVEParticipantParameter *record,
+                                                        const DAVEGuid *guid, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || record == nullptr || guid == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "participant" : record == nullptr ? "record" : "guid");
+        return VOX_FALSE;
+    }
+    const rtps::GuidPrefix prefix = dave::toEngine(*guid).prefix;
+    bool found = false;
+    bool filled = false;
+    dave::withEngine(self, [&](rtps::Participant &engine) {
+        for (const disc::ParticipantData &remote : engine.remoteParticipants()) {
+            if (remote.guid.prefix == prefix) {
+                found = true;
+                filled = dave::fillParticipantFromEngine(remote, record);
+                return;
+            }
+        }
+    });
+    if (found && !filled) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "participant record");
+        DAVEParticipantParameter_finalize(record);
+    }
+    return filled ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEPsService_getRemoteWriterProperty(DAVEPsService *self, DAVEReturnCode_t *reason,
+                                                 DAVEEndpointParameter *record, DAVEPsEndpoint * /*local*/,
+                                                 const DAVEGuid *guid, ZIZOWorker * /*worker*/)
+{
+    return remoteEndpointProperty(self, reason, record, guid, true);
+}
+
+VOXBoolean DAVEPsService_getRemoteReaderProperty(DAVEPsService *self, DAVEReturnCode_t *reason,
+                                                 DAVEEndpointParameter *record, DAVEPsEndpoint * /*local*/,
+                                                 const DAVEGuid *guid, ZIZOWorker * /*worker*/)
+{
+    return remoteEndpointProperty(self, reason, record, guid, false);
+}
+
+void DAVEPsService_returnRemoteWriterProperty(DAVEPsService * /*self*/, DAVEEndpointParameter *record,
+                                              ZIZOWorker * /*worker*/)
+{
+    DAVEEndpointParameter_finalize(record);
+}
+
+void DAVEPsService_returnRemoteReaderProperty(DAVEPsService * /*self*/, DAVEEndpointParameter *record,
+                                              ZIZOWorker * /*worker*/)
+{
+    DAVEEndpointParameter_finalize(record);
+}
+
+VOXBoolean DAVEParticipant_registerBuiltinTopic(DAVEParticipant *self, DAVEPsReader *reader, int32_t kind,
+                                                DISCBuiltinTopicTransform transform, void *poolData,
+                                                ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || reader == nullptr || transform == nullptr || kind < DISC_BUILTIN_TOPIC_PARTICIPANT ||
+        kind > DISC_BUILTIN_TOPIC_TOPIC) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                         self == nullptr ? "participant" : reader == nullptr ? "reader" : transform == nullptr ? "transform" : "kind");
+        return VOX_FALSE;
+    }
+    std::shared_ptr<BuiltinReaders> readers = readersOf(self, true);
+    if (readers == nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_GET_FAILURE_s, "builtin readers");
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(readers->mutex);
+        readers->slots[kind] = BuiltinSlot{reader, transform, poolData};
+    }
+    // What discovery knows already. A change that arrives meanwhile is delivered twice at most:
+    // the reader keeps the latest of an instance.
+    if (kind == DISC_BUILTIN_TOPIC_PARTICIPANT) {
+        std::vector<disc::ParticipantData> known;
+        dave::withEngine(self, [&](rtps::Participant &engine) { known = engine.remoteParticipants(); });
+        for (const disc::ParticipantData &data : known) {
+            deliverParticipant(self, data);
+        }
+    } else if (kind != DISC_BUILTIN_TOPIC_TOPIC) {
+        std::vector<disc::EndpointData> known;
+        if (dave::remoteEndpoints(self, kind == DISC_BUILTIN_TOPIC_PUBLICATION, &known)) {
+            for (const disc::EndpointData &data : known) {
+                deliverEndpoint(self, data);
+            }
+        }
+    }
+    return VOX_TRUE;
+}
+
+void DAVEParticipant_unregisterBuiltinTopic(DAVEParticipant *self, DAVEPsReader *reader, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || reader == nullptr) {
+        return;
+    }
+    std::shared_ptr<BuiltinReaders> readers = readersOf(self, false);
+    if (readers == nullptr) {
+        return;
+    }
+    bool empty = true;
+    {
+        std::unique_lock<std::mutex> lock(readers->mutex);
+        for (BuiltinSlot &slot : readers->slots) {
+            if (slot.reader == reader) {
+                slot = BuiltinSlot{};
+            }
+            empty = empty && slot.reader == nullptr;
+        }
+        // A delivery in progress on another thread may still use the reader: wait for it (not for
+        // one on this thread, a listener of the reader deleting it).
+        readers->idle.wait_for(lock, std::chrono::seconds(10), [&] {
+            return readers->active == 0 ||
+                   (readers->active == 1 && readers->deliveringThread == std::this_thread::get_id());
+        });
+    }
+    if (empty) {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        auto it = g_registry.find(self);
+        if (it != g_registry.end() && it->second == readers) {
+            g_registry.erase(it);
+        }
+    }
+}
+
+}  // extern "C"

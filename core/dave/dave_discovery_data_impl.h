@@ -1,0 +1,22 @@
+/* Inside the presentation layer: discovery events on their way to the builtin-topic readers, and
+ * the discovered-participant record made from the engine's data. */
+#ifndef daduvoriraz_dave_discovery_data_impl_h
+#define daduvoriraz_dave_discovery_data_impl_h
+
+#include "dave/dave_discovery_data.h"
+#include "rtps/discovery/disc_data.h"
+
+namespace vox::dave {
+
+/* Fills (after finalizing it) a participant record; false when out of memory. */
+bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipantParameter *out);
+
+/* Discovery events, called by the engine listener of `participant` with no lock held. */
+void builtinParticipantChanged(const DAVEParticipant *participant, const disc::ParticipantData &data);
+void builtinParticipantLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool expired);
+void builtinEndpointChanged(const DAVEParticipant *participant, const disc::EndpointData &data);
+void builtinEndpointLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool withdrawn);
+
+}  // namespace vox::dave
+
+#endif

@@ -1,0 +1,594 @@
+/* What a participant knows of the others: listings of the discovered participants, topics,
+ * publications and subscriptions; ignoring and banishing remote entities; liveliness; and the
+ * participant's discovery snapshot. The core keeps the discovery tables; these operations check,
+ * convert handles, call it and map its answers. */
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/dds_log.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_service.h"
+#include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "redevadi/qos/dds_c_property.h"
+#include "zizo/zizo_worker.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
+
+bool participantEnabled(DDS_DomainParticipant *self)
+{
+    return DDS_Entity_is_enabled(DDS_DomainParticipant_as_entity(self)) != DDS_BOOLEAN_FALSE;
+}
+
+bool legalAtTable(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    return DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                     DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
+}
+
+bool legalAtEntity(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    return DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                     DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
+}
+
+/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
+DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
+{
+    DAVEGuid guid{};
+    for (int i = 0; i < 4; ++i) {
+        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
+                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
+                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
+                        static_cast<uint32_t>(handle.value[4 * i + 3]);
+    }
+    return guid;
+}
+
+DDS_InstanceHandle_t handleOf(const DAVEGuid &guid)
+{
+    DDS_InstanceHandle_t handle{};
+    for (int i = 0; i < 4; ++i) {
+        handle.value[4 * i] = static_cast<DDS_Octet>(guid.value[i] >> 24);
+        handle.value[4 * i + 1] = static_cast<DDS_Octet>(guid.value[i] >> 16);
+        handle.value[4 * i + 2] = static_cast<DDS_Octet>(guid.value[i] >> 8);
+        handle.value[4 * i + 3] = static_cast<DDS_Octet>(guid.value[i]);
+    }
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+bool isParticipantHandle(const DDS_InstanceHandle_t &handle)
+{
+    return handle.isValid != 0 && guidOf(handle).value[3] == kParticipantEntityId;
+}
+
+/* Fills a handle sequence from a core iteration: an owning sequence is grown once to the count
+ * announced at the start; one that does not own its buffer is filled up to its maximum. `next`
+ * yields the next handle (false at the end). */
+template <typename Next>
+DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const char *countName, Next next)
+{
+    const bool owning = DDS_InstanceHandleSeq_has_ownership(seq) != DDS_BOOLEAN_FALSE;
+    if (owning && count > DDS_InstanceHandleSeq_get_maximum(seq) && !DDS_InstanceHandleSeq_set_maximum(seq, count)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(seq);
+    DDS_InstanceHandleSeq_set_length(seq, 0);
+    DDS_Long length = 0;
+    DDS_InstanceHandle_t handle{};
+    for (;;) {
+        const int more = next(&handle);
+        if (more < 0) {
+            return DDS_RETCODE_ERROR;
+        }
+        if (more == 0) {
+            return DDS_RETCODE_OK;
+        }
+        if (length >= maximum) {
+            if (owning) {
+                DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                 (std::string(countName) + " inconsistent with sequenceMaxLength").c_str());
+                return DDS_RETCODE_ERROR;
+            }
+            DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        ++length;
+        DDS_InstanceHandleSeq_set_length(seq, length);
+        *DDS_InstanceHandleSeq_get_reference(seq, length - 1) = handle;
+    }
+}
+
+/* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
+DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
+                                 ZIZOWorker **worker)
+{
+    if (self == nullptr || seq == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *worker = DDS_DomainParticipant_get_workerI(self);
+    if (*worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legalAtTable(self, *worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq,
+                                        bool bySubjectName, const char *subjectName, bool partial)
+{
+    ZIZOWorker *worker = nullptr;
+    DDS_ReturnCode_t result = listingPrologue(self, seq, "participant_handles", &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    DAVERemoteParticipantIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEParticipant_beginGetRemoteParticipants(core, &iterator, &count, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetRemoteParticipants");
+        return DDS_RETCODE_ERROR;
+    }
+    result = fillHandles(seq, count, "remoteParticipantCount", [&](DDS_InstanceHandle_t *handle) {
+        DAVERemoteParticipantInfo remote{};
+        for (;;) {
+            if (!DAVEParticipant_getNextRemoteParticipant(core, nullptr, iterator, &remote, worker)) {
+                return 0;
+            }
+            /* The engine keeps a remote participant only once its announcement is whole: every
+             * one it lists is complete, none partial. */
+            if (partial) {
+                continue;
+            }
+            /* Without authentication no participant has a subject name to compare. */
+            if (bySubjectName) {
+                continue;
+            }
+            *handle = handleOf(remote.guid);
+            handle->value[12] = 0x00;
+            handle->value[13] = 0x00;
+            handle->value[14] = 0x01;
+            handle->value[15] = 0xC1;
+            return 1;
+        }
+    });
+    (void)subjectName;
+    if (!DAVEParticipant_endGetRemoteParticipants(core, iterator, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_endGetRemoteParticipants");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq, DDS_Boolean selector,
+                                 bool writers)
+{
+    ZIZOWorker *worker = nullptr;
+    DDS_ReturnCode_t result =
+            listingPrologue(self, seq, writers ? "publication_handles" : "subscription_handles", &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEPsService *service = self->service.service;
+    DAVERemoteEndpointIterator *iterator = nullptr;
+    int32_t count = 0;
+    const bool begun = writers ? DAVEPsService_beginGetRemoteWriters(service, &iterator, &count, worker)
+                               : DAVEPsService_beginGetRemoteReaders(service, &iterator, &count, worker);
+    if (!begun) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s,
+                         writers ? "DAVEPsWriter_beginGetRemoteWriters" : "DAVEPsWriter_beginGetRemoteReaders");
+        return DDS_RETCODE_ERROR;
+    }
+    const int32_t low = static_cast<int32_t>(selector & 0xff);
+    result = fillHandles(seq, count, writers ? "remoteWritersCount" : "remoteReadersCount",
+                         [&](DDS_InstanceHandle_t *handle) {
+                             DAVERemoteEndpointInfo remote{};
+                             const bool more =
+                                     writers ? DAVEPsService_getNextRemoteWriter(service, nullptr, low, iterator,
+                                                                                 &remote, worker)
+                                             : DAVEPsService_getNextRemoteReader(service, nullptr, low, iterator,
+                                                                                 &remote, worker);
+                             if (!more) {
+                                 return 0;
+                             }
+                             *handle = handleOf(remote.guid);
+                             return 1;
+                         });
+    const bool ended = writers ? DAVEPsService_endGetRemoteWriters(service, iterator, worker)
+                               : DAVEPsService_endGetRemoteReaders(service, iterator, worker);
+    if (!ended) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s,
+                         writers ? "DAVEPsService_endGetRemoteWriters" : "DAVEPsService_endGetRemoteReaders");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+enum class Ignored { kParticipant, kTopic, kPublication, kSubscription };
+
+DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *handle, Ignored what)
+{
+    if (self == nullptr || handle == nullptr || handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legalAtTable(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    const DAVEGuid guid = guidOf(*handle);
+    bool done = false;
+    const char *text = "participant";
+    switch (what) {
+    case Ignored::kParticipant:
+        done = DAVEParticipant_ignoreRemoteParticipant(core, &guid, worker) != VOX_FALSE;
+        break;
+    case Ignored::kTopic: {
+        DAVEInstanceHandle coreHandle{};
+        DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &coreHandle);
+        done = DAVEParticipant_ignoreTopicByHandle(core, nullptr, &coreHandle, worker) != VOX_FALSE;
+        text = "ignore topic";
+        break;
+    }
+    case Ignored::kPublication:
+    case Ignored::kSubscription:
+        done = DAVEParticipant_ignoreRemoteEndpoint(core, &guid, worker) != VOX_FALSE;
+        text = what == Ignored::kPublication ? "publication" : "subscription";
+        break;
+    }
+    if (!done) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IGNORE_FAILURE_s, text);
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+std::string guidText(const DDS_UnsignedLong words[4])
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%08X,0x%08X,0x%08X:0x%08X", static_cast<unsigned>(words[0]),
+                  static_cast<unsigned>(words[1]), static_cast<unsigned>(words[2]),
+                  static_cast<unsigned>(words[3]));
+    return text;
+}
+
+/* The participant's snapshot: a header line describing it, then the core's lines of the remote
+ * participants. */
+DDS_ReturnCode_t renderParticipant(void *context, char *buffer, uint64_t *length)
+{
+    auto *self = static_cast<DDS_DomainParticipant *>(context);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_ReturnCode_t result = DDS_DomainParticipant_get_qos(self, &qos);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DomainParticipantQos");
+        DDS_DomainParticipantQos_finalize(&qos);
+        return DDS_RETCODE_ERROR;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    const uint64_t capacity = *length;
+    DDS_DiscoverySnapshotText text(buffer, length);
+    static const std::string kLine(76, '-');
+    bool fits = text.add("\n" + kLine + "\nParticipant ");
+    DDS_UnsignedLong guid[4] = {self->guid[0], self->guid[1], self->guid[2], kParticipantEntityId};
+    fits = fits && text.attribute("guid", guidText(guid));
+    fits = fits && text.add("domain_id=" + std::to_string(DDS_DomainParticipant_get_domain_id(self)) + " ");
+    DDS_Property_t *tag = DDS_PropertyQosPolicyHelper_lookup_property(&qos.property,
+                                                                       "dds.domain_participant.domain_tag");
+    if (tag != nullptr) {
+        fits = fits && text.attribute("domain_tag", tag->value != nullptr ? tag->value : "");
+    }
+    if (qos.participant_name.name != nullptr) {
+        fits = fits && text.attribute("name", qos.participant_name.name);
+    }
+    if (qos.participant_name.role_name != nullptr) {
+        fits = fits && text.attribute("role", qos.participant_name.role_name);
+    }
+    const DDS_Long partitions = DDS_StringSeq_get_length(&qos.partition.name);
+    if (partitions > 0) {
+        std::string joined;
+        for (DDS_Long i = 0; i < partitions; ++i) {
+            char **name = DDS_StringSeq_get_reference(&qos.partition.name, i);
+            if (i > 0) {
+                joined += ',';
+            }
+            joined += name != nullptr && *name != nullptr ? *name : "";
+        }
+        fits = fits && text.attribute("participant_partitions", joined);
+    }
+    fits = fits && text.add("\n" + kLine + "\nMatched Participants:\n" + kLine + "\n");
+    if (!fits) {
+        result = DDS_RETCODE_OUT_OF_RESOURCES;
+    } else {
+        uint64_t coreLength = buffer == nullptr ? *length : capacity;
+        const DAVEReturnCode_t coreResult =
+                DAVEParticipant_getStringRegisteredParticipantDiscoverySnapshot(core, buffer, &coreLength, worker);
+        if (coreResult == DAVE_RETCODE_OUT_OF_RESOURCES && buffer != nullptr) {
+            result = DDS_RETCODE_OUT_OF_RESOURCES;
+        } else if (coreResult != DAVE_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_TO_STRING_ERROR_s, "discovery snapshot (remote participants)");
+            result = DDS_RETCODE_ERROR;
+        } else {
+            if (buffer == nullptr) {
+                *length = coreLength;
+            }
+            if (!text.add("\n")) {
+                result = DDS_RETCODE_OUT_OF_RESOURCES;
+            }
+            text.finish();
+        }
+    }
+    if (DDS_DomainParticipantQos_finalize(&qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_FINALIZE_FAILURE_s, "participant qos");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants(DDS_DomainParticipant *self,
+                                                                   DDS_InstanceHandleSeq *participant_handles)
+{
+    return discoveredParticipants(self, participant_handles, false, nullptr, false);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_partially_discovered_participants(
+        DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles)
+{
+    return discoveredParticipants(self, participant_handles, false, nullptr, true);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants_from_subject_name(
+        DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles, const char *subject_name)
+{
+    return discoveredParticipants(self, participant_handles, true, subject_name, false);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topics(DDS_DomainParticipant *self,
+                                                             DDS_InstanceHandleSeq *topic_handles)
+{
+    ZIZOWorker *worker = nullptr;
+    DDS_ReturnCode_t result = listingPrologue(self, topic_handles, "topic_handles", &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    DAVETopicTypeIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEParticipant_beginGetTopicTypes(core, &iterator, &count, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetTopicTypes");
+        return DDS_RETCODE_ERROR;
+    }
+    result = fillHandles(topic_handles, count, "topicCount", [&](DDS_InstanceHandle_t *handle) {
+        DAVEInstanceHandle coreHandle{};
+        if (!DAVEParticipant_getNextTopicType(core, nullptr, iterator, &coreHandle, worker)) {
+            return 0;
+        }
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(handle, &coreHandle);
+        return 1;
+    });
+    if (!DAVEParticipant_endGetTopicTypes(core, iterator, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_endGetTopicTypes");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_publications(DDS_DomainParticipant *self,
+                                                        DDS_InstanceHandleSeq *publication_handles,
+                                                        DDS_Boolean include_contained_entities)
+{
+    return remoteEndpoints(self, publication_handles, include_contained_entities, true);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_subscriptions(DDS_DomainParticipant *self,
+                                                         DDS_InstanceHandleSeq *subscription_handles,
+                                                         DDS_Boolean include_contained_entities)
+{
+    return remoteEndpoints(self, subscription_handles, include_contained_entities, false);
+}
+
+DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *a_handle)
+{
+    if (self == nullptr || a_handle == nullptr || a_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "a-handle");
+        return DDS_BOOLEAN_FALSE;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (!legalAtEntity(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_BOOLEAN_FALSE;
+    }
+    /* An entity of this participant shares its GUID prefix and is known to its tables. */
+    const DAVEGuid guid = guidOf(*a_handle);
+    if (guid.value[0] != self->guid[0] || guid.value[1] != self->guid[1] || guid.value[2] != self->guid[2]) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_BuiltinTopicKey_t key{};
+    for (int i = 0; i < 4; ++i) {
+        key.value[i] = guid.value[i];
+    }
+    if (guid.value[3] == kParticipantEntityId) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    return DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipant_get_participant_factoryI(self), &key) !=
+                           nullptr
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_ignore_participant(DDS_DomainParticipant *self,
+                                                          const DDS_InstanceHandle_t *handle)
+{
+    return ignore(self, handle, Ignored::kParticipant);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_ignore_topic(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *handle)
+{
+    return ignore(self, handle, Ignored::kTopic);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_ignore_publication(DDS_DomainParticipant *self,
+                                                          const DDS_InstanceHandle_t *handle)
+{
+    return ignore(self, handle, Ignored::kPublication);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_ignore_subscription(DDS_DomainParticipant *self,
+                                                           const DDS_InstanceHandle_t *handle)
+{
+    return ignore(self, handle, Ignored::kSubscription);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant *self,
+                                                          const DDS_InstanceHandle_t *handle)
+{
+    /* Without security there are no keys to renew: banishing is ignoring. */
+    if (self != nullptr && handle != nullptr && handle->isValid != 0 && !isParticipantHandle(*handle)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_ReturnCode_t result = ignore(self, handle, Ignored::kParticipant);
+    if (result == DDS_RETCODE_ERROR) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Ignore remote participant.\n");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DomainParticipant_get_workerI(self) == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
+                             "Precondition not met because the participant has not enabled security using the "
+                             "\"com.vox.serv.load_plugin\" property. %s\n",
+                             "This API is currently only supported when enabling the security plug-ins.");
+    return DDS_RETCODE_PRECONDITION_NOT_MET;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(DDS_DomainParticipant *self,
+                                                                const DDS_InstanceHandle_t *remote_participant_handle)
+{
+    if (self == nullptr || remote_participant_handle == nullptr || !isParticipantHandle(*remote_participant_handle)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "remote_participant_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!legalAtTable(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Endpoint discovery runs with every discovered participant from the start and is never held
+     * back, so there is nothing to resume. */
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legalAtEntity(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (!DAVEParticipant_assertLiveliness(self->presentation.participant, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "assert liveliness");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_discovery_snapshot_as_string(DDS_DomainParticipant *self, char *buffer,
+                                                                        DDS_UnsignedLongLong *length)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->presentation.participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presentation participant");
+        return DDS_RETCODE_ERROR;
+    }
+    uint64_t value = *length;
+    const DDS_ReturnCode_t result = renderParticipant(self, buffer, &value);
+    if (result == DDS_RETCODE_OK) {
+        *length = value;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_take_discovery_snapshot(DDS_DomainParticipant *self, const char *file_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->presentation.participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presentation participant");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_DiscoverySnapshot_takeI("DomainParticipant", kSubmodule, file_name, renderParticipant, self);
+}
+
+}  // extern "C"

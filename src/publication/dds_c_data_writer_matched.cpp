@@ -1,0 +1,191 @@
+/* A writer's discovery snapshot: the writer (GUID, topic, type, name, the publisher's
+ * partitions) and the readers on its topic, matched with it and not. */
+#include <vector>
+
+#include "common/dds_log.h"
+#include "dave/dave_writer.h"
+#include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_domain_participant_discovered_data.h"
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
+#include "redevadi/domain/dds_c_entity.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_data_writer_impl.h"
+#include "redevadi/publication/dds_c_data_writer_matched.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/topic/dds_c_topic.h"
+
+namespace {
+
+constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
+
+DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
+{
+    auto *self = static_cast<DDS_DataWriter *>(context);
+    DDS_PublisherQos publisherQos;
+    DDS_PublisherQos_initialize(&publisherQos);
+    if (DDS_Publisher_get_qos(self->publisher, &publisherQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "localPublisherQos");
+        DDS_PublisherQos_finalize(&publisherQos);
+        return DDS_RETCODE_ERROR;
+    }
+    std::vector<const char *> partitions;
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&publisherQos.partition.name); ++i) {
+        char **name = DDS_StringSeq_get_reference(&publisherQos.partition.name, i);
+        partitions.push_back(name != nullptr ? *name : nullptr);
+    }
+    DAVEGuid guid{};
+    DAVEPsWriter_getGuid(self->presentation_writer, &guid);
+    DDS_TopicDescription *topic = DDS_Topic_as_topicdescription(self->topic);
+    DDS_DomainParticipant *participant = self->entity._participant;
+    DDS_EndpointSnapshotInfo info;
+    info.is_writer = true;
+    info.guid = &guid;
+    info.topic_name = DDS_TopicDescription_get_name(topic);
+    info.type_name = DDS_TopicDescription_get_type_name(topic);
+    info.name = self->accepted_qos.publication_name.name;
+    info.partitions = partitions.data();
+    info.partition_count = static_cast<int>(partitions.size());
+    info.service = participant->service.service;
+    info.writer = self->presentation_writer;
+    info.worker = DDS_DomainParticipant_get_workerI(participant);
+    const DDS_ReturnCode_t result = DDS_EndpointSnapshot_renderI(info, buffer, length);
+    DDS_PublisherQos_finalize(&publisherQos);
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
+        DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || subscription_data == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : subscription_data == nullptr ? "subscription_data"
+                                                                                 : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    /* Only a reader matched with this writer: another one is no subscription of this writer. */
+    DAVEGuid reader{};
+    for (int i = 0; i < 4; ++i) {
+        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
+                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    }
+    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    const DDS_ReturnCode_t result =
+            DDS_DomainParticipant_get_subscription_dataI(participant, subscription_data, &reason, subscription_handle);
+    if (result != DDS_RETCODE_OK) {
+        if (reason == DAVE_RETCODE_NOT_FOUND) {
+            DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        } else {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        }
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *self, DDS_Boolean *is_active,
+                                                               const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || is_active == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : is_active == nullptr ? "is_active" : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEGuid reader{};
+    for (int i = 0; i < 4; ++i) {
+        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
+                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
+                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    }
+    /* The writer keeps serving every matched reader until it is unmatched (its participant's
+     * lease ends or it leaves): a matched reader is an active one. */
+    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription activity");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *is_active = DDS_BOOLEAN_TRUE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
+        DDS_DataWriter *self, struct DDS_ParticipantBuiltinTopicData *participant_data,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    if (self == nullptr || participant_data == nullptr || subscription_handle == nullptr ||
+        subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : participant_data == nullptr ? "participant_data"
+                                                                                : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_InstanceHandle_t participant = *subscription_handle;
+    DDS_Entity_instance_handle_to_participant_instance_handle(subscription_handle, &participant);
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_get_discovered_participant_data(
+            self->entity._participant, participant_data, &participant);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "discovered_participant_data");
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_discovery_snapshot_as_string(DDS_DataWriter *self, char *buffer,
+                                                                 DDS_UnsignedLongLong *length)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    uint64_t value = *length;
+    const DDS_ReturnCode_t result = renderWriter(self, buffer, &value);
+    if (result == DDS_RETCODE_OK) {
+        *length = value;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_take_discovery_snapshot(DDS_DataWriter *self, const char *file_name)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DiscoverySnapshot_takeI("DataWriter", kSubmodule, file_name, renderWriter, self);
+}
+
+}  // extern "C"

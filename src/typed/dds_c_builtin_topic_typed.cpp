@@ -1,0 +1,91 @@
+/* Type supports and typed readers of the builtin-topic data types. */
+#include "redevadi/typed/dds_c_builtin_topic_typed.h"
+
+#include <cstdio>
+
+#include "builtin/dds_c_builtin_topic_plugin.h"
+#include "common/dds_log.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
+#include "typed/dds_c_typed_reader.hpp"
+
+namespace {
+
+template <typename T>
+struct RecordTraits {
+    using Data = const T *;
+    using KeyHolder = T *;
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(T *sample) { return sample; }
+};
+
+/* narrow compares with a constant of its own, whatever the exported type-name variable holds. */
+struct ParticipantTraits : RecordTraits<DDS_ParticipantBuiltinTopicData> {
+    static const char *typeName() { return DDS_ParticipantBuiltinTopicDataTYPENAME; }
+};
+struct TopicTraits : RecordTraits<DDS_TopicBuiltinTopicData> {
+    static const char *typeName() { return DDS_TopicBuiltinTopicDataTYPENAME; }
+};
+struct PublicationTraits : RecordTraits<DDS_PublicationBuiltinTopicData> {
+    static const char *typeName() { return DDS_PublicationBuiltinTopicDataTYPENAME; }
+};
+struct SubscriptionTraits : RecordTraits<DDS_SubscriptionBuiltinTopicData> {
+    static const char *typeName() { return DDS_SubscriptionBuiltinTopicDataTYPENAME; }
+};
+
+DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
+                              DAVETypePlugin *(*make)())
+{
+    if (participant == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    DAVETypePlugin *plugin = make();
+    if (plugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_BUILTIN, DDS_LOG_CREATE_FAILURE_s, "type plugin");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
+            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    DDS_BuiltinTopicDataPlugin_delete(plugin);
+    return result;
+}
+
+}  // namespace
+
+DDS_TYPED_READER_DEFINE(DDS_ParticipantBuiltinTopicDataDataReader, DDS_ParticipantBuiltinTopicDataSeq,
+                        DDS_ParticipantBuiltinTopicData, ParticipantTraits, DDS_ParticipantBuiltinTopicData *)
+DDS_TYPED_READER_DEFINE(DDS_TopicBuiltinTopicDataDataReader, DDS_TopicBuiltinTopicDataSeq, DDS_TopicBuiltinTopicData,
+                        TopicTraits, DDS_TopicBuiltinTopicData *)
+DDS_TYPED_READER_DEFINE(DDS_PublicationBuiltinTopicDataDataReader, DDS_PublicationBuiltinTopicDataSeq,
+                        DDS_PublicationBuiltinTopicData, PublicationTraits, DDS_PublicationBuiltinTopicData *)
+DDS_TYPED_READER_DEFINE(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicDataSeq,
+                        DDS_SubscriptionBuiltinTopicData, SubscriptionTraits, DDS_SubscriptionBuiltinTopicData *)
+
+#define DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(T)                                                             \
+    extern "C" {                                                                                             \
+    DDS_ReturnCode_t T##TypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name) \
+    {                                                                                                        \
+        return registerType(participant, type_name, T##TYPENAME, &T##Plugin_new);                            \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name) \
+    {                                                                                                        \
+        if (participant == nullptr) {                                                                        \
+            return DDS_RETCODE_ERROR;                                                                        \
+        }                                                                                                    \
+        return DDS_DomainParticipant_unregister_type(participant,                                            \
+                                                     type_name != nullptr ? type_name : T##TYPENAME);        \
+    }                                                                                                        \
+    const char *T##TypeSupport_get_type_name(void) { return T##TYPENAME; }                                   \
+    T *T##TypeSupport_create_data(void) { return T##PluginSupport_create_data(); }                           \
+    void T##TypeSupport_delete_data(T *sample) { T##PluginSupport_destroy_data(sample); }                    \
+    DDS_ReturnCode_t T##TypeSupport_copy_data(T *dst, const T *src)                                          \
+    {                                                                                                        \
+        return T##_copy(dst, src) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                                      \
+    }                                                                                                        \
+    void T##TypeSupport_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }     \
+    }
+
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(DDS_ParticipantBuiltinTopicData)
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(DDS_TopicBuiltinTopicData)
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(DDS_PublicationBuiltinTopicData)
+DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(DDS_SubscriptionBuiltinTopicData)

@@ -1,0 +1,528 @@
+// The builtin discovery topics: the builtin subscriber of a participant reports the participants,
+// publications and subscriptions it discovers on loopback, with what they announce, and their
+// departure as instance-state changes; the records' key conversions, lifecycle and transforms.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "builtin/dds_c_builtin_topic_transform.h"
+#include "dave/dave_discovery_data.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+DDS_Long processDomain()
+{
+    return 10 + static_cast<DDS_Long>(getpid() % 160);
+}
+
+class BuiltinTopicsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        observer_ = createParticipant(nullptr);
+        ASSERT_NE(observer_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (DDS_DomainParticipant *p : {peer_, observer_}) {
+            if (p != nullptr) {
+                EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+                EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+            }
+        }
+    }
+
+    /* An enabled participant of the process's domain that looks for peers on loopback, with the
+     * user data given. */
+    DDS_DomainParticipant *createParticipant(const char *userData)
+    {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        EXPECT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+        qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        if (userData != nullptr) {
+            const DDS_Long n = static_cast<DDS_Long>(std::strlen(userData));
+            EXPECT_TRUE(DDS_OctetSeq_ensure_length(&qos.user_data.value, n, n));
+            std::memcpy(DDS_OctetSeq_get_contiguous_bufferI(&qos.user_data.value), userData, std::strlen(userData));
+        }
+        DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(factory_, processDomain(), &qos,
+                                                                                   nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        return p;
+    }
+
+    DDS_DataReader *builtinReader(const char *topic)
+    {
+        DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriber(observer_);
+        return subscriber != nullptr ? DDS_Subscriber_lookup_datareader(subscriber, topic) : nullptr;
+    }
+
+    /* Takes the samples of the reader until `pred` holds for one (bounded); true when it did. */
+    template <typename Seq, typename Reader, typename Pred>
+    bool takeUntil(Reader *reader, DDS_ReturnCode_t (*take)(Reader *, Seq *, DDS_SampleInfoSeq *, DDS_Long,
+                                                            DDS_SampleStateMask, DDS_ViewStateMask,
+                                                            DDS_InstanceStateMask),
+                   DDS_ReturnCode_t (*giveBack)(Reader *, Seq *, DDS_SampleInfoSeq *), Pred &&pred)
+    {
+        return testsupport::waitUntil(
+                [&] {
+                    Seq data = DDS_SEQUENCE_INITIALIZER;
+                    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                    bool found = false;
+                    if (take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                             DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos) && !found; ++i) {
+                            found = pred(data._contiguous_buffer != nullptr ? data._contiguous_buffer[i]
+                                                                            : *data._discontiguous_buffer[i],
+                                         *DDS_SampleInfoSeq_get_reference(&infos, i));
+                        }
+                        EXPECT_EQ(giveBack(reader, &data, &infos), DDS_RETCODE_OK);
+                    }
+                    return found;
+                },
+                20s, 5ms);
+    }
+
+    static std::string text(const DDS_OctetSeq &octets)
+    {
+        DDS_OctetSeq &seq = const_cast<DDS_OctetSeq &>(octets);
+        const DDS_Long n = DDS_OctetSeq_get_length(&seq);
+        return n > 0 ? std::string(reinterpret_cast<const char *>(DDS_OctetSeq_get_contiguous_bufferI(&seq)),
+                                   static_cast<std::size_t>(n))
+                     : std::string();
+    }
+
+    static bool keyOf(DDS_DomainParticipant *p, DDS_BuiltinTopicKey_t *key)
+    {
+        return DDS_DomainParticipant_get_builtin_topic_key(p, key) == DDS_RETCODE_OK;
+    }
+
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipant *observer_ = nullptr;
+    DDS_DomainParticipant *peer_ = nullptr;
+};
+
+TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
+{
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriber(observer_);
+    ASSERT_NE(subscriber, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(observer_), subscriber);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(nullptr), nullptr);
+    DDS_DataReader *participants = builtinReader("DCPSParticipant");
+    DDS_DataReader *publications = builtinReader("DCPSPublication");
+    ASSERT_NE(participants, nullptr);
+    ASSERT_NE(publications, nullptr);
+    EXPECT_NE(builtinReader("DCPSSubscription"), nullptr);
+    EXPECT_NE(builtinReader("DCPSTopic"), nullptr);
+    EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_narrow(participants), participants);
+    EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_narrow(publications), nullptr);
+    EXPECT_EQ(DDS_PublicationBuiltinTopicDataDataReader_narrow(publications), publications);
+    // The builtin subscriber is not one of the application's subscribers, and the application
+    // cannot make topics of the builtin names.
+    DDS_SubscriberSeq subscribers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_SubscriberSeq_set_maximum(&subscribers, 4));
+    ASSERT_EQ(DDS_DomainParticipant_get_subscribers(observer_, &subscribers), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_SubscriberSeq_get_length(&subscribers), 0);
+    DDS_SubscriberSeq_finalize(&subscribers);
+    EXPECT_EQ(DDS_DomainParticipant_create_topic(observer_, "DCPSParticipant", DDS_ParticipantBuiltinTopicDataTYPENAME,
+                                                 &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
+              nullptr);
+}
+
+TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDeparture)
+{
+    DDS_ParticipantBuiltinTopicDataDataReader *participants =
+            DDS_ParticipantBuiltinTopicDataDataReader_narrow(builtinReader("DCPSParticipant"));
+    DDS_PublicationBuiltinTopicDataDataReader *publications =
+            DDS_PublicationBuiltinTopicDataDataReader_narrow(builtinReader("DCPSPublication"));
+    DDS_SubscriptionBuiltinTopicDataDataReader *subscriptions =
+            DDS_SubscriptionBuiltinTopicDataDataReader_narrow(builtinReader("DCPSSubscription"));
+    ASSERT_NE(participants, nullptr);
+    ASSERT_NE(publications, nullptr);
+    ASSERT_NE(subscriptions, nullptr);
+
+    peer_ = createParticipant("peer-user-data");
+    ASSERT_NE(peer_, nullptr);
+    DDS_BuiltinTopicKey_t peerKey;
+    ASSERT_TRUE(keyOf(peer_, &peerKey));
+    EXPECT_TRUE(takeUntil(participants, &DDS_ParticipantBuiltinTopicDataDataReader_take,
+                          &DDS_ParticipantBuiltinTopicDataDataReader_return_loan,
+                          [&](const DDS_ParticipantBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                              return info.valid_data && DDS_BuiltinTopicKey_equals(&data.key, &peerKey) &&
+                                     text(data.user_data.value) == "peer-user-data" &&
+                                     data.domain_id == processDomain() &&
+                                     DDS_LocatorSeq_get_length(
+                                             const_cast<DDS_LocatorSeq *>(&data.default_unicast_locators)) > 0 &&
+                                     info.instance_state == DDS_ALIVE_INSTANCE_STATE;
+                          }));
+
+    // A reliable writer and a best-effort reader on a topic of the string type.
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Announced", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(peer_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataWriterQos wqos;
+    DDS_DataWriterQos_initialize(&wqos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
+    wqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    wqos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wqos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&wqos);
+    ASSERT_NE(writer, nullptr);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(peer_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                              &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(reader, nullptr);
+    DDS_BuiltinTopicKey_t writerKey;
+    ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(writer, &writerKey), DDS_RETCODE_OK);
+
+    DDS_InstanceHandle_t writerInstance = DDS_HANDLE_NIL;
+    EXPECT_TRUE(takeUntil(publications, &DDS_PublicationBuiltinTopicDataDataReader_take,
+                          &DDS_PublicationBuiltinTopicDataDataReader_return_loan,
+                          [&](const DDS_PublicationBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                              if (!info.valid_data || !DDS_BuiltinTopicKey_equals(&data.key, &writerKey)) {
+                                  return false;
+                              }
+                              writerInstance = info.instance_handle;
+                              return std::strcmp(data.topic_name, "Announced") == 0 &&
+                                     std::strcmp(data.type_name, DDS_StringTYPENAME) == 0 &&
+                                     data.reliability.kind == DDS_RELIABLE_RELIABILITY_QOS &&
+                                     data.durability.kind == DDS_TRANSIENT_LOCAL_DURABILITY_QOS &&
+                                     DDS_BuiltinTopicKey_equals(&data.participant_key, &peerKey);
+                          }));
+    // The instance is the key's.
+    DDS_InstanceHandle_t fromKey = DDS_HANDLE_NIL;
+    ASSERT_TRUE(DDS_BuiltinTopicKey_to_instance_handle(&writerKey, &fromKey));
+    EXPECT_EQ(std::memcmp(fromKey.value, writerInstance.value, 16), 0);
+    EXPECT_TRUE(takeUntil(subscriptions, &DDS_SubscriptionBuiltinTopicDataDataReader_take,
+                          &DDS_SubscriptionBuiltinTopicDataDataReader_return_loan,
+                          [&](const DDS_SubscriptionBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                              return info.valid_data && std::strcmp(data.topic_name, "Announced") == 0 &&
+                                     data.reliability.kind == DDS_BEST_EFFORT_RELIABILITY_QOS;
+                          }));
+
+    // A deleted writer is disposed; a participant that leaves is disposed too.
+    ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+    EXPECT_TRUE(takeUntil(publications, &DDS_PublicationBuiltinTopicDataDataReader_take,
+                          &DDS_PublicationBuiltinTopicDataDataReader_return_loan,
+                          [&](const DDS_PublicationBuiltinTopicData &, const DDS_SampleInfo &info) {
+                              return std::memcmp(info.instance_handle.value, writerInstance.value, 16) == 0 &&
+                                     info.instance_state == DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+                          }));
+    ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(peer_), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, peer_), DDS_RETCODE_OK);
+    peer_ = nullptr;
+    DDS_InstanceHandle_t peerInstance = DDS_HANDLE_NIL;
+    ASSERT_TRUE(DDS_BuiltinTopicKey_to_instance_handle(&peerKey, &peerInstance));
+    EXPECT_TRUE(takeUntil(participants, &DDS_ParticipantBuiltinTopicDataDataReader_take,
+                          &DDS_ParticipantBuiltinTopicDataDataReader_return_loan,
+                          [&](const DDS_ParticipantBuiltinTopicData &, const DDS_SampleInfo &info) {
+                              return std::memcmp(info.instance_handle.value, peerInstance.value, 16) == 0 &&
+                                     info.instance_state != DDS_ALIVE_INSTANCE_STATE;
+                          }));
+}
+
+TEST_F(BuiltinTopicsTest, AlreadyKnownPeersAreDeliveredWhenTheSubscriberIsMadeLater)
+{
+    peer_ = createParticipant("early");
+    ASSERT_NE(peer_, nullptr);
+    DDS_BuiltinTopicKey_t peerKey;
+    ASSERT_TRUE(keyOf(peer_, &peerKey));
+    // Let discovery find the peer before the builtin readers exist (the core's query of a
+    // discovered participant says when).
+    DAVEGuid peerGuid;
+    DDS_BuiltinTopicKey_to_mig_rtps_guidI(&peerKey, &peerGuid);
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(observer_);
+    DAVEParticipantParameter announced;
+    DAVEParticipantParameter_initialize(&announced);
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return DAVEParticipant_getRemoteParticipantProperty(core, &announced, &peerGuid, nullptr) != 0; },
+            20s, 5ms));
+    EXPECT_EQ(announced.userData.length, 5u);
+    EXPECT_EQ(announced.domainId, processDomain());
+    DAVEParticipantParameter_finalize(&announced);
+    DDS_ParticipantBuiltinTopicDataDataReader *participants =
+            DDS_ParticipantBuiltinTopicDataDataReader_narrow(builtinReader("DCPSParticipant"));
+    ASSERT_NE(participants, nullptr);
+    DDS_ParticipantBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_read(participants, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                             DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    // A loan: length and maximum are the number of samples lent.
+    EXPECT_EQ(DDS_ParticipantBuiltinTopicDataSeq_get_length(&data), DDS_ParticipantBuiltinTopicDataSeq_get_maximum(&data));
+    bool found = false;
+    for (DDS_Long i = 0; i < DDS_ParticipantBuiltinTopicDataSeq_get_length(&data); ++i) {
+        const DDS_ParticipantBuiltinTopicData *sample = DDS_ParticipantBuiltinTopicDataSeq_get_reference(&data, i);
+        found = found || (DDS_BuiltinTopicKey_equals(&sample->key, &peerKey) && text(sample->user_data.value) == "early");
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_return_loan(participants, &data, &infos), DDS_RETCODE_OK);
+
+    // A copy into the application's own sequence holds the same record.
+    DDS_ParticipantBuiltinTopicDataSeq copies = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataSeq_ensure_length(&copies, 4, 4));
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataSeq_set_length(&copies, 0));
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_SampleInfoSeq_initialize(&infos);
+    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 4));
+    ASSERT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_take(participants, &copies, &infos, 4, DDS_ANY_SAMPLE_STATE,
+                                                             DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    EXPECT_GE(DDS_ParticipantBuiltinTopicDataSeq_get_length(&copies), 1);
+    DDS_ParticipantBuiltinTopicDataSeq_finalize(&copies);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
+std::atomic<int> g_builtinDataAvailable{0};
+
+void onBuiltinDataAvailable(void *, DDS_DataReader *)
+{
+    ++g_builtinDataAvailable;
+}
+
+TEST_F(BuiltinTopicsTest, WaitSetsAndListenersSeeDiscoveredPublications)
+{
+    DDS_DataReader *publications = builtinReader("DCPSPublication");
+    DDS_DataReader *participants = builtinReader("DCPSParticipant");
+    ASSERT_NE(publications, nullptr);
+    ASSERT_NE(participants, nullptr);
+    DDS_StatusCondition *condition = DDS_Entity_get_statuscondition(DDS_DataReader_as_entity(publications));
+    ASSERT_NE(condition, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(condition, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    DDS_Condition *asCondition = reinterpret_cast<DDS_Condition *>(condition);
+    DDS_WaitSet *waitset = DDS_WaitSet_new();
+    ASSERT_NE(waitset, nullptr);
+    ASSERT_EQ(DDS_WaitSet_attach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    g_builtinDataAvailable = 0;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.on_data_available = &onBuiltinDataAvailable;
+    ASSERT_EQ(DDS_DataReader_set_listener(participants, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Waited", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(peer_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0), nullptr);
+
+    DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
+    const DDS_Duration_t timeout = {20, 0};
+    ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
+    EXPECT_TRUE(testsupport::waitUntil([] { return g_builtinDataAvailable.load() > 0; }, 20s, 5ms));
+    ASSERT_EQ(DDS_DataReader_set_listener(participants, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, asCondition), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
+    DDS_ConditionSeq_finalize(&active);
+}
+
+TEST(BuiltinTopicKey, ConvertsToAndFromItsOctetForms)
+{
+    DDS_BuiltinTopicKey_t key{{1, 2, 3, 0x1C1}};
+    DDS_GUID_t guid;
+    DDS_BuiltinTopicKey_to_guid(&key, &guid);
+    const DDS_Octet expected[16] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 1, 0xC1};
+    EXPECT_EQ(std::memcmp(guid.value, expected, 16), 0);
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    ASSERT_TRUE(DDS_BuiltinTopicKey_to_instance_handle(&key, &handle));
+    EXPECT_EQ(std::memcmp(handle.value, expected, 16), 0);
+    EXPECT_EQ(handle.length, 16u);
+    EXPECT_EQ(handle.isValid, 1);
+    EXPECT_TRUE(DDS_BuiltinTopicKey_is_participant_keyI(&key));
+    EXPECT_EQ(DDS_BuiltinTopicKey_get_mig_rtps_object_keyI(&key), 1u);
+
+    DDS_BuiltinTopicKey_t back{{9, 9, 9, 9}};
+    DDS_BuiltinTopicKey_from_guid(&back, &guid);
+    EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&back, &key));
+    ASSERT_TRUE(DDS_BuiltinTopicKey_from_instance_handle(&back, &DDS_HANDLE_NIL));
+    const DDS_BuiltinTopicKey_t zero{};
+    EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&back, &zero));
+
+    DDS_BuiltinTopicKey_t prefixed{{0, 0, 0, 0x1C1}};
+    DDS_BuiltinTopicKey_t source{{7, 8, 9, 0x3C2}};
+    DDS_BuiltinTopicKey_copy_prefixI(&prefixed, &source);
+    EXPECT_EQ(prefixed.value[0], 7u);
+    EXPECT_EQ(prefixed.value[3], 0x1C1u);
+
+    // NULL arguments: refused, nothing written.
+    EXPECT_FALSE(DDS_BuiltinTopicKey_equals(&key, nullptr));
+    EXPECT_FALSE(DDS_BuiltinTopicKey_to_instance_handle(nullptr, &handle));
+    EXPECT_FALSE(DDS_BuiltinTopicKey_from_instance_handle(&key, nullptr));
+    DDS_BuiltinTopicKey_copy(nullptr, &key);
+    DDS_BuiltinTopicKey_to_guid(&key, nullptr);
+}
+
+TEST(BuiltinTopicData, RecordsStartAtTheirDefaultsAndCopyDeeply)
+{
+    DDS_ParticipantBuiltinTopicData participant;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&participant));
+    EXPECT_EQ(participant.domain_id, -1);
+    EXPECT_EQ(DDS_Duration_compare(&participant.lease_duration, &DDS_DURATION_INFINITE), 0);
+    EXPECT_EQ(DDS_Duration_compare(&participant.reachability_lease_duration, &DDS_DURATION_INFINITE), 0);
+    EXPECT_EQ(participant.participant_name.name, nullptr);
+    EXPECT_FALSE(DDS_ParticipantBuiltinTopicData_initialize(nullptr));
+    EXPECT_FALSE(DDS_ParticipantBuiltinTopicData_initialize_w_params(&participant, nullptr));
+
+    DDS_PublicationBuiltinTopicData a;
+    DDS_PublicationBuiltinTopicData b;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&a));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&b));
+    ASSERT_NE(a.topic_name, nullptr);
+    EXPECT_STREQ(a.topic_name, "");
+    EXPECT_EQ(a.send_queue_size, 1);
+    std::strcpy(a.topic_name, "Square");
+    a.key.value[3] = 0x102;
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&a.user_data.value, 3, 3));
+    std::memcpy(DDS_OctetSeq_get_contiguous_bufferI(&a.user_data.value), "abc", 3);
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicData_equals(&a, &b));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(&b, &a));
+    EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(&a, &b));
+    EXPECT_NE(DDS_OctetSeq_get_contiguous_bufferI(&a.user_data.value),
+              DDS_OctetSeq_get_contiguous_bufferI(&b.user_data.value));
+    EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(nullptr, nullptr));
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicData_equals(&a, nullptr));
+    DDS_PublicationBuiltinTopicData_finalize(&a);
+    DDS_PublicationBuiltinTopicData_finalize(&b);
+
+    // Two participant records that differ only in their partitions are equal.
+    DDS_ParticipantBuiltinTopicData other;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&other));
+    ASSERT_TRUE(DDS_StringSeq_addElement(&other.partition.name, "p"));
+    EXPECT_TRUE(DDS_ParticipantBuiltinTopicData_equals(&participant, &other));
+    DDS_ParticipantBuiltinTopicData_finalize(&other);
+    DDS_ParticipantBuiltinTopicData_finalize(&participant);
+}
+
+/* A core endpoint record as discovery would hand it, with what the tests set. */
+struct EndpointRecord {
+    EndpointRecord()
+    {
+        DAVEEndpointParameter_initialize(&parameter);
+        record.participantGuid = DAVEGuid{{1, 2, 3, 0x1C1}};
+        record.guid = DAVEGuid{{1, 2, 3, 0x102}};
+        record.parameter = &parameter;
+    }
+    ~EndpointRecord()
+    {
+        // The test's strings are its own: not the core's to free.
+        parameter.topicName = nullptr;
+        parameter.typeName = nullptr;
+        parameter.userData.buffer = nullptr;
+        parameter.userData.length = parameter.userData.maximum = 0;
+        parameter.partition.names = nullptr;
+        parameter.partition.length = 0;
+        DAVEEndpointParameter_finalize(&parameter);
+    }
+    DAVEEndpointParameter parameter;
+    DISCBuiltinTopicPublicationData record{};
+};
+
+TEST(BuiltinTopicTransforms, FillSamplesFromDiscoveryRecordsAndRefuseWhatDoesNotFit)
+{
+    EndpointRecord in;
+    char topic[] = "Square";
+    char type[] = "ShapeType";
+    uint8_t userData[] = {'u', 'd'};
+    char partitionA[] = "a,b";  // a name may hold a comma
+    char *partitions[] = {partitionA};
+    in.parameter.topicName = topic;
+    in.parameter.typeName = type;
+    in.parameter.reliability.kind = DAVE_RELIABILITY_RELIABLE;
+    in.parameter.durabilityKind = 1;
+    in.parameter.ownershipStrength = 7;
+    in.parameter.vendorId = 0x0110;
+    in.parameter.protocolVersion = 0x0205;
+    in.parameter.userData = DAVEOctetSequence{2, 2, userData};
+    in.parameter.partition = DAVEStringList{1, partitions};
+
+    DDS_PublicationBuiltinTopicData sample;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&sample));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform(&sample, &in.record, nullptr));
+    EXPECT_STREQ(sample.topic_name, "Square");
+    EXPECT_STREQ(sample.type_name, "ShapeType");
+    EXPECT_EQ(sample.key.value[3], 0x102u);
+    EXPECT_EQ(sample.participant_key.value[3], 0x1C1u);
+    EXPECT_EQ(sample.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(sample.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    EXPECT_EQ(sample.ownership_strength.value, 7);
+    EXPECT_EQ(sample.rtps_vendor_id.vendorId[0], 0x01);
+    EXPECT_EQ(sample.rtps_vendor_id.vendorId[1], 0x10);
+    EXPECT_EQ(sample.rtps_protocol_version.major, 2);
+    EXPECT_EQ(sample.rtps_protocol_version.minor, 5);
+    EXPECT_EQ(DDS_OctetSeq_get_length(&sample.user_data.value), 2);
+    ASSERT_EQ(DDS_StringSeq_get_length(&sample.partition.name), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&sample.partition.name, 0), "a,b");
+
+    // Absent fields stay at their defaults: an empty record gives empty names, no user data.
+    EndpointRecord empty;
+    DDS_PublicationBuiltinTopicData defaults;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&defaults));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform(&defaults, &empty.record, nullptr));
+    EXPECT_STREQ(defaults.topic_name, "");
+    EXPECT_EQ(DDS_OctetSeq_get_length(&defaults.user_data.value), 0);
+    EXPECT_EQ(defaults.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    DDS_PublicationBuiltinTopicData_finalize(&defaults);
+
+    // A topic name longer than the record holds is refused, not cut.
+    std::string longName(256, 't');
+    in.parameter.topicName = longName.data();
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransform(&sample, &in.record, nullptr));
+    std::string fits(255, 't');
+    in.parameter.topicName = fits.data();
+    EXPECT_TRUE(DDS_PublicationBuiltinTopicDataTransform(&sample, &in.record, nullptr));
+    // No record, no parameter block, or a topic record: refused.
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransform(&sample, nullptr, nullptr));
+    DISCBuiltinTopicPublicationData hollow{};
+    EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransform(&sample, &hollow, nullptr));
+    EXPECT_FALSE(DDS_TopicBuiltinTopicDataTransform(&sample, &in.record, nullptr));
+    DDS_PublicationBuiltinTopicData_finalize(&sample);
+}
+
+TEST(BuiltinTopicTransforms, ParticipantDomainTagBecomesAPropertyOnce)
+{
+    DAVEParticipantParameter parameter;
+    DAVEParticipantParameter_initialize(&parameter);
+    char tag[] = "blue";
+    parameter.domainTag = tag;
+    parameter.protocolVersion = 0x0205;
+    parameter.vendorId = 0x0101;
+    DISCBuiltinTopicParticipantData record{DAVEGuid{{1, 2, 3, 0x1C1}}, &parameter, 0};
+    DDS_ParticipantBuiltinTopicData sample;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&sample));
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform(&sample, &record, nullptr));
+    const DDS_Property_t *property =
+            DDS_PropertyQosPolicyHelper_lookup_property(&sample.property, "dds.domain_participant.domain_tag");
+    ASSERT_NE(property, nullptr);
+    EXPECT_STREQ(property->value, "blue");
+    EXPECT_FALSE(property->propagate);
+    EXPECT_EQ(sample.rtps_vendor_id.vendorId[0], 1);
+    EXPECT_EQ(sample.rtps_vendor_id.vendorId[1], 1);
+    EXPECT_TRUE(DDS_BuiltinTopicKey_is_participant_keyI(&sample.key));
+    // Filled again (a changed participant), the tag is not added twice.
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform(&sample, &record, nullptr));
+    EXPECT_EQ(DDS_PropertyQosPolicyHelper_get_number_of_properties(&sample.property), 1);
+    DDS_ParticipantBuiltinTopicData_finalize(&sample);
+    parameter.domainTag = nullptr;
+    DAVEParticipantParameter_finalize(&parameter);
+}
+
+}  // namespace
