@@ -21,17 +21,6 @@
 #include "osapi/osapi_heap.h"
 #include "xml/xml_save_context.h"
 
-/* The handle: the type, the CDR form last read (what the printer walks) and, once a value
- * operation needed it, the engine holding the values, which is then what counts: it was loaded
- * from the CDR form, and printing serializes it again. */
-struct DDS_DynamicData {
-    const DDS_TypeCode *type;
-    char *buffer;
-    uint32_t length;
-    DDS_DynamicData2 *impl;
-    DDS_DynamicDataProperty_t property;
-};
-
 namespace {
 
 constexpr int kMaxDepth = 100;
@@ -712,6 +701,73 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
     VOXOsapiHeap_freeStructure(self);
 }
 
+DDS_Boolean DDS_DynamicData_initialize_emptyI(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->type = nullptr;
+    self->buffer = nullptr;
+    self->length = 0;
+    self->impl = nullptr;
+    self->property = DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DynamicData2_delete(self->impl);
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    return DDS_DynamicData_initialize_emptyI(self);
+}
+
+DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData *source)
+{
+    if (self == nullptr || source == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "source");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self == source) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (self->type != source->type || source->type == nullptr) {
+        // Another type (or none): self starts over as a handle of source's type.
+        (void) DDS_DynamicData_finalize(self);
+        self->type = source->type;
+        self->property = source->property;
+        if (source->type == nullptr) {
+            return DDS_BOOLEAN_TRUE;
+        }
+    }
+    auto *from = const_cast<DDS_DynamicData *>(source);
+    if (from->impl == nullptr && from->buffer == nullptr) {
+        // Source holds initial values only: so does a fresh engine of the type.
+        DDS_DynamicData2_delete(self->impl);
+        self->impl = nullptr;
+        VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+        self->buffer = nullptr;
+        self->length = 0;
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_DynamicData2 *target = DDS_DynamicData_get_engine(self);
+    DDS_DynamicData2 *values = DDS_DynamicData_get_engine(from);
+    if (target == nullptr || values == nullptr || DDS_DynamicData2_copy(target, values) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "DynamicData");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The engine holds the values now: a CDR form read earlier no longer describes them.
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    self->buffer = nullptr;
+    self->length = 0;
+    return DDS_BOOLEAN_TRUE;
+}
+
 DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
 {
     if (self == nullptr || buffer == nullptr) {
@@ -806,7 +862,7 @@ DDS_DynamicData2 *DDS_DynamicData_get_engine(DDS_DynamicData *self)
     if (self == nullptr) {
         return nullptr;
     }
-    if (self->impl == nullptr) {
+    if (self->impl == nullptr && self->type != nullptr) {
         self->impl = DDS_DynamicData2_new(self->type, &self->property);
         if (self->impl != nullptr && self->buffer != nullptr &&
             DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length) != DDS_RETCODE_OK) {

@@ -177,11 +177,13 @@ void deleteSample(void *ed, void *sample)
     DDS_DynamicData2PluginSupport_delete_data(supportOf(ed), static_cast<DDS_DynamicData *>(sample));
 }
 
+// The destination may be a handle record without type (an element of an application's sequence
+// read into by copy): it takes the source's type.
 VOXBoolean copySample(void *, void *dst, const void *src)
 {
-    DDS_DynamicData2 *target = engineOf(dst);
-    DDS_DynamicData2 *source = engineOf(src);
-    return target != nullptr && source != nullptr && DDS_DynamicData2_copy(target, source) == DDS_RETCODE_OK
+    return dst != nullptr && src != nullptr &&
+                           DDS_DynamicData_copyEx(static_cast<DDS_DynamicData *>(dst),
+                                                  static_cast<const DDS_DynamicData *>(src))
                    ? VOX_TRUE
                    : VOX_FALSE;
 }
