@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "private_network.h"
@@ -141,6 +142,70 @@ protected:
         return tc;
     }
 
+    /* interop::Palette of interop_msg.idl: appendable, with a final enumeration and two final
+     * unions, one discriminated by the enumeration, one by a long with a default branch. */
+    DDS_TypeCode *paletteType()
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        auto unionOf = [&](const char *name, const DDS_TypeCode *discriminator, DDS_Long defaultIndex,
+                           std::vector<std::tuple<const char *, std::vector<DDS_Long>, const DDS_TypeCode *>> members) {
+            DDS_UnionMemberSeq seq = DDS_SEQUENCE_INITIALIZER;
+            const auto n = static_cast<DDS_Long>(members.size());
+            DDS_UnionMemberSeq_ensure_length(&seq, n, n);
+            for (DDS_Long i = 0; i < n; ++i) {
+                DDS_UnionMember *m = DDS_UnionMemberSeq_get_reference(&seq, i);
+                auto &[memberName, labels, type] = members[static_cast<std::size_t>(i)];
+                m->name = const_cast<char *>(memberName);
+                m->type = type;
+                DDS_LongSeq_from_array(&m->labels, labels.data(), static_cast<DDS_Long>(labels.size()));
+            }
+            DDS_TypeCode *tc = DDS_TypeCodeFactory_create_union_tc_ex(tcf, name, DDS_FINAL_EXTENSIBILITY,
+                                                                      discriminator, defaultIndex, &seq, &ex);
+            for (DDS_Long i = 0; i < n; ++i) {
+                DDS_UnionMemberSeq_get_reference(&seq, i)->name = nullptr;  // not the sequence's to free
+            }
+            DDS_UnionMemberSeq_finalize(&seq);
+            return keep(tc);
+        };
+        DDS_TypeCode *color = keep(
+                DDS_TypeCodeFactory_create_enum_tc_ex(tcf, "interop::Color", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
+        DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "BLUE", 2, &ex);
+        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 16, &ex));
+        DDS_TypeCode *choice = unionOf("interop::Choice", color, -1, {{"a", {0}, &DDS_g_tc_long}, {"s", {1, 2}, text}});
+        DDS_TypeCode *pick = unionOf("interop::Pick", &DDS_g_tc_long, 2,
+                                     {{"a", {1}, &DDS_g_tc_short}, {"x", {2}, &DDS_g_tc_double}, {"o", {3}, &DDS_g_tc_octet}});
+        DDS_TypeCode *tc = keep(
+                DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Palette", DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(tc, "color", DDS_TYPECODE_MEMBER_ID_AUTO, color, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "choice", DDS_TYPECODE_MEMBER_ID_AUTO, choice, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "pick", DDS_TYPECODE_MEMBER_ID_AUTO, pick, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+        return tc;
+    }
+
+    /* The peer's Palette of sample id (tests/interop/peers/peer_common.h), set member by member. */
+    static bool fillPalette(DDS_DynamicData *p, int id)
+    {
+        constexpr DDS_DynamicDataMemberId none = DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED;
+        bool ok = DDS_DynamicData_set_long(p, "id", none, id) == DDS_RETCODE_OK &&
+                  DDS_DynamicData_set_long(p, "color", none, id % 3) == DDS_RETCODE_OK;
+        const std::string text = "c" + std::to_string(id);
+        ok = ok && (id % 2 == 0 ? DDS_DynamicData_set_long(p, "choice.a", none, id * 10)
+                                : DDS_DynamicData_set_string(p, "choice.s", none, text.c_str())) == DDS_RETCODE_OK;
+        switch (id % 3) {
+        case 0:
+            return ok && DDS_DynamicData_set_short(p, "pick.a", none, static_cast<DDS_Short>(-id)) == DDS_RETCODE_OK;
+        case 1:
+            return ok && DDS_DynamicData_set_double(p, "pick.x", none, id + 0.5) == DDS_RETCODE_OK;
+        default:
+            return ok && DDS_DynamicData_set_octet(p, "pick.o", none, static_cast<DDS_Octet>(id)) == DDS_RETCODE_OK;
+        }
+    }
+
     /* Registers the type under its own name and makes the topic of that name. */
     void useType(DDS_TypeCode *tc, const char *topicName)
     {
@@ -152,7 +217,8 @@ protected:
         ASSERT_NE(topic_, nullptr);
     }
 
-    DDS_DynamicDataWriter *createWriter()
+    /* With a representation given, the writer offers that one alone. */
+    DDS_DynamicDataWriter *createWriter(DDS_DataRepresentationId_t representation = DDS_AUTO_DATA_REPRESENTATION)
     {
         DDS_Publisher *publisher =
                 DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
@@ -162,6 +228,8 @@ protected:
         EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+        *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
         DDS_DataWriterQos_finalize(&qos);
         return DDS_DynamicDataWriter_narrow(writer);
@@ -288,6 +356,60 @@ TEST_F(DynamicInterop, PeerReachesTheDynamicReader)
         expected.push_back(id);
     }
     EXPECT_EQ(ids, expected);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* Samples of a type with an enumeration and unions of both discriminator kinds (the default
+ * branch among them), appendable, built only as TypeCodes, reach the peer equal to what it
+ * expects for each id. */
+TEST_F(DynamicInterop, PaletteFromTheDynamicWriterReachesThePeer)
+{
+    constexpr int kCount = 6;  // every branch of both unions
+    useType(paletteType(), "palette_topic");
+    // The peer reads types that are not final in XCDR2 only.
+    DDS_DynamicDataWriter *writer = createWriter(DDS_XCDR2_DATA_REPRESENTATION);
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"palette", "sub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(waitForMatch(writer));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    for (int id = 1; id <= kCount; ++id) {
+        DDS_DynamicData *sample =
+                DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_NE(sample, nullptr);
+        ASSERT_TRUE(fillPalette(sample, id)) << id;
+        EXPECT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+        EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
+    }
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* The peer's Palette samples arrive in a dynamic reader equal, union branches and all, to the
+ * samples built from the TypeCode for the same ids. */
+TEST_F(DynamicInterop, PaletteFromThePeerReachesTheDynamicReader)
+{
+    constexpr int kCount = 6;
+    useType(paletteType(), "palette_topic");
+    DDS_DynamicDataReader *reader = createReader();
+    ASSERT_NE(reader, nullptr);
+    PeerProcess peer(peer_, {"palette", "pub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    DDS_DynamicData *expected = DDS_DynamicDataReader_create_data_w_property(reader, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(expected, nullptr);
+    std::vector<int> ids;
+    const int received = takeAll(reader, kCount, [&](DDS_DynamicData *sample) {
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_DynamicData_get_long(sample, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DynamicData_clear_all_members(expected), DDS_RETCODE_OK);
+        EXPECT_TRUE(fillPalette(expected, id));
+        EXPECT_TRUE(DDS_DynamicData_equal(sample, expected)) << id;
+        ids.push_back(id);
+    });
+    EXPECT_TRUE(DDS_DynamicDataReader_delete_data(reader, expected));
+    EXPECT_EQ(received, kCount);
+    EXPECT_EQ(ids, (std::vector<int> {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
 }
 

@@ -36,7 +36,16 @@
  * has matched a remote endpoint, and "unmatched" (then exits 0) when it has none any more. With a
  * non-zero <hold>, it deletes itself <hold> seconds after the match, reports "deleted", and keeps
  * its participant until the time runs out (then exits 0): a remote endpoint can see it go while
- * its participant stays. "timeout" and a non-zero exit when the time runs out before either. */
+ * its participant stays. "timeout" and a non-zero exit when the time runs out before either.
+ *
+ *   <peer> palette pub|sub <count> <domain> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * A reliable keep-all writer or reader of interop::Palette on topic "palette_topic". Sample id
+ * (1..count) has color id % 3; choice RED with a = 10 * id when id is even, else GREEN with
+ * s = "c<id>"; pick a = -id (discriminator 1) when id % 3 == 0, x = id + 0.5 (2) when it is 1,
+ * else the default branch o = id with discriminator 3. The writer waits for a match, writes them
+ * in order, waits for acknowledgments and exits 0; the reader exits 0 once it has taken them all
+ * in order and equal to those, prints how many it received and how many were not as expected. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 
