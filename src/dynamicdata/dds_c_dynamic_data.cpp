@@ -774,6 +774,10 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (self->impl != nullptr && DDS_DynamicData2_is_cdr(self->impl)) {
+        // The engine refuses it (and says why) before the handle's state changes.
+        return DDS_DynamicData2_from_cdr_buffer(self->impl, buffer, length);
+    }
     if (length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                                     "buffer (shorter than its 4-byte encapsulation header)");

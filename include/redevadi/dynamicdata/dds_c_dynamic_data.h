@@ -109,6 +109,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *se
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer_ex(DDS_DynamicData *self, char *buffer,
                                                                 DDS_UnsignedLong *length,
                                                                 DDS_DataRepresentationId_t representation);
+/* CDR form (DDS_DynamicData2_set_cdr_buffer): the handle's sample becomes the caller's buffer,
+ * which must outlive the handle; member access, copy, equality and to_string then refuse it. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_cdr_buffer(DDS_DynamicData *self, const char *buffer,
+                                                              DDS_UnsignedLong size);
+DDSCDllExport const char *DDS_DynamicData_get_cdr_buffer(DDS_DynamicData *self, DDS_UnsignedLong *size);
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_cdr(DDS_DynamicData *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,
