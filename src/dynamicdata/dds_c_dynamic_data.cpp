@@ -746,6 +746,27 @@ DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData 
         }
     }
     auto *from = const_cast<DDS_DynamicData *>(source);
+    if (from->impl != nullptr && DDS_DynamicData2_is_cdr(from->impl)) {
+        // A source in CDR form: self gets the sample its bytes encode, in native form.
+        if (self->impl != nullptr && DDS_DynamicData2_is_cdr(self->impl)) {
+            const DDS_TypeCode *type = self->type;
+            const DDS_DynamicDataProperty_t property = self->property;
+            (void) DDS_DynamicData_finalize(self);
+            self->type = type;
+            self->property = property;
+        }
+        DDS_UnsignedLong size = 0;
+        const char *bytes = DDS_DynamicData2_get_cdr_buffer(from->impl, &size);
+        DDS_DynamicData2 *target = DDS_DynamicData_get_engine(self);
+        if (bytes == nullptr || target == nullptr || DDS_DynamicData2_from_cdr_buffer(target, bytes, size) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "DynamicData (CDR form)");
+            return DDS_BOOLEAN_FALSE;
+        }
+        VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+        self->buffer = nullptr;
+        self->length = 0;
+        return DDS_BOOLEAN_TRUE;
+    }
     if (from->impl == nullptr && from->buffer == nullptr) {
         // Source holds initial values only: so does a fresh engine of the type.
         DDS_DynamicData2_delete(self->impl);
@@ -812,6 +833,29 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
         return DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length);
     }
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
+{
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *engine = DDS_DynamicData_get_engine(self);
+    if (engine == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // Without the engine's values in the way, the handle copies and checks the bytes (they must
+    // encode a sample of the type) and keeps them; the engine then holds that copy.
+    DDS_DynamicData2 *values = self->impl;
+    self->impl = nullptr;
+    const DDS_ReturnCode_t rc = DDS_DynamicData_from_cdr_buffer(self, buffer, length);
+    self->impl = values;
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    return DDS_DynamicData2_set_cdr_buffer(engine, self->buffer, self->length);
 }
 
 DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicData *self, char *text,

@@ -313,10 +313,20 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
         created = true;
     }
     DDS_DynamicData2 *engine = engineOf(*sample);
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    // A reader's sample of a type that keeps received samples serialized holds its bytes in CDR
+    // form; others are decoded into their engine.
+    auto *endpoint = static_cast<EndpointData *>(ed);
+    const bool keepCdr = endpoint != nullptr && endpoint->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER &&
+                         support != nullptr && support->property.serialization.store_cdr_samples;
+    auto fill = [&](const char *bytes, DDS_UnsignedLong length) {
+        return keepCdr ? DDS_DynamicData_hold_cdr_bufferI(static_cast<DDS_DynamicData *>(*sample), bytes, length)
+                       : DDS_DynamicData2_from_cdr_buffer(engine, bytes, length);
+    };
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
     if (engine != nullptr) {
         if (deserializeEncapsulation) {
-            rc = DDS_DynamicData2_from_cdr_buffer(engine, stream->_currentPosition, remainder);
+            rc = fill(stream->_currentPosition, remainder);
         } else {
             std::vector<char> bytes(remainder + 4u, 0);
             bytes[0] = static_cast<char>(stream->_encapsulationKind >> 8);
@@ -324,7 +334,7 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
             if (remainder != 0) {
                 std::memcpy(bytes.data() + 4, stream->_currentPosition, remainder);
             }
-            rc = DDS_DynamicData2_from_cdr_buffer(engine, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+            rc = fill(bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
         }
     }
     if (rc != DDS_RETCODE_OK) {

@@ -43,7 +43,9 @@ protected:
         DDS_TypeCode_add_member(typeCode_, "x", 2, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE),
                                 DDS_TYPECODE_MEMBER_REQUIRED, &ex);
         ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
-        support_ = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;
+        property.serialization.store_cdr_samples = storeCdr_ ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        support_ = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         ASSERT_NE(support_, nullptr);
     }
 
@@ -94,6 +96,7 @@ protected:
         return data;
     }
 
+    bool storeCdr_ = false;  // received samples keep their CDR form
     DDS_TypeCode *stringTc_ = nullptr;
     DDS_TypeCode *typeCode_ = nullptr;
     DDS_DynamicDataTypeSupport *support_ = nullptr;
@@ -624,6 +627,62 @@ TEST_F(DynamicEndpointsTest, NarrowAndOwnOperationsRefuseWhatIsNotTheirs)
               DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, &seq, &infos), DDS_RETCODE_OK);
     EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+}
+
+// A type whose received samples keep their CDR form: loaned samples hold the bytes that arrived
+// (which read into another sample give the sample sent) and refuse member access; a copying take
+// gives native samples.
+class DynamicCdrEndpointsTest : public DynamicEndpointsTest {
+protected:
+    DynamicCdrEndpointsTest() { storeCdr_ = true; }
+};
+
+TEST_F(DynamicCdrEndpointsTest, ReceivedSamplesKeepTheirCdrForm)
+{
+    std::vector<DDS_DynamicData *> sent;
+    for (int32_t id = 1; id <= 2; ++id) {
+        sent.push_back(makeSample(id, id == 1 ? "TEAL" : "", -id * 2.0));
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, sent.back(), &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    DDS_DynamicDataSeq loaned = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&loaned, &infos, 2, false), DDS_RETCODE_OK);
+    DDS_DynamicData *native = DDS_DynamicDataTypeSupport_create_data(support_);
+    for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&loaned); ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&loaned, i);
+        ASSERT_TRUE(DDS_DynamicData_is_cdr(got));
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                  DDS_RETCODE_PRECONDITION_NOT_MET);
+        DDS_UnsignedLong size = 0;
+        const char *bytes = DDS_DynamicData_get_cdr_buffer(got, &size);
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(DDS_DynamicData_from_cdr_buffer(native, bytes, size), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicData_get_long(native, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id == 1 || id == 2);
+        EXPECT_TRUE(DDS_DynamicData_equal(native, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &loaned, &infos), DDS_RETCODE_OK);
+
+    DDS_DynamicDataSeq copied = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_maximum(&copied, 4));
+    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 4));
+    ASSERT_EQ(readUntil(&copied, &infos, 2, true), DDS_RETCODE_OK);
+    for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&copied); ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&copied, i);
+        EXPECT_FALSE(DDS_DynamicData_is_cdr(got));
+        DDS_Long id = 0;
+        ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id == 1 || id == 2);
+        EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&copied));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&loaned));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    DDS_DynamicDataTypeSupport_delete_data(support_, native);
+    for (DDS_DynamicData *data : sent) {
+        DDS_DynamicDataTypeSupport_delete_data(support_, data);
+    }
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ DDSCDllExport DDS_Boolean DDS_DynamicData_initialize_emptyI(DDS_DynamicData *sel
 DDSCDllExport DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self);
 /* A deep copy of source into self. A self without type, or of another type code than source's,
  * takes source's type code (which must then outlive it) and property; a source without type
- * leaves self without type. FALSE (logged) when the copy fails. */
+ * leaves self without type; a source in CDR form gives self the sample its bytes encode, in native
+ * form. FALSE (logged) when the copy fails. */
 DDSCDllExport DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData *source);
 /* Fills the sample from a buffer that starts with its encapsulation header; the buffer is checked
  * against the type and copied. */
@@ -115,6 +116,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_cdr_buffer(DDS_DynamicData *s
                                                               DDS_UnsignedLong size);
 DDSCDllExport const char *DDS_DynamicData_get_cdr_buffer(DDS_DynamicData *self, DDS_UnsignedLong *size);
 DDSCDllExport DDS_Boolean DDS_DynamicData_is_cdr(DDS_DynamicData *self);
+/* The CDR form over a copy the handle keeps (freed with it): the bytes are checked to encode a
+ * sample of the type first (BAD_PARAMETER, nothing changed, when they do not). What a reader
+ * whose type keeps received samples in CDR form hands out. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const char *buffer,
+                                                                DDS_UnsignedLong length);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,
