@@ -1191,7 +1191,8 @@ TEST_F(Engine, CdrFormHoldsTheCallersBufferAndRefusesNativeAccess)
     EXPECT_FALSE(DDS_DynamicData2_is_cdr(nullptr));
 }
 
-// The public handle in CDR form: to_string refuses it, serialization gives the held bytes.
+// The public handle in CDR form: to_string and deserializing into it are refused, serialization
+// gives the held bytes, a copy of it is native.
 TEST_F(Engine, HandleInCdrForm)
 {
     DDS_TypeCode *tc = outerType(DDS_EXTENSIBLE_EXTENSIBILITY);
@@ -1219,8 +1220,11 @@ TEST_F(Engine, HandleInCdrForm)
     EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_to_string(handle, text, &textSize, &property));
     EXPECT_STREQ("keep", text);
     EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_from_cdr_buffer(handle, xcdr1.data(), length));
+    // A copy of it is native: the sample its bytes encode.
     DDS_DynamicData *copy = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
-    EXPECT_FALSE(DDS_DynamicData_copyEx(copy, handle));
+    ASSERT_TRUE(DDS_DynamicData_copyEx(copy, handle));
+    EXPECT_FALSE(DDS_DynamicData_is_cdr(copy));
+    EXPECT_TRUE(DDS_DynamicData2_equal(DDS_DynamicData_get_engine(copy), d));
     DDS_DynamicData_delete(copy);
     DDS_DynamicData_delete(handle);
 }
