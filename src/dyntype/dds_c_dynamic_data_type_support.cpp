@@ -133,6 +133,71 @@ DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data(DDS_DynamicDataTypeSuppo
     return DDS_RETCODE_OK;
 }
 
+DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self, DDS_Boolean)
+{
+    if (badParameter(__func__, self, "self")) {
+        return nullptr;
+    }
+    return DDS_DynamicData2PluginSupport_create_data(self->support);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data_ex(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data,
+                                                           DDS_Boolean)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2PluginSupport_delete_data(self->support, a_data);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    (void) DDS_DynamicData_initialize_emptyI(a_data);
+    a_data->type = DDS_DynamicData2PluginSupport_get_data_type(self->support);
+    a_data->property = self->support->property.data;
+    if (a_data->type == nullptr || DDS_DynamicData_get_engine(a_data) == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "dynamic data object");
+        (void) DDS_DynamicData_initialize_emptyI(a_data);
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                               DDS_DynamicData *a_data, DDS_Boolean)
+{
+    return DDS_DynamicDataTypeSupport_initialize_data(self, a_data);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data)
+{
+    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    (void) DDS_DynamicData_finalize(a_data);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data_ex(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data,
+                                                             DDS_Boolean)
+{
+    return DDS_DynamicDataTypeSupport_finalize_data(self, a_data);
+}
+
+struct DAVETypePlugin *DDS_DynamicDataTypePlugin_newI(const char *type_name, DDS_DynamicDataTypeSupport *support)
+{
+    return support != nullptr ? DDS_DynamicData2TypePlugin_new(type_name, support->support) : nullptr;
+}
+
+void DDS_DynamicDataTypePlugin_delete(struct DAVETypePlugin *plugin)
+{
+    DDS_DynamicData2TypePlugin_delete(plugin);
+}
+
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *dest,
                                                       const DDS_DynamicData *source)
 {

@@ -288,6 +288,24 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     EXPECT_EQ(DDS_DynamicDataTypeSupport_create_data(nullptr), nullptr);
     DDS_DynamicDataTypeSupport_print_data(support_, nullptr);
 
+    // A handle record in the caller's storage: made a sample, filled, ended; NULLs refused.
+    DDS_DynamicData local;
+    ASSERT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, &local), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData_set_long(&local, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 5), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, &local), DDS_RETCODE_OK);
+    EXPECT_EQ(local.impl, nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(nullptr, &local), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DynamicData *made = DDS_DynamicDataTypeSupport_create_data_ex(support_, DDS_BOOLEAN_TRUE);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data_ex(support_, made, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypePlugin_newI("Shape", nullptr), nullptr);
+    DAVETypePlugin *table = DDS_DynamicDataTypePlugin_newI("Shape", support_);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->pluginTag, DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA);
+    DDS_DynamicDataTypePlugin_delete(table);
+
     // Copy through the type support gives an equal sample.
     DDS_DynamicData *a = makeSample(3, "GREEN", 0.5);
     DDS_DynamicData *b = DDS_DynamicDataTypeSupport_create_data(support_);

@@ -87,6 +87,30 @@ DDSCDllExport DDS_DynamicData2PluginSupport *DDS_DynamicDataTypeSupport_get_regi
 DDSCDllExport DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data(DDS_DynamicDataTypeSupport *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data(DDS_DynamicDataTypeSupport *self,
                                                                       DDS_DynamicData *a_data);
+/* The forms with a flag (not used) of create_data and delete_data. */
+DDSCDllExport DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                        DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                         DDS_DynamicData *a_data,
+                                                                         DDS_Boolean delete_pointers);
+/* A handle record in the caller's storage made a sample of the type with the support's memory
+ * settings (ERROR, the record left without type, when that fails); finalize_data ends it and
+ * leaves the record to the caller. NULL arguments: BAD_PARAMETER. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data(DDS_DynamicDataTypeSupport *self,
+                                                                          DDS_DynamicData *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                             DDS_DynamicData *a_data,
+                                                                             DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data(DDS_DynamicDataTypeSupport *self,
+                                                                        DDS_DynamicData *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                           DDS_DynamicData *a_data,
+                                                                           DDS_Boolean delete_pointers);
+/* The type plug-in table of the support's registration data, for layers that register it
+ * themselves (NULL support: NULL); free it with DDS_DynamicDataTypePlugin_delete. */
+DDSCDllExport struct DAVETypePlugin *DDS_DynamicDataTypePlugin_newI(const char *type_name,
+                                                                   DDS_DynamicDataTypeSupport *support);
+DDSCDllExport void DDS_DynamicDataTypePlugin_delete(struct DAVETypePlugin *plugin);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *self,
                                                                     DDS_DynamicData *dest,
                                                                     const DDS_DynamicData *source);
