@@ -273,6 +273,9 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
         DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         EXPECT_EQ(support != nullptr, c.accepted) << c.maxSizeSerialized;
         DDS_DynamicDataTypeSupport_delete(support);
+        DDS_DynamicData2TypeSupport *engineLevel = DDS_DynamicData2TypeSupport_new(typeCode_, &property);
+        EXPECT_EQ(engineLevel != nullptr, c.accepted) << c.maxSizeSerialized;
+        DDS_DynamicData2TypeSupport_delete(engineLevel);
     }
     // A type the engine cannot hold as a sample.
     DDS_TypeCode *longTc =
@@ -305,6 +308,27 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->pluginTag, DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA);
     DDS_DynamicDataTypePlugin_delete(table);
+
+    // The engine-level type support makes engine objects of the same type, copies and deletes them.
+    DDS_DynamicData2TypeSupport *engineLevel =
+            DDS_DynamicData2TypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(engineLevel, nullptr);
+    EXPECT_STREQ(DDS_DynamicData2TypeSupport_get_type_name(engineLevel), "Shape");
+    EXPECT_NE(DDS_DynamicData2TypeSupport_get_registration_data(engineLevel), nullptr);
+    DDS_DynamicData2 *x = DDS_DynamicData2TypeSupport_create_data(engineLevel);
+    DDS_DynamicData2 *y = DDS_DynamicData2TypeSupport_create_data_ex(engineLevel, DDS_BOOLEAN_TRUE);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(DDS_DynamicData2_set_long(x, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 77), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_copy_data(engineLevel, y, x), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DynamicData2_equal(x, y));
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data(engineLevel, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data(engineLevel, x), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data_ex(engineLevel, y, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_create_data(nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_new(nullptr, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT), nullptr);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_register_type(engineLevel, nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DynamicData2TypeSupport_delete(engineLevel);
 
     // Copy through the type support gives an equal sample.
     DDS_DynamicData *a = makeSample(3, "GREEN", 0.5);

@@ -118,6 +118,46 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicD
 DDSCDllExport void DDS_DynamicDataTypeSupport_print_data(DDS_DynamicDataTypeSupport *self,
                                                          const DDS_DynamicData *a_data);
 
+/* ---- Engine-level type support: the same registration and settings, samples that are engine
+ * objects (DDS_DynamicData2) rather than handles. Registering it registers the same type plug-in
+ * as the public type support (whose samples on the wire and in readers are handles). ---------- */
+
+typedef struct DDS_DynamicData2TypeSupport DDS_DynamicData2TypeSupport;
+
+/* NULL (logged) for a NULL type or property, an inconsistent property or a type the engine cannot
+ * hold; initialize gives FALSE in the same cases and finalize ends what it made. */
+DDSCDllExport DDS_DynamicData2TypeSupport *DDS_DynamicData2TypeSupport_new(
+        const DDS_TypeCode *type, const struct DDS_DynamicDataTypeProperty_t *props);
+DDSCDllExport void DDS_DynamicData2TypeSupport_delete(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_Boolean DDS_DynamicData2TypeSupport_initialize(DDS_DynamicData2TypeSupport *self,
+                                                                 const DDS_TypeCode *type,
+                                                                 const struct DDS_DynamicDataTypeProperty_t *props);
+DDSCDllExport void DDS_DynamicData2TypeSupport_finalize(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_DynamicData2PluginSupport *DDS_DynamicData2TypeSupport_get_registration_data(
+        const DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_register_type(DDS_DynamicData2TypeSupport *self,
+                                                                         DDS_DomainParticipant *participant,
+                                                                         const char *type_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_unregister_type(DDS_DynamicData2TypeSupport *self,
+                                                                           DDS_DomainParticipant *participant,
+                                                                           const char *type_name);
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2TypeSupport_get_data_type(const DDS_DynamicData2TypeSupport *self);
+DDSCDllExport const char *DDS_DynamicData2TypeSupport_get_type_name(const DDS_DynamicData2TypeSupport *self);
+/* An engine object of the type with the support's memory settings; NULL self: NULL. */
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2TypeSupport_create_data(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2TypeSupport_create_data_ex(DDS_DynamicData2TypeSupport *self,
+                                                                          DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_delete_data(DDS_DynamicData2TypeSupport *self,
+                                                                       DDS_DynamicData2 *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_delete_data_ex(DDS_DynamicData2TypeSupport *self,
+                                                                          DDS_DynamicData2 *a_data,
+                                                                          DDS_Boolean delete_pointers);
+DDSCDllExport void DDS_DynamicData2TypeSupport_print_data(DDS_DynamicData2TypeSupport *self,
+                                                          const DDS_DynamicData2 *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_copy_data(DDS_DynamicData2TypeSupport *self,
+                                                                     DDS_DynamicData2 *dest,
+                                                                     const DDS_DynamicData2 *source);
+
 DDS_EXTERN_C_END
 
 #endif
