@@ -736,8 +736,10 @@ DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData 
     if (self == source) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (self->type != source->type || source->type == nullptr) {
-        // Another type (or none): self starts over as a handle of source's type.
+    // A self of an equal type keeps its own type code (the caller's, which it must outlive); one
+    // without type or of another type starts over as a handle of source's type (or of none).
+    if (source->type == nullptr || self->type == nullptr ||
+        (self->type != source->type && !DDS_TypeCode_equal(self->type, source->type, nullptr))) {
         (void) DDS_DynamicData_finalize(self);
         self->type = source->type;
         self->property = source->property;

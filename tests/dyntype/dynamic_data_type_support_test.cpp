@@ -458,6 +458,14 @@ TEST_F(DynamicTypeSupportTest, SequenceElementsAreHandlesThatTakeTheirSourcesTyp
     EXPECT_EQ(DDS_DynamicDataSeq_get_reference(&other, 0)->type, nullptr);
     EXPECT_FALSE(DDS_DynamicData_copyEx(nullptr, sample));
     EXPECT_FALSE(DDS_DynamicData_finalize(nullptr));
+    // A handle of an equal type held in another type code keeps its own type code (the one its
+    // owner may delete with it, not the support's).
+    DDS_DynamicData *own = DDS_DynamicData_new(typeCode_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample->type, typeCode_);
+    ASSERT_TRUE(DDS_DynamicData_copyEx(own, sample));
+    EXPECT_EQ(own->type, typeCode_);
+    EXPECT_TRUE(DDS_DynamicData_equal(own, sample));
+    DDS_DynamicData_delete(own);
 
     EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&other));
     EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&seq));

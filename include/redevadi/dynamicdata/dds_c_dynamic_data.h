@@ -38,8 +38,9 @@ DDSCDllExport DDS_Boolean DDS_DynamicData_initialize_emptyI(DDS_DynamicData *sel
 /* Ends a handle record in the caller's storage: its engine and CDR form are freed and it is left
  * without type. FALSE for NULL. */
 DDSCDllExport DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self);
-/* A deep copy of source into self. A self without type, or of another type code than source's,
- * takes source's type code (which must then outlive it) and property; a source without type
+/* A deep copy of source into self. A self of an equal type keeps its type code; a self without
+ * type, or of a type not equal to source's, takes source's type code (which must then outlive it)
+ * and property; a source without type
  * leaves self without type; a source in CDR form gives self the sample its bytes encode, in native
  * form. FALSE (logged) when the copy fails. */
 DDSCDllExport DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData *source);
