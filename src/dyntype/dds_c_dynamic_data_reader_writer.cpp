@@ -5,14 +5,12 @@
 
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_participant.h"
 #include "dave/dave_type_plugin.h"
-#include "domain/dds_c_domain_participant_impl.h"
-#include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/topic/dds_c_topic.h"
+#include "topic/dds_c_topic_impl.h"
 #include "typed/dds_c_typed_reader.hpp"
 #include "typed/dds_c_typed_writer.hpp"
 
@@ -35,14 +33,7 @@ struct DynamicTraits {
      * a dynamic type when that name's plug-in in the participant is the dynamic-data plug-in. */
     static bool acceptsTopic(DDS_TopicDescription *description)
     {
-        const char *typeName = DDS_TopicDescription_get_type_name(description);
-        DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(description);
-        ZIZOWorker *worker = participant != nullptr ? DDS_DomainParticipant_get_workerI(participant) : nullptr;
-        if (typeName == nullptr || worker == nullptr) {
-            return false;
-        }
-        const DAVETypePlugin *plugin = DAVEParticipant_lookupTypePlugin(
-                DDS_DomainParticipant_get_presentation_participantI(participant), typeName, worker);
+        const DAVETypePlugin *plugin = DDS_TopicDescription_get_type_pluginI(description);
         return plugin != nullptr && plugin->pluginTag == DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA;
     }
 };
