@@ -81,9 +81,10 @@ redevadi_module(typed    LIBRARY redevadi PATHS src/typed include/redevadi/typed
 # Threads on stacks the library manages, timing utilities.
 redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
-# Type supports of dynamic types: registration data, the type plug-in, registration with participants.
+# Type supports of dynamic types: registration data, the type plug-in, registration with participants,
+# and the dynamic data reader, writer and sequence.
 redevadi_module(dyntype LIBRARY redevadi PATHS src/dyntype include/redevadi/dyntype
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain typed)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
                 DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)

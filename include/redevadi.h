@@ -127,5 +127,6 @@
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/subscription/dds_c_datareader_matched.h"
 #include "redevadi/publication/dds_c_data_writer_matched.h"
+#include "redevadi/dyntype/dds_c_dynamic_data_reader_writer.h"
 
 #endif

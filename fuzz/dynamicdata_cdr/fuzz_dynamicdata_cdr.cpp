@@ -2,7 +2,8 @@
 // extensibility of the type (final, appendable, mutable; see dynamic_data2_outer_type.h), the rest is
 // an encapsulated sample. Bytes that are accepted must serialize again, in their own encapsulation,
 // to bytes that read back into an equal sample; bytes that are refused must leave the sample as it
-// was. Nothing may crash, hang or leak.
+// was. The same bytes held in CDR form (never checked on entry) must re-encode to what the sample
+// read from them gives, or be refused as a whole. Nothing may crash, hang or leak.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -56,8 +57,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::vector<char> input(data + 1, data + size);
     std::vector<char> before = bytesOf(d, 7);
-    if (DDS_DynamicData2_from_cdr_buffer(d, input.data(), static_cast<DDS_UnsignedLong>(input.size())) ==
-        DDS_RETCODE_OK) {
+    const bool accepted = DDS_DynamicData2_from_cdr_buffer(d, input.data(), static_cast<DDS_UnsignedLong>(input.size())) ==
+                          DDS_RETCODE_OK;
+    // In CDR form, re-encoded in an encapsulation other than the input's own header (XCDR2 little
+    // endian, or XCDR1 little endian when the input claims that), so that the bytes are read.
+    DDS_DynamicData2 *held = input.empty() ? nullptr : DDS_DynamicData2_new(tc, nullptr);
+    if (held != nullptr) {
+        if (DDS_DynamicData2_set_cdr_buffer(held, input.data(), static_cast<DDS_UnsignedLong>(input.size())) !=
+            DDS_RETCODE_OK) {
+            std::abort();
+        }
+        const int ext = data[0] % 3;
+        DDS_UnsignedShort target = static_cast<DDS_UnsignedShort>(ext == 2 ? 11 : ext == 1 ? 9 : 7);
+        const DDS_UnsignedShort header =
+                input.size() >= 2 ? static_cast<DDS_UnsignedShort>((static_cast<uint8_t>(input[0]) << 8) |
+                                                                   static_cast<uint8_t>(input[1]))
+                                  : 0xFFFF;
+        if (header == target) {
+            target = static_cast<DDS_UnsignedShort>(ext == 2 ? 3 : 1);
+        }
+        DDS_UnsignedLong length = 0;
+        const DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer_encapsulationI(held, nullptr, &length, target);
+        if (accepted != (rc == DDS_RETCODE_OK) || (accepted && bytesOf(held, target) != bytesOf(d, target))) {
+            std::abort();
+        }
+        DDS_DynamicData2_delete(held);
+    }
+    if (accepted) {
         DDS_UnsignedShort encapsulation = static_cast<DDS_UnsignedShort>(
                 (static_cast<uint8_t>(input[0]) << 8) | static_cast<uint8_t>(input[1]));
         std::vector<char> again = bytesOf(d, encapsulation);

@@ -21,17 +21,6 @@
 #include "osapi/osapi_heap.h"
 #include "xml/xml_save_context.h"
 
-/* The handle: the type, the CDR form last read (what the printer walks) and, once a value
- * operation needed it, the engine holding the values, which is then what counts: it was loaded
- * from the CDR form, and printing serializes it again. */
-struct DDS_DynamicData {
-    const DDS_TypeCode *type;
-    char *buffer;
-    uint32_t length;
-    DDS_DynamicData2 *impl;
-    DDS_DynamicDataProperty_t property;
-};
-
 namespace {
 
 constexpr int kMaxDepth = 100;
@@ -712,11 +701,105 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
     VOXOsapiHeap_freeStructure(self);
 }
 
+DDS_Boolean DDS_DynamicData_initialize_emptyI(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->type = nullptr;
+    self->buffer = nullptr;
+    self->length = 0;
+    self->impl = nullptr;
+    self->property = DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DynamicData2_delete(self->impl);
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    return DDS_DynamicData_initialize_emptyI(self);
+}
+
+DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData *source)
+{
+    if (self == nullptr || source == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "source");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self == source) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    // A self of an equal type keeps its own type code (the caller's, which it must outlive); one
+    // without type or of another type starts over as a handle of source's type (or of none).
+    if (source->type == nullptr || self->type == nullptr ||
+        (self->type != source->type && !DDS_TypeCode_equal(self->type, source->type, nullptr))) {
+        (void) DDS_DynamicData_finalize(self);
+        self->type = source->type;
+        self->property = source->property;
+        if (source->type == nullptr) {
+            return DDS_BOOLEAN_TRUE;
+        }
+    }
+    auto *from = const_cast<DDS_DynamicData *>(source);
+    if (from->impl != nullptr && DDS_DynamicData2_is_cdr(from->impl)) {
+        // A source in CDR form: self gets the sample its bytes encode, in native form.
+        if (self->impl != nullptr && DDS_DynamicData2_is_cdr(self->impl)) {
+            const DDS_TypeCode *type = self->type;
+            const DDS_DynamicDataProperty_t property = self->property;
+            (void) DDS_DynamicData_finalize(self);
+            self->type = type;
+            self->property = property;
+        }
+        DDS_UnsignedLong size = 0;
+        const char *bytes = DDS_DynamicData2_get_cdr_buffer(from->impl, &size);
+        DDS_DynamicData2 *target = DDS_DynamicData_get_engine(self);
+        if (bytes == nullptr || target == nullptr || DDS_DynamicData2_from_cdr_buffer(target, bytes, size) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "DynamicData (CDR form)");
+            return DDS_BOOLEAN_FALSE;
+        }
+        VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+        self->buffer = nullptr;
+        self->length = 0;
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (from->impl == nullptr && from->buffer == nullptr) {
+        // Source holds initial values only: so does a fresh engine of the type.
+        DDS_DynamicData2_delete(self->impl);
+        self->impl = nullptr;
+        VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+        self->buffer = nullptr;
+        self->length = 0;
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_DynamicData2 *target = DDS_DynamicData_get_engine(self);
+    DDS_DynamicData2 *values = DDS_DynamicData_get_engine(from);
+    if (target == nullptr || values == nullptr || DDS_DynamicData2_copy(target, values) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "DynamicData");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The engine holds the values now: a CDR form read earlier no longer describes them.
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    self->buffer = nullptr;
+    self->length = 0;
+    return DDS_BOOLEAN_TRUE;
+}
+
 DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
 {
     if (self == nullptr || buffer == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->impl != nullptr && DDS_DynamicData2_is_cdr(self->impl)) {
+        // The engine refuses it (and says why) before the handle's state changes.
+        return DDS_DynamicData2_from_cdr_buffer(self->impl, buffer, length);
     }
     if (length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -752,6 +835,29 @@ DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const ch
         return DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length);
     }
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong length)
+{
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *engine = DDS_DynamicData_get_engine(self);
+    if (engine == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // Without the engine's values in the way, the handle copies and checks the bytes (they must
+    // encode a sample of the type) and keeps them; the engine then holds that copy.
+    DDS_DynamicData2 *values = self->impl;
+    self->impl = nullptr;
+    const DDS_ReturnCode_t rc = DDS_DynamicData_from_cdr_buffer(self, buffer, length);
+    self->impl = values;
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    return DDS_DynamicData2_set_cdr_buffer(engine, self->buffer, self->length);
 }
 
 DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicData *self, char *text,
@@ -806,7 +912,7 @@ DDS_DynamicData2 *DDS_DynamicData_get_engine(DDS_DynamicData *self)
     if (self == nullptr) {
         return nullptr;
     }
-    if (self->impl == nullptr) {
+    if (self->impl == nullptr && self->type != nullptr) {
         self->impl = DDS_DynamicData2_new(self->type, &self->property);
         if (self->impl != nullptr && self->buffer != nullptr &&
             DDS_DynamicData2_from_cdr_buffer(self->impl, self->buffer, self->length) != DDS_RETCODE_OK) {

@@ -6,6 +6,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 
 namespace {
 
@@ -201,6 +202,14 @@ DDS_ReturnCode_t DDS_DynamicData_to_string(DDS_DynamicData *self, char *str, DDS
     if (impl == nullptr) {
         return noEngine(self);
     }
+    if (DDS_DynamicData2_is_cdr(impl)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+                                 "This operation does not permit the use of a DynamicData object that is in CDR "
+                                 "format. You can use DynamicData::get_cdr_buffer and then "
+                                 "DynamicData::from_cdr_buffer APIs to create a new DynamicData object with a format "
+                                 "that allows calling this operation.");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     struct DDS_PrintFormat format;
     std::memset(&format, 0, sizeof format);
     format.initialIndent = 3;
@@ -224,6 +233,38 @@ DDS_ReturnCode_t DDS_DynamicData_from_string(DDS_DynamicData *self, const char *
         return DDS_RETCODE_UNSUPPORTED;
     }
     return DDS_DynamicDataFormatter_from_json(self, str);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_cdr_buffer(DDS_DynamicData *self, const char *buffer, DDS_UnsignedLong size)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_set_cdr_buffer(impl, buffer, size);
+    if (rc == DDS_RETCODE_OK) {
+        // The engine holds the sample now; a CDR form read earlier no longer describes it.
+        VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+        self->buffer = nullptr;
+        self->length = 0;
+    }
+    return rc;
+}
+
+const char *DDS_DynamicData_get_cdr_buffer(DDS_DynamicData *self, DDS_UnsignedLong *size)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_cdr_buffer(impl, size) : nullptr;
+}
+
+DDS_Boolean DDS_DynamicData_is_cdr(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // A handle without engine has none of its own to be in CDR form.
+    return self->impl != nullptr ? DDS_DynamicData2_is_cdr(self->impl) : DDS_BOOLEAN_FALSE;
 }
 
 }  // extern "C"

@@ -33,6 +33,8 @@ struct DDS_DynamicData2 {
     VOXXCdrInterpreterPrograms _programs;
     DDS_DynamicDataProperty_t _property;
     DDS_DynamicData2MemoryContext _memoryContext;
+    const char *_cdr;                 // CDR form: the caller's encapsulated sample (not owned)
+    DDS_UnsignedLong _cdrSize;
 };
 
 namespace {
@@ -660,6 +662,21 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
 
 /* Argument checks shared by the operations. */
 
+// An object in CDR form holds a caller's serialized sample and no native values: every operation
+// that needs those refuses it (logged, naming the caller's function).
+bool inCdrForm(const DDS_DynamicData2 *self, const char *function)
+{
+    if (self == nullptr || self->_cdr == nullptr) {
+        return false;
+    }
+    DDSLog_exceptionTemplateFor(
+            function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+            "This operation does not permit the use of a DynamicData object that is in CDR format. You can use "
+            "DynamicData::get_cdr_buffer and then DynamicData::from_cdr_buffer APIs to create a new DynamicData "
+            "object with a format that allows calling this operation.");
+    return true;
+}
+
 bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
 {
     if (self == nullptr) {
@@ -733,6 +750,9 @@ DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *functio
 DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const void *value, const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -772,6 +792,9 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -841,6 +864,9 @@ bool collectionOf(const TC *type, DDS_TCKind requested)
 DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
                                DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -899,6 +925,9 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
                                const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
                                const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -964,6 +993,9 @@ size_t textUnits(const void *text, bool wide)
 DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
                          bool wide, const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1010,6 +1042,9 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
 DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
                          DDS_DynamicDataMemberId id, bool wide, const char *function)
 {
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1504,6 +1539,30 @@ private:
     Engine &b_;
 };
 
+// The encapsulation id of an object's CDR form (0xFFFF when the buffer has no header).
+uint16_t cdrHeaderOf(const DDS_DynamicData2 *self)
+{
+    if (self->_cdrSize < 4) {
+        return kInvalidEncapsulation;
+    }
+    return static_cast<uint16_t>((static_cast<uint8_t>(self->_cdr[0]) << 8) | static_cast<uint8_t>(self->_cdr[1]));
+}
+
+// Runs `use` on a native copy of an object in CDR form: a temporary engine of the same type read
+// from the caller's buffer. ERROR when the buffer does not hold a sample of the type.
+template <typename Use>
+DDS_ReturnCode_t withNativeCopy(const DDS_DynamicData2 *self, Use &&use)
+{
+    DDS_DynamicData2 *native = DDS_DynamicData2_new(self->_userType, &self->_property);
+    if (native == nullptr) {
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_ReturnCode_t rc = DDS_DynamicData2_from_cdr_buffer(native, self->_cdr, self->_cdrSize);
+    rc = rc == DDS_RETCODE_OK ? use(native) : DDS_RETCODE_ERROR;
+    DDS_DynamicData2_delete(native);
+    return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -1595,6 +1654,9 @@ DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1606,6 +1668,9 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
 DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, const char *member_name,
                                                         DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1705,6 +1770,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                      DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1755,6 +1823,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
 DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__) || inCdrForm(value, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1816,12 +1887,18 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
 
 DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     return DDS_DynamicData2_set_member_discriminator(self, nullptr, value);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self, const char *member_name,
                                                            DDS_Long value)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1863,6 +1940,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
 DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1906,6 +1986,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
 
 DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1925,6 +2008,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self
 
 DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self)
 {
+    if (inCdrForm(self, __func__)) {
+        return 0u;
+    }
     if (self == nullptr) {
         return 0;
     }
@@ -1941,6 +2027,9 @@ DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self)
 DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self, const char *member_name,
                                                    DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (self == nullptr || member_id < 0) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -1954,6 +2043,9 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1997,6 +2089,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, 
 DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const char *member_name,
                                            DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (self == nullptr || member_id < 0) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -2038,11 +2133,22 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    Engine e(self);
     std::vector<char> bytes;
-    if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
-        return DDS_RETCODE_ERROR;
+    if (self->_cdr != nullptr) {
+        // CDR form: the caller's bytes when they are in the encapsulation asked for; otherwise
+        // they are read into a native copy that is serialized in that encapsulation.
+        if (cdrHeaderOf(self) != encapsulation) {
+            return withNativeCopy(self, [&](DDS_DynamicData2 *native) {
+                return DDS_DynamicData2_to_cdr_buffer_encapsulationI(native, buffer, length, encapsulation);
+            });
+        }
+        bytes.assign(self->_cdr, self->_cdr + self->_cdrSize);
+    } else {
+        Engine e(self);
+        if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
+            return DDS_RETCODE_ERROR;
+        }
     }
     DDS_UnsignedLong needed = static_cast<DDS_UnsignedLong>(bytes.size());
     if (buffer == nullptr) {
@@ -2060,6 +2166,9 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
 
 DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self == nullptr || buffer == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2082,6 +2191,11 @@ DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key_hash");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (self->_cdr != nullptr) {
+        return withNativeCopy(self, [&](DDS_DynamicData2 *native) {
+            return DDS_DynamicData2_compute_key_hash(native, encapsulation_id, key_hash);
+        });
+    }
     Engine e(self);
     return VOXXCdrInterpreter_computeKeyHashWithContext(&self->_programs, self->_value, encapsulation_id, key_hash,
                                                         e.context())
@@ -2091,6 +2205,9 @@ DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
 
 DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
 {
+    if (inCdrForm(self, __func__) || inCdrForm(other, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self == nullptr || other == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2112,6 +2229,9 @@ DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_Dynamic
 
 DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
 {
+    if (inCdrForm(self, __func__) || inCdrForm(other, __func__)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (self == nullptr || other == nullptr) {
         return self == other ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
@@ -2131,6 +2251,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
                                                            struct DDS_DynamicDataMemberInfo *info,
                                                            DDS_UnsignedLong index)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2157,6 +2280,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
 DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2216,6 +2342,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
 DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
                                                 const char *member_name, DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2242,6 +2371,9 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
 DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
                                                DDS_DynamicDataMemberId member_id)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2273,6 +2405,9 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2301,6 +2436,14 @@ DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *se
                          self == nullptr ? "self" : "encapsulation_id");
         return 0;
     }
+    if (self->_cdr != nullptr) {
+        DDS_UnsignedLong length = 0;
+        if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(self, nullptr, &length, encapsulation_id) != DDS_RETCODE_OK ||
+            length < 4) {
+            return 0;
+        }
+        return include_encapsulation ? length : length - 4u;
+    }
     Engine e(self);
     uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(
             &self->_programs, self->_value, isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
@@ -2326,6 +2469,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_Dynam
 
 DDS_ReturnCode_t DDS_DynamicData2_get_estimated_max_buffer_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self == nullptr || size == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2382,6 +2528,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_buffer(DDS_DynamicData2 *self, void *stora
 DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *storage, DDS_UnsignedLong size,
                                                 DDS_Boolean keep_values)
 {
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2450,7 +2599,49 @@ DDS_UnsignedLong DDS_DynamicData2_get_buffer_size(const DDS_DynamicData2 *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return 0;
     }
+    if (self->_cdr != nullptr) {
+        return self->_cdrSize;
+    }
     return static_cast<DDS_UnsignedLong>(ZIZOInlineMemory_size(self->_memoryManager));
+}
+
+DDS_Boolean DDS_DynamicData2_is_cdr(const DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return self->_cdr != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong size)
+{
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The native values go (a manager in a caller's storage is only finalized); the type stays.
+    ZIZOInlineMemory_delete(self->_memoryManager);
+    self->_memoryManager = nullptr;
+    self->_value = nullptr;
+    self->_cdr = buffer;
+    self->_cdrSize = size;
+    return DDS_RETCODE_OK;
+}
+
+const char *DDS_DynamicData2_get_cdr_buffer(const DDS_DynamicData2 *self, DDS_UnsignedLong *size)
+{
+    if (self == nullptr || size == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
+        return nullptr;
+    }
+    if (self->_cdr == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+                                 "This operation does not permit the use of a DynamicData object not in CDR format.");
+        return nullptr;
+    }
+    *size = self->_cdrSize;
+    return self->_cdr;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_ensure_buffer_size(DDS_DynamicData2 *self, DDS_UnsignedLong)

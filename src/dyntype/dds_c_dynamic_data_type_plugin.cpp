@@ -4,7 +4,9 @@
  * the core asks for (adjusted to the type's extensibility), sizes and key hashes. */
 #include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_types.h"
+#include "osapi/osapi_heap.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "dyntype/dds_c_dynamic_data_type_support_impl.h"
@@ -33,10 +36,21 @@ struct ParticipantData {
     DDS_DynamicData2PluginSupport *support;
 };
 
+/* A reader's received samples come from here and go back here when the core frees them, keeping
+ * their engines (type copy, interpreter programs, grown value memory) from one sample to the next.
+ * The core makes samples on its receive threads and frees them on the application's: the lock is
+ * a leaf held for a push or a pop. */
+struct SamplePool {
+    static constexpr std::size_t kLimit = 64;
+    std::mutex lock;
+    std::vector<DDS_DynamicData *> free;
+};
+
 struct EndpointData {
     DAVETypePluginDefaultEndpointData base;
     DDS_DynamicData2PluginSupport *support;
     int32_t endpointKind;
+    SamplePool *pool;  // readers only
 };
 
 DDS_DynamicData2PluginSupport *supportOf(void *ed)
@@ -159,29 +173,89 @@ void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBo
     VOXXCdrProgramContext_initialize(&ed->base.programContext);
     ed->base.programContext.endpointData = &ed->base;
     ed->base.maxSerializedSampleSize = ed->support->maxSerializedSize;
+    if (ed->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER) {
+        ed->pool = new (std::nothrow) SamplePool {};
+        try {
+            if (ed->pool != nullptr) {
+                ed->pool->free.reserve(SamplePool::kLimit);  // no allocation while the lock is held
+            }
+        } catch (const std::bad_alloc &) {
+            delete ed->pool;
+            ed->pool = nullptr;
+        }
+        if (ed->pool == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "reader sample pool");
+            delete ed;
+            return nullptr;
+        }
+    }
     return ed;
 }
 
 void onEndpointDetached(void *ed)
 {
-    delete static_cast<EndpointData *>(ed);
+    auto *endpoint = static_cast<EndpointData *>(ed);
+    if (endpoint == nullptr) {
+        return;
+    }
+    if (endpoint->pool != nullptr) {
+        for (DDS_DynamicData *sample : endpoint->pool->free) {
+            DDS_DynamicData2PluginSupport_delete_data(endpoint->support, sample);
+        }
+        delete endpoint->pool;
+    }
+    delete endpoint;
 }
 
 void *createSample(void *ed)
 {
+    auto *endpoint = static_cast<EndpointData *>(ed);
+    if (endpoint != nullptr && endpoint->pool != nullptr) {
+        std::lock_guard<std::mutex> guard(endpoint->pool->lock);
+        if (!endpoint->pool->free.empty()) {
+            DDS_DynamicData *sample = endpoint->pool->free.back();
+            endpoint->pool->free.pop_back();
+            return sample;
+        }
+    }
     return DDS_DynamicData2PluginSupport_create_data(supportOf(ed));
+}
+
+/* Whether a sample can go back to its reader's pool: it holds values in its own memory (not a
+ * caller's CDR buffer), and whatever CDR form the handle read last is dropped first, so that the
+ * next use starts from the engine alone. */
+bool reusable(DDS_DynamicData *sample)
+{
+    if (sample->impl == nullptr || DDS_DynamicData2_is_cdr(sample->impl)) {
+        return false;
+    }
+    VOXOsapiHeap_freeBufferNotAligned(sample->buffer);
+    sample->buffer = nullptr;
+    sample->length = 0;
+    return true;
 }
 
 void deleteSample(void *ed, void *sample)
 {
-    DDS_DynamicData2PluginSupport_delete_data(supportOf(ed), static_cast<DDS_DynamicData *>(sample));
+    auto *endpoint = static_cast<EndpointData *>(ed);
+    auto *data = static_cast<DDS_DynamicData *>(sample);
+    if (endpoint != nullptr && endpoint->pool != nullptr && data != nullptr && reusable(data)) {
+        std::lock_guard<std::mutex> guard(endpoint->pool->lock);
+        if (endpoint->pool->free.size() < SamplePool::kLimit) {
+            endpoint->pool->free.push_back(data);
+            return;
+        }
+    }
+    DDS_DynamicData2PluginSupport_delete_data(supportOf(ed), data);
 }
 
+// The destination may be a handle record without type (an element of an application's sequence
+// read into by copy): it takes the source's type.
 VOXBoolean copySample(void *, void *dst, const void *src)
 {
-    DDS_DynamicData2 *target = engineOf(dst);
-    DDS_DynamicData2 *source = engineOf(src);
-    return target != nullptr && source != nullptr && DDS_DynamicData2_copy(target, source) == DDS_RETCODE_OK
+    return dst != nullptr && src != nullptr &&
+                           DDS_DynamicData_copyEx(static_cast<DDS_DynamicData *>(dst),
+                                                  static_cast<const DDS_DynamicData *>(src))
                    ? VOX_TRUE
                    : VOX_FALSE;
 }
@@ -239,10 +313,20 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
         created = true;
     }
     DDS_DynamicData2 *engine = engineOf(*sample);
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    // A reader's sample of a type that keeps received samples serialized holds its bytes in CDR
+    // form; others are decoded into their engine.
+    auto *endpoint = static_cast<EndpointData *>(ed);
+    const bool keepCdr = endpoint != nullptr && endpoint->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER &&
+                         support != nullptr && support->property.serialization.store_cdr_samples;
+    auto fill = [&](const char *bytes, DDS_UnsignedLong length) {
+        return keepCdr ? DDS_DynamicData_hold_cdr_bufferI(static_cast<DDS_DynamicData *>(*sample), bytes, length)
+                       : DDS_DynamicData2_from_cdr_buffer(engine, bytes, length);
+    };
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
     if (engine != nullptr) {
         if (deserializeEncapsulation) {
-            rc = DDS_DynamicData2_from_cdr_buffer(engine, stream->_currentPosition, remainder);
+            rc = fill(stream->_currentPosition, remainder);
         } else {
             std::vector<char> bytes(remainder + 4u, 0);
             bytes[0] = static_cast<char>(stream->_encapsulationKind >> 8);
@@ -250,7 +334,7 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
             if (remainder != 0) {
                 std::memcpy(bytes.data() + 4, stream->_currentPosition, remainder);
             }
-            rc = DDS_DynamicData2_from_cdr_buffer(engine, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+            rc = fill(bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
         }
     }
     if (rc != DDS_RETCODE_OK) {

@@ -41,6 +41,27 @@ inline DDS_DataReader *narrowReader(DDS_DataReader *reader, const char *typeName
     return reader;
 }
 
+/* narrowReader by the traits: a type whose endpoints do not carry its kind's name (dynamic types
+ * announce the registered name) says with `acceptsTopic` whether a topic description is of its
+ * kind; other types compare the endpoint type name with typeName(). */
+template <typename Traits>
+DDS_DataReader *narrowReaderFor(DDS_DataReader *reader)
+{
+    if constexpr (requires(DDS_TopicDescription *d) { Traits::acceptsTopic(d); }) {
+        if (reader == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null reader");
+            return nullptr;
+        }
+        if (reader->topic_description == nullptr || !Traits::acceptsTopic(reader->topic_description)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "wrong type reader");
+            return nullptr;
+        }
+        return reader;
+    } else {
+        return narrowReader(reader, Traits::typeName());
+    }
+}
+
 inline DDS_DataReader *asDataReader(DDS_DataReader *reader)
 {
     if (reader == nullptr) {
@@ -139,7 +160,7 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     DDS_TYPED_READER_SEQ_OPS(R##Ops, SEQ, ELEMENT)                                                             \
     }                                                                                                          \
     extern "C" {                                                                                               \
-    R *R##_narrow(DDS_DataReader *reader) { return redevadi::typed::narrowReader(reader, TRAITS::typeName()); } \
+    R *R##_narrow(DDS_DataReader *reader) { return redevadi::typed::narrowReaderFor<TRAITS>(reader); }        \
     DDS_DataReader *R##_as_datareader(R *reader) { return redevadi::typed::asDataReader(reader); }              \
     DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read,                                                         \
                         DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_SampleStateMask sample_states \

@@ -6,6 +6,7 @@
  *   using KeyHolder = ...;   // what get_key_value takes
  *   using Sample = ...;      // what create_data returns
  *   static const char *typeName();
+ *   static bool acceptsTopic(DDS_TopicDescription *d);  // optional: replaces the type-name check
  *   static const void *untyped(const Data &data);   // the sample as the plug-in sees it, or NULL
  *   static void *untypedKey(KeyHolder &holder);
  *   static Sample *createSample(const DDS_TypeAllocationParams_t *params);
@@ -17,6 +18,7 @@
 
 #include "common/dds_log.h"
 #include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
 
 namespace redevadi::typed {
@@ -33,7 +35,14 @@ struct TypedWriter {
             DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null writer");
             return nullptr;
         }
-        if (!DDS_DataWriter_compare_typeI(writer, Traits::typeName())) {
+        bool accepted = false;
+        if constexpr (requires(DDS_TopicDescription *d) { Traits::acceptsTopic(d); }) {
+            DDS_Topic *topic = DDS_DataWriter_get_topic(writer);
+            accepted = topic != nullptr && Traits::acceptsTopic(DDS_Topic_as_topicdescription(topic));
+        } else {
+            accepted = DDS_DataWriter_compare_typeI(writer, Traits::typeName());
+        }
+        if (!accepted) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "wrong type writer");
             return nullptr;
         }

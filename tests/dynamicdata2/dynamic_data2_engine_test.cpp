@@ -1082,4 +1082,151 @@ TEST_F(Engine, CallerStorageHoldsTheValuesAndKeepsThemOnRequest)
     EXPECT_EQ(0u, DDS_DynamicData2_to_string(d, nullptr, 0));
 }
 
+// An object in CDR form holds the caller's buffer itself: it serializes (the very bytes, or
+// re-encoded for another encapsulation), sizes and hashes its key like the sample the bytes
+// encode, and refuses every operation that needs native values.
+TEST_F(Engine, CdrFormHoldsTheCallersBufferAndRefusesNativeAccess)
+{
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE(static_cast<int>(ext));
+        DDS_TypeCode *tc = outerType(ext);
+        DDS_DynamicData2 *d = engine(tc);
+        fill(d, true);
+        DDS_UnsignedLong length = 0;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer_ex(d, nullptr, &length, DDS_XCDR2_DATA_REPRESENTATION));
+        Bytes xcdr2(length);
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DynamicData2_to_cdr_buffer_ex(d, xcdr2.data(), &length, DDS_XCDR2_DATA_REPRESENTATION));
+        const uint16_t id2 = static_cast<uint16_t>((static_cast<uint8_t>(xcdr2[0]) << 8) | static_cast<uint8_t>(xcdr2[1]));
+
+        // Held in caller storage first: that manager is finalized, the storage left to the caller.
+        DDS_DynamicData2 *c = engine(tc);
+        alignas(16) static unsigned char storage[16384];
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_buffer(c, storage, sizeof(storage)));
+        EXPECT_FALSE(DDS_DynamicData2_is_cdr(c));
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(nullptr, DDS_DynamicData2_get_cdr_buffer(c, &size)) << "not in CDR form yet";
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_cdr_buffer(c, xcdr2.data(), length));
+        EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(storage));
+        EXPECT_TRUE(DDS_DynamicData2_is_cdr(c));
+        EXPECT_EQ(xcdr2.data(), DDS_DynamicData2_get_cdr_buffer(c, &size));
+        EXPECT_EQ(length, size);
+        EXPECT_EQ(length, DDS_DynamicData2_get_buffer_size(c));
+        EXPECT_EQ(tc, DDS_DynamicData2_get_type(c));
+
+        // What works: serialization in the held encapsulation gives the bytes, in another the
+        // encoding of the same sample; sizes and key hashes are those of the sample.
+        EXPECT_EQ(xcdr2, dynamicBytes(c, id2));
+        for (uint16_t id : {uint16_t{VOX_CDR_ENCAPSULATION_ID_CDR_LE}, uint16_t{VOX_CDR_ENCAPSULATION_ID_CDR_BE}}) {
+            const uint16_t adjusted = static_cast<uint16_t>(ext == DDS_MUTABLE_EXTENSIBILITY ? id + 2 : id);
+            EXPECT_EQ(dynamicBytes(d, adjusted), dynamicBytes(c, adjusted)) << adjusted;
+            EXPECT_EQ(DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_FALSE, adjusted),
+                      DDS_DynamicData2_get_serialized_size(c, DDS_BOOLEAN_FALSE, adjusted));
+        }
+        EXPECT_EQ(length, DDS_DynamicData2_get_serialized_size(c, DDS_BOOLEAN_TRUE, id2));
+        DDS_Octet hashD[16] = {};
+        DDS_Octet hashC[16] = {};
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_compute_key_hash(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, hashD));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_compute_key_hash(c, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, hashC));
+        EXPECT_EQ(0, std::memcmp(hashD, hashC, 16));
+
+        // What is refused: everything that needs native values, with PRECONDITION_NOT_MET.
+        DDS_DynamicData2 *other = engine(tc);
+        DDS_Long value = 0;
+        DDS_UnsignedLong estimate = 0;
+        DDS_DynamicDataMemberInfo info;
+        const std::vector<std::pair<const char *, std::function<DDS_ReturnCode_t()>>> refused = {
+                {"get", [&] { return DDS_DynamicData2_get_long(c, &value, "id", 0); }},
+                {"set", [&] { return DDS_DynamicData2_set_long(c, "id", 0, 1); }},
+                {"set string", [&] { return DDS_DynamicData2_set_string(c, "name", 0, "x"); }},
+                {"set array", [&] { return DDS_DynamicData2_set_long_array(c, "numbers", 0, 1, &value); }},
+                {"member info", [&] { return DDS_DynamicData2_get_member_info(c, &info, "id", 0); }},
+                {"discriminator", [&] { return DDS_DynamicData2_get_discriminator(c, &value); }},
+                {"clear all", [&] { return DDS_DynamicData2_clear_all_members(c); }},
+                {"clear member", [&] { return DDS_DynamicData2_clear_member(c, "name", 0); }},
+                {"copy into", [&] { return DDS_DynamicData2_copy(c, d); }},
+                {"copy from", [&] { return DDS_DynamicData2_copy(other, c); }},
+                {"complex member", [&] { return DDS_DynamicData2_get_complex_member(d, c, "inner", 0); }},
+                {"deserialize into", [&] { return DDS_DynamicData2_from_cdr_buffer(c, xcdr2.data(), length); }},
+                {"set_buffer", [&] { return DDS_DynamicData2_set_buffer(c, nullptr, 0); }},
+                {"estimate", [&] { return DDS_DynamicData2_get_estimated_max_buffer_size(c, &estimate); }},
+        };
+        for (const auto &[what, call] : refused) {
+            EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, call()) << what;
+        }
+        EXPECT_FALSE(DDS_DynamicData2_equal(c, d));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(c, "id", 0));
+        EXPECT_EQ(0u, DDS_DynamicData2_get_member_count(c));
+        EXPECT_TRUE(DDS_DynamicData2_is_cdr(c)) << "still in CDR form";
+        EXPECT_TRUE(DDS_DynamicData2_equal(other, engine(tc))) << "a refused copy leaves its target";
+
+        // The buffer's contents, read into another object, give the sample back.
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(other, DDS_DynamicData2_get_cdr_buffer(c, &size), size));
+        EXPECT_TRUE(DDS_DynamicData2_equal(other, d));
+
+        // A new buffer replaces the old; bytes that encode no sample of the type are held as given
+        // (never read) but cannot be re-encoded.
+        Bytes junk(12, '\x7f');
+        junk[0] = 0;
+        junk[1] = static_cast<char>(id2 & 0xFF);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_cdr_buffer(c, junk.data(), static_cast<DDS_UnsignedLong>(junk.size())));
+        EXPECT_EQ(junk.data(), DDS_DynamicData2_get_cdr_buffer(c, &size));
+        EXPECT_EQ(junk.size(), size);
+        DDS_UnsignedLong junkLength = 0;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer_encapsulationI(
+                                             c, nullptr, &junkLength, ext == DDS_MUTABLE_EXTENSIBILITY ? 3 : 1));
+        EXPECT_EQ(0u, DDS_DynamicData2_get_serialized_size(c, DDS_BOOLEAN_TRUE, ext == DDS_MUTABLE_EXTENSIBILITY ? 3 : 1));
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_compute_key_hash(c, 1, hashC));
+    }
+
+    // Bad arguments.
+    DDS_DynamicData2 *d = engine(outerType(DDS_FINAL_EXTENSIBILITY));
+    char byte = 0;
+    DDS_UnsignedLong size = 0;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_cdr_buffer(nullptr, &byte, 1));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_cdr_buffer(d, nullptr, 1));
+    EXPECT_FALSE(DDS_DynamicData2_is_cdr(d)) << "a refused call changes nothing";
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_cdr_buffer(nullptr, &size));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_cdr_buffer(d, nullptr));
+    EXPECT_FALSE(DDS_DynamicData2_is_cdr(nullptr));
+}
+
+// The public handle in CDR form: to_string and deserializing into it are refused, serialization
+// gives the held bytes, a copy of it is native.
+TEST_F(Engine, HandleInCdrForm)
+{
+    DDS_TypeCode *tc = outerType(DDS_EXTENSIBLE_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    fill(d, false);
+    DDS_UnsignedLong length = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length));
+    Bytes xcdr1(length);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, xcdr1.data(), &length));
+
+    DDS_DynamicData *handle = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_FALSE(DDS_DynamicData_is_cdr(handle));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_cdr_buffer(handle, xcdr1.data(), length));
+    EXPECT_TRUE(DDS_DynamicData_is_cdr(handle));
+    DDS_UnsignedLong size = 0;
+    EXPECT_EQ(xcdr1.data(), DDS_DynamicData_get_cdr_buffer(handle, &size));
+    Bytes out(length);
+    DDS_UnsignedLong outLength = length;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer(handle, out.data(), &outLength));
+    EXPECT_EQ(xcdr1, out);
+    DDS_PrintFormatProperty property = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
+    char text[8] = "keep";
+    DDS_UnsignedLong textSize = sizeof(text);
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_to_string(handle, text, &textSize, &property));
+    EXPECT_STREQ("keep", text);
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_from_cdr_buffer(handle, xcdr1.data(), length));
+    // A copy of it is native: the sample its bytes encode.
+    DDS_DynamicData *copy = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_TRUE(DDS_DynamicData_copyEx(copy, handle));
+    EXPECT_FALSE(DDS_DynamicData_is_cdr(copy));
+    EXPECT_TRUE(DDS_DynamicData2_equal(DDS_DynamicData_get_engine(copy), d));
+    DDS_DynamicData_delete(copy);
+    DDS_DynamicData_delete(handle);
+}
+
 }  // namespace

@@ -43,7 +43,9 @@ protected:
         DDS_TypeCode_add_member(typeCode_, "x", 2, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE),
                                 DDS_TYPECODE_MEMBER_REQUIRED, &ex);
         ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
-        support_ = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;
+        property.serialization.store_cdr_samples = storeCdr_ ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        support_ = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         ASSERT_NE(support_, nullptr);
     }
 
@@ -94,6 +96,7 @@ protected:
         return data;
     }
 
+    bool storeCdr_ = false;  // received samples keep their CDR form
     DDS_TypeCode *stringTc_ = nullptr;
     DDS_TypeCode *typeCode_ = nullptr;
     DDS_DynamicDataTypeSupport *support_ = nullptr;
@@ -270,6 +273,9 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
         DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         EXPECT_EQ(support != nullptr, c.accepted) << c.maxSizeSerialized;
         DDS_DynamicDataTypeSupport_delete(support);
+        DDS_DynamicData2TypeSupport *engineLevel = DDS_DynamicData2TypeSupport_new(typeCode_, &property);
+        EXPECT_EQ(engineLevel != nullptr, c.accepted) << c.maxSizeSerialized;
+        DDS_DynamicData2TypeSupport_delete(engineLevel);
     }
     // A type the engine cannot hold as a sample.
     DDS_TypeCode *longTc =
@@ -284,6 +290,45 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     EXPECT_EQ(DDS_DynamicDataTypeSupport_get_type_name(nullptr), nullptr);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_create_data(nullptr), nullptr);
     DDS_DynamicDataTypeSupport_print_data(support_, nullptr);
+
+    // A handle record in the caller's storage: made a sample, filled, ended; NULLs refused.
+    DDS_DynamicData local;
+    ASSERT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, &local), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData_set_long(&local, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 5), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, &local), DDS_RETCODE_OK);
+    EXPECT_EQ(local.impl, nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(nullptr, &local), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DynamicData *made = DDS_DynamicDataTypeSupport_create_data_ex(support_, DDS_BOOLEAN_TRUE);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data_ex(support_, made, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypePlugin_newI("Shape", nullptr), nullptr);
+    DAVETypePlugin *table = DDS_DynamicDataTypePlugin_newI("Shape", support_);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->pluginTag, DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA);
+    DDS_DynamicDataTypePlugin_delete(table);
+
+    // The engine-level type support makes engine objects of the same type, copies and deletes them.
+    DDS_DynamicData2TypeSupport *engineLevel =
+            DDS_DynamicData2TypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(engineLevel, nullptr);
+    EXPECT_STREQ(DDS_DynamicData2TypeSupport_get_type_name(engineLevel), "Shape");
+    EXPECT_NE(DDS_DynamicData2TypeSupport_get_registration_data(engineLevel), nullptr);
+    DDS_DynamicData2 *x = DDS_DynamicData2TypeSupport_create_data(engineLevel);
+    DDS_DynamicData2 *y = DDS_DynamicData2TypeSupport_create_data_ex(engineLevel, DDS_BOOLEAN_TRUE);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(DDS_DynamicData2_set_long(x, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 77), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_copy_data(engineLevel, y, x), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DynamicData2_equal(x, y));
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data(engineLevel, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data(engineLevel, x), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_delete_data_ex(engineLevel, y, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_create_data(nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_new(nullptr, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT), nullptr);
+    EXPECT_EQ(DDS_DynamicData2TypeSupport_register_type(engineLevel, nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
+    DDS_DynamicData2TypeSupport_delete(engineLevel);
 
     // Copy through the type support gives an equal sample.
     DDS_DynamicData *a = makeSample(3, "GREEN", 0.5);
@@ -371,6 +416,320 @@ TEST_F(DynamicTypeSupportTest, DynamicSamplesPublishedOnLoopbackComeBackEqual)
             20s, 5ms));
     EXPECT_EQ(received, sent.size());
     EXPECT_EQ(seen, std::vector<bool>(sent.size(), true));
+    for (DDS_DynamicData *data : sent) {
+        DDS_DynamicDataTypeSupport_delete_data(support_, data);
+    }
+}
+
+// A handle record in a sequence starts without type, takes its source's on copy, and is ended
+// with the sequence.
+TEST_F(DynamicTypeSupportTest, SequenceElementsAreHandlesThatTakeTheirSourcesType)
+{
+    DDS_DynamicDataSeq seq = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_maximum(&seq, 3));
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_length(&seq, 2));
+    DDS_DynamicData *first = DDS_DynamicDataSeq_get_reference(&seq, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->type, nullptr);
+    // Without type, value operations are refused rather than run on nothing.
+    DDS_Long id = 0;
+    EXPECT_EQ(DDS_DynamicData_get_long(first, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+
+    DDS_DynamicData *sample = makeSample(7, "BLUE", 3.5);
+    ASSERT_TRUE(DDS_DynamicData_copyEx(first, sample));
+    EXPECT_TRUE(DDS_DynamicData_equal(first, sample));
+    // A deep copy: changing the source leaves the element.
+    ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 8), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicData_get_long(first, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+    EXPECT_EQ(id, 7);
+
+    // Copying the sequence copies every element; growing it keeps them.
+    DDS_DynamicDataSeq other = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_NE(DDS_DynamicDataSeq_copy(&other, &seq), nullptr);
+    ASSERT_EQ(DDS_DynamicDataSeq_get_length(&other), 2);
+    EXPECT_TRUE(DDS_DynamicData_equal(DDS_DynamicDataSeq_get_reference(&other, 0), first));
+    EXPECT_EQ(DDS_DynamicDataSeq_get_reference(&other, 1)->type, nullptr);
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_maximum(&other, 10));
+    EXPECT_TRUE(DDS_DynamicData_equal(DDS_DynamicDataSeq_get_reference(&other, 0), first));
+    // A copy from a handle without type leaves the target without type.
+    ASSERT_TRUE(DDS_DynamicData_copyEx(DDS_DynamicDataSeq_get_reference(&other, 0),
+                                       DDS_DynamicDataSeq_get_reference(&seq, 1)));
+    EXPECT_EQ(DDS_DynamicDataSeq_get_reference(&other, 0)->type, nullptr);
+    EXPECT_FALSE(DDS_DynamicData_copyEx(nullptr, sample));
+    EXPECT_FALSE(DDS_DynamicData_finalize(nullptr));
+    // A handle of an equal type held in another type code keeps its own type code (the one its
+    // owner may delete with it, not the support's).
+    DDS_DynamicData *own = DDS_DynamicData_new(typeCode_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample->type, typeCode_);
+    ASSERT_TRUE(DDS_DynamicData_copyEx(own, sample));
+    EXPECT_EQ(own->type, typeCode_);
+    EXPECT_TRUE(DDS_DynamicData_equal(own, sample));
+    DDS_DynamicData_delete(own);
+
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&other));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&seq));
+    DDS_DynamicDataTypeSupport_delete_data(support_, sample);
+}
+
+// Two participants with the type registered under another name than the type code's; a dynamic
+// data writer on one and a dynamic data reader on the other.
+class DynamicEndpointsTest : public DynamicTypeSupportTest {
+protected:
+    void SetUp() override
+    {
+        DynamicTypeSupportTest::SetUp();
+        createParticipant();
+        createParticipant();
+        ASSERT_EQ(participants_.size(), 2u);
+        DDS_Topic *topics[2] = {};
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participants_[i], "Figure"), DDS_RETCODE_OK);
+            topics[i] = DDS_DomainParticipant_create_topic(participants_[i], "Figures", "Figure",
+                                                           &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            ASSERT_NE(topics[i], nullptr);
+        }
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(participants_[0], &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        DDS_Publisher *publisher =
+                DDS_DomainParticipant_create_publisher(participants_[1], &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(subscriber, nullptr);
+        ASSERT_NE(publisher, nullptr);
+        DDS_DataReaderQos rq;
+        std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+        DDS_DataReaderQos_initialize(&rq);
+        DDS_Subscriber_get_default_datareader_qos(subscriber, &rq);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        untypedReader_ = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topics[0]), &rq,
+                                                          nullptr, 0);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(untypedReader_, nullptr);
+        untypedWriter_ =
+                DDS_Publisher_create_datawriter(publisher, topics[1], &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(untypedWriter_, nullptr);
+        reader_ = DDS_DynamicDataReader_narrow(untypedReader_);
+        writer_ = DDS_DynamicDataWriter_narrow(untypedWriter_);
+        ASSERT_EQ(reader_, untypedReader_);
+        ASSERT_EQ(writer_, untypedWriter_);
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_PublicationMatchedStatus status {};
+                    return DDS_DataWriter_get_publication_matched_status(untypedWriter_, &status) == DDS_RETCODE_OK &&
+                           status.current_count == 1;
+                },
+                20s));
+    }
+
+    // Takes or reads into seq until it holds `count` samples or the time is up.
+    DDS_ReturnCode_t readUntil(DDS_DynamicDataSeq *seq, DDS_SampleInfoSeq *infos, DDS_Long count, bool take)
+    {
+        DDS_ReturnCode_t rc = DDS_RETCODE_NO_DATA;
+        testsupport::waitUntil(
+                [&] {
+                    rc = take ? DDS_DynamicDataReader_take(reader_, seq, infos, DDS_LENGTH_UNLIMITED,
+                                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                           DDS_ANY_INSTANCE_STATE)
+                              : DDS_DynamicDataReader_read(reader_, seq, infos, DDS_LENGTH_UNLIMITED,
+                                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                           DDS_ANY_INSTANCE_STATE);
+                    if (rc == DDS_RETCODE_OK && DDS_DynamicDataSeq_get_length(seq) < count) {
+                        if (DDS_DynamicDataSeq_has_ownership(seq)) {
+                            return false;
+                        }
+                        EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, seq, infos), DDS_RETCODE_OK);
+                        rc = DDS_RETCODE_NO_DATA;
+                    }
+                    return rc == DDS_RETCODE_OK;
+                },
+                20s, 5ms);
+        return rc;
+    }
+
+    DDS_DataReader *untypedReader_ = nullptr;
+    DDS_DataWriter *untypedWriter_ = nullptr;
+    DDS_DynamicDataReader *reader_ = nullptr;
+    DDS_DynamicDataWriter *writer_ = nullptr;
+};
+
+// Samples made by the writer for the type registered under "Figure" reach the reader: read with a
+// loan of the reader's own samples, returned, then taken by copy into the sequence's elements.
+TEST_F(DynamicEndpointsTest, WrittenSamplesAreReadOnLoanAndTakenByCopy)
+{
+    DDS_DynamicData *sample = DDS_DynamicDataWriter_create_data_w_property(writer_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample, nullptr);
+    std::vector<DDS_DynamicData *> sent;
+    for (int32_t id = 1; id <= 3; ++id) {
+        sent.push_back(makeSample(id, id == 2 ? "" : "ORANGE", id * 0.5));
+        ASSERT_EQ(DDS_DynamicData_copyEx(sample, sent.back()), DDS_BOOLEAN_TRUE);
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    EXPECT_NE(DDS_DynamicDataWriter_lookup_instance(writer_, sent[0]).isValid, DDS_BOOLEAN_FALSE);
+    EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer_, sample));
+
+    DDS_DynamicDataSeq loaned = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&loaned, &infos, 3, false), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataSeq_get_length(&loaned), 3);
+    EXPECT_FALSE(DDS_DynamicDataSeq_has_ownership(&loaned));
+    for (DDS_Long i = 0; i < 3; ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&loaned, i);
+        DDS_Long id = 0;
+        ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id >= 1 && id <= 3);
+        EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    // The key value of a received instance, into a handle the reader made.
+    DDS_DynamicData *key = DDS_DynamicDataReader_create_data_w_property(reader_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(key, nullptr);
+    const DDS_InstanceHandle_t instance = DDS_SampleInfoSeq_get_reference(&infos, 0)->instance_handle;
+    ASSERT_EQ(DDS_DynamicDataReader_get_key_value(reader_, key, &instance), DDS_RETCODE_OK);
+    DDS_Long keyId = 0;
+    EXPECT_EQ(DDS_DynamicData_get_long(key, &keyId, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+    EXPECT_TRUE(keyId >= 1 && keyId <= 3);
+    EXPECT_TRUE(DDS_DynamicDataReader_delete_data(reader_, key));
+
+    ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &loaned, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataSeq_get_length(&loaned), 0);
+    EXPECT_TRUE(DDS_DynamicDataSeq_has_ownership(&loaned));
+    EXPECT_EQ(DDS_DynamicDataSeq_get_discontiguous_bufferI(&loaned), nullptr);
+
+    // The same samples again (they were only read), now copied into an owning sequence.
+    DDS_DynamicDataSeq copied = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_maximum(&copied, 8));
+    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 8));  // both sequences of the same shape
+    ASSERT_EQ(readUntil(&copied, &infos, 3, true), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataSeq_get_length(&copied), 3);
+    EXPECT_TRUE(DDS_DynamicDataSeq_has_ownership(&copied));
+    for (DDS_Long i = 0; i < 3; ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&copied, i);
+        DDS_Long id = 0;
+        ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id >= 1 && id <= 3);
+        EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    // Everything was taken.
+    EXPECT_EQ(DDS_DynamicDataReader_take(reader_, &copied, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                         DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NO_DATA);
+    EXPECT_EQ(DDS_DynamicDataSeq_get_length(&copied), 0);
+
+    // The next sample, into a handle the reader made.
+    ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, sent[1], &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_DynamicData *next = DDS_DynamicDataReader_create_data_w_property(reader_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(next, nullptr);
+    DDS_SampleInfo info {};
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return DDS_DynamicDataReader_take_next_sample(reader_, next, &info) == DDS_RETCODE_OK; }, 20s,
+            5ms));
+    EXPECT_TRUE(DDS_DynamicData_equal(next, sent[1]));
+    DDS_Boolean consistent = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_DynamicDataReader_is_data_consistent(reader_, &consistent, next, &info), DDS_RETCODE_OK);
+    EXPECT_TRUE(consistent);
+    DDS_DynamicData_delete(next);
+
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&copied));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&loaned));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    for (DDS_DynamicData *data : sent) {
+        DDS_DynamicDataTypeSupport_delete_data(support_, data);
+    }
+}
+
+// Narrowing checks the endpoint's type; the own operations refuse missing arguments.
+TEST_F(DynamicEndpointsTest, NarrowAndOwnOperationsRefuseWhatIsNotTheirs)
+{
+    EXPECT_EQ(DDS_DynamicDataReader_narrow(nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicDataWriter_narrow(nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicDataReader_as_datareader(reader_), untypedReader_);
+    EXPECT_EQ(DDS_DynamicDataWriter_as_datawriter(writer_), untypedWriter_);
+    // A writer and a reader of the builtin string type are not dynamic ones.
+    DDS_Topic *strings = DDS_DomainParticipant_create_topic(participant_, "Strings", DDS_StringTYPENAME,
+                                                            &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(strings, nullptr);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataWriter *stringWriter =
+            DDS_Publisher_create_datawriter(publisher, strings, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(stringWriter, nullptr);
+    EXPECT_EQ(DDS_DynamicDataWriter_narrow(stringWriter), nullptr);
+    DDS_DataReader *stringReader = DDS_DomainParticipant_create_datareader(
+            participant_, DDS_Topic_as_topicdescription(strings), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(stringReader, nullptr);
+    EXPECT_EQ(DDS_DynamicDataReader_narrow(stringReader), nullptr);
+
+    EXPECT_EQ(DDS_DynamicDataWriter_create_data_w_property(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT), nullptr);
+    EXPECT_EQ(DDS_DynamicDataWriter_create_data_w_property(writer_, nullptr), nullptr);
+    EXPECT_EQ(DDS_DynamicDataReader_create_data_w_property(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT), nullptr);
+    DDS_DynamicData *sample = makeSample(1, "RED", 0.0);
+    EXPECT_FALSE(DDS_DynamicDataReader_delete_data(reader_, nullptr));
+    EXPECT_FALSE(DDS_DynamicDataReader_delete_data(nullptr, sample));
+    EXPECT_FALSE(DDS_DynamicDataWriter_delete_data(writer_, nullptr));
+    EXPECT_TRUE(DDS_DynamicData_member_exists(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED));
+    EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer_, sample));
+
+    // A sequence that cannot hold the samples: no loan into an owning sequence with a buffer of
+    // no room, and a return of a loan that was never made.
+    DDS_DynamicDataSeq seq = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_DynamicDataReader_read(reader_, nullptr, &infos, 1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                         DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, &seq, &infos), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+}
+
+// A type whose received samples keep their CDR form: loaned samples hold the bytes that arrived
+// (which read into another sample give the sample sent) and refuse member access; a copying take
+// gives native samples.
+class DynamicCdrEndpointsTest : public DynamicEndpointsTest {
+protected:
+    DynamicCdrEndpointsTest() { storeCdr_ = true; }
+};
+
+TEST_F(DynamicCdrEndpointsTest, ReceivedSamplesKeepTheirCdrForm)
+{
+    std::vector<DDS_DynamicData *> sent;
+    for (int32_t id = 1; id <= 2; ++id) {
+        sent.push_back(makeSample(id, id == 1 ? "TEAL" : "", -id * 2.0));
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, sent.back(), &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    DDS_DynamicDataSeq loaned = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&loaned, &infos, 2, false), DDS_RETCODE_OK);
+    DDS_DynamicData *native = DDS_DynamicDataTypeSupport_create_data(support_);
+    for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&loaned); ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&loaned, i);
+        ASSERT_TRUE(DDS_DynamicData_is_cdr(got));
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                  DDS_RETCODE_PRECONDITION_NOT_MET);
+        DDS_UnsignedLong size = 0;
+        const char *bytes = DDS_DynamicData_get_cdr_buffer(got, &size);
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(DDS_DynamicData_from_cdr_buffer(native, bytes, size), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicData_get_long(native, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id == 1 || id == 2);
+        EXPECT_TRUE(DDS_DynamicData_equal(native, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &loaned, &infos), DDS_RETCODE_OK);
+
+    DDS_DynamicDataSeq copied = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_DynamicDataSeq_set_maximum(&copied, 4));
+    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 4));
+    ASSERT_EQ(readUntil(&copied, &infos, 2, true), DDS_RETCODE_OK);
+    for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&copied); ++i) {
+        DDS_DynamicData *got = DDS_DynamicDataSeq_get_reference(&copied, i);
+        EXPECT_FALSE(DDS_DynamicData_is_cdr(got));
+        DDS_Long id = 0;
+        ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        ASSERT_TRUE(id == 1 || id == 2);
+        EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
+    }
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&copied));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&loaned));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    DDS_DynamicDataTypeSupport_delete_data(support_, native);
     for (DDS_DynamicData *data : sent) {
         DDS_DynamicDataTypeSupport_delete_data(support_, data);
     }

@@ -10,6 +10,19 @@
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2_engine.h"
 
+/* The handle: the type, the CDR form last read (what the printer walks) and, once a value
+ * operation needed it, the engine holding the values, which is then what counts: it was loaded
+ * from the CDR form, and printing serializes it again. A handle record may live in the caller's
+ * storage (a sequence element, say): DDS_DynamicData_initialize_emptyI makes it a handle without
+ * type, DDS_DynamicData_copyEx fills it, DDS_DynamicData_finalize ends it. Its fields are the
+ * library's own. */
+struct DDS_DynamicData {
+    const DDS_TypeCode *type;
+    char *buffer;
+    DDS_UnsignedLong length;
+    DDS_DynamicData2 *impl;
+    struct DDS_DynamicDataProperty_t property;
+};
 typedef struct DDS_DynamicData DDS_DynamicData;
 
 DDS_EXTERN_C_BEGIN
@@ -19,6 +32,18 @@ DDS_EXTERN_C_BEGIN
 DDSCDllExport DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type,
                                                    const struct DDS_DynamicDataProperty_t *property);
 DDSCDllExport void DDS_DynamicData_delete(DDS_DynamicData *self);
+/* A handle record in the caller's storage made a handle without type and without values (the
+ * default property); FALSE for NULL. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_initialize_emptyI(DDS_DynamicData *self);
+/* Ends a handle record in the caller's storage: its engine and CDR form are freed and it is left
+ * without type. FALSE for NULL. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self);
+/* A deep copy of source into self. A self of an equal type keeps its type code; a self without
+ * type, or of a type not equal to source's, takes source's type code (which must then outlive it)
+ * and property; a source without type
+ * leaves self without type; a source in CDR form gives self the sample its bytes encode, in native
+ * form. FALSE (logged) when the copy fails. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DDS_DynamicData *source);
 /* Fills the sample from a buffer that starts with its encapsulation header; the buffer is checked
  * against the type and copied. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer,
@@ -86,6 +111,17 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *se
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer_ex(DDS_DynamicData *self, char *buffer,
                                                                 DDS_UnsignedLong *length,
                                                                 DDS_DataRepresentationId_t representation);
+/* CDR form (DDS_DynamicData2_set_cdr_buffer): the handle's sample becomes the caller's buffer,
+ * which must outlive the handle; member access, copy, equality and to_string then refuse it. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_cdr_buffer(DDS_DynamicData *self, const char *buffer,
+                                                              DDS_UnsignedLong size);
+DDSCDllExport const char *DDS_DynamicData_get_cdr_buffer(DDS_DynamicData *self, DDS_UnsignedLong *size);
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_cdr(DDS_DynamicData *self);
+/* The CDR form over a copy the handle keeps (freed with it): the bytes are checked to encode a
+ * sample of the type first (BAD_PARAMETER, nothing changed, when they do not). What a reader
+ * whose type keeps received samples in CDR form hands out. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const char *buffer,
+                                                                DDS_UnsignedLong length);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,

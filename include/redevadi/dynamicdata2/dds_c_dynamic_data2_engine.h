@@ -194,8 +194,21 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_buffer(DDS_DynamicData2 *sel
                                                            DDS_UnsignedLong size);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *storage,
                                                               DDS_UnsignedLong size, DDS_Boolean keep_values);
-/* Bytes of value memory in use. */
+/* Bytes of value memory in use (in CDR form: the size of the caller's CDR buffer). */
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_buffer_size(const DDS_DynamicData2 *self);
+/* CDR form: the object holds the caller's buffer (an encapsulated sample of its type, not copied,
+ * not read here; it must outlive the object or the next set_cdr_buffer) in place of native values,
+ * which are dropped. The object stays in CDR form until deleted (set_cdr_buffer again replaces the
+ * buffer): member access, copy, equality, clearing, deserialization into it, set_buffer and
+ * get_estimated_max_buffer_size refuse it with PRECONDITION_NOT_MET (FALSE, 0); the type queries,
+ * get_cdr_buffer, get_buffer_size, serialization (the caller's bytes when they are in the
+ * encapsulation asked for, else re-encoded; ERROR when they do not hold a sample of the type),
+ * serialized sizes and key hashes work. NULL self or buffer: BAD_PARAMETER. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_cdr_buffer(DDS_DynamicData2 *self, const char *buffer,
+                                                               DDS_UnsignedLong size);
+/* The buffer of the CDR form and its size; NULL (logged) for an object not in CDR form. */
+DDSCDllExport const char *DDS_DynamicData2_get_cdr_buffer(const DDS_DynamicData2 *self, DDS_UnsignedLong *size);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_is_cdr(const DDS_DynamicData2 *self);
 /* Kept for callers of earlier interfaces: the memory grows as needed, nothing to do. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_ensure_buffer_size(DDS_DynamicData2 *self, DDS_UnsignedLong size);
 /* Not supported by this engine (UNSUPPORTED; to_string: 0): the CDR operations above and the

@@ -87,12 +87,76 @@ DDSCDllExport DDS_DynamicData2PluginSupport *DDS_DynamicDataTypeSupport_get_regi
 DDSCDllExport DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data(DDS_DynamicDataTypeSupport *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data(DDS_DynamicDataTypeSupport *self,
                                                                       DDS_DynamicData *a_data);
+/* The forms with a flag (not used) of create_data and delete_data. */
+DDSCDllExport DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                        DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                         DDS_DynamicData *a_data,
+                                                                         DDS_Boolean delete_pointers);
+/* A handle record in the caller's storage made a sample of the type with the support's memory
+ * settings (ERROR, the record left without type, when that fails); finalize_data ends it and
+ * leaves the record to the caller. NULL arguments: BAD_PARAMETER. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data(DDS_DynamicDataTypeSupport *self,
+                                                                          DDS_DynamicData *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                             DDS_DynamicData *a_data,
+                                                                             DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data(DDS_DynamicDataTypeSupport *self,
+                                                                        DDS_DynamicData *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_finalize_data_ex(DDS_DynamicDataTypeSupport *self,
+                                                                           DDS_DynamicData *a_data,
+                                                                           DDS_Boolean delete_pointers);
+/* The type plug-in table of the support's registration data, for layers that register it
+ * themselves (NULL support: NULL); free it with DDS_DynamicDataTypePlugin_delete. */
+DDSCDllExport struct DAVETypePlugin *DDS_DynamicDataTypePlugin_newI(const char *type_name,
+                                                                   DDS_DynamicDataTypeSupport *support);
+DDSCDllExport void DDS_DynamicDataTypePlugin_delete(struct DAVETypePlugin *plugin);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataTypeSupport_copy_data(DDS_DynamicDataTypeSupport *self,
                                                                     DDS_DynamicData *dest,
                                                                     const DDS_DynamicData *source);
 /* Prints the sample in the default format on standard output. */
 DDSCDllExport void DDS_DynamicDataTypeSupport_print_data(DDS_DynamicDataTypeSupport *self,
                                                          const DDS_DynamicData *a_data);
+
+/* ---- Engine-level type support: the same registration and settings, samples that are engine
+ * objects (DDS_DynamicData2) rather than handles. Registering it registers the same type plug-in
+ * as the public type support (whose samples on the wire and in readers are handles). ---------- */
+
+typedef struct DDS_DynamicData2TypeSupport DDS_DynamicData2TypeSupport;
+
+/* NULL (logged) for a NULL type or property, an inconsistent property or a type the engine cannot
+ * hold; initialize gives FALSE in the same cases and finalize ends what it made. */
+DDSCDllExport DDS_DynamicData2TypeSupport *DDS_DynamicData2TypeSupport_new(
+        const DDS_TypeCode *type, const struct DDS_DynamicDataTypeProperty_t *props);
+DDSCDllExport void DDS_DynamicData2TypeSupport_delete(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_Boolean DDS_DynamicData2TypeSupport_initialize(DDS_DynamicData2TypeSupport *self,
+                                                                 const DDS_TypeCode *type,
+                                                                 const struct DDS_DynamicDataTypeProperty_t *props);
+DDSCDllExport void DDS_DynamicData2TypeSupport_finalize(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_DynamicData2PluginSupport *DDS_DynamicData2TypeSupport_get_registration_data(
+        const DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_register_type(DDS_DynamicData2TypeSupport *self,
+                                                                         DDS_DomainParticipant *participant,
+                                                                         const char *type_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_unregister_type(DDS_DynamicData2TypeSupport *self,
+                                                                           DDS_DomainParticipant *participant,
+                                                                           const char *type_name);
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2TypeSupport_get_data_type(const DDS_DynamicData2TypeSupport *self);
+DDSCDllExport const char *DDS_DynamicData2TypeSupport_get_type_name(const DDS_DynamicData2TypeSupport *self);
+/* An engine object of the type with the support's memory settings; NULL self: NULL. */
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2TypeSupport_create_data(DDS_DynamicData2TypeSupport *self);
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2TypeSupport_create_data_ex(DDS_DynamicData2TypeSupport *self,
+                                                                          DDS_Boolean allocate_pointers);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_delete_data(DDS_DynamicData2TypeSupport *self,
+                                                                       DDS_DynamicData2 *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_delete_data_ex(DDS_DynamicData2TypeSupport *self,
+                                                                          DDS_DynamicData2 *a_data,
+                                                                          DDS_Boolean delete_pointers);
+DDSCDllExport void DDS_DynamicData2TypeSupport_print_data(DDS_DynamicData2TypeSupport *self,
+                                                          const DDS_DynamicData2 *a_data);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2TypeSupport_copy_data(DDS_DynamicData2TypeSupport *self,
+                                                                     DDS_DynamicData2 *dest,
+                                                                     const DDS_DynamicData2 *source);
 
 DDS_EXTERN_C_END
 

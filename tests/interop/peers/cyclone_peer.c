@@ -378,10 +378,127 @@ static int announce(int domain, int hold, int timeout)
     return 0;
 }
 
+/* The Palette of sample id (peer_common.h, "palette"). */
+static void palette_fill(interop_Palette *p, int id)
+{
+    memset(p, 0, sizeof *p);
+    p->id = id;
+    p->color = (interop_Color) (id % 3);
+    if (id % 2 == 0) {
+        p->choice._d = interop_RED;
+        p->choice._u.a = id * 10;
+    } else {
+        p->choice._d = interop_GREEN;
+        snprintf(p->choice._u.s, sizeof p->choice._u.s, "c%d", id);
+    }
+    switch (id % 3) {
+    case 0:
+        p->pick._d = 1;
+        p->pick._u.a = (int16_t) -id;
+        break;
+    case 1:
+        p->pick._d = 2;
+        p->pick._u.x = id + 0.5;
+        break;
+    default:
+        p->pick._d = 3; /* no case names 3: the default branch */
+        p->pick._u.o = (uint8_t) id;
+        break;
+    }
+}
+
+static int palette_equal(const interop_Palette *a, const interop_Palette *b)
+{
+    if (a->id != b->id || a->color != b->color || a->choice._d != b->choice._d || a->pick._d != b->pick._d) {
+        return 0;
+    }
+    if (a->choice._d == interop_RED ? a->choice._u.a != b->choice._u.a
+                                    : strcmp(a->choice._u.s, b->choice._u.s) != 0) {
+        return 0;
+    }
+    switch (a->pick._d) {
+    case 1:
+        return a->pick._u.a == b->pick._u.a;
+    case 2:
+        return a->pick._u.x == b->pick._u.x;
+    default:
+        return a->pick._u.o == b->pick._u.o;
+    }
+}
+
+/* "palette": a reliable keep-all writer or reader of interop::Palette on "palette_topic". */
+static int palette(const char *role, int count, int domain, int timeout)
+{
+    struct peer_args a = {0, 0, 1, count, 0, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Palette_desc, "palette_topic", NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    const int publishing = strcmp(role, "pub") == 0;
+    dds_entity_t ep = topic < 0 ? topic
+                                : (publishing ? dds_create_writer(pp, topic, qos, NULL)
+                                              : dds_create_reader(pp, topic, qos, NULL));
+    dds_delete_qos(qos);
+    int rc = ep < 0 ? 2 : 0;
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    if (rc == 0 && publishing) {
+        while (current_matches(ep, 1) <= 0 && dds_time() < deadline) {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+        rc = current_matches(ep, 1) > 0 ? 0 : 3;
+        if (rc == 0) {
+            dds_sleepfor(DDS_MSECS(200)); /* let the reader's side see the match too */
+        }
+        for (int id = 1; rc == 0 && id <= count; ++id) {
+            interop_Palette p;
+            palette_fill(&p, id);
+            rc = dds_write(ep, &p) < 0 ? 4 : 0;
+        }
+        if (rc == 0 && dds_wait_for_acks(ep, DDS_SECS(timeout)) < 0) {
+            rc = 5;
+        }
+        dds_sleepfor(DDS_MSECS(500));
+    } else if (rc == 0) {
+        int received = 0;
+        int bad = 0;
+        while (received < count && dds_time() < deadline) {
+            void *samples[16] = {NULL};
+            dds_sample_info_t infos[16];
+            const int n = dds_take(ep, samples, infos, 16, 16);
+            if (n <= 0) {
+                dds_sleepfor(DDS_MSECS(5));
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!infos[i].valid_data) {
+                    continue;
+                }
+                const interop_Palette *got = samples[i];
+                interop_Palette expected;
+                palette_fill(&expected, got->id);
+                if (got->id != received + 1 || !palette_equal(got, &expected)) {
+                    bad++;
+                }
+                received++;
+            }
+            dds_return_loan(ep, samples, n);
+        }
+        printf("palette peer received %d samples, %d invalid\n", received, bad);
+        rc = bad != 0 ? 6 : received == count ? 0 : 7;
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 5 && strcmp(argv[1], "announce") == 0) {
         return announce(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    }
+    if (argc == 6 && strcmp(argv[1], "palette") == 0) {
+        return palette(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
     }
     if (argc == 6 && strcmp(argv[1], "endpoint") == 0) {
         return endpoint(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));

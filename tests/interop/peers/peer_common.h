@@ -44,7 +44,16 @@
  * group data PEER_GROUP_DATA with a reliable transient-local writer of the topic (user data
  * PEER_WRITER_DATA), and a best-effort reader of the topic (user data PEER_READER_DATA). It
  * reports "ready" once they exist, deletes the writer <hold> seconds later ("deleted"), and its
- * participant <hold> seconds after that ("bye"), then exits 0. */
+ * participant <hold> seconds after that ("bye"), then exits 0.
+ *
+ *   <peer> palette pub|sub <count> <domain> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * A reliable keep-all writer or reader of interop::Palette on topic "palette_topic". Sample id
+ * (1..count) has color id % 3; choice RED with a = 10 * id when id is even, else GREEN with
+ * s = "c<id>"; pick a = -id (discriminator 1) when id % 3 == 0, x = id + 0.5 (2) when it is 1,
+ * else the default branch o = id with discriminator 3. The writer waits for a match, writes them
+ * in order, waits for acknowledgments and exits 0; the reader exits 0 once it has taken them all
+ * in order and equal to those, prints how many it received and how many were not as expected. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 

@@ -1,0 +1,290 @@
+/* Readers and writers of dynamic types and DDS_DynamicDataSeq: the typed reader and writer
+ * families over the untyped read and write operations, with DDS_DynamicData handles as samples,
+ * and the sequence of handle records. */
+#include "redevadi/dyntype/dds_c_dynamic_data_reader_writer.h"
+
+#include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
+#include "dave/dave_type_plugin.h"
+#include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "topic/dds_c_topic_impl.h"
+#include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_writer.hpp"
+
+DDS_SEQUENCE_DEFINE_RECORD(DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicData_initialize_emptyI,
+                           DDS_DynamicData_copyEx, DDS_DynamicData_finalize)
+
+namespace {
+
+/* The type plug-in's samples are the handles themselves: a write takes the handle, a copying read
+ * fills the caller's handle record. */
+struct DynamicTraits {
+    using Data = const DDS_DynamicData *;
+    using KeyHolder = DDS_DynamicData *;
+    using Sample = DDS_DynamicData;
+    static const char *typeName() { return DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME; }
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(DDS_DynamicData *sample) { return sample; }
+    /* Endpoints of a dynamic type announce the name it was registered under: the topic is one of
+     * a dynamic type when that name's plug-in in the participant is the dynamic-data plug-in. */
+    static bool acceptsTopic(DDS_TopicDescription *description)
+    {
+        const DAVETypePlugin *plugin = DDS_TopicDescription_get_type_pluginI(description);
+        return plugin != nullptr && plugin->pluginTag == DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA;
+    }
+};
+
+using Writer = redevadi::typed::TypedWriter<DynamicTraits>;
+
+void missing(const char *what)
+{
+    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, what);
+}
+
+/* A sample of the type registered under the topic's type name, found through the participant. */
+DDS_DynamicData *createData(DDS_TopicDescription *description, DDS_DomainParticipant *participant,
+                            const DDS_DynamicDataProperty_t *property)
+{
+    const char *typeName = DDS_TopicDescription_get_type_name(description);
+    if (typeName == nullptr) {
+        missing("typename");
+        return nullptr;
+    }
+    if (participant == nullptr) {
+        missing("participant");
+        return nullptr;
+    }
+    const DDS_TypeCode *type = DDS_DomainParticipant_get_typecode(participant, typeName);
+    if (type == nullptr) {
+        missing("typecode");
+        return nullptr;
+    }
+    DDS_DynamicData *data = DDS_DynamicData_new(type, property);
+    if (data == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "data");
+    }
+    return data;
+}
+
+DDS_Boolean deleteData(const void *endpoint, DDS_DynamicData *sample, const char *nullEndpoint)
+{
+    if (endpoint == nullptr || sample == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         endpoint == nullptr ? nullEndpoint : "null data");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DynamicData_delete(sample);
+    return DDS_BOOLEAN_TRUE;
+}
+
+}  // namespace
+
+DDS_TYPED_READER_DEFINE(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DynamicTraits, DDS_DynamicData *)
+
+extern "C" {
+
+// ---- Reader: the forms the family lacks, and the reader's own operations -------------------------
+
+DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
+                    read_instance_w_condition,
+                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle
+                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
+                    DDS_DataReader_read_or_take_instance_w_condition_untypedI(
+                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
+                            a_handle, condition, DDS_BOOLEAN_FALSE),
+                    false)
+DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
+                    take_instance_w_condition,
+                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle
+                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
+                    DDS_DataReader_read_or_take_instance_w_condition_untypedI(
+                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
+                            a_handle, condition, DDS_BOOLEAN_TRUE),
+                    true)
+DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
+                    read_next_instance_w_condition,
+                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle
+                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
+                    DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
+                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
+                            previous_handle, condition, DDS_BOOLEAN_FALSE),
+                    false)
+DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
+                    take_next_instance_w_condition,
+                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle
+                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
+                    DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
+                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
+                            previous_handle, condition, DDS_BOOLEAN_TRUE),
+                    true)
+
+DDS_ReturnCode_t DDS_DynamicDataReader_is_data_consistent(DDS_DynamicDataReader *, DDS_Boolean *is_consistent,
+                                                         const DDS_DynamicData *, const DDS_SampleInfo *)
+{
+    if (is_consistent != nullptr) {
+        *is_consistent = DDS_BOOLEAN_TRUE;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DynamicData *DDS_DynamicDataReader_create_data_w_property(DDS_DynamicDataReader *self,
+                                                              const struct DDS_DynamicDataProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "null reader" : "null property");
+        return nullptr;
+    }
+    DDS_TopicDescription *description = self->topic_description;
+    if (description == nullptr) {
+        missing("topicDescription");
+        return nullptr;
+    }
+    DDS_Subscriber *subscriber = DDS_DataReader_get_subscriber(self);
+    if (subscriber == nullptr) {
+        missing("subscriber");
+        return nullptr;
+    }
+    return createData(description, DDS_Subscriber_get_participant(subscriber), property);
+}
+
+DDS_Boolean DDS_DynamicDataReader_delete_data(DDS_DynamicDataReader *self, DDS_DynamicData *sample)
+{
+    return deleteData(self, sample, "null reader");
+}
+
+// ---- Writer ---------------------------------------------------------------------------------------
+
+DDS_DynamicDataWriter *DDS_DynamicDataWriter_narrow(DDS_DataWriter *writer)
+{
+    return Writer::narrow(writer);
+}
+
+DDS_DataWriter *DDS_DynamicDataWriter_as_datawriter(DDS_DynamicDataWriter *writer)
+{
+    return Writer::asDataWriter(writer);
+}
+
+DDS_DynamicData *DDS_DynamicDataWriter_create_data_w_property(DDS_DynamicDataWriter *self,
+                                                              const struct DDS_DynamicDataProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "null writer" : "null property");
+        return nullptr;
+    }
+    DDS_Topic *topic = DDS_DataWriter_get_topic(self);
+    if (topic == nullptr) {
+        missing("topic");
+        return nullptr;
+    }
+    DDS_Publisher *publisher = DDS_DataWriter_get_publisher(self);
+    if (publisher == nullptr) {
+        missing("publisher");
+        return nullptr;
+    }
+    return createData(DDS_Topic_as_topicdescription(topic), DDS_Publisher_get_participant(publisher), property);
+}
+
+DDS_Boolean DDS_DynamicDataWriter_delete_data(DDS_DynamicDataWriter *self, DDS_DynamicData *sample)
+{
+    return deleteData(self, sample, "null writer");
+}
+
+DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance(DDS_DynamicDataWriter *self,
+                                                             const DDS_DynamicData *instance_data)
+{
+    return DDS_DataWriter_register_instance_untypedI(self, instance_data);
+}
+
+DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_timestamp(DDS_DynamicDataWriter *self,
+                                                                         const DDS_DynamicData *instance_data,
+                                                                         const struct DDS_Time_t *source_timestamp)
+{
+    return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, instance_data, source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance(DDS_DynamicDataWriter *self,
+                                                           const DDS_DynamicData *instance_data,
+                                                           const DDS_InstanceHandle_t *handle)
+{
+    return DDS_DataWriter_unregister_instance_untyped_generalI(self, nullptr, instance_data, handle);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance_w_timestamp(DDS_DynamicDataWriter *self,
+                                                                       const DDS_DynamicData *instance_data,
+                                                                       const DDS_InstanceHandle_t *handle,
+                                                                       const struct DDS_Time_t *source_timestamp)
+{
+    return DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(self, nullptr, instance_data, handle,
+                                                                          source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance_w_params(DDS_DynamicDataWriter *self,
+                                                                    const DDS_DynamicData *instance_data,
+                                                                    struct DDS_WriteParams_t *params)
+{
+    return DDS_DataWriter_unregister_instance_w_params_untyped_generalI(self, nullptr, instance_data, params);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_write(DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data,
+                                             const DDS_InstanceHandle_t *handle)
+{
+    return DDS_DataWriter_write_untyped_generalI(self, nullptr, nullptr, instance_data, handle);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_write_w_timestamp(DDS_DynamicDataWriter *self,
+                                                         const DDS_DynamicData *instance_data,
+                                                         const DDS_InstanceHandle_t *handle,
+                                                         const struct DDS_Time_t *source_timestamp)
+{
+    return DDS_DataWriter_write_w_timestamp_untyped_generalI(self, nullptr, nullptr, instance_data, handle,
+                                                            source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_write_w_params(DDS_DynamicDataWriter *self,
+                                                      const DDS_DynamicData *instance_data,
+                                                      struct DDS_WriteParams_t *params)
+{
+    return DDS_DataWriter_write_w_params_untyped_generalI(self, nullptr, instance_data, params);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_dispose(DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data,
+                                               const DDS_InstanceHandle_t *handle)
+{
+    return DDS_DataWriter_dispose_untyped_generalI(self, nullptr, nullptr, instance_data, handle);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_dispose_w_timestamp(DDS_DynamicDataWriter *self,
+                                                           const DDS_DynamicData *instance_data,
+                                                           const DDS_InstanceHandle_t *handle,
+                                                           const struct DDS_Time_t *source_timestamp)
+{
+    return DDS_DataWriter_dispose_w_timestamp_untyped_generalI(self, nullptr, nullptr, instance_data, handle,
+                                                              source_timestamp);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_dispose_w_params(DDS_DynamicDataWriter *self,
+                                                        const DDS_DynamicData *instance_data,
+                                                        struct DDS_WriteParams_t *params)
+{
+    return DDS_DataWriter_dispose_w_params_untyped_generalI(self, nullptr, instance_data, params);
+}
+
+DDS_ReturnCode_t DDS_DynamicDataWriter_get_key_value(DDS_DynamicDataWriter *self, DDS_DynamicData *key_holder,
+                                                     const DDS_InstanceHandle_t *handle)
+{
+    return DDS_DataWriter_get_key_value_untypedI(self, key_holder, handle);
+}
+
+DDS_InstanceHandle_t DDS_DynamicDataWriter_lookup_instance(DDS_DynamicDataWriter *self,
+                                                           const DDS_DynamicData *key_holder)
+{
+    return DDS_DataWriter_lookup_instance_untypedI(self, key_holder);
+}
+
+}  // extern "C"

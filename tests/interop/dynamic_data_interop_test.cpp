@@ -1,0 +1,416 @@
+/* Dynamic data against other DDS implementations: a type given to the library only as a TypeCode
+ * built at run time, published by a DDS_DynamicDataWriter to a peer program that knows the type
+ * from its IDL, and the peer's samples taken by a DDS_DynamicDataReader. Each test moves this
+ * process into a network namespace of its own (see interop_test.cpp); the peer inherits it. */
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "private_network.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kTimeoutSeconds = 60;
+
+/* The peer's text of sample id: size characters 'a' + (id + i) % 26. */
+std::string textFor(int id, int size)
+{
+    std::string text(static_cast<std::size_t>(size), ' ');
+    for (int i = 0; i < size; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
+    }
+    return text;
+}
+
+/* A peer program run with arguments; its exit code once it has ended. */
+class PeerProcess {
+public:
+    PeerProcess(const std::string &path, const std::vector<std::string> &args)
+    {
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path.c_str()));
+        for (const auto &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~PeerProcess() { finish(1s); }
+    PeerProcess(const PeerProcess &) = delete;
+    PeerProcess &operator=(const PeerProcess &) = delete;
+    bool started() const { return pid_ > 0; }
+    /* The exit code, or -1 when the peer did not end in time (it is then killed). */
+    int finish(std::chrono::milliseconds timeout)
+    {
+        if (pid_ <= 0) {
+            return code_;
+        }
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
+        pid_ = -1;
+        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+std::string cyclonePeer()
+{
+#ifdef REDEVADI_CYCLONE_PEER
+    return REDEVADI_CYCLONE_PEER;
+#else
+    return "";
+#endif
+}
+
+/* A participant that finds the peer on loopback, with one type given as a TypeCode registered
+ * through a dynamic-data type support, and a reliable keep-all writer or reader of its topic. */
+class DynamicInterop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        peer_ = cyclonePeer();
+        if (peer_.empty()) {
+            GTEST_SKIP() << "Cyclone DDS peer not built (its DDS implementation is not installed)";
+        }
+        if (!testsupport::enterPrivateNetwork()) {
+            GTEST_SKIP() << "network namespaces are not available";
+        }
+        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+        }
+        DDS_DynamicDataTypeSupport_delete(support_);
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        for (auto it = types_.rbegin(); it != types_.rend(); ++it) {
+            DDS_TypeCodeFactory_delete_tc(tcf, *it, nullptr);
+        }
+    }
+
+    DDS_TypeCode *keep(DDS_TypeCode *tc)
+    {
+        types_.push_back(tc);
+        return tc;
+    }
+
+    /* interop::Message { @key long id; string msg; } */
+    DDS_TypeCode *messageType()
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex));
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(tcf, "interop::Message", &none, &ex));
+        DDS_TypeCode_add_member(tc, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(tc, "msg", 1, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+        return tc;
+    }
+
+    /* interop::Palette of interop_msg.idl: appendable, with a final enumeration and two final
+     * unions, one discriminated by the enumeration, one by a long with a default branch. */
+    DDS_TypeCode *paletteType()
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        auto unionOf = [&](const char *name, const DDS_TypeCode *discriminator, DDS_Long defaultIndex,
+                           std::vector<std::tuple<const char *, std::vector<DDS_Long>, const DDS_TypeCode *>> members) {
+            DDS_UnionMemberSeq seq = DDS_SEQUENCE_INITIALIZER;
+            const auto n = static_cast<DDS_Long>(members.size());
+            DDS_UnionMemberSeq_ensure_length(&seq, n, n);
+            for (DDS_Long i = 0; i < n; ++i) {
+                DDS_UnionMember *m = DDS_UnionMemberSeq_get_reference(&seq, i);
+                auto &[memberName, labels, type] = members[static_cast<std::size_t>(i)];
+                m->name = const_cast<char *>(memberName);
+                m->type = type;
+                DDS_LongSeq_from_array(&m->labels, labels.data(), static_cast<DDS_Long>(labels.size()));
+            }
+            DDS_TypeCode *tc = DDS_TypeCodeFactory_create_union_tc_ex(tcf, name, DDS_FINAL_EXTENSIBILITY,
+                                                                      discriminator, defaultIndex, &seq, &ex);
+            for (DDS_Long i = 0; i < n; ++i) {
+                DDS_UnionMemberSeq_get_reference(&seq, i)->name = nullptr;  // not the sequence's to free
+            }
+            DDS_UnionMemberSeq_finalize(&seq);
+            return keep(tc);
+        };
+        DDS_TypeCode *color = keep(
+                DDS_TypeCodeFactory_create_enum_tc_ex(tcf, "interop::Color", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
+        DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex);
+        DDS_TypeCode_add_member_to_enum(color, "BLUE", 2, &ex);
+        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 16, &ex));
+        DDS_TypeCode *choice = unionOf("interop::Choice", color, -1, {{"a", {0}, &DDS_g_tc_long}, {"s", {1, 2}, text}});
+        DDS_TypeCode *pick = unionOf("interop::Pick", &DDS_g_tc_long, 2,
+                                     {{"a", {1}, &DDS_g_tc_short}, {"x", {2}, &DDS_g_tc_double}, {"o", {3}, &DDS_g_tc_octet}});
+        DDS_TypeCode *tc = keep(
+                DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Palette", DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(tc, "color", DDS_TYPECODE_MEMBER_ID_AUTO, color, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "choice", DDS_TYPECODE_MEMBER_ID_AUTO, choice, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "pick", DDS_TYPECODE_MEMBER_ID_AUTO, pick, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+        return tc;
+    }
+
+    /* The peer's Palette of sample id (tests/interop/peers/peer_common.h), set member by member. */
+    static bool fillPalette(DDS_DynamicData *p, int id)
+    {
+        constexpr DDS_DynamicDataMemberId none = DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED;
+        bool ok = DDS_DynamicData_set_long(p, "id", none, id) == DDS_RETCODE_OK &&
+                  DDS_DynamicData_set_long(p, "color", none, id % 3) == DDS_RETCODE_OK;
+        const std::string text = "c" + std::to_string(id);
+        ok = ok && (id % 2 == 0 ? DDS_DynamicData_set_long(p, "choice.a", none, id * 10)
+                                : DDS_DynamicData_set_string(p, "choice.s", none, text.c_str())) == DDS_RETCODE_OK;
+        switch (id % 3) {
+        case 0:
+            return ok && DDS_DynamicData_set_short(p, "pick.a", none, static_cast<DDS_Short>(-id)) == DDS_RETCODE_OK;
+        case 1:
+            return ok && DDS_DynamicData_set_double(p, "pick.x", none, id + 0.5) == DDS_RETCODE_OK;
+        default:
+            return ok && DDS_DynamicData_set_octet(p, "pick.o", none, static_cast<DDS_Octet>(id)) == DDS_RETCODE_OK;
+        }
+    }
+
+    /* Registers the type under its own name and makes the topic of that name. */
+    void useType(DDS_TypeCode *tc, const char *topicName)
+    {
+        support_ = DDS_DynamicDataTypeSupport_new(tc, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        ASSERT_NE(support_, nullptr);
+        const char *name = DDS_DynamicDataTypeSupport_get_type_name(support_);
+        ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participant_, name), DDS_RETCODE_OK);
+        topic_ = DDS_DomainParticipant_create_topic(participant_, topicName, name, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(topic_, nullptr);
+    }
+
+    /* With a representation given, the writer offers that one alone. */
+    DDS_DynamicDataWriter *createWriter(DDS_DataRepresentationId_t representation = DDS_AUTO_DATA_REPRESENTATION)
+    {
+        DDS_Publisher *publisher =
+                DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        EXPECT_NE(publisher, nullptr);
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+        *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
+        DDS_DataWriterQos_finalize(&qos);
+        return DDS_DynamicDataWriter_narrow(writer);
+    }
+
+    DDS_DynamicDataReader *createReader()
+    {
+        DDS_DataReaderQos qos;
+        std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+        DDS_DataReaderQos_initialize(&qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participant_, DDS_Topic_as_topicdescription(topic_), &qos, nullptr, 0);
+        DDS_DataReaderQos_finalize(&qos);
+        return DDS_DynamicDataReader_narrow(reader);
+    }
+
+    bool waitForMatch(DDS_DynamicDataWriter *writer)
+    {
+        return testsupport::waitUntil(
+                [&] {
+                    DDS_PublicationMatchedStatus status;
+                    DDS_PublicationMatchedStatus_initialize(&status);
+                    return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                           status.current_count >= 1;
+                },
+                std::chrono::seconds(kTimeoutSeconds));
+    }
+
+    /* Takes with a loan until `count` valid samples arrived or the time is up; `visit` sees each. */
+    template <typename Visit>
+    int takeAll(DDS_DynamicDataReader *reader, int count, Visit visit)
+    {
+        int received = 0;
+        testsupport::waitUntil(
+                [&] {
+                    DDS_DynamicDataSeq samples = DDS_SEQUENCE_INITIALIZER;
+                    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                    if (DDS_DynamicDataReader_take(reader, &samples, &infos, DDS_LENGTH_UNLIMITED,
+                                                   DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                   DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&samples); ++i) {
+                            if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                                visit(DDS_DynamicDataSeq_get_reference(&samples, i));
+                                ++received;
+                            }
+                        }
+                        EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader, &samples, &infos), DDS_RETCODE_OK);
+                    }
+                    DDS_DynamicDataSeq_finalize(&samples);
+                    DDS_SampleInfoSeq_finalize(&infos);
+                    return received >= count;
+                },
+                std::chrono::seconds(kTimeoutSeconds), 5ms);
+        return received;
+    }
+
+    std::string peer_;
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipant *participant_ = nullptr;
+    std::vector<DDS_TypeCode *> types_;
+    DDS_DynamicDataTypeSupport *support_ = nullptr;
+    DDS_Topic *topic_ = nullptr;
+};
+
+/* Samples of interop::Message built member by member reach the peer's reliable reader in order,
+ * each with the text the peer expects for its id. */
+TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
+{
+    constexpr int kCount = 5;
+    constexpr int kSize = 40;
+    useType(messageType(), "interop_topic");
+    DDS_DynamicDataWriter *writer = createWriter();
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                             std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(waitForMatch(writer));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+
+    DDS_DynamicData *sample = DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample, nullptr);
+    for (int id = 1; id <= kCount; ++id) {
+        ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, id), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicData_set_string(sample, "msg", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED,
+                                             textFor(id, kSize).c_str()),
+                  DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* The peer's samples of interop::Message arrive in a dynamic reader as samples of the TypeCode,
+ * with the ids and texts the peer wrote. */
+TEST_F(DynamicInterop, PeerReachesTheDynamicReader)
+{
+    constexpr int kCount = 5;
+    constexpr int kSize = 24;
+    useType(messageType(), "interop_topic");
+    DDS_DynamicDataReader *reader = createReader();
+    ASSERT_NE(reader, nullptr);
+    PeerProcess peer(peer_, {"pub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                             std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    std::vector<int> ids;
+    const int received = takeAll(reader, kCount, [&](DDS_DynamicData *sample) {
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_DynamicData_get_long(sample, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        char *text = nullptr;
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(DDS_DynamicData_get_string(sample, &text, &size, "msg", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(std::string(text != nullptr ? text : ""), textFor(id, kSize)) << id;
+        DDS_String_free(text);
+        ids.push_back(id);
+    });
+    EXPECT_EQ(received, kCount);
+    std::vector<int> expected;
+    for (int id = 1; id <= kCount; ++id) {
+        expected.push_back(id);
+    }
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* Samples of a type with an enumeration and unions of both discriminator kinds (the default
+ * branch among them), appendable, built only as TypeCodes, reach the peer equal to what it
+ * expects for each id. */
+TEST_F(DynamicInterop, PaletteFromTheDynamicWriterReachesThePeer)
+{
+    constexpr int kCount = 6;  // every branch of both unions
+    useType(paletteType(), "palette_topic");
+    // The peer reads types that are not final in XCDR2 only.
+    DDS_DynamicDataWriter *writer = createWriter(DDS_XCDR2_DATA_REPRESENTATION);
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"palette", "sub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(waitForMatch(writer));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    for (int id = 1; id <= kCount; ++id) {
+        DDS_DynamicData *sample =
+                DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_NE(sample, nullptr);
+        ASSERT_TRUE(fillPalette(sample, id)) << id;
+        EXPECT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+        EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
+    }
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* The peer's Palette samples arrive in a dynamic reader equal, union branches and all, to the
+ * samples built from the TypeCode for the same ids. */
+TEST_F(DynamicInterop, PaletteFromThePeerReachesTheDynamicReader)
+{
+    constexpr int kCount = 6;
+    useType(paletteType(), "palette_topic");
+    DDS_DynamicDataReader *reader = createReader();
+    ASSERT_NE(reader, nullptr);
+    PeerProcess peer(peer_, {"palette", "pub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    DDS_DynamicData *expected = DDS_DynamicDataReader_create_data_w_property(reader, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(expected, nullptr);
+    std::vector<int> ids;
+    const int received = takeAll(reader, kCount, [&](DDS_DynamicData *sample) {
+        DDS_Long id = 0;
+        EXPECT_EQ(DDS_DynamicData_get_long(sample, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DynamicData_clear_all_members(expected), DDS_RETCODE_OK);
+        EXPECT_TRUE(fillPalette(expected, id));
+        EXPECT_TRUE(DDS_DynamicData_equal(sample, expected)) << id;
+        ids.push_back(id);
+    });
+    EXPECT_TRUE(DDS_DynamicDataReader_delete_data(reader, expected));
+    EXPECT_EQ(received, kCount);
+    EXPECT_EQ(ids, (std::vector<int> {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+}  // namespace
