@@ -239,16 +239,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     return result;
 }
 
-DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Subscriber *subscriber)
-{
-    if (self == nullptr || subscriber == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
-    const BuiltinEntities *entities = entitiesOf(self);
-    return entities != nullptr && entities->subscriber == subscriber ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-}
-
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)
 {
     if (self == nullptr) {
