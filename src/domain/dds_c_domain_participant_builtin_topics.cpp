@@ -130,7 +130,12 @@ DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntities *entities)
 {
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    for (DDS_DataReader *&reader : entities->readers) {
+    for (int i = 0; i < 4; ++i) {
+        DDS_DataReader *&reader = entities->readers[i];
+        // A reader the application deleted itself is gone already.
+        if (reader != nullptr && DDS_Subscriber_lookup_datareader(entities->subscriber, kKinds[i].topic) != reader) {
+            reader = nullptr;
+        }
         if (reader != nullptr) {
             const DDS_ReturnCode_t rc = DDS_Subscriber_delete_datareader(entities->subscriber, reader);
             if (rc == DDS_RETCODE_OK) {

@@ -144,6 +144,14 @@ TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
     EXPECT_EQ(DDS_DomainParticipant_create_topic(observer_, "DCPSParticipant", DDS_ParticipantBuiltinTopicDataTYPENAME,
                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
               nullptr);
+
+    // A builtin reader the application deletes is not deleted twice; the entities go with the
+    // contained entities and come back on the next call.
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, builtinReader("DCPSTopic")), DDS_RETCODE_OK);
+    EXPECT_EQ(builtinReader("DCPSTopic"), nullptr);
+    ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(observer_), DDS_RETCODE_OK);
+    EXPECT_NE(builtinReader("DCPSTopic"), nullptr);
+    EXPECT_NE(builtinReader("DCPSParticipant"), nullptr);
 }
 
 TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDeparture)
