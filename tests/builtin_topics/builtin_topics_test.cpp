@@ -191,6 +191,9 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
     ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
     wqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
     wqos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&wqos.user_data.value, 2, 2));
+    std::memcpy(DDS_OctetSeq_get_contiguous_bufferI(&wqos.user_data.value), "wd", 2);
+    wqos.publication_name.name = DDS_String_dup("announced-writer");
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wqos, nullptr, 0);
     DDS_DataWriterQos_finalize(&wqos);
     ASSERT_NE(writer, nullptr);
@@ -211,6 +214,9 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
                               writerInstance = info.instance_handle;
                               return std::strcmp(data.topic_name, "Announced") == 0 &&
                                      std::strcmp(data.type_name, DDS_StringTYPENAME) == 0 &&
+                                     text(data.user_data.value) == "wd" &&
+                                     data.publication_name.name != nullptr &&
+                                     std::strcmp(data.publication_name.name, "announced-writer") == 0 &&
                                      data.reliability.kind == DDS_RELIABLE_RELIABILITY_QOS &&
                                      data.durability.kind == DDS_TRANSIENT_LOCAL_DURABILITY_QOS &&
                                      DDS_BuiltinTopicKey_equals(&data.participant_key, &peerKey);
