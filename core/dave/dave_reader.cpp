@@ -1539,6 +1539,12 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     config.topicName = reader->endpoint->topicName;
     config.typeName = reader->endpoint->typeName;
     config.matchListener = reader;
+    if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
+        config.userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);
+    }
+    if (reader->qos.entityName != nullptr) {
+        config.entityName = reader->qos.entityName;
+    }
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;
     std::string partition;

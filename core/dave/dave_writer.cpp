@@ -1314,6 +1314,8 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityId.value = self->objectId;
         config.topicName = DAVEPsEndpoint_getTopicName(self->endpoint);
         config.typeName = self->typeName;
+        config.userData = self->userData;
+        config.entityName = self->publicationName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
         std::shared_ptr<rtps::Writer> engine;

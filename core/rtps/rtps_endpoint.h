@@ -95,6 +95,9 @@ struct WriterConfig {
     std::chrono::microseconds packDelay{10};
     std::string topicName;
     std::string typeName;
+    /* Announced with the endpoint (empty: not announced); discovery does not match on them. */
+    std::vector<uint8_t> userData;
+    std::string entityName;
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
@@ -143,6 +146,9 @@ struct ReaderConfig {
     std::size_t maxSampleSize = 64u << 20;
     std::string topicName;
     std::string typeName;
+    /* As for WriterConfig. */
+    std::vector<uint8_t> userData;
+    std::string entityName;
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
 

@@ -438,6 +438,8 @@ public:
             data.qos = config.qos;
             data.localType = config.type;
             data.unicast = userUnicast_;
+            data.userData = config.userData;
+            data.entityName = config.entityName;
             sedp_->addLocalWriter(writer, data, config.matchListener);
         }
         return writer;
@@ -455,6 +457,8 @@ public:
             data.qos = config.qos;
             data.localType = config.type;
             data.unicast = userUnicast_;
+            data.userData = config.userData;
+            data.entityName = config.entityName;
             sedp_->addLocalReader(reader, data, config.matchListener);
         }
         return reader;

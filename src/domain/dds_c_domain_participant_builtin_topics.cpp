@@ -130,7 +130,12 @@ DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntities *entities)
 {
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    for (DDS_DataReader *&reader : entities->readers) {
+    for (int i = 0; i < 4; ++i) {
+        DDS_DataReader *&reader = entities->readers[i];
+        // A reader the application deleted itself is gone already.
+        if (reader != nullptr && DDS_Subscriber_lookup_datareader(entities->subscriber, kKinds[i].topic) != reader) {
+            reader = nullptr;
+        }
         if (reader != nullptr) {
             const DDS_ReturnCode_t rc = DDS_Subscriber_delete_datareader(entities->subscriber, reader);
             if (rc == DDS_RETCODE_OK) {
@@ -237,16 +242,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
         *entities = fresh;
     }
     return result;
-}
-
-DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Subscriber *subscriber)
-{
-    if (self == nullptr || subscriber == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
-    const BuiltinEntities *entities = entitiesOf(self);
-    return entities != nullptr && entities->subscriber == subscriber ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)

@@ -39,9 +39,6 @@ DDS_EXTERN_C_END
 DDS_EXTERN_C_BEGIN
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainParticipant *self);
 DDSCDllExport void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self);
-/* Whether the subscriber is the participant's builtin subscriber (not listed among its own). */
-DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self,
-                                                                      DDS_Subscriber *subscriber);
 DDS_EXTERN_C_END
 
 #endif

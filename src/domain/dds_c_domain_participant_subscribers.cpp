@@ -245,8 +245,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscribers(DDS_DomainParticipant *se
                 result = DDS_RETCODE_ERROR;
                 break;
             }
-            if (!DDS_Subscriber_isInitialized(subscriber) ||
-                DDS_DomainParticipant_is_builtin_subscriberI(self, subscriber)) {
+            // Builtin groups (the builtin subscriber) are not the application's, nor counted above.
+            if (!DDS_Subscriber_isInitialized(subscriber) || subscriber->vendor_specific_entity) {
                 continue;
             }
             if (length >= maximum) {

@@ -144,6 +144,14 @@ TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
     EXPECT_EQ(DDS_DomainParticipant_create_topic(observer_, "DCPSParticipant", DDS_ParticipantBuiltinTopicDataTYPENAME,
                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
               nullptr);
+
+    // A builtin reader the application deletes is not deleted twice; the entities go with the
+    // contained entities and come back on the next call.
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, builtinReader("DCPSTopic")), DDS_RETCODE_OK);
+    EXPECT_EQ(builtinReader("DCPSTopic"), nullptr);
+    ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(observer_), DDS_RETCODE_OK);
+    EXPECT_NE(builtinReader("DCPSTopic"), nullptr);
+    EXPECT_NE(builtinReader("DCPSParticipant"), nullptr);
 }
 
 TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDeparture)
@@ -183,6 +191,9 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
     ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
     wqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
     wqos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&wqos.user_data.value, 2, 2));
+    std::memcpy(DDS_OctetSeq_get_contiguous_bufferI(&wqos.user_data.value), "wd", 2);
+    wqos.publication_name.name = DDS_String_dup("announced-writer");
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wqos, nullptr, 0);
     DDS_DataWriterQos_finalize(&wqos);
     ASSERT_NE(writer, nullptr);
@@ -203,6 +214,9 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
                               writerInstance = info.instance_handle;
                               return std::strcmp(data.topic_name, "Announced") == 0 &&
                                      std::strcmp(data.type_name, DDS_StringTYPENAME) == 0 &&
+                                     text(data.user_data.value) == "wd" &&
+                                     data.publication_name.name != nullptr &&
+                                     std::strcmp(data.publication_name.name, "announced-writer") == 0 &&
                                      data.reliability.kind == DDS_RELIABLE_RELIABILITY_QOS &&
                                      data.durability.kind == DDS_TRANSIENT_LOCAL_DURABILITY_QOS &&
                                      DDS_BuiltinTopicKey_equals(&data.participant_key, &peerKey);
