@@ -623,6 +623,9 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->sourceGuid = info->publicationGuid;
     info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
     info->reservedWord = 0xFFFF;
+    if (entry->hasTopicQueryGuid) {
+        std::memcpy(info->topicQueryGuid.value, entry->topicQueryGuid.data(), 16);
+    }
 }
 
 bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const DAVESampleInfo *info) const
@@ -918,6 +921,8 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
+        entry->hasTopicQueryGuid = sample.hasTopicQueryGuid;
+        entry->topicQueryGuid = sample.topicQueryGuid;
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = wallNow();
@@ -1754,6 +1759,8 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
             return VOX_FALSE;
         }
     }
+    // Its topic queries go with it (their records are the library's, released by its hook).
+    dave::destroyReaderTopicQueries(reader, worker);
     stopTimer(reader);
     // The engine reader goes first: deleting it waits for a delivery in progress.
     if (reader->hasEngineReader) {
@@ -2350,10 +2357,15 @@ void *DAVEPsReader_getEndpointData(DAVEPsReader *self, ZIZOWorker * /*worker*/)
     return self != nullptr && self->plugin.attached ? self->plugin.endpointData : nullptr;
 }
 
-VOXBoolean DAVEPsReader_destroyAllTopicQueries(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEPsReader_destroyAllTopicQueries(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
-    setReason(reason, self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER);
-    return self != nullptr ? VOX_TRUE : VOX_FALSE;
+    if (self == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    dave::destroyReaderTopicQueries(self, worker);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsReader_copyToSampleArray(DAVEPsReader *self, DAVEReturnCode_t *reason, void *buffer, void **data,

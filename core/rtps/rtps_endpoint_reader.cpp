@@ -301,6 +301,7 @@ public:
                 ra.meta.kind = kindOf(m.qos);
                 ra.meta.hasKeyHash = m.qos.hasKeyHash;
                 ra.meta.keyHash = m.qos.keyHash;
+                copyLibraryQos(ra.meta, m.qos);
             }
             if (ctx.haveTimestamp) {
                 ra.meta.haveTimestamp = true;
@@ -467,6 +468,15 @@ public:
     }
 
 private:
+    /* The library's own inline QoS (topic-query replies, related reader). */
+    static void copyLibraryQos(Sample &sample, const InlineQos &qos)
+    {
+        sample.hasTopicQueryGuid = qos.hasTopicQueryGuid;
+        sample.topicQueryGuid = qos.topicQueryGuid;
+        sample.hasRelatedReaderGuid = qos.hasRelatedReaderGuid;
+        sample.relatedReaderGuid = qos.relatedReaderGuid;
+    }
+
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
     {
         sample.writer = writer;
@@ -474,6 +484,7 @@ private:
         sample.kind = kindOf(m.qos);
         sample.hasKeyHash = m.qos.hasKeyHash;
         sample.keyHash = m.qos.keyHash;
+        copyLibraryQos(sample, m.qos);
         sample.haveTimestamp = ctx.haveTimestamp;
         sample.sourceTimestamp = fromWireTime(ctx.timestamp);
         if (m.payload != nullptr) {
