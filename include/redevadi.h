@@ -120,5 +120,6 @@
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
+#include "redevadi/subscription/dds_c_topic_query.h"
 
 #endif

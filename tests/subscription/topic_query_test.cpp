@@ -1,0 +1,335 @@
+// Topic queries end to end: a reader asks the writers of its topic for the samples they hold that
+// a filter selects; a writer whose dispatch QoS enables it answers that reader alone, from its
+// history, with samples that name the query. Processes and participants are made after a fork,
+// so that each process has its own engine threads.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "dave/dave_topic_query.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi.h"
+#include "subscription/dds_c_subscription_impl.h"
+#include "test_support.h"
+#include "test_type_plugin.h"
+
+namespace {
+
+using testsupport::waitUntil;
+
+struct Shape {
+    int32_t id;
+    int32_t x;
+};
+
+int32_t testDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 160);
+}
+
+/* One participant with the keyed type Shape { @key long id; long x; } and the topic "Square". */
+class Side {
+public:
+    explicit Side(int32_t domain)
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        DDS_DomainParticipantQos_initialize(&qos_);
+        DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_);
+        DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0);
+        DDS_StringSeq_ensure_length(&qos_.discovery.initial_peers, 1, 1);
+        DDS_String_replace(DDS_StringSeq_get_reference(&qos_.discovery.initial_peers, 0), "9@127.0.0.1");
+        qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        participant = DDS_DomainParticipantFactory_create_participant(factory_, domain, &qos_, nullptr, 0);
+        if (participant == nullptr) {
+            return;
+        }
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG);
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", &none, &ex);
+        DDS_TypeCode_add_member(typeCode_, "id", 0, longTc, DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(typeCode_, "x", 1, longTc, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        type = std::make_unique<testsupport::TestType>(typeCode_, "Shape");
+        DDS_DomainParticipant_register_type(participant, "Shape", type->plugin(), nullptr);
+        topic = DDS_DomainParticipant_create_topic(participant, "Square", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    }
+
+    ~Side()
+    {
+        if (participant != nullptr) {
+            DDS_DomainParticipant_delete_contained_entities(participant);
+            DDS_DomainParticipantFactory_delete_participant(factory_, participant);
+        }
+        type.reset();
+        if (typeCode_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), typeCode_, nullptr);
+        }
+        DDS_DomainParticipantQos_finalize(&qos_);
+    }
+
+    bool ready() const { return participant != nullptr && topic != nullptr && type != nullptr && type->valid(); }
+
+    /* A reliable, volatile, keep-all writer; `dispatch` enables answering topic queries. */
+    DDS_DataWriter *createWriter(bool dispatch)
+    {
+        DDS_Publisher *publisher =
+                DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        DDS_DataWriterQos wq;
+        std::memcpy(&wq, &DDS_DATAWRITER_QOS_DEFAULT, sizeof(wq));
+        DDS_DataWriterQos_initialize(&wq);
+        DDS_Publisher_get_default_datawriter_qos(publisher, &wq);
+        wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        wq.durability.kind = DDS_VOLATILE_DURABILITY_QOS;
+        wq.topic_query_dispatch.enable = dispatch ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, 0);
+        DDS_DataWriterQos_finalize(&wq);
+        return writer;
+    }
+
+    bool write(DDS_DataWriter *writer, int32_t id, int32_t x)
+    {
+        auto *sample = static_cast<Shape *>(type->createSample());
+        sample->id = id;
+        sample->x = x;
+        const DDS_ReturnCode_t rc = DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+        type->deleteSample(sample);
+        return rc == DDS_RETCODE_OK;
+    }
+
+    /* A reliable, volatile, keep-all reader. */
+    DDS_DataReader *createReader()
+    {
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        DDS_DataReaderQos rq;
+        std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+        DDS_DataReaderQos_initialize(&rq);
+        DDS_Subscriber_get_default_datareader_qos(subscriber, &rq);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataReader *reader =
+                DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &rq, nullptr, 0);
+        DDS_DataReaderQos_finalize(&rq);
+        return reader;
+    }
+
+    struct Received {
+        Shape value;
+        DDS_GUID_t topicQuery;
+    };
+
+    /* Takes what the reader holds. */
+    static std::vector<Received> take(DDS_DataReader *reader)
+    {
+        std::vector<Received> out;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        DDS_Boolean isLoan = DDS_BOOLEAN_TRUE;
+        void **received = nullptr;
+        DDS_Long count = 0;
+        if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE,
+                                                 nullptr, sizeof(Shape), -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                 DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
+            for (DDS_Long i = 0; i < count; ++i) {
+                const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+                if (info->valid_data) {
+                    out.push_back({*static_cast<const Shape *>(received[i]), info->topic_query_guid});
+                }
+            }
+            DDS_DataReader_return_loan_untypedI(reader, received, &infos);
+        }
+        DDS_SampleInfoSeq_finalize(&infos);
+        return out;
+    }
+
+    DDS_DomainParticipant *participant = nullptr;
+    DDS_Topic *topic = nullptr;
+    std::unique_ptr<testsupport::TestType> type;
+
+private:
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipantQos qos_;
+    DDS_TypeCode *typeCode_ = nullptr;
+};
+
+bool readByte(int fd, char expected, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{0, 100000};
+        if (select(fd + 1, &set, nullptr, nullptr, &tv) > 0) {
+            char c = 0;
+            return read(fd, &c, 1) == 1 && c == expected;
+        }
+    }
+    return false;
+}
+
+/* Forks a child running body(fromParent, toParent); its exit code through finish(). */
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    int finish()
+    {
+        close(toChild);
+        const int status = testsupport::reapChild(pid, std::chrono::seconds(30), nullptr);
+        close(fromChild);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+};
+
+template <typename Body>
+Child forkChild(Body body)
+{
+    int down[2];
+    int up[2];
+    Child child;
+    if (pipe(down) != 0 || pipe(up) != 0) {
+        return child;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(down[1]);
+        close(up[0]);
+        _exit(body(down[0], up[1]));
+    }
+    close(down[0]);
+    close(up[1]);
+    child.toChild = down[1];
+    child.fromChild = up[0];
+    return child;
+}
+
+/* The child: a volatile writer that answers topic queries publishes `count` samples
+ * {id = i % 10, x = i}, says so, and keeps its participant until the parent is done. */
+int writerProcess(int fromParent, int toParent, int32_t domain, int32_t count, bool dispatch)
+{
+    Side side(domain);
+    if (!side.ready()) {
+        return 2;
+    }
+    DDS_DataWriter *writer = side.createWriter(dispatch);
+    if (writer == nullptr) {
+        return 3;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!side.write(writer, i % 10, i)) {
+            return 4;
+        }
+    }
+    const char written = 'w';
+    if (write(toParent, &written, 1) != 1) {
+        return 5;
+    }
+    // Until the parent closes its end (bounded).
+    char c = 0;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fromParent, &set);
+    timeval tv{60, 0};
+    if (select(fromParent + 1, &set, nullptr, nullptr, &tv) > 0) {
+        (void) read(fromParent, &c, 1);
+    }
+    return 0;
+}
+
+DDS_TopicQuerySelection selection(const char *expression, std::vector<const char *> parameters)
+{
+    DDS_TopicQuerySelection s;
+    DDS_TopicQuerySelection_initialize(&s);
+    DDS_String_replace(&s.filter_expression, expression);
+    DDS_StringSeq_ensure_length(&s.filter_parameters, static_cast<DDS_Long>(parameters.size()),
+                                static_cast<DDS_Long>(parameters.size()));
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        DDS_String_replace(DDS_StringSeq_get_reference(&s.filter_parameters, static_cast<DDS_Long>(i)), parameters[i]);
+    }
+    return s;
+}
+
+}  // namespace
+
+/* A reader made after a volatile writer published 1,000 samples gets, through a topic query,
+ * exactly the samples the query selects (id 3 and x below 500: 50 of them), each marked with the
+ * query's GUID, and nothing else. */
+TEST(TopicQueryTwoProcesses, ALateReaderGetsExactlyTheSelectedSamplesOfAVolatileWriter)
+{
+    const int32_t domain = testDomain();
+    Child child = forkChild([&](int in, int out) { return writerProcess(in, out, domain, 1000, true); });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(readByte(child.fromChild, 'w', std::chrono::seconds(30)));
+    {
+        Side side(domain);
+        ASSERT_TRUE(side.ready());
+        DDS_DataReader *reader = side.createReader();
+        ASSERT_NE(reader, nullptr);
+        DDS_TopicQuerySelection s = selection("id = %0 AND x < %1", {"3", "500"});
+        DDS_TopicQuery *query = DDS_DataReader_create_topic_query(reader, &s);
+        DDS_TopicQuerySelection_finalize(&s);
+        ASSERT_NE(query, nullptr);
+        DDS_GUID_t guid;
+        ASSERT_EQ(DDS_TopicQuery_get_guid(query, &guid), DDS_RETCODE_OK);
+
+        std::vector<Side::Received> got;
+        ASSERT_TRUE(waitUntil(
+                [&] {
+                    auto more = Side::take(reader);
+                    got.insert(got.end(), more.begin(), more.end());
+                    return got.size() >= 50;
+                },
+                std::chrono::seconds(30), std::chrono::milliseconds(10)));
+        // Anything beyond the selection would arrive with it or right after it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto more = Side::take(reader);
+        got.insert(got.end(), more.begin(), more.end());
+        ASSERT_EQ(got.size(), 50u);
+        std::set<int32_t> xs;
+        for (const auto &r : got) {
+            EXPECT_EQ(r.value.id, 3);
+            EXPECT_LT(r.value.x, 500);
+            EXPECT_TRUE(DDS_GUID_equals(&r.topicQuery, &guid));
+            xs.insert(r.value.x);
+        }
+        EXPECT_EQ(xs.size(), 50u);  // no sample twice
+        EXPECT_EQ(DDS_DataReader_delete_topic_query(reader, query), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(child.finish(), 0);
+}
+
+/* A writer whose dispatch QoS is off answers nothing: the late reader's query gets no sample. */
+TEST(TopicQueryTwoProcesses, AWriterWithoutDispatchDoesNotAnswer)
+{
+    const int32_t domain = testDomain();
+    Child child = forkChild([&](int in, int out) { return writerProcess(in, out, domain, 20, false); });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(readByte(child.fromChild, 'w', std::chrono::seconds(30)));
+    {
+        Side side(domain);
+        ASSERT_TRUE(side.ready());
+        DDS_DataReader *reader = side.createReader();
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+        DDS_SubscriptionMatchedStatus matched;
+        ASSERT_TRUE(waitUntil([&] {
+            return DDS_DataReader_get_subscription_matched_status(reader, &matched) == DDS_RETCODE_OK &&
+                   matched.current_count >= 1;
+        }, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(Side::take(reader).empty());
+    }
+    EXPECT_EQ(child.finish(), 0);
+}
