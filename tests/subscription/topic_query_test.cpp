@@ -333,3 +333,154 @@ TEST(TopicQueryTwoProcesses, AWriterWithoutDispatchDoesNotAnswer)
     }
     EXPECT_EQ(child.finish(), 0);
 }
+
+namespace {
+
+/* One participant with a reader on "Square" in this process. */
+class TopicQueryApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        side_ = std::make_unique<Side>(testDomain());
+        ASSERT_TRUE(side_->ready());
+        reader_ = side_->createReader();
+        ASSERT_NE(reader_, nullptr);
+    }
+    void TearDown() override { side_.reset(); }
+
+    std::unique_ptr<Side> side_;
+    DDS_DataReader *reader_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TopicQueryApiTest, BadArgumentsAreRefused)
+{
+    DDS_TopicQuery *query = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    ASSERT_NE(query, nullptr);
+    DDS_GUID_t guid;
+    DDS_TopicQuerySelection s;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&s));
+    DDS_TopicQuerySeq seq = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_DataReader_create_topic_query(nullptr, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+    EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, nullptr), nullptr);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(nullptr, query), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(nullptr, &guid), nullptr);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, nullptr), nullptr);
+    EXPECT_EQ(DDS_DataReader_get_all_topic_queries(nullptr, &seq), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_get_all_topic_queries(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TopicQuery_get_guid(nullptr, &guid), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TopicQuery_get_guid(query, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TopicQuery_get_selection(nullptr, &s), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TopicQuery_get_selection(query, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_TopicQuery_get_datareader(nullptr), nullptr);
+    EXPECT_EQ(DDS_TopicQuery_get_user_object(nullptr), nullptr);
+
+    // No filter expression: refused, and so is a copy of the reader-filter constant.
+    s.filter_expression = nullptr;
+    EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, &s), nullptr);
+    DDS_TopicQuerySelection copy = DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER;
+    EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, &copy), nullptr);
+    DDS_TopicQuery *own = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER);
+    ASSERT_NE(own, nullptr);
+    // On a plain topic the reader's filter selects everything.
+    DDS_TopicQuerySelection back;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&back));
+    ASSERT_EQ(DDS_TopicQuery_get_selection(own, &back), DDS_RETCODE_OK);
+    EXPECT_STREQ(back.filter_expression, "1 = 1");
+    EXPECT_EQ(back.filter_class_name, nullptr);
+    DDS_TopicQuerySelection_finalize(&back);
+    DDS_TopicQuerySelection_finalize(&s);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, own), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, query), DDS_RETCODE_OK);
+}
+
+TEST_F(TopicQueryApiTest, QueriesAreListedLookedUpAndDeletedByTheirReaderOnly)
+{
+    DDS_TopicQuerySelection s = selection("x > %0", {"7"});
+    DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader_, &s);
+    DDS_TopicQuery *second = DDS_DataReader_create_topic_query(reader_, &s);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DDS_GUID_t a;
+    DDS_GUID_t b;
+    ASSERT_EQ(DDS_TopicQuery_get_guid(first, &a), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_TopicQuery_get_guid(second, &b), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_GUID_equals(&a, &b));  // the same selection twice: two queries
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &a), first);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &b), second);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &DDS_GUID_UNKNOWN), nullptr);
+    EXPECT_EQ(DDS_TopicQuery_get_datareader(first), reader_);
+    int mine = 0;
+    DDS_TopicQuery_set_user_object(first, &mine);
+    EXPECT_EQ(DDS_TopicQuery_get_user_object(first), &mine);
+
+    DDS_TopicQuerySelection back;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&back));
+    ASSERT_EQ(DDS_TopicQuery_get_selection(first, &back), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_TopicQuerySelection_equals(&back, &s));  // no class name added
+    DDS_TopicQuerySelection_finalize(&back);
+    DDS_TopicQuerySelection_finalize(&s);
+
+    // An owned sequence grows to the count; a loaned one too small keeps what fits.
+    DDS_TopicQuerySeq owned = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataReader_get_all_topic_queries(reader_, &owned), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_TopicQuerySeq_get_length(&owned), 2);
+    EXPECT_EQ(DDS_TopicQuerySeq_get(&owned, 0), first);
+    EXPECT_EQ(DDS_TopicQuerySeq_get(&owned, 1), second);
+    DDS_TopicQuerySeq_finalize(&owned);
+    DDS_TopicQuery *buffer[1] = {nullptr};
+    DDS_TopicQuerySeq loaned = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_TopicQuerySeq_loan_contiguous(&loaned, buffer, 0, 1));
+    EXPECT_EQ(DDS_DataReader_get_all_topic_queries(reader_, &loaned), DDS_RETCODE_OUT_OF_RESOURCES);
+    EXPECT_EQ(DDS_TopicQuerySeq_get_length(&loaned), 1);
+    EXPECT_EQ(buffer[0], first);
+    DDS_TopicQuerySeq_unloan(&loaned);
+
+    // Another reader cannot delete them; the query keeps working.
+    DDS_DataReader *other = side_->createReader();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(other, first), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &a), first);
+    EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, first), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &a), nullptr);
+    // The reader's contained entities include its queries.
+    EXPECT_EQ(DDS_DataReader_delete_contained_entities(reader_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_lookup_topic_query(reader_, &b), nullptr);
+}
+
+/* A participant whose service-request channel is off makes no topic query. */
+TEST(TopicQueryChannel, ADisabledChannelRefusesCreation)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+    qos.discovery_config.enabled_builtin_channels = DDS_DISCOVERYCONFIG_BUILTIN_CHANNEL_MASK_NONE;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory, testDomain(), &qos, nullptr, 0);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(participant, nullptr);
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", &none, &ex);
+    DDS_TypeCode_add_member(tc, "x", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    {
+        testsupport::TestType type(tc, "Shape");
+        ASSERT_EQ(DDS_DomainParticipant_register_type(participant, "Shape", type.plugin(), nullptr), DDS_RETCODE_OK);
+        DDS_Topic *topic =
+                DDS_DomainParticipant_create_topic(participant, "Square", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                                  &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    DDS_TypeCodeFactory_delete_tc(tcf, tc, nullptr);
+}
