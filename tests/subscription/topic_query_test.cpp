@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "dave/dave_topic_query.h"
+#include "dave/dave_vocabulary.h"
+#include "rtps/rtps_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi.h"
@@ -483,4 +485,83 @@ TEST(TopicQueryChannel, ADisabledChannelRefusesCreation)
     }
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
     DDS_TypeCodeFactory_delete_tc(tcf, tc, nullptr);
+}
+
+/* Requests a writer's participant must not act on: malformed, of an unknown service, naming no
+ * reader or a reader of another participant, or with a body that does not decode. Each is
+ * counted as refused; none is answered. */
+TEST(TopicQueryChannel, BadRequestsAreRefused)
+{
+    const int32_t domain = testDomain();
+    Side side(domain);
+    ASSERT_TRUE(side.ready());
+    DDS_DataWriter *writer = side.createWriter(true);  // makes the participant's channel
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(side.write(writer, 1, 1));
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(side.participant);
+
+    vox::rtps::ParticipantConfig config;
+    config.domainId = domain;
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.initialPeers = {"9@127.0.0.1"};
+    config.announcementPeriod = std::chrono::milliseconds(200);
+    auto engine = vox::rtps::Participant::create(config);
+    ASSERT_NE(engine, nullptr);
+    vox::rtps::WriterConfig wc;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.topicName = DAVE_SERVICE_REQUEST_TOPIC_NAME;
+    wc.typeName = DAVE_SERVICE_REQUEST_TYPE_NAME;
+    auto requests = engine->createWriter(wc);
+    ASSERT_NE(requests, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return requests->matchedReaderCount() >= 1; }, std::chrono::seconds(20)));
+
+    auto request = [](int32_t service, uint8_t instance, const std::vector<uint8_t> &body) {
+        std::vector<uint8_t> out = {0x00, 0x01, 0x00, 0x00};
+        out.resize(4 + 4 + 16 + 4, 0);
+        std::memcpy(out.data() + 4, &service, 4);
+        out[8] = instance;
+        const uint32_t length = static_cast<uint32_t>(body.size());
+        std::memcpy(out.data() + 24, &length, 4);
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    vox::rtps::Guid own = requests->guid();
+    own.entityId.value = 0x000107;  // a reader of the requesting participant
+    vox::rtps::Guid foreign = own;
+    foreign.prefix[0] ^= 0xFF;  // a reader of some other participant
+    struct Case {
+        std::vector<uint8_t> payload;
+        const vox::rtps::Guid *reader;
+    };
+    const std::vector<Case> cases = {
+            {{0x00, 0x01, 0x00, 0x00, 0x01}, &own},                // too short
+            {request(5, 2, {}), &own},                             // unknown service
+            {request(1, 3, {}), nullptr},                          // no reader named
+            {request(1, 4, {0x00, 0x03, 0x00, 0x00}), &foreign},   // another participant's reader
+            {request(1, 5, {0x00, 0x03, 0x00, 0x00, 0x7F}), &own}, // a body that does not decode
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        vox::rtps::WriteExtras extras;
+        if (cases[i].reader != nullptr) {
+            extras.hasRelatedReaderGuid = true;
+            const DAVEOctetGuid octets = vox::dave::toDaveOctets(*cases[i].reader);
+            std::memcpy(extras.relatedReaderGuid.data(), octets.value, 16);
+        }
+        vox::rtps::KeyHash key{};
+        key[0] = static_cast<uint8_t>(i + 1);
+        ASSERT_EQ(requests->writeWith(extras, cases[i].payload.data(), cases[i].payload.size(), &key,
+                                      vox::rtps::ChangeKind::Alive, VOXNtpTime{}, std::chrono::milliseconds(1000)),
+                  VOX_RETCODE_OK);
+    }
+    DAVEServiceRequestChannelCounters counters{};
+    EXPECT_TRUE(waitUntil([&] {
+        DAVEParticipant_getServiceRequestCounters(core, &counters);
+        return counters.refused >= cases.size();
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(counters.refused, cases.size());
+    EXPECT_EQ(counters.repliesSent, 0u);
+    requests.reset();
+    engine.reset();
 }
