@@ -176,3 +176,50 @@ TEST(DirectedChange, ForeignParameterWithOurIdIsSkipped)
     EXPECT_TRUE(parseInlineQos(list, sizeof(list), true, &qos));
     EXPECT_FALSE(qos.hasTopicQueryGuid);
 }
+
+/* A transient-local writer keeps its plain history for late joiners: a directed change neither
+ * replaces the earlier change of its instance nor goes to a reader that joins later. */
+TEST(DirectedChange, LateJoinerOfATransientLocalWriterGetsThePlainHistoryOnly)
+{
+    auto a = Participant::create(isolatedConfig());
+    auto b = Participant::create(isolatedConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.qos.historyDepth = 1;
+    wc.heartbeatPeriod = 20ms;
+    auto writer = a->createWriter(wc);
+    Collector early;
+    ReaderConfig rc1;
+    rc1.entityId.value = 0x000107;
+    auto earlyReader = b->createReader(rc1, &early);
+    writer->matchReader(earlyReader->guid(), b->defaultUnicastLocators(), true);
+    earlyReader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+
+    const KeyHash key{};
+    auto plain = payloadFor(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(plain.data(), plain.size(), &key, ChangeKind::Alive, kNow, 1s));
+    WriteExtras extras;
+    extras.target = earlyReader->guid();
+    extras.hasTopicQueryGuid = true;
+    auto reply = payloadFor(2);
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->writeWith(extras, reply.data(), reply.size(), &key, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(early.waitFor(2, 10s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+
+    Collector late;
+    ReaderConfig rc2;
+    rc2.entityId.value = 0x000207;
+    auto lateReader = b->createReader(rc2, &late);
+    writer->matchReader(lateReader->guid(), b->defaultUnicastLocators(), true);
+    lateReader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    ASSERT_TRUE(late.waitFor(1, 10s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    std::this_thread::sleep_for(50ms);
+    const auto got = late.samples();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(1u, valueOf(got[0]));
+    EXPECT_FALSE(got[0].hasTopicQueryGuid);
+}
