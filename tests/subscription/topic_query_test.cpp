@@ -17,6 +17,7 @@
 
 #include "dave/dave_topic_query.h"
 #include "dave/dave_vocabulary.h"
+#include "osapi/osapi_hash.h"
 #include "rtps/rtps_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -564,4 +565,72 @@ TEST(TopicQueryChannel, BadRequestsAreRefused)
     EXPECT_EQ(counters.repliesSent, 0u);
     requests.reset();
     engine.reset();
+}
+
+/* A query's GUID is the MD5 digest of its selection's serialization, the reader's GUID (twice:
+ * as reader and as seed) and the reader's query counter (8 octets, little-endian; 1 for the
+ * first query). */
+TEST_F(TopicQueryApiTest, TheGuidHashesSelectionReaderAndCounter)
+{
+    DDS_GUID_t reader;
+    DDS_Entity_get_guid(DDS_DataReader_as_entity(reader_), &reader);
+    auto expected = [&](uint64_t counter) {
+        DDS_UnsignedLong size = 0;
+        EXPECT_TRUE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(nullptr, &size,
+                                                                          &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL));
+        std::vector<uint8_t> bytes(size + 40);
+        EXPECT_TRUE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(reinterpret_cast<char *>(bytes.data()),
+                                                                          &size, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL));
+        std::memcpy(bytes.data() + size, reader.value, 16);
+        std::memcpy(bytes.data() + size + 16, reader.value, 16);
+        for (int i = 0; i < 8; ++i) {
+            bytes[size + 32 + i] = static_cast<uint8_t>(counter >> (8 * i));
+        }
+        DDS_GUID_t guid;
+        VOXOsapiHash_computeMd5(bytes.data(), bytes.size(), guid.value);
+        return guid;
+    };
+    DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    // The reader's own filter on a plain topic hashes as "select all".
+    DDS_TopicQuery *second =
+            DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DDS_GUID_t guid;
+    ASSERT_EQ(DDS_TopicQuery_get_guid(first, &guid), DDS_RETCODE_OK);
+    const DDS_GUID_t one = expected(1);
+    EXPECT_TRUE(DDS_GUID_equals(&guid, &one));
+    ASSERT_EQ(DDS_TopicQuery_get_guid(second, &guid), DDS_RETCODE_OK);
+    const DDS_GUID_t two = expected(2);
+    EXPECT_TRUE(DDS_GUID_equals(&guid, &two));
+}
+
+/* On a reader of a content-filtered topic, the reader's filter is the topic's. */
+TEST_F(TopicQueryApiTest, TheReaderFilterOfAContentFilteredTopicIsItsFilter)
+{
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&parameters, 1, 1));
+    DDS_String_replace(DDS_StringSeq_get_reference(&parameters, 0), "15");
+    DDS_ContentFilteredTopic *filtered = DDS_DomainParticipant_create_contentfilteredtopic(
+            side_->participant, "LargeSquares", side_->topic, "x > %0", &parameters);
+    DDS_StringSeq_finalize(&parameters);
+    ASSERT_NE(filtered, nullptr);
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(side_->participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+            subscriber, DDS_ContentFilteredTopic_as_topicdescription(filtered), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(reader, nullptr);
+    DDS_TopicQuery *query =
+            DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER);
+    ASSERT_NE(query, nullptr);
+    DDS_TopicQuerySelection s;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&s));
+    ASSERT_EQ(DDS_TopicQuery_get_selection(query, &s), DDS_RETCODE_OK);
+    EXPECT_STREQ(s.filter_expression, "x > %0");
+    ASSERT_EQ(DDS_StringSeq_get_length(&s.filter_parameters), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&s.filter_parameters, 0), "15");
+    EXPECT_EQ(s.kind, DDS_TOPIC_QUERY_SELECTION_KIND_HISTORY_SNAPSHOT);
+    DDS_TopicQuerySelection_finalize(&s);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);  // its query goes with it
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(side_->participant, filtered), DDS_RETCODE_OK);
 }
