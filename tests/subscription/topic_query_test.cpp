@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -633,4 +635,125 @@ TEST_F(TopicQueryApiTest, TheReaderFilterOfAContentFilteredTopicIsItsFilter)
     DDS_TopicQuerySelection_finalize(&s);
     EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);  // its query goes with it
     EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(side_->participant, filtered), DDS_RETCODE_OK);
+}
+
+namespace {
+
+class ReplyCollector : public vox::rtps::ReaderListener {
+public:
+    void onSample(const vox::rtps::Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.push_back(sample);
+    }
+    std::vector<vox::rtps::Sample> samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<vox::rtps::Sample> samples_;
+};
+
+}  // namespace
+
+/* A query that names a reader the writer is not matched with gets nothing until that reader
+ * matches; then the reader gets the selected samples, and only it. */
+TEST(TopicQueryChannel, AQueryWaitsForItsReaderToMatch)
+{
+    const int32_t domain = testDomain();
+    Side side(domain);
+    ASSERT_TRUE(side.ready());
+    DDS_DataWriter *writer = side.createWriter(true);
+    ASSERT_NE(writer, nullptr);
+    for (int32_t x = 0; x < 10; ++x) {
+        ASSERT_TRUE(side.write(writer, x % 3, x));
+    }
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(side.participant);
+
+    vox::rtps::ParticipantConfig config;
+    config.domainId = domain;
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.initialPeers = {"9@127.0.0.1"};
+    config.announcementPeriod = std::chrono::milliseconds(200);
+    auto engine = vox::rtps::Participant::create(config);
+    ASSERT_NE(engine, nullptr);
+    vox::rtps::WriterConfig wc;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.topicName = DAVE_SERVICE_REQUEST_TOPIC_NAME;
+    wc.typeName = DAVE_SERVICE_REQUEST_TYPE_NAME;
+    auto requests = engine->createWriter(wc);
+    ASSERT_NE(requests, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return requests->matchedReaderCount() >= 1; }, std::chrono::seconds(20)));
+
+    // The query: x > 5 on "Square", for a reader of the engine participant that does not exist yet.
+    vox::rtps::Guid readerGuid = requests->guid();
+    readerGuid.entityId.value = 0x00AB07;
+    DDS_TopicQueryData data;
+    ASSERT_TRUE(DDS_TopicQueryData_initialize(&data));
+    DDS_String_replace(&data.topic_query_selection.filter_class_name, "DDSSQL");
+    DDS_String_replace(&data.topic_query_selection.filter_expression, "x > 5");
+    DDS_String_replace(&data.topic_name, "Square");
+    DDS_UnsignedLong size = 0;
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer(nullptr, &size, &data));
+    std::vector<uint8_t> body(size);
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer(reinterpret_cast<char *>(body.data()), &size, &data));
+    DDS_TopicQueryData_finalize(&data);
+    // The request: CDR_LE, service id 1, the query's GUID, the body as an octet sequence.
+    std::array<uint8_t, 16> queryGuid{};
+    queryGuid.fill(0x42);
+    std::vector<uint8_t> payload(28 + body.size(), 0);
+    payload[1] = 0x01;
+    payload[4] = 0x01;
+    std::memcpy(payload.data() + 8, queryGuid.data(), 16);
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    std::memcpy(payload.data() + 24, &length, 4);
+    std::memcpy(payload.data() + 28, body.data(), body.size());
+    vox::rtps::WriteExtras extras;
+    extras.hasRelatedReaderGuid = true;
+    const DAVEOctetGuid octets = vox::dave::toDaveOctets(readerGuid);
+    std::memcpy(extras.relatedReaderGuid.data(), octets.value, 16);
+    vox::rtps::KeyHash key{};
+    std::memcpy(key.data(), queryGuid.data(), 16);
+    ASSERT_EQ(requests->writeWith(extras, payload.data(), payload.size(), &key, vox::rtps::ChangeKind::Alive,
+                                  VOXNtpTime{}, std::chrono::milliseconds(1000)),
+              VOX_RETCODE_OK);
+    DAVEServiceRequestChannelCounters counters{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEParticipant_getServiceRequestCounters(core, &counters);
+        return counters.received >= 1;
+    }, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DAVEParticipant_getServiceRequestCounters(core, &counters);
+    EXPECT_EQ(counters.repliesSent, 0u);  // its reader is not matched
+    EXPECT_EQ(counters.refused, 0u);
+
+    ReplyCollector collector;
+    vox::rtps::ReaderConfig rc;
+    rc.entityId = readerGuid.entityId;
+    rc.topicName = "Square";
+    rc.typeName = "Shape";
+    auto reader = engine->createReader(rc, &collector);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return collector.samples().size() >= 4; }, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto got = collector.samples();
+    ASSERT_EQ(got.size(), 4u);
+    std::set<int32_t> xs;
+    for (const auto &sample : got) {
+        EXPECT_TRUE(sample.hasTopicQueryGuid);
+        EXPECT_EQ(sample.topicQueryGuid, queryGuid);
+        Shape value{};
+        ASSERT_TRUE(side.type->deserialize(reinterpret_cast<const char *>(sample.payload.data()),
+                                           static_cast<uint32_t>(sample.payload.size()), &value));
+        xs.insert(value.x);
+    }
+    EXPECT_EQ(xs, (std::set<int32_t>{6, 7, 8, 9}));
+    engine->deleteReader(rc.entityId);
+    reader.reset();
+    requests.reset();
+    engine.reset();
 }
