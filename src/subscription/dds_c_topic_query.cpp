@@ -456,7 +456,13 @@ DDS_TopicQuery *DDS_DataReader_lookup_topic_query(DDS_DataReader *self, const st
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "guid");
         return nullptr;
     }
-    DAVETopicQuery *found = DAVEPsReader_lookupTopicQueryByGuid(self->pres_reader, guid->value, workerOf(self));
+    ZIZOWorker *worker = workerOf(self);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return nullptr;
+    }
+    DAVETopicQuery *found = DAVEPsReader_lookupTopicQueryByGuid(self->pres_reader, guid->value, worker);
     return found != nullptr ? static_cast<DDS_TopicQuery *>(DAVETopicQuery_getUserObject(found)) : nullptr;
 }
 
