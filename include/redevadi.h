@@ -128,5 +128,6 @@
 #include "redevadi/subscription/dds_c_datareader_matched.h"
 #include "redevadi/publication/dds_c_data_writer_matched.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_reader_writer.h"
+#include "redevadi/subscription/dds_c_topic_query.h"
 
 #endif

@@ -575,6 +575,7 @@ void clearLocatorTail(DAVELocatorQosPolicy *list)
 /* Deletes the engine participant outside every lock of this layer. */
 void stopEngine(DAVEParticipant *self)
 {
+    dave::dropServiceRequestChannel(self);
     self->closing.store(true, std::memory_order_release);
     std::unique_ptr<rtps::Participant> engine;
     {

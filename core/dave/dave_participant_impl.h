@@ -179,6 +179,10 @@ DAVEGuid participantGuid(const DAVEParticipant *participant);
 /* Runs action on the engine of an enabled participant under the shared engine lock; false when
  * there is none (not enabled, or shut down). */
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action);
+/* Deletes a reader's topic queries (dave_topic_query.cpp). */
+void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker *worker);
+/* Deletes the participant's service-request channel before its engine goes (dave_topic_query.cpp). */
+void dropServiceRequestChannel(DAVEParticipant *participant);
 /* Makes a reader's engine reader when its endpoint is enabled (dave_reader.cpp). */
 bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker *worker);
 }  // namespace vox::dave

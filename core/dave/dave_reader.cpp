@@ -627,6 +627,9 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->sourceGuid = info->publicationGuid;
     info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
     info->reservedWord = 0xFFFF;
+    if (entry->hasTopicQueryGuid) {
+        std::memcpy(info->topicQueryGuid.value, entry->topicQueryGuid.data(), 16);
+    }
 }
 
 bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const DAVESampleInfo *info) const
@@ -922,6 +925,8 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
+        entry->hasTopicQueryGuid = sample.hasTopicQueryGuid;
+        entry->topicQueryGuid = sample.topicQueryGuid;
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = wallNow();
@@ -1798,6 +1803,8 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
             return VOX_FALSE;
         }
     }
+    // Its topic queries go with it (their records are the library's, released by its hook).
+    dave::destroyReaderTopicQueries(reader, worker);
     stopTimer(reader);
     if (reader->qos.localOnly != 0) {
         // Its deliveries stop first (one in progress is waited for).
@@ -2398,10 +2405,15 @@ void *DAVEPsReader_getEndpointData(DAVEPsReader *self, ZIZOWorker * /*worker*/)
     return self != nullptr && self->plugin.attached ? self->plugin.endpointData : nullptr;
 }
 
-VOXBoolean DAVEPsReader_destroyAllTopicQueries(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
+VOXBoolean DAVEPsReader_destroyAllTopicQueries(DAVEPsReader *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
-    setReason(reason, self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER);
-    return self != nullptr ? VOX_TRUE : VOX_FALSE;
+    if (self == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    dave::destroyReaderTopicQueries(self, worker);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsReader_copyToSampleArray(DAVEPsReader *self, DAVEReturnCode_t *reason, void *buffer, void **data,

@@ -47,6 +47,9 @@ struct Entry {
     VOXNtpTime expiry{};
     int32_t disposedGeneration = 0;
     int32_t noWritersGeneration = 0;
+    /* A reply to a topic query: the query's GUID. */
+    bool hasTopicQueryGuid = false;
+    std::array<uint8_t, 16> topicQueryGuid{};
     /* The typed sample (owned), or NULL when the reader keeps samples serialized. */
     void *sample = nullptr;
     std::vector<uint8_t> payload;

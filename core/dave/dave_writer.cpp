@@ -240,6 +240,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (qos.topicQueryDispatch.enable != 0) {
+            dave::topicQueryReaderMatched(this, remote);
+        }
     }
 
     void onUnmatched(const rtps::Guid &remote) override
@@ -621,6 +624,10 @@ void flushHeld(DAVEPsWriter *w)
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
 {
     std::lock_guard<std::mutex> sending(w->sendMutex);
+    if (w->qos.topicQueryDispatch.enable != 0) {
+        dave::recordForTopicQueries(w, change.payload.data(), change.payload.size(),
+                                    change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp);
+    }
     {
         std::lock_guard<std::mutex> lock(g_groupMutex);
         auto found = g_groups.find(w->group);
@@ -1208,6 +1215,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         std::lock_guard<std::mutex> lock(g_writerMutex);
         g_writers.erase(writer->endpoint);
     }
+    dave::unregisterTopicQueryWriter(writer);
     writer->stopDeadlineThread();
     // The engine writer goes first: its listener calls in progress end before it returns.
     std::shared_ptr<rtps::Writer> engine;
@@ -1340,6 +1348,24 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         return VOX_FALSE;
     }
     self->startDeadlineThread();
+    if (self->qos.topicQueryDispatch.enable != 0) {
+        dave::registerTopicQueryWriter(self, self->participant, self->qos);
+    }
+    return true;
+}
+
+bool vox::dave::topicQueryWriterView(DAVEPsWriter *writer, TopicQueryWriterView *view)
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    if (writer->engine == nullptr) {
+        return false;
+    }
+    view->engine = writer->engine;
+    view->participant = writer->participant;
+    view->plugin = writer->plugin;
+    view->endpointData = writer->endpointData;
+    view->topicName = DAVEPsEndpoint_getTopicName(writer->endpoint);
+    view->typeName = writer->typeName.c_str();
     return true;
 }
 

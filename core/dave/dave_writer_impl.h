@@ -3,7 +3,12 @@
 #ifndef daduvoriraz_dave_writer_impl_h
 #define daduvoriraz_dave_writer_impl_h
 
+#include <cstddef>
+#include <memory>
+
+#include "dave/dave_type_plugin.h"
 #include "dave/dave_writer.h"
+#include "rtps/rtps_endpoint.h"
 
 namespace vox::dave {
 
@@ -14,6 +19,28 @@ bool enableWriterEngine(DAVEPsWriter *writer, DAVEReturnCode_t *reason, ZIZOWork
 /* Drops what the writers keep of a group that is destroyed (its suspension and coherent-set
  * state; the writers are gone already). */
 void forgetWriterGroup(const DAVEPsGroup *group);
+
+/* What answering topic queries needs of a writer (dave_topic_query.cpp). */
+struct TopicQueryWriterView {
+    std::shared_ptr<rtps::Writer> engine;
+    DAVEParticipant *participant = nullptr;
+    DAVETypePlugin *plugin = nullptr;
+    void *endpointData = nullptr;
+    const char *topicName = nullptr;
+    const char *typeName = nullptr;
+};
+/* The writer as a topic-query answer needs it; false while it has no engine writer. */
+bool topicQueryWriterView(DAVEPsWriter *writer, TopicQueryWriterView *view);
+
+/* Writers whose topic-query dispatch is enabled (dave_topic_query.cpp): registered when their
+ * engine writer is made, unregistered first thing when they are destroyed (waits for an answer
+ * in progress); every sample they send is recorded; a newly matched reader gets the answers to
+ * the queries that waited for it. */
+void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos);
+void unregisterTopicQueryWriter(DAVEPsWriter *writer);
+void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
+                           const rtps::KeyHash *keyHash, rtps::ChangeKind kind, const VOXNtpTime &timestamp);
+void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader);
 
 }  // namespace vox::dave
 

@@ -118,6 +118,25 @@ struct Sample {
     VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
+    /* A reply to a topic query: the query's GUID. */
+    bool hasTopicQueryGuid = false;
+    std::array<uint8_t, 16> topicQueryGuid{};
+    /* The reader the writer related the change to. */
+    bool hasRelatedReaderGuid = false;
+    std::array<uint8_t, 16> relatedReaderGuid{};
+};
+
+/* What a write may add to a change besides its data. */
+struct WriteExtras {
+    /* The change goes to this matched reader alone (the other readers are told it is not for
+     * them); unknown (all zero): to every matched reader. */
+    Guid target{};
+    bool hasTopicQueryGuid = false;
+    std::array<uint8_t, 16> topicQueryGuid{};
+    bool hasRelatedReaderGuid = false;
+    std::array<uint8_t, 16> relatedReaderGuid{};
+
+    bool directed() const { return !(target == Guid{}); }
 };
 
 class ReaderListener {
@@ -175,6 +194,15 @@ public:
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                                   const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;
+    /* As write, with inline QoS of the library's own and, for a directed change, one reader.
+     * A directed change does not take the place of an earlier change of its instance, and it
+     * leaves the history once its reader acknowledged it or is gone. VOX_RETCODE_PRECONDITION_NOT_MET
+     * when the target reader is not matched. */
+    virtual VOXReturnCode_t writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
+                                      const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &sourceTimestamp,
+                                      std::chrono::milliseconds maxBlocking, SequenceNumber *sn = nullptr) = 0;
+    /* True when the reader is matched with this writer. */
+    virtual bool isMatched(const Guid &reader) const = 0;
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
@@ -22,7 +23,9 @@ namespace {
 /* Octets a message needs besides the serialized payload of one DATA or DATA_FRAG: header,
  * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
  * trailing HEARTBEAT. */
-constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
+constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32 + 40;
+/* Largest inline QoS of a change: key hash, status info, two GUID parameters, sentinel. */
+constexpr std::size_t kInlineQosMax = 20 + 8 + 40 + 4;
 /* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
  * fast writer between the periodic heartbeats. */
 constexpr uint32_t kPiggybackHeartbeatEvery = 32;
@@ -34,6 +37,9 @@ struct Change {
     ChangeKind kind = ChangeKind::Alive;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
+    /* Inline QoS of the library's own and the reader of a directed change; NULL for plain
+     * changes. */
+    std::shared_ptr<const WriteExtras> extras;
     /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
      * not answered. */
     Clock::time_point repairedAt = event::kNever;
@@ -177,15 +183,43 @@ public:
     VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                           const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
+        return writeChange(nullptr, payload, size, keyHash, kind, timestamp, maxBlocking, snOut);
+    }
+
+    VOXReturnCode_t writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
+                              const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
+                              std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
+    {
+        std::shared_ptr<const WriteExtras> shared;
+        try {
+            shared = std::make_shared<const WriteExtras>(extras);
+        } catch (const std::bad_alloc &) {
+            return VOX_RETCODE_OUT_OF_RESOURCES;
+        }
+        return writeChange(shared, payload, size, keyHash, kind, timestamp, maxBlocking, snOut);
+    }
+
+    bool isMatched(const Guid &reader) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return proxies_.count(reader) != 0;
+    }
+
+    VOXReturnCode_t writeChange(const std::shared_ptr<const WriteExtras> &extras, const uint8_t *payload,
+                                std::size_t size, const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
+                                std::chrono::milliseconds maxBlocking, SequenceNumber *snOut)
+    {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;
         }
+        const bool directed = extras != nullptr && extras->directed();
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        std::shared_ptr<const std::vector<netio::Locator>> directedTo;
         bool piggyback = false;
         bool urgent = false;
         bool waited = false;
@@ -194,6 +228,14 @@ public:
         uint32_t hbCount = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            std::vector<netio::Locator> targetLocators;
+            if (directed) {
+                auto target = proxies_.find(extras->target);
+                if (target == proxies_.end()) {
+                    return VOX_RETCODE_PRECONDITION_NOT_MET;
+                }
+                targetLocators = target->second.locators;
+            }
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                 if (config_.keepAll()) {
                     waited = true;
@@ -229,6 +271,7 @@ public:
                 change.key = *keyHash;
             }
             change.kind = kind;
+            change.extras = extras;
             change.timestamp = toWireTime(timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
                 change.payload = paddedKey(payload, size);
@@ -236,7 +279,10 @@ public:
                 change.payload = takeBuffer(payload, size);
             }
             addToHistory(change);
-            if (!config_.keepAll()) {
+            if (directed) {
+                directedSns_.insert(change.sn);
+                directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
+            } else if (!config_.keepAll()) {
                 auto &instance = instances_[change.key];
                 instance.push_back(change.sn);
                 while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
@@ -266,7 +312,15 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
-        if (destinations != nullptr && !destinations->empty()) {
+        if (directedTo != nullptr) {
+            /* To its reader alone, after what waits to be packed (sent in order). */
+            if (packEvent_ != 0) {
+                flushPacked();
+            }
+            sendChange(change, *directedTo, &extras->target.prefix, nullptr, piggyback, first, last, hbCount,
+                       &extras->target.entityId);
+            sentUpTo_.store(change.sn, std::memory_order_release);
+        } else if (destinations != nullptr && !destinations->empty()) {
             const uint64_t flushes = flushes_;
             if (pack(change, destinations, piggyback, called)) {
                 if (urgent && config_.reliable()) {
@@ -328,6 +382,9 @@ public:
                 for (const auto &[sn, change] : history_) {
                     if (proxy.reliable && history.size() >= kPushedOnMatch) {
                         break;
+                    }
+                    if (change.extras != nullptr && change.extras->directed()) {
+                        continue;  // another reader's; this one gets a GAP when it asks
                     }
                     history.push_back(change);
                 }
@@ -526,7 +583,7 @@ public:
                     continue;
                 }
                 auto change = history_.find(sn);
-                if (sn < proxy.firstRelevant || change == history_.end()) {
+                if (sn < proxy.firstRelevant || change == history_.end() || !forReader(change->second, readerGuid)) {
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
@@ -620,7 +677,7 @@ public:
             proxy.nackFragSeen = true;
             proxy.lastNackFragCount = m.count;
             auto found = history_.find(m.writerSn);
-            if (found == history_.end()) {
+            if (found == history_.end() || !forReader(found->second, readerGuid)) {
                 return;
             }
             change = found->second;
@@ -812,6 +869,35 @@ private:
         return buffer;
     }
 
+    /* Whether a change goes to a reader: every change but another reader's directed one. */
+    static bool forReader(const Change &change, const Guid &reader)
+    {
+        return change.extras == nullptr || !change.extras->directed() || change.extras->target == reader;
+    }
+
+    /* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no
+     * longer matched (no one else is owed them, whatever the durability). */
+    void removeDirectedDone()
+    {
+        for (auto it = directedSns_.begin(); it != directedSns_.end();) {
+            const SequenceNumber sn = *it;
+            auto change = history_.find(sn);
+            bool done = change == history_.end();
+            if (!done) {
+                auto proxy = proxies_.find(change->second.extras->target);
+                done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
+            }
+            if (!done) {
+                ++it;
+                continue;
+            }
+            it = directedSns_.erase(it);
+            if (change != history_.end()) {
+                retire(change);
+            }
+        }
+    }
+
     /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
      * one. */
     void addToHistory(const Change &change)
@@ -849,6 +935,7 @@ private:
      * (`force`: a full keep-all history makes room even then). */
     void removeAcknowledged(bool force)
     {
+        removeDirectedDone();
         if (config_.transientLocal() && !force) {
             return;
         }
@@ -934,15 +1021,18 @@ private:
     /* INFO_TS and DATA of one change that fits in a message. */
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
-        uint8_t qos[32];
+        uint8_t qos[kInlineQosMax];
         const std::size_t qosSize = inlineQos(change, qos);
+        if (change.extras != nullptr && change.extras->directed()) {
+            reader = change.extras->target.entityId;  // never to another reader of its participant
+        }
         b.infoTimestamp(change.timestamp);
         b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
                change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
     }
 
     /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
-    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[32])
+    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[kInlineQosMax])
     {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
@@ -951,7 +1041,9 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        if (!change.hasKey && status == 0) {
+        const WriteExtras *extras = change.extras.get();
+        const bool withExtras = extras != nullptr && (extras->hasTopicQueryGuid || extras->hasRelatedReaderGuid);
+        if (!change.hasKey && status == 0 && !withExtras) {
             return 0;
         }
         std::size_t size = 0;
@@ -967,9 +1059,30 @@ private:
             std::memcpy(qos + size, info, 8);
             size += 8;
         }
+        if (withExtras) {
+            size = appendGuidParameters(*extras, qos, size);
+        }
         const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
         std::memcpy(qos + size, sentinel, 4);
         return size + 4;
+    }
+
+    /* Appends the library's GUID parameters of a change to its inline QoS (little-endian ids). */
+    static std::size_t appendGuidParameters(const WriteExtras &extras, uint8_t (&qos)[kInlineQosMax], std::size_t size)
+    {
+        auto add = [&](uint16_t id, const std::array<uint8_t, 16> &guid) {
+            const uint8_t head[4] = {static_cast<uint8_t>(id & 0xff), static_cast<uint8_t>(id >> 8), 16, 0};
+            std::memcpy(qos + size, head, 4);
+            std::memcpy(qos + size + 4, guid.data(), 16);
+            size += 20;
+        };
+        if (extras.hasTopicQueryGuid) {
+            add(kPidTopicQueryGuid, extras.topicQueryGuid);
+        }
+        if (extras.hasRelatedReaderGuid) {
+            add(kPidRelatedReaderGuid, extras.relatedReaderGuid);
+        }
+        return size;
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
@@ -979,11 +1092,13 @@ private:
                     uint32_t hbCount, const EntityId *readerId = nullptr)
     {
         const std::vector<uint8_t> &payload = *change.payload;
-        uint8_t qos[32];
+        uint8_t qos[kInlineQosMax];
         const std::size_t qosSize = inlineQos(change, qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
-        const EntityId reader = readerId != nullptr ? *readerId : kEntityIdUnknown;
+        const EntityId reader = change.extras != nullptr && change.extras->directed() ? change.extras->target.entityId
+                                : readerId != nullptr                                    ? *readerId
+                                                                                         : kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
             if (to != nullptr) {
                 b.infoDestination(*to);
@@ -1040,6 +1155,8 @@ private:
     std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
+    /* The directed changes in the history. */
+    std::set<SequenceNumber> directedSns_;
     SequenceNumber nextSn_ = 1;
     std::map<Guid, ReaderProxy> proxies_;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;

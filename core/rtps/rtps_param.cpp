@@ -90,6 +90,22 @@ void ParameterListWriter::finish()
     w_.u16(0);
 }
 
+namespace {
+/* The library's GUID-valued inline QoS: 16 octets, as sent. The ids are vendor-specific, so
+ * another vendor may use them for something else: one of another length is skipped, not taken
+ * as a malformed list. */
+bool parseGuidParameter(const Parameter &parameter, InlineQos *qos)
+{
+    if (parameter.length != 16) {
+        return true;
+    }
+    const bool topicQuery = parameter.id == kPidTopicQueryGuid;
+    std::memcpy(topicQuery ? qos->topicQueryGuid.data() : qos->relatedReaderGuid.data(), parameter.value, 16);
+    (topicQuery ? qos->hasTopicQueryGuid : qos->hasRelatedReaderGuid) = true;
+    return true;
+}
+}  // namespace
+
 bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, InlineQos *qos)
 {
     *qos = InlineQos{};
@@ -112,6 +128,12 @@ bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, In
             /* Four octets; the flags are in the last one whatever the endianness. */
             qos->statusInfo = (uint32_t{parameter.value[0]} << 24) | (uint32_t{parameter.value[1]} << 16) |
                               (uint32_t{parameter.value[2]} << 8) | uint32_t{parameter.value[3]};
+            break;
+        case kPidTopicQueryGuid:
+        case kPidRelatedReaderGuid:
+            if (!parseGuidParameter(parameter, qos)) {
+                return false;
+            }
             break;
         default:
             break;

@@ -68,6 +68,9 @@ enum : uint16_t {
 /* Flags in a parameter id: the receiver must understand it; the id is the sender vendor's. */
 constexpr uint16_t kPidMustUnderstand = 0x4000;
 constexpr uint16_t kPidVendorSpecific = 0x8000;
+/* This library's own inline-QoS parameters (vendor-specific ids, 16-octet GUID values). */
+constexpr uint16_t kPidTopicQueryGuid = kPidVendorSpecific | 0x0101;
+constexpr uint16_t kPidRelatedReaderGuid = kPidVendorSpecific | 0x0102;
 
 /* Status info flags (last octet of the value). */
 constexpr uint32_t kStatusInfoDisposed = 0x1;
@@ -126,6 +129,12 @@ struct InlineQos {
     KeyHash keyHash{};
     bool hasStatusInfo = false;
     uint32_t statusInfo = 0;
+    /* A reply to a topic query: the query's GUID (16 octets). */
+    bool hasTopicQueryGuid = false;
+    std::array<uint8_t, 16> topicQueryGuid{};
+    /* The reader a change is related to (a topic-query request names its reader). */
+    bool hasRelatedReaderGuid = false;
+    std::array<uint8_t, 16> relatedReaderGuid{};
 };
 
 /* Parses an inline-QoS list; false when it is malformed or a key hash or status info has the

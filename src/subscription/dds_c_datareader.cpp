@@ -361,6 +361,7 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
     if (!DAVEPsReader_enable(self->pres_reader, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    DDS_DataReader_enable_topic_queriesI(self);
     return DDS_RETCODE_OK;
 }
 

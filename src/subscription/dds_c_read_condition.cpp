@@ -323,6 +323,10 @@ DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self)
         DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "conditions");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    if (!DAVEPsReader_destroyAllTopicQueries(self->pres_reader, &reason, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "topic queries");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
     return DDS_RETCODE_OK;
 }
 

@@ -22,6 +22,7 @@ struct DAVEPsReaderQos;
 struct DAVETypePlugin;
 struct DAVEPsListener;
 struct DAVEPsServiceProperty;
+struct DAVEBuiltinChannelForwarder;
 struct ZIZOWorker;
 struct DDS_DataReaderQos;
 
@@ -67,6 +68,8 @@ struct DDS_DataReaderImpl {
     /* Set while DDS_DataReader_destroyI runs: the core frees the reader's samples after the
      * record's finalizer, so the type support they need is released by the destroy itself. */
     DDS_Boolean destroying;
+    /* Topic queries made so far (the next one's counter is this plus one); advanced atomically. */
+    DDS_UnsignedLongLong topic_query_counter;
 };
 
 DDS_EXTERN_C_BEGIN
@@ -93,6 +96,14 @@ DDSCDllExport DDS_Long DDS_Subscriber_get_record_sizeI(void);
 extern DDSCDllVariable const struct DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER;
 
 /* ---- Reader internals -------------------------------------------------------------------------- */
+
+/* Topic queries (dds_c_topic_query.cpp): the service's enable and finalize hooks for them, the
+ * announcement of a newly enabled reader's queries, and the builtin-channel forwarder that turns
+ * a received topic-query request into the core's form. */
+DDSCDllExport VOXBoolean DDS_DataReader_enable_topic_queryI(void *data, void *record, void *argument);
+DDSCDllExport void DDS_DataReader_finalize_topic_query(void *data, void *record, void *argument);
+DDSCDllExport void DDS_DataReader_enable_topic_queriesI(DDS_DataReader *self);
+extern DDSCDllVariable const struct DAVEBuiltinChannelForwarder DDS_BUILTIN_CHANNEL_FORWARDER;
 
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *self);
 DDSCDllExport void DDS_DataReader_finalizeI(void *finalizers, void *record, void *arg);

@@ -44,6 +44,9 @@ DDS_Boolean DDS_Subscription_setup_service_propertyI(DAVEPsServiceProperty *prop
     property->finalizeHooks.readerGroup.function = &DDS_Subscriber_finalizeI;
     property->finalizeHooks.reader.function = &DDS_DataReader_finalizeI;
     property->finalizeHooks.readCondition.function = &DDS_ReadCondition_finalizeI;
+    property->finalizeHooks.topicQuery.function = &DDS_DataReader_finalize_topic_query;
+    property->enableHook.function = &DDS_DataReader_enable_topic_queryI;
+    property->builtinChannelForwarder = &DDS_BUILTIN_CHANNEL_FORWARDER;
     return DDS_BOOLEAN_TRUE;
 }
 

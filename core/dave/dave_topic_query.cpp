@@ -1,0 +1,968 @@
+/* Topic queries: the readers' queries, the participants' service-request channels and the
+ * writers' answers (dave_topic_query.h). */
+#include "dave/dave_topic_query.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dave/dave_content_filter.h"
+#include "dave/dave_log.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_participant_impl.h"
+#include "dave/dave_reader.h"
+#include "dave/dave_service.h"
+#include "dave/dave_vocabulary.h"
+#include "dave/dave_writer_impl.h"
+#include "cdr/cdr_stream.h"
+#include "log/log_common.h"
+#include "osapi/osapi_heap.h"
+#include "osapi/osapi_scope.hpp"
+#include "osapi/osapi_clock.h"
+#include "osapi/osapi_time.h"
+#include "rtps/rtps_participant.h"
+
+using namespace vox;
+
+struct DAVETopicQuery {
+    DAVEPsReader *reader = nullptr;
+    DAVEOctetGuid guid{};
+    DAVETopicQuerySelection selection{};
+    void *userObject = nullptr;
+    bool enabled = false;
+};
+
+namespace {
+
+#define TQ_LOG(TEMPLATE, ...) VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, TEMPLATE, __VA_ARGS__)
+#define TQ_LOG_BAD_PARAMETER(what)                                                                            \
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", \
+                             (what))
+#define TQ_WARN(TEMPLATE, ...) VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, TEMPLATE, __VA_ARGS__)
+
+void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
+{
+    if (reason != nullptr) {
+        *reason = value;
+    }
+}
+
+VOXNtpTime wallNow()
+{
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    VOXNtpTime out{};
+    VOXNtpTime_packFromNanosec(&out, nanos / 1000000000, static_cast<uint32_t>(nanos % 1000000000));
+    return out;
+}
+
+char *copyString(const char *text)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const std::size_t length = std::strlen(text);
+    char *copy = nullptr;
+    if (!VOXOsapiHeap_allocateString(&copy, length)) {
+        return nullptr;
+    }
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+/* ---- Readers' topic queries ------------------------------------------------------------------- */
+
+std::mutex g_queryMutex;
+std::map<const DAVEPsReader *, std::vector<DAVETopicQuery *>> g_queries;
+
+DAVEPsService *serviceOf(const DAVEPsReader *reader)
+{
+    DAVEPsEndpoint *endpoint = DAVEPsReader_getEndpoint(reader);
+    return endpoint != nullptr && endpoint->group != nullptr ? endpoint->group->service : nullptr;
+}
+
+void freeQuery(DAVETopicQuery *query)
+{
+    DAVETopicQuerySelection_finalize(&query->selection);
+    osapi::heapDelete(query);
+}
+
+/* Unlinks a query of the reader, calls the finalize hook with its record and frees it. */
+void finalizeQuery(DAVEPsReader *reader, DAVETopicQuery *query)
+{
+    if (DAVEPsService *service = serviceOf(reader)) {
+        const DAVEFinalizeHook &hook = service->property.finalizeHooks.topicQuery;
+        if (hook.function != nullptr && query->userObject != nullptr) {
+            hook.function(hook.data, query->userObject, query);
+        }
+    }
+    freeQuery(query);
+}
+
+/* ---- Service-request channel -------------------------------------------------------------------- */
+
+/* The channel's endpoints take entity keys far above those the service hands out. */
+constexpr uint32_t kChannelWriterId = 0xFFFF0102u;  // key 0xFFFF01, writer with key
+constexpr uint32_t kChannelReaderId = 0xFFFF0107u;  // key 0xFFFF01, reader with key
+/* Queries of a writer waiting for their reader to match; the oldest goes beyond this. */
+constexpr std::size_t kPendingPerWriter = 32;
+
+/* The payload of a service request: XCDR1 little-endian {long service_id; GUID_t instance_id;
+ * sequence<octet> request_body}, after the 4-octet encapsulation header. */
+std::vector<uint8_t> encodeRequest(int32_t serviceId, const uint8_t instanceId[16], const uint8_t *body,
+                                   uint32_t bodyLength)
+{
+    std::vector<uint8_t> out(4 + 4 + 16 + 4 + bodyLength, 0);
+    out[1] = 0x01;  // CDR_LE
+    std::memcpy(out.data() + 4, &serviceId, 4);
+    std::memcpy(out.data() + 8, instanceId, 16);
+    std::memcpy(out.data() + 24, &bodyLength, 4);
+    if (bodyLength != 0) {
+        std::memcpy(out.data() + 28, body, bodyLength);
+    }
+    return out;
+}
+
+uint32_t readU32(const uint8_t *p, bool little)
+{
+    return little ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24)
+                  : (uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24);
+}
+
+/* Decodes a request (a dispose carries the key alone: service id and instance id). */
+bool decodeRequest(const std::vector<uint8_t> &payload, bool keyOnly, DAVEServiceRequestView *view)
+{
+    if (payload.size() < 4 + 20 || payload[0] != 0 || payload[1] > 1) {
+        return false;
+    }
+    const bool little = payload[1] == 1;
+    view->serviceId = static_cast<int32_t>(readU32(payload.data() + 4, little));
+    std::memcpy(view->instanceId, payload.data() + 8, 16);
+    view->body = nullptr;
+    view->bodyLength = 0;
+    if (keyOnly) {
+        return true;
+    }
+    if (payload.size() < 28) {
+        return false;
+    }
+    const uint32_t length = readU32(payload.data() + 24, little);
+    if (length > payload.size() - 28) {
+        return false;
+    }
+    view->body = payload.data() + 28;
+    view->bodyLength = length;
+    return true;
+}
+
+struct Query {
+    uint8_t guid[16]{};
+    rtps::Guid reader{};
+    std::string className;
+    std::string expression;
+    std::vector<std::string> parameters;
+};
+
+struct HeldSample {
+    std::shared_ptr<const std::vector<uint8_t>> payload;
+    bool hasKey = false;
+    rtps::KeyHash key{};
+    VOXNtpTime timestamp{};
+};
+
+/* What a dispatching writer keeps. */
+struct DispatchWriter {
+    DAVEParticipant *participant = nullptr;
+    bool keepAll = false;
+    int32_t depth = 1;
+    int32_t maxSamples = -1;
+    std::list<HeldSample> samples;
+    std::map<rtps::KeyHash, std::deque<std::list<HeldSample>::iterator>> instances;
+    std::deque<Query> pending;
+};
+
+class Channel;
+
+/* Guards the channels, the dispatching writers and their answers. Answers are given under it,
+ * so a writer that is destroyed waits for one in progress. */
+std::recursive_mutex g_channelMutex;
+std::map<DAVEParticipant *, std::shared_ptr<Channel>> g_channels;
+std::map<DAVEPsWriter *, DispatchWriter> g_dispatch;
+
+void answer(DAVEPsWriter *writer, const Query &query);
+
+class Channel final : public rtps::ReaderListener {
+public:
+    explicit Channel(DAVEParticipant *participant) : participant_(participant) {}
+
+    /* Makes the engine endpoints; false when the participant has no engine. */
+    bool open()
+    {
+        bool made = false;
+        dave::withEngine(participant_, [&](rtps::Participant &engine) {
+            rtps::WriterConfig wc;
+            wc.entityId.value = kChannelWriterId;
+            wc.qos.durability = disc::DurabilityKind::TransientLocal;
+            wc.qos.historyDepth = 1;
+            wc.topicName = DAVE_SERVICE_REQUEST_TOPIC_NAME;
+            wc.typeName = DAVE_SERVICE_REQUEST_TYPE_NAME;
+            rtps::ReaderConfig rc;
+            rc.entityId.value = kChannelReaderId;
+            rc.qos.durability = disc::DurabilityKind::TransientLocal;
+            rc.topicName = DAVE_SERVICE_REQUEST_TOPIC_NAME;
+            rc.typeName = DAVE_SERVICE_REQUEST_TYPE_NAME;
+            writer_ = engine.createWriter(wc);
+            if (writer_ == nullptr) {
+                return;
+            }
+            prefix_ = writer_->guid().prefix;
+            if (engine.createReader(rc, this) == nullptr) {
+                engine.deleteWriter(wc.entityId);
+                writer_.reset();
+                return;
+            }
+            made = true;
+        });
+        return made;
+    }
+
+    /* Deletes the engine endpoints; a delivery in progress ends first. */
+    void close()
+    {
+        dave::withEngine(participant_, [&](rtps::Participant &engine) {
+            engine.deleteReader(rtps::EntityId{kChannelReaderId});
+            engine.deleteWriter(rtps::EntityId{kChannelWriterId});
+        });
+    }
+
+    std::shared_ptr<rtps::Writer> writer() const { return writer_; }
+
+    void onSample(const rtps::Sample &sample) override;
+
+    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> refused{0};
+    std::atomic<uint64_t> repliesSent{0};
+
+private:
+    void refuse(const char *why)
+    {
+        refused.fetch_add(1, std::memory_order_relaxed);
+        TQ_LOG(VOX_LOG_ANY_FAILURE_s, why);
+    }
+    void receivedQuery(const rtps::Sample &sample, const DAVEServiceRequestView &view);
+
+    DAVEParticipant *participant_;
+    // Set by open(), before the engine calls onSample.
+    std::shared_ptr<rtps::Writer> writer_;
+    rtps::GuidPrefix prefix_{};
+};
+
+/* The participant's channel, made on first use (under g_channelMutex). */
+Channel *channelOf(DAVEParticipant *participant)
+{
+    auto found = g_channels.find(participant);
+    if (found != g_channels.end()) {
+        return found->second.get();
+    }
+    std::shared_ptr<Channel> channel;
+    try {
+        channel = std::make_shared<Channel>(participant);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    if (!channel->open()) {
+        TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "service request channel");
+        return nullptr;
+    }
+    try {
+        g_channels.emplace(participant, channel);
+    } catch (const std::bad_alloc &) {
+        channel->close();
+        return nullptr;
+    }
+    return channel.get();
+}
+
+void Channel::onSample(const rtps::Sample &sample)
+{
+    received.fetch_add(1, std::memory_order_relaxed);
+    if (sample.writer.prefix == prefix_) {
+        return;  // this participant's own request
+    }
+    const bool alive = sample.kind == rtps::ChangeKind::Alive;
+    DAVEServiceRequestView view{};
+    if (!decodeRequest(sample.payload, !alive, &view)) {
+        refuse("malformed service request");
+        return;
+    }
+    if (view.serviceId != DAVE_TOPIC_QUERY_SERVICE_ID) {
+        refuse("service request of an unknown service");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    if (!alive) {
+        // A withdrawn query: what still waited for its reader is dropped.
+        for (auto &[writer, state] : g_dispatch) {
+            if (state.participant != participant_) {
+                continue;
+            }
+            auto &pending = state.pending;
+            pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                         [&](const Query &q) { return std::memcmp(q.guid, view.instanceId, 16) == 0; }),
+                          pending.end());
+        }
+        return;
+    }
+    receivedQuery(sample, view);
+}
+
+/* A query (under g_channelMutex): converted by the forwarder, then answered by each dispatching
+ * writer of its topic that is matched with its reader, or kept until the reader matches. */
+void Channel::receivedQuery(const rtps::Sample &sample, const DAVEServiceRequestView &view)
+{
+    /* The reader a query names must be one of the participant that sent it: no participant
+     * asks answers for another's readers. */
+    if (!sample.hasRelatedReaderGuid) {
+        refuse("service request without its reader");
+        return;
+    }
+    const rtps::Guid reader = dave::toEngine(*reinterpret_cast<const DAVEOctetGuid *>(sample.relatedReaderGuid.data()));
+    if (!(reader.prefix == sample.writer.prefix)) {
+        refuse("service request for a reader of another participant");
+        return;
+    }
+    DAVEPsService *service = DAVEParticipant_getService(participant_);
+    const auto *forwarder = service != nullptr
+                                    ? static_cast<const DAVEBuiltinChannelForwarder *>(service->property.builtinChannelForwarder)
+                                    : nullptr;
+    if (forwarder == nullptr || forwarder->transformSampleToPres == nullptr) {
+        refuse("no builtin channel forwarder");
+        return;
+    }
+    DAVESampleInfo info{};
+    std::memcpy(info.relatedReaderGuid.value, sample.relatedReaderGuid.data(), 16);
+    info.instanceHandle = dave::toDave(sample.keyHash);
+    info.validData = 1;
+    DAVETopicQueryData data;
+    DAVETopicQueryData_initialize(&data);
+    const osapi::ScopeExit release([&] {
+        if (forwarder->returnPresSampleLoan != nullptr) {
+            forwarder->returnPresSampleLoan(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_TOPIC_QUERY_SERVICE_ID, &data);
+        }
+        DAVETopicQueryData_finalize(&data);
+    });
+    if (!forwarder->transformSampleToPres(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_TOPIC_QUERY_SERVICE_ID, &info, &data,
+                                          &view)) {
+        refuse("topic query refused");
+        return;
+    }
+    if (data.topicName == nullptr || data.selection.filterExpression == nullptr) {
+        refuse("topic query without topic or filter expression");
+        return;
+    }
+    Query query;
+    try {
+        std::memcpy(query.guid, view.instanceId, 16);
+        query.reader = reader;
+        query.className = data.selection.filterClassName != nullptr ? data.selection.filterClassName : "DDSSQL";
+        query.expression = data.selection.filterExpression;
+        const char *p = data.selection.filterParameters.buffer;
+        const char *end = p + data.selection.filterParameters.length;
+        while (p != nullptr && p < end && *p != '\0') {
+            const std::size_t n = strnlen(p, static_cast<std::size_t>(end - p));
+            query.parameters.emplace_back(p, n);
+            p += n + 1;
+        }
+    } catch (const std::bad_alloc &) {
+        refuse("topic query: out of memory");
+        return;
+    }
+    for (auto &[writer, state] : g_dispatch) {
+        dave::TopicQueryWriterView w;
+        if (state.participant != participant_ || !dave::topicQueryWriterView(writer, &w) ||
+            std::strcmp(w.topicName, data.topicName) != 0) {
+            continue;
+        }
+        if (w.engine->isMatched(reader)) {
+            answer(writer, query);
+            continue;
+        }
+        try {
+            if (state.pending.size() >= kPendingPerWriter) {
+                state.pending.pop_front();
+            }
+            state.pending.push_back(query);
+        } catch (const std::bad_alloc &) {
+            refuse("topic query: out of memory");
+        }
+    }
+}
+
+/* Compiles a query's filter against the writer's type; NULL (logged) when it does not compile. */
+struct CompiledFilter {
+    DAVEContentFilterType type{};
+    void *compileData = nullptr;
+    ~CompiledFilter()
+    {
+        if (compileData != nullptr && type.finalize != nullptr) {
+            type.finalize(nullptr, type.filterTypeData, compileData);
+        }
+    }
+};
+
+bool compile(const dave::TopicQueryWriterView &w, const Query &query, CompiledFilter *filter)
+{
+    if (!DAVEParticipant_lookupContentFilterType(w.participant, query.className.c_str(), &filter->type, nullptr,
+                                                 VOX_FALSE, nullptr)) {
+        TQ_LOG(VOX_LOG_ANY_FAILURE_s, "topic query: unknown filter class");
+        return false;
+    }
+    std::vector<const char *> parameters;
+    for (const std::string &p : query.parameters) {
+        parameters.push_back(p.c_str());
+    }
+    int32_t failure = 0;
+    filter->compileData = filter->type.compile(nullptr, filter->type.filterTypeData, query.expression.c_str(),
+                                               parameters.empty() ? nullptr : parameters.data(),
+                                               static_cast<int32_t>(parameters.size()),
+                                               w.plugin != nullptr ? w.plugin->typeCode : nullptr, w.typeName, nullptr,
+                                               &failure);
+    if (failure != 0) {
+        filter->compileData = nullptr;
+        TQ_LOG(VOX_LOG_ANY_FAILURE_s, "topic query: the filter does not compile against the writer's type");
+        return false;
+    }
+    return true;
+}
+
+/* Whether a held sample passes the filter: on its serialized form when the filter takes it,
+ * else on the sample the writer's type deserializes. */
+bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, const HeldSample &held,
+            const DAVEFilterSampleInfo &info)
+{
+    const std::vector<uint8_t> &payload = *held.payload;
+    if (filter.type.evaluateOnSerialized != nullptr) {
+        const DAVEPsSerializedData serialized{payload.data(), static_cast<uint32_t>(payload.size())};
+        return filter.type.evaluateOnSerialized(nullptr, filter.type.filterTypeData, filter.compileData, &serialized,
+                                                &info) != VOX_FALSE;
+    }
+    if (w.plugin == nullptr || w.plugin->createSample == nullptr || w.plugin->deserialize == nullptr ||
+        w.plugin->deleteSample == nullptr || payload.size() < 4) {
+        return false;
+    }
+    void *sample = w.plugin->createSample(w.endpointData);
+    if (sample == nullptr) {
+        return false;
+    }
+    VOXCdrStream cdr;
+    VOXCdrStream_init(&cdr);
+    VOXCdrStream_set(&cdr, const_cast<char *>(reinterpret_cast<const char *>(payload.data())),
+                     static_cast<uint32_t>(payload.size()));
+    void *target = sample;
+    VOXBoolean drop = VOX_FALSE;
+    const bool decoded =
+            w.plugin->deserialize(w.endpointData, &target, &drop, &cdr, VOX_TRUE, VOX_TRUE, nullptr) && !drop;
+    const bool pass = decoded && filter.type.evaluate(nullptr, filter.type.filterTypeData, filter.compileData, sample,
+                                                      &info) != VOX_FALSE;
+    w.plugin->deleteSample(w.endpointData, sample);
+    return pass;
+}
+
+/* Sends the writer's held samples that the query selects to its reader alone (under
+ * g_channelMutex). */
+void answer(DAVEPsWriter *writer, const Query &query)
+{
+    auto state = g_dispatch.find(writer);
+    dave::TopicQueryWriterView w;
+    if (state == g_dispatch.end() || !dave::topicQueryWriterView(writer, &w)) {
+        return;
+    }
+    CompiledFilter filter;
+    if (!compile(w, query, &filter)) {
+        return;
+    }
+    DAVEFilterSampleInfo info{};
+    const DAVEOctetGuid writerGuid = dave::toDaveOctets(w.engine->guid());
+    std::memcpy(info.sampleIdentity.writerGuid, writerGuid.value, 16);
+    std::memcpy(info.sourceGuid, writerGuid.value, 16);
+    const DAVEOctetGuid readerGuid = dave::toDaveOctets(query.reader);
+    std::memcpy(info.relatedReaderGuid, readerGuid.value, 16);
+    rtps::WriteExtras extras;
+    extras.target = query.reader;
+    extras.hasTopicQueryGuid = true;
+    std::memcpy(extras.topicQueryGuid.data(), query.guid, 16);
+    auto channel = g_channels.find(state->second.participant);
+    for (const HeldSample &held : state->second.samples) {
+        if (!passes(w, filter, held, info)) {
+            continue;
+        }
+        const VOXReturnCode_t sent =
+                w.engine->writeWith(extras, held.payload->data(), held.payload->size(), held.hasKey ? &held.key : nullptr,
+                                    rtps::ChangeKind::Alive, held.timestamp, std::chrono::milliseconds(0));
+        if (sent != VOX_RETCODE_OK) {
+            TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: reply not sent");
+            return;
+        }
+        if (channel != g_channels.end()) {
+            channel->second->repliesSent.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+}  // namespace
+
+namespace vox::dave {
+
+void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker * /*worker*/)
+{
+    std::vector<DAVETopicQuery *> queries;
+    {
+        std::lock_guard<std::mutex> lock(g_queryMutex);
+        auto found = g_queries.find(reader);
+        if (found == g_queries.end()) {
+            return;
+        }
+        queries.swap(found->second);
+        g_queries.erase(found);
+    }
+    for (DAVETopicQuery *query : queries) {
+        finalizeQuery(reader, query);
+    }
+}
+
+void dropServiceRequestChannel(DAVEParticipant *participant)
+{
+    std::shared_ptr<Channel> channel;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+        auto found = g_channels.find(participant);
+        if (found == g_channels.end()) {
+            return;
+        }
+        channel = found->second;
+        g_channels.erase(found);
+    }
+    // Outside the lock: a delivery in progress may be waiting for it.
+    channel->close();
+}
+
+void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    try {
+        DispatchWriter &state = g_dispatch[writer];
+        state.participant = participant;
+        state.keepAll = qos.history.kind == 1;
+        state.depth = std::max(1, qos.history.depth);
+        state.maxSamples = qos.maxSamples;
+    } catch (const std::bad_alloc &) {
+        TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query dispatch");
+        return;
+    }
+    // Remote readers' queries reach it through the participant's channel.
+    channelOf(participant);
+}
+
+void unregisterTopicQueryWriter(DAVEPsWriter *writer)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    g_dispatch.erase(writer);
+}
+
+void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
+                           const rtps::KeyHash *keyHash, rtps::ChangeKind kind, const VOXNtpTime &timestamp)
+{
+    if (kind != rtps::ChangeKind::Alive) {
+        return;  // answers carry data; the instance's state reaches readers by the writer itself
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_dispatch.find(writer);
+    if (found == g_dispatch.end()) {
+        return;
+    }
+    DispatchWriter &state = found->second;
+    try {
+        HeldSample held;
+        held.payload = std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+        held.hasKey = keyHash != nullptr;
+        if (keyHash != nullptr) {
+            held.key = *keyHash;
+        }
+        held.timestamp = timestamp;
+        const rtps::KeyHash key = keyHash != nullptr ? *keyHash : rtps::KeyHash{};
+        auto &instance = state.instances[key];
+        if (state.keepAll && state.maxSamples > 0 && state.samples.size() >= static_cast<std::size_t>(state.maxSamples)) {
+            // A full keep-all history holds what it has: the writer's own history is full too.
+            return;
+        }
+        state.samples.push_back(std::move(held));
+        instance.push_back(std::prev(state.samples.end()));
+        if (!state.keepAll && instance.size() > static_cast<std::size_t>(state.depth)) {
+            state.samples.erase(instance.front());
+            instance.pop_front();
+        }
+    } catch (const std::bad_alloc &) {
+        TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query history: out of memory");
+    }
+}
+
+void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_dispatch.find(writer);
+    if (found == g_dispatch.end()) {
+        return;
+    }
+    std::vector<Query> ready;
+    auto &pending = found->second.pending;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->reader == reader) {
+            ready.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Query &query : ready) {
+        answer(writer, query);
+    }
+}
+
+}  // namespace vox::dave
+
+extern "C" {
+
+void DAVETopicQuerySelection_initialize(DAVETopicQuerySelection *self)
+{
+    if (self != nullptr) {
+        std::memset(self, 0, sizeof(*self));
+    }
+}
+
+void DAVETopicQuerySelection_finalize(DAVETopicQuerySelection *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (self->filterClassName != nullptr) {
+        VOXOsapiHeap_freeString(self->filterClassName);
+    }
+    if (self->filterExpression != nullptr) {
+        VOXOsapiHeap_freeString(self->filterExpression);
+    }
+    if (self->filterParameters.buffer != nullptr) {
+        VOXOsapiHeap_freeString(self->filterParameters.buffer);
+    }
+    std::memset(self, 0, sizeof(*self));
+}
+
+VOXBoolean DAVETopicQuerySelection_copy(DAVETopicQuerySelection *self, const DAVETopicQuerySelection *source)
+{
+    if (self == nullptr || source == nullptr) {
+        return VOX_FALSE;
+    }
+    DAVETopicQuerySelection copy{};
+    copy.kind = source->kind;
+    copy.filterClassName = copyString(source->filterClassName);
+    copy.filterExpression = copyString(source->filterExpression);
+    bool ok = (source->filterClassName == nullptr || copy.filterClassName != nullptr) &&
+              (source->filterExpression == nullptr || copy.filterExpression != nullptr);
+    if (ok && source->filterParameters.buffer != nullptr && source->filterParameters.length != 0) {
+        const uint32_t length = source->filterParameters.length;
+        ok = VOXOsapiHeap_allocateString(&copy.filterParameters.buffer, length - 1) != VOX_FALSE;
+        if (ok) {
+            std::memcpy(copy.filterParameters.buffer, source->filterParameters.buffer, length);
+            copy.filterParameters.length = length;
+            copy.filterParameters.maximum = length;
+        }
+    }
+    DAVETopicQuerySelection_finalize(self);
+    if (!ok) {
+        DAVETopicQuerySelection_finalize(&copy);
+        return VOX_FALSE;
+    }
+    *self = copy;
+    return VOX_TRUE;
+}
+
+void DAVETopicQueryData_initialize(DAVETopicQueryData *self)
+{
+    if (self != nullptr) {
+        std::memset(self, 0, sizeof(*self));
+        self->syncEpoch = ~uint64_t{0};
+    }
+}
+
+void DAVETopicQueryData_finalize(DAVETopicQueryData *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DAVETopicQuerySelection_finalize(&self->selection);
+    if (self->topicName != nullptr) {
+        VOXOsapiHeap_freeString(self->topicName);
+        self->topicName = nullptr;
+    }
+}
+
+DAVETopicQuery *DAVEPsReader_createTopicQuery(DAVEPsReader *self, const uint8_t guid[16],
+                                              const DAVETopicQuerySelection *selection, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || guid == nullptr || selection == nullptr) {
+        TQ_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "guid or selection");
+        return nullptr;
+    }
+    osapi::HeapPtr<DAVETopicQuery> query(osapi::heapNew<DAVETopicQuery>());
+    if (query == nullptr || !DAVETopicQuerySelection_copy(&query->selection, selection)) {
+        TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query");
+        if (query != nullptr) {
+            DAVETopicQuerySelection_finalize(&query->selection);
+        }
+        return nullptr;
+    }
+    query->reader = self;
+    std::memcpy(query->guid.value, guid, 16);
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    try {
+        auto &list = g_queries[self];
+        for (const DAVETopicQuery *other : list) {
+            if (std::memcmp(other->guid.value, guid, 16) == 0) {
+                TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query: GUID in use");
+                DAVETopicQuerySelection_finalize(&query->selection);
+                return nullptr;
+            }
+        }
+        list.push_back(query.get());
+    } catch (const std::bad_alloc &) {
+        DAVETopicQuerySelection_finalize(&query->selection);
+        return nullptr;
+    }
+    return query.release();
+}
+
+VOXBoolean DAVEPsReader_deleteTopicQuery(DAVEPsReader *self, DAVEReturnCode_t *reason, DAVETopicQuery *query,
+                                         ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || query == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_queryMutex);
+        auto found = g_queries.find(self);
+        if (found == g_queries.end()) {
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+            return VOX_FALSE;
+        }
+        auto &list = found->second;
+        auto it = std::find(list.begin(), list.end(), query);
+        if (it == list.end()) {
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+            return VOX_FALSE;
+        }
+        list.erase(it);
+        if (list.empty()) {
+            g_queries.erase(found);
+        }
+    }
+    finalizeQuery(self, query);
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+DAVETopicQuery *DAVEPsReader_lookupTopicQueryByGuid(DAVEPsReader *self, const uint8_t guid[16], ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || guid == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    auto found = g_queries.find(self);
+    if (found == g_queries.end()) {
+        return nullptr;
+    }
+    for (DAVETopicQuery *query : found->second) {
+        if (std::memcmp(query->guid.value, guid, 16) == 0) {
+            return query;
+        }
+    }
+    return nullptr;
+}
+
+int32_t DAVEPsReader_getTopicQueryCount(DAVEPsReader *self)
+{
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    auto found = g_queries.find(self);
+    return found == g_queries.end() ? 0 : static_cast<int32_t>(found->second.size());
+}
+
+DAVETopicQuery *DAVEPsReader_getFirstTopicQuery(DAVEPsReader *self)
+{
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    auto found = g_queries.find(self);
+    return found == g_queries.end() || found->second.empty() ? nullptr : found->second.front();
+}
+
+DAVETopicQuery *DAVEPsReader_getNextTopicQuery(DAVEPsReader *self, DAVETopicQuery *query)
+{
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    auto found = g_queries.find(self);
+    if (found == g_queries.end()) {
+        return nullptr;
+    }
+    auto &list = found->second;
+    auto it = std::find(list.begin(), list.end(), query);
+    return it == list.end() || std::next(it) == list.end() ? nullptr : *std::next(it);
+}
+
+void DAVETopicQuery_setUserObject(DAVETopicQuery *self, void *record)
+{
+    if (self != nullptr) {
+        self->userObject = record;
+    }
+}
+
+void *DAVETopicQuery_getUserObject(const DAVETopicQuery *self)
+{
+    return self != nullptr ? self->userObject : nullptr;
+}
+
+VOXBoolean DAVETopicQuery_enable(DAVETopicQuery *self, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    if (self->enabled) {
+        return VOX_TRUE;
+    }
+    DAVEPsService *service = serviceOf(self->reader);
+    if (service == nullptr) {
+        return VOX_FALSE;
+    }
+    const DAVEServiceEntityEnableHook &hook = service->property.enableHook;
+    if (hook.function != nullptr && !hook.function(hook.data, self->userObject, self)) {
+        return VOX_FALSE;
+    }
+    self->enabled = true;
+    return VOX_TRUE;
+}
+
+const DAVEOctetGuid *DAVETopicQuery_getGuid(const DAVETopicQuery *self)
+{
+    return self != nullptr ? &self->guid : nullptr;
+}
+
+const DAVETopicQuerySelection *DAVETopicQuery_getSelection(const DAVETopicQuery *self)
+{
+    return self != nullptr ? &self->selection : nullptr;
+}
+
+DAVEPsReader *DAVETopicQuery_getReader(const DAVETopicQuery *self)
+{
+    return self != nullptr ? self->reader : nullptr;
+}
+
+VOXBoolean DAVEParticipant_writeServiceRequest(DAVEParticipant *self, DAVEReturnCode_t *reason, int32_t serviceId,
+                                               const uint8_t instanceId[16], const uint8_t *body, uint32_t bodyLength,
+                                               const uint8_t relatedReader[16], DAVEInstanceHandle *instance,
+                                               ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || instanceId == nullptr || (body == nullptr && bodyLength != 0) || relatedReader == nullptr) {
+        TQ_LOG_BAD_PARAMETER("service request");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> writer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+        Channel *channel = channelOf(self);
+        if (channel == nullptr) {
+            setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+            return VOX_FALSE;
+        }
+        writer = channel->writer();
+    }
+    std::vector<uint8_t> payload;
+    try {
+        payload = encodeRequest(serviceId, instanceId, body, bodyLength);
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    // The instance is the query: its 16-octet id is the key hash.
+    rtps::KeyHash key{};
+    std::memcpy(key.data(), instanceId, 16);
+    rtps::WriteExtras extras;
+    extras.hasRelatedReaderGuid = true;
+    std::memcpy(extras.relatedReaderGuid.data(), relatedReader, 16);
+    const VOXNtpTime now = wallNow();
+    if (writer->writeWith(extras, payload.data(), payload.size(), &key, rtps::ChangeKind::Alive, now,
+                          std::chrono::milliseconds(100)) != VOX_RETCODE_OK) {
+        TQ_LOG(VOX_LOG_ANY_FAILURE_s, "service request write");
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    if (instance != nullptr) {
+        *instance = dave::toDave(key);
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_disposeServiceRequest(DAVEParticipant *self, DAVEReturnCode_t *reason, int32_t serviceId,
+                                                 const uint8_t instanceId[16], ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || instanceId == nullptr) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> writer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+        auto found = g_channels.find(self);
+        if (found == g_channels.end()) {
+            setReason(reason, DAVE_RETCODE_OK);  // nothing was announced
+            return VOX_TRUE;
+        }
+        writer = found->second->writer();
+    }
+    uint8_t keyPayload[4 + 20] = {0, 1, 0, 0};
+    std::memcpy(keyPayload + 4, &serviceId, 4);
+    std::memcpy(keyPayload + 8, instanceId, 16);
+    rtps::KeyHash key{};
+    std::memcpy(key.data(), instanceId, 16);
+    if (writer == nullptr || writer->write(keyPayload, sizeof(keyPayload), &key, rtps::ChangeKind::Disposed,
+                                           wallNow(), std::chrono::milliseconds(100)) != VOX_RETCODE_OK) {
+        TQ_LOG(VOX_LOG_ANY_FAILURE_s, "cancel service request");
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+void DAVEParticipant_getServiceRequestCounters(DAVEParticipant *self, DAVEServiceRequestChannelCounters *counters)
+{
+    if (counters == nullptr) {
+        return;
+    }
+    *counters = DAVEServiceRequestChannelCounters{};
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_channels.find(self);
+    if (found != g_channels.end()) {
+        counters->received = found->second->received.load();
+        counters->refused = found->second->refused.load();
+        counters->repliesSent = found->second->repliesSent.load();
+    }
+}
+
+}  // extern "C"
