@@ -120,5 +120,7 @@
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
+#include "redevadi/builtin/dds_c_builtin_octets.h"
+#include "redevadi/typed/dds_c_builtin_typed_octets.h"
 
 #endif
