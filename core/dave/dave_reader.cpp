@@ -1731,6 +1731,14 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     }
     reader->endpoint = endpoint;
     endpoint->reader = reader.get();
+    // A reader of a type without a key says so in its entity kind (as writers do): other
+    // implementations match an unkeyed writer only with such a reader.
+    const DAVETypePlugin *typePlugin = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
+    if (typePlugin != nullptr && typePlugin->getKeyKind != nullptr &&
+        typePlugin->getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY) {
+        std::lock_guard<std::mutex> lock(reader->service->table);
+        endpoint->guid.value[3] = (endpoint->guid.value[3] & ~0xFFu) | 0x04u;
+    }
     setReason(reason, DAVE_RETCODE_OK);
     return reader.release();
 }
