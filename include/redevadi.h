@@ -129,5 +129,7 @@
 #include "redevadi/publication/dds_c_data_writer_matched.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_reader_writer.h"
 #include "redevadi/subscription/dds_c_topic_query.h"
+#include "redevadi/builtin/dds_c_builtin_octets.h"
+#include "redevadi/typed/dds_c_builtin_typed_octets.h"
 
 #endif

@@ -1,7 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main example.
+# Builds the libraries and the example programs only (no tests, benchmarks or interoperability
+# peers) and runs the first application: string_subscriber and string_publisher as two processes
+# on one machine, the publisher's greetings and sensor readings flowing to the subscriber.
+#   scripts/example.sh [samples] [domain]      (defaults: 10 samples, domain 0)
+# Installs what the build needs with apt-get first when it is missing (a C++20 compiler, CMake,
+# Ninja, Expat). The two programs find each other through the participants' default discovery
+# (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 (root only) they run in a network
+# namespace of their own, where nothing else can join their domain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-./build/examples/hello_redevadi
+samples=${1:-10}
+domain=${2:-0}
+build=${EXAMPLE_BUILD_DIR:-build-example}
+
+packages=(build-essential cmake ninja-build pkg-config libexpat1-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DREDEVADI_TESTS=OFF -DREDEVADI_BENCH=OFF -DREDEVADI_EXAMPLES=ON -DREDEVADI_FUZZ=OFF \
+    --target string_publisher string_subscriber
+
+run() {
+  local bin=$1 samples=$2 domain=$3
+  "$bin/string_subscriber" "$samples" "$domain" 60 &
+  local subscriber=$!
+  sleep 0.5
+  local status=0
+  "$bin/string_publisher" "$samples" "$domain" || status=$?
+  wait "$subscriber" || status=$?
+  return "$status"
+}
+
+bin="$PWD/$build/examples"
+if [ "${EXAMPLE_PRIVATE_NETWORK:-0}" = 1 ]; then
+  export -f run
+  unshare -n bash -c 'ip link set lo up && ip link set lo multicast on && run "$@"' run "$bin" "$samples" "$domain"
+else
+  run "$bin" "$samples" "$domain"
+fi

@@ -5,6 +5,7 @@
  * access information pointing at the records' fields): serialization in XCDR1 and XCDR2, sizes,
  * key hashes and key serialization come from the same programs as for any generated type. */
 #include "redevadi/builtin/dds_c_builtin_types.h"
+#include "redevadi/builtin/dds_c_builtin_octets.h"
 
 #include <cstddef>
 #include <cstring>
@@ -500,6 +501,7 @@ void DDS_BuiltinTypes_release_typecodesI(void)
     std::lock_guard<std::mutex> lock(g_typeCodeMutex);
     releaseTypeCode(&g_string);
     releaseTypeCode(&g_keyedString);
+    DDS_BuiltinOctets_release_typecodesI();
 }
 
 DDS_Boolean DDS_StringWrapper_initialize(DDS_StringWrapper *self)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "redevadi/builtin/dds_c_builtin_octets.h"
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "redevadi/topic/dds_c_topic.h"
 
@@ -49,10 +50,23 @@ extern "C" DDS_ReturnCode_t DDS_BuiltinTypes_register_typesI(DDS_DomainParticipa
     if (!autoRegister(qos)) {
         return DDS_RETCODE_OK;
     }
-    DDS_ReturnCode_t result = registerOne(participant, DDS_StringTYPENAME, DDS_StringPlugin_new, DDS_StringPlugin_delete);
-    if (result == DDS_RETCODE_OK) {
-        result = registerOne(participant, DDS_KeyedStringTYPENAME, DDS_KeyedStringPlugin_new,
-                             DDS_KeyedStringPlugin_delete);
+    // In this order; the first failure ends the registration (those before it stay registered).
+    struct Builtin {
+        const char *name;
+        DAVETypePlugin *(*make)();
+        void (*drop)(DAVETypePlugin *);
+    };
+    static const Builtin kBuiltins[] = {
+            {DDS_StringTYPENAME, DDS_StringPlugin_new, DDS_StringPlugin_delete},
+            {DDS_OctetsTYPENAME, DDS_OctetsPlugin_new, DDS_OctetsPlugin_delete},
+            {DDS_KeyedStringTYPENAME, DDS_KeyedStringPlugin_new, DDS_KeyedStringPlugin_delete},
+            {DDS_KeyedOctetsTYPENAME, DDS_KeyedOctetsPlugin_new, DDS_KeyedOctetsPlugin_delete},
+    };
+    for (const Builtin &builtin : kBuiltins) {
+        DDS_ReturnCode_t result = registerOne(participant, builtin.name, builtin.make, builtin.drop);
+        if (result != DDS_RETCODE_OK) {
+            return result;
+        }
     }
-    return result;
+    return DDS_RETCODE_OK;
 }

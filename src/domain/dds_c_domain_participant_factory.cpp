@@ -9,6 +9,7 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "redevadi/builtin/dds_c_builtin_octets.h"
 #include "redevadi/builtin/dds_c_builtin_types.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_internal_defaults.h"
@@ -200,6 +201,8 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
         // participant registers the types, and released when it is finalized.
         (void) DDS_String_get_typecode();
         (void) DDS_KeyedString_get_typecode();
+        (void) DDS_Octets_get_typecode();
+        (void) DDS_KeyedOctets_get_typecode();
     }
     return factory;
 }

@@ -142,7 +142,8 @@ static int print_type(const char *name)
     static const struct {
         const char *name;
         const dds_topic_descriptor_t *desc;
-    } types[] = {{"interop::Message", &interop_Message_desc}, {"interop::Palette", &interop_Palette_desc}};
+    } types[] = {{"interop::Message", &interop_Message_desc}, {"interop::Palette", &interop_Palette_desc},
+                 {"DDS::String", &DDS_String_desc}, {"DDS::KeyedString", &DDS_KeyedString_desc}};
     for (size_t i = 0; i < sizeof types / sizeof types[0]; ++i) {
         if (strcmp(types[i].name, name) == 0) {
             print_hex(types[i].desc->type_information.data, types[i].desc->type_information.sz);
@@ -206,6 +207,92 @@ static int watch(int domain, const char *prefix, int timeout)
     if (rc != 0) {
         printf("timeout\n");
         fflush(stdout);
+    }
+    dds_delete(pp);
+    return rc;
+}
+
+static int32_t current_matches(dds_entity_t ep, int is_writer);
+
+/* "strings": the builtin string types, written or taken as the same structures. */
+static int strings(const char *role, const char *kind, int count, int domain, int timeout)
+{
+    struct peer_args a = {0, 0, 1, count, 0, domain, timeout};
+    const int keyed = strcmp(kind, "keyed") == 0;
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, keyed ? &DDS_KeyedString_desc : &DDS_String_desc, "interop_strings",
+                                          NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    const int publisher = strcmp(role, "pub") == 0;
+    dds_entity_t ep = topic < 0 ? topic
+                                : (publisher ? dds_create_writer(pp, topic, qos, NULL)
+                                             : dds_create_reader(pp, topic, qos, NULL));
+    dds_delete_qos(qos);
+    if (ep < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    int rc = 1;
+    if (publisher) {
+        while (current_matches(ep, 1) <= 0 && dds_time() < deadline) {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+        if (current_matches(ep, 1) <= 0) {
+            dds_delete(pp);
+            return 3;
+        }
+        dds_sleepfor(DDS_MSECS(200));
+        rc = 0;
+        for (int i = 1; i <= count && rc == 0; ++i) {
+            char key[64];
+            char value[64];
+            peer_string_key(key, i);
+            peer_string_value(value, i);
+            DDS_String plain = {value};
+            DDS_KeyedString pair = {key, value};
+            if (dds_write(ep, keyed ? (const void *) &pair : (const void *) &plain) < 0) {
+                rc = 4;
+            }
+        }
+        if (rc == 0 && dds_wait_for_acks(ep, DDS_SECS(timeout)) < 0) {
+            rc = 5;
+        }
+        dds_sleepfor(DDS_MSECS(500));
+    } else {
+        char *seen = calloc((size_t) count + 1, 1);
+        int received = 0;
+        int bad = 0;
+        while (received < count && dds_time() < deadline) {
+            void *samples[16] = {NULL};
+            dds_sample_info_t infos[16];
+            const dds_return_t n = dds_take(ep, samples, infos, 16, 16);
+            for (dds_return_t i = 0; i < n; ++i) {
+                if (!infos[i].valid_data) {
+                    continue;
+                }
+                const int number = keyed ? peer_string_number(((const DDS_KeyedString *) samples[i])->key,
+                                                              ((const DDS_KeyedString *) samples[i])->value, count)
+                                         : peer_string_number(NULL, ((const DDS_String *) samples[i])->value, count);
+                if (number == 0 || seen[number]) {
+                    bad++;
+                } else {
+                    seen[number] = 1;
+                    received++;
+                }
+            }
+            if (n > 0) {
+                dds_return_loan(ep, samples, n);
+            } else {
+                dds_sleepfor(DDS_MSECS(10));
+            }
+        }
+        free(seen);
+        printf("received %d\n", received);
+        rc = bad != 0 ? 6 : (received == count ? 0 : 7);
     }
     dds_delete(pp);
     return rc;
@@ -494,6 +581,9 @@ static int palette(const char *role, int count, int domain, int timeout)
 
 int main(int argc, char **argv)
 {
+    if (argc == 7 && strcmp(argv[1], "strings") == 0) {
+        return strings(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+    }
     if (argc == 5 && strcmp(argv[1], "announce") == 0) {
         return announce(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     }

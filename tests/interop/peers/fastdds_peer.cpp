@@ -11,6 +11,7 @@
 #include <fastdds/dds/subscriber/Subscriber.hpp>
 #include <fastdds/dds/topic/TopicDataType.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
+#include <fastrtps/utils/md5.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -335,6 +336,165 @@ int instances(int domain, int count, int timeout)
     return rc;
 }
 
+/* "strings": the builtin string types as structures of the same names and layouts. */
+struct StringPair {
+    std::string key;
+    std::string value;
+};
+
+// @appendable struct DDS::String { string value; } or DDS::KeyedString { @key string key; string value; },
+// in XCDR1, where appendable structures are written as final ones.
+class BuiltinStringType : public TopicDataType {
+public:
+    explicit BuiltinStringType(bool keyed) : keyed_(keyed)
+    {
+        setName(keyed ? "DDS::KeyedString" : "DDS::String");
+        m_typeSize = 4096;
+        m_isGetKeyDefined = keyed;
+    }
+    bool serialize(void *data, SerializedPayload_t *payload) override
+    {
+        auto *p = static_cast<StringPair *>(data);
+        eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->max_size);
+        eprosima::fastcdr::Cdr ser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, eprosima::fastcdr::Cdr::DDS_CDR);
+        payload->encapsulation = ser.endianness() == eprosima::fastcdr::Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
+        try {
+            ser.serialize_encapsulation();
+            if (keyed_) {
+                ser.serialize(p->key);
+            }
+            ser.serialize(p->value);
+        } catch (...) {
+            return false;
+        }
+        payload->length = static_cast<uint32_t>(ser.getSerializedDataLength());
+        return true;
+    }
+    bool deserialize(SerializedPayload_t *payload, void *data) override
+    {
+        auto *p = static_cast<StringPair *>(data);
+        eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char *>(payload->data), payload->length);
+        eprosima::fastcdr::Cdr deser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, eprosima::fastcdr::Cdr::DDS_CDR);
+        try {
+            deser.read_encapsulation();
+            if (keyed_) {
+                deser.deserialize(p->key);
+            }
+            deser.deserialize(p->value);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    std::function<uint32_t()> getSerializedSizeProvider(void *data) override
+    {
+        return [data]() -> uint32_t {
+            auto *p = static_cast<StringPair *>(data);
+            return static_cast<uint32_t>(4 + 8 + p->key.size() + 4 + 8 + p->value.size() + 4);
+        };
+    }
+    void *createData() override { return new StringPair(); }
+    void deleteData(void *data) override { delete static_cast<StringPair *>(data); }
+    bool getKey(void *data, InstanceHandle_t *handle, bool) override
+    {
+        // The key (an unbounded string) serialized big-endian may exceed 16 octets: its MD5.
+        const std::string &key = static_cast<StringPair *>(data)->key;
+        const uint32_t n = static_cast<uint32_t>(key.size() + 1);
+        std::string form = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                            static_cast<char>(n)};
+        form.append(key.c_str(), n);
+        ::MD5 md5;
+        md5.init();
+        md5.update(form.data(), static_cast<unsigned int>(form.size()));
+        md5.finalize();
+        std::memcpy(handle->value, md5.digest, 16);
+        return true;
+    }
+
+private:
+    bool keyed_;
+};
+
+int strings(const char *role, const char *kind, int count, int domain, int timeout)
+{
+    const bool keyed = std::strcmp(kind, "keyed") == 0;
+    const bool publisher = std::strcmp(role, "pub") == 0;
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new BuiltinStringType(keyed));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_strings", type.get_type_name(), TOPIC_QOS_DEFAULT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    int rc = 2;
+    if (topic != nullptr && publisher) {
+        DataWriterQos qos = DATAWRITER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        DataWriter *wr = pp->create_publisher(PUBLISHER_QOS_DEFAULT)->create_datawriter(topic, qos);
+        PublicationMatchedStatus st;
+        while (wr != nullptr && std::chrono::steady_clock::now() < deadline) {
+            wr->get_publication_matched_status(st);
+            if (st.current_count > 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        rc = wr == nullptr ? 2 : st.current_count == 0 ? 3 : 0;
+        if (rc == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (int i = 1; i <= count && rc == 0; ++i) {
+            char key[64];
+            char value[64];
+            peer_string_key(key, i);
+            peer_string_value(value, i);
+            StringPair sample{key, value};
+            if (!wr->write(&sample)) {
+                rc = 4;
+            }
+        }
+        if (rc == 0 && wr->wait_for_acknowledgments(eprosima::fastrtps::Duration_t(timeout, 0)) !=
+                               ReturnCode_t::RETCODE_OK) {
+            rc = 5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    } else if (topic != nullptr) {
+        DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        DataReader *rd = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT)->create_datareader(topic, qos);
+        std::string seen(static_cast<size_t>(count) + 1, '\0');
+        int received = 0;
+        int bad = 0;
+        while (rd != nullptr && received < count && std::chrono::steady_clock::now() < deadline) {
+            StringPair sample;
+            SampleInfo info;
+            if (rd->take_next_sample(&sample, &info) != ReturnCode_t::RETCODE_OK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (!info.valid_data) {
+                continue;
+            }
+            const int number = peer_string_number(keyed ? sample.key.c_str() : nullptr, sample.value.c_str(), count);
+            if (number == 0 || seen[static_cast<size_t>(number)]) {
+                bad++;
+            } else {
+                seen[static_cast<size_t>(number)] = 1;
+                received++;
+            }
+        }
+        std::printf("received %d\n", received);
+        rc = rd == nullptr ? 2 : bad != 0 ? 6 : received == count ? 0 : 7;
+    }
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 /* "endpoint": a reader or writer that reports its match coming and going, or deletes itself. */
 int endpoint(int domain, const char *kind, int hold, int timeout)
 {
@@ -475,6 +635,9 @@ int announce(int domain, int hold, int timeout)
 
 int main(int argc, char **argv)
 {
+    if (argc == 7 && std::strcmp(argv[1], "strings") == 0) {
+        return strings(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
     if (argc == 5 && std::strcmp(argv[1], "announce") == 0) {
         return announce(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     }

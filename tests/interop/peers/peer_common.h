@@ -53,7 +53,17 @@
  * s = "c<id>"; pick a = -id (discriminator 1) when id % 3 == 0, x = id + 0.5 (2) when it is 1,
  * else the default branch o = id with discriminator 3. The writer waits for a match, writes them
  * in order, waits for acknowledgments and exits 0; the reader exits 0 once it has taken them all
- * in order and equal to those, prints how many it received and how many were not as expected. */
+ * in order and equal to those, prints how many it received and how many were not as expected.
+ *
+ *   <peer> strings pub|sub plain|keyed <count> <domain> <timeout seconds>
+ *
+ * The builtin string types of other implementations, declared as the same structures: topic
+ * "interop_strings" of type "DDS::String" (@appendable struct { string value; }) or, keyed,
+ * "DDS::KeyedString" (@appendable struct { @key string key; string value; }). Sample i (1..count)
+ * has the value peer_string_value(i) and the key peer_string_key(i). The publisher writes them
+ * reliably once it has a match, waits for acknowledgments and exits 0; the subscriber takes until
+ * it has every one of them, checking each value against its key, prints "received <n>" and exits 0
+ * (non-zero for a wrong sample or when the time runs out). */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 
@@ -124,6 +134,32 @@ static void peer_prefix_text(const unsigned char *prefix, char text[25])
         text[2 * i + 1] = digits[prefix[i] & 0xF];
     }
     text[24] = '\0';
+}
+
+/* "strings" mode: the texts of sample i, and whether a (key, value) pair is one of them. */
+static void peer_string_value(char text[64], int i)
+{
+    snprintf(text, 64, "text number %d", i);
+}
+
+static void peer_string_key(char text[64], int i)
+{
+    snprintf(text, 64, "key%d", i % 3);
+}
+
+/* The sample number of a value (0 when it is none of them, or its key is not the one it goes with). */
+static int peer_string_number(const char *key, const char *value, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        char expected[64];
+        peer_string_value(expected, i);
+        if (strcmp(expected, value) == 0) {
+            char expectedKey[64];
+            peer_string_key(expectedKey, i);
+            return key == NULL || strcmp(expectedKey, key) == 0 ? i : 0;
+        }
+    }
+    return 0;
 }
 
 #endif

@@ -1,0 +1,358 @@
+// The application-level ping-pong and throughput benchmark: what an application sees through the
+// public API, with the builtin octets type, typed writers and typed readers that wait on a wait set
+// and take by loan. Two processes, as ddsperf runs (scripts/bench_compare.sh runs both beside each
+// other in one network namespace):
+//
+//   app_perf pong <domain> <seconds>                 echoes every ping until the time is up
+//   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
+//   app_perf sub  <domain> <seconds>                 counts what arrives; prints samples per second
+//   app_perf pub  <domain> <seconds> <size> <keep>   writes as fast as the writer takes them
+//                                                    (<keep>: 1 for keep-last 1, all for keep-all)
+//
+// Every endpoint is reliable. A ping carries its sequence number in its first 8 octets (sizes
+// below 8 are raised to 8). The pub/sub reader is keep-all; the writer's history is keep-last 1
+// or keep-all with a bounded history, so that a writer faster than its reader waits for it.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "redevadi.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct App {
+    DDS_DomainParticipantFactory *factory = nullptr;
+    DDS_DomainParticipant *participant = nullptr;
+    DDS_Publisher *publisher = nullptr;
+    DDS_Subscriber *subscriber = nullptr;
+
+    explicit App(int domain)
+    {
+        factory = DDS_DomainParticipantFactory_get_instance();
+        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &DDS_PARTICIPANT_QOS_DEFAULT,
+                                                                      nullptr, DDS_STATUS_MASK_NONE);
+        if (participant != nullptr) {
+            publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
+                                                               DDS_STATUS_MASK_NONE);
+            subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                                 DDS_STATUS_MASK_NONE);
+        }
+    }
+    ~App()
+    {
+        if (participant != nullptr) {
+            DDS_DomainParticipant_delete_contained_entities(participant);
+            DDS_DomainParticipantFactory_delete_participant(factory, participant);
+        }
+        DDS_DomainParticipantFactory_finalize_instance();
+    }
+    bool ok() const { return publisher != nullptr && subscriber != nullptr; }
+
+    DDS_Topic *topic(const char *name)
+    {
+        DDS_Topic *t = DDS_DomainParticipant_create_topic(participant, name, DDS_OctetsTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        return t;
+    }
+
+    /* keep: 0 keep-all (history bounded at `depth` samples), else keep-last `keep`. */
+    DDS_OctetsDataWriter *writer(const char *name, int keep, int depth = 1000)
+    {
+        DDS_Topic *t = topic(name);
+        if (t == nullptr) {
+            return nullptr;
+        }
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        DDS_Publisher_get_default_datawriter_qos(publisher, &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.reliability.max_blocking_time = DDS_Duration_t {1, 0};
+        if (keep == 0) {
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.resource_limits.max_samples = depth;
+            qos.resource_limits.max_samples_per_instance = depth;
+        } else {
+            qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+            qos.history.depth = keep;
+        }
+        DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher, t, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriterQos_finalize(&qos);
+        return DDS_OctetsDataWriter_narrow(w);
+    }
+
+    /* A reliable reader: keep-all for throughput, keep-last 1 for ping-pong. */
+    DDS_OctetsDataReader *reader(const char *name, bool keepAll)
+    {
+        DDS_Topic *t = topic(name);
+        if (t == nullptr) {
+            return nullptr;
+        }
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        DDS_Subscriber_get_default_datareader_qos(subscriber, &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        if (keepAll) {
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        } else {
+            qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+            qos.history.depth = 1;
+        }
+        DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(t), &qos,
+                                                             nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return DDS_OctetsDataReader_narrow(r);
+    }
+};
+
+/* A wait set that wakes when the reader holds data. */
+class DataWait {
+public:
+    explicit DataWait(DDS_DataReader *reader) : reader_(reader)
+    {
+        waitset_ = DDS_WaitSet_new();
+        condition_ = DDS_DataReader_create_readcondition(reader, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                         DDS_ANY_INSTANCE_STATE);
+        if (waitset_ != nullptr && condition_ != nullptr) {
+            DDS_WaitSet_attach_condition(waitset_, DDS_ReadCondition_as_condition(condition_));
+        }
+    }
+    ~DataWait()
+    {
+        if (waitset_ != nullptr && condition_ != nullptr) {
+            DDS_WaitSet_detach_condition(waitset_, DDS_ReadCondition_as_condition(condition_));
+        }
+        if (condition_ != nullptr) {
+            DDS_DataReader_delete_readcondition(reader_, condition_);
+        }
+        if (waitset_ != nullptr) {
+            DDS_WaitSet_delete(waitset_);
+        }
+        DDS_ConditionSeq_finalize(&active_);
+    }
+    bool ok() const { return waitset_ != nullptr && condition_ != nullptr; }
+    /* Whether data came within the timeout. */
+    bool wait(DDS_Duration_t timeout) { return DDS_WaitSet_wait(waitset_, &active_, &timeout) == DDS_RETCODE_OK; }
+
+private:
+    DDS_DataReader *reader_;
+    DDS_WaitSet *waitset_ = nullptr;
+    DDS_ReadCondition *condition_ = nullptr;
+    DDS_ConditionSeq active_ = DDS_SEQUENCE_INITIALIZER;
+};
+
+/* Takes everything by loan and hands each valid sample to `visit`; the number taken. */
+template <typename Visit>
+int takeAll(DDS_OctetsDataReader *reader, Visit visit)
+{
+    DDS_OctetsSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    if (DDS_OctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                  DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+        return 0;
+    }
+    int taken = 0;
+    for (DDS_Long i = 0; i < DDS_OctetsSeq_get_length(&data); ++i) {
+        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+            visit(*DDS_OctetsSeq_get_reference(&data, i));
+            ++taken;
+        }
+    }
+    DDS_OctetsDataReader_return_loan(reader, &data, &infos);
+    return taken;
+}
+
+bool waitForMatch(DDS_DataWriter *writer, Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        if (DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+            status.current_count > 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+int pong(int domain, int seconds)
+{
+    App app(domain);
+    DDS_OctetsDataReader *pings = app.ok() ? app.reader("PerfPing", false) : nullptr;
+    DDS_OctetsDataWriter *pongs = app.ok() ? app.writer("PerfPong", 1) : nullptr;
+    if (pings == nullptr || pongs == nullptr) {
+        std::fprintf(stderr, "pong: no entities\n");
+        return 2;
+    }
+    DataWait wait(pings);
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    long echoed = 0;
+    while (wait.ok() && Clock::now() < deadline) {
+        if (!wait.wait(DDS_Duration_t {0, 100000000})) {
+            continue;
+        }
+        echoed += takeAll(pings, [&](const DDS_Octets &ping) {
+            DDS_OctetsDataWriter_write(pongs, &ping, &DDS_HANDLE_NIL);
+        });
+    }
+    std::printf("pong: echoed %ld\n", echoed);
+    return 0;
+}
+
+int ping(int domain, int seconds, int size)
+{
+    App app(domain);
+    DDS_OctetsDataWriter *pings = app.ok() ? app.writer("PerfPing", 1) : nullptr;
+    DDS_OctetsDataReader *pongs = app.ok() ? app.reader("PerfPong", false) : nullptr;
+    if (pings == nullptr || pongs == nullptr) {
+        std::fprintf(stderr, "ping: no entities\n");
+        return 2;
+    }
+    DataWait wait(pongs);
+    const auto start = Clock::now();
+    if (!wait.ok() || !waitForMatch(pings, start + 30s)) {
+        std::fprintf(stderr, "ping: no pong\n");
+        return 3;
+    }
+    std::this_thread::sleep_for(1s);  // the pong's writer matches our reader too
+    std::vector<unsigned char> payload(static_cast<std::size_t>(std::max(size, 8)), 0x5a);
+    std::vector<double> rtts;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    int lost = 0;
+    for (uint64_t seq = 1; Clock::now() < deadline; ++seq) {
+        std::memcpy(payload.data(), &seq, sizeof seq);
+        const auto t0 = Clock::now();
+        if (DDS_OctetsDataWriter_write_octets(pings, payload.data(), static_cast<DDS_Long>(payload.size()),
+                                              &DDS_HANDLE_NIL) != DDS_RETCODE_OK) {
+            return 4;
+        }
+        bool answered = false;
+        while (!answered && Clock::now() - t0 < 1s) {
+            if (!wait.wait(DDS_Duration_t {1, 0})) {
+                break;
+            }
+            takeAll(pongs, [&](const DDS_Octets &pong) {
+                uint64_t got = 0;
+                if (pong.length >= 8) {
+                    std::memcpy(&got, pong.value, sizeof got);
+                }
+                answered = answered || got == seq;
+            });
+        }
+        if (!answered) {
+            ++lost;
+            continue;
+        }
+        rtts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    if (rtts.empty()) {
+        std::printf("size %d: no round trips\n", size);
+        return 5;
+    }
+    std::sort(rtts.begin(), rtts.end());
+    auto at = [&](double q) { return rtts[static_cast<std::size_t>(q * static_cast<double>(rtts.size() - 1))]; };
+    std::printf("size %d: median %.1f us (p10 %.1f, p90 %.1f, p99 %.1f), %zu round trips, %d lost\n", size, at(0.5),
+                at(0.1), at(0.9), at(0.99), rtts.size(), lost);
+    return 0;
+}
+
+int sub(int domain, int seconds)
+{
+    App app(domain);
+    DDS_OctetsDataReader *reader = app.ok() ? app.reader("PerfData", true) : nullptr;
+    if (reader == nullptr) {
+        std::fprintf(stderr, "sub: no reader\n");
+        return 2;
+    }
+    DataWait wait(reader);
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    long samples = 0;
+    long long octets = 0;
+    Clock::time_point first {};
+    Clock::time_point last {};
+    while (wait.ok() && Clock::now() < deadline) {
+        if (!wait.wait(DDS_Duration_t {0, 100000000})) {
+            continue;
+        }
+        const int n = takeAll(reader, [&](const DDS_Octets &s) { octets += s.length; });
+        if (n > 0) {
+            last = Clock::now();
+            if (samples == 0) {
+                first = last;
+            }
+            samples += n;
+        }
+    }
+    const double span = std::chrono::duration<double>(last - first).count();
+    const double rate = span > 0 ? static_cast<double>(samples) / span : 0.0;
+    std::printf("sub: %ld samples in %.2f s: %.0f samples/s, %.1f MB/s\n", samples, span, rate,
+                span > 0 ? static_cast<double>(octets) / span / 1e6 : 0.0);
+    return samples > 0 ? 0 : 5;
+}
+
+int pub(int domain, int seconds, int size, int keep)
+{
+    App app(domain);
+    DDS_OctetsDataWriter *writer = app.ok() ? app.writer("PerfData", keep) : nullptr;
+    if (writer == nullptr) {
+        std::fprintf(stderr, "pub: no writer\n");
+        return 2;
+    }
+    if (!waitForMatch(writer, Clock::now() + 30s)) {
+        std::fprintf(stderr, "pub: no subscriber\n");
+        return 3;
+    }
+    std::this_thread::sleep_for(1s);
+    std::vector<unsigned char> payload(static_cast<std::size_t>(size), 0xa5);
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    long written = 0;
+    long refused = 0;
+    while (Clock::now() < deadline) {
+        for (int i = 0; i < 64; ++i) {
+            if (DDS_OctetsDataWriter_write_octets(writer, payload.data(), size, &DDS_HANDLE_NIL) == DDS_RETCODE_OK) {
+                ++written;
+            } else {
+                ++refused;
+            }
+        }
+    }
+    std::printf("pub: wrote %ld (%ld timed out)\n", written, refused);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const int domain = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int size = argc > 4 ? std::atoi(argv[4]) : 16;
+    if (seconds <= 0 || size < 0 || size > (64 << 20)) {
+        std::fprintf(stderr, "bad arguments\n");
+        return 1;
+    }
+    if (mode == "pong") {
+        return pong(domain, seconds);
+    }
+    if (mode == "ping") {
+        return ping(domain, seconds, size);
+    }
+    if (mode == "sub") {
+        return sub(domain, seconds);
+    }
+    if (mode == "pub") {
+        const std::string keep = argc > 5 ? argv[5] : "all";
+        return pub(domain, seconds, size, keep == "all" ? 0 : std::max(1, std::atoi(keep.c_str())));
+    }
+    std::fprintf(stderr, "usage: %s pong|ping|sub|pub <domain> <seconds> [size] [keep: 1|all]\n", argv[0]);
+    return 1;
+}

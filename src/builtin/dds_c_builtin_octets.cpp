@@ -1,0 +1,1060 @@
+/* The builtin octets and keyed octets types: samples, sequences, TypeCodes and hand-written type
+ * plug-ins.
+ *
+ * The plug-ins serialize straight from the sample and deserialize straight into it (no
+ * interpreter, no intermediate copy): the value is one block copy each way, which is what makes
+ * these types the cheap way to move opaque payloads. Every sample the library fills holds exactly
+ * `length` octets; a read or a copy of another length replaces the storage (allocating first, so a
+ * failure leaves the sample as it was), one of the same length reuses it. */
+#include "redevadi/builtin/dds_c_builtin_octets.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "cdr/cdr_md5.h"
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_type.h"
+#include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
+#include "dave/dave_type_plugin.h"
+#include "dave/dave_types.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/common/dds_c_data_representation_id.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
+
+namespace {
+
+#define OCTETS_LOG(TEMPLATE, ...) DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, TEMPLATE, __VA_ARGS__)
+
+/* The largest size a plug-in reports: the core treats it as "no bound". */
+constexpr uint32_t kUnboundedSize = 0x7ffffbffu;
+
+// ---- TypeCodes ------------------------------------------------------------------------------------
+
+struct OctetsTypeCode {
+    const char *name;
+    bool keyed;
+    DDS_TypeCode *typeCode;
+    DDS_TypeCodeFactory *maker;
+};
+
+OctetsTypeCode g_octetsTc {DDS_OctetsTYPENAME, false, nullptr, nullptr};
+OctetsTypeCode g_keyedOctetsTc {DDS_KeyedOctetsTYPENAME, true, nullptr, nullptr};
+std::mutex g_tcMutex;
+
+/* struct name { [@key string key;] sequence<octet> value; }, appendable, both unbounded. */
+void makeTypeCode(OctetsTypeCode *type)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    if (factory == nullptr) {
+        return;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_TypeCode *octets = DDS_TypeCodeFactory_create_sequence_tc(factory, 0, &DDS_g_tc_octet, &ex);
+    DDS_TypeCode *text = type->keyed ? DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex) : nullptr;
+    DDS_TypeCode *tc =
+            DDS_TypeCodeFactory_create_struct_tc_ex(factory, type->name, DDS_EXTENSIBLE_EXTENSIBILITY, &none, &ex);
+    bool ok = octets != nullptr && tc != nullptr && (!type->keyed || text != nullptr) && ex == DDS_EXCEPTION_NONE;
+    DDS_Long id = 0;
+    if (ok && type->keyed) {
+        DDS_TypeCode_add_member(tc, "key", id++, text, DDS_TYPECODE_MEMBER_KEY, &ex);
+        ok = ex == DDS_EXCEPTION_NONE;
+    }
+    if (ok) {
+        DDS_TypeCode_add_member(tc, "value", id, octets, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        ok = ex == DDS_EXCEPTION_NONE;
+    }
+    for (DDS_TypeCode *member : {octets, text}) {
+        if (member != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, member, nullptr);
+        }
+    }
+    if (!ok) {
+        if (tc != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+        }
+        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "type code");
+        return;
+    }
+    type->typeCode = tc;
+    type->maker = factory;
+}
+
+DDS_TypeCode *typeCodeOf(OctetsTypeCode *type)
+{
+    std::lock_guard<std::mutex> lock(g_tcMutex);
+    if (type->typeCode == nullptr) {
+        makeTypeCode(type);
+    }
+    return type->typeCode;
+}
+
+// ---- Value storage --------------------------------------------------------------------------------
+
+/* Makes *value hold `length` octets: kept when it already holds that many (`current`), else a new
+ * block replaces it (allocated first: on failure *value is untouched and false is returned). */
+bool fitValue(unsigned char **value, DDS_Long current, DDS_Long length)
+{
+    if (length <= 0) {
+        return true;
+    }
+    if (*value != nullptr && current == length) {
+        return true;
+    }
+    auto *block = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(length)));
+    if (block == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+        return false;
+    }
+    VOXOsapiHeap_free(*value);
+    *value = block;
+    return true;
+}
+
+bool valueValid(DDS_Long length, const unsigned char *value)
+{
+    if (length < 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "length cannot be smaller than zero");
+        return false;
+    }
+    if (value == nullptr && length != 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "value can be NULL only when length is zero");
+        return false;
+    }
+    return true;
+}
+
+/* Copies length and octets (the sample fields given by pointer) with storage fitted to the source. */
+bool copyValue(DDS_Long *dstLength, unsigned char **dstValue, DDS_Long srcLength, const unsigned char *srcValue)
+{
+    if (!fitValue(dstValue, *dstLength, srcLength)) {
+        return false;
+    }
+    if (srcLength > 0) {
+        std::memcpy(*dstValue, srcValue, static_cast<size_t>(srcLength));
+    }
+    *dstLength = srcLength;
+    return true;
+}
+
+// ---- The two types seen alike ---------------------------------------------------------------------
+
+/* Pointers to a sample's members; `key` is NULL for the unkeyed type. */
+struct Fields {
+    char **key;
+    DDS_Long *length;
+    unsigned char **value;
+};
+
+Fields fieldsOf(bool keyed, void *sample)
+{
+    if (keyed) {
+        auto *s = static_cast<DDS_KeyedOctets *>(sample);
+        return Fields {&s->key, &s->length, &s->value};
+    }
+    auto *s = static_cast<DDS_Octets *>(sample);
+    return Fields {nullptr, &s->length, &s->value};
+}
+
+Fields fieldsOf(bool keyed, const void *sample)
+{
+    return fieldsOf(keyed, const_cast<void *>(sample));
+}
+
+/* Serialized size of the string `text` (length word, characters, NUL) placed at `position`. */
+uint32_t stringEnd(uint32_t position, const char *text)
+{
+    position = (position + 3u) & ~3u;
+    return position + 4u + static_cast<uint32_t>(std::strlen(text)) + 1u;
+}
+
+bool isXcdr2(uint16_t id)
+{
+    return id >= 6 && id <= 11;
+}
+
+/* Where the body starts after the optional encapsulation header and DHeader, from alignment c. */
+uint32_t bodyStart(VOXBoolean include, uint16_t id, uint32_t c)
+{
+    uint32_t p = c;
+    if (include) {
+        p = ((p + 1u) & ~1u) + 4u;
+    }
+    if (isXcdr2(id)) {
+        p = ((p + 3u) & ~3u) + 4u;
+    }
+    return p;
+}
+
+bool validId(uint16_t id)
+{
+    return id <= 3 || (id >= 6 && id <= 11);
+}
+
+/* The plug-ins keep no per-participant or per-endpoint state beyond this marker: the types are
+ * unbounded, so there is nothing to size pools by. */
+struct AttachedData {
+    bool keyed;
+};
+
+bool keyedOf(void *ed)
+{
+    return ed != nullptr && static_cast<AttachedData *>(ed)->keyed;
+}
+
+void *attach(bool keyed)
+{
+    auto *data = static_cast<AttachedData *>(VOXOsapiHeap_calloc(1, sizeof(AttachedData)));
+    if (data == nullptr) {
+        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        return nullptr;
+    }
+    data->keyed = keyed;
+    return data;
+}
+
+void *onParticipantAttachedUnkeyed(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
+{
+    return attach(false);
+}
+
+void *onParticipantAttachedKeyed(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
+{
+    return attach(true);
+}
+
+void detach(void *data)
+{
+    VOXOsapiHeap_free(data);
+}
+
+void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *, VOXBoolean, void *, void *)
+{
+    if (pd == nullptr) {
+        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        return nullptr;
+    }
+    return attach(keyedOf(pd));
+}
+
+void *createSample(void *ed)
+{
+    if (ed == nullptr) {
+        return nullptr;
+    }
+    return keyedOf(ed) ? static_cast<void *>(DDS_KeyedOctets_new()) : static_cast<void *>(DDS_Octets_new());
+}
+
+void deleteSample(void *ed, void *sample)
+{
+    if (keyedOf(ed)) {
+        DDS_KeyedOctets_delete(static_cast<DDS_KeyedOctets *>(sample));
+    } else {
+        DDS_Octets_delete(static_cast<DDS_Octets *>(sample));
+    }
+}
+
+VOXBoolean copySample(void *ed, void *dst, const void *src)
+{
+    bool ok = keyedOf(ed) ? DDS_KeyedOctets_copy(static_cast<DDS_KeyedOctets *>(dst),
+                                                 static_cast<const DDS_KeyedOctets *>(src))
+                          : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src));
+    return ok ? VOX_TRUE : VOX_FALSE;
+}
+
+/* Writes the whole sample, or only its key (keyOnly), after the optional header. */
+bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
+                     VOXBoolean serializeSample, bool keyOnly)
+{
+    if (stream == nullptr) {
+        return false;
+    }
+    Fields f {};
+    if (serializeSample) {
+        if (sample == nullptr) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "sample cannot be NULL");
+            return false;
+        }
+        f = fieldsOf(keyed, sample);
+        if (!keyOnly && !valueValid(*f.length, *f.value)) {
+            return false;
+        }
+        if (keyed && *f.key == nullptr) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+            return false;
+        }
+    }
+    if (!encapsulate && !serializeSample) {
+        return true;
+    }
+    // Appendable in XCDR2: the plain XCDR2 identifiers become the delimited ones.
+    if (id == VOX_CDR_ENCAPSULATION_ID_CDR2_BE || id == VOX_CDR_ENCAPSULATION_ID_CDR2_LE) {
+        id = static_cast<uint16_t>(id + 2);
+    }
+    if (encapsulate && (!validId(id) || !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0))) {
+        OCTETS_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
+        return false;
+    }
+    if (!serializeSample) {
+        return true;
+    }
+    char *dheader = nullptr;
+    if (isXcdr2(id)) {
+        dheader = VOXXCdrStream_serializeDHeader(stream);
+        if (dheader == nullptr) {
+            return false;
+        }
+    }
+    if (keyed && !VOXCdrStream_serializeString(stream, *f.key, 0x7fffffffu)) {
+        return false;
+    }
+    if (!keyOnly) {
+        if (!VOXCdrStream_serializeLong(stream, *f.length)) {
+            return false;
+        }
+        if (*f.length > 0 && !VOXCdrStream_serializeOctets(stream, *f.value, static_cast<uint32_t>(*f.length))) {
+            return false;
+        }
+    }
+    return dheader == nullptr || VOXXCdrStream_serializeDHeaderLength(stream, dheader);
+}
+
+VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
+                     VOXBoolean serializeSample, void *)
+{
+    return serializeFields(keyedOf(ed), sample, stream, encapsulate, id, serializeSample, false) ? VOX_TRUE
+                                                                                                  : VOX_FALSE;
+}
+
+VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
+                        VOXBoolean serializeKeyMembers, void *)
+{
+    return serializeFields(keyedOf(ed), sample, stream, encapsulate, id, serializeKeyMembers, true) ? VOX_TRUE
+                                                                                                     : VOX_FALSE;
+}
+
+/* Reads the sample (or only its key) into `sample`. A length that is negative or larger than what
+ * the stream still holds is refused before anything is allocated. */
+bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                       VOXBoolean deserializeSample, bool keyOnly)
+{
+    if (stream == nullptr || sample == nullptr) {
+        return false;
+    }
+    if (deencapsulate && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+        OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+        return false;
+    }
+    if (!deserializeSample) {
+        return true;
+    }
+    bool delimited = isXcdr2(stream->_encapsulationKind);
+    uint32_t bodyLength = 0;
+    char *body = nullptr;
+    VOXCdrStreamSavedBounds saved {};
+    if (delimited && !VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+        OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "dheader");
+        return false;
+    }
+    Fields f = fieldsOf(keyed, sample);
+    if (keyed && !VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE)) {
+        OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
+        return false;
+    }
+    if (!keyOnly) {
+        int32_t length = 0;
+        if (!VOXCdrStream_deserializeLong(stream, &length)) {
+            OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "length");
+            return false;
+        }
+        if (length < 0 || static_cast<uint32_t>(length) > VOXCdrStream_getRemainder(stream)) {
+            OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
+            return false;
+        }
+        if (!fitValue(f.value, *f.length, length)) {
+            return false;
+        }
+        if (length > 0 && !VOXCdrStream_deserializeOctets(stream, *f.value, static_cast<uint32_t>(length))) {
+            OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
+            return false;
+        }
+        *f.length = length;
+    }
+    if (delimited) {
+        // Skip what a newer version of the type appended (or the value, for a key read).
+        VOXXCdrStream_restoreBounds(stream, &saved);
+        stream->_currentPosition = body + bodyLength;
+    }
+    return true;
+}
+
+VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                       VOXBoolean deserializeSample, void *)
+{
+    return sample != nullptr &&
+                           deserializeFields(keyedOf(ed), *sample, stream, deencapsulate, deserializeSample, false)
+                   ? VOX_TRUE
+                   : VOX_FALSE;
+}
+
+VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                                VOXBoolean deserializeKeyMembers, void *)
+{
+    return deserializeFields(keyedOf(ed), sample, stream, deencapsulate, deserializeKeyMembers, true) ? VOX_TRUE
+                                                                                                       : VOX_FALSE;
+}
+
+VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                          VOXBoolean deserializeKeyMembers, void *qos)
+{
+    return sample != nullptr ? deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)
+                             : VOX_FALSE;
+}
+
+uint32_t maxSize(void *, VOXBoolean, uint16_t, uint32_t)
+{
+    return kUnboundedSize;
+}
+
+uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    if (include && !validId(id)) {
+        OCTETS_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return 1;
+    }
+    uint32_t p = bodyStart(include, id, c);
+    if (keyedOf(ed)) {
+        p = stringEnd(p, "");
+    }
+    return ((p + 3u) & ~3u) + 4u - c;
+}
+
+uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const void *sample)
+{
+    if (sample == nullptr) {
+        return 0;
+    }
+    if (include && !validId(id)) {
+        OCTETS_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return 1;
+    }
+    const bool keyed = keyedOf(ed);
+    Fields f = fieldsOf(keyed, sample);
+    uint32_t p = bodyStart(include, id, c);
+    if (keyed) {
+        if (*f.key == nullptr) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+            return 0;
+        }
+        p = stringEnd(p, *f.key);
+    }
+    const uint64_t length = *f.length > 0 ? static_cast<uint64_t>(*f.length) : 0u;
+    const uint64_t size = ((p + 3u) & ~3u) + 4u + length - c;
+    return size >= kUnboundedSize ? 0u : static_cast<uint32_t>(size);
+}
+
+int32_t keyedKind()
+{
+    return DAVE_TYPE_PLUGIN_USER_KEY;
+}
+
+int32_t unkeyedKind()
+{
+    return DAVE_TYPE_PLUGIN_NO_KEY;
+}
+
+/* The key hash: the MD5 of the key's big-endian serialized form (length word, characters, NUL);
+ * the key is an unbounded string, so its form may exceed the 16 octets that could be used as is. */
+VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16_t)
+{
+    auto *handle = static_cast<DAVEInstanceHandle *>(keyHash);
+    if (!keyedOf(ed) || handle == nullptr || sample == nullptr) {
+        return VOX_FALSE;
+    }
+    const char *key = static_cast<const DDS_KeyedOctets *>(sample)->key;
+    if (key == nullptr) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+        return VOX_FALSE;
+    }
+    const size_t characters = std::strlen(key);
+    if (characters >= 0x7fffffffu) {
+        return VOX_FALSE;
+    }
+    const uint32_t n = static_cast<uint32_t>(characters) + 1u;
+    const uint8_t word[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                             static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    VOXCdrMD5Context md5;
+    VOXCdrMD5_init(&md5);
+    VOXCdrMD5_append(&md5, word, 4);
+    VOXCdrMD5_append(&md5, reinterpret_cast<const uint8_t *>(key), n);
+    VOXCdrMD5_finish(&md5, handle->value);
+    handle->length = 16;
+    return VOX_TRUE;
+}
+
+uint32_t keyMaxSize(void *, VOXBoolean, uint16_t, uint32_t)
+{
+    return kUnboundedSize;
+}
+
+/* A key holder is a whole sample of which only the key counts. */
+void *getKey(void *ed, void **)
+{
+    return createSample(ed);
+}
+
+void returnKey(void *ed, void *key, void *)
+{
+    deleteSample(ed, key);
+}
+
+/* Copies the key alone, its storage fitted to the source. */
+VOXBoolean copyKey(void *dst, const void *src)
+{
+    auto *d = static_cast<DDS_KeyedOctets *>(dst);
+    const auto *s = static_cast<const DDS_KeyedOctets *>(src);
+    if (d == nullptr || s == nullptr || s->key == nullptr) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+        return VOX_FALSE;
+    }
+    char *copy = DDS_String_dup(s->key);
+    if (copy == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "key");
+        return VOX_FALSE;
+    }
+    DDS_String_free(d->key);
+    d->key = copy;
+    return VOX_TRUE;
+}
+
+VOXBoolean instanceToKey(void *, void *key, const void *sample)
+{
+    return copyKey(key, sample);
+}
+
+VOXBoolean keyToInstance(void *, void *sample, const void *key)
+{
+    return copyKey(sample, key);
+}
+
+DAVETypePlugin *newPlugin(bool keyed)
+{
+    DDS_TypeCode *tc = typeCodeOf(keyed ? &g_keyedOctetsTc : &g_octetsTc);
+    if (tc == nullptr) {
+        return nullptr;
+    }
+    auto *plugin = static_cast<DAVETypePlugin *>(VOXOsapiHeap_calloc(1, sizeof(DAVETypePlugin)));
+    if (plugin == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "type plugin");
+        return nullptr;
+    }
+    plugin->onParticipantAttached = keyed ? onParticipantAttachedKeyed : onParticipantAttachedUnkeyed;
+    plugin->onParticipantDetached = detach;
+    plugin->onEndpointAttached = onEndpointAttached;
+    plugin->onEndpointDetached = detach;
+    plugin->copySample = copySample;
+    plugin->createSample = createSample;
+    plugin->deleteSample = deleteSample;
+    plugin->serialize = serialize;
+    plugin->deserialize = deserialize;
+    plugin->getSerializedSampleMaxSize = maxSize;
+    plugin->getSerializedSampleMinSize = minSize;
+    plugin->getSerializedSampleSize = sampleSize;
+    plugin->getKeyKind = keyed ? keyedKind : unkeyedKind;
+    if (keyed) {
+        plugin->instanceToKeyHash = instanceToKeyHash;
+        plugin->getKey = getKey;
+        plugin->returnKey = returnKey;
+        plugin->getSerializedKeyMaxSize = keyMaxSize;
+        plugin->instanceToKey = instanceToKey;
+        plugin->keyToInstance = keyToInstance;
+        plugin->serializeKey = serializeKey;
+        plugin->deserializeKey = deserializeKey;
+        plugin->deserializeKeySample = deserializeKeySample;
+    }
+    plugin->typeCode = tc;
+    plugin->pluginTag = DAVE_TYPE_PLUGIN_TAG_GENERATED;
+    plugin->pluginVersion[0] = 2;
+    plugin->typeName = keyed ? DDS_KeyedOctetsTYPENAME : DDS_OctetsTYPENAME;
+    plugin->selfReference = plugin;
+    return plugin;
+}
+
+// ---- CDR buffers ----------------------------------------------------------------------------------
+
+bool representationId(DDS_Short representation, uint16_t *id)
+{
+    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
+        *id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
+        *id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
+    } else {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "representation");
+        return false;
+    }
+    return true;
+}
+
+bool toCdrBuffer(bool keyed, char *buffer, DDS_UnsignedLong *length, const void *sample, DDS_Short representation)
+{
+    uint16_t id = 0;
+    if (length == nullptr || sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, length == nullptr ? "length" : "sample");
+        return false;
+    }
+    if (!representationId(representation, &id)) {
+        return false;
+    }
+    AttachedData ed {keyed};
+    uint32_t size = sampleSize(&ed, VOX_TRUE, id, 0, sample);
+    if (size == 0) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
+        return false;
+    }
+    if (buffer == nullptr) {
+        *length = size;
+        return true;
+    }
+    if (*length < size) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "buffer length");
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, buffer, *length);
+    if (!serializeFields(keyed, sample, &stream, VOX_TRUE, id, VOX_TRUE, false)) {
+        return false;
+    }
+    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
+    return true;
+}
+
+bool fromCdrBuffer(bool keyed, void *sample, const char *buffer, DDS_UnsignedLong length)
+{
+    if (sample == nullptr || buffer == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "buffer");
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, const_cast<char *>(buffer), length);
+    return deserializeFields(keyed, sample, &stream, VOX_TRUE, VOX_TRUE, false);
+}
+
+void printHeader(const char *desc, DDS_UnsignedLong indent)
+{
+    if (desc != nullptr) {
+        VOXCdrType_printIndent(indent);
+        std::printf("%s:\n", desc);
+    }
+}
+
+void printValue(DDS_Long length, const unsigned char *value, DDS_UnsignedLong indent)
+{
+    if (value != nullptr && length > 0) {
+        VOXCdrType_printArray(value, static_cast<uint32_t>(length), 1, VOXCdrType_printOctet, "value", indent + 1);
+    } else {
+        VOXCdrType_printString(value != nullptr ? "" : "NULL", "value", indent + 1);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Octets samples -------------------------------------------------------------------------------
+
+DDS_TypeCode *DDS_Octets_get_typecode(void)
+{
+    return typeCodeOf(&g_octetsTc);
+}
+
+DDS_Boolean DDS_Octets_initialize_ex(DDS_Octets *self, DDS_Boolean, DDS_Boolean)
+{
+    if (self == nullptr) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->length = 0;
+    self->value = nullptr;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_Octets_initialize(DDS_Octets *self)
+{
+    return DDS_Octets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_Octets_initialize_w_params(DDS_Octets *self, const DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_Octets_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+}
+
+DDS_Boolean DDS_Octets_initialize_w_size_ex(DDS_Octets *self, DDS_Long size, DDS_Boolean)
+{
+    if (size < 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DDS_Octets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (size > 0) {
+        self->value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(size)));
+        if (self->value == nullptr) {
+            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_Octets_initialize_w_size(DDS_Octets *self, DDS_Long size)
+{
+    return DDS_Octets_initialize_w_size_ex(self, size, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_Octets_finalize_ex(DDS_Octets *self, DDS_Boolean)
+{
+    if (self == nullptr) {
+        return;
+    }
+    VOXOsapiHeap_free(self->value);
+    self->value = nullptr;
+    self->length = 0;
+}
+
+void DDS_Octets_finalize(DDS_Octets *self)
+{
+    DDS_Octets_finalize_ex(self, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_Octets_finalize_w_params(DDS_Octets *self, const DDS_TypeDeallocationParams_t *params)
+{
+    if (params != nullptr) {
+        DDS_Octets_finalize_ex(self, params->delete_pointers);
+    }
+}
+
+DDS_Boolean DDS_Octets_copy(DDS_Octets *dst, const DDS_Octets *src)
+{
+    if (dst == nullptr || src == nullptr) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (dst == src) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!valueValid(src->length, src->value) || !copyValue(&dst->length, &dst->value, src->length, src->value)) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Octets *DDS_Octets_new_w_size(DDS_Long size)
+{
+    if (size < 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+        return nullptr;
+    }
+    auto *sample = static_cast<DDS_Octets *>(VOXOsapiHeap_calloc(1, sizeof(DDS_Octets)));
+    if (sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    if (!DDS_Octets_initialize_w_size(sample, size)) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        VOXOsapiHeap_free(sample);
+        return nullptr;
+    }
+    return sample;
+}
+
+DDS_Octets *DDS_Octets_new(void)
+{
+    return DDS_Octets_new_w_size(0);
+}
+
+void DDS_Octets_delete(DDS_Octets *self)
+{
+    if (self != nullptr) {
+        DDS_Octets_finalize(self);
+        VOXOsapiHeap_free(self);
+    }
+}
+
+void DDS_BuiltinOctets_release_typecodesI(void)
+{
+    std::lock_guard<std::mutex> lock(g_tcMutex);
+    for (OctetsTypeCode *type : {&g_octetsTc, &g_keyedOctetsTc}) {
+        if (type->typeCode != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(type->maker, type->typeCode, nullptr);
+            type->typeCode = nullptr;
+        }
+    }
+}
+
+// ---- Keyed octets samples -------------------------------------------------------------------------
+
+DDS_TypeCode *DDS_KeyedOctets_get_typecode(void)
+{
+    return typeCodeOf(&g_keyedOctetsTc);
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize_ex(DDS_KeyedOctets *self, DDS_Boolean, DDS_Boolean)
+{
+    if (self == nullptr) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->key = nullptr;
+    self->length = 0;
+    self->value = nullptr;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize(DDS_KeyedOctets *self)
+{
+    return DDS_KeyedOctets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize_w_params(DDS_KeyedOctets *self, const DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_KeyedOctets_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long key_size, DDS_Long size,
+                                                 DDS_Boolean)
+{
+    if (key_size <= 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "key_size must be greater than 0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (size < 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DDS_KeyedOctets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->key = DDS_String_alloc(static_cast<size_t>(key_size) - 1u);
+    if (self->key == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->key[0] = '\0';
+    if (size > 0) {
+        self->value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(size)));
+        if (self->value == nullptr) {
+            DDS_String_free(self->key);
+            self->key = nullptr;
+            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize_w_size(DDS_KeyedOctets *self, DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedOctets_initialize_w_size_ex(self, key_size, size, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_KeyedOctets_finalize_ex(DDS_KeyedOctets *self, DDS_Boolean)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_String_free(self->key);
+    VOXOsapiHeap_free(self->value);
+    self->key = nullptr;
+    self->value = nullptr;
+    self->length = 0;
+}
+
+void DDS_KeyedOctets_finalize(DDS_KeyedOctets *self)
+{
+    DDS_KeyedOctets_finalize_ex(self, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_KeyedOctets_finalize_w_params(DDS_KeyedOctets *self, const DDS_TypeDeallocationParams_t *params)
+{
+    if (params != nullptr) {
+        DDS_KeyedOctets_finalize_ex(self, params->delete_pointers);
+    }
+}
+
+DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src)
+{
+    if (dst == nullptr || src == nullptr || src->key == nullptr) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (dst == src) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!valueValid(src->length, src->value)) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The key is made first and handed over only once the value fits too.
+    char *key = nullptr;
+    if (dst->key == nullptr || std::strcmp(dst->key, src->key) != 0) {
+        key = DDS_String_dup(src->key);
+        if (key == nullptr) {
+            OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    if (!copyValue(&dst->length, &dst->value, src->length, src->value)) {
+        DDS_String_free(key);
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (key != nullptr) {
+        DDS_String_free(dst->key);
+        dst->key = key;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_KeyedOctets *DDS_KeyedOctets_new_w_size(DDS_Long key_size, DDS_Long size)
+{
+    auto *sample = static_cast<DDS_KeyedOctets *>(VOXOsapiHeap_calloc(1, sizeof(DDS_KeyedOctets)));
+    if (sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    if (!DDS_KeyedOctets_initialize_w_size(sample, key_size, size)) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        VOXOsapiHeap_free(sample);
+        return nullptr;
+    }
+    return sample;
+}
+
+DDS_KeyedOctets *DDS_KeyedOctets_new(void)
+{
+    return DDS_KeyedOctets_new_w_size(1, 0);
+}
+
+void DDS_KeyedOctets_delete(DDS_KeyedOctets *self)
+{
+    if (self != nullptr) {
+        DDS_KeyedOctets_finalize(self);
+        VOXOsapiHeap_free(self);
+    }
+}
+
+// ---- Plug-ins -------------------------------------------------------------------------------------
+
+DAVETypePlugin *DDS_OctetsPlugin_new(void)
+{
+    return newPlugin(false);
+}
+
+void DDS_OctetsPlugin_delete(DAVETypePlugin *self)
+{
+    VOXOsapiHeap_free(self);
+}
+
+DAVETypePlugin *DDS_KeyedOctetsPlugin_new(void)
+{
+    return newPlugin(true);
+}
+
+void DDS_KeyedOctetsPlugin_delete(DAVETypePlugin *self)
+{
+    VOXOsapiHeap_free(self);
+}
+
+void DDS_OctetsPluginSupport_print_data(const DDS_Octets *sample, const char *desc, DDS_UnsignedLong indent_level)
+{
+    printHeader(desc, indent_level);
+    if (sample == nullptr) {
+        VOXCdrType_printIndent(indent_level + 1);
+        std::printf("NULL\n");
+        return;
+    }
+    printValue(sample->length, sample->value, indent_level);
+}
+
+void DDS_KeyedOctetsPluginSupport_print_data(const DDS_KeyedOctets *sample, const char *desc,
+                                             DDS_UnsignedLong indent_level)
+{
+    printHeader(desc, indent_level);
+    if (sample == nullptr) {
+        VOXCdrType_printIndent(indent_level + 1);
+        std::printf("NULL\n");
+        return;
+    }
+    VOXCdrType_printString(sample->key != nullptr ? sample->key : "NULL", "key", indent_level + 1);
+    printValue(sample->length, sample->value, indent_level);
+}
+
+void DDS_StringPluginSupport_print_data(const char *sample, const char *desc, DDS_UnsignedLong indent_level)
+{
+    printHeader(desc, indent_level);
+    VOXCdrType_printIndent(indent_level + 1);
+    std::printf("%s\n", sample != nullptr ? sample : "NULL");
+}
+
+DDS_Boolean DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
+                                                       const DDS_Octets *sample, DDS_Short representation)
+{
+    return toCdrBuffer(false, buffer, length, sample, representation) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_OctetsPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                    const DDS_Octets *sample)
+{
+    return DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(buffer, length, sample, DDS_XCDR_DATA_REPRESENTATION);
+}
+
+DDS_Boolean DDS_OctetsPlugin_deserialize_from_cdr_buffer(DDS_Octets *sample, const char *buffer,
+                                                        DDS_UnsignedLong length)
+{
+    return fromCdrBuffer(false, sample, buffer, length) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
+                                                            const DDS_KeyedOctets *sample,
+                                                            DDS_Short representation)
+{
+    return toCdrBuffer(true, buffer, length, sample, representation) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                         const DDS_KeyedOctets *sample)
+{
+    return DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer_ex(buffer, length, sample, DDS_XCDR_DATA_REPRESENTATION);
+}
+
+DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *sample, const char *buffer,
+                                                             DDS_UnsignedLong length)
+{
+    return fromCdrBuffer(true, sample, buffer, length) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+}  // extern "C"
+
+DDS_SEQUENCE_DEFINE(DDS_OctetsSeq, DDS_Octets,
+                    ::redevadi::seq::BuiltinElement<DDS_Octets, DDS_Octets_initialize_ex, DDS_Octets_copy,
+                                                    DDS_Octets_finalize_ex>)
+DDS_SEQUENCE_DEFINE(DDS_KeyedOctetsSeq, DDS_KeyedOctets,
+                    ::redevadi::seq::BuiltinElement<DDS_KeyedOctets, DDS_KeyedOctets_initialize_ex,
+                                                    DDS_KeyedOctets_copy, DDS_KeyedOctets_finalize_ex>)
+DDS_SEQUENCE_DEFINE_RECORD(DDS_StringWrapperSeq, DDS_StringWrapper, DDS_StringWrapper_initialize,
+                           DDS_StringWrapper_copy, DDS_StringWrapper_finalize)

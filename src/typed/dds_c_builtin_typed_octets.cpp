@@ -1,0 +1,228 @@
+/* Type supports, typed writers and typed readers of the builtin octets and keyed octets types. */
+#include "redevadi/typed/dds_c_builtin_typed_octets.h"
+
+#include <cstdio>
+
+#include "common/dds_log.h"
+#include "dave/dave_type_plugin.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_writer.hpp"
+
+namespace {
+
+struct OctetsTraits {
+    using Data = const DDS_Octets *;
+    using KeyHolder = DDS_Octets *;
+    using Sample = DDS_Octets;
+    static const char *typeName() { return DDS_OctetsTYPENAME; }
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(DDS_Octets *sample) { return sample; }
+    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
+    {
+        return DDS_OctetsTypeSupport_create_data_w_params(params);
+    }
+    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
+    {
+        DDS_OctetsTypeSupport_delete_data_w_params(sample, params);
+    }
+};
+
+struct KeyedOctetsTraits {
+    using Data = const DDS_KeyedOctets *;
+    using KeyHolder = DDS_KeyedOctets *;
+    using Sample = DDS_KeyedOctets;
+    static const char *typeName() { return DDS_KeyedOctetsTYPENAME; }
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(DDS_KeyedOctets *sample) { return sample; }
+    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
+    {
+        return DDS_KeyedOctetsTypeSupport_create_data_w_params(params);
+    }
+    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
+    {
+        DDS_KeyedOctetsTypeSupport_delete_data_w_params(sample, params);
+    }
+};
+
+DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
+                              DAVETypePlugin *(*make)(), void (*drop)(DAVETypePlugin *))
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVETypePlugin *plugin = make();
+    if (plugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
+            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    drop(plugin);
+    return result;
+}
+
+DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName)
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
+}
+
+DDS_ReturnCode_t mapped(DDS_Boolean ok)
+{
+    return ok ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+/* The caller's octets as a sample, or FALSE (with a log) when they cannot be one. */
+bool octetsValid(const unsigned char *octets, DDS_Long length)
+{
+    if (length < 0 || (octets == nullptr && length != 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "octets");
+        return false;
+    }
+    return true;
+}
+
+/* A key-only record around the caller's key (no value). */
+DDS_KeyedOctets keyOnly(const char *key)
+{
+    return DDS_KeyedOctets {const_cast<char *>(key), 0, nullptr};
+}
+
+}  // namespace
+
+DDS_TYPED_WRITER_DEFINE(DDS_OctetsDataWriter, OctetsTraits)
+DDS_TYPED_WRITER_DEFINE(DDS_KeyedOctetsDataWriter, KeyedOctetsTraits)
+DDS_TYPED_READER_DEFINE(DDS_OctetsDataReader, DDS_OctetsSeq, DDS_Octets, OctetsTraits, DDS_Octets *)
+DDS_TYPED_READER_DEFINE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_KeyedOctets, KeyedOctetsTraits,
+                        DDS_KeyedOctets *)
+
+/* The type-support operations both octets types share, over their sample and plug-in functions. */
+#define OCTETS_TYPE_SUPPORT_DEFINE(TS, T, TYPENAME)                                                            \
+    DDS_ReturnCode_t TS##_register_type(DDS_DomainParticipant *participant, const char *type_name)             \
+    {                                                                                                          \
+        return registerType(participant, type_name, TYPENAME, T##Plugin_new, T##Plugin_delete);                \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_unregister_type(DDS_DomainParticipant *participant, const char *type_name)           \
+    {                                                                                                          \
+        return unregisterType(participant, type_name, TYPENAME);                                               \
+    }                                                                                                          \
+    const char *TS##_get_type_name(void) { return TYPENAME; }                                                  \
+    DDS_TypeCode *TS##_get_typecode(void) { return T##_get_typecode(); }                                       \
+    T *TS##_create_data(void) { return T##_new(); }                                                            \
+    T *TS##_create_data_w_params(const struct DDS_TypeAllocationParams_t *params)                             \
+    {                                                                                                          \
+        if (params == nullptr) {                                                                               \
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");                \
+            return nullptr;                                                                                    \
+        }                                                                                                      \
+        return T##_new();                                                                                      \
+    }                                                                                                          \
+    void TS##_delete_data(T *sample) { T##_delete(sample); }                                                   \
+    void TS##_delete_data_w_params(T *sample, const struct DDS_TypeDeallocationParams_t *) { T##_delete(sample); } \
+    DDS_ReturnCode_t TS##_initialize_data(T *sample) { return mapped(T##_initialize(sample)); }                \
+    DDS_ReturnCode_t TS##_finalize_data(T *sample)                                                             \
+    {                                                                                                          \
+        T##_finalize(sample);                                                                                  \
+        return DDS_RETCODE_OK;                                                                                 \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_copy_data(T *dst, const T *src) { return mapped(T##_copy(dst, src)); }               \
+    void TS##_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }                \
+    DDS_ReturnCode_t TS##_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const T *sample) \
+    {                                                                                                          \
+        return mapped(T##Plugin_serialize_to_cdr_buffer(buffer, length, sample));                              \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_serialize_data_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,              \
+                                                          const T *sample, DDS_Short representation)           \
+    {                                                                                                          \
+        return mapped(T##Plugin_serialize_to_cdr_buffer_ex(buffer, length, sample, representation));           \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_deserialize_data_from_cdr_buffer(T *sample, const char *buffer, DDS_UnsignedLong length) \
+    {                                                                                                          \
+        return mapped(T##Plugin_deserialize_from_cdr_buffer(sample, buffer, length));                          \
+    }
+
+extern "C" {
+
+OCTETS_TYPE_SUPPORT_DEFINE(DDS_OctetsTypeSupport, DDS_Octets, DDS_OctetsTYPENAME)
+OCTETS_TYPE_SUPPORT_DEFINE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets, DDS_KeyedOctetsTYPENAME)
+
+DDS_Octets *DDS_OctetsTypeSupport_create_data_w_size(DDS_Long size)
+{
+    return DDS_Octets_new_w_size(size);
+}
+
+DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedOctets_new_w_size(key_size, size);
+}
+
+void DDS_StringTypeSupport_print_data(const char *sample)
+{
+    DDS_StringPluginSupport_print_data(sample, nullptr, 0);
+}
+
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets(DDS_OctetsDataWriter *self, const unsigned char *octets,
+                                                  DDS_Long length, const DDS_InstanceHandle_t *handle)
+{
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Octets sample {length, const_cast<unsigned char *>(octets)};
+    return DDS_OctetsDataWriter_write(self, &sample, handle);
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key(DDS_KeyedOctetsDataWriter *self, const char *key,
+                                                             const unsigned char *octets, DDS_Long length,
+                                                             const DDS_InstanceHandle_t *handle)
+{
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_KeyedOctets sample {const_cast<char *>(key), length, const_cast<unsigned char *>(octets)};
+    return DDS_KeyedOctetsDataWriter_write(self, &sample, handle);
+}
+
+DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_register_instance_w_key(DDS_KeyedOctetsDataWriter *self,
+                                                                      const char *key)
+{
+    DDS_KeyedOctets sample = keyOnly(key);
+    return DDS_KeyedOctetsDataWriter_register_instance(self, &sample);
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_unregister_instance_w_key(DDS_KeyedOctetsDataWriter *self,
+                                                                    const char *key,
+                                                                    const DDS_InstanceHandle_t *handle)
+{
+    DDS_KeyedOctets sample = keyOnly(key);
+    return DDS_KeyedOctetsDataWriter_unregister_instance(self, &sample, handle);
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_dispose_w_key(DDS_KeyedOctetsDataWriter *self, const char *key,
+                                                        const DDS_InstanceHandle_t *handle)
+{
+    DDS_KeyedOctets sample = keyOnly(key);
+    return DDS_KeyedOctetsDataWriter_dispose(self, &sample, handle);
+}
+
+DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_lookup_instance_w_key(DDS_KeyedOctetsDataWriter *self,
+                                                                    const char *key)
+{
+    DDS_KeyedOctets sample = keyOnly(key);
+    return DDS_KeyedOctetsDataWriter_lookup_instance(self, &sample);
+}
+
+DDS_InstanceHandle_t DDS_KeyedOctetsDataReader_lookup_instance_w_key(DDS_KeyedOctetsDataReader *self,
+                                                                    const char *key)
+{
+    DDS_KeyedOctets sample = keyOnly(key);
+    return DDS_KeyedOctetsDataReader_lookup_instance(self, &sample);
+}
+
+}  // extern "C"

@@ -1,0 +1,398 @@
+// The builtin octets and keyed octets types: their serialized forms and what bad or hostile input
+// does to them, sample copies and sequences, their registration with a participant, and typed
+// writers and readers that carry them between two participants (by loan and by copy, keyed
+// instances looked up and disposed by key).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "typed_fixture.h"
+
+namespace {
+
+using typedtest::TypedTest;
+using namespace std::chrono_literals;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes serializedOctets(const DDS_Octets *sample, DDS_Short representation)
+{
+    DDS_UnsignedLong length = 0;
+    if (!DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(nullptr, &length, sample, representation)) {
+        return {};
+    }
+    Bytes out(length);
+    if (!DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(reinterpret_cast<char *>(out.data()), &length, sample,
+                                                    representation)) {
+        return {};
+    }
+    out.resize(length);
+    return out;
+}
+
+Bytes serializedKeyed(const DDS_KeyedOctets *sample, DDS_Short representation)
+{
+    DDS_UnsignedLong length = 0;
+    if (!DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer_ex(nullptr, &length, sample, representation)) {
+        return {};
+    }
+    Bytes out(length);
+    if (!DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer_ex(reinterpret_cast<char *>(out.data()), &length, sample,
+                                                         representation)) {
+        return {};
+    }
+    out.resize(length);
+    return out;
+}
+
+Bytes octetsOf(const DDS_Octets &sample)
+{
+    return sample.length > 0 ? Bytes(sample.value, sample.value + sample.length) : Bytes {};
+}
+
+// The wire forms: XCDR1 is the length and the octets after the header; XCDR2 marks the appendable
+// type delimited (id 9) with a delimiter header first; the keyed type puts its key string first.
+// Every form reads back into a sample that held something else before.
+TEST(OctetsPlugin, SerializedFormsAndRoundTrip)
+{
+    unsigned char abc[] = {'a', 'b', 'c'};
+    struct Case {
+        DDS_Long length;
+        unsigned char *value;
+        DDS_Short representation;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+            {0, nullptr, DDS_XCDR_DATA_REPRESENTATION, {0, 1, 0, 0, 0, 0, 0, 0}},
+            {0, nullptr, DDS_XCDR2_DATA_REPRESENTATION, {0, 9, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}},
+            {3, abc, DDS_XCDR_DATA_REPRESENTATION, {0, 1, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}},
+            {3, abc, DDS_XCDR2_DATA_REPRESENTATION, {0, 9, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " representation " + std::to_string(c.representation));
+        DDS_Octets sample {c.length, c.value};
+        const Bytes bytes = serializedOctets(&sample, c.representation);
+        EXPECT_EQ(bytes, c.bytes);
+        DDS_Octets *back = DDS_Octets_new_w_size(8);
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(DDS_OctetsPlugin_deserialize_from_cdr_buffer(back, reinterpret_cast<const char *>(bytes.data()),
+                                                                static_cast<DDS_UnsignedLong>(bytes.size())));
+        EXPECT_EQ(octetsOf(*back), Bytes(c.value, c.value + c.length));
+        DDS_Octets_delete(back);
+    }
+
+    unsigned char xy[] = {'x', 'y'};
+    DDS_KeyedOctets keyed {const_cast<char *>("a"), 0, nullptr};
+    EXPECT_EQ(serializedKeyed(&keyed, DDS_XCDR_DATA_REPRESENTATION),
+              (Bytes {0, 1, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0}));
+    keyed.length = 2;
+    keyed.value = xy;
+    const Bytes bytes = serializedKeyed(&keyed, DDS_XCDR2_DATA_REPRESENTATION);
+    EXPECT_EQ(bytes, (Bytes {0, 9, 0, 0, 14, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 2, 0, 0, 0, 'x', 'y'}));
+    DDS_KeyedOctets *back = DDS_KeyedOctets_new();
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(back, reinterpret_cast<const char *>(bytes.data()),
+                                                                 static_cast<DDS_UnsignedLong>(bytes.size())));
+    EXPECT_STREQ(back->key, "a");
+    ASSERT_EQ(back->length, 2);
+    EXPECT_EQ(std::memcmp(back->value, xy, 2), 0);
+    DDS_KeyedOctets_delete(back);
+}
+
+// Samples that cannot be written are refused, and so is input that lies: a length that is
+// negative or larger than what follows is refused before anything is allocated, and truncated
+// input at every cut fails without a leak.
+TEST(OctetsPlugin, BadInputIsRefused)
+{
+    DDS_UnsignedLong length = 64;
+    char buffer[64];
+    DDS_Octets negative {-1, nullptr};
+    DDS_Octets missing {3, nullptr};
+    EXPECT_FALSE(DDS_OctetsPlugin_serialize_to_cdr_buffer(buffer, &length, &negative));
+    EXPECT_FALSE(DDS_OctetsPlugin_serialize_to_cdr_buffer(buffer, &length, &missing));
+    EXPECT_FALSE(DDS_OctetsPlugin_serialize_to_cdr_buffer(buffer, &length, nullptr));
+    DDS_KeyedOctets noKey {nullptr, 0, nullptr};
+    EXPECT_FALSE(DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer(buffer, &length, &noKey));
+    DDS_Octets empty {0, nullptr};
+    EXPECT_FALSE(DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(buffer, &length, &empty, 7));
+    length = 7;  // one short of the 8 octets an empty sample takes
+    EXPECT_FALSE(DDS_OctetsPlugin_serialize_to_cdr_buffer(buffer, &length, &empty));
+
+    struct Hostile {
+        const char *what;
+        Bytes bytes;
+    };
+    const Hostile hostile[] = {
+            {"negative length", {0, 1, 0, 0, 0xff, 0xff, 0xff, 0xff}},
+            {"length past the end", {0, 1, 0, 0, 0xff, 0xff, 0xff, 0x7f, 1, 2}},
+            {"delimiter past the end", {0, 9, 0, 0, 0xff, 0, 0, 0, 0, 0, 0, 0}},
+            {"unknown encapsulation", {0, 0x42, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Hostile &h : hostile) {
+        SCOPED_TRACE(h.what);
+        DDS_Octets *sample = DDS_Octets_new();
+        ASSERT_NE(sample, nullptr);
+        EXPECT_FALSE(DDS_OctetsPlugin_deserialize_from_cdr_buffer(
+                sample, reinterpret_cast<const char *>(h.bytes.data()), static_cast<DDS_UnsignedLong>(h.bytes.size())));
+        EXPECT_EQ(sample->length, 0);
+        DDS_Octets_delete(sample);
+    }
+
+    unsigned char payload[5] = {1, 2, 3, 4, 5};
+    DDS_KeyedOctets keyed {const_cast<char *>("key"), 5, payload};
+    const Bytes bytes = serializedKeyed(&keyed, DDS_XCDR2_DATA_REPRESENTATION);
+    ASSERT_FALSE(bytes.empty());
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        DDS_KeyedOctets *sample = DDS_KeyedOctets_new();
+        ASSERT_NE(sample, nullptr);
+        EXPECT_FALSE(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(
+                sample, reinterpret_cast<const char *>(bytes.data()), static_cast<DDS_UnsignedLong>(cut)))
+                << cut;
+        DDS_KeyedOctets_delete(sample);
+    }
+    EXPECT_FALSE(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(nullptr, reinterpret_cast<const char *>(bytes.data()),
+                                                                   static_cast<DDS_UnsignedLong>(bytes.size())));
+}
+
+// Copies size the destination to the source (never writing past its storage); a refused copy
+// leaves the destination as it was. Sequences copy their elements the same way.
+TEST(OctetsSample, CopiesAndSequences)
+{
+    EXPECT_FALSE(DDS_Octets_initialize_w_size(nullptr, 4));
+    DDS_Octets small;
+    ASSERT_FALSE(DDS_Octets_initialize_w_size(&small, -1));
+    ASSERT_TRUE(DDS_Octets_initialize_w_size(&small, 0));
+    EXPECT_EQ(small.value, nullptr);
+    std::vector<unsigned char> big(1000, 0xab);
+    DDS_Octets source {static_cast<DDS_Long>(big.size()), big.data()};
+    ASSERT_TRUE(DDS_Octets_copy(&small, &source));
+    EXPECT_EQ(octetsOf(small), Bytes(big.begin(), big.end()));
+    DDS_Octets bad {5, nullptr};
+    EXPECT_FALSE(DDS_Octets_copy(&small, &bad));
+    EXPECT_EQ(small.length, 1000);
+    EXPECT_FALSE(DDS_Octets_copy(nullptr, &source));
+
+    DDS_KeyedOctets keyed;
+    ASSERT_FALSE(DDS_KeyedOctets_initialize_w_size(&keyed, 0, 10));
+    ASSERT_TRUE(DDS_KeyedOctets_initialize_w_size(&keyed, 1, 0));
+    DDS_KeyedOctets keyedSource {const_cast<char *>("a longer key than the room"), 3, big.data()};
+    ASSERT_TRUE(DDS_KeyedOctets_copy(&keyed, &keyedSource));
+    EXPECT_STREQ(keyed.key, keyedSource.key);
+    EXPECT_EQ(keyed.length, 3);
+    keyedSource.key = nullptr;
+    EXPECT_FALSE(DDS_KeyedOctets_copy(&keyed, &keyedSource));
+    EXPECT_STREQ(keyed.key, "a longer key than the room");
+
+    DDS_OctetsSeq from = DDS_SEQUENCE_INITIALIZER;
+    DDS_OctetsSeq to = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_OctetsSeq_ensure_length(&from, 2, 2));
+    ASSERT_TRUE(DDS_Octets_copy(DDS_OctetsSeq_get_reference(&from, 1), &source));
+    ASSERT_TRUE(DDS_OctetsSeq_copy(&to, &from));
+    EXPECT_EQ(DDS_OctetsSeq_get_reference(&to, 0)->length, 0);
+    EXPECT_EQ(octetsOf(*DDS_OctetsSeq_get_reference(&to, 1)), Bytes(big.begin(), big.end()));
+    DDS_OctetsSeq_finalize(&from);
+    DDS_OctetsSeq_finalize(&to);
+
+    DDS_StringWrapperSeq wrappers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringWrapperSeq_ensure_length(&wrappers, 1, 1));
+    DDS_StringWrapper text {DDS_String_dup("text")};
+    ASSERT_TRUE(DDS_StringWrapper_copy(DDS_StringWrapperSeq_get_reference(&wrappers, 0), &text));
+    EXPECT_STREQ(DDS_StringWrapperSeq_get_reference(&wrappers, 0)->value, "text");
+    DDS_StringWrapper_finalize(&text);
+    DDS_StringWrapperSeq_finalize(&wrappers);
+
+    DDS_Octets_finalize(&small);
+    DDS_KeyedOctets_finalize(&keyed);
+}
+
+class OctetsTypedTest : public TypedTest {
+protected:
+    void TearDown() override
+    {
+        if (other_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(other_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other_), DDS_RETCODE_OK);
+        }
+        TypedTest::TearDown();
+    }
+
+    DDS_DataReader *createReader(DDS_DomainParticipant *p, const char *topicName, const char *typeName)
+    {
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(p, topicName, typeName, &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                              DDS_STATUS_MASK_NONE);
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        if (topic == nullptr || subscriber == nullptr) {
+            return nullptr;
+        }
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                                  &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return reader;
+    }
+
+    bool matched(DDS_DataReader *reader, DDS_DataWriter *writer)
+    {
+        return testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus status;
+                    DDS_SubscriptionMatchedStatus_initialize(&status);
+                    return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK &&
+                           status.current_count >= 1;
+                },
+                20s) &&
+               waitForMatch(writer);
+    }
+
+    DDS_DomainParticipant *other_ = nullptr;
+};
+
+// A participant registers all four builtin types at creation (none when its property says no);
+// the octets type supports register them on demand and name them.
+TEST_F(OctetsTypedTest, OctetsTypesRegisteredAtCreation)
+{
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(participant_, DDS_OctetsTYPENAME));
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(participant_, DDS_KeyedOctetsTYPENAME));
+    DDS_DomainParticipant *p = createParticipant("dds.builtin_type.auto_register", "No");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(p, DDS_OctetsTYPENAME));
+    EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(p, DDS_KeyedOctetsTYPENAME));
+    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(p, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_KeyedOctetsTypeSupport_register_type(p, "Blobs"), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, DDS_OctetsTYPENAME));
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, "Blobs"));
+    EXPECT_EQ(DDS_KeyedOctetsTypeSupport_unregister_type(p, "Blobs"), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_STREQ(DDS_OctetsTypeSupport_get_type_name(), "DDS::Octets");
+    EXPECT_STREQ(DDS_KeyedOctetsTypeSupport_get_type_name(), "DDS::KeyedOctets");
+    EXPECT_EQ(DDS_OctetsTypeSupport_get_typecode(), DDS_Octets_get_typecode());
+    EXPECT_EQ(DDS_OctetsTypeSupport_create_data_w_params(nullptr), nullptr);
+    EXPECT_EQ(DDS_OctetsTypeSupport_copy_data(nullptr, nullptr), DDS_RETCODE_ERROR);
+}
+
+// Octets of 0 B, 16 B and 64 KiB written on one participant arrive whole and in order at the
+// other, taken by loan; a take into an owning sequence copies them; bad writes are refused.
+TEST_F(OctetsTypedTest, OctetsAcrossParticipants)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_OctetsDataWriter *writer = DDS_OctetsDataWriter_narrow(createWriter("Blob", DDS_OctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(DDS_KeyedOctetsDataWriter_narrow(writer), nullptr);
+    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(createReader(other_, "Blob", DDS_OctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+
+    std::vector<Bytes> sent = {Bytes {}, Bytes(16, 7), Bytes(65536, 0)};
+    for (std::size_t i = 0; i < sent.back().size(); ++i) {
+        sent.back()[i] = static_cast<uint8_t>(i * 31);
+    }
+    for (const Bytes &b : sent) {
+        ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, b.data(), static_cast<DDS_Long>(b.size()),
+                                                    &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_OctetsDataWriter_write_octets(writer, nullptr, 4, &DDS_HANDLE_NIL), DDS_RETCODE_BAD_PARAMETER);
+    DDS_Octets negative {-2, nullptr};
+    EXPECT_NE(DDS_OctetsDataWriter_write(writer, &negative, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+
+    std::vector<Bytes> received;
+    testsupport::waitUntil(
+            [&] {
+                DDS_OctetsSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_OctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                              DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    EXPECT_FALSE(DDS_OctetsSeq_has_ownership(&data));
+                    for (DDS_Long i = 0; i < DDS_OctetsSeq_get_length(&data); ++i) {
+                        received.push_back(octetsOf(*DDS_OctetsSeq_get_reference(&data, i)));
+                    }
+                    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+                }
+                DDS_OctetsSeq_finalize(&data);
+                DDS_SampleInfoSeq_finalize(&infos);
+                return received.size() >= sent.size();
+            },
+            20s);
+    EXPECT_EQ(received, sent);
+
+    // By copy: the owning sequence's elements get storage of their own.
+    ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, sent[1].data(), 16, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_OctetsSeq owned = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_OctetsSeq_set_maximum(&owned, 4));
+    ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 4));
+    bool copied = testsupport::waitUntil(
+            [&] {
+                return DDS_OctetsDataReader_take(reader, &owned, &infos, 4, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                 DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK;
+            },
+            20s);
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(DDS_OctetsSeq_get_length(&owned), 1);
+    EXPECT_EQ(octetsOf(*DDS_OctetsSeq_get_reference(&owned, 0)), sent[1]);
+    DDS_OctetsSeq_finalize(&owned);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
+// Keyed octets: each key is an instance on both sides; the reader finds it by key, sees its
+// dispose, and next-sample fills the caller's sample.
+TEST_F(OctetsTypedTest, KeyedOctetsInstancesByKey)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_KeyedOctetsDataWriter *writer =
+            DDS_KeyedOctetsDataWriter_narrow(createWriter("Keyed", DDS_KeyedOctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    DDS_KeyedOctetsDataReader *reader =
+            DDS_KeyedOctetsDataReader_narrow(createReader(other_, "Keyed", DDS_KeyedOctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+
+    const unsigned char one[] = {1};
+    const unsigned char two[] = {2, 2};
+    const DDS_InstanceHandle_t a = DDS_KeyedOctetsDataWriter_register_instance_w_key(writer, "a");
+    EXPECT_TRUE(a.isValid);
+    const DDS_InstanceHandle_t found = DDS_KeyedOctetsDataWriter_lookup_instance_w_key(writer, "a");
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&a, &found));
+    ASSERT_EQ(DDS_KeyedOctetsDataWriter_write_octets_w_key(writer, "a", one, 1, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_KeyedOctetsDataWriter_write_octets_w_key(writer, "b", two, 2, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_NE(DDS_KeyedOctetsDataWriter_write_octets_w_key(writer, nullptr, one, 1, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_KeyedOctetsDataWriter_dispose_w_key(writer, "a", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_InstanceHandle_t handle = DDS_KeyedOctetsDataReader_lookup_instance_w_key(reader, "b");
+                return handle.isValid != 0;
+            },
+            20s));
+    DDS_KeyedOctets *sample = DDS_KeyedOctets_new();
+    ASSERT_NE(sample, nullptr);
+    std::vector<std::string> keys;
+    bool disposed = false;
+    testsupport::waitUntil(
+            [&] {
+                DDS_SampleInfo info;
+                while (DDS_KeyedOctetsDataReader_take_next_sample(reader, sample, &info) == DDS_RETCODE_OK) {
+                    if (info.valid_data) {
+                        keys.emplace_back(std::string(sample->key) + ":" + std::to_string(sample->length));
+                    }
+                    // The dispose shows on the instance's last sample, or as a sample of its own
+                    // when the data was taken before it came.
+                    disposed = disposed || info.instance_state == DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+                }
+                return keys.size() >= 2 && disposed;
+            },
+            20s);
+    EXPECT_EQ(keys, (std::vector<std::string> {"a:1", "b:2"}));
+    EXPECT_TRUE(disposed);
+    DDS_KeyedOctets_delete(sample);
+}
+
+}  // namespace
