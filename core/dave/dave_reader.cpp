@@ -375,6 +375,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVERequestedIncompatibleQosStatus incompatibleStatus{};
     DAVESubscriptionMatchedStatus matchedStatus{};
     std::vector<uint8_t> nextSampleBuffer;
+    // The sample last refused for want of room, per writer: the engine offers it again from the
+    // writer's repairs, and each refusal of the same sample counts once. Guarded by `mutex`.
+    std::map<rtps::Guid, rtps::SequenceNumber> lastRefused;
+    // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
+    std::atomic<bool> refusedSince{false};
 
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
@@ -392,6 +397,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
     // Engine callbacks (receive and event threads).
     void onSample(const rtps::Sample &sample) override;
+    bool offerSample(const rtps::Sample &sample) override;
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -899,6 +905,14 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
 
 void DAVEPsReader::onSample(const rtps::Sample &sample)
 {
+    (void)offerSample(sample);
+}
+
+/* Puts a received sample into the history; false when the history refused it for its resource
+ * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
+ * from a repair). */
+bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+{
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
@@ -908,7 +922,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     try {
         pending.reserve(2);
     } catch (const std::bad_alloc &) {
-        return;
+        return false;
     }
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
@@ -972,6 +986,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     }
 
     bool dataAvailable = false;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!decoded) {
@@ -1146,15 +1161,26 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
                 }
             }
             if (rejected) {
-                ++rejectedStatus.totalCount;
-                ++rejectedStatus.totalCountChange;
-                rejectedStatus.lastReason = rejectReason;
-                rejectedStatus.lastInstanceHandle = handleOf(key);
-                PendingStatus status{};
-                status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
-                status.bit = DAVE_STATUS_SAMPLE_REJECTED;
-                status.data.rejected = rejectedStatus;
-                pending.push_back(status);
+                refused = true;
+                refusedSince.store(true);
+                // A sample offered again from a repair is not counted again.
+                auto last = lastRefused.find(sample.writer);
+                const bool again = last != lastRefused.end() && last->second == sample.sn;
+                try {
+                    lastRefused[sample.writer] = sample.sn;
+                } catch (const std::bad_alloc &) {
+                }
+                if (!again) {
+                    ++rejectedStatus.totalCount;
+                    ++rejectedStatus.totalCountChange;
+                    rejectedStatus.lastReason = rejectReason;
+                    rejectedStatus.lastInstanceHandle = handleOf(key);
+                    PendingStatus status{};
+                    status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
+                    status.bit = DAVE_STATUS_SAMPLE_REJECTED;
+                    status.data.rejected = rejectedStatus;
+                    pending.push_back(status);
+                }
                 // An instance made only for this sample goes again.
                 if (created && instance != nullptr && instance->samples.empty()) {
                     instance->writers.clear();
@@ -1175,6 +1201,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
         ts.deleteSample(ts.data, keySample);
     }
     dispatch(pending, dataAvailable, worker);
+    return !refused;
 }
 
 void DAVEPsReader::onSamplesLost(const rtps::Guid & /*writer*/, uint64_t count)
@@ -1402,7 +1429,7 @@ void finalizeFilter(DAVEPsSampleFilter *filter)
 }
 
 /* Lends the chosen entries: read marks them read, take removes them from the history. */
-VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
 {
     *data = nullptr;
@@ -1495,6 +1522,25 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
     *count = static_cast<int32_t>(chosen.size());
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
+}
+
+/* As lendLocked; a take that made room after the history refused samples asks the engine for
+ * them again at once (outside the history lock). */
+VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+                int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
+{
+    const VOXBoolean ok = lendLocked(self, reason, data, count, infos, maxSamples, selection, take, worker);
+    if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
+        std::shared_ptr<rtps::Reader> engineReader;
+        {
+            std::lock_guard<std::mutex> enableLock(self->enableMutex);
+            engineReader = self->engineReader.lock();
+        }
+        if (engineReader != nullptr) {
+            engineReader->requestRepairs();
+        }
+    }
+    return ok;
 }
 
 }  // namespace

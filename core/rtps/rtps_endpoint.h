@@ -122,6 +122,16 @@ public:
     virtual ~ReaderListener() = default;
     /* Called on a receive thread, in order per writer, one call at a time per reader. */
     virtual void onSample(const Sample &sample) = 0;
+    /* What the reader calls instead of onSample: false when the listener could not take the
+     * sample for want of room (its history is at its resource limits). A reliable reader then
+     * leaves that sample and those after it unacknowledged and takes them again from the
+     * writer's repairs, once the listener has made room; for a best-effort writer the sample is
+     * gone. The default takes every sample. */
+    virtual bool offerSample(const Sample &sample)
+    {
+        onSample(sample);
+        return true;
+    }
     /* Changes a reliable reader will never get (they left the writer's history). */
     virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
     /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran
@@ -188,6 +198,10 @@ public:
     virtual std::size_t matchedWriterCount() const = 0;
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
+    /* The listener made room after refusing samples (ReaderListener::offerSample): asks the
+     * reliable writers whose samples it refused to send them again now, rather than at their
+     * next heartbeat. */
+    virtual void requestRepairs() {}
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */

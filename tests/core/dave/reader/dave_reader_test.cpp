@@ -505,8 +505,13 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     qos.resourceLimits.maxSamplesPerInstance = 2;
     qos.resourceLimits.instanceAllocation.maximal = 2;
     qos.resourceLimits.sampleAllocation.maximal = 3;
+    qos.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *reader = newReader(qos);
-    auto writer = newWriter({});
+    // A best-effort writer: each refused sample is gone and the next one is offered (a reliable
+    // writer's refused sample holds back those after it; see the back-pressure test).
+    WriterOptions bestEffort;
+    bestEffort.reliable = false;
+    auto writer = newWriter(bestEffort);
     ASSERT_TRUE(matched(reader, 1));
 
     struct Step {
@@ -547,9 +552,11 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     // Samples kept per remote writer.
     DAVEPsReaderQos perWriter = readerQos();
     perWriter.maxSamplesPerRemoteWriter = 2;
+    perWriter.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *limited = newReader(perWriter, "PerWriter");
     WriterOptions options;
     options.topic = "PerWriter";
+    options.reliable = false;
     auto second = newWriter(options);
     ASSERT_TRUE(matched(limited, 1));
     for (int32_t key : {1, 2, 3}) {
@@ -561,6 +568,51 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
         return status.totalCount == 1 && cachedSamples(limited, worker_) == 2;
     }));
     EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
+}
+
+// A reliable keep-all reader with a small history that the application empties slowly: the
+// samples it has no room for are not acknowledged, the keep-all writer blocks, and every sample
+// arrives once and in order. Each refused sample counts once as rejected, however often the
+// writer repairs it.
+TEST_F(DaveReaderTest, SlowReliableReaderTakesEverySampleInOrder)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.sampleAllocation.maximal = 4;
+    qos.resourceLimits.maxSamplesPerInstance = 4;
+    DAVEPsReader *reader = newReader(qos, "Slow");
+    WriterOptions options;
+    options.topic = "Slow";
+    options.maxSamples = 6;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    constexpr int32_t kCount = 80;
+    std::thread producer([&] {
+        for (int32_t i = 1; i <= kCount; ++i) {
+            write(*writer, 1, i);
+        }
+    });
+    std::vector<int32_t> values;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (values.size() < static_cast<std::size_t>(kCount) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(3ms);
+        for (const Got &got : lend(reader, true)) {
+            values.push_back(got.value);
+        }
+    }
+    producer.join();
+    ASSERT_EQ(static_cast<std::size_t>(kCount), values.size());
+    for (int32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, values[i]);
+    }
+    DAVESampleLostStatus lost{};
+    DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+    EXPECT_EQ(0, lost.totalCount);
+    DAVESampleRejectedStatus rejected{};
+    DAVEPsReader_getSampleRejectedStatus(reader, &rejected, VOX_FALSE, worker_);
+    EXPECT_GT(rejected.totalCount, 0) << "the history never filled: the test proves nothing";
+    EXPECT_LE(rejected.totalCount, kCount);
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
