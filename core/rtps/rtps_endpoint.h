@@ -115,6 +115,24 @@ struct Sample {
     VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
+    /* The rest of the change's inline QoS: related sample identity, coherent set and, from a
+     * writer of our vendor, the sample identity its application gave, source and related GUIDs,
+     * write flags and the end of a coherent set. qos.cookie is not used: the cookie is in
+     * `cookie` (empty: none). Key hash and status info are the fields above. */
+    InlineQos qos;
+    std::vector<uint8_t> cookie;
+};
+
+/* What a write may add to a change. */
+struct WriteOptions {
+    /* Inline QoS sent with the change besides its key hash and status info (those two are
+     * ignored here): related sample identity, sample identity, source GUIDs, flags, cookie,
+     * coherent-set marks. nullptr: none. A cookie beyond kInlineCookieMax is refused. */
+    const InlineQos *qos = nullptr;
+    /* How long the change stays in the writer's history, from the write (its lifespan): an
+     * expired change is neither repaired nor sent to late joiners, and readers that lack it are
+     * sent a GAP. max: the writer's configured lifespan (qos.lifespan). */
+    std::chrono::nanoseconds lifespan = std::chrono::nanoseconds::max();
 };
 
 class ReaderListener {
@@ -179,6 +197,15 @@ public:
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                                   const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;
+    /* As above, with inline QoS and a lifespan of its own (see WriteOptions); BAD_PARAMETER
+     * also for a cookie beyond kInlineCookieMax. */
+    virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                                  SequenceNumber *sn, const WriteOptions &options)
+    {
+        (void)options;
+        return write(payload, size, keyHash, kind, sourceTimestamp, maxBlocking, sn);
+    }
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;

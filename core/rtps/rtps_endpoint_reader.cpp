@@ -311,6 +311,7 @@ public:
                 ra.meta.kind = kindOf(m.qos);
                 ra.meta.hasKeyHash = m.qos.hasKeyHash;
                 ra.meta.keyHash = m.qos.keyHash;
+                takeQos(ra.meta, m.qos);
             }
             if (ctx.haveTimestamp) {
                 ra.meta.haveTimestamp = true;
@@ -515,6 +516,7 @@ private:
         sample.kind = kindOf(m.qos);
         sample.hasKeyHash = m.qos.hasKeyHash;
         sample.keyHash = m.qos.keyHash;
+        takeQos(sample, m.qos);
         sample.haveTimestamp = ctx.haveTimestamp;
         sample.sourceTimestamp = fromWireTime(ctx.timestamp);
         if (m.payload != nullptr) {
@@ -524,6 +526,18 @@ private:
             }
         } else {
             sample.payload.clear();
+        }
+    }
+
+    /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */
+    static void takeQos(Sample &sample, const InlineQos &qos)
+    {
+        sample.qos = qos;
+        sample.qos.cookie = nullptr;
+        if (qos.cookie != nullptr) {
+            sample.cookie.assign(qos.cookie, qos.cookie + qos.cookieLength);
+        } else {
+            sample.cookie.clear();
         }
     }
 
