@@ -434,6 +434,19 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
 /* ---- History helpers ------------------------------------------------------------------------------ */
 
+/* The sample's identities, source GUIDs and flags from the inline QoS it came with. */
+void takeInlineQos(Entry *entry, const rtps::InlineQos &qos)
+{
+    entry->hasIdentity = qos.hasSampleIdentity;
+    entry->identity = qos.sampleIdentity;
+    entry->related = qos.hasRelatedSampleIdentity ? qos.relatedSampleIdentity : rtps::SampleIdentity{};
+    entry->hasSource = qos.hasSourceGuid;
+    entry->source = qos.sourceGuid;
+    entry->relatedSource = qos.hasRelatedSourceGuid ? qos.relatedSourceGuid : rtps::Guid{};
+    entry->relatedReader = qos.hasRelatedReaderGuid ? qos.relatedReaderGuid : rtps::Guid{};
+    entry->flag = qos.hasWriteFlags ? qos.writeFlags : 0;
+}
+
 Instance *DAVEPsReader::findInstance(const Key &key)
 {
     auto found = instances.find(key);
@@ -624,10 +637,20 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->publicationSequenceNumber = dave::toDave(entry->sn);
     info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     info->publicationGuid = dave::toDaveOctets(entry->writer);
-    info->sampleIdentityGuid = info->publicationGuid;
-    info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
-    info->sourceGuid = info->publicationGuid;
-    info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
+    if (entry->hasIdentity) {
+        info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
+        info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
+    } else {
+        info->sampleIdentityGuid = info->publicationGuid;
+        info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
+    }
+    info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
+    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number).
+    info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+    info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+    info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    info->flag = entry->flag;
     info->reservedWord = 0xFFFF;
 }
 
@@ -932,6 +955,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
+        takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = wallNow();
@@ -978,6 +1002,15 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
         DAVESampleInfo info{};
         info.publicationGuid = dave::toDaveOctets(sample.writer);
         info.publicationSequenceNumber = dave::toDave(sample.sn);
+        info.sampleIdentityGuid = entry->hasIdentity ? dave::toDaveOctets(entry->identity.writer) : info.publicationGuid;
+        info.sampleIdentitySequenceNumber =
+                entry->hasIdentity ? dave::toDave(entry->identity.sn) : info.publicationSequenceNumber;
+        info.sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info.publicationGuid;
+        info.relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+        info.relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+        info.relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+        info.relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+        info.flag = entry->flag;
         info.sourceTimestamp = dave::toSampleTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime);
         info.instanceHandle = handleOf(key);
         info.validData = 1;
@@ -2520,14 +2553,15 @@ struct ContentFilterQuery {
         auto *self = static_cast<ContentFilterQuery *>(data);
         DAVEFilterSampleInfo filterInfo{};
         if (info != nullptr) {
-            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->publicationGuid.value, 16);
-            filterInfo.sampleIdentity.sequenceNumberHigh = info->publicationSequenceNumber.high;
-            filterInfo.sampleIdentity.sequenceNumberLow = info->publicationSequenceNumber.low;
+            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->sampleIdentityGuid.value, 16);
+            filterInfo.sampleIdentity.sequenceNumberHigh = info->sampleIdentitySequenceNumber.high;
+            filterInfo.sampleIdentity.sequenceNumberLow = info->sampleIdentitySequenceNumber.low;
             std::memcpy(filterInfo.sourceGuid, info->sourceGuid.value, 16);
             std::memcpy(filterInfo.relatedSourceGuid, info->relatedSourceGuid.value, 16);
             std::memcpy(filterInfo.relatedReaderGuid, info->relatedReaderGuid.value, 16);
-            filterInfo.relatedSampleIdentity.sequenceNumberHigh = -1;
-            filterInfo.relatedSampleIdentity.sequenceNumberLow = 0xFFFFFFFFu;
+            std::memcpy(filterInfo.relatedSampleIdentity.writerGuid, info->relatedSampleIdentityGuid.value, 16);
+            filterInfo.relatedSampleIdentity.sequenceNumberHigh = info->relatedSampleIdentitySequenceNumber.high;
+            filterInfo.relatedSampleIdentity.sequenceNumberLow = info->relatedSampleIdentitySequenceNumber.low;
         }
         return self->type.evaluate(nullptr, self->type.filterTypeData, self->compileData, sample, &filterInfo);
     }

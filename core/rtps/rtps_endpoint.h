@@ -131,8 +131,10 @@ struct WriteOptions {
     const InlineQos *qos = nullptr;
     /* How long the change stays in the writer's history, from the write (its lifespan): an
      * expired change is neither repaired nor sent to late joiners, and readers that lack it are
-     * sent a GAP. max: the writer's configured lifespan (qos.lifespan). */
+     * sent a GAP. max: the writer's configured lifespan (qos.lifespan); kLifespanForever or
+     * longer: no end. */
     std::chrono::nanoseconds lifespan = std::chrono::nanoseconds::max();
+    static constexpr std::chrono::nanoseconds kLifespanForever = std::chrono::hours(24 * 365 * 100);
 };
 
 class ReaderListener {

@@ -276,9 +276,8 @@ public:
             }
             change.sn = nextSn_++;
             change.extraQos = std::move(extraQos);
-            if (lifespan != std::chrono::nanoseconds::max()) {
-                change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(
-                                                    std::min<std::chrono::nanoseconds>(lifespan, std::chrono::hours(24 * 365 * 100)));
+            if (lifespan < WriteOptions::kLifespanForever) {
+                change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
                 earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
             }
             change.hasKey = keyHash != nullptr;

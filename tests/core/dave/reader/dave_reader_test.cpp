@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dave/dave_vocabulary.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
@@ -1360,3 +1361,65 @@ TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
 }
 
 }  // namespace
+
+// What the writer's inline QoS says of a sample reaches its sample information: the identity its
+// application gave, the related identity, source and related GUIDs and the flags; a sample sent
+// without them carries its writer's identity and the unknown related identity.
+TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
+{
+    DAVEPsReader *reader = newReader(readerQos(), "Related");
+    WriterOptions options;
+    options.topic = "Related";
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    vox::rtps::Guid requester;
+    requester.prefix[0] = 0x51;
+    requester.entityId = vox::rtps::EntityId{0x00000204u};
+    vox::rtps::Guid source;
+    source.prefix[1] = 0x62;
+    source.entityId = vox::rtps::EntityId{0x000001c1u};
+    vox::rtps::InlineQos qos;
+    qos.hasRelatedSampleIdentity = true;
+    qos.relatedSampleIdentity = vox::rtps::SampleIdentity{requester, 8};
+    qos.hasSampleIdentity = true;
+    qos.sampleIdentity = vox::rtps::SampleIdentity{source, (int64_t{1} << 32) | 3};
+    qos.hasSourceGuid = true;
+    qos.sourceGuid = source;
+    qos.hasRelatedSourceGuid = true;
+    qos.relatedSourceGuid = requester;
+    qos.hasRelatedReaderGuid = true;
+    qos.relatedReaderGuid = source;
+    qos.hasWriteFlags = true;
+    qos.writeFlags = 0x10;
+    vox::rtps::WriteOptions withQos;
+    withQos.qos = &qos;
+    const std::vector<uint8_t> payload = encode(1, 5, false);
+    const vox::rtps::KeyHash hash = keyHashOf(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                            VOXNtpTime{100, 0}, 5s, nullptr, withQos));
+    write(*writer, 1, 6);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    const std::vector<Got> got = lend(reader, true);
+    ASSERT_EQ(2u, got.size());
+    const DAVESampleInfo &related = got[0].info;
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSampleIdentityGuid));
+    EXPECT_EQ(8, vox::dave::toEngine(related.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(source, vox::dave::toEngine(related.sampleIdentityGuid));
+    EXPECT_EQ(1, related.sampleIdentitySequenceNumber.high);
+    EXPECT_EQ(3u, related.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(source, vox::dave::toEngine(related.sourceGuid));
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSourceGuid));
+    EXPECT_EQ(source, vox::dave::toEngine(related.relatedReaderGuid));
+    EXPECT_EQ(0x10u, related.flag);
+    // The writer's own identity stays in the publication fields.
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(related.publicationGuid));
+
+    const DAVESampleInfo &plain = got[1].info;
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sampleIdentityGuid));
+    EXPECT_EQ(2u, plain.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sourceGuid));
+    EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(plain.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
+    EXPECT_EQ(0u, plain.flag);
+}
