@@ -381,6 +381,19 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
     std::atomic<bool> refusedSince{false};
 
+    // Coherent sets (subscriber with coherent access of topic or group scope; set at enable):
+    // the changes of a writer's open set wait here until the set is complete, then enter the
+    // history together. Guarded by `coherentMutex` (taken without `mutex`).
+    bool coherentSets = false;
+    bool dropIncompleteSets = false;
+    struct CoherentHold {
+        rtps::SequenceNumber start = 0;
+        std::vector<rtps::Sample> samples;
+        bool broken = false;  // the writer reported changes lost while the set was open
+    };
+    std::mutex coherentMutex;
+    std::map<rtps::Guid, CoherentHold> coherentHolds;
+
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
     std::mutex enableMutex;
@@ -398,6 +411,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Engine callbacks (receive and event threads).
     void onSample(const rtps::Sample &sample) override;
     bool offerSample(const rtps::Sample &sample) override;
+    bool offerSampleNow(const rtps::Sample &sample);
+    void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
+    void dropCoherentSet(const rtps::Guid &writer);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -931,10 +947,105 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     (void)offerSample(sample);
 }
 
+/* A received sample: held back while it belongs to an open coherent set, else into the history.
+ * A writer's set ends with the change that tells how many changes it has (our writers), or,
+ * from writers that do not tell, at its next change outside the set. A complete set enters the
+ * history at once; an incomplete one (changes missing, or lost while it was open) is dropped as
+ * lost when the subscriber asks for that, else delivered as it is. */
+bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+{
+    if (!coherentSets) {
+        return offerSampleNow(sample);
+    }
+    std::vector<rtps::Sample> released;
+    bool complete = true;
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(sample.writer);
+        const bool member = sample.qos.hasCoherentSet;
+        if (open != coherentHolds.end() && (!member || open->second.start != sample.qos.coherentSetStart)) {
+            // The open set ended without telling its size.
+            released = std::move(open->second.samples);
+            complete = !open->second.broken;
+            coherentHolds.erase(open);
+            open = coherentHolds.end();
+        }
+        if (member) {
+            held = true;
+            try {
+                if (open == coherentHolds.end()) {
+                    open = coherentHolds.emplace(sample.writer, CoherentHold{}).first;
+                    open->second.start = sample.qos.coherentSetStart;
+                }
+                open->second.samples.push_back(sample);
+            } catch (const std::bad_alloc &) {
+                if (open != coherentHolds.end()) {
+                    open->second.broken = true;
+                }
+            }
+            if (open != coherentHolds.end() && sample.qos.hasCoherentSetEnd) {
+                const bool whole = !open->second.broken && open->second.samples.size() == sample.qos.coherentSetCount;
+                if (!released.empty()) {
+                    releaseCoherentSet(released, complete);
+                    released.clear();
+                }
+                released = std::move(open->second.samples);
+                complete = whole;
+                coherentHolds.erase(open);
+            }
+        }
+    }
+    if (!released.empty()) {
+        releaseCoherentSet(released, complete);
+    }
+    return held ? true : offerSampleNow(sample);
+}
+
+/* The changes of a coherent set enter the history together (no lock held), or are counted lost
+ * when the set is incomplete and the subscriber drops such sets. */
+void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete)
+{
+    if (!complete && dropIncompleteSets) {
+        PendingStatus status{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const int32_t added = static_cast<int32_t>(std::min<std::size_t>(samples.size(), INT32_MAX));
+            lostStatus.totalCount += added;
+            lostStatus.totalCountChange += added;
+            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET;
+            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+            status.bit = DAVE_STATUS_SAMPLE_LOST;
+            status.data.lost = lostStatus;
+        }
+        dispatch({status}, false, threadWorker());
+        return;
+    }
+    for (const rtps::Sample &sample : samples) {
+        (void)offerSampleNow(sample);
+    }
+}
+
+/* A writer that leaves takes its open coherent set with it: incomplete. */
+void DAVEPsReader::dropCoherentSet(const rtps::Guid &writer)
+{
+    std::vector<rtps::Sample> released;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(writer);
+        if (open == coherentHolds.end()) {
+            return;
+        }
+        released = std::move(open->second.samples);
+        coherentHolds.erase(open);
+    }
+    releaseCoherentSet(released, false);
+}
+
 /* Puts a received sample into the history; false when the history refused it for its resource
  * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
  * from a repair). */
-bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample)
 {
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
@@ -1237,8 +1348,15 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
     return !refused;
 }
 
-void DAVEPsReader::onSamplesLost(const rtps::Guid & /*writer*/, uint64_t count)
+void DAVEPsReader::onSamplesLost(const rtps::Guid &writer, uint64_t count)
 {
+    if (coherentSets) {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(writer);
+        if (open != coherentHolds.end()) {
+            open->second.broken = true;
+        }
+    }
     PendingStatus status{};
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -1323,6 +1441,9 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
+    if (coherentSets) {
+        dropCoherentSet(remote);
+    }
     ZIZOWorker *worker = threadWorker();
     std::vector<PendingStatus> pending;
     try {
@@ -1608,6 +1729,9 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
             partition = reader->group->partition;
         }
     }
+    // Coherent access of topic or group scope: coherent sets are held back until complete.
+    reader->coherentSets = policies.presentation.coherentAccess != 0 && policies.presentation.accessScope >= 1;
+    reader->dropIncompleteSets = policies.presentation.dropIncompleteCoherentSet != 0;
     policies.durability = qos.durability;
     policies.deadline = qos.deadline;
     policies.latencyBudget = qos.latencyBudget;

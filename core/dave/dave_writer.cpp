@@ -72,7 +72,15 @@ struct HeldChange {
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
+    // Written while the group's coherent changes were open; its place in the coherent set once
+    // the set is released (markCoherentSets).
+    bool inCoherentSet = false;
+    rtps::WriteOptions::Coherent coherent = rtps::WriteOptions::Coherent::None;
 };
+
+// Group sequence numbers of coherent changes under group access scope: increasing in the order
+// the changes go out (one counter for the process, so numbers of a group may skip).
+std::atomic<int64_t> g_groupSequence{0};
 
 // What the asynchronous sends of a writer share with the flow controller's thread. A send job
 // carries only the writer's source number; the job finds this state through the registry below,
@@ -94,6 +102,12 @@ std::atomic<uint64_t> g_nextSource{1};
 struct GroupHold {
     int32_t suspended = 0;
     int32_t coherent = 0;
+    // Taken from the publisher's presentation when coherent changes begin: whether sets are
+    // marked on the wire, and with group sequence numbers (group access scope); the group set's
+    // first group sequence number (0: none yet).
+    bool coherentAccess = false;
+    bool groupScope = false;
+    int64_t groupSetStart = 0;
     bool holding() const { return suspended > 0 || coherent > 0; }
 };
 std::mutex g_groupMutex;
@@ -545,6 +559,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
         options.qos = &qos;
     }
     options.lifespan = change.lifespan;
+    options.coherent = change.coherent;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -641,6 +656,19 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         auto found = g_groups.find(w->group);
         if (found != g_groups.end() && found->second.holding()) {
             std::lock_guard<std::mutex> history(w->mutex);
+            GroupHold &hold = found->second;
+            change.inCoherentSet = hold.coherent > 0 && hold.coherentAccess;
+            if (change.inCoherentSet && hold.groupScope) {
+                // Numbered in the order the application wrote, across the group's writers.
+                change.hasQos = true;
+                change.qos.hasGroupSeqNum = true;
+                change.qos.groupSeqNum = g_groupSequence.fetch_add(1) + 1;
+                if (hold.groupSetStart == 0) {
+                    hold.groupSetStart = change.qos.groupSeqNum;
+                }
+                change.qos.hasGroupCoherentSet = true;
+                change.qos.groupCoherentSetStart = hold.groupSetStart;
+            }
             try {
                 w->held.push_back(std::move(change));
             } catch (const std::bad_alloc &) {
@@ -1041,10 +1069,41 @@ std::vector<DAVEPsWriter *> writersOf(DAVEPsGroup *group)
     return out;
 }
 
+// Marks the coherent sets among a writer's held changes (mutex held): each run of changes
+// written while coherent changes were open is one set; its first change opens the set, its last
+// tells how many changes the set has.
+void markCoherentSets(DAVEPsWriter *w)
+{
+    auto &held = w->held;
+    for (std::size_t i = 0; i < held.size();) {
+        if (!held[i].inCoherentSet || held[i].coherent != rtps::WriteOptions::Coherent::None) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < held.size() && held[end].inCoherentSet) {
+            ++end;
+        }
+        for (std::size_t j = i; j < end; ++j) {
+            HeldChange &change = held[j];
+            change.coherent = j == i ? rtps::WriteOptions::Coherent::Opens : rtps::WriteOptions::Coherent::Continues;
+        }
+        HeldChange &last = held[end - 1];
+        last.hasQos = true;
+        last.qos.hasCoherentSetEnd = true;
+        last.qos.coherentSetCount = static_cast<uint32_t>(end - i);
+        i = end;
+    }
+}
+
 void releaseGroupHold(DAVEPsGroup *group)
 {
     for (DAVEPsWriter *w : writersOf(group)) {
         std::lock_guard<std::mutex> sending(w->sendMutex);
+        {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            markCoherentSets(w);
+        }
         flushHeld(w);
     }
 }
@@ -2281,6 +2340,10 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
         return VOX_FALSE;
     }
     bool released = false;
+    // Coherent sets are marked on the wire when the publisher asks for coherent access.
+    DAVEPsGroupProperty property{};
+    const bool coherentAccess =
+            DAVEPsGroup_getProperty(self, &property, nullptr) && property.presentation.coherentAccess != 0;
     try {
         std::lock_guard<std::mutex> lock(g_groupMutex);
         GroupHold &hold = g_groups[self];
@@ -2288,6 +2351,11 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
             WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "no matching begin or suspend");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return VOX_FALSE;
+        }
+        if (counter == &GroupHold::coherent && delta > 0 && hold.coherent == 0) {
+            hold.coherentAccess = coherentAccess;
+            hold.groupScope = coherentAccess && property.presentation.accessScope == 2;
+            hold.groupSetStart = 0;
         }
         hold.*counter += delta;
         if (!hold.holding()) {

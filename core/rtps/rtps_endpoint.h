@@ -135,6 +135,11 @@ struct WriteOptions {
      * longer: no end. */
     std::chrono::nanoseconds lifespan = std::chrono::nanoseconds::max();
     static constexpr std::chrono::nanoseconds kLifespanForever = std::chrono::hours(24 * 365 * 100);
+    /* Coherent sets of the writer: the change opens one (its sequence number becomes the set's,
+     * sent with it and every later change of the set), continues the open one, or belongs to
+     * none. The set's last change carries qos->hasCoherentSetEnd with the number of its changes. */
+    enum class Coherent : uint8_t { None, Opens, Continues };
+    Coherent coherent = Coherent::None;
 };
 
 class ReaderListener {

@@ -211,9 +211,14 @@ public:
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;
         }
-        /* The extra inline QoS is encoded before any lock is taken. */
+        /* The extra inline QoS is encoded before any lock is taken (with the coherent set's mark,
+         * which needs the sequence number, under the lock). */
         std::shared_ptr<const std::vector<uint8_t>> extraQos;
-        if (options.qos != nullptr) {
+        if (options.qos != nullptr && (options.qos->cookieLength > kInlineCookieMax ||
+                                       (options.qos->cookie == nullptr && options.qos->cookieLength != 0))) {
+            return VOX_RETCODE_BAD_PARAMETER;
+        }
+        if (options.qos != nullptr && options.coherent == WriteOptions::Coherent::None) {
             auto encoded = std::make_shared<std::vector<uint8_t>>();
             ByteWriter w(encoded.get(), true);
             if (!appendInlineQos(w, *options.qos)) {
@@ -276,6 +281,18 @@ public:
             }
             change.sn = nextSn_++;
             change.extraQos = std::move(extraQos);
+            if (options.coherent != WriteOptions::Coherent::None) {
+                if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
+                    coherentStart_ = change.sn;
+                }
+                InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
+                marked.hasCoherentSet = true;
+                marked.coherentSetStart = coherentStart_;
+                auto encoded = std::make_shared<std::vector<uint8_t>>();
+                ByteWriter w(encoded.get(), true);
+                (void)appendInlineQos(w, marked);  // the cookie was checked above
+                change.extraQos = std::move(encoded);
+            }
             if (lifespan < WriteOptions::kLifespanForever) {
                 change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
                 earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
@@ -1210,6 +1227,8 @@ private:
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     SequenceNumber nextSn_ = 1;
+    /* The first sequence number of the coherent set being written (0: none yet). */
+    SequenceNumber coherentStart_ = 0;
     /* The earliest end of lifespan of a change in the history (max: none ends). */
     Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;

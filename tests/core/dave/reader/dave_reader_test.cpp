@@ -175,6 +175,7 @@ struct WriterOptions {
     vox::disc::LivelinessKind liveliness = vox::disc::LivelinessKind::Automatic;
     VOXNtpTime lease = VOX_NTP_TIME_INFINITE;
     bool ordered = false;
+    bool coherent = false;  // coherent access of topic scope
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -322,6 +323,10 @@ protected:
         if (options.ordered) {
             config.qos.presentationScope = vox::disc::PresentationScope::Topic;
             config.qos.orderedAccess = true;
+        }
+        if (options.coherent) {
+            config.qos.presentationScope = vox::disc::PresentationScope::Topic;
+            config.qos.coherentAccess = true;
         }
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
@@ -1422,4 +1427,88 @@ TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
     EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(plain.relatedSampleIdentitySequenceNumber));
     EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
     EXPECT_EQ(0u, plain.flag);
+}
+
+// A subscriber with coherent access holds a writer's coherent set back until it is complete:
+// our writers' sets end with the change that tells their size, other writers' at the next change
+// outside the set. A set that ends with changes missing is dropped as lost (the subscriber asks
+// for that), and so is a set left open by a writer that goes away.
+TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 1;
+    property.presentation.coherentAccess = 1;
+    property.presentation.dropIncompleteCoherentSet = 1;
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    groups_.push_back(subscriber);
+    DAVEPsReader *reader = newReader(readerQos(), "Coherent", subscriber);
+    WriterOptions options;
+    options.topic = "Coherent";
+    options.coherent = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    using Coherent = vox::rtps::WriteOptions::Coherent;
+    auto send = [&](int32_t key, int32_t value, Coherent mark, uint32_t endCount = 0) {
+        vox::rtps::InlineQos qos;
+        qos.hasCoherentSetEnd = endCount != 0;
+        qos.coherentSetCount = endCount;
+        vox::rtps::WriteOptions marks;
+        marks.qos = &qos;
+        marks.coherent = mark;
+        const std::vector<uint8_t> payload = encode(key, value, false);
+        const vox::rtps::KeyHash hash = keyHashOf(key);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                                VOXNtpTime{100, 0}, 5s, nullptr, marks));
+    };
+    auto values = [&]() {
+        std::vector<int32_t> out;
+        for (const Got &got : lend(reader, true)) {
+            out.push_back(got.value);
+        }
+        return out;
+    };
+    auto lost = [&]() {
+        DAVESampleLostStatus status{};
+        DAVEPsReader_getSampleLostStatus(reader, &status, VOX_FALSE, worker_);
+        return status.totalCount;
+    };
+
+    // A set of three, told complete by its last change.
+    send(1, 1, Coherent::Opens);
+    send(2, 2, Coherent::Continues);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    EXPECT_EQ(0, cachedSamples(reader, worker_)) << "an open set is held back";
+    send(1, 3, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), values());
+
+    // A set that does not tell its size ends at the next change outside it.
+    send(1, 4, Coherent::Opens);
+    send(2, 5, Coherent::Continues);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+    send(3, 6, Coherent::None);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+    EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), values());
+
+    // A set that says it had three changes but brought two is dropped as lost.
+    send(1, 7, Coherent::Opens);
+    send(1, 8, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return lost() == 2; }));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+
+    // A set left open by a writer that leaves is dropped too.
+    send(2, 9, Coherent::Opens);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    deleteWriter(writer);
+    ASSERT_TRUE(waitUntil([&] { return lost() == 3; }));
+    // What is left are the instances' no-writers notices, no data.
+    for (const Got &got : lend(reader, true)) {
+        EXPECT_EQ(-1, got.value);
+    }
 }

@@ -789,3 +789,72 @@ TEST_F(DaveWriterTest, ExpiredSamplesDoNotReachALateJoiner)
     ASSERT_EQ(1u, samples.size());
     EXPECT_EQ(2, decode(samples[0]).x);
 }
+
+// A publisher with coherent access marks its coherent sets on the wire: every change of a
+// writer's set carries the set's first sequence number and its last one the set's size; under
+// group scope the changes also carry group sequence numbers (in the order they went out, across
+// the writers) and the group set's first one. Changes outside a set carry no mark.
+TEST_F(DaveWriterTest, CoherentSetsAreMarkedOnTheWire)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 2;
+    property.presentation.coherentAccess = 1;
+    DAVEPsGroup *publisher = DAVEParticipant_createGroup(a_, nullptr, nullptr, DAVE_OBJECT_KIND_WRITER_GROUP,
+                                                         &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, publisher);
+    ASSERT_TRUE(DAVEPsGroup_enable(publisher, nullptr, worker_));
+    DAVEPsWriter *writers[2] = {};
+    writertest::Collector *readers[2] = {};
+    const char *topics[2] = {"CoherentA", "CoherentB"};
+    const DAVEPsWriterQos qos = defaultQos();
+    for (int i = 0; i < 2; ++i) {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        writers[i] = DAVEParticipant_createLocalWriter(a_, &reason, nullptr, publisher, topics[i], "Shape", 0, &qos,
+                                                       nullptr, 0, worker_);
+        ASSERT_NE(nullptr, writers[i]);
+        ASSERT_TRUE(DAVEPsWriter_enable(writers[i], &reason, worker_));
+        readers[i] = newReader(topics[i]);
+        ASSERT_NE(nullptr, readers[i]);
+        ASSERT_TRUE(waitMatched(writers[i], 1, readers[i]));
+    }
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writers[0], 1, "A", 0));  // before the set
+    ASSERT_TRUE(DAVEPsWriterGroup_beginCoherentChanges(publisher, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writers[0], 1, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writers[1], 2, "B", 2));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writers[0], 1, "A", 3));
+    ASSERT_TRUE(DAVEPsWriterGroup_endCoherentChanges(publisher, nullptr, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writers[1], 2, "B", 4));  // after it
+    ASSERT_TRUE(readers[0]->waitFor(3));
+    ASSERT_TRUE(readers[1]->waitFor(2));
+    const auto a = readers[0]->samples();
+    const auto b = readers[1]->samples();
+    EXPECT_FALSE(a[0].qos.hasCoherentSet);
+    EXPECT_FALSE(b[1].qos.hasCoherentSet);
+    // Writer A's set: sequence numbers 2 and 3, two changes; writer B's: 1, one change.
+    for (const auto *sample : {&a[1], &a[2]}) {
+        EXPECT_TRUE(sample->qos.hasCoherentSet);
+        EXPECT_EQ(2, sample->qos.coherentSetStart);
+    }
+    EXPECT_FALSE(a[1].qos.hasCoherentSetEnd);
+    ASSERT_TRUE(a[2].qos.hasCoherentSetEnd);
+    EXPECT_EQ(2u, a[2].qos.coherentSetCount);
+    ASSERT_TRUE(b[0].qos.hasCoherentSet);
+    EXPECT_EQ(1, b[0].qos.coherentSetStart);
+    ASSERT_TRUE(b[0].qos.hasCoherentSetEnd);
+    EXPECT_EQ(1u, b[0].qos.coherentSetCount);
+    // One group set of three changes, numbered in the order they were written, across writers.
+    ASSERT_TRUE(a[1].qos.hasGroupSeqNum && a[2].qos.hasGroupSeqNum && b[0].qos.hasGroupSeqNum);
+    const int64_t first = a[1].qos.groupCoherentSetStart;
+    EXPECT_EQ(first, a[1].qos.groupSeqNum);
+    EXPECT_EQ(first + 1, b[0].qos.groupSeqNum);
+    EXPECT_EQ(first + 2, a[2].qos.groupSeqNum);
+    EXPECT_EQ(first, b[0].qos.groupCoherentSetStart);
+    EXPECT_EQ(first, a[2].qos.groupCoherentSetStart);
+    EXPECT_FALSE(b[1].qos.hasGroupSeqNum);
+
+    for (DAVEPsWriter *writer : writers) {
+        EXPECT_TRUE(DAVEParticipant_destroyLocalWriter(a_, nullptr, publisher, writer, worker_));
+    }
+    EXPECT_TRUE(DAVEParticipant_destroyGroup(a_, nullptr, publisher, worker_));
+}
