@@ -2108,12 +2108,22 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
-                std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||
+                // Field by field: these records have padding (before their times), which a copy
+                // need not keep.
+                old.reliability.kind != qos->reliability.kind ||
+                compareTime(old.reliability.maxBlockingTime, qos->reliability.maxBlockingTime) != 0 ||
+                old.reliability.acknowledgmentMode != qos->reliability.acknowledgmentMode ||
+                old.reliability.instanceStateConsistencyKind != qos->reliability.instanceStateConsistencyKind ||
                 old.durability.kind != qos->durability.kind || old.history.kind != qos->history.kind ||
                 old.history.depth != qos->history.depth ||
                 std::memcmp(&old.resourceLimits, &qos->resourceLimits, sizeof(qos->resourceLimits)) != 0 ||
-                std::memcmp(&old.liveliness, &qos->liveliness, sizeof(qos->liveliness)) != 0 ||
-                std::memcmp(&old.destinationOrder, &qos->destinationOrder, sizeof(qos->destinationOrder)) != 0 ||
+                old.liveliness.kind != qos->liveliness.kind ||
+                compareTime(old.liveliness.leaseDuration, qos->liveliness.leaseDuration) != 0 ||
+                old.liveliness.assertionsPerLeaseDuration != qos->liveliness.assertionsPerLeaseDuration ||
+                old.destinationOrder.kind != qos->destinationOrder.kind ||
+                old.destinationOrder.scope != qos->destinationOrder.scope ||
+                compareTime(old.destinationOrder.sourceTimestampTolerance,
+                            qos->destinationOrder.sourceTimestampTolerance) != 0 ||
                 old.ownership.kind != qos->ownership.kind ||
                 std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0;
         if (immutableChanged) {

@@ -957,18 +957,19 @@ private:
         if (upTo == 0) {
             return;
         }
-        for (const auto &[guid, proxy] : proxies_) {
+        for (const auto &[readerGuid, proxy] : proxies_) {
             if (!proxy.reliable || proxy.acked >= upTo) {
                 continue;
             }
+            const EntityId readerId = readerGuid.entityId;
             MessageBuilder b(guid_.prefix);
-            b.infoDestination(guid.prefix);
+            b.infoDestination(readerGuid.prefix);
             std::size_t count = 0;
             SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
             auto addGap = [&](SequenceNumber first, SequenceNumber last) {
                 SequenceNumberSet list;
                 list.base = last + 1;
-                b.gap(guid.entityId, guid_.entityId, first, list);
+                b.gap(readerId, guid_.entityId, first, list);
                 ++count;
             };
             for (auto kept = history_.lower_bound(from);
