@@ -646,6 +646,8 @@ void flushHeld(DAVEPsWriter *w)
     }
 }
 
+void markCoherentSets(DAVEPsWriter *w);
+
 // Sends a change or holds it back while the group holds publications. The history is already
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
@@ -676,6 +678,12 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
             }
             return DAVE_RETCODE_OK;
         }
+    }
+    {
+        // What a released hold left behind (its release may not have reached this writer yet)
+        // goes first, with its coherent sets marked.
+        std::lock_guard<std::mutex> history(w->mutex);
+        markCoherentSets(w);
     }
     flushHeld(w);
     return sendNow(w, std::move(change), sn);
