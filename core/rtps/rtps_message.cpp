@@ -75,8 +75,8 @@ bool readInlineQos(ByteReader &r, uint16_t octetsToInlineQos, uint16_t minimum, 
     if (!parseInlineQos(*qos, consumed, r.littleEndian(), parsed)) {
         return false;
     }
-    if (parsed->vendorSpecific && vendor != kVendorIdOwn) {
-        dropVendorSpecific(parsed);  // another vendor's meaning of those ids
+    if (parsed->vendorSpecific || parsed->hasPeerRelatedSampleIdentity) {
+        acceptVendorParameters(parsed, vendor);  // what the sender's vendor means by those ids
     }
     return r.skip(consumed);
 }

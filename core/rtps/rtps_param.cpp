@@ -141,6 +141,12 @@ bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, In
             qos->hasRelatedSampleIdentity = true;
             qos->relatedSampleIdentity = readIdentity(parameter, littleEndian);
             break;
+        case kPidPeerRelatedSampleIdentity:
+            if (parameter.length == 24) {  // another length: some other vendor's parameter
+                qos->hasPeerRelatedSampleIdentity = true;
+                qos->peerRelatedSampleIdentity = readIdentity(parameter, littleEndian);
+            }
+            break;
         case kPidCoherentSet:
         case kPidGroupCoherentSet:
         case kPidGroupSeqNum: {
@@ -243,6 +249,20 @@ void dropVendorSpecific(InlineQos *qos)
     qos->hasCoherentSetEnd = false;
 }
 
+void acceptVendorParameters(InlineQos *qos, const VendorId &vendor)
+{
+    if (qos->vendorSpecific && vendor != kVendorIdOwn) {
+        dropVendorSpecific(qos);
+    }
+    if (qos->hasPeerRelatedSampleIdentity) {
+        if (!qos->hasRelatedSampleIdentity && vendor == kVendorIdRelatedIdentityPeer) {
+            qos->hasRelatedSampleIdentity = true;
+            qos->relatedSampleIdentity = qos->peerRelatedSampleIdentity;
+        }
+        qos->hasPeerRelatedSampleIdentity = false;
+    }
+}
+
 namespace {
 
 void writeSn(ByteWriter &w, SequenceNumber sn)
@@ -267,6 +287,7 @@ bool appendInlineQos(ByteWriter &w, const InlineQos &qos)
     ParameterListWriter list(w);
     if (qos.hasRelatedSampleIdentity) {
         writeIdentity(w, kPidRelatedSampleIdentity, qos.relatedSampleIdentity);
+        writeIdentity(w, kPidPeerRelatedSampleIdentity, qos.relatedSampleIdentity);
     }
     auto sn = [&](uint16_t id, SequenceNumber value) {
         w.u16(id);

@@ -91,6 +91,11 @@ enum : uint16_t {
     kPidOwnCoherentSetEnd = kPidVendorSpecific | 0x0f07,
 };
 
+/* Another vendor's id for the related sample identity (same value as the standard parameter):
+ * sent beside the standard one, since some peers read only this one, and read only from that
+ * vendor's participants (kVendorIdRelatedIdentityPeer). */
+constexpr uint16_t kPidPeerRelatedSampleIdentity = kPidVendorSpecific | 0x000f;
+
 /* Longest cookie carried inline. */
 constexpr std::size_t kInlineCookieMax = 256;
 
@@ -154,6 +159,10 @@ struct InlineQos {
     /* The sample this one relates to (a reply's request): the standard parameter. */
     bool hasRelatedSampleIdentity = false;
     SampleIdentity relatedSampleIdentity{};
+    /* The same under kPidPeerRelatedSampleIdentity: whoever reads the list takes it as the related
+     * identity only from the vendor that uses that id (see acceptPeerParameters). */
+    bool hasPeerRelatedSampleIdentity = false;
+    SampleIdentity peerRelatedSampleIdentity{};
     /* A coherent set: the sequence number of its first change in the writer; of a group's set,
      * and the change's place in its group's sequence. */
     bool hasCoherentSet = false;
@@ -189,6 +198,12 @@ VOXDllExport bool parseInlineQos(const uint8_t *data, std::size_t size, bool lit
 /* Drops the parameters of our own vendor from a parsed list (a sender of another vendor means
  * something else by those ids). */
 VOXDllExport void dropVendorSpecific(InlineQos *qos);
+/* Vendor of the senders whose kPidPeerRelatedSampleIdentity is read as the related identity. */
+constexpr VendorId kVendorIdRelatedIdentityPeer{0x01, 0x0f};
+/* Applies what a list's vendor-specific parameters mean for a sender of `vendor`: ours only from
+ * our vendor, the peer's related identity only from that peer's vendor (when the standard
+ * parameter did not come). */
+VOXDllExport void acceptVendorParameters(InlineQos *qos, const VendorId &vendor);
 /* Encodes a key hash and/or a status info as an inline-QoS list (with sentinel). */
 VOXDllExport std::vector<uint8_t> encodeInlineQos(const KeyHash *keyHash, const uint32_t *statusInfo,
                                                   bool littleEndian = true);

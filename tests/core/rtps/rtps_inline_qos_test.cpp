@@ -164,3 +164,44 @@ TEST(InlineQos, WrongLengths)
     ByteWriter w(&out, true);
     EXPECT_FALSE(appendInlineQos(w, qos));
 }
+
+TEST(InlineQos, TheOtherRelatedIdentityIdIsReadOnlyFromTheVendorThatUsesIt)
+{
+    /* A list with the related identity under that vendor's id only. */
+    std::vector<uint8_t> list;
+    ByteWriter w(&list, true);
+    ParameterListWriter writer(w);
+    const GuidOctets octets = toOctets(guidOf(7));
+    std::vector<uint8_t> value(octets.begin(), octets.end());
+    const uint8_t sn[8] = {0, 0, 0, 0, 9, 0, 0, 0};
+    value.insert(value.end(), sn, sn + 8);
+    writer.add(kPidPeerRelatedSampleIdentity, value.data(), value.size());
+    writer.finish();
+    const std::vector<uint8_t> payload = {0, 1, 0, 0, 9, 9, 9, 9};
+    struct Case {
+        VendorId vendor;
+        bool read;
+    };
+    for (const Case &c : {Case{kVendorIdRelatedIdentityPeer, true}, Case{kVendorIdOwn, false},
+                          Case{VendorId{0x01, 0x10}, false}}) {
+        MessageBuilder b(GuidPrefix{}, true, c.vendor);
+        b.data(kEntityIdUnknown, EntityId{0x103u}, 1, list.data(), list.size(), payload.data(), payload.size(),
+               false);
+        DataRecorder r;
+        ASSERT_EQ(ParseResult::Ok, parseMessage(b.bytes().data(), b.size(), r));
+        EXPECT_EQ(c.read, r.qos.hasRelatedSampleIdentity);
+        if (c.read) {
+            EXPECT_EQ((SampleIdentity{guidOf(7), 9}), r.qos.relatedSampleIdentity);
+        }
+    }
+    /* What we write carries both ids, with the same value. */
+    InlineQos qos;
+    qos.hasRelatedSampleIdentity = true;
+    qos.relatedSampleIdentity = SampleIdentity{guidOf(7), 9};
+    InlineQos parsed;
+    const auto ours = listOf(qos, true);
+    ASSERT_TRUE(parseInlineQos(ours.data(), ours.size(), true, &parsed));
+    EXPECT_TRUE(parsed.hasRelatedSampleIdentity);
+    EXPECT_TRUE(parsed.hasPeerRelatedSampleIdentity);
+    EXPECT_EQ(parsed.relatedSampleIdentity, parsed.peerRelatedSampleIdentity);
+}
