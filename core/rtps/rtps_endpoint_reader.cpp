@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -119,7 +120,7 @@ public:
 
     void unmatchWriter(const Guid &writer) override
     {
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(writer);
     }
@@ -201,7 +202,7 @@ public:
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -271,7 +272,7 @@ public:
         if (m.sampleSize > config_.maxSampleSize) {
             return;
         }
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -351,7 +352,7 @@ public:
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         std::vector<uint8_t> reply;
@@ -413,7 +414,32 @@ public:
         }
     }
 
+    /* Asks again only from a thread that holds the delivery mutex, so that no request crosses a
+     * delivery in progress: a sample handed to the listener counts as received until the listener
+     * refuses it, and a request made in between would acknowledge it. Called by the listener's
+     * owner (often within a listener call of this reader, on the delivering thread), the request
+     * goes at once when the delivery mutex is free, else from its holder when it lets go. */
     void requestRepairs() override
+    {
+        if (DeliveryLock::heldHere(this)) {
+            repairsWanted_.store(true, std::memory_order_release);
+            return;
+        }
+        std::unique_lock<std::mutex> delivery(deliveryMutex_, std::try_to_lock);
+        if (!delivery.owns_lock()) {
+            repairsWanted_.store(true, std::memory_order_release);
+            /* The holder may have let go just before the flag was set: look once more. */
+            delivery = std::unique_lock<std::mutex>(deliveryMutex_, std::try_to_lock);
+            if (!delivery.owns_lock() || !repairsWanted_.exchange(false, std::memory_order_acq_rel)) {
+                return;
+            }
+        }
+        sendRepairRequests();
+    }
+
+    /* Under the delivery mutex: an ACKNACK to each reliable writer whose samples the listener
+     * refused, asking for what is missing. */
+    void sendRepairRequests()
     {
         std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> requests;
         {
@@ -467,7 +493,7 @@ public:
     void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -509,6 +535,42 @@ public:
     }
 
 private:
+    /* Holds the delivery mutex and marks the thread as holding it (so that a listener that asks
+     * for repairs from within its call is recognized); sends the repair requests asked for while
+     * it was held, before letting go. */
+    class DeliveryLock {
+    public:
+        explicit DeliveryLock(ReaderImpl &reader) : reader_(reader), lock_(reader.deliveryMutex_), previous_(top_)
+        {
+            top_ = this;
+        }
+        ~DeliveryLock()
+        {
+            if (reader_.repairsWanted_.load(std::memory_order_acquire) &&
+                reader_.repairsWanted_.exchange(false, std::memory_order_acq_rel)) {
+                reader_.sendRepairRequests();
+            }
+            top_ = previous_;
+        }
+        DeliveryLock(const DeliveryLock &) = delete;
+        DeliveryLock &operator=(const DeliveryLock &) = delete;
+        static bool heldHere(const ReaderImpl *reader)
+        {
+            for (const DeliveryLock *l = top_; l != nullptr; l = l->previous_) {
+                if (&l->reader_ == reader) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        ReaderImpl &reader_;
+        std::lock_guard<std::mutex> lock_;
+        DeliveryLock *previous_;
+        static thread_local DeliveryLock *top_;
+    };
+
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
     {
         sample.writer = writer;
@@ -732,7 +794,11 @@ private:
     std::map<Guid, WriterProxy> proxies_;
     /* Closed when the reader is deleted: no listener call starts afterwards. */
     CallGate gate_;
+    /* Repair requests asked for while another thread held the delivery mutex. */
+    std::atomic<bool> repairsWanted_{false};
 };
+
+thread_local ReaderImpl::DeliveryLock *ReaderImpl::DeliveryLock::top_ = nullptr;
 
 }  // namespace
 
