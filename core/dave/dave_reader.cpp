@@ -376,6 +376,24 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVERequestedIncompatibleQosStatus incompatibleStatus{};
     DAVESubscriptionMatchedStatus matchedStatus{};
     std::vector<uint8_t> nextSampleBuffer;
+    // The sample last refused for want of room, per writer: the engine offers it again from the
+    // writer's repairs, and each refusal of the same sample counts once. Guarded by `mutex`.
+    std::map<rtps::Guid, rtps::SequenceNumber> lastRefused;
+    // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
+    std::atomic<bool> refusedSince{false};
+
+    // Coherent sets (subscriber with coherent access of topic or group scope; set at enable):
+    // the changes of a writer's open set wait here until the set is complete, then enter the
+    // history together. Guarded by `coherentMutex` (taken without `mutex`).
+    bool coherentSets = false;
+    bool dropIncompleteSets = false;
+    struct CoherentHold {
+        rtps::SequenceNumber start = 0;
+        std::vector<rtps::Sample> samples;
+        bool broken = false;  // the writer reported changes lost while the set was open
+    };
+    std::mutex coherentMutex;
+    std::map<rtps::Guid, CoherentHold> coherentHolds;
 
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
@@ -392,10 +410,14 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool timerStop = false;  // guarded by `mutex`
 
     // Engine callbacks (receive and event threads).
-    void onSample(const rtps::Sample &sample) override { onSampleFrom(sample, nullptr); }
+    void onSample(const rtps::Sample &sample) override;
     /* A sample of the engine (fill NULL: decoded by the type support) or one made inside the
      * process by `fill` (builtin topics). */
     void onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill);
+    bool offerSample(const rtps::Sample &sample) override;
+    bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr);
+    void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
+    void dropCoherentSet(const rtps::Guid &writer);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -431,6 +453,21 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 };
 
 /* ---- History helpers ------------------------------------------------------------------------------ */
+
+/* The sample's identities, source GUIDs and flags from the inline QoS it came with. */
+void takeInlineQos(Entry *entry, const rtps::InlineQos &qos)
+{
+    entry->hasIdentity = qos.hasSampleIdentity;
+    entry->identity = qos.sampleIdentity;
+    entry->related = qos.hasRelatedSampleIdentity ? qos.relatedSampleIdentity : rtps::SampleIdentity{};
+    entry->hasSource = qos.hasSourceGuid;
+    entry->source = qos.sourceGuid;
+    entry->relatedSource = qos.hasRelatedSourceGuid ? qos.relatedSourceGuid : rtps::Guid{};
+    entry->relatedReader = qos.hasRelatedReaderGuid ? qos.relatedReaderGuid : rtps::Guid{};
+    entry->flag = qos.hasWriteFlags ? qos.writeFlags : 0;
+    entry->hasTopicQueryGuid = qos.hasTopicQueryGuid;
+    entry->topicQueryGuid = qos.topicQueryGuid;
+}
 
 Instance *DAVEPsReader::findInstance(const Key &key)
 {
@@ -622,10 +659,20 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->publicationSequenceNumber = dave::toDave(entry->sn);
     info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     info->publicationGuid = dave::toDaveOctets(entry->writer);
-    info->sampleIdentityGuid = info->publicationGuid;
-    info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
-    info->sourceGuid = info->publicationGuid;
-    info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
+    if (entry->hasIdentity) {
+        info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
+        info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
+    } else {
+        info->sampleIdentityGuid = info->publicationGuid;
+        info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
+    }
+    info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
+    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number).
+    info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+    info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+    info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    info->flag = entry->flag;
     info->reservedWord = 0xFFFF;
     if (entry->hasTopicQueryGuid) {
         std::memcpy(info->topicQueryGuid.value, entry->topicQueryGuid.data(), 16);
@@ -904,7 +951,120 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
 
 /* ---- Engine callbacks ---------------------------------------------------------------------------- */
 
+void DAVEPsReader::onSample(const rtps::Sample &sample)
+{
+    (void)offerSample(sample);
+}
+
 void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
+{
+    if (fill == nullptr) {
+        (void)offerSample(sample);
+        return;
+    }
+    // Made inside the process: never part of a coherent set on the wire.
+    (void)offerSampleNow(sample, fill);
+}
+
+/* A received sample: held back while it belongs to an open coherent set, else into the history.
+ * A writer's set ends with the change that tells how many changes it has (our writers), or,
+ * from writers that do not tell, at its next change outside the set. A complete set enters the
+ * history at once; an incomplete one (changes missing, or lost while it was open) is dropped as
+ * lost when the subscriber asks for that, else delivered as it is. */
+bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+{
+    if (!coherentSets) {
+        return offerSampleNow(sample);
+    }
+    std::vector<rtps::Sample> released;
+    bool complete = true;
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(sample.writer);
+        const bool member = sample.qos.hasCoherentSet;
+        if (open != coherentHolds.end() && (!member || open->second.start != sample.qos.coherentSetStart)) {
+            // The open set ended without telling its size.
+            released = std::move(open->second.samples);
+            complete = !open->second.broken;
+            coherentHolds.erase(open);
+            open = coherentHolds.end();
+        }
+        if (member) {
+            held = true;
+            try {
+                if (open == coherentHolds.end()) {
+                    open = coherentHolds.emplace(sample.writer, CoherentHold{}).first;
+                    open->second.start = sample.qos.coherentSetStart;
+                }
+                open->second.samples.push_back(sample);
+            } catch (const std::bad_alloc &) {
+                if (open != coherentHolds.end()) {
+                    open->second.broken = true;
+                }
+            }
+            if (open != coherentHolds.end() && sample.qos.hasCoherentSetEnd) {
+                const bool whole = !open->second.broken && open->second.samples.size() == sample.qos.coherentSetCount;
+                if (!released.empty()) {
+                    releaseCoherentSet(released, complete);
+                    released.clear();
+                }
+                released = std::move(open->second.samples);
+                complete = whole;
+                coherentHolds.erase(open);
+            }
+        }
+    }
+    if (!released.empty()) {
+        releaseCoherentSet(released, complete);
+    }
+    return held ? true : offerSampleNow(sample);
+}
+
+/* The changes of a coherent set enter the history together (no lock held), or are counted lost
+ * when the set is incomplete and the subscriber drops such sets. */
+void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete)
+{
+    if (!complete && dropIncompleteSets) {
+        PendingStatus status{};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const int32_t added = static_cast<int32_t>(std::min<std::size_t>(samples.size(), INT32_MAX));
+            lostStatus.totalCount += added;
+            lostStatus.totalCountChange += added;
+            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET;
+            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+            status.bit = DAVE_STATUS_SAMPLE_LOST;
+            status.data.lost = lostStatus;
+        }
+        dispatch({status}, false, threadWorker());
+        return;
+    }
+    for (const rtps::Sample &sample : samples) {
+        (void)offerSampleNow(sample);
+    }
+}
+
+/* A writer that leaves takes its open coherent set with it: incomplete. */
+void DAVEPsReader::dropCoherentSet(const rtps::Guid &writer)
+{
+    std::vector<rtps::Sample> released;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(writer);
+        if (open == coherentHolds.end()) {
+            return;
+        }
+        released = std::move(open->second.samples);
+        coherentHolds.erase(open);
+    }
+    releaseCoherentSet(released, false);
+}
+
+/* Puts a received sample into the history; false when the history refused it for its resource
+ * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
+ * from a repair). */
+bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
 {
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
@@ -915,7 +1075,7 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
     try {
         pending.reserve(2);
     } catch (const std::bad_alloc &) {
-        return;
+        return false;
     }
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
@@ -925,8 +1085,7 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
-        entry->hasTopicQueryGuid = sample.hasTopicQueryGuid;
-        entry->topicQueryGuid = sample.topicQueryGuid;
+        takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = wallNow();
@@ -977,6 +1136,15 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
         DAVESampleInfo info{};
         info.publicationGuid = dave::toDaveOctets(sample.writer);
         info.publicationSequenceNumber = dave::toDave(sample.sn);
+        info.sampleIdentityGuid = entry->hasIdentity ? dave::toDaveOctets(entry->identity.writer) : info.publicationGuid;
+        info.sampleIdentitySequenceNumber =
+                entry->hasIdentity ? dave::toDave(entry->identity.sn) : info.publicationSequenceNumber;
+        info.sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info.publicationGuid;
+        info.relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+        info.relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+        info.relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+        info.relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+        info.flag = entry->flag;
         info.sourceTimestamp = dave::toSampleTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime);
         info.instanceHandle = handleOf(key);
         info.validData = 1;
@@ -985,6 +1153,7 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
     }
 
     bool dataAvailable = false;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!decoded) {
@@ -1159,15 +1328,26 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
                 }
             }
             if (rejected) {
-                ++rejectedStatus.totalCount;
-                ++rejectedStatus.totalCountChange;
-                rejectedStatus.lastReason = rejectReason;
-                rejectedStatus.lastInstanceHandle = handleOf(key);
-                PendingStatus status{};
-                status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
-                status.bit = DAVE_STATUS_SAMPLE_REJECTED;
-                status.data.rejected = rejectedStatus;
-                pending.push_back(status);
+                refused = true;
+                refusedSince.store(true);
+                // A sample offered again from a repair is not counted again.
+                auto last = lastRefused.find(sample.writer);
+                const bool again = last != lastRefused.end() && last->second == sample.sn;
+                try {
+                    lastRefused[sample.writer] = sample.sn;
+                } catch (const std::bad_alloc &) {
+                }
+                if (!again) {
+                    ++rejectedStatus.totalCount;
+                    ++rejectedStatus.totalCountChange;
+                    rejectedStatus.lastReason = rejectReason;
+                    rejectedStatus.lastInstanceHandle = handleOf(key);
+                    PendingStatus status{};
+                    status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
+                    status.bit = DAVE_STATUS_SAMPLE_REJECTED;
+                    status.data.rejected = rejectedStatus;
+                    pending.push_back(status);
+                }
                 // An instance made only for this sample goes again.
                 if (created && instance != nullptr && instance->samples.empty()) {
                     instance->writers.clear();
@@ -1188,10 +1368,18 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
         ts.deleteSample(ts.data, keySample);
     }
     dispatch(pending, dataAvailable, worker);
+    return !refused;
 }
 
-void DAVEPsReader::onSamplesLost(const rtps::Guid & /*writer*/, uint64_t count)
+void DAVEPsReader::onSamplesLost(const rtps::Guid &writer, uint64_t count)
 {
+    if (coherentSets) {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        auto open = coherentHolds.find(writer);
+        if (open != coherentHolds.end()) {
+            open->second.broken = true;
+        }
+    }
     PendingStatus status{};
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -1276,6 +1464,9 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
+    if (coherentSets) {
+        dropCoherentSet(remote);
+    }
     ZIZOWorker *worker = threadWorker();
     std::vector<PendingStatus> pending;
     try {
@@ -1415,7 +1606,7 @@ void finalizeFilter(DAVEPsSampleFilter *filter)
 }
 
 /* Lends the chosen entries: read marks them read, take removes them from the history. */
-VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
 {
     *data = nullptr;
@@ -1510,6 +1701,25 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
     return VOX_TRUE;
 }
 
+/* As lendLocked; a take that made room after the history refused samples asks the engine for
+ * them again at once (outside the history lock). */
+VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+                int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
+{
+    const VOXBoolean ok = lendLocked(self, reason, data, count, infos, maxSamples, selection, take, worker);
+    if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
+        std::shared_ptr<rtps::Reader> engineReader;
+        {
+            std::lock_guard<std::mutex> enableLock(self->enableMutex);
+            engineReader = self->engineReader.lock();
+        }
+        if (engineReader != nullptr) {
+            engineReader->requestRepairs();
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 namespace vox::dave {
@@ -1560,6 +1770,9 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
             partition = reader->group->partition;
         }
     }
+    // Coherent access of topic or group scope: coherent sets are held back until complete.
+    reader->coherentSets = policies.presentation.coherentAccess != 0 && policies.presentation.accessScope >= 1;
+    reader->dropIncompleteSets = policies.presentation.dropIncompleteCoherentSet != 0;
     policies.durability = qos.durability;
     policies.deadline = qos.deadline;
     policies.latencyBudget = qos.latencyBudget;
@@ -1960,12 +2173,22 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
-                std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||
+                // Field by field: these records have padding (before their times), which a copy
+                // need not keep.
+                old.reliability.kind != qos->reliability.kind ||
+                compareTime(old.reliability.maxBlockingTime, qos->reliability.maxBlockingTime) != 0 ||
+                old.reliability.acknowledgmentMode != qos->reliability.acknowledgmentMode ||
+                old.reliability.instanceStateConsistencyKind != qos->reliability.instanceStateConsistencyKind ||
                 old.durability.kind != qos->durability.kind || old.history.kind != qos->history.kind ||
                 old.history.depth != qos->history.depth ||
                 std::memcmp(&old.resourceLimits, &qos->resourceLimits, sizeof(qos->resourceLimits)) != 0 ||
-                std::memcmp(&old.liveliness, &qos->liveliness, sizeof(qos->liveliness)) != 0 ||
-                std::memcmp(&old.destinationOrder, &qos->destinationOrder, sizeof(qos->destinationOrder)) != 0 ||
+                old.liveliness.kind != qos->liveliness.kind ||
+                compareTime(old.liveliness.leaseDuration, qos->liveliness.leaseDuration) != 0 ||
+                old.liveliness.assertionsPerLeaseDuration != qos->liveliness.assertionsPerLeaseDuration ||
+                old.destinationOrder.kind != qos->destinationOrder.kind ||
+                old.destinationOrder.scope != qos->destinationOrder.scope ||
+                compareTime(old.destinationOrder.sourceTimestampTolerance,
+                            qos->destinationOrder.sourceTimestampTolerance) != 0 ||
                 old.ownership.kind != qos->ownership.kind ||
                 std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0;
         if (immutableChanged) {
@@ -2534,14 +2757,15 @@ struct ContentFilterQuery {
         auto *self = static_cast<ContentFilterQuery *>(data);
         DAVEFilterSampleInfo filterInfo{};
         if (info != nullptr) {
-            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->publicationGuid.value, 16);
-            filterInfo.sampleIdentity.sequenceNumberHigh = info->publicationSequenceNumber.high;
-            filterInfo.sampleIdentity.sequenceNumberLow = info->publicationSequenceNumber.low;
+            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->sampleIdentityGuid.value, 16);
+            filterInfo.sampleIdentity.sequenceNumberHigh = info->sampleIdentitySequenceNumber.high;
+            filterInfo.sampleIdentity.sequenceNumberLow = info->sampleIdentitySequenceNumber.low;
             std::memcpy(filterInfo.sourceGuid, info->sourceGuid.value, 16);
             std::memcpy(filterInfo.relatedSourceGuid, info->relatedSourceGuid.value, 16);
             std::memcpy(filterInfo.relatedReaderGuid, info->relatedReaderGuid.value, 16);
-            filterInfo.relatedSampleIdentity.sequenceNumberHigh = -1;
-            filterInfo.relatedSampleIdentity.sequenceNumberLow = 0xFFFFFFFFu;
+            std::memcpy(filterInfo.relatedSampleIdentity.writerGuid, info->relatedSampleIdentityGuid.value, 16);
+            filterInfo.relatedSampleIdentity.sequenceNumberHigh = info->relatedSampleIdentitySequenceNumber.high;
+            filterInfo.relatedSampleIdentity.sequenceNumberLow = info->relatedSampleIdentitySequenceNumber.low;
         }
         return self->type.evaluate(nullptr, self->type.filterTypeData, self->compileData, sample, &filterInfo);
     }

@@ -528,8 +528,9 @@ VOXDllExport uint32_t DAVEPsIndexCondition_getInstanceStateMask(const struct DAV
 /* ---- Reader groups ------------------------------------------------------------------------------ */
 
 /* Coherent or ordered access of a subscriber: begin/end nest; end without begin is
- * PRECONDITION_NOT_MET. While access is open with coherent access, samples of incomplete
- * coherent sets are held back. */
+ * PRECONDITION_NOT_MET. A reader of a subscriber with coherent access of topic or group scope
+ * holds each writer's coherent set back until it is complete (incomplete sets are dropped as lost
+ * when the subscriber's presentation asks for that, else delivered as they are). */
 VOXDllExport VOXBoolean DAVEPsReaderGroup_beginAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
                                                       struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReaderGroup_endAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,

@@ -332,11 +332,11 @@ void Channel::receivedQuery(const rtps::Sample &sample, const DAVEServiceRequest
 {
     /* The reader a query names must be one of the participant that sent it: no participant
      * asks answers for another's readers. */
-    if (!sample.hasRelatedReaderGuid) {
+    if (!sample.qos.hasRelatedReaderGuid) {
         refuse("service request without its reader");
         return;
     }
-    const rtps::Guid reader = dave::toEngine(*reinterpret_cast<const DAVEOctetGuid *>(sample.relatedReaderGuid.data()));
+    const rtps::Guid reader = sample.qos.relatedReaderGuid;
     if (!(reader.prefix == sample.writer.prefix)) {
         refuse("service request for a reader of another participant");
         return;
@@ -350,7 +350,7 @@ void Channel::receivedQuery(const rtps::Sample &sample, const DAVEServiceRequest
         return;
     }
     DAVESampleInfo info{};
-    std::memcpy(info.relatedReaderGuid.value, sample.relatedReaderGuid.data(), 16);
+    info.relatedReaderGuid = dave::toDaveOctets(reader);
     info.instanceHandle = dave::toDave(sample.keyHash);
     info.validData = 1;
     DAVETopicQueryData data;
@@ -903,7 +903,7 @@ VOXBoolean DAVEParticipant_writeServiceRequest(DAVEParticipant *self, DAVEReturn
     std::memcpy(key.data(), instanceId, 16);
     rtps::WriteExtras extras;
     extras.hasRelatedReaderGuid = true;
-    std::memcpy(extras.relatedReaderGuid.data(), relatedReader, 16);
+    extras.relatedReaderGuid = rtps::guidFromOctets(relatedReader);
     const VOXNtpTime now = wallNow();
     if (writer->writeWith(extras, payload.data(), payload.size(), &key, rtps::ChangeKind::Alive, now,
                           std::chrono::milliseconds(100)) != VOX_RETCODE_OK) {

@@ -66,7 +66,21 @@ struct HeldChange {
     bool hasKeyHash = false;
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
+    // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
+    bool hasQos = false;
+    rtps::InlineQos qos;
+    std::vector<uint8_t> cookie;
+    // The writer's lifespan when the change was written.
+    std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
+    // Written while the group's coherent changes were open; its place in the coherent set once
+    // the set is released (markCoherentSets).
+    bool inCoherentSet = false;
+    rtps::WriteOptions::Coherent coherent = rtps::WriteOptions::Coherent::None;
 };
+
+// Group sequence numbers of coherent changes under group access scope: increasing in the order
+// the changes go out (one counter for the process, so numbers of a group may skip).
+std::atomic<int64_t> g_groupSequence{0};
 
 // What the asynchronous sends of a writer share with the flow controller's thread. A send job
 // carries only the writer's source number; the job finds this state through the registry below,
@@ -88,6 +102,12 @@ std::atomic<uint64_t> g_nextSource{1};
 struct GroupHold {
     int32_t suspended = 0;
     int32_t coherent = 0;
+    // Taken from the publisher's presentation when coherent changes begin: whether sets are
+    // marked on the wire, and with group sequence numbers (group access scope); the group set's
+    // first group sequence number (0: none yet).
+    bool coherentAccess = false;
+    bool groupScope = false;
+    int64_t groupSetStart = 0;
     bool holding() const { return suspended > 0 || coherent > 0; }
 };
 std::mutex g_groupMutex;
@@ -533,8 +553,18 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
+    rtps::WriteOptions options;
+    rtps::InlineQos qos;
+    if (change.hasQos) {
+        qos = change.qos;
+        qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = &qos;
+    }
+    options.lifespan = change.lifespan;
+    options.coherent = change.coherent;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
-                         change.kind, change.timestamp, maxBlocking, sn);
+                         change.kind, change.timestamp, maxBlocking, sn, options);
 }
 
 void asyncSend(void *param)
@@ -619,6 +649,8 @@ void flushHeld(DAVEPsWriter *w)
     }
 }
 
+void markCoherentSets(DAVEPsWriter *w);
+
 // Sends a change or holds it back while the group holds publications. The history is already
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
@@ -633,6 +665,19 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         auto found = g_groups.find(w->group);
         if (found != g_groups.end() && found->second.holding()) {
             std::lock_guard<std::mutex> history(w->mutex);
+            GroupHold &hold = found->second;
+            change.inCoherentSet = hold.coherent > 0 && hold.coherentAccess;
+            if (change.inCoherentSet && hold.groupScope) {
+                // Numbered in the order the application wrote, across the group's writers.
+                change.hasQos = true;
+                change.qos.hasGroupSeqNum = true;
+                change.qos.groupSeqNum = g_groupSequence.fetch_add(1) + 1;
+                if (hold.groupSetStart == 0) {
+                    hold.groupSetStart = change.qos.groupSeqNum;
+                }
+                change.qos.hasGroupCoherentSet = true;
+                change.qos.groupCoherentSetStart = hold.groupSetStart;
+            }
             try {
                 w->held.push_back(std::move(change));
             } catch (const std::bad_alloc &) {
@@ -640,6 +685,12 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
             }
             return DAVE_RETCODE_OK;
         }
+    }
+    {
+        // What a released hold left behind (its release may not have reached this writer yet)
+        // goes first, with its coherent sets marked.
+        std::lock_guard<std::mutex> history(w->mutex);
+        markCoherentSets(w);
     }
     flushHeld(w);
     return sendNow(w, std::move(change), sn);
@@ -697,6 +748,67 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
     return true;
 }
 
+bool isZero(const DAVEGuid &guid)
+{
+    return guid.value[0] == 0 && guid.value[1] == 0 && guid.value[2] == 0 && guid.value[3] == 0;
+}
+
+// A related identity left at its neutral value (zero, or unknown GUID and sequence number) is
+// not sent.
+bool isUnset(const DAVESampleIdentity &identity)
+{
+    return isZero(identity.writerGuid) &&
+           ((identity.sequenceNumber.high == 0 && identity.sequenceNumber.low == 0) ||
+            (identity.sequenceNumber.high == -1 && identity.sequenceNumber.low == 0));
+}
+
+// The inline QoS of a write from its parameters and the identity the application gave; false
+// (BAD_PARAMETER) for a cookie longer than the wire carries.
+bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
+{
+    rtps::InlineQos &qos = change->qos;
+    if (identity != nullptr) {
+        qos.hasSampleIdentity = true;
+        qos.sampleIdentity = dave::toEngine(*identity);
+    }
+    if (params != nullptr) {
+        if (!isUnset(params->relatedIdentity)) {
+            qos.hasRelatedSampleIdentity = true;
+            qos.relatedSampleIdentity = dave::toEngine(params->relatedIdentity);
+        }
+        if (params->flag != 0) {
+            qos.hasWriteFlags = true;
+            qos.writeFlags = params->flag;
+        }
+        const std::pair<const DAVEGuid *, std::pair<bool *, rtps::Guid *>> guids[] = {
+                {&params->sourceGuid, {&qos.hasSourceGuid, &qos.sourceGuid}},
+                {&params->relatedSourceGuid, {&qos.hasRelatedSourceGuid, &qos.relatedSourceGuid}},
+                {&params->relatedReaderGuid, {&qos.hasRelatedReaderGuid, &qos.relatedReaderGuid}},
+        };
+        for (const auto &[guid, target] : guids) {
+            if (!isZero(*guid)) {
+                *target.first = true;
+                *target.second = dave::toEngine(*guid);
+            }
+        }
+        const DAVEOctetSequence *cookie = params->cookie;
+        if (cookie != nullptr && cookie->length > 0) {
+            if (cookie->buffer == nullptr || cookie->length > rtps::kInlineCookieMax) {
+                return false;
+            }
+            try {
+                change->cookie.assign(cookie->buffer, cookie->buffer + cookie->length);
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+        }
+    }
+    change->hasQos = qos.hasSampleIdentity || qos.hasRelatedSampleIdentity || qos.hasWriteFlags ||
+                     qos.hasSourceGuid || qos.hasRelatedSourceGuid || qos.hasRelatedReaderGuid ||
+                     !change->cookie.empty();
+    return true;
+}
+
 VOXNtpTime timestampOf(const DAVEWriteParams *params)
 {
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
@@ -707,7 +819,7 @@ VOXNtpTime timestampOf(const DAVEWriteParams *params)
 
 // The one operation behind write, dispose and unregister.
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
-                       DAVEWriteParams *params, const char *operation)
+                       DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr)
 {
     if (w == nullptr) {
         WRITER_LOG_BAD_PARAMETER("self");
@@ -741,8 +853,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
+    if (!inlineQosOf(identity, params, &change)) {
+        WRITER_LOG_BAD_PARAMETER("cookie");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
     {
         std::lock_guard<std::mutex> lock(w->mutex);
+        change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
         if (givenHandle != nullptr) {
             rtps::KeyHash fromHandle{};
             std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
@@ -855,8 +973,12 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         w->reliableQueue.counter3 = w->samplesWritten;
         refreshCache(w);
         if (params != nullptr) {
-            params->identity.writerGuid = w->endpoint->guid;
-            params->identity.sequenceNumber = dave::toDave(sn);
+            if (identity != nullptr) {
+                params->identity = *identity;
+            } else {
+                params->identity.writerGuid = w->endpoint->guid;
+                params->identity.sequenceNumber = dave::toDave(sn);
+            }
         }
     }
     if (data != nullptr) {
@@ -962,10 +1084,41 @@ std::vector<DAVEPsWriter *> writersOf(DAVEPsGroup *group)
     return out;
 }
 
+// Marks the coherent sets among a writer's held changes (mutex held): each run of changes
+// written while coherent changes were open is one set; its first change opens the set, its last
+// tells how many changes the set has.
+void markCoherentSets(DAVEPsWriter *w)
+{
+    auto &held = w->held;
+    for (std::size_t i = 0; i < held.size();) {
+        if (!held[i].inCoherentSet || held[i].coherent != rtps::WriteOptions::Coherent::None) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < held.size() && held[end].inCoherentSet) {
+            ++end;
+        }
+        for (std::size_t j = i; j < end; ++j) {
+            HeldChange &change = held[j];
+            change.coherent = j == i ? rtps::WriteOptions::Coherent::Opens : rtps::WriteOptions::Coherent::Continues;
+        }
+        HeldChange &last = held[end - 1];
+        last.hasQos = true;
+        last.qos.hasCoherentSetEnd = true;
+        last.qos.coherentSetCount = static_cast<uint32_t>(end - i);
+        i = end;
+    }
+}
+
 void releaseGroupHold(DAVEPsGroup *group)
 {
     for (DAVEPsWriter *w : writersOf(group)) {
         std::lock_guard<std::mutex> sending(w->sendMutex);
+        {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            markCoherentSets(w);
+        }
         flushHeld(w);
     }
 }
@@ -1589,22 +1742,22 @@ VOXBoolean DAVEPsWriter_callListener(DAVEPsWriter *self, DAVEReturnCode_t *reaso
 
 VOXBoolean DAVEPsWriter_writeInternal(DAVEPsWriter *self, void * /*unused*/, DAVEReturnCode_t *reason,
                                       int32_t /*session*/, const DAVEGuid * /*destination*/,
-                                      const DAVESampleIdentity * /*identity*/, const void *data,
+                                      const DAVESampleIdentity *identity, const void *data,
                                       DAVEWriteParams *params, ZIZOWorker * /*worker*/)
 {
-    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write");
+    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write", identity);
 }
 
 VOXBoolean DAVEPsWriter_disposeInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
-                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity * /*identity*/,
+                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity *identity,
                                         const void *data, DAVEWriteParams *params, ZIZOWorker * /*worker*/)
 {
-    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose");
+    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose", identity);
 }
 
 VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                    const DAVEGuid * /*destination*/, const void *data,
-                                                   const DAVESampleIdentity * /*identity*/, DAVEWriteParams *params,
+                                                   const DAVESampleIdentity *identity, DAVEWriteParams *params,
                                                    ZIZOWorker * /*worker*/)
 {
     rtps::ChangeKind kind = rtps::ChangeKind::Unregistered;
@@ -1614,7 +1767,7 @@ VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVERetur
             kind = rtps::ChangeKind::DisposedUnregistered;
         }
     }
-    return writeChange(self, reason, kind, data, params, "unregister");
+    return writeChange(self, reason, kind, data, params, "unregister", identity);
 }
 
 VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, int32_t changeKind,
@@ -2223,6 +2376,10 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
         return VOX_FALSE;
     }
     bool released = false;
+    // Coherent sets are marked on the wire when the publisher asks for coherent access.
+    DAVEPsGroupProperty property{};
+    const bool coherentAccess =
+            DAVEPsGroup_getProperty(self, &property, nullptr) && property.presentation.coherentAccess != 0;
     try {
         std::lock_guard<std::mutex> lock(g_groupMutex);
         GroupHold &hold = g_groups[self];
@@ -2230,6 +2387,11 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
             WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "no matching begin or suspend");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return VOX_FALSE;
+        }
+        if (counter == &GroupHold::coherent && delta > 0 && hold.coherent == 0) {
+            hold.coherentAccess = coherentAccess;
+            hold.groupScope = coherentAccess && property.presentation.accessScope == 2;
+            hold.groupSetStart = 0;
         }
         hold.*counter += delta;
         if (!hold.holding()) {

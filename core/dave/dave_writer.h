@@ -550,8 +550,11 @@ VOXDllExport VOXBoolean DAVEPsWriterGroup_suspendPublications(struct DAVEPsGroup
 VOXDllExport VOXBoolean DAVEPsWriterGroup_resumePublications(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,
                                                              struct ZIZOWorker *worker);
 /* Coherent changes (calls nest): the changes of the set are held back and sent together when the
- * outermost set ends, so that readers receive the set in one go. The wire carries no coherent-set
- * marks. PRECONDITION_NOT_MET for an end without a begin. */
+ * outermost set ends. With the group's coherent access they are marked on the wire as a coherent
+ * set per writer (its first sequence number on each change, its size on the last), and under
+ * group access scope with group sequence numbers in the order they were written, so that
+ * subscribers with coherent access take each set whole. PRECONDITION_NOT_MET for an end without
+ * a begin. */
 VOXDllExport VOXBoolean DAVEPsWriterGroup_beginCoherentChanges(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,
                                                                struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsWriterGroup_endCoherentChanges(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,

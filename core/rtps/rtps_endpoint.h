@@ -118,23 +118,49 @@ struct Sample {
     VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
-    /* A reply to a topic query: the query's GUID. */
-    bool hasTopicQueryGuid = false;
-    std::array<uint8_t, 16> topicQueryGuid{};
-    /* The reader the writer related the change to. */
-    bool hasRelatedReaderGuid = false;
-    std::array<uint8_t, 16> relatedReaderGuid{};
+    /* The rest of the change's inline QoS: related sample identity, coherent set and, from a
+     * writer of our vendor, the sample identity its application gave, source and related GUIDs,
+     * write flags and the end of a coherent set. qos.cookie is not used: the cookie is in
+     * `cookie` (empty: none). Key hash and status info are the fields above. */
+    InlineQos qos;
+    std::vector<uint8_t> cookie;
 };
 
-/* What a write may add to a change besides its data. */
+/* What a write may add to a change. */
+struct WriteOptions {
+    /* Inline QoS sent with the change besides its key hash and status info (those two are
+     * ignored here): related sample identity, sample identity, source GUIDs, flags, cookie,
+     * coherent-set marks. nullptr: none. A cookie beyond kInlineCookieMax is refused. */
+    const InlineQos *qos = nullptr;
+    /* How long the change stays in the writer's history, from the write (its lifespan): an
+     * expired change is neither repaired nor sent to late joiners, and readers that lack it are
+     * sent a GAP. max: the writer's configured lifespan (qos.lifespan); kLifespanForever or
+     * longer: no end. */
+    std::chrono::nanoseconds lifespan = std::chrono::nanoseconds::max();
+    static constexpr std::chrono::nanoseconds kLifespanForever = std::chrono::hours(24 * 365 * 100);
+    /* Coherent sets of the writer: the change opens one (its sequence number becomes the set's,
+     * sent with it and every later change of the set), continues the open one, or belongs to
+     * none. The set's last change carries qos->hasCoherentSetEnd with the number of its changes. */
+    enum class Coherent : uint8_t { None, Opens, Continues };
+    Coherent coherent = Coherent::None;
+    /* A directed change: it goes to this matched reader alone (the other readers are told it is
+     * not for them), does not take the place of an earlier change of its instance, and leaves the
+     * history once its reader acknowledged it or is gone. Unknown (all zero): to every matched
+     * reader. */
+    Guid target{};
+
+    bool directed() const { return !(target == Guid{}); }
+};
+
+/* A change directed to one reader, with the inline QoS of a topic query's request or reply: the
+ * short form of WriteOptions that writeWith takes. */
 struct WriteExtras {
-    /* The change goes to this matched reader alone (the other readers are told it is not for
-     * them); unknown (all zero): to every matched reader. */
+    /* See WriteOptions::target. */
     Guid target{};
     bool hasTopicQueryGuid = false;
     std::array<uint8_t, 16> topicQueryGuid{};
     bool hasRelatedReaderGuid = false;
-    std::array<uint8_t, 16> relatedReaderGuid{};
+    Guid relatedReaderGuid{};
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -144,6 +170,16 @@ public:
     virtual ~ReaderListener() = default;
     /* Called on a receive thread, in order per writer, one call at a time per reader. */
     virtual void onSample(const Sample &sample) = 0;
+    /* What the reader calls instead of onSample: false when the listener could not take the
+     * sample for want of room (its history is at its resource limits). A reliable reader then
+     * leaves that sample and those after it unacknowledged and takes them again from the
+     * writer's repairs, once the listener has made room; for a best-effort writer the sample is
+     * gone. The default takes every sample. */
+    virtual bool offerSample(const Sample &sample)
+    {
+        onSample(sample);
+        return true;
+    }
     /* Changes a reliable reader will never get (they left the writer's history). */
     virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
     /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran
@@ -194,10 +230,18 @@ public:
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                                   const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;
-    /* As write, with inline QoS of the library's own and, for a directed change, one reader.
-     * A directed change does not take the place of an earlier change of its instance, and it
-     * leaves the history once its reader acknowledged it or is gone. VOX_RETCODE_PRECONDITION_NOT_MET
-     * when the target reader is not matched. */
+    /* As above, with inline QoS, a lifespan of its own and maybe one target reader (see
+     * WriteOptions); BAD_PARAMETER also for a cookie beyond kInlineCookieMax,
+     * PRECONDITION_NOT_MET for a target reader that is not matched. */
+    virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                                  SequenceNumber *sn, const WriteOptions &options)
+    {
+        (void)options;
+        return write(payload, size, keyHash, kind, sourceTimestamp, maxBlocking, sn);
+    }
+    /* As write with WriteOptions: the extras' inline QoS and, for a directed change, one reader.
+     * VOX_RETCODE_PRECONDITION_NOT_MET when the target reader is not matched. */
     virtual VOXReturnCode_t writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
                                       const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &sourceTimestamp,
                                       std::chrono::milliseconds maxBlocking, SequenceNumber *sn = nullptr) = 0;
@@ -222,6 +266,10 @@ public:
     virtual std::size_t matchedWriterCount() const = 0;
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
+    /* The listener made room after refusing samples (ReaderListener::offerSample): asks the
+     * reliable writers whose samples it refused to send them again now, rather than at their
+     * next heartbeat. */
+    virtual void requestRepairs() {}
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */

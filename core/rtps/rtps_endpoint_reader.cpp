@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -38,6 +39,11 @@ struct WriterProxy {
     std::map<SequenceNumber, Reassembly> reassemblies;
     bool heartbeatSeen = false;
     uint32_t lastHeartbeatCount = 0;
+    /* The newest change the writer announced or sent. */
+    SequenceNumber highest = 0;
+    /* The listener refused a change of this writer (its history was full); it is asked for again
+     * when the listener makes room (requestRepairs). */
+    bool refused = false;
     bool heartbeatFragSeen = false;
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
@@ -114,7 +120,7 @@ public:
 
     void unmatchWriter(const Guid &writer) override
     {
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(writer);
     }
@@ -196,7 +202,7 @@ public:
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -209,6 +215,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.highest = std::max(proxy.highest, m.writerSn);
             /* The common cases: the next change in order with nothing waiting behind it, or a
              * newer change from a best-effort writer. It is handed to the listener straight from
              * the received datagram, after the lock is released. */
@@ -238,15 +245,19 @@ public:
                      * its payload buffer has grown (a nested call on the same thread gets its own). */
                     thread_local Sample reused;
                     thread_local bool inUse = false;
+                    bool taken = true;
                     if (inUse) {
                         Sample own;
                         fillSample(own, writer, ctx, m);
-                        listener_->onSample(own);
+                        taken = listener_->offerSample(own);
                     } else {
                         inUse = true;
                         fillSample(reused, writer, ctx, m);
-                        listener_->onSample(reused);
+                        taken = listener_->offerSample(reused);
                         inUse = false;
+                    }
+                    if (!taken) {
+                        refuse(writer, m.writerSn);
                     }
                 }
             }
@@ -261,7 +272,7 @@ public:
         if (m.sampleSize > config_.maxSampleSize) {
             return;
         }
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -301,7 +312,7 @@ public:
                 ra.meta.kind = kindOf(m.qos);
                 ra.meta.hasKeyHash = m.qos.hasKeyHash;
                 ra.meta.keyHash = m.qos.keyHash;
-                copyLibraryQos(ra.meta, ctx, m.qos);
+                takeQos(ra.meta, m.qos);
             }
             if (ctx.haveTimestamp) {
                 ra.meta.haveTimestamp = true;
@@ -341,12 +352,13 @@ public:
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         std::vector<uint8_t> reply;
         std::vector<netio::Locator> destinations;
         bool revived = false;
+        bool answer = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
@@ -354,6 +366,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            proxy.highest = std::max(proxy.highest, m.lastSn);
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
@@ -380,17 +393,71 @@ public:
                 }
                 proxy.synced = true;
                 drain(proxy, &ready);
-                reply = ackNack(writer, proxy, m.lastSn, m.final);
-                destinations = proxy.locators;
+                answer = true;
+            }
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        /* The answer acknowledges only what the listener took: delivered first. */
+        deliver(writer, ready, lost);
+        if (answer) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it != proxies_.end()) {
+                reply = ackNack(writer, it->second, m.lastSn, m.final);
+                destinations = it->second.locators;
             }
         }
         if (!reply.empty()) {
             host_.sendMessage(destinations, reply.data(), reply.size());
         }
-        if (revived) {
-            reportLiveliness(writer, true);
+    }
+
+    /* Asks again only from a thread that holds the delivery mutex, so that no request crosses a
+     * delivery in progress: a sample handed to the listener counts as received until the listener
+     * refuses it, and a request made in between would acknowledge it. Called by the listener's
+     * owner (often within a listener call of this reader, on the delivering thread), the request
+     * goes at once when the delivery mutex is free, else from its holder when it lets go. */
+    void requestRepairs() override
+    {
+        if (DeliveryLock::heldHere(this)) {
+            repairsWanted_.store(true, std::memory_order_release);
+            return;
         }
-        deliver(writer, ready, lost);
+        std::unique_lock<std::mutex> delivery(deliveryMutex_, std::try_to_lock);
+        if (!delivery.owns_lock()) {
+            repairsWanted_.store(true, std::memory_order_release);
+            /* The holder may have let go just before the flag was set: look once more. */
+            delivery = std::unique_lock<std::mutex>(deliveryMutex_, std::try_to_lock);
+            if (!delivery.owns_lock() || !repairsWanted_.exchange(false, std::memory_order_acq_rel)) {
+                return;
+            }
+        }
+        sendRepairRequests();
+    }
+
+    /* Under the delivery mutex: an ACKNACK to each reliable writer whose samples the listener
+     * refused, asking for what is missing. */
+    void sendRepairRequests()
+    {
+        std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> requests;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[writer, proxy] : proxies_) {
+                if (!proxy.refused || !proxy.reliable) {
+                    continue;
+                }
+                proxy.refused = false;
+                std::vector<uint8_t> request = ackNack(writer, proxy, std::max(proxy.highest, proxy.next), false);
+                if (!request.empty()) {
+                    requests.emplace_back(proxy.locators, std::move(request));
+                }
+            }
+        }
+        for (const auto &[destinations, request] : requests) {
+            host_.sendMessage(destinations, request.data(), request.size());
+        }
     }
 
     void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
@@ -426,7 +493,7 @@ public:
     void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);
+        DeliveryLock delivery(*this);
         std::vector<Sample> ready;
         uint64_t lost = 0;
         bool revived = false;
@@ -468,18 +535,41 @@ public:
     }
 
 private:
-    /* The library's own inline QoS (topic-query replies, related reader): its ids are
-     * vendor-specific, so only a sender of this library's vendor means them. */
-    static void copyLibraryQos(Sample &sample, const ReceiveContext &ctx, const InlineQos &qos)
-    {
-        if (ctx.sourceVendor != kVendorIdOwn) {
-            return;
+    /* Holds the delivery mutex and marks the thread as holding it (so that a listener that asks
+     * for repairs from within its call is recognized); sends the repair requests asked for while
+     * it was held, before letting go. */
+    class DeliveryLock {
+    public:
+        explicit DeliveryLock(ReaderImpl &reader) : reader_(reader), lock_(reader.deliveryMutex_), previous_(top_)
+        {
+            top_ = this;
         }
-        sample.hasTopicQueryGuid = qos.hasTopicQueryGuid;
-        sample.topicQueryGuid = qos.topicQueryGuid;
-        sample.hasRelatedReaderGuid = qos.hasRelatedReaderGuid;
-        sample.relatedReaderGuid = qos.relatedReaderGuid;
-    }
+        ~DeliveryLock()
+        {
+            if (reader_.repairsWanted_.load(std::memory_order_acquire) &&
+                reader_.repairsWanted_.exchange(false, std::memory_order_acq_rel)) {
+                reader_.sendRepairRequests();
+            }
+            top_ = previous_;
+        }
+        DeliveryLock(const DeliveryLock &) = delete;
+        DeliveryLock &operator=(const DeliveryLock &) = delete;
+        static bool heldHere(const ReaderImpl *reader)
+        {
+            for (const DeliveryLock *l = top_; l != nullptr; l = l->previous_) {
+                if (&l->reader_ == reader) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        ReaderImpl &reader_;
+        std::lock_guard<std::mutex> lock_;
+        DeliveryLock *previous_;
+        static thread_local DeliveryLock *top_;
+    };
 
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
     {
@@ -488,7 +578,7 @@ private:
         sample.kind = kindOf(m.qos);
         sample.hasKeyHash = m.qos.hasKeyHash;
         sample.keyHash = m.qos.keyHash;
-        copyLibraryQos(sample, ctx, m.qos);
+        takeQos(sample, m.qos);
         sample.haveTimestamp = ctx.haveTimestamp;
         sample.sourceTimestamp = fromWireTime(ctx.timestamp);
         if (m.payload != nullptr) {
@@ -498,6 +588,18 @@ private:
             }
         } else {
             sample.payload.clear();
+        }
+    }
+
+    /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */
+    static void takeQos(Sample &sample, const InlineQos &qos)
+    {
+        sample.qos = qos;
+        sample.qos.cookie = nullptr;
+        if (qos.cookie != nullptr) {
+            sample.cookie.assign(qos.cookie, qos.cookie + qos.cookieLength);
+        } else {
+            sample.cookie.clear();
         }
     }
 
@@ -655,8 +757,30 @@ private:
             listener_->onSamplesLost(writer, lost);
         }
         for (const auto &sample : ready) {
-            listener_->onSample(sample);
+            if (!listener_->offerSample(sample)) {
+                /* The rest waits for repairs: delivered now, they would overtake the refused one. */
+                refuse(writer, sample.sn);
+                return;
+            }
         }
+    }
+
+    /* The listener refused a change (under the delivery mutex, not the lock): a reliable writer's
+     * change and those after it are not acknowledged and are taken again from repairs; what was
+     * received after it and not yet delivered is dropped (nothing acknowledged it). A
+     * best-effort writer's change is gone. */
+    void refuse(const Guid &writer, SequenceNumber sn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || !it->second.reliable) {
+            return;
+        }
+        WriterProxy &proxy = it->second;
+        if (proxy.next > sn) {
+            proxy.next = sn;
+        }
+        proxy.refused = true;
     }
 
     EndpointHost &host_;
@@ -670,7 +794,11 @@ private:
     std::map<Guid, WriterProxy> proxies_;
     /* Closed when the reader is deleted: no listener call starts afterwards. */
     CallGate gate_;
+    /* Repair requests asked for while another thread held the delivery mutex. */
+    std::atomic<bool> repairsWanted_{false};
 };
+
+thread_local ReaderImpl::DeliveryLock *ReaderImpl::DeliveryLock::top_ = nullptr;
 
 }  // namespace
 

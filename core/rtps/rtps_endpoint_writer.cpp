@@ -23,9 +23,7 @@ namespace {
 /* Octets a message needs besides the serialized payload of one DATA or DATA_FRAG: header,
  * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
  * trailing HEARTBEAT. */
-constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32 + 40;
-/* Largest inline QoS of a change: key hash, status info, two GUID parameters, sentinel. */
-constexpr std::size_t kInlineQosMax = 20 + 8 + 40 + 4;
+constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
 /* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
  * fast writer between the periodic heartbeats. */
 constexpr uint32_t kPiggybackHeartbeatEvery = 32;
@@ -37,13 +35,27 @@ struct Change {
     ChangeKind kind = ChangeKind::Alive;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
-    /* Inline QoS of the library's own and the reader of a directed change; NULL for plain
-     * changes. */
-    std::shared_ptr<const WriteExtras> extras;
+    /* Inline-QoS parameters beyond key hash and status info, encoded once at the write (no
+     * sentinel); nullptr: none. */
+    std::shared_ptr<const std::vector<uint8_t>> extraQos;
+    /* When its lifespan ends: it then leaves the history. */
+    Clock::time_point expiresAt = Clock::time_point::max();
+    /* Octets of the extra inline QoS. */
+    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* Octets a message needs for it besides the payload. */
+    std::size_t overhead() const;
+    /* The one reader a directed change goes to (unknown: every reader). */
+    Guid target{};
+    bool directed() const { return !(target == Guid{}); }
     /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
      * not answered. */
     Clock::time_point repairedAt = event::kNever;
 };
+
+std::size_t Change::overhead() const
+{
+    return kMessageOverhead + extraSize();
+}
 
 /* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
  * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. */
@@ -68,6 +80,16 @@ constexpr uint32_t kSilentReaderEvery = 8;
 /* A repair is not sent again within this time (the request that asks for it again most likely
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+
+/* A message and where it goes. */
+struct Addressed {
+    std::vector<netio::Locator> destinations;
+    std::vector<uint8_t> message;
+};
+
+/* GAP submessages one message carries at most when expired changes are announced; the ranges
+ * beyond are told when the reader asks. */
+constexpr std::size_t kExpiryGapsPerMessage = 64;
 
 struct ReaderProxy {
     std::vector<netio::Locator> locators;
@@ -183,20 +205,22 @@ public:
     VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                           const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
-        return writeChange(nullptr, payload, size, keyHash, kind, timestamp, maxBlocking, snOut);
+        return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, WriteOptions{});
     }
 
     VOXReturnCode_t writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
                               const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
                               std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
-        std::shared_ptr<const WriteExtras> shared;
-        try {
-            shared = std::make_shared<const WriteExtras>(extras);
-        } catch (const std::bad_alloc &) {
-            return VOX_RETCODE_OUT_OF_RESOURCES;
-        }
-        return writeChange(shared, payload, size, keyHash, kind, timestamp, maxBlocking, snOut);
+        InlineQos qos;
+        qos.hasTopicQueryGuid = extras.hasTopicQueryGuid;
+        qos.topicQueryGuid = extras.topicQueryGuid;
+        qos.hasRelatedReaderGuid = extras.hasRelatedReaderGuid;
+        qos.relatedReaderGuid = extras.relatedReaderGuid;
+        WriteOptions options;
+        options.qos = &qos;
+        options.target = extras.target;
+        return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
     }
 
     bool isMatched(const Guid &reader) const override
@@ -205,14 +229,37 @@ public:
         return proxies_.count(reader) != 0;
     }
 
-    VOXReturnCode_t writeChange(const std::shared_ptr<const WriteExtras> &extras, const uint8_t *payload,
-                                std::size_t size, const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
-                                std::chrono::milliseconds maxBlocking, SequenceNumber *snOut)
+    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                          const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut,
+                          const WriteOptions &options) override
     {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;
         }
-        const bool directed = extras != nullptr && extras->directed();
+        const bool directed = options.directed();
+        /* The extra inline QoS is encoded before any lock is taken (with the coherent set's mark,
+         * which needs the sequence number, under the lock). */
+        std::shared_ptr<const std::vector<uint8_t>> extraQos;
+        if (options.qos != nullptr && (options.qos->cookieLength > kInlineCookieMax ||
+                                       (options.qos->cookie == nullptr && options.qos->cookieLength != 0))) {
+            return VOX_RETCODE_BAD_PARAMETER;
+        }
+        if (options.qos != nullptr && options.coherent == WriteOptions::Coherent::None) {
+            auto encoded = std::make_shared<std::vector<uint8_t>>();
+            ByteWriter w(encoded.get(), true);
+            if (!appendInlineQos(w, *options.qos)) {
+                return VOX_RETCODE_BAD_PARAMETER;
+            }
+            if (!encoded->empty()) {
+                extraQos = std::move(encoded);
+            }
+        }
+        std::chrono::nanoseconds lifespan = options.lifespan;
+        if (lifespan == std::chrono::nanoseconds::max()) {
+            lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
+        }
+        std::vector<Addressed> gaps;
+        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         const auto called = Clock::now();
@@ -228,9 +275,10 @@ public:
         uint32_t hbCount = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            expire(called, &gaps);
             std::vector<netio::Locator> targetLocators;
             if (directed) {
-                auto target = proxies_.find(extras->target);
+                auto target = proxies_.find(options.target);
                 if (target == proxies_.end()) {
                     return VOX_RETCODE_PRECONDITION_NOT_MET;
                 }
@@ -249,6 +297,7 @@ public:
                         if (closed_.load(std::memory_order_acquire)) {
                             return VOX_RETCODE_BAD_PARAMETER;
                         }
+                        expire(Clock::now(), &gaps);
                         removeAcknowledged(true);
                         if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
                             break;
@@ -266,12 +315,29 @@ public:
                 }
             }
             change.sn = nextSn_++;
+            change.extraQos = std::move(extraQos);
+            if (options.coherent != WriteOptions::Coherent::None) {
+                if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
+                    coherentStart_ = change.sn;
+                }
+                InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
+                marked.hasCoherentSet = true;
+                marked.coherentSetStart = coherentStart_;
+                auto encoded = std::make_shared<std::vector<uint8_t>>();
+                ByteWriter w(encoded.get(), true);
+                (void)appendInlineQos(w, marked);  // the cookie was checked above
+                change.extraQos = std::move(encoded);
+            }
+            if (lifespan < WriteOptions::kLifespanForever) {
+                change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
+                earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
+            }
             change.hasKey = keyHash != nullptr;
             if (keyHash != nullptr) {
                 change.key = *keyHash;
             }
             change.kind = kind;
-            change.extras = extras;
+            change.target = options.target;
             change.timestamp = toWireTime(timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
                 change.payload = paddedKey(payload, size);
@@ -308,6 +374,9 @@ public:
                 hbCount = ++heartbeatCount_;
             }
         }
+        /* Readers lacking expired changes learn it before anything newer is announced. */
+        sendAll(gaps);
+        gaps.clear();
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
@@ -317,8 +386,8 @@ public:
             if (packEvent_ != 0) {
                 flushPacked();
             }
-            sendChange(change, *directedTo, &extras->target.prefix, nullptr, piggyback, first, last, hbCount,
-                       &extras->target.entityId);
+            sendChange(change, *directedTo, &options.target.prefix, nullptr, piggyback, first, last, hbCount,
+                       &options.target.entityId);
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
             const uint64_t flushes = flushes_;
@@ -359,8 +428,11 @@ public:
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
+        std::vector<Addressed> gaps;
+        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &gaps);
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
                 existing->second.locators = unique(locators);  // already matched: keep its state
@@ -383,7 +455,7 @@ public:
                     if (proxy.reliable && history.size() >= kPushedOnMatch) {
                         break;
                     }
-                    if (change.extras != nullptr && change.extras->directed()) {
+                    if (change.directed()) {
                         continue;  // another reader's; this one gets a GAP when it asks
                     }
                     history.push_back(change);
@@ -418,7 +490,7 @@ public:
         const std::size_t bare = packed.size();
         const std::size_t limit = std::min(maxPayload_, config_.packBytes);
         for (const auto &change : history) {
-            const std::size_t need = change.payload->size() + kMessageOverhead;
+            const std::size_t need = change.payload->size() + change.overhead();
             if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
                 host_.sendMessage(destinations, packed.bytes().data(), packed.size());
                 packed.reset();
@@ -531,6 +603,12 @@ public:
         if (closed_.load(std::memory_order_acquire)) {
             return;
         }
+        std::vector<Addressed> expiredGaps;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &expiredGaps);
+        }
+        sendAll(expiredGaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stats_.ackNacksReceived += 1;
@@ -627,7 +705,7 @@ public:
         packed.infoDestination(readerGuid.prefix);
         const std::size_t limit = std::min(maxPayload_, config_.packBytes);
         for (const auto &repair : repairs) {
-            const std::size_t need = repair.payload->size() + kMessageOverhead;
+            const std::size_t need = repair.payload->size() + repair.overhead();
             if (need > maxPayload_) {
                 sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
                 continue;
@@ -701,7 +779,7 @@ private:
         const auto now = called;
         /* No burst before the first write, whatever the clock reads. */
         const bool close = burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
-        const std::size_t need = change.payload->size() + kMessageOverhead;
+        const std::size_t need = change.payload->size() + change.overhead();
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
             flushPacked();
@@ -872,7 +950,7 @@ private:
     /* Whether a change goes to a reader: every change but another reader's directed one. */
     static bool forReader(const Change &change, const Guid &reader)
     {
-        return change.extras == nullptr || !change.extras->directed() || change.extras->target == reader;
+        return !change.directed() || change.target == reader;
     }
 
     /* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no
@@ -884,7 +962,7 @@ private:
             auto change = history_.find(sn);
             bool done = change == history_.end();
             if (!done) {
-                auto proxy = proxies_.find(change->second.extras->target);
+                auto proxy = proxies_.find(change->second.target);
                 done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
             }
             if (!done) {
@@ -931,6 +1009,73 @@ private:
         }
     }
 
+    /* Under mutex_: removes the changes whose lifespan ended by `now`, and for every reliable
+     * reader that lacks some of them a GAP message for what it lacks up to the newest expired
+     * change and is no longer kept (so that it does not count them lost). */
+    void expire(Clock::time_point now, std::vector<Addressed> *gaps)
+    {
+        if (earliestExpiry_ > now) {
+            return;
+        }
+        SequenceNumber newestExpired = 0;
+        Clock::time_point earliest = Clock::time_point::max();
+        for (auto it = history_.begin(); it != history_.end();) {
+            if (it->second.expiresAt <= now) {
+                newestExpired = std::max(newestExpired, it->first);
+                const SequenceNumber sn = it->first;
+                ++it;
+                removeChange(sn);
+            } else {
+                earliest = std::min(earliest, it->second.expiresAt);
+                ++it;
+            }
+        }
+        earliestExpiry_ = earliest;
+        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+        const SequenceNumber upTo = std::min(newestExpired, sent);
+        if (upTo == 0) {
+            return;
+        }
+        for (const auto &[readerGuid, proxy] : proxies_) {
+            if (!proxy.reliable || proxy.acked >= upTo) {
+                continue;
+            }
+            const EntityId readerId = readerGuid.entityId;
+            MessageBuilder b(guid_.prefix);
+            b.infoDestination(readerGuid.prefix);
+            std::size_t count = 0;
+            SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
+            auto addGap = [&](SequenceNumber first, SequenceNumber last) {
+                SequenceNumberSet list;
+                list.base = last + 1;
+                b.gap(readerId, guid_.entityId, first, list);
+                ++count;
+            };
+            for (auto kept = history_.lower_bound(from);
+                 kept != history_.end() && kept->first <= upTo && count < kExpiryGapsPerMessage; ++kept) {
+                if (kept->first > from) {
+                    addGap(from, kept->first - 1);
+                }
+                from = kept->first + 1;
+            }
+            if (from <= upTo && count < kExpiryGapsPerMessage) {
+                addGap(from, upTo);
+            }
+            if (count > 0) {
+                stats_.gapsSent += count;
+                gaps->push_back(Addressed{proxy.locators, b.bytes()});
+            }
+        }
+    }
+
+    /* Sends messages built under the lock (without it). */
+    void sendAll(const std::vector<Addressed> &messages)
+    {
+        for (const auto &m : messages) {
+            host_.sendMessage(m.destinations, m.message.data(), m.message.size());
+        }
+    }
+
     /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
      * (`force`: a full keep-all history makes room even then). */
     void removeAcknowledged(bool force)
@@ -972,6 +1117,12 @@ private:
         SequenceNumber first;
         SequenceNumber last;
         uint32_t count;
+        std::vector<Addressed> gaps;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &gaps);
+        }
+        sendAll(gaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             last = nextSn_ - 1;
@@ -1021,18 +1172,44 @@ private:
     /* INFO_TS and DATA of one change that fits in a message. */
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
-        uint8_t qos[kInlineQosMax];
-        const std::size_t qosSize = inlineQos(change, qos);
-        if (change.extras != nullptr && change.extras->directed()) {
-            reader = change.extras->target.entityId;  // never to another reader of its participant
+        const uint8_t *qos = nullptr;
+        const std::size_t qosSize = inlineQos(change, &qos);
+        if (change.directed()) {
+            reader = change.target.entityId;  // never to another reader of its participant
         }
         b.infoTimestamp(change.timestamp);
-        b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
-               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
+        b.data(reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(), change.payload->size(),
+               change.kind != ChangeKind::Alive);
     }
 
-    /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
-    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[kInlineQosMax])
+    /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
+     * key hash, status info, the extra parameters of the write, sentinel; 0 (and nullptr) when
+     * there is none. */
+    static std::size_t inlineQos(const Change &change, const uint8_t **out)
+    {
+        thread_local std::vector<uint8_t> buffer;
+        *out = nullptr;
+        if (change.extraQos == nullptr) {
+            buffer.resize(32);
+            const std::size_t size = basicQos(change, buffer.data());
+            if (size != 0) {
+                *out = buffer.data();
+            }
+            return size;
+        }
+        buffer.resize(32 + change.extraQos->size());
+        std::size_t size = basicQos(change, buffer.data());
+        size = size == 0 ? 0 : size - 4;  // the extras go before the sentinel
+        std::memcpy(buffer.data() + size, change.extraQos->data(), change.extraQos->size());
+        size += change.extraQos->size();
+        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
+        std::memcpy(buffer.data() + size, sentinel, 4);
+        *out = buffer.data();
+        return size + 4;
+    }
+
+    /* Key hash (20 octets), status info (8), sentinel (4); 0 when neither. */
+    static std::size_t basicQos(const Change &change, uint8_t *qos)
     {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
@@ -1041,9 +1218,7 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        const WriteExtras *extras = change.extras.get();
-        const bool withExtras = extras != nullptr && (extras->hasTopicQueryGuid || extras->hasRelatedReaderGuid);
-        if (!change.hasKey && status == 0 && !withExtras) {
+        if (!change.hasKey && status == 0) {
             return 0;
         }
         std::size_t size = 0;
@@ -1059,30 +1234,9 @@ private:
             std::memcpy(qos + size, info, 8);
             size += 8;
         }
-        if (withExtras) {
-            size = appendGuidParameters(*extras, qos, size);
-        }
         const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
         std::memcpy(qos + size, sentinel, 4);
         return size + 4;
-    }
-
-    /* Appends the library's GUID parameters of a change to its inline QoS (little-endian ids). */
-    static std::size_t appendGuidParameters(const WriteExtras &extras, uint8_t (&qos)[kInlineQosMax], std::size_t size)
-    {
-        auto add = [&](uint16_t id, const std::array<uint8_t, 16> &guid) {
-            const uint8_t head[4] = {static_cast<uint8_t>(id & 0xff), static_cast<uint8_t>(id >> 8), 16, 0};
-            std::memcpy(qos + size, head, 4);
-            std::memcpy(qos + size + 4, guid.data(), 16);
-            size += 20;
-        };
-        if (extras.hasTopicQueryGuid) {
-            add(kPidTopicQueryGuid, extras.topicQueryGuid);
-        }
-        if (extras.hasRelatedReaderGuid) {
-            add(kPidRelatedReaderGuid, extras.relatedReaderGuid);
-        }
-        return size;
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
@@ -1092,13 +1246,13 @@ private:
                     uint32_t hbCount, const EntityId *readerId = nullptr)
     {
         const std::vector<uint8_t> &payload = *change.payload;
-        uint8_t qos[kInlineQosMax];
-        const std::size_t qosSize = inlineQos(change, qos);
+        const uint8_t *qos = nullptr;
+        const std::size_t qosSize = inlineQos(change, &qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
-        const EntityId reader = change.extras != nullptr && change.extras->directed() ? change.extras->target.entityId
-                                : readerId != nullptr                                    ? *readerId
-                                                                                         : kEntityIdUnknown;
+        const EntityId reader = change.directed()      ? change.target.entityId
+                                : readerId != nullptr ? *readerId
+                                                      : kEntityIdUnknown;
         auto begin = [&](MessageBuilder &b) {
             if (to != nullptr) {
                 b.infoDestination(*to);
@@ -1107,7 +1261,7 @@ private:
         };
         /* One builder per thread, reused: no allocation per message once it has grown. */
         thread_local MessageBuilder b(GuidPrefix{});
-        if (payload.size() <= maxPayload_ && fragments == nullptr) {
+        if (payload.size() + change.extraSize() <= maxPayload_ && fragments == nullptr) {
             b.restart(guid_.prefix);
             begin(b);
             b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
@@ -1119,7 +1273,10 @@ private:
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        const std::size_t fragmentSize = maxPayload_;
+        /* The inline QoS goes with every fragment: a change with extra parameters has smaller
+         * fragments (the same for all of its fragments and repairs). */
+        const std::size_t fragmentSize =
+                std::max<std::size_t>(maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
         for (uint32_t n = 1; n <= total; ++n) {
@@ -1158,6 +1315,10 @@ private:
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
     SequenceNumber nextSn_ = 1;
+    /* The first sequence number of the coherent set being written (0: none yet). */
+    SequenceNumber coherentStart_ = 0;
+    /* The earliest end of lifespan of a change in the history (max: none ends). */
+    Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;
     /* Packing (under sendMutex_). */

@@ -57,6 +57,10 @@ enum : uint16_t {
     kPidEndpointGuid = 0x005a,
     kPidTypeMaxSizeSerialized = 0x0060,
     kPidEntityName = 0x0062,
+    kPidCoherentSet = 0x0056,
+    kPidGroupCoherentSet = 0x0063,
+    kPidGroupSeqNum = 0x0064,
+    kPidRelatedSampleIdentity = 0x0083,
     kPidKeyHash = 0x0070,
     kPidStatusInfo = 0x0071,
     kPidDataRepresentation = 0x0073,
@@ -68,9 +72,34 @@ enum : uint16_t {
 /* Flags in a parameter id: the receiver must understand it; the id is the sender vendor's. */
 constexpr uint16_t kPidMustUnderstand = 0x4000;
 constexpr uint16_t kPidVendorSpecific = 0x8000;
-/* This library's own inline-QoS parameters (vendor-specific ids, 16-octet GUID values). */
-constexpr uint16_t kPidTopicQueryGuid = kPidVendorSpecific | 0x0101;
-constexpr uint16_t kPidRelatedReaderGuid = kPidVendorSpecific | 0x0102;
+
+/* Our own inline-QoS parameters (vendor-specific ids: read only from participants of our vendor,
+ * whose ids other vendors may use for something else). */
+enum : uint16_t {
+    /* The identity the writing application gave the sample: writer GUID (16) + sequence number. */
+    kPidOwnSampleIdentity = kPidVendorSpecific | 0x0f01,
+    /* The GUIDs of the application-level source, of the related source and of the reader the
+     * sample answers (16 octets each). */
+    kPidOwnSourceGuid = kPidVendorSpecific | 0x0f02,
+    kPidOwnRelatedSourceGuid = kPidVendorSpecific | 0x0f03,
+    kPidOwnRelatedReaderGuid = kPidVendorSpecific | 0x0f04,
+    /* The write-parameter flags (32 bits). */
+    kPidOwnWriteFlags = kPidVendorSpecific | 0x0f05,
+    /* The write's cookie: its length (32 bits) and octets. */
+    kPidOwnCookie = kPidVendorSpecific | 0x0f06,
+    /* On the last change of a coherent set: the number of changes of the set (32 bits). */
+    kPidOwnCoherentSetEnd = kPidVendorSpecific | 0x0f07,
+    /* A reply to a topic query: the query's GUID (16 octets). */
+    kPidTopicQueryGuid = kPidVendorSpecific | 0x0101,
+};
+
+/* Another vendor's id for the related sample identity (same value as the standard parameter):
+ * sent beside the standard one, since some peers read only this one, and read only from that
+ * vendor's participants (kVendorIdRelatedIdentityPeer). */
+constexpr uint16_t kPidPeerRelatedSampleIdentity = kPidVendorSpecific | 0x000f;
+
+/* Longest cookie carried inline. */
+constexpr std::size_t kInlineCookieMax = 256;
 
 /* Status info flags (last octet of the value). */
 constexpr uint32_t kStatusInfoDisposed = 0x1;
@@ -129,20 +158,65 @@ struct InlineQos {
     KeyHash keyHash{};
     bool hasStatusInfo = false;
     uint32_t statusInfo = 0;
-    /* A reply to a topic query: the query's GUID (16 octets). */
+    /* The sample this one relates to (a reply's request): the standard parameter. */
+    bool hasRelatedSampleIdentity = false;
+    SampleIdentity relatedSampleIdentity{};
+    /* The same under kPidPeerRelatedSampleIdentity: whoever reads the list takes it as the related
+     * identity only from the vendor that uses that id (see acceptPeerParameters). */
+    bool hasPeerRelatedSampleIdentity = false;
+    SampleIdentity peerRelatedSampleIdentity{};
+    /* A coherent set: the sequence number of its first change in the writer; of a group's set,
+     * and the change's place in its group's sequence. */
+    bool hasCoherentSet = false;
+    SequenceNumber coherentSetStart = 0;
+    bool hasGroupCoherentSet = false;
+    SequenceNumber groupCoherentSetStart = 0;
+    bool hasGroupSeqNum = false;
+    SequenceNumber groupSeqNum = 0;
+    /* Our own parameters (see kPidOwn*): true in `vendorSpecific` when any was read. Whoever
+     * reads the list must ignore them unless the sender is of our vendor. */
+    bool vendorSpecific = false;
+    bool hasSampleIdentity = false;
+    SampleIdentity sampleIdentity{};
+    bool hasSourceGuid = false;
+    Guid sourceGuid{};
+    bool hasRelatedSourceGuid = false;
+    Guid relatedSourceGuid{};
+    /* The reader the change is related to (a topic-query request names its reader). */
+    bool hasRelatedReaderGuid = false;
+    Guid relatedReaderGuid{};
+    /* A reply to a topic query: the query's GUID. */
     bool hasTopicQueryGuid = false;
     std::array<uint8_t, 16> topicQueryGuid{};
-    /* The reader a change is related to (a topic-query request names its reader). */
-    bool hasRelatedReaderGuid = false;
-    std::array<uint8_t, 16> relatedReaderGuid{};
+    bool hasWriteFlags = false;
+    uint32_t writeFlags = 0;
+    /* Points into the parsed list (valid while it is); nullptr: none. */
+    const uint8_t *cookie = nullptr;
+    uint32_t cookieLength = 0;
+    bool hasCoherentSetEnd = false;
+    uint32_t coherentSetCount = 0;
 };
 
-/* Parses an inline-QoS list; false when it is malformed or a key hash or status info has the
- * wrong length. Unknown parameters are skipped. */
+/* Parses an inline-QoS list; false when it is malformed or a standard parameter it knows has the
+ * wrong length. Unknown parameters are skipped, and so are our vendor-specific ones that do not
+ * have our lengths (a cookie longer than kInlineCookieMax included). */
 VOXDllExport bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, InlineQos *qos);
+/* Drops the parameters of our own vendor from a parsed list (a sender of another vendor means
+ * something else by those ids). */
+VOXDllExport void dropVendorSpecific(InlineQos *qos);
+/* Vendor of the senders whose kPidPeerRelatedSampleIdentity is read as the related identity. */
+constexpr VendorId kVendorIdRelatedIdentityPeer{0x01, 0x0f};
+/* Applies what a list's vendor-specific parameters mean for a sender of `vendor`: ours only from
+ * our vendor, the peer's related identity only from that peer's vendor (when the standard
+ * parameter did not come). */
+VOXDllExport void acceptVendorParameters(InlineQos *qos, const VendorId &vendor);
 /* Encodes a key hash and/or a status info as an inline-QoS list (with sentinel). */
 VOXDllExport std::vector<uint8_t> encodeInlineQos(const KeyHash *keyHash, const uint32_t *statusInfo,
                                                   bool littleEndian = true);
+/* Appends the parameters of `qos` other than key hash and status info that are set (no
+ * sentinel), to go after those two in a change's inline QoS. A cookie beyond kInlineCookieMax
+ * is not written (false). */
+VOXDllExport bool appendInlineQos(ByteWriter &writer, const InlineQos &qos);
 
 }  // namespace vox::rtps
 

@@ -27,6 +27,7 @@ struct Visitor : vox::rtps::SubmessageVisitor {
     void onData(const vox::rtps::ReceiveContext &, const vox::rtps::DataSubmessage &m) override
     {
         touch(m.inlineQos, m.inlineQosSize);
+        touch(m.qos.cookie, m.qos.cookieLength);
         touch(m.payload, m.payloadSize);
         /* Discovery data is a parameter list after a 4-octet encapsulation header. */
         if (m.payloadSize >= 4) {

@@ -924,6 +924,45 @@ protected:
     DDS_Publisher *publisher_ = nullptr;
 };
 
+/* A sample written with a related sample identity carries it in the standard form: the Fast DDS
+ * peer reads it in its sample information. */
+TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
+{
+    if (path_.find("fastdds") == std::string::npos) {
+        GTEST_SKIP() << "only the Fast DDS peer shows related sample identities";
+    }
+    DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", "2", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    sample->id = 1;
+    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+    for (int i = 0; i < 16; ++i) {
+        params.related_sample_identity.writer_guid.value[i] = static_cast<DDS_Octet>(i + 1);
+    }
+    params.related_sample_identity.sequence_number.high = 0;
+    params.related_sample_identity.sequence_number.low = 77;
+    EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample, &params), DDS_RETCODE_OK);
+    sample->id = 2;
+    ASSERT_TRUE(type_->setString(sample, "msg", textFor(2, 32).c_str()));
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    type_->deleteSample(sample);
+    EXPECT_EQ(peer.waitLine("related", std::chrono::seconds(kTimeoutSeconds)), "related 1 0 77") << peer.output();
+    EXPECT_EQ(peer.waitLine("sample 2", std::chrono::seconds(kTimeoutSeconds)), "sample 2") << peer.output();
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    // Only the first names a related sample.
+    EXPECT_EQ(peer.output().find("related 2"), std::string::npos) << peer.output();
+}
+
 /* Keyed samples written through the C API reach the peer's reader, followed by a dispose and an
  * unregister; the writer counts the peer as matched while it is there and no longer once it has
  * gone. */

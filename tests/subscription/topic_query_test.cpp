@@ -549,8 +549,7 @@ TEST(TopicQueryChannel, BadRequestsAreRefused)
         vox::rtps::WriteExtras extras;
         if (cases[i].reader != nullptr) {
             extras.hasRelatedReaderGuid = true;
-            const DAVEOctetGuid octets = vox::dave::toDaveOctets(*cases[i].reader);
-            std::memcpy(extras.relatedReaderGuid.data(), octets.value, 16);
+            extras.relatedReaderGuid = *cases[i].reader;
         }
         vox::rtps::KeyHash key{};
         key[0] = static_cast<uint8_t>(i + 1);
@@ -714,8 +713,7 @@ TEST(TopicQueryChannel, AQueryWaitsForItsReaderToMatch)
     std::memcpy(payload.data() + 28, body.data(), body.size());
     vox::rtps::WriteExtras extras;
     extras.hasRelatedReaderGuid = true;
-    const DAVEOctetGuid octets = vox::dave::toDaveOctets(readerGuid);
-    std::memcpy(extras.relatedReaderGuid.data(), octets.value, 16);
+    extras.relatedReaderGuid = readerGuid;
     vox::rtps::KeyHash key{};
     std::memcpy(key.data(), queryGuid.data(), 16);
     ASSERT_EQ(requests->writeWith(extras, payload.data(), payload.size(), &key, vox::rtps::ChangeKind::Alive,
@@ -744,8 +742,8 @@ TEST(TopicQueryChannel, AQueryWaitsForItsReaderToMatch)
     ASSERT_EQ(got.size(), 4u);
     std::set<int32_t> xs;
     for (const auto &sample : got) {
-        EXPECT_TRUE(sample.hasTopicQueryGuid);
-        EXPECT_EQ(sample.topicQueryGuid, queryGuid);
+        EXPECT_TRUE(sample.qos.hasTopicQueryGuid);
+        EXPECT_EQ(sample.qos.topicQueryGuid, queryGuid);
         Shape value{};
         ASSERT_TRUE(side.type->deserialize(reinterpret_cast<const char *>(sample.payload.data()),
                                            static_cast<uint32_t>(sample.payload.size()), &value));

@@ -126,10 +126,10 @@ TEST(DirectedChange, ReachesItsReaderAloneAndOthersSkipIt)
     const auto got = target.samples();
     ASSERT_EQ(3u, got.size());
     EXPECT_EQ(2u, valueOf(got[1]));
-    EXPECT_TRUE(got[1].hasTopicQueryGuid);
-    EXPECT_EQ(extras.topicQueryGuid, got[1].topicQueryGuid);
-    EXPECT_FALSE(got[0].hasTopicQueryGuid);
-    EXPECT_FALSE(got[2].hasTopicQueryGuid);
+    EXPECT_TRUE(got[1].qos.hasTopicQueryGuid);
+    EXPECT_EQ(extras.topicQueryGuid, got[1].qos.topicQueryGuid);
+    EXPECT_FALSE(got[0].qos.hasTopicQueryGuid);
+    EXPECT_FALSE(got[2].qos.hasTopicQueryGuid);
     const auto seen = other.samples();
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ(1u, valueOf(seen[0]));
@@ -155,15 +155,17 @@ TEST(DirectedChange, RelatedReaderGuidTravelsInline)
     reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
     WriteExtras extras;
     extras.hasRelatedReaderGuid = true;
-    extras.relatedReaderGuid.fill(0x5A);
+    GuidOctets related;
+    related.fill(0x5A);
+    extras.relatedReaderGuid = guidFromOctets(related.data());
     const auto payload = payloadFor(7);
     ASSERT_EQ(VOX_RETCODE_OK,
               writer->writeWith(extras, payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     ASSERT_TRUE(collector.waitFor(1, 10s));
     const auto got = collector.samples();
-    EXPECT_TRUE(got[0].hasRelatedReaderGuid);
-    EXPECT_EQ(extras.relatedReaderGuid, got[0].relatedReaderGuid);
-    EXPECT_FALSE(got[0].hasTopicQueryGuid);
+    EXPECT_TRUE(got[0].qos.hasRelatedReaderGuid);
+    EXPECT_EQ(extras.relatedReaderGuid, got[0].qos.relatedReaderGuid);
+    EXPECT_FALSE(got[0].qos.hasTopicQueryGuid);
 }
 
 /* A vendor-specific parameter of the same id but another length is another vendor's: skipped,
@@ -221,5 +223,5 @@ TEST(DirectedChange, LateJoinerOfATransientLocalWriterGetsThePlainHistoryOnly)
     const auto got = late.samples();
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(1u, valueOf(got[0]));
-    EXPECT_FALSE(got[0].hasTopicQueryGuid);
+    EXPECT_FALSE(got[0].qos.hasTopicQueryGuid);
 }

@@ -318,6 +318,11 @@ int instances(int domain, int count, int timeout)
         const int id = static_cast<int>((key(0) << 24) | (key(1) << 16) | (key(2) << 8) | key(3));
         if (info.valid_data) {
             std::printf("sample %d\n", static_cast<int>(m.id));
+            const auto &related = info.related_sample_identity.sequence_number();
+            if (related != eprosima::fastrtps::rtps::SequenceNumber_t::unknown()) {
+                std::printf("related %d %d %u\n", static_cast<int>(m.id), static_cast<int>(related.high),
+                            static_cast<unsigned>(related.low));
+            }
             received++;
         } else if (info.instance_state == NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
             std::printf("disposed %d\n", id);

@@ -25,7 +25,9 @@
  *   <peer> instances <domain> <count> <timeout seconds>
  *
  * A reliable keep-all reader of the topic that reports, one line each, "ready" once it exists,
- * "sample <id>" for each sample it takes, "disposed <id>" and "unregistered <id>" when an
+ * "sample <id>" for each sample it takes (the Fast DDS peer adds "related <id> <high> <low>"
+ * when the sample names a related sample, with that sample's sequence number), "disposed <id>"
+ * and "unregistered <id>" when an
  * instance becomes not alive because its writer disposed it or no writer is left; once it has
  * taken <count> samples it reports what else comes within a second and exits 0; "timeout" and a
  * non-zero exit when the time runs out first.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dave/dave_vocabulary.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
@@ -174,6 +175,7 @@ struct WriterOptions {
     vox::disc::LivelinessKind liveliness = vox::disc::LivelinessKind::Automatic;
     VOXNtpTime lease = VOX_NTP_TIME_INFINITE;
     bool ordered = false;
+    bool coherent = false;  // coherent access of topic scope
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -321,6 +323,10 @@ protected:
         if (options.ordered) {
             config.qos.presentationScope = vox::disc::PresentationScope::Topic;
             config.qos.orderedAccess = true;
+        }
+        if (options.coherent) {
+            config.qos.presentationScope = vox::disc::PresentationScope::Topic;
+            config.qos.coherentAccess = true;
         }
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
@@ -505,8 +511,13 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     qos.resourceLimits.maxSamplesPerInstance = 2;
     qos.resourceLimits.instanceAllocation.maximal = 2;
     qos.resourceLimits.sampleAllocation.maximal = 3;
+    qos.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *reader = newReader(qos);
-    auto writer = newWriter({});
+    // A best-effort writer: each refused sample is gone and the next one is offered (a reliable
+    // writer's refused sample holds back those after it; see the back-pressure test).
+    WriterOptions bestEffort;
+    bestEffort.reliable = false;
+    auto writer = newWriter(bestEffort);
     ASSERT_TRUE(matched(reader, 1));
 
     struct Step {
@@ -547,9 +558,11 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     // Samples kept per remote writer.
     DAVEPsReaderQos perWriter = readerQos();
     perWriter.maxSamplesPerRemoteWriter = 2;
+    perWriter.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *limited = newReader(perWriter, "PerWriter");
     WriterOptions options;
     options.topic = "PerWriter";
+    options.reliable = false;
     auto second = newWriter(options);
     ASSERT_TRUE(matched(limited, 1));
     for (int32_t key : {1, 2, 3}) {
@@ -561,6 +574,51 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
         return status.totalCount == 1 && cachedSamples(limited, worker_) == 2;
     }));
     EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
+}
+
+// A reliable keep-all reader with a small history that the application empties slowly: the
+// samples it has no room for are not acknowledged, the keep-all writer blocks, and every sample
+// arrives once and in order. Each refused sample counts once as rejected, however often the
+// writer repairs it.
+TEST_F(DaveReaderTest, SlowReliableReaderTakesEverySampleInOrder)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.sampleAllocation.maximal = 4;
+    qos.resourceLimits.maxSamplesPerInstance = 4;
+    DAVEPsReader *reader = newReader(qos, "Slow");
+    WriterOptions options;
+    options.topic = "Slow";
+    options.maxSamples = 6;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    constexpr int32_t kCount = 80;
+    std::thread producer([&] {
+        for (int32_t i = 1; i <= kCount; ++i) {
+            write(*writer, 1, i);
+        }
+    });
+    std::vector<int32_t> values;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (values.size() < static_cast<std::size_t>(kCount) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(3ms);
+        for (const Got &got : lend(reader, true)) {
+            values.push_back(got.value);
+        }
+    }
+    producer.join();
+    ASSERT_EQ(static_cast<std::size_t>(kCount), values.size());
+    for (int32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, values[i]);
+    }
+    DAVESampleLostStatus lost{};
+    DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+    EXPECT_EQ(0, lost.totalCount);
+    DAVESampleRejectedStatus rejected{};
+    DAVEPsReader_getSampleRejectedStatus(reader, &rejected, VOX_FALSE, worker_);
+    EXPECT_GT(rejected.totalCount, 0) << "the history never filled: the test proves nothing";
+    EXPECT_LE(rejected.totalCount, kCount);
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
@@ -1308,3 +1366,149 @@ TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
 }
 
 }  // namespace
+
+// What the writer's inline QoS says of a sample reaches its sample information: the identity its
+// application gave, the related identity, source and related GUIDs and the flags; a sample sent
+// without them carries its writer's identity and the unknown related identity.
+TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
+{
+    DAVEPsReader *reader = newReader(readerQos(), "Related");
+    WriterOptions options;
+    options.topic = "Related";
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    vox::rtps::Guid requester;
+    requester.prefix[0] = 0x51;
+    requester.entityId = vox::rtps::EntityId{0x00000204u};
+    vox::rtps::Guid source;
+    source.prefix[1] = 0x62;
+    source.entityId = vox::rtps::EntityId{0x000001c1u};
+    vox::rtps::InlineQos qos;
+    qos.hasRelatedSampleIdentity = true;
+    qos.relatedSampleIdentity = vox::rtps::SampleIdentity{requester, 8};
+    qos.hasSampleIdentity = true;
+    qos.sampleIdentity = vox::rtps::SampleIdentity{source, (int64_t{1} << 32) | 3};
+    qos.hasSourceGuid = true;
+    qos.sourceGuid = source;
+    qos.hasRelatedSourceGuid = true;
+    qos.relatedSourceGuid = requester;
+    qos.hasRelatedReaderGuid = true;
+    qos.relatedReaderGuid = source;
+    qos.hasWriteFlags = true;
+    qos.writeFlags = 0x10;
+    vox::rtps::WriteOptions withQos;
+    withQos.qos = &qos;
+    const std::vector<uint8_t> payload = encode(1, 5, false);
+    const vox::rtps::KeyHash hash = keyHashOf(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                            VOXNtpTime{100, 0}, 5s, nullptr, withQos));
+    write(*writer, 1, 6);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    const std::vector<Got> got = lend(reader, true);
+    ASSERT_EQ(2u, got.size());
+    const DAVESampleInfo &related = got[0].info;
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSampleIdentityGuid));
+    EXPECT_EQ(8, vox::dave::toEngine(related.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(source, vox::dave::toEngine(related.sampleIdentityGuid));
+    EXPECT_EQ(1, related.sampleIdentitySequenceNumber.high);
+    EXPECT_EQ(3u, related.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(source, vox::dave::toEngine(related.sourceGuid));
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSourceGuid));
+    EXPECT_EQ(source, vox::dave::toEngine(related.relatedReaderGuid));
+    EXPECT_EQ(0x10u, related.flag);
+    // The writer's own identity stays in the publication fields.
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(related.publicationGuid));
+
+    const DAVESampleInfo &plain = got[1].info;
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sampleIdentityGuid));
+    EXPECT_EQ(2u, plain.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sourceGuid));
+    EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(plain.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
+    EXPECT_EQ(0u, plain.flag);
+}
+
+// A subscriber with coherent access holds a writer's coherent set back until it is complete:
+// our writers' sets end with the change that tells their size, other writers' at the next change
+// outside the set. A set that ends with changes missing is dropped as lost (the subscriber asks
+// for that), and so is a set left open by a writer that goes away.
+TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 1;
+    property.presentation.coherentAccess = 1;
+    property.presentation.dropIncompleteCoherentSet = 1;
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    groups_.push_back(subscriber);
+    DAVEPsReader *reader = newReader(readerQos(), "Coherent", subscriber);
+    WriterOptions options;
+    options.topic = "Coherent";
+    options.coherent = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    using Coherent = vox::rtps::WriteOptions::Coherent;
+    auto send = [&](int32_t key, int32_t value, Coherent mark, uint32_t endCount = 0) {
+        vox::rtps::InlineQos qos;
+        qos.hasCoherentSetEnd = endCount != 0;
+        qos.coherentSetCount = endCount;
+        vox::rtps::WriteOptions marks;
+        marks.qos = &qos;
+        marks.coherent = mark;
+        const std::vector<uint8_t> payload = encode(key, value, false);
+        const vox::rtps::KeyHash hash = keyHashOf(key);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                                VOXNtpTime{100, 0}, 5s, nullptr, marks));
+    };
+    auto values = [&]() {
+        std::vector<int32_t> out;
+        for (const Got &got : lend(reader, true)) {
+            out.push_back(got.value);
+        }
+        return out;
+    };
+    auto lost = [&]() {
+        DAVESampleLostStatus status{};
+        DAVEPsReader_getSampleLostStatus(reader, &status, VOX_FALSE, worker_);
+        return status.totalCount;
+    };
+
+    // A set of three, told complete by its last change.
+    send(1, 1, Coherent::Opens);
+    send(2, 2, Coherent::Continues);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    EXPECT_EQ(0, cachedSamples(reader, worker_)) << "an open set is held back";
+    send(1, 3, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), values());
+
+    // A set that does not tell its size ends at the next change outside it.
+    send(1, 4, Coherent::Opens);
+    send(2, 5, Coherent::Continues);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+    send(3, 6, Coherent::None);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
+    EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), values());
+
+    // A set that says it had three changes but brought two is dropped as lost.
+    send(1, 7, Coherent::Opens);
+    send(1, 8, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return lost() == 2; }));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+
+    // A set left open by a writer that leaves is dropped too.
+    send(2, 9, Coherent::Opens);
+    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    deleteWriter(writer);
+    ASSERT_TRUE(waitUntil([&] { return lost() == 3; }));
+    // What is left are the instances' no-writers notices, no data.
+    for (const Got &got : lend(reader, true)) {
+        EXPECT_EQ(-1, got.value);
+    }
+}
