@@ -385,6 +385,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
 
+    // Application acknowledgment mode of a reliable reader (0: protocol; 1: automatic, when the
+    // application is done with a sample it read or took; 2, 3: explicit). Set at enable.
+    int32_t appAckMode = 0;
+
     // The timer of deadlines, lifespans and purges.
     std::thread timer;
     std::condition_variable timerWake;
@@ -419,6 +423,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
                         const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const;
     void expire(const VOXNtpTime &now);
     void runTimerPass(std::vector<PendingStatus> *pending);
+    // Application acknowledgment (appAckMode non-zero): a sample kept in the history stays
+    // unacknowledged to its writer until released.
+    void appAckHold(const Entry *entry);
+    void appAckRelease(const Entry *entry);
 
     // Outside `mutex`.
     void dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker);
@@ -447,6 +455,9 @@ void DAVEPsReader::removeEntry(Entry *entry)
 {
     if (!entry->inHistory) {
         return;
+    }
+    if (appAckMode != 0 && !entry->read) {
+        appAckRelease(entry);  // leaves unseen: nothing is left for the application to acknowledge
     }
     entry->instance->samples.erase(entry->position);
     auto counted = samplesPerWriter.find(entry->writer);
@@ -1114,6 +1125,9 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
                         } else {
                             ++sampleCount;
                             sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+                            if (appAckMode != 0) {
+                                appAckHold(added);
+                            }
                             instance->hasAccepted = true;
                             instance->lastAccepted = now;
                             instance->lastUpdate = now;
@@ -1519,6 +1533,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     config.topicName = reader->endpoint->topicName;
     config.typeName = reader->endpoint->typeName;
     config.matchListener = reader;
+    reader->appAckMode = reader->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE
+                                 ? reader->qos.reliability.acknowledgmentMode
+                                 : DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
+    config.applicationAcknowledgment = reader->appAckMode != DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;
     std::string partition;
@@ -2226,12 +2244,20 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
         loan = found->second;
         self->loans.erase(found);
         for (Entry *entry : loan->entries) {
+            if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
+                self->appAckRelease(entry);
+            }
             if (--entry->loans == 0 && !entry->inHistory) {
                 self->freeEntry(entry);
             }
         }
     }
     osapi::heapDelete(loan);
+    if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
+        if (auto engine = self->engineReader.lock()) {
+            engine->sendApplicationAcknowledgments();
+        }
+    }
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
 }
@@ -3213,3 +3239,173 @@ DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(DAVEPsGroup *group, D
 }
 
 }  // extern "C"
+
+/* ---- Application acknowledgment and historical data ------------------------------------------- */
+
+void DAVEPsReader::appAckHold(const Entry *entry)
+{
+    if (auto engine = engineReader.lock()) {
+        engine->holdForApplication(entry->writer, entry->sn);
+    }
+}
+
+void DAVEPsReader::appAckRelease(const Entry *entry)
+{
+    if (entry->sn <= 0) {
+        return;  // made by this reader (no writers left): never held
+    }
+    if (auto engine = engineReader.lock()) {
+        engine->acknowledgeByApplication(entry->writer, entry->sn, entry->sn);
+    }
+}
+
+namespace {
+
+/* The checks every acknowledgment makes; the engine reader when they pass. */
+std::shared_ptr<rtps::Reader> acknowledgingEngine(DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                  const DAVEOctetSequence *response)
+{
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return nullptr;
+    }
+    if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "application acknowledgment on a reader that acknowledges by protocol");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return nullptr;
+    }
+    const int32_t longest = self->qos.readerResourceLimits.maxAppAckResponseLength;
+    if (response != nullptr && longest >= 0 && response->length > static_cast<uint32_t>(longest)) {
+        DAVE_READER_LOG_BAD_PARAMETER("response longer than maxAppAckResponseLength");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    auto engine = self->engineReader.lock();
+    if (engine == nullptr) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);  // the participant is shutting down
+    }
+    return engine;
+}
+
+VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                            const DAVESequenceNumber *sn, const DAVEOctetSequence *response, bool upThrough)
+{
+    if (self == nullptr || writerGuid == nullptr || sn == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : writerGuid == nullptr ? "writer GUID" : "sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const rtps::SequenceNumber last = dave::toEngine(*sn);
+    if (last <= 0) {
+        DAVE_READER_LOG_BAD_PARAMETER("sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    auto engine = acknowledgingEngine(self, reason, response);
+    if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeByApplication(dave::toEngine(*writerGuid), upThrough ? 1 : last, last);
+    engine->sendApplicationAcknowledgments();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+}  // namespace
+
+VOXBoolean DAVEPsReader_acknowledgeSample(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                                          const DAVESequenceNumber *sn, const DAVEOctetSequence *response,
+                                          ZIZOWorker * /*worker*/)
+{
+    return acknowledgeRange(self, reason, writerGuid, sn, response, false);
+}
+
+VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                   const DAVEGuid *writerGuid, const DAVESequenceNumber *sn,
+                                                   const DAVEOctetSequence *response, ZIZOWorker * /*worker*/)
+{
+    return acknowledgeRange(self, reason, writerGuid, sn, response, true);
+}
+
+VOXBoolean DAVEPsReader_acknowledgeAll(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEOctetSequence *response,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    auto engine = acknowledgingEngine(self, reason, response);
+    if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeAllByApplication();
+    engine->sendApplicationAcknowledgments();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_waitForHistoricalData(DAVEPsReader *self, DAVEReturnCode_t *reason, const VOXNtpTime *timeout,
+                                              ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || timeout == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "timeout");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    if (self->qos.durability.kind == 0 /* volatile */ ||
+        self->qos.reliability.kind != DAVE_RELIABILITY_RELIABLE) {
+        setReason(reason, DAVE_RETCODE_OK);  // owed no samples written before it came
+        return VOX_TRUE;
+    }
+    auto engine = self->engineReader.lock();
+    if (engine == nullptr) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    // A year stands for infinite: long enough for any wait, short enough for every clock.
+    const auto limit = isInfinite(*timeout) ? std::chrono::nanoseconds(std::chrono::hours(24 * 365))
+                                            : std::chrono::duration_cast<std::chrono::nanoseconds>(toDuration(*timeout));
+    if (!engine->waitForHistoricalData(limit)) {
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setLastReceivedSn(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                                          int32_t option, const DAVESequenceNumber *sn, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || writerGuid == nullptr || sn == nullptr || option != 0) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr         ? "reader"
+                                      : writerGuid == nullptr ? "writer GUID"
+                                      : sn == nullptr         ? "sequence number"
+                                                              : "option");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    const rtps::SequenceNumber last = dave::toEngine(*sn);
+    if (last <= 0) {
+        DAVE_READER_LOG_BAD_PARAMETER("sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (self->appAckMode != DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL) {
+        if (auto engine = self->engineReader.lock()) {
+            engine->acknowledgeByApplication(dave::toEngine(*writerGuid), 1, last);
+            engine->sendApplicationAcknowledgments();
+        }
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}

@@ -541,6 +541,41 @@ VOXDllExport struct DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(
         struct DAVEPsGroup *group, DAVEReturnCode_t *reason, struct DAVEPsGroupIterator *iterator, int32_t stateFilter,
         uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
 
+/* ---- Application acknowledgment and historical data ------------------------------------------- */
+
+/* The reading application acknowledges a sample of writer `writerGuid` (one sample, or every
+ * sample of that writer up to `sn`, or every sample received). The acknowledgment goes to the
+ * writer at once. `response` (or NULL) is checked against the reader's
+ * maxAppAckResponseLength (BAD_PARAMETER when longer) but not sent: writers report
+ * acknowledgments without a response. PRECONDITION_NOT_MET on a reader that acknowledges by
+ * protocol only; NOT_ENABLED before enable. */
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       const struct DAVEGuid *writerGuid,
+                                                       const struct DAVESequenceNumber *sn,
+                                                       const struct DAVEOctetSequence *response,
+                                                       struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                const struct DAVEGuid *writerGuid,
+                                                                const struct DAVESequenceNumber *sn,
+                                                                const struct DAVEOctetSequence *response,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeAll(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                    const struct DAVEOctetSequence *response,
+                                                    struct ZIZOWorker *worker);
+/* Blocks until every reliable matched writer's samples up to the last it announced when first
+ * heard were delivered to this reader (at once for a volatile reader: it is owed no earlier
+ * samples), or `timeout` passes (FALSE, reason TIMEOUT). */
+VOXDllExport VOXBoolean DAVEPsReader_waitForHistoricalData(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                           const struct VOXNtpTime *timeout,
+                                                           struct ZIZOWorker *worker);
+/* Acknowledges, for the application, every sample of writer `writerGuid` up to `sn`
+ * (`option` 0; other values are refused with BAD_PARAMETER): the samples before it that this
+ * reader will not see again are not waited for by that writer. */
+VOXDllExport VOXBoolean DAVEPsReader_setLastReceivedSn(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       const struct DAVEGuid *writerGuid, int32_t option,
+                                                       const struct DAVESequenceNumber *sn,
+                                                       struct ZIZOWorker *worker);
+
 VOX_EXTERN_C_END
 
 #endif

@@ -1316,6 +1316,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.typeName = self->typeName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
+        config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
@@ -1817,7 +1818,13 @@ DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *ackno
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
-    *acknowledged = engine->waitForAcknowledgments(std::chrono::milliseconds(0)) ? VOX_TRUE : VOX_FALSE;
+    /* With application acknowledgment: the readers' applications acknowledged the sample;
+     * otherwise the readers acknowledged everything (their protocol acknowledgment is their
+     * acknowledgment). */
+    const bool acked = self->qos.reliability.acknowledgmentMode != 0
+                               ? engine->isApplicationAcknowledged(dave::toEngine(identity->sequenceNumber))
+                               : engine->waitForAcknowledgments(std::chrono::milliseconds(0));
+    *acknowledged = acked ? VOX_TRUE : VOX_FALSE;
     return DAVE_RETCODE_OK;
 }
 
