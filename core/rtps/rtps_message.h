@@ -43,7 +43,7 @@ enum : uint8_t {
     /* Vendor-specific (0x80 and above): read only from participants of this vendor, skipped
      * from others, as every implementation skips the vendor-specific submessages it does not
      * know. */
-    kSubmessageAppAck = 0x80,
+    kSubmessageAppAck = 0x81,
 };
 
 /* Flags. E (endianness, little when set) is bit 0 of every submessage. */
