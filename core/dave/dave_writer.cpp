@@ -282,6 +282,18 @@ struct DAVEPsWriter final : rtps::MatchListener {
         dispatch(DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS, DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS, &copy);
     }
 
+    void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn) override
+    {
+        DAVEAcknowledgmentInfo info{};
+        info.subscriptionHandle = handleOf(remote);
+        info.sampleIdentity.writerGuid = endpoint->guid;
+        info.sampleIdentity.sequenceNumber = dave::toDave(sn);
+        // Reported on a receive thread that may not have needed a worker before.
+        ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
+        DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
+                                     DAVE_STATUS_APPLICATION_ACKNOWLEDGMENT, &info, worker);
+    }
+
     void onLivelinessLost() override
     {
         DAVELivelinessLostStatus copy{};

@@ -6,6 +6,8 @@
 // transient-local reader returns once the writer's history arrived.
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "subscription_fixture.h"
 
@@ -15,6 +17,19 @@ using namespace std::chrono_literals;
 using subtest::Shape;
 using subtest::ShapeSeq;
 using subtest::SubscriptionTest;
+
+/* What the writer's listener heard of application acknowledgments (receive threads). */
+struct Acknowledged {
+    std::mutex mutex;
+    std::vector<DDS_AcknowledgmentInfo> infos;
+};
+
+void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info)
+{
+    auto *heard = static_cast<Acknowledged *>(data);
+    std::lock_guard<std::mutex> lock(heard->mutex);
+    heard->infos.push_back(*info);  // sequences are empty: nothing to own
+}
 
 class ApplicationAckTest : public SubscriptionTest {
 protected:
@@ -43,8 +58,12 @@ protected:
     }
 
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
-                                 DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS)
+                                 DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
+                                 Acknowledged *heard = nullptr)
     {
+        DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+        listener.listener_data = heard;
+        listener.on_application_acknowledgment = onApplicationAcknowledgment;
         DDS_DataWriterQos wq;
         DDS_DataWriterQos_initialize(&wq);
         DDS_Publisher_get_default_datawriter_qos(publisher_, &wq);
@@ -52,7 +71,9 @@ protected:
         wq.reliability.acknowledgment_kind = kind;
         wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         wq.durability.kind = durability;
-        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, writerTopic_, &wq, nullptr, 0);
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(
+                publisher_, writerTopic_, &wq, heard != nullptr ? &listener : nullptr,
+                heard != nullptr ? DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS : 0);
         DDS_DataWriterQos_finalize(&wq);
         return writer;
     }
@@ -99,12 +120,15 @@ const DDS_Duration_t kShortWait = {0, 300000000};  // long enough for a protocol
 const DDS_Duration_t kLongWait = {20, 0};
 
 // Explicit kind: the writer waits for each sample's acknowledgment by the reading application;
-// reading alone acknowledges nothing, acknowledging one sample leaves the others waited for.
+// reading alone acknowledges nothing, acknowledging one sample leaves the others waited for. The
+// writer's listener hears of each acknowledged sample once, from the reader that acknowledged.
 TEST_F(ApplicationAckTest, ExplicitAcknowledgmentReleasesTheWriterOnlyWhenEverySampleIsAcknowledged)
 {
     DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
     ASSERT_NE(reader, nullptr);
-    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    Acknowledged heard;
+    DDS_DataWriter *writer =
+            createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, &heard);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(matched(writer));
 
@@ -145,6 +169,31 @@ TEST_F(ApplicationAckTest, ExplicitAcknowledgmentReleasesTheWriterOnlyWhenEveryS
     EXPECT_EQ(DDS_DataReader_acknowledge_up_through_sample(reader, &fourth), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
     DDS_SampleInfoSeq_finalize(&infos);
+
+    // Heard: the fourth first, then the first three, each once, naming the writer and the reader.
+    DDS_GUID_t writerGuid;
+    {
+        DDS_SampleIdentity_t identity;
+        DDS_SampleInfo_get_sample_identity(&fourth, &identity);
+        writerGuid = identity.writer_guid;
+    }
+    DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+    // The writer reports after it took the acknowledgment: the wait may return first.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return heard.infos.size() >= 4;
+    }, 20s));
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_EQ(heard.infos.size(), 4u);
+    const uint32_t order[] = {4, 1, 2, 3};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const DDS_AcknowledgmentInfo &info = heard.infos[i];
+        EXPECT_EQ(info.sample_identity.sequence_number.low, order[i]) << i;
+        EXPECT_EQ(info.sample_identity.sequence_number.high, 0) << i;
+        EXPECT_EQ(std::memcmp(&info.sample_identity.writer_guid, &writerGuid, sizeof(writerGuid)), 0) << i;
+        EXPECT_TRUE(DDS_InstanceHandle_equals(&info.subscription_handle, &readerHandle)) << i;
+        EXPECT_FALSE(info.valid_response_data) << i;
+    }
 }
 
 // Automatic kind: taking a sample and returning the loan acknowledges it; one sample not yet
