@@ -403,6 +403,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVERequestedIncompatibleQosStatus incompatibleStatus{};
     DAVESubscriptionMatchedStatus matchedStatus{};
     std::vector<uint8_t> nextSampleBuffer;
+    // The sample last refused for want of room, per writer: the engine offers it again from the
+    // writer's repairs, and each refusal of the same sample counts once. Guarded by `mutex`.
+    std::map<rtps::Guid, rtps::SequenceNumber> lastRefused;
+    // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
+    std::atomic<bool> refusedSince{false};
 
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
@@ -432,6 +437,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
     // Engine callbacks (receive and event threads).
     void onSample(const rtps::Sample &sample) override;
+    bool offerSample(const rtps::Sample &sample) override;
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
     void onMatched(const rtps::Guid &remote) override;
@@ -471,6 +477,19 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 };
 
 /* ---- History helpers ------------------------------------------------------------------------------ */
+
+/* The sample's identities, source GUIDs and flags from the inline QoS it came with. */
+void takeInlineQos(Entry *entry, const rtps::InlineQos &qos)
+{
+    entry->hasIdentity = qos.hasSampleIdentity;
+    entry->identity = qos.sampleIdentity;
+    entry->related = qos.hasRelatedSampleIdentity ? qos.relatedSampleIdentity : rtps::SampleIdentity{};
+    entry->hasSource = qos.hasSourceGuid;
+    entry->source = qos.sourceGuid;
+    entry->relatedSource = qos.hasRelatedSourceGuid ? qos.relatedSourceGuid : rtps::Guid{};
+    entry->relatedReader = qos.hasRelatedReaderGuid ? qos.relatedReaderGuid : rtps::Guid{};
+    entry->flag = qos.hasWriteFlags ? qos.writeFlags : 0;
+}
 
 Instance *DAVEPsReader::findInstance(const Key &key)
 {
@@ -665,10 +684,20 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->publicationSequenceNumber = dave::toDave(entry->sn);
     info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     info->publicationGuid = dave::toDaveOctets(entry->writer);
-    info->sampleIdentityGuid = info->publicationGuid;
-    info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
-    info->sourceGuid = info->publicationGuid;
-    info->relatedSampleIdentitySequenceNumber = dave::toDave(rtps::kSequenceNumberUnknown);
+    if (entry->hasIdentity) {
+        info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
+        info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
+    } else {
+        info->sampleIdentityGuid = info->publicationGuid;
+        info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
+    }
+    info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
+    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number).
+    info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+    info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+    info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    info->flag = entry->flag;
     info->reservedWord = 0xFFFF;
 }
 
@@ -946,6 +975,14 @@ void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool data
 
 void DAVEPsReader::onSample(const rtps::Sample &sample)
 {
+    (void)offerSample(sample);
+}
+
+/* Puts a received sample into the history; false when the history refused it for its resource
+ * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
+ * from a repair). */
+bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+{
     ZIZOWorker *worker = threadWorker();
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
@@ -955,7 +992,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     try {
         pending.reserve(2);
     } catch (const std::bad_alloc &) {
-        return;
+        return false;
     }
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
@@ -965,6 +1002,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
+        takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = wallNow();
@@ -1011,6 +1049,15 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
         DAVESampleInfo info{};
         info.publicationGuid = dave::toDaveOctets(sample.writer);
         info.publicationSequenceNumber = dave::toDave(sample.sn);
+        info.sampleIdentityGuid = entry->hasIdentity ? dave::toDaveOctets(entry->identity.writer) : info.publicationGuid;
+        info.sampleIdentitySequenceNumber =
+                entry->hasIdentity ? dave::toDave(entry->identity.sn) : info.publicationSequenceNumber;
+        info.sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info.publicationGuid;
+        info.relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+        info.relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+        info.relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+        info.relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+        info.flag = entry->flag;
         info.sourceTimestamp = dave::toSampleTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime);
         info.instanceHandle = handleOf(key);
         info.validData = 1;
@@ -1019,6 +1066,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
     }
 
     bool dataAvailable = false;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!decoded) {
@@ -1196,15 +1244,26 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
                 }
             }
             if (rejected) {
-                ++rejectedStatus.totalCount;
-                ++rejectedStatus.totalCountChange;
-                rejectedStatus.lastReason = rejectReason;
-                rejectedStatus.lastInstanceHandle = handleOf(key);
-                PendingStatus status{};
-                status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
-                status.bit = DAVE_STATUS_SAMPLE_REJECTED;
-                status.data.rejected = rejectedStatus;
-                pending.push_back(status);
+                refused = true;
+                refusedSince.store(true);
+                // A sample offered again from a repair is not counted again.
+                auto last = lastRefused.find(sample.writer);
+                const bool again = last != lastRefused.end() && last->second == sample.sn;
+                try {
+                    lastRefused[sample.writer] = sample.sn;
+                } catch (const std::bad_alloc &) {
+                }
+                if (!again) {
+                    ++rejectedStatus.totalCount;
+                    ++rejectedStatus.totalCountChange;
+                    rejectedStatus.lastReason = rejectReason;
+                    rejectedStatus.lastInstanceHandle = handleOf(key);
+                    PendingStatus status{};
+                    status.event = DAVE_PS_LISTENER_SAMPLE_REJECTED;
+                    status.bit = DAVE_STATUS_SAMPLE_REJECTED;
+                    status.data.rejected = rejectedStatus;
+                    pending.push_back(status);
+                }
                 // An instance made only for this sample goes again.
                 if (created && instance != nullptr && instance->samples.empty()) {
                     instance->writers.clear();
@@ -1225,6 +1284,7 @@ void DAVEPsReader::onSample(const rtps::Sample &sample)
         ts.deleteSample(ts.data, keySample);
     }
     dispatch(pending, dataAvailable, worker);
+    return !refused;
 }
 
 void DAVEPsReader::onSamplesLost(const rtps::Guid & /*writer*/, uint64_t count)
@@ -1452,7 +1512,7 @@ void finalizeFilter(DAVEPsSampleFilter *filter)
 }
 
 /* Lends the chosen entries: read marks them read, take removes them from the history. */
-VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
 {
     *data = nullptr;
@@ -1545,6 +1605,25 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
     *count = static_cast<int32_t>(chosen.size());
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
+}
+
+/* As lendLocked; a take that made room after the history refused samples asks the engine for
+ * them again at once (outside the history lock). */
+VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
+                int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
+{
+    const VOXBoolean ok = lendLocked(self, reason, data, count, infos, maxSamples, selection, take, worker);
+    if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
+        std::shared_ptr<rtps::Reader> engineReader;
+        {
+            std::lock_guard<std::mutex> enableLock(self->enableMutex);
+            engineReader = self->engineReader.lock();
+        }
+        if (engineReader != nullptr) {
+            engineReader->requestRepairs();
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -2536,14 +2615,15 @@ struct ContentFilterQuery {
         auto *self = static_cast<ContentFilterQuery *>(data);
         DAVEFilterSampleInfo filterInfo{};
         if (info != nullptr) {
-            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->publicationGuid.value, 16);
-            filterInfo.sampleIdentity.sequenceNumberHigh = info->publicationSequenceNumber.high;
-            filterInfo.sampleIdentity.sequenceNumberLow = info->publicationSequenceNumber.low;
+            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->sampleIdentityGuid.value, 16);
+            filterInfo.sampleIdentity.sequenceNumberHigh = info->sampleIdentitySequenceNumber.high;
+            filterInfo.sampleIdentity.sequenceNumberLow = info->sampleIdentitySequenceNumber.low;
             std::memcpy(filterInfo.sourceGuid, info->sourceGuid.value, 16);
             std::memcpy(filterInfo.relatedSourceGuid, info->relatedSourceGuid.value, 16);
             std::memcpy(filterInfo.relatedReaderGuid, info->relatedReaderGuid.value, 16);
-            filterInfo.relatedSampleIdentity.sequenceNumberHigh = -1;
-            filterInfo.relatedSampleIdentity.sequenceNumberLow = 0xFFFFFFFFu;
+            std::memcpy(filterInfo.relatedSampleIdentity.writerGuid, info->relatedSampleIdentityGuid.value, 16);
+            filterInfo.relatedSampleIdentity.sequenceNumberHigh = info->relatedSampleIdentitySequenceNumber.high;
+            filterInfo.relatedSampleIdentity.sequenceNumberLow = info->relatedSampleIdentitySequenceNumber.low;
         }
         return self->type.evaluate(nullptr, self->type.filterTypeData, self->compileData, sample, &filterInfo);
     }

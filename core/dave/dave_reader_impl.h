@@ -52,6 +52,17 @@ struct Entry {
     std::vector<uint8_t> payload;
     DAVEPsSerializedData serialized{};
     std::list<Entry *>::iterator position;
+    /* What the writer's inline QoS said of the sample: the identity its application gave it
+     * (else its own writer and sequence number), the sample it relates to, the application-level
+     * source (else the writer), the related source and reader, the write flags. */
+    bool hasIdentity = false;
+    rtps::SampleIdentity identity{};
+    rtps::SampleIdentity related{};
+    bool hasSource = false;
+    rtps::Guid source{};
+    rtps::Guid relatedSource{};
+    rtps::Guid relatedReader{};
+    uint32_t flag = 0;
 };
 
 struct Instance {

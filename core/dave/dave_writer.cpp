@@ -66,6 +66,12 @@ struct HeldChange {
     bool hasKeyHash = false;
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
+    // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
+    bool hasQos = false;
+    rtps::InlineQos qos;
+    std::vector<uint8_t> cookie;
+    // The writer's lifespan when the change was written.
+    std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
 };
 
 // What the asynchronous sends of a writer share with the flow controller's thread. A send job
@@ -542,8 +548,17 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
+    rtps::WriteOptions options;
+    rtps::InlineQos qos;
+    if (change.hasQos) {
+        qos = change.qos;
+        qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = &qos;
+    }
+    options.lifespan = change.lifespan;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
-                         change.kind, change.timestamp, maxBlocking, sn);
+                         change.kind, change.timestamp, maxBlocking, sn, options);
 }
 
 void asyncSend(void *param)
@@ -702,6 +717,67 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
     return true;
 }
 
+bool isZero(const DAVEGuid &guid)
+{
+    return guid.value[0] == 0 && guid.value[1] == 0 && guid.value[2] == 0 && guid.value[3] == 0;
+}
+
+// A related identity left at its neutral value (zero, or unknown GUID and sequence number) is
+// not sent.
+bool isUnset(const DAVESampleIdentity &identity)
+{
+    return isZero(identity.writerGuid) &&
+           ((identity.sequenceNumber.high == 0 && identity.sequenceNumber.low == 0) ||
+            (identity.sequenceNumber.high == -1 && identity.sequenceNumber.low == 0));
+}
+
+// The inline QoS of a write from its parameters and the identity the application gave; false
+// (BAD_PARAMETER) for a cookie longer than the wire carries.
+bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
+{
+    rtps::InlineQos &qos = change->qos;
+    if (identity != nullptr) {
+        qos.hasSampleIdentity = true;
+        qos.sampleIdentity = dave::toEngine(*identity);
+    }
+    if (params != nullptr) {
+        if (!isUnset(params->relatedIdentity)) {
+            qos.hasRelatedSampleIdentity = true;
+            qos.relatedSampleIdentity = dave::toEngine(params->relatedIdentity);
+        }
+        if (params->flag != 0) {
+            qos.hasWriteFlags = true;
+            qos.writeFlags = params->flag;
+        }
+        const std::pair<const DAVEGuid *, std::pair<bool *, rtps::Guid *>> guids[] = {
+                {&params->sourceGuid, {&qos.hasSourceGuid, &qos.sourceGuid}},
+                {&params->relatedSourceGuid, {&qos.hasRelatedSourceGuid, &qos.relatedSourceGuid}},
+                {&params->relatedReaderGuid, {&qos.hasRelatedReaderGuid, &qos.relatedReaderGuid}},
+        };
+        for (const auto &[guid, target] : guids) {
+            if (!isZero(*guid)) {
+                *target.first = true;
+                *target.second = dave::toEngine(*guid);
+            }
+        }
+        const DAVEOctetSequence *cookie = params->cookie;
+        if (cookie != nullptr && cookie->length > 0) {
+            if (cookie->buffer == nullptr || cookie->length > rtps::kInlineCookieMax) {
+                return false;
+            }
+            try {
+                change->cookie.assign(cookie->buffer, cookie->buffer + cookie->length);
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+        }
+    }
+    change->hasQos = qos.hasSampleIdentity || qos.hasRelatedSampleIdentity || qos.hasWriteFlags ||
+                     qos.hasSourceGuid || qos.hasRelatedSourceGuid || qos.hasRelatedReaderGuid ||
+                     !change->cookie.empty();
+    return true;
+}
+
 VOXNtpTime timestampOf(const DAVEWriteParams *params)
 {
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
@@ -712,7 +788,7 @@ VOXNtpTime timestampOf(const DAVEWriteParams *params)
 
 // The one operation behind write, dispose and unregister.
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
-                       DAVEWriteParams *params, const char *operation)
+                       DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr)
 {
     if (w == nullptr) {
         WRITER_LOG_BAD_PARAMETER("self");
@@ -746,8 +822,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
+    if (!inlineQosOf(identity, params, &change)) {
+        WRITER_LOG_BAD_PARAMETER("cookie");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
     {
         std::lock_guard<std::mutex> lock(w->mutex);
+        change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
         if (givenHandle != nullptr) {
             rtps::KeyHash fromHandle{};
             std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
@@ -860,8 +942,12 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         w->reliableQueue.counter3 = w->samplesWritten;
         refreshCache(w);
         if (params != nullptr) {
-            params->identity.writerGuid = w->endpoint->guid;
-            params->identity.sequenceNumber = dave::toDave(sn);
+            if (identity != nullptr) {
+                params->identity = *identity;
+            } else {
+                params->identity.writerGuid = w->endpoint->guid;
+                params->identity.sequenceNumber = dave::toDave(sn);
+            }
         }
     }
     if (data != nullptr) {
@@ -1574,22 +1660,22 @@ VOXBoolean DAVEPsWriter_callListener(DAVEPsWriter *self, DAVEReturnCode_t *reaso
 
 VOXBoolean DAVEPsWriter_writeInternal(DAVEPsWriter *self, void * /*unused*/, DAVEReturnCode_t *reason,
                                       int32_t /*session*/, const DAVEGuid * /*destination*/,
-                                      const DAVESampleIdentity * /*identity*/, const void *data,
+                                      const DAVESampleIdentity *identity, const void *data,
                                       DAVEWriteParams *params, ZIZOWorker * /*worker*/)
 {
-    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write");
+    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write", identity);
 }
 
 VOXBoolean DAVEPsWriter_disposeInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
-                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity * /*identity*/,
+                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity *identity,
                                         const void *data, DAVEWriteParams *params, ZIZOWorker * /*worker*/)
 {
-    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose");
+    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose", identity);
 }
 
 VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                    const DAVEGuid * /*destination*/, const void *data,
-                                                   const DAVESampleIdentity * /*identity*/, DAVEWriteParams *params,
+                                                   const DAVESampleIdentity *identity, DAVEWriteParams *params,
                                                    ZIZOWorker * /*worker*/)
 {
     rtps::ChangeKind kind = rtps::ChangeKind::Unregistered;
@@ -1599,7 +1685,7 @@ VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVERetur
             kind = rtps::ChangeKind::DisposedUnregistered;
         }
     }
-    return writeChange(self, reason, kind, data, params, "unregister");
+    return writeChange(self, reason, kind, data, params, "unregister", identity);
 }
 
 VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, int32_t changeKind,

@@ -122,6 +122,26 @@ struct Sample {
     VOXNtpTime sourceTimestamp{};
     /* Serialized payload with its encapsulation header (the key only for dispose/unregister). */
     std::vector<uint8_t> payload;
+    /* The rest of the change's inline QoS: related sample identity, coherent set and, from a
+     * writer of our vendor, the sample identity its application gave, source and related GUIDs,
+     * write flags and the end of a coherent set. qos.cookie is not used: the cookie is in
+     * `cookie` (empty: none). Key hash and status info are the fields above. */
+    InlineQos qos;
+    std::vector<uint8_t> cookie;
+};
+
+/* What a write may add to a change. */
+struct WriteOptions {
+    /* Inline QoS sent with the change besides its key hash and status info (those two are
+     * ignored here): related sample identity, sample identity, source GUIDs, flags, cookie,
+     * coherent-set marks. nullptr: none. A cookie beyond kInlineCookieMax is refused. */
+    const InlineQos *qos = nullptr;
+    /* How long the change stays in the writer's history, from the write (its lifespan): an
+     * expired change is neither repaired nor sent to late joiners, and readers that lack it are
+     * sent a GAP. max: the writer's configured lifespan (qos.lifespan); kLifespanForever or
+     * longer: no end. */
+    std::chrono::nanoseconds lifespan = std::chrono::nanoseconds::max();
+    static constexpr std::chrono::nanoseconds kLifespanForever = std::chrono::hours(24 * 365 * 100);
 };
 
 class ReaderListener {
@@ -129,6 +149,16 @@ public:
     virtual ~ReaderListener() = default;
     /* Called on a receive thread, in order per writer, one call at a time per reader. */
     virtual void onSample(const Sample &sample) = 0;
+    /* What the reader calls instead of onSample: false when the listener could not take the
+     * sample for want of room (its history is at its resource limits). A reliable reader then
+     * leaves that sample and those after it unacknowledged and takes them again from the
+     * writer's repairs, once the listener has made room; for a best-effort writer the sample is
+     * gone. The default takes every sample. */
+    virtual bool offerSample(const Sample &sample)
+    {
+        onSample(sample);
+        return true;
+    }
     /* Changes a reliable reader will never get (they left the writer's history). */
     virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
     /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran
@@ -181,6 +211,15 @@ public:
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                                   const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;
+    /* As above, with inline QoS and a lifespan of its own (see WriteOptions); BAD_PARAMETER
+     * also for a cookie beyond kInlineCookieMax. */
+    virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
+                                  SequenceNumber *sn, const WriteOptions &options)
+    {
+        (void)options;
+        return write(payload, size, keyHash, kind, sourceTimestamp, maxBlocking, sn);
+    }
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;
@@ -205,6 +244,10 @@ public:
     virtual std::size_t matchedWriterCount() const = 0;
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
+    /* The listener made room after refusing samples (ReaderListener::offerSample): asks the
+     * reliable writers whose samples it refused to send them again now, rather than at their
+     * next heartbeat. */
+    virtual void requestRepairs() {}
 
     /* Application acknowledgment (a reader configured for it; otherwise these do nothing).
      * holdForApplication, called from the listener's onSample, keeps a delivered change

@@ -40,6 +40,11 @@ struct WriterProxy {
     std::map<SequenceNumber, Reassembly> reassemblies;
     bool heartbeatSeen = false;
     uint32_t lastHeartbeatCount = 0;
+    /* The newest change the writer announced or sent. */
+    SequenceNumber highest = 0;
+    /* The listener refused a change of this writer (its history was full); it is asked for again
+     * when the listener makes room (requestRepairs). */
+    bool refused = false;
     bool heartbeatFragSeen = false;
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
@@ -224,6 +229,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.highest = std::max(proxy.highest, m.writerSn);
             /* The common cases: the next change in order with nothing waiting behind it, or a
              * newer change from a best-effort writer. It is handed to the listener straight from
              * the received datagram, after the lock is released. */
@@ -253,15 +259,19 @@ public:
                      * its payload buffer has grown (a nested call on the same thread gets its own). */
                     thread_local Sample reused;
                     thread_local bool inUse = false;
+                    bool taken = true;
                     if (inUse) {
                         Sample own;
                         fillSample(own, writer, ctx, m);
-                        listener_->onSample(own);
+                        taken = listener_->offerSample(own);
                     } else {
                         inUse = true;
                         fillSample(reused, writer, ctx, m);
-                        listener_->onSample(reused);
+                        taken = listener_->offerSample(reused);
                         inUse = false;
+                    }
+                    if (!taken) {
+                        refuse(writer, m.writerSn);
                     }
                 }
             }
@@ -318,6 +328,7 @@ public:
                 ra.meta.kind = kindOf(m.qos);
                 ra.meta.hasKeyHash = m.qos.hasKeyHash;
                 ra.meta.keyHash = m.qos.keyHash;
+                takeQos(ra.meta, m.qos);
             }
             if (ctx.haveTimestamp) {
                 ra.meta.haveTimestamp = true;
@@ -364,6 +375,7 @@ public:
         std::vector<uint8_t> reply;
         std::vector<netio::Locator> destinations;
         bool revived = false;
+        bool answer = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
@@ -371,6 +383,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            proxy.highest = std::max(proxy.highest, m.lastSn);
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
@@ -400,18 +413,47 @@ public:
                 }
                 proxy.synced = true;
                 drain(proxy, &ready);
-                reply = ackNack(writer, proxy, m.lastSn, m.final);
-                destinations = proxy.locators;
+                answer = true;
+            }
+        }
+        if (revived) {
+            reportLiveliness(writer, true);
+        }
+        /* The answer acknowledges only what the listener took: delivered first. */
+        deliver(writer, ready, lost);
+        settle(writer);
+        if (answer) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it != proxies_.end()) {
+                reply = ackNack(writer, it->second, m.lastSn, m.final);
+                destinations = it->second.locators;
             }
         }
         if (!reply.empty()) {
             host_.sendMessage(destinations, reply.data(), reply.size());
         }
-        if (revived) {
-            reportLiveliness(writer, true);
+    }
+
+    void requestRepairs() override
+    {
+        std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> requests;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[writer, proxy] : proxies_) {
+                if (!proxy.refused || !proxy.reliable) {
+                    continue;
+                }
+                proxy.refused = false;
+                std::vector<uint8_t> request = ackNack(writer, proxy, std::max(proxy.highest, proxy.next), false);
+                if (!request.empty()) {
+                    requests.emplace_back(proxy.locators, std::move(request));
+                }
+            }
         }
-        deliver(writer, ready, lost);
-        settle(writer);
+        for (const auto &[destinations, request] : requests) {
+            host_.sendMessage(destinations, request.data(), request.size());
+        }
     }
 
     void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
@@ -583,6 +625,7 @@ private:
         sample.kind = kindOf(m.qos);
         sample.hasKeyHash = m.qos.hasKeyHash;
         sample.keyHash = m.qos.keyHash;
+        takeQos(sample, m.qos);
         sample.haveTimestamp = ctx.haveTimestamp;
         sample.sourceTimestamp = fromWireTime(ctx.timestamp);
         if (m.payload != nullptr) {
@@ -635,6 +678,18 @@ private:
         }
         proxy.appAckDirty = false;
         b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount);
+    }
+
+    /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */
+    static void takeQos(Sample &sample, const InlineQos &qos)
+    {
+        sample.qos = qos;
+        sample.qos.cookie = nullptr;
+        if (qos.cookie != nullptr) {
+            sample.cookie.assign(qos.cookie, qos.cookie + qos.cookieLength);
+        } else {
+            sample.cookie.clear();
+        }
     }
 
     /* Under the lock: notes that the writer was heard; true when that makes it alive again.
@@ -792,8 +847,30 @@ private:
             listener_->onSamplesLost(writer, lost);
         }
         for (const auto &sample : ready) {
-            listener_->onSample(sample);
+            if (!listener_->offerSample(sample)) {
+                /* The rest waits for repairs: delivered now, they would overtake the refused one. */
+                refuse(writer, sample.sn);
+                return;
+            }
         }
+    }
+
+    /* The listener refused a change (under the delivery mutex, not the lock): a reliable writer's
+     * change and those after it are not acknowledged and are taken again from repairs; what was
+     * received after it and not yet delivered is dropped (nothing acknowledged it). A
+     * best-effort writer's change is gone. */
+    void refuse(const Guid &writer, SequenceNumber sn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || !it->second.reliable) {
+            return;
+        }
+        WriterProxy &proxy = it->second;
+        if (proxy.next > sn) {
+            proxy.next = sn;
+        }
+        proxy.refused = true;
     }
 
     EndpointHost &host_;

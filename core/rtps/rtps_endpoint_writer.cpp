@@ -34,10 +34,24 @@ struct Change {
     ChangeKind kind = ChangeKind::Alive;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
+    /* Inline-QoS parameters beyond key hash and status info, encoded once at the write (no
+     * sentinel); nullptr: none. */
+    std::shared_ptr<const std::vector<uint8_t>> extraQos;
+    /* When its lifespan ends: it then leaves the history. */
+    Clock::time_point expiresAt = Clock::time_point::max();
+    /* Octets of the extra inline QoS. */
+    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* Octets a message needs for it besides the payload. */
+    std::size_t overhead() const;
     /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
      * not answered. */
     Clock::time_point repairedAt = event::kNever;
 };
+
+std::size_t Change::overhead() const
+{
+    return kMessageOverhead + extraSize();
+}
 
 /* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
  * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. */
@@ -62,6 +76,16 @@ constexpr uint32_t kSilentReaderEvery = 8;
 /* A repair is not sent again within this time (the request that asks for it again most likely
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+
+/* A message and where it goes. */
+struct Addressed {
+    std::vector<netio::Locator> destinations;
+    std::vector<uint8_t> message;
+};
+
+/* GAP submessages one message carries at most when expired changes are announced; the ranges
+ * beyond are told when the reader asks. */
+constexpr std::size_t kExpiryGapsPerMessage = 64;
 
 struct ReaderProxy {
     std::vector<netio::Locator> locators;
@@ -202,9 +226,34 @@ public:
     VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                           const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
     {
+        return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, WriteOptions{});
+    }
+
+    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                          const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut,
+                          const WriteOptions &options) override
+    {
         if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;
         }
+        /* The extra inline QoS is encoded before any lock is taken. */
+        std::shared_ptr<const std::vector<uint8_t>> extraQos;
+        if (options.qos != nullptr) {
+            auto encoded = std::make_shared<std::vector<uint8_t>>();
+            ByteWriter w(encoded.get(), true);
+            if (!appendInlineQos(w, *options.qos)) {
+                return VOX_RETCODE_BAD_PARAMETER;
+            }
+            if (!encoded->empty()) {
+                extraQos = std::move(encoded);
+            }
+        }
+        std::chrono::nanoseconds lifespan = options.lifespan;
+        if (lifespan == std::chrono::nanoseconds::max()) {
+            lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
+        }
+        std::vector<Addressed> gaps;
+        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         const auto called = Clock::now();
@@ -219,6 +268,7 @@ public:
         uint32_t hbCount = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            expire(called, &gaps);
             if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                 if (config_.keepAll()) {
                     waited = true;
@@ -232,6 +282,7 @@ public:
                         if (closed_.load(std::memory_order_acquire)) {
                             return VOX_RETCODE_BAD_PARAMETER;
                         }
+                        expire(Clock::now(), &gaps);
                         removeAcknowledged(true);
                         if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
                             break;
@@ -249,6 +300,11 @@ public:
                 }
             }
             change.sn = nextSn_++;
+            change.extraQos = std::move(extraQos);
+            if (lifespan < WriteOptions::kLifespanForever) {
+                change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
+                earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
+            }
             change.hasKey = keyHash != nullptr;
             if (keyHash != nullptr) {
                 change.key = *keyHash;
@@ -287,6 +343,9 @@ public:
                 hbCount = ++heartbeatCount_;
             }
         }
+        /* Readers lacking expired changes learn it before anything newer is announced. */
+        sendAll(gaps);
+        gaps.clear();
         if (snOut != nullptr) {
             *snOut = change.sn;
         }
@@ -330,8 +389,11 @@ public:
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
+        std::vector<Addressed> gaps;
+        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &gaps);
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
                 existing->second.locators = unique(locators);  // already matched: keep its state
@@ -386,7 +448,7 @@ public:
         const std::size_t bare = packed.size();
         const std::size_t limit = std::min(maxPayload_, config_.packBytes);
         for (const auto &change : history) {
-            const std::size_t need = change.payload->size() + kMessageOverhead;
+            const std::size_t need = change.payload->size() + change.overhead();
             if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
                 host_.sendMessage(destinations, packed.bytes().data(), packed.size());
                 packed.reset();
@@ -572,6 +634,12 @@ public:
         if (closed_.load(std::memory_order_acquire)) {
             return;
         }
+        std::vector<Addressed> expiredGaps;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &expiredGaps);
+        }
+        sendAll(expiredGaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stats_.ackNacksReceived += 1;
@@ -668,7 +736,7 @@ public:
         packed.infoDestination(readerGuid.prefix);
         const std::size_t limit = std::min(maxPayload_, config_.packBytes);
         for (const auto &repair : repairs) {
-            const std::size_t need = repair.payload->size() + kMessageOverhead;
+            const std::size_t need = repair.payload->size() + repair.overhead();
             if (need > maxPayload_) {
                 sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
                 continue;
@@ -742,7 +810,7 @@ private:
         const auto now = called;
         /* No burst before the first write, whatever the clock reads. */
         const bool close = burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
-        const std::size_t need = change.payload->size() + kMessageOverhead;
+        const std::size_t need = change.payload->size() + change.overhead();
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
             flushPacked();
@@ -958,6 +1026,72 @@ private:
         }
     }
 
+    /* Under mutex_: removes the changes whose lifespan ended by `now`, and for every reliable
+     * reader that lacks some of them a GAP message for what it lacks up to the newest expired
+     * change and is no longer kept (so that it does not count them lost). */
+    void expire(Clock::time_point now, std::vector<Addressed> *gaps)
+    {
+        if (earliestExpiry_ > now) {
+            return;
+        }
+        SequenceNumber newestExpired = 0;
+        Clock::time_point earliest = Clock::time_point::max();
+        for (auto it = history_.begin(); it != history_.end();) {
+            if (it->second.expiresAt <= now) {
+                newestExpired = std::max(newestExpired, it->first);
+                const SequenceNumber sn = it->first;
+                ++it;
+                removeChange(sn);
+            } else {
+                earliest = std::min(earliest, it->second.expiresAt);
+                ++it;
+            }
+        }
+        earliestExpiry_ = earliest;
+        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+        const SequenceNumber upTo = std::min(newestExpired, sent);
+        if (upTo == 0) {
+            return;
+        }
+        for (const auto &[guid, proxy] : proxies_) {
+            if (!proxy.reliable || proxy.acked >= upTo) {
+                continue;
+            }
+            MessageBuilder b(guid_.prefix);
+            b.infoDestination(guid.prefix);
+            std::size_t count = 0;
+            SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
+            auto addGap = [&](SequenceNumber first, SequenceNumber last) {
+                SequenceNumberSet list;
+                list.base = last + 1;
+                b.gap(guid.entityId, guid_.entityId, first, list);
+                ++count;
+            };
+            for (auto kept = history_.lower_bound(from);
+                 kept != history_.end() && kept->first <= upTo && count < kExpiryGapsPerMessage; ++kept) {
+                if (kept->first > from) {
+                    addGap(from, kept->first - 1);
+                }
+                from = kept->first + 1;
+            }
+            if (from <= upTo && count < kExpiryGapsPerMessage) {
+                addGap(from, upTo);
+            }
+            if (count > 0) {
+                stats_.gapsSent += count;
+                gaps->push_back(Addressed{proxy.locators, b.bytes()});
+            }
+        }
+    }
+
+    /* Sends messages built under the lock (without it). */
+    void sendAll(const std::vector<Addressed> &messages)
+    {
+        for (const auto &m : messages) {
+            host_.sendMessage(m.destinations, m.message.data(), m.message.size());
+        }
+    }
+
     /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
      * (`force`: a full keep-all history makes room even then). */
     void removeAcknowledged(bool force)
@@ -998,6 +1132,12 @@ private:
         SequenceNumber first;
         SequenceNumber last;
         uint32_t count;
+        std::vector<Addressed> gaps;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            expire(Clock::now(), &gaps);
+        }
+        sendAll(gaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             last = nextSn_ - 1;
@@ -1052,15 +1192,41 @@ private:
     /* INFO_TS and DATA of one change that fits in a message. */
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
-        uint8_t qos[32];
-        const std::size_t qosSize = inlineQos(change, qos);
+        const uint8_t *qos = nullptr;
+        const std::size_t qosSize = inlineQos(change, &qos);
         b.infoTimestamp(change.timestamp);
-        b.data(reader, guid_.entityId, change.sn, qosSize != 0 ? qos : nullptr, qosSize,
-               change.payload->data(), change.payload->size(), change.kind != ChangeKind::Alive);
+        b.data(reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(), change.payload->size(),
+               change.kind != ChangeKind::Alive);
     }
 
-    /* Inline QoS of a change: key hash (20 octets), status info (8), sentinel (4); 0 when none. */
-    static std::size_t inlineQos(const Change &change, uint8_t (&qos)[32])
+    /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
+     * key hash, status info, the extra parameters of the write, sentinel; 0 (and nullptr) when
+     * there is none. */
+    static std::size_t inlineQos(const Change &change, const uint8_t **out)
+    {
+        thread_local std::vector<uint8_t> buffer;
+        *out = nullptr;
+        if (change.extraQos == nullptr) {
+            buffer.resize(32);
+            const std::size_t size = basicQos(change, buffer.data());
+            if (size != 0) {
+                *out = buffer.data();
+            }
+            return size;
+        }
+        buffer.resize(32 + change.extraQos->size());
+        std::size_t size = basicQos(change, buffer.data());
+        size = size == 0 ? 0 : size - 4;  // the extras go before the sentinel
+        std::memcpy(buffer.data() + size, change.extraQos->data(), change.extraQos->size());
+        size += change.extraQos->size();
+        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
+        std::memcpy(buffer.data() + size, sentinel, 4);
+        *out = buffer.data();
+        return size + 4;
+    }
+
+    /* Key hash (20 octets), status info (8), sentinel (4); 0 when neither. */
+    static std::size_t basicQos(const Change &change, uint8_t *qos)
     {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
@@ -1097,8 +1263,8 @@ private:
                     uint32_t hbCount, const EntityId *readerId = nullptr)
     {
         const std::vector<uint8_t> &payload = *change.payload;
-        uint8_t qos[32];
-        const std::size_t qosSize = inlineQos(change, qos);
+        const uint8_t *qos = nullptr;
+        const std::size_t qosSize = inlineQos(change, &qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
         const EntityId reader = readerId != nullptr ? *readerId : kEntityIdUnknown;
@@ -1110,7 +1276,7 @@ private:
         };
         /* One builder per thread, reused: no allocation per message once it has grown. */
         thread_local MessageBuilder b(GuidPrefix{});
-        if (payload.size() <= maxPayload_ && fragments == nullptr) {
+        if (payload.size() + change.extraSize() <= maxPayload_ && fragments == nullptr) {
             b.restart(guid_.prefix);
             begin(b);
             b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
@@ -1122,7 +1288,10 @@ private:
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        const std::size_t fragmentSize = maxPayload_;
+        /* The inline QoS goes with every fragment: a change with extra parameters has smaller
+         * fragments (the same for all of its fragments and repairs). */
+        const std::size_t fragmentSize =
+                std::max<std::size_t>(maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
         for (uint32_t n = 1; n <= total; ++n) {
@@ -1159,6 +1328,8 @@ private:
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     SequenceNumber nextSn_ = 1;
+    /* The earliest end of lifespan of a change in the history (max: none ends). */
+    Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;
     /* Packing (under sendMutex_). */

@@ -54,7 +54,7 @@ bool readNumberSet(ByteReader &r, NumberSet<Number> *set)
 /* Skips to the inline QoS (octetsToInlineQos counts from the octet after that field) and reads
  * it when the Q flag is set; leaves the reader at the serialized payload. */
 bool readInlineQos(ByteReader &r, uint16_t octetsToInlineQos, uint16_t minimum, bool present,
-                   const uint8_t **qos, std::size_t *qosSize, InlineQos *parsed)
+                   const uint8_t **qos, std::size_t *qosSize, InlineQos *parsed, const VendorId &vendor)
 {
     if (octetsToInlineQos < minimum) {
         return false;
@@ -74,6 +74,9 @@ bool readInlineQos(ByteReader &r, uint16_t octetsToInlineQos, uint16_t minimum, 
     *qosSize = consumed;
     if (!parseInlineQos(*qos, consumed, r.littleEndian(), parsed)) {
         return false;
+    }
+    if (parsed->vendorSpecific && vendor != kVendorIdOwn) {
+        dropVendorSpecific(parsed);  // another vendor's meaning of those ids
     }
     return r.skip(consumed);
 }
@@ -98,7 +101,7 @@ bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Submessa
         return false;
     }
     if (!readInlineQos(r, octetsToInlineQos, kDataOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
-                       &m.inlineQosSize, &m.qos)) {
+                       &m.inlineQosSize, &m.qos, ctx.sourceVendor)) {
         return false;
     }
     if (m.hasData || m.hasKey) {
@@ -147,7 +150,7 @@ bool parseDataFrag(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Subm
     m.hasKey = (flags & kFlagDataFragKey) != 0;
     m.nonStandardPayload = (flags & kFlagDataFragNonStandardPayload) != 0;
     if (!readInlineQos(r, octetsToInlineQos, kDataFragOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
-                       &m.inlineQosSize, &m.qos)) {
+                       &m.inlineQosSize, &m.qos, ctx.sourceVendor)) {
         return false;
     }
     const uint64_t offset = (uint64_t{m.fragmentStartingNum} - 1) * m.fragmentSize;

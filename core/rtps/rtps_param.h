@@ -57,6 +57,10 @@ enum : uint16_t {
     kPidEndpointGuid = 0x005a,
     kPidTypeMaxSizeSerialized = 0x0060,
     kPidEntityName = 0x0062,
+    kPidCoherentSet = 0x0056,
+    kPidGroupCoherentSet = 0x0063,
+    kPidGroupSeqNum = 0x0064,
+    kPidRelatedSampleIdentity = 0x0083,
     kPidKeyHash = 0x0070,
     kPidStatusInfo = 0x0071,
     kPidDataRepresentation = 0x0073,
@@ -68,6 +72,27 @@ enum : uint16_t {
 /* Flags in a parameter id: the receiver must understand it; the id is the sender vendor's. */
 constexpr uint16_t kPidMustUnderstand = 0x4000;
 constexpr uint16_t kPidVendorSpecific = 0x8000;
+
+/* Our own inline-QoS parameters (vendor-specific ids: read only from participants of our vendor,
+ * whose ids other vendors may use for something else). */
+enum : uint16_t {
+    /* The identity the writing application gave the sample: writer GUID (16) + sequence number. */
+    kPidOwnSampleIdentity = kPidVendorSpecific | 0x0f01,
+    /* The GUIDs of the application-level source, of the related source and of the reader the
+     * sample answers (16 octets each). */
+    kPidOwnSourceGuid = kPidVendorSpecific | 0x0f02,
+    kPidOwnRelatedSourceGuid = kPidVendorSpecific | 0x0f03,
+    kPidOwnRelatedReaderGuid = kPidVendorSpecific | 0x0f04,
+    /* The write-parameter flags (32 bits). */
+    kPidOwnWriteFlags = kPidVendorSpecific | 0x0f05,
+    /* The write's cookie: its length (32 bits) and octets. */
+    kPidOwnCookie = kPidVendorSpecific | 0x0f06,
+    /* On the last change of a coherent set: the number of changes of the set (32 bits). */
+    kPidOwnCoherentSetEnd = kPidVendorSpecific | 0x0f07,
+};
+
+/* Longest cookie carried inline. */
+constexpr std::size_t kInlineCookieMax = 256;
 
 /* Status info flags (last octet of the value). */
 constexpr uint32_t kStatusInfoDisposed = 0x1;
@@ -126,14 +151,51 @@ struct InlineQos {
     KeyHash keyHash{};
     bool hasStatusInfo = false;
     uint32_t statusInfo = 0;
+    /* The sample this one relates to (a reply's request): the standard parameter. */
+    bool hasRelatedSampleIdentity = false;
+    SampleIdentity relatedSampleIdentity{};
+    /* A coherent set: the sequence number of its first change in the writer; of a group's set,
+     * and the change's place in its group's sequence. */
+    bool hasCoherentSet = false;
+    SequenceNumber coherentSetStart = 0;
+    bool hasGroupCoherentSet = false;
+    SequenceNumber groupCoherentSetStart = 0;
+    bool hasGroupSeqNum = false;
+    SequenceNumber groupSeqNum = 0;
+    /* Our own parameters (see kPidOwn*): true in `vendorSpecific` when any was read. Whoever
+     * reads the list must ignore them unless the sender is of our vendor. */
+    bool vendorSpecific = false;
+    bool hasSampleIdentity = false;
+    SampleIdentity sampleIdentity{};
+    bool hasSourceGuid = false;
+    Guid sourceGuid{};
+    bool hasRelatedSourceGuid = false;
+    Guid relatedSourceGuid{};
+    bool hasRelatedReaderGuid = false;
+    Guid relatedReaderGuid{};
+    bool hasWriteFlags = false;
+    uint32_t writeFlags = 0;
+    /* Points into the parsed list (valid while it is); nullptr: none. */
+    const uint8_t *cookie = nullptr;
+    uint32_t cookieLength = 0;
+    bool hasCoherentSetEnd = false;
+    uint32_t coherentSetCount = 0;
 };
 
-/* Parses an inline-QoS list; false when it is malformed or a key hash or status info has the
- * wrong length. Unknown parameters are skipped. */
+/* Parses an inline-QoS list; false when it is malformed or a standard parameter it knows has the
+ * wrong length. Unknown parameters are skipped, and so are our vendor-specific ones that do not
+ * have our lengths (a cookie longer than kInlineCookieMax included). */
 VOXDllExport bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, InlineQos *qos);
+/* Drops the parameters of our own vendor from a parsed list (a sender of another vendor means
+ * something else by those ids). */
+VOXDllExport void dropVendorSpecific(InlineQos *qos);
 /* Encodes a key hash and/or a status info as an inline-QoS list (with sentinel). */
 VOXDllExport std::vector<uint8_t> encodeInlineQos(const KeyHash *keyHash, const uint32_t *statusInfo,
                                                   bool littleEndian = true);
+/* Appends the parameters of `qos` other than key hash and status info that are set (no
+ * sentinel), to go after those two in a change's inline QoS. A cookie beyond kInlineCookieMax
+ * is not written (false). */
+VOXDllExport bool appendInlineQos(ByteWriter &writer, const InlineQos &qos);
 
 }  // namespace vox::rtps
 

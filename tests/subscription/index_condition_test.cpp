@@ -197,22 +197,35 @@ TEST_F(SubscriptionTest, AnIndexConditionSelectsTheSamplesItsIndexFilesUnderItsV
     publish(1, 10);
     publish(2, 20);
     publish(1, 11);
+    // One sample relates itself to another on the wire: the identity and related source of
+    // `related` (a reply to sequence number 42 from related source ...07).
+    vox::rtps::InlineQos relation;
+    relation.hasRelatedSampleIdentity = true;
+    relation.relatedSampleIdentity = vox::rtps::SampleIdentity{vox::rtps::Guid{}, 42};
+    uint8_t sourceOctets[16] = {};
+    sourceOctets[15] = 7;
+    relation.hasRelatedSourceGuid = true;
+    relation.relatedSourceGuid = vox::rtps::guidFromOctets(sourceOctets);
+    publish(3, 30, vox::rtps::ChangeKind::Alive, &relation);
     DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
     const DDS_Duration_t timeout = {10, 0};
     ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_ConditionSeq_get_length(&active), 1);
     EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
-    ASSERT_TRUE(waitForSamples(3));
-    EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(other)));
-    EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(otherSource)));
+    ASSERT_TRUE(waitForSamples(4));
+    EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(other)));
+    EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(otherSource)));
     EXPECT_TRUE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(anySource)));
 
     std::vector<int32_t> xs;
-    // No sample is filed under another value, in either index.
-    EXPECT_EQ(withCondition(reader_, other, false, &xs), DDS_RETCODE_NO_DATA);
-    EXPECT_EQ(withCondition(reader_, otherSource, true, &xs), DDS_RETCODE_NO_DATA);
-    // Reading through the unread condition returns all three, instance by instance, and marks them
-    // read: the condition then selects nothing and no longer triggers.
+    // The related sample is filed under its related identity and source, in either index.
+    ASSERT_EQ(withCondition(reader_, other, false, &xs), DDS_RETCODE_OK);
+    EXPECT_EQ(xs, (std::vector<int32_t>{30}));
+    ASSERT_EQ(withCondition(reader_, otherSource, true, &xs), DDS_RETCODE_OK);
+    EXPECT_EQ(xs, (std::vector<int32_t>{30}));
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(DDS_IndexCondition_as_condition(otherSource)));
+    // Reading through the unread condition returns the three unrelated ones, instance by
+    // instance, and marks them read: the condition then selects nothing and no longer triggers.
     ASSERT_EQ(withCondition(reader_, unread, false, &xs), DDS_RETCODE_OK);
     EXPECT_EQ(xs, (std::vector<int32_t>{10, 11, 20}));
     EXPECT_EQ(withCondition(reader_, unread, false, &xs), DDS_RETCODE_NO_DATA);

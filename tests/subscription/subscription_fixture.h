@@ -145,8 +145,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return writer_->matchedReaderCount() >= 1; }));
     }
 
-    /* Publishes one change of instance `id` from the engine writer. */
-    void publish(int32_t id, int32_t x, vox::rtps::ChangeKind kind = vox::rtps::ChangeKind::Alive)
+    /* Publishes one change of instance `id` from the engine writer (with inline QoS when given). */
+    void publish(int32_t id, int32_t x, vox::rtps::ChangeKind kind = vox::rtps::ChangeKind::Alive,
+                 const vox::rtps::InlineQos *qos = nullptr)
     {
         Shape sample{id, x};
         std::vector<char> payload;
@@ -154,8 +155,10 @@ protected:
         vox::rtps::KeyHash keyHash{};
         ASSERT_TRUE(type_->keyHash(&sample, keyHash.data()));
         VOXNtpTime now{};
+        vox::rtps::WriteOptions options;
+        options.qos = qos;
         ASSERT_EQ(writer_->write(reinterpret_cast<const uint8_t *>(payload.data()), payload.size(), &keyHash, kind, now,
-                                 std::chrono::milliseconds(1000)),
+                                 std::chrono::milliseconds(1000), nullptr, options),
                   VOX_RETCODE_OK);
     }
 

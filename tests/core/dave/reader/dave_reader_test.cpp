@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dave/dave_vocabulary.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
@@ -505,8 +506,13 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     qos.resourceLimits.maxSamplesPerInstance = 2;
     qos.resourceLimits.instanceAllocation.maximal = 2;
     qos.resourceLimits.sampleAllocation.maximal = 3;
+    qos.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *reader = newReader(qos);
-    auto writer = newWriter({});
+    // A best-effort writer: each refused sample is gone and the next one is offered (a reliable
+    // writer's refused sample holds back those after it; see the back-pressure test).
+    WriterOptions bestEffort;
+    bestEffort.reliable = false;
+    auto writer = newWriter(bestEffort);
     ASSERT_TRUE(matched(reader, 1));
 
     struct Step {
@@ -547,9 +553,11 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     // Samples kept per remote writer.
     DAVEPsReaderQos perWriter = readerQos();
     perWriter.maxSamplesPerRemoteWriter = 2;
+    perWriter.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
     DAVEPsReader *limited = newReader(perWriter, "PerWriter");
     WriterOptions options;
     options.topic = "PerWriter";
+    options.reliable = false;
     auto second = newWriter(options);
     ASSERT_TRUE(matched(limited, 1));
     for (int32_t key : {1, 2, 3}) {
@@ -561,6 +569,51 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
         return status.totalCount == 1 && cachedSamples(limited, worker_) == 2;
     }));
     EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
+}
+
+// A reliable keep-all reader with a small history that the application empties slowly: the
+// samples it has no room for are not acknowledged, the keep-all writer blocks, and every sample
+// arrives once and in order. Each refused sample counts once as rejected, however often the
+// writer repairs it.
+TEST_F(DaveReaderTest, SlowReliableReaderTakesEverySampleInOrder)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.sampleAllocation.maximal = 4;
+    qos.resourceLimits.maxSamplesPerInstance = 4;
+    DAVEPsReader *reader = newReader(qos, "Slow");
+    WriterOptions options;
+    options.topic = "Slow";
+    options.maxSamples = 6;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    constexpr int32_t kCount = 80;
+    std::thread producer([&] {
+        for (int32_t i = 1; i <= kCount; ++i) {
+            write(*writer, 1, i);
+        }
+    });
+    std::vector<int32_t> values;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (values.size() < static_cast<std::size_t>(kCount) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(3ms);
+        for (const Got &got : lend(reader, true)) {
+            values.push_back(got.value);
+        }
+    }
+    producer.join();
+    ASSERT_EQ(static_cast<std::size_t>(kCount), values.size());
+    for (int32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i + 1, values[i]);
+    }
+    DAVESampleLostStatus lost{};
+    DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+    EXPECT_EQ(0, lost.totalCount);
+    DAVESampleRejectedStatus rejected{};
+    DAVEPsReader_getSampleRejectedStatus(reader, &rejected, VOX_FALSE, worker_);
+    EXPECT_GT(rejected.totalCount, 0) << "the history never filled: the test proves nothing";
+    EXPECT_LE(rejected.totalCount, kCount);
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
@@ -1308,3 +1361,65 @@ TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
 }
 
 }  // namespace
+
+// What the writer's inline QoS says of a sample reaches its sample information: the identity its
+// application gave, the related identity, source and related GUIDs and the flags; a sample sent
+// without them carries its writer's identity and the unknown related identity.
+TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
+{
+    DAVEPsReader *reader = newReader(readerQos(), "Related");
+    WriterOptions options;
+    options.topic = "Related";
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    vox::rtps::Guid requester;
+    requester.prefix[0] = 0x51;
+    requester.entityId = vox::rtps::EntityId{0x00000204u};
+    vox::rtps::Guid source;
+    source.prefix[1] = 0x62;
+    source.entityId = vox::rtps::EntityId{0x000001c1u};
+    vox::rtps::InlineQos qos;
+    qos.hasRelatedSampleIdentity = true;
+    qos.relatedSampleIdentity = vox::rtps::SampleIdentity{requester, 8};
+    qos.hasSampleIdentity = true;
+    qos.sampleIdentity = vox::rtps::SampleIdentity{source, (int64_t{1} << 32) | 3};
+    qos.hasSourceGuid = true;
+    qos.sourceGuid = source;
+    qos.hasRelatedSourceGuid = true;
+    qos.relatedSourceGuid = requester;
+    qos.hasRelatedReaderGuid = true;
+    qos.relatedReaderGuid = source;
+    qos.hasWriteFlags = true;
+    qos.writeFlags = 0x10;
+    vox::rtps::WriteOptions withQos;
+    withQos.qos = &qos;
+    const std::vector<uint8_t> payload = encode(1, 5, false);
+    const vox::rtps::KeyHash hash = keyHashOf(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                            VOXNtpTime{100, 0}, 5s, nullptr, withQos));
+    write(*writer, 1, 6);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    const std::vector<Got> got = lend(reader, true);
+    ASSERT_EQ(2u, got.size());
+    const DAVESampleInfo &related = got[0].info;
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSampleIdentityGuid));
+    EXPECT_EQ(8, vox::dave::toEngine(related.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(source, vox::dave::toEngine(related.sampleIdentityGuid));
+    EXPECT_EQ(1, related.sampleIdentitySequenceNumber.high);
+    EXPECT_EQ(3u, related.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(source, vox::dave::toEngine(related.sourceGuid));
+    EXPECT_EQ(requester, vox::dave::toEngine(related.relatedSourceGuid));
+    EXPECT_EQ(source, vox::dave::toEngine(related.relatedReaderGuid));
+    EXPECT_EQ(0x10u, related.flag);
+    // The writer's own identity stays in the publication fields.
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(related.publicationGuid));
+
+    const DAVESampleInfo &plain = got[1].info;
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sampleIdentityGuid));
+    EXPECT_EQ(2u, plain.sampleIdentitySequenceNumber.low);
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sourceGuid));
+    EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(plain.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
+    EXPECT_EQ(0u, plain.flag);
+}

@@ -11,6 +11,7 @@
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_reader.h"
+#include "dave/dave_vocabulary.h"
 #include "writer_fixture.h"
 
 namespace {
@@ -708,3 +709,83 @@ TEST_F(DaveWriterTest, ListenerMayWriteWhileTheWriterIsBeingEnabled)
 }
 
 }  // namespace
+
+// What the write parameters ask for travels as inline QoS: the identity the application gave,
+// the related identity, source and related GUIDs, flags and cookie. A write without them sends
+// none of it, and a cookie longer than the wire carries refuses the write.
+TEST_F(DaveWriterTest, WriteParametersTravelWithTheSample)
+{
+    DAVEPsWriter *writer = newWriter("Params", defaultQos());
+    writertest::Collector *reader = newReader("Params");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
+
+    const DAVEGuid requester{{0x01020304u, 0x05060708u, 0x090a0b0cu, 0x00000203u}};
+    const DAVEGuid source{{0x11111111u, 0x22222222u, 0x33333333u, 0x000001c2u}};
+    uint8_t cookieOctets[] = {0xca, 0xfe, 0x01};
+    DAVEOctetSequence cookie{3, 3, cookieOctets};
+    DAVEWriteParams params{};
+    params.relatedIdentity.writerGuid = requester;
+    params.relatedIdentity.sequenceNumber = DAVESequenceNumber{0, 77};
+    params.flag = 0x3;
+    params.sourceGuid = source;
+    params.relatedSourceGuid = requester;
+    params.relatedReaderGuid = source;
+    params.cookie = &cookie;
+    const DAVESampleIdentity given{source, DAVESequenceNumber{2, 5}};
+    Shape *shape = types_->makeShape(1, "A", 1);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, &given, shape, &params, worker_));
+    // The sample goes by the identity given.
+    EXPECT_EQ(0, std::memcmp(&given, &params.identity, sizeof(given)));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    ASSERT_TRUE(reader->waitFor(2));
+    const auto samples = reader->samples();
+    const vox::rtps::InlineQos &qos = samples[0].qos;
+    ASSERT_TRUE(qos.hasRelatedSampleIdentity);
+    EXPECT_EQ(vox::dave::toEngine(requester), qos.relatedSampleIdentity.writer);
+    EXPECT_EQ(77, qos.relatedSampleIdentity.sn);
+    ASSERT_TRUE(qos.hasSampleIdentity);
+    EXPECT_EQ(vox::dave::toEngine(given), qos.sampleIdentity);
+    EXPECT_EQ(0x3u, qos.writeFlags);
+    EXPECT_EQ(vox::dave::toEngine(source), qos.sourceGuid);
+    EXPECT_EQ(vox::dave::toEngine(requester), qos.relatedSourceGuid);
+    EXPECT_EQ(vox::dave::toEngine(source), qos.relatedReaderGuid);
+    EXPECT_EQ((std::vector<uint8_t>{0xca, 0xfe, 0x01}), samples[0].cookie);
+    EXPECT_FALSE(samples[1].qos.hasRelatedSampleIdentity);
+    EXPECT_FALSE(samples[1].qos.hasSampleIdentity);
+    EXPECT_TRUE(samples[1].cookie.empty());
+
+    std::vector<uint8_t> huge(vox::rtps::kInlineCookieMax + 1, 1);
+    DAVEOctetSequence tooLong{static_cast<uint32_t>(huge.size()), static_cast<uint32_t>(huge.size()), huge.data()};
+    DAVEWriteParams refused{};
+    refused.cookie = &tooLong;
+    EXPECT_FALSE(DAVEPsWriter_writeInternal(writer, nullptr, &reason, -1, nullptr, nullptr, shape, &refused, worker_));
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason);
+    types_->shape->deleteSample(shape);
+}
+
+// A transient-local writer with a lifespan: what expired is not sent to a late joiner.
+TEST_F(DaveWriterTest, ExpiredSamplesDoNotReachALateJoiner)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.durability.kind = 1;
+    qos.history.depth = 10;
+    qos.lifespan = VOXNtpTime{0, 0x1999999Au};  // 100 ms
+    DAVEPsWriter *writer = newWriter("ShortLived", qos);
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The lifespan may change while the writer runs: later samples live as long as it now says.
+    ASSERT_TRUE(DAVEPsWriter_getQos(writer, &qos, worker_));
+    qos.lifespan = VOXNtpTime VOX_NTP_TIME_INFINITE;
+    ASSERT_TRUE(DAVEPsWriter_setQos(writer, nullptr, &qos, worker_));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writertest::Collector *late = newReader("ShortLived", true, true);
+    ASSERT_NE(nullptr, late);
+    ASSERT_TRUE(late->waitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto samples = late->samples();
+    ASSERT_EQ(1u, samples.size());
+    EXPECT_EQ(2, decode(samples[0]).x);
+}

@@ -1,0 +1,179 @@
+/* A reliable reader whose listener refuses samples for want of room: nothing is acknowledged
+ * past a refused sample, the writer repairs it once room is made, and a keep-all writer blocks
+ * meanwhile instead of losing data. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+ParticipantConfig isolatedConfig()
+{
+    ParticipantConfig config;
+    config.domainId = testsupport::processDomain();
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.announcementPeriod = 1h;
+    return config;
+}
+
+/* A history of at most `capacity` samples that refuses the rest, emptied slowly by take(). */
+class BoundedHistory : public ReaderListener {
+public:
+    explicit BoundedHistory(std::size_t capacity) : capacity_(capacity) {}
+
+    void onSample(const Sample &sample) override { (void)offerSample(sample); }
+    bool offerSample(const Sample &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_.size() >= capacity_) {
+            ++refusals_;
+            return false;
+        }
+        held_.push_back(sample.sn);
+        return true;
+    }
+    void onSamplesLost(const Guid &, uint64_t count) override { lost_ += count; }
+
+    /* Takes what is held; false when nothing was. */
+    bool take(std::vector<SequenceNumber> *out)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_.empty()) {
+            return false;
+        }
+        out->insert(out->end(), held_.begin(), held_.end());
+        held_.clear();
+        return true;
+    }
+    uint64_t refusals()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return refusals_;
+    }
+    std::atomic<uint64_t> lost_{0};
+
+private:
+    std::mutex mutex_;
+    std::size_t capacity_;
+    std::deque<SequenceNumber> held_;
+    uint64_t refusals_ = 0;
+};
+
+std::vector<uint8_t> payloadFor(uint32_t value)
+{
+    std::vector<uint8_t> payload(8, 0);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    return payload;
+}
+
+const VOXNtpTime kNow{1000, 0};
+
+struct Case {
+    const char *name;
+    bool nudge;       // the consumer asks for repairs after each take
+};
+
+}  // namespace
+
+TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
+{
+    const Case cases[] = {
+            {"repairs asked for when room is made", true},
+            {"repairs at the writer's heartbeats only", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Participant::create(isolatedConfig());
+        auto b = Participant::create(isolatedConfig());
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        WriterConfig wc;
+        wc.qos.history = disc::HistoryKind::KeepAll;
+        wc.maxSamples = 8;
+        wc.heartbeatPeriod = 10ms;
+        BoundedHistory history(3);
+        auto writer = a->createWriter(wc);
+        auto reader = b->createReader(ReaderConfig{}, &history);
+        ASSERT_NE(nullptr, writer);
+        ASSERT_NE(nullptr, reader);
+        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+
+        constexpr uint32_t kCount = 60;
+        std::vector<SequenceNumber> taken;
+        std::thread consumer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (taken.size() < kCount && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(2ms);
+                if (history.take(&taken) && c.nudge) {
+                    reader->requestRepairs();
+                }
+            }
+        });
+        for (uint32_t i = 1; i <= kCount; ++i) {
+            const auto payload = payloadFor(i);
+            ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                    kNow, 30s));
+        }
+        consumer.join();
+        ASSERT_EQ(kCount, taken.size());
+        for (uint32_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(i + 1, taken[i]) << "at " << i;
+        }
+        EXPECT_EQ(0u, history.lost_.load());
+        EXPECT_GT(history.refusals(), 0u) << "the history never filled: the test proves nothing";
+        EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    }
+}
+
+TEST(ReaderBackPressure, RefusedSampleIsNotAcknowledged)
+{
+    auto a = Participant::create(isolatedConfig());
+    auto b = Participant::create(isolatedConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.qos.history = disc::HistoryKind::KeepAll;
+    wc.maxSamples = 4;
+    wc.heartbeatPeriod = 10ms;
+    BoundedHistory history(2);
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &history);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    /* The reader holds 1 and 2 and refuses the rest: the writer drops the two acknowledged
+     * changes and then holds 3 to 6, which stay unacknowledged, so a seventh write times out. */
+    for (uint32_t i = 1; i <= 6; ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 5s));
+    }
+    EXPECT_FALSE(writer->waitForAcknowledgments(300ms));
+    const auto payload = payloadFor(7);
+    EXPECT_EQ(VOX_RETCODE_TIMEOUT,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 200ms));
+    std::vector<SequenceNumber> taken;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (taken.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+        history.take(&taken);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5, 6}), taken);
+    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+}
