@@ -419,7 +419,10 @@ public:
                     history.push_back(change);
                 }
             }
-            if (proxy.reliable && proxy.acked < nextSn_ - 1) {
+            /* A transient-local writer that never wrote tells the new reader so too: the reader
+             * then knows it has all of this writer's history (nothing), rather than waiting for
+             * a heartbeat that an idle writer never sends. */
+            if (proxy.reliable && (proxy.acked < nextSn_ - 1 || (config_.transientLocal() && nextSn_ == 1))) {
                 /* What the new reader is owed, announced to it alone: the periodic heartbeat
                  * goes to every reader that has not acknowledged yet, and calling it for each
                  * reader matched in a burst (a participant discovering many at once) would
@@ -437,7 +440,7 @@ public:
         const auto destinations = unique(locators);
         if (history.empty()) {
             if (directed) {
-                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
+                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, last < first);
             }
             return;
         }
@@ -1061,10 +1064,11 @@ private:
             b.infoDestination(guid.prefix);
             std::size_t count = 0;
             SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
+            const EntityId readerId = guid.entityId;  // a structured binding is not captured by every compiler
             auto addGap = [&](SequenceNumber first, SequenceNumber last) {
                 SequenceNumberSet list;
                 list.base = last + 1;
-                b.gap(guid.entityId, guid_.entityId, first, list);
+                b.gap(readerId, guid_.entityId, first, list);
                 ++count;
             };
             for (auto kept = history_.lower_bound(from);

@@ -308,4 +308,22 @@ TEST_F(ApplicationAckTest, HistoricalDataArrivesBeforeTheWaitReturns)
     EXPECT_EQ(status.sampleCount, 40);
 }
 
+// A transient-local writer that never wrote: the late reader learns at once that there is no
+// history to wait for.
+TEST_F(ApplicationAckTest, HistoricalDataOfAWriterThatNeverWroteIsComplete)
+{
+    DDS_DataWriter *writer = createWriter(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *late = createAckReader(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(matched(writer));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        return DDS_DataReader_get_subscription_matched_status(late, &status) == DDS_RETCODE_OK &&
+               status.current_count >= 1;
+    }, 20s));
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(late, &kLongWait), DDS_RETCODE_OK);
+}
+
 }  // namespace
