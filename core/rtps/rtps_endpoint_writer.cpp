@@ -670,8 +670,13 @@ public:
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
             const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-            announceTo = firstAckNack && m.readerSnState.numBits == 0 && proxy.acked < sent &&
-                         proxy.directedHeartbeatAt == event::kNever;
+            /* A transient-local writer that never wrote answers it too (with a final heartbeat
+             * announcing no history, which asks nothing back): the one it sent when the reader
+             * matched may have come before the reader knew this writer, and an idle writer sends
+             * no periodic heartbeat. */
+            announceTo = firstAckNack && m.readerSnState.numBits == 0 &&
+                         ((proxy.acked < sent && proxy.directedHeartbeatAt == event::kNever) ||
+                          (config_.transientLocal() && nextSn_ == 1));
             if (announceTo) {
                 proxy.directedHeartbeatAt = Clock::now();
             }
