@@ -2017,6 +2017,30 @@ VOXBoolean DAVEPsReader_getQos(const DAVEPsReader *self, DAVEPsReaderQos *qos, Z
     return VOX_TRUE;
 }
 
+/* Field by field: these records have padding (a time's alignment), which a copy need not keep. */
+static bool sameTime(const VOXNtpTime &a, const VOXNtpTime &b)
+{
+    return a.sec == b.sec && a.frac == b.frac;
+}
+
+static bool sameReliability(const DAVEReliabilityQosPolicy &a, const DAVEReliabilityQosPolicy &b)
+{
+    return a.kind == b.kind && sameTime(a.maxBlockingTime, b.maxBlockingTime) &&
+           a.acknowledgmentMode == b.acknowledgmentMode &&
+           a.instanceStateConsistencyKind == b.instanceStateConsistencyKind;
+}
+
+static bool sameLiveliness(const DAVELivelinessQosPolicy &a, const DAVELivelinessQosPolicy &b)
+{
+    return a.kind == b.kind && sameTime(a.leaseDuration, b.leaseDuration) &&
+           a.assertionsPerLeaseDuration == b.assertionsPerLeaseDuration;
+}
+
+static bool sameDestinationOrder(const DAVEDestinationOrderQosPolicy &a, const DAVEDestinationOrderQosPolicy &b)
+{
+    return a.kind == b.kind && a.scope == b.scope && sameTime(a.sourceTimestampTolerance, b.sourceTimestampTolerance);
+}
+
 VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEPsReaderQos *qos,
                                ZIZOWorker * /*worker*/)
 {
@@ -2038,12 +2062,12 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
-                std::memcmp(&old.reliability, &qos->reliability, sizeof(qos->reliability)) != 0 ||
+                !sameReliability(old.reliability, qos->reliability) ||
                 old.durability.kind != qos->durability.kind || old.history.kind != qos->history.kind ||
                 old.history.depth != qos->history.depth ||
                 std::memcmp(&old.resourceLimits, &qos->resourceLimits, sizeof(qos->resourceLimits)) != 0 ||
-                std::memcmp(&old.liveliness, &qos->liveliness, sizeof(qos->liveliness)) != 0 ||
-                std::memcmp(&old.destinationOrder, &qos->destinationOrder, sizeof(qos->destinationOrder)) != 0 ||
+                !sameLiveliness(old.liveliness, qos->liveliness) ||
+                !sameDestinationOrder(old.destinationOrder, qos->destinationOrder) ||
                 old.ownership.kind != qos->ownership.kind ||
                 std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0;
         if (immutableChanged) {
