@@ -110,6 +110,8 @@
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/subscription/dds_c_sampleinfo_formatter.h"
 #include "redevadi/subscription/dds_c_datareader_index.h"
+#include "redevadi/subscription/dds_c_datareader_ack.h"
+#include "redevadi/subscription/dds_c_datareader_queue.h"
 #include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
 
 #include "redevadi/publication/dds_c_data_writer_listener.h"

@@ -47,10 +47,18 @@ struct DAVEGrowthProperty {
 #define DAVE_RELIABILITY_BEST_EFFORT 1
 #define DAVE_RELIABILITY_RELIABLE 2
 
+/* Acknowledgment modes: the protocol's acknowledgment only; the application's, given when the
+ * application is done with a sample it read or took (automatic); or given by the application
+ * (ordered and explicit). */
+#define DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL 0
+#define DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO 1
+#define DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_ORDERED 2
+#define DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_EXPLICIT 3
+
 struct DAVEReliabilityQosPolicy {
     int32_t kind;                          /* DAVE_RELIABILITY_* */
     struct VOXNtpTime maxBlockingTime;
-    int32_t acknowledgmentMode;            /* 0 protocol, 1 to 3 application modes */
+    int32_t acknowledgmentMode;            /* DAVE_ACKNOWLEDGMENT_MODE_* */
     int32_t instanceStateConsistencyKind;  /* 0 no recover, 1 recover */
 };
 

@@ -17,6 +17,7 @@
 #include "dave/dave_reader_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
+#include "dave/dave_writer.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
@@ -274,6 +275,32 @@ struct PluginAdapter {
         return VOX_TRUE;
     }
 
+    static VOXBoolean serialize(void *data, const void *sample, uint8_t *buffer, uint32_t *length)
+    {
+        auto *self = static_cast<PluginAdapter *>(data);
+        constexpr uint16_t kCdrLittleEndian = 1;
+        if (buffer == nullptr) {
+            uint32_t size = 0;
+            if (self->plugin.getSerializedSampleSize != nullptr) {
+                size = self->plugin.getSerializedSampleSize(self->endpointData, VOX_TRUE, kCdrLittleEndian, 0, sample);
+            }
+            if (size == 0 && self->plugin.getSerializedSampleMaxSize != nullptr) {
+                size = self->plugin.getSerializedSampleMaxSize(self->endpointData, VOX_TRUE, kCdrLittleEndian, 0);
+            }
+            *length = size;
+            return size != 0 ? VOX_TRUE : VOX_FALSE;
+        }
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(buffer), *length);
+        if (!self->plugin.serialize(self->endpointData, sample, &stream, VOX_TRUE, kCdrLittleEndian, VOX_TRUE,
+                                    nullptr)) {
+            return VOX_FALSE;
+        }
+        *length = static_cast<uint32_t>(stream._currentPosition - stream._buffer);
+        return VOX_TRUE;
+    }
+
     /* Attaches the participant's registered type `typeName`; false when it is not registered or
      * lacks an operation the reader needs. */
     bool attach(DAVEParticipant *participant, const char *name, ZIZOWorker *worker)
@@ -334,7 +361,8 @@ struct PluginAdapter {
                                                ? &deserializeKey
                                                : nullptr,
                                        &copy,
-                                       &keyHash};
+                                       &keyHash,
+                                       plugin.serialize != nullptr ? &serialize : nullptr};
     }
 };
 
@@ -404,6 +432,18 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
 
+    // Remote writer queues: local code feeding this reader as writers that are not on the
+    // network. Guarded by `mutex`.
+    struct RemoteQueue {
+        int32_t strength = 0;
+        rtps::SequenceNumber nextSn = 1;
+    };
+    std::map<rtps::Guid, RemoteQueue> remoteQueues;
+
+    // Application acknowledgment mode of a reliable reader (0: protocol; 1: automatic, when the
+    // application is done with a sample it read or took; 2, 3: explicit). Set at enable.
+    int32_t appAckMode = 0;
+
     // The timer of deadlines, lifespans and purges.
     std::thread timer;
     std::condition_variable timerWake;
@@ -445,6 +485,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
                         const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const;
     void expire(const VOXNtpTime &now);
     void runTimerPass(std::vector<PendingStatus> *pending);
+    // Application acknowledgment (appAckMode non-zero): a sample kept in the history stays
+    // unacknowledged to its writer until released.
+    void appAckHold(const Entry *entry);
+    void appAckRelease(const Entry *entry);
 
     // Outside `mutex`.
     void dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker);
@@ -488,6 +532,9 @@ void DAVEPsReader::removeEntry(Entry *entry)
 {
     if (!entry->inHistory) {
         return;
+    }
+    if (appAckMode != 0 && !entry->read) {
+        appAckRelease(entry);  // leaves unseen: nothing is left for the application to acknowledge
     }
     entry->instance->samples.erase(entry->position);
     auto counted = samplesPerWriter.find(entry->writer);
@@ -1296,6 +1343,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         } else {
                             ++sampleCount;
                             sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+                            if (appAckMode != 0) {
+                                appAckHold(added);
+                            }
                             instance->hasAccepted = true;
                             instance->lastAccepted = now;
                             instance->lastUpdate = now;
@@ -1760,6 +1810,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     if (reader->qos.entityName != nullptr) {
         config.entityName = reader->qos.entityName;
     }
+    reader->appAckMode = reader->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE
+                                 ? reader->qos.reliability.acknowledgmentMode
+                                 : DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
+    config.applicationAcknowledgment = reader->appAckMode != DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;
     std::string partition;
@@ -2152,6 +2206,30 @@ VOXBoolean DAVEPsReader_getQos(const DAVEPsReader *self, DAVEPsReaderQos *qos, Z
     return VOX_TRUE;
 }
 
+/* Field by field: these records have padding (a time's alignment), which a copy need not keep. */
+static bool sameTime(const VOXNtpTime &a, const VOXNtpTime &b)
+{
+    return a.sec == b.sec && a.frac == b.frac;
+}
+
+static bool sameReliability(const DAVEReliabilityQosPolicy &a, const DAVEReliabilityQosPolicy &b)
+{
+    return a.kind == b.kind && sameTime(a.maxBlockingTime, b.maxBlockingTime) &&
+           a.acknowledgmentMode == b.acknowledgmentMode &&
+           a.instanceStateConsistencyKind == b.instanceStateConsistencyKind;
+}
+
+static bool sameLiveliness(const DAVELivelinessQosPolicy &a, const DAVELivelinessQosPolicy &b)
+{
+    return a.kind == b.kind && sameTime(a.leaseDuration, b.leaseDuration) &&
+           a.assertionsPerLeaseDuration == b.assertionsPerLeaseDuration;
+}
+
+static bool sameDestinationOrder(const DAVEDestinationOrderQosPolicy &a, const DAVEDestinationOrderQosPolicy &b)
+{
+    return a.kind == b.kind && a.scope == b.scope && sameTime(a.sourceTimestampTolerance, b.sourceTimestampTolerance);
+}
+
 VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEPsReaderQos *qos,
                                ZIZOWorker * /*worker*/)
 {
@@ -2173,22 +2251,12 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =
-                // Field by field: these records have padding (before their times), which a copy
-                // need not keep.
-                old.reliability.kind != qos->reliability.kind ||
-                compareTime(old.reliability.maxBlockingTime, qos->reliability.maxBlockingTime) != 0 ||
-                old.reliability.acknowledgmentMode != qos->reliability.acknowledgmentMode ||
-                old.reliability.instanceStateConsistencyKind != qos->reliability.instanceStateConsistencyKind ||
+                !sameReliability(old.reliability, qos->reliability) ||
                 old.durability.kind != qos->durability.kind || old.history.kind != qos->history.kind ||
                 old.history.depth != qos->history.depth ||
                 std::memcmp(&old.resourceLimits, &qos->resourceLimits, sizeof(qos->resourceLimits)) != 0 ||
-                old.liveliness.kind != qos->liveliness.kind ||
-                compareTime(old.liveliness.leaseDuration, qos->liveliness.leaseDuration) != 0 ||
-                old.liveliness.assertionsPerLeaseDuration != qos->liveliness.assertionsPerLeaseDuration ||
-                old.destinationOrder.kind != qos->destinationOrder.kind ||
-                old.destinationOrder.scope != qos->destinationOrder.scope ||
-                compareTime(old.destinationOrder.sourceTimestampTolerance,
-                            qos->destinationOrder.sourceTimestampTolerance) != 0 ||
+                !sameLiveliness(old.liveliness, qos->liveliness) ||
+                !sameDestinationOrder(old.destinationOrder, qos->destinationOrder) ||
                 old.ownership.kind != qos->ownership.kind ||
                 std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0;
         if (immutableChanged) {
@@ -2504,12 +2572,20 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
         loan = found->second;
         self->loans.erase(found);
         for (Entry *entry : loan->entries) {
+            if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
+                self->appAckRelease(entry);
+            }
             if (--entry->loans == 0 && !entry->inHistory) {
                 self->freeEntry(entry);
             }
         }
     }
     osapi::heapDelete(loan);
+    if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
+        if (auto engine = self->engineReader.lock()) {
+            engine->sendApplicationAcknowledgments();
+        }
+    }
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
 }
@@ -3577,3 +3653,349 @@ VOXBoolean DAVEPsReader_isMatchedWriter(DAVEPsReader *self, const DAVEGuid *writ
 }
 
 }  // extern "C"
+
+/* ---- Application acknowledgment and historical data ------------------------------------------- */
+
+void DAVEPsReader::appAckHold(const Entry *entry)
+{
+    if (auto engine = engineReader.lock()) {
+        engine->holdForApplication(entry->writer, entry->sn);
+    }
+}
+
+void DAVEPsReader::appAckRelease(const Entry *entry)
+{
+    if (entry->sn <= 0) {
+        return;  // made by this reader (no writers left): never held
+    }
+    if (auto engine = engineReader.lock()) {
+        engine->acknowledgeByApplication(entry->writer, entry->sn, entry->sn);
+    }
+}
+
+namespace {
+
+/* The checks every acknowledgment makes; the engine reader when they pass. */
+std::shared_ptr<rtps::Reader> acknowledgingEngine(DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                  const DAVEOctetSequence *response)
+{
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return nullptr;
+    }
+    if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "application acknowledgment on a reader that acknowledges by protocol");
+        setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+        return nullptr;
+    }
+    const int32_t longest = self->qos.readerResourceLimits.maxAppAckResponseLength;
+    if (response != nullptr && longest >= 0 && response->length > static_cast<uint32_t>(longest)) {
+        DAVE_READER_LOG_BAD_PARAMETER("response longer than maxAppAckResponseLength");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return nullptr;
+    }
+    auto engine = self->engineReader.lock();
+    if (engine == nullptr) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);  // the participant is shutting down
+    }
+    return engine;
+}
+
+VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                            const DAVESequenceNumber *sn, const DAVEOctetSequence *response, bool upThrough)
+{
+    if (self == nullptr || writerGuid == nullptr || sn == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : writerGuid == nullptr ? "writer GUID" : "sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const rtps::SequenceNumber last = dave::toEngine(*sn);
+    if (last <= 0) {
+        DAVE_READER_LOG_BAD_PARAMETER("sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    auto engine = acknowledgingEngine(self, reason, response);
+    if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeByApplication(dave::toEngine(*writerGuid), upThrough ? 1 : last, last);
+    engine->sendApplicationAcknowledgments();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+}  // namespace
+
+VOXBoolean DAVEPsReader_acknowledgeSample(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                                          const DAVESequenceNumber *sn, const DAVEOctetSequence *response,
+                                          ZIZOWorker * /*worker*/)
+{
+    return acknowledgeRange(self, reason, writerGuid, sn, response, false);
+}
+
+VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                   const DAVEGuid *writerGuid, const DAVESequenceNumber *sn,
+                                                   const DAVEOctetSequence *response, ZIZOWorker * /*worker*/)
+{
+    return acknowledgeRange(self, reason, writerGuid, sn, response, true);
+}
+
+VOXBoolean DAVEPsReader_acknowledgeAll(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEOctetSequence *response,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    auto engine = acknowledgingEngine(self, reason, response);
+    if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeAllByApplication();
+    engine->sendApplicationAcknowledgments();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_waitForHistoricalData(DAVEPsReader *self, DAVEReturnCode_t *reason, const VOXNtpTime *timeout,
+                                              ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || timeout == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "timeout");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    if (self->qos.durability.kind == 0 /* volatile */ ||
+        self->qos.reliability.kind != DAVE_RELIABILITY_RELIABLE) {
+        setReason(reason, DAVE_RETCODE_OK);  // owed no samples written before it came
+        return VOX_TRUE;
+    }
+    auto engine = self->engineReader.lock();
+    if (engine == nullptr) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    // A year stands for infinite: long enough for any wait, short enough for every clock.
+    const auto limit = isInfinite(*timeout) ? std::chrono::nanoseconds(std::chrono::hours(24 * 365))
+                                            : std::chrono::duration_cast<std::chrono::nanoseconds>(toDuration(*timeout));
+    if (!engine->waitForHistoricalData(limit)) {
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setLastReceivedSn(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
+                                          int32_t option, const DAVESequenceNumber *sn, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || writerGuid == nullptr || sn == nullptr || option != 0) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr         ? "reader"
+                                      : writerGuid == nullptr ? "writer GUID"
+                                      : sn == nullptr         ? "sequence number"
+                                                              : "option");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!self->enabled.load()) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    const rtps::SequenceNumber last = dave::toEngine(*sn);
+    if (last <= 0) {
+        DAVE_READER_LOG_BAD_PARAMETER("sequence number");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (self->appAckMode != DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL) {
+        if (auto engine = self->engineReader.lock()) {
+            engine->acknowledgeByApplication(dave::toEngine(*writerGuid), 1, last);
+            engine->sendApplicationAcknowledgments();
+        }
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+/* ---- Remote writer queues ------------------------------------------------------------------------ */
+
+namespace {
+
+/* The serialized form of a queued sample, as a writer of the reader's type would send it: through
+ * the registered type plug-in the reader decodes with, or the octets themselves for a reader that
+ * keeps samples serialized. False for a reader whose type support cannot serialize. */
+bool serializeQueued(DAVEPsReader *reader, const void *sample, std::vector<uint8_t> *out)
+{
+    const DAVEPsReaderTypeSupport &ts = reader->qos.typeSupport;
+    if (ts.createSample == nullptr) {
+        const auto *serialized = static_cast<const DAVEPsSerializedData *>(sample);
+        if (serialized->buffer == nullptr && serialized->length != 0) {
+            return false;
+        }
+        try {
+            out->assign(serialized->buffer, serialized->buffer + serialized->length);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+    uint32_t size = 0;
+    if (ts.serialize == nullptr || !ts.serialize(ts.data, sample, nullptr, &size) || size == 0 || size >= 0x7FFFFBFFu) {
+        return false;
+    }
+    try {
+        out->assign(size, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!ts.serialize(ts.data, sample, out->data(), &size) || size > out->size()) {
+        return false;
+    }
+    out->resize(size);
+    return true;
+}
+
+/* Under the reader's lock: the queue writer leaves the reader's instances. */
+bool dropQueue(DAVEPsReader *reader, const rtps::Guid &writer, ZIZOWorker *worker)
+{
+    reader->remoteQueues.erase(writer);
+    reader->writers.erase(writer);
+    const int64_t before = reader->sampleCount;
+    reader->writerLeaves(writer);
+    reader->updateConditions(worker);
+    return before != reader->sampleCount;
+}
+
+}  // namespace
+
+VOXBoolean DAVEPsReader_addRemoteWriterQueue(DAVEPsReader *self, const DAVEGuid *writerGuid,
+                                             const DAVEPsWriterQos *writerQos, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || writerGuid == nullptr || writerQos == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : writerGuid == nullptr ? "writer GUID" : "writer QoS");
+        return VOX_FALSE;
+    }
+    const rtps::Guid writer = dave::toEngine(*writerGuid);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->remoteQueues.count(writer) != 0) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "remote writer queue already exists");
+        return VOX_FALSE;
+    }
+    try {
+        DAVEPsReader::RemoteQueue &queue = self->remoteQueues[writer];
+        queue.strength = writerQos->ownershipStrength;
+        self->writers[writer].strength = writerQos->ownershipStrength;
+    } catch (const std::bad_alloc &) {
+        self->remoteQueues.erase(writer);
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_remoteWriterQueueExists(DAVEPsReader *self, const DAVEGuid *writerGuid, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || writerGuid == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "writer GUID");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    return self->remoteQueues.count(dave::toEngine(*writerGuid)) != 0 ? VOX_TRUE : VOX_FALSE;
+}
+
+DAVEReturnCode_t DAVEPsReader_deleteRemoteWriterQueue(DAVEPsReader *self, const DAVEGuid *writerGuid, ZIZOWorker *worker)
+{
+    if (self == nullptr || writerGuid == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "writer GUID");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    const rtps::Guid writer = dave::toEngine(*writerGuid);
+    bool dataAvailable = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->remoteQueues.count(writer) == 0) {
+            return DAVE_RETCODE_PRECONDITION_NOT_MET;
+        }
+        dataAvailable = dropQueue(self, writer, worker);
+    }
+    self->dispatch({}, dataAvailable, worker);
+    return DAVE_RETCODE_OK;
+}
+
+VOXBoolean DAVEPsReader_deleteAllRemoteWriterQueues(DAVEPsReader *self, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader");
+        return VOX_FALSE;
+    }
+    bool dataAvailable = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        while (!self->remoteQueues.empty()) {
+            const rtps::Guid writer = self->remoteQueues.begin()->first;
+            dataAvailable = dropQueue(self, writer, worker) || dataAvailable;
+        }
+    }
+    self->dispatch({}, dataAvailable, worker);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_addSampleToRemoteWriterQueue(DAVEPsReader *self, const DAVEPsRemoteWriterQueueEntry *entry,
+                                                     const DAVEGuid *writerGuid, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || entry == nullptr || writerGuid == nullptr ||
+        entry->kind < DAVE_REMOTE_WRITER_QUEUE_SAMPLE || entry->kind > DAVE_REMOTE_WRITER_QUEUE_UNREGISTER ||
+        (entry->kind == DAVE_REMOTE_WRITER_QUEUE_SAMPLE && entry->sample == nullptr)) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : entry == nullptr ? "entry" : writerGuid == nullptr ? "writer GUID" : "entry kind or sample");
+        return VOX_FALSE;
+    }
+    if (!self->enabled.load()) {
+        return VOX_FALSE;
+    }
+    rtps::Sample sample;
+    sample.writer = dave::toEngine(*writerGuid);
+    const DAVESampleInfo &info = entry->info;
+    const bool alive = entry->kind == DAVE_REMOTE_WRITER_QUEUE_SAMPLE;
+    sample.kind = alive ? rtps::ChangeKind::Alive
+                        : entry->kind == DAVE_REMOTE_WRITER_QUEUE_DISPOSE ? rtps::ChangeKind::Disposed
+                                                                          : rtps::ChangeKind::Unregistered;
+    if (info.instanceHandle.isValid != 0) {
+        sample.hasKeyHash = true;
+        std::memcpy(sample.keyHash.data(), info.instanceHandle.value, sample.keyHash.size());
+    } else if (!alive && self->qos.typeSupport.keyHash != nullptr) {
+        // A dispose or unregister names its instance by the handle alone.
+        DAVE_READER_LOG_BAD_PARAMETER("instance handle of a dispose or unregister");
+        return VOX_FALSE;
+    }
+    if (info.sourceTimestamp.sec >= 0 && info.sourceTimestamp.sec <= 0xFFFFFFFFll) {
+        sample.haveTimestamp = true;
+        sample.sourceTimestamp.sec = static_cast<int32_t>(info.sourceTimestamp.sec);
+        sample.sourceTimestamp.frac = static_cast<uint32_t>((static_cast<uint64_t>(info.sourceTimestamp.nanosec) << 32) /
+                                                            1000000000u);
+    }
+    if (alive && !serializeQueued(self, entry->sample, &sample.payload)) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ANY_FAILURE_s, "serialize queued sample");
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto queue = self->remoteQueues.find(sample.writer);
+        if (queue == self->remoteQueues.end()) {
+            return VOX_FALSE;  // assert the queue first
+        }
+        // The sample's own sequence number when it has one beyond what the queue gave; otherwise
+        // the queue's next.
+        const rtps::SequenceNumber given = dave::toEngine(info.sampleIdentitySequenceNumber);
+        sample.sn = given >= queue->second.nextSn ? given : queue->second.nextSn;
+        queue->second.nextSn = sample.sn + 1;
+    }
+    self->onSample(sample);
+    return VOX_TRUE;
+}

@@ -69,6 +69,11 @@ struct DAVEPsReaderTypeSupport {
     /* The 16-octet key hash of a sample's key. NULL: the type has no key (one instance), or the
      * key hash always travels with the sample. */
     VOXBoolean (*keyHash)(void *data, const void *sample, uint8_t keyHash[16]);
+    /* The serialized form of a sample (encapsulation header first), as a writer of the type
+     * sends it: with buffer NULL, *length receives the most octets it may take; otherwise *length
+     * is the buffer's size on entry and the octets written on return. May be NULL: samples of
+     * local code (remote writer queues) are then refused. */
+    VOXBoolean (*serialize)(void *data, const void *sample, uint8_t *buffer, uint32_t *length);
 };
 
 /* A test on a sample: the content filter of a content-filtered topic, or a query condition's
@@ -566,6 +571,84 @@ VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriterAlive(struct DAVEPsReader *s
                                                           DAVEReturnCode_t *reason, const struct DAVEGuid *writer,
                                                           struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriter(struct DAVEPsReader *self, const struct DAVEGuid *writer);
+
+/* ---- Application acknowledgment and historical data ------------------------------------------- */
+
+/* The reading application acknowledges a sample of writer `writerGuid` (one sample, or every
+ * sample of that writer up to `sn`, or every sample received). The acknowledgment goes to the
+ * writer at once. `response` (or NULL) is checked against the reader's
+ * maxAppAckResponseLength (BAD_PARAMETER when longer) but not sent: writers report
+ * acknowledgments without a response. PRECONDITION_NOT_MET on a reader that acknowledges by
+ * protocol only; NOT_ENABLED before enable. */
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       const struct DAVEGuid *writerGuid,
+                                                       const struct DAVESequenceNumber *sn,
+                                                       const struct DAVEOctetSequence *response,
+                                                       struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                                const struct DAVEGuid *writerGuid,
+                                                                const struct DAVESequenceNumber *sn,
+                                                                const struct DAVEOctetSequence *response,
+                                                                struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_acknowledgeAll(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                    const struct DAVEOctetSequence *response,
+                                                    struct ZIZOWorker *worker);
+/* Blocks until every reliable matched writer's samples up to the last it announced when first
+ * heard were delivered to this reader (at once for a volatile reader: it is owed no earlier
+ * samples), or `timeout` passes (FALSE, reason TIMEOUT). */
+VOXDllExport VOXBoolean DAVEPsReader_waitForHistoricalData(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                           const struct VOXNtpTime *timeout,
+                                                           struct ZIZOWorker *worker);
+/* Acknowledges, for the application, every sample of writer `writerGuid` up to `sn`
+ * (`option` 0; other values are refused with BAD_PARAMETER): the samples before it that this
+ * reader will not see again are not waited for by that writer. */
+VOXDllExport VOXBoolean DAVEPsReader_setLastReceivedSn(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
+                                                       const struct DAVEGuid *writerGuid, int32_t option,
+                                                       const struct DAVESequenceNumber *sn,
+                                                       struct ZIZOWorker *worker);
+
+/* ---- Remote writer queues -------------------------------------------------------------------- */
+
+/* What a remote writer queue entry is: a sample (with `sample`, in the reader's sample form: a
+ * typed sample, or a DAVEPsSerializedData for a reader that keeps samples serialized), or a
+ * dispose or unregister of the instance named by info.instanceHandle. */
+#define DAVE_REMOTE_WRITER_QUEUE_SAMPLE 0
+#define DAVE_REMOTE_WRITER_QUEUE_DISPOSE 1
+#define DAVE_REMOTE_WRITER_QUEUE_UNREGISTER 2
+
+struct DAVEPsWriterQos;
+
+/* One entry: its kind, the sample, and the sample information it arrives with (source time stamp,
+ * instance handle; the sample identity's sequence number when above the queue's last, otherwise
+ * the queue numbers it). The reader copies what it keeps. */
+struct DAVEPsRemoteWriterQueueEntry {
+    int32_t kind;
+    const void *sample;
+    struct DAVESampleInfo info;
+};
+
+/* A queue of writer `writerGuid`: entries added to it reach the reader as that writer's, through
+ * the reader's receive path (filters, QoS, history, listeners), with its ownership strength.
+ * FALSE when the reader holds a queue of that GUID. */
+VOXDllExport VOXBoolean DAVEPsReader_addRemoteWriterQueue(struct DAVEPsReader *self, const struct DAVEGuid *writerGuid,
+                                                          const struct DAVEPsWriterQos *writerQos,
+                                                          struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_remoteWriterQueueExists(struct DAVEPsReader *self,
+                                                             const struct DAVEGuid *writerGuid,
+                                                             struct ZIZOWorker *worker);
+/* The queue writer leaves the reader's instances as an unmatched writer does.
+ * PRECONDITION_NOT_MET for a GUID without a queue. */
+VOXDllExport DAVEReturnCode_t DAVEPsReader_deleteRemoteWriterQueue(struct DAVEPsReader *self,
+                                                                   const struct DAVEGuid *writerGuid,
+                                                                   struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_deleteAllRemoteWriterQueues(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+/* FALSE for a reader not enabled, a GUID without a queue, a dispose or unregister without a valid
+ * instance handle (keyed types), or a sample the reader cannot take (its type support cannot
+ * serialize it). */
+VOXDllExport VOXBoolean DAVEPsReader_addSampleToRemoteWriterQueue(struct DAVEPsReader *self,
+                                                                  const struct DAVEPsRemoteWriterQueueEntry *entry,
+                                                                  const struct DAVEGuid *writerGuid,
+                                                                  struct ZIZOWorker *worker);
 
 VOX_EXTERN_C_END
 

@@ -305,6 +305,18 @@ struct DAVEPsWriter final : rtps::MatchListener {
         dispatch(DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS, DAVE_STATUS_OFFERED_INCOMPATIBLE_QOS, &copy);
     }
 
+    void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn) override
+    {
+        DAVEAcknowledgmentInfo info{};
+        info.subscriptionHandle = handleOf(remote);
+        info.sampleIdentity.writerGuid = endpoint->guid;
+        info.sampleIdentity.sequenceNumber = dave::toDave(sn);
+        // Reported on a receive thread that may not have needed a worker before.
+        ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
+        DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
+                                     DAVE_STATUS_APPLICATION_ACKNOWLEDGMENT, &info, worker);
+    }
+
     void onLivelinessLost() override
     {
         DAVELivelinessLostStatus copy{};
@@ -1479,6 +1491,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityName = self->publicationName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
+        config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
@@ -1998,7 +2011,13 @@ DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *ackno
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
-    *acknowledged = engine->waitForAcknowledgments(std::chrono::milliseconds(0)) ? VOX_TRUE : VOX_FALSE;
+    /* With application acknowledgment: the readers' applications acknowledged the sample;
+     * otherwise the readers acknowledged everything (their protocol acknowledgment is their
+     * acknowledgment). */
+    const bool acked = self->qos.reliability.acknowledgmentMode != 0
+                               ? engine->isApplicationAcknowledged(dave::toEngine(identity->sequenceNumber))
+                               : engine->waitForAcknowledgments(std::chrono::milliseconds(0));
+    *acknowledged = acked ? VOX_TRUE : VOX_FALSE;
     return DAVE_RETCODE_OK;
 }
 

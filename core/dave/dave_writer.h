@@ -149,6 +149,17 @@ struct DAVEPsWriterQos {
 
 /* ---- Status records --------------------------------------------------------------------------- */
 
+/* One application acknowledgment, as a writer reports it (event data of the application
+ * acknowledgment status): the reader, the sample it acknowledged, and the sample's cookie and the
+ * reader's response (both empty: neither travels with an acknowledgment; validResponse 0). */
+struct DAVEAcknowledgmentInfo {
+    struct DAVEInstanceHandle subscriptionHandle;
+    struct DAVESampleIdentity sampleIdentity;
+    struct DAVEOctetSequence cookie;
+    int32_t validResponse;
+    struct DAVEOctetSequence responseData;
+};
+
 struct DAVELivelinessLostStatus {
     int32_t totalCount;
     int32_t totalCountChange;

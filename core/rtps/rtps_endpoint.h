@@ -51,6 +51,9 @@ public:
     virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
     /* A writer with manual liveliness did not assert it within its lease. */
     virtual void onLivelinessLost() {}
+    /* A writer with application acknowledgment: the application of `remote` (a reader)
+     * acknowledged change `sn`. Called once per change, in order per reader. */
+    virtual void onApplicationAcknowledgment(const Guid & /*remote*/, SequenceNumber /*sn*/) {}
 };
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
@@ -101,6 +104,10 @@ struct WriterConfig {
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+    /* Waiting for acknowledgments also waits for the applications of the readers that
+     * acknowledge by application (they say so with their first acknowledgment) to acknowledge
+     * every change; their acknowledgments are reported to the match listener. */
+    bool applicationAcknowledgment = false;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -206,6 +213,11 @@ struct ReaderConfig {
     std::string entityName;
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
+    /* The reading application acknowledges changes: every change handed to the listener and
+     * held (holdForApplication) stays unacknowledged to its writer until the application
+     * acknowledges it; the others count as acknowledged once delivered (or known irrelevant).
+     * Reliable writers only. */
+    bool applicationAcknowledgment = false;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
@@ -250,8 +262,13 @@ public:
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;
-    /* True once every reliable matched reader acknowledged every change (bounded by timeout). */
+    /* True once every reliable matched reader acknowledged every change (bounded by timeout);
+     * with application acknowledgment, once the readers' applications did too. */
     virtual bool waitForAcknowledgments(std::chrono::milliseconds timeout) = 0;
+    /* With application acknowledgment: whether every reader that acknowledges by application
+     * acknowledged change `sn` (true without such readers, or without application
+     * acknowledgment). */
+    virtual bool isApplicationAcknowledged(SequenceNumber /*sn*/) const { return true; }
     virtual WriterStatistics statistics() const = 0;
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
@@ -270,6 +287,23 @@ public:
      * reliable writers whose samples it refused to send them again now, rather than at their
      * next heartbeat. */
     virtual void requestRepairs() {}
+
+    /* Application acknowledgment (a reader configured for it; otherwise these do nothing).
+     * holdForApplication, called from the listener's onSample, keeps a delivered change
+     * unacknowledged. The acknowledge calls release held changes (of one writer in
+     * [first, last], or all of them) and only note the new state; sendApplicationAcknowledgments
+     * sends it to the writers whose state changed (call it without locks of the caller held:
+     * it sends). The state also goes with every ACKNACK, so one lost on the way is repeated. */
+    virtual void holdForApplication(const Guid & /*writer*/, SequenceNumber /*sn*/) {}
+    virtual void acknowledgeByApplication(const Guid & /*writer*/, SequenceNumber /*first*/, SequenceNumber /*last*/)
+    {
+    }
+    virtual void acknowledgeAllByApplication() {}
+    virtual void sendApplicationAcknowledgments() {}
+    /* Waits until every reliable matched writer's changes up to the last it announced (in the
+     * first heartbeat heard from it) were delivered; true at once without such writers, false
+     * after the timeout. A writer not heard from yet is waited for. */
+    virtual bool waitForHistoricalData(std::chrono::nanoseconds /*timeout*/) { return true; }
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */
@@ -277,6 +311,7 @@ class WriterEndpoint : public Writer {
 public:
     virtual void onAckNack(const Guid &reader, const AckNackSubmessage &m) = 0;
     virtual void onNackFrag(const Guid &reader, const NackFragSubmessage &m) = 0;
+    virtual void onAppAck(const Guid & /*reader*/, const AppAckSubmessage & /*m*/) {}
     /* Called periodically by the participant: reports a manual liveliness that ran out. */
     virtual void checkLiveliness() = 0;
     /* The participant asserted liveliness for its manual-by-participant writers. */

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
@@ -53,6 +55,17 @@ struct WriterProxy {
     std::chrono::nanoseconds lease = std::chrono::nanoseconds::max();
     event::Clock::time_point lastHeard = event::kNever;
     bool alive = false;
+    /* Progress as the listener saw it (readers that acknowledge by application or keep
+     * history): every change before `settled` was handed to the listener, and the listener
+     * returned, or is known irrelevant or lost. */
+    SequenceNumber settled = 1;
+    /* The last change the writer announced in the first heartbeat heard from it (-1: none yet). */
+    SequenceNumber historicalLast = -1;
+    /* Application acknowledgment: changes delivered and not acknowledged yet by the
+     * application; whether the state changed since it was last sent. */
+    std::set<SequenceNumber> held;
+    uint32_t appAckCount = 0;
+    bool appAckDirty = false;
 };
 
 ChangeKind kindOf(const InlineQos &qos)
@@ -108,6 +121,7 @@ public:
                 none.base = proxy.next;
                 MessageBuilder b(guid_.prefix);
                 b.infoDestination(writer.prefix);
+                appendAppAck(b, writer, proxy);
                 b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
                 request = b.bytes();
             }
@@ -123,6 +137,7 @@ public:
         DeliveryLock delivery(*this);
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(writer);
+        progress_.notify_all();
     }
 
     std::size_t matchedWriterCount() const override
@@ -261,9 +276,11 @@ public:
                     }
                 }
             }
+            settle(writer);
             return;
         }
         deliver(writer, ready, lost);
+        settle(writer);
     }
 
     void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
@@ -347,6 +364,7 @@ public:
             reportLiveliness(writer, true);
         }
         deliver(writer, ready, lost);
+        settle(writer);
     }
 
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
@@ -370,6 +388,9 @@ public:
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
+                if (!proxy.heartbeatSeen) {
+                    proxy.historicalLast = m.lastSn;
+                }
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
                 if (m.firstSn > proxy.next) {
@@ -401,6 +422,7 @@ public:
         }
         /* The answer acknowledges only what the listener took: delivered first. */
         deliver(writer, ready, lost);
+        settle(writer);
         if (answer) {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
@@ -532,6 +554,93 @@ public:
             reportLiveliness(writer, true);
         }
         deliver(writer, ready, lost);
+        settle(writer);
+    }
+
+    void holdForApplication(const Guid &writer, SequenceNumber sn) override
+    {
+        if (!config_.applicationAcknowledgment) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it != proxies_.end() && it->second.reliable) {
+            it->second.held.insert(sn);
+        }
+    }
+
+    void acknowledgeByApplication(const Guid &writer, SequenceNumber first, SequenceNumber last) override
+    {
+        if (!config_.applicationAcknowledgment || first > last) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return;
+        }
+        WriterProxy &proxy = it->second;
+        auto from = proxy.held.lower_bound(first);
+        auto to = proxy.held.upper_bound(last);
+        if (from != to) {
+            proxy.held.erase(from, to);
+            proxy.appAckDirty = true;
+        }
+    }
+
+    void acknowledgeAllByApplication() override
+    {
+        if (!config_.applicationAcknowledgment) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &[guid, proxy] : proxies_) {
+            if (!proxy.held.empty()) {
+                proxy.held.clear();
+                proxy.appAckDirty = true;
+            }
+        }
+    }
+
+    void sendApplicationAcknowledgments() override
+    {
+        if (!config_.applicationAcknowledgment) {
+            return;
+        }
+        struct Outgoing {
+            std::vector<netio::Locator> destinations;
+            std::vector<uint8_t> message;
+        };
+        std::vector<Outgoing> outgoing;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, proxy] : proxies_) {
+                if (!proxy.appAckDirty) {
+                    continue;
+                }
+                proxy.appAckDirty = false;
+                MessageBuilder b(guid_.prefix);
+                b.infoDestination(guid.prefix);
+                appendAppAck(b, guid, proxy);
+                outgoing.push_back(Outgoing{proxy.locators, b.bytes()});
+            }
+        }
+        for (const auto &o : outgoing) {
+            host_.sendMessage(o.destinations, o.message.data(), o.message.size());
+        }
+    }
+
+    bool waitForHistoricalData(std::chrono::nanoseconds timeout) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return progress_.wait_for(lock, timeout, [&] {
+            for (const auto &[guid, proxy] : proxies_) {
+                if (proxy.reliable && (proxy.historicalLast < 0 || proxy.settled <= proxy.historicalLast)) {
+                    return false;
+                }
+            }
+            return true;
+        });
     }
 
 private:
@@ -589,6 +698,48 @@ private:
         } else {
             sample.payload.clear();
         }
+    }
+
+    /* After a received submessage was handled (the delivery mutex held): what the listener
+     * was handed counts as delivered. Only for readers that need it (one more lock per
+     * submessage otherwise spared). */
+    void settle(const Guid &writer)
+    {
+        if (!config_.applicationAcknowledgment && config_.qos.durability == disc::DurabilityKind::Volatile) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it != proxies_.end() && it->second.reliable) {
+            it->second.settled = it->second.next;
+            progress_.notify_all();  // also when only the announced last change became known
+        }
+    }
+
+    /* Under the lock: the application acknowledgment state for one writer, before an ACKNACK
+     * or alone. Every change before the first held one (and before `settled`) is acknowledged,
+     * and so are the runs between held changes. */
+    void appendAppAck(MessageBuilder &b, const Guid &writer, WriterProxy &proxy)
+    {
+        if (!config_.applicationAcknowledgment || !proxy.reliable) {
+            return;
+        }
+        SequenceNumber base = proxy.settled;
+        std::vector<std::pair<SequenceNumber, SequenceNumber>> ranges;
+        if (!proxy.held.empty() && *proxy.held.begin() < base) {
+            base = *proxy.held.begin();
+            auto it = proxy.held.begin();
+            while (it != proxy.held.end() && *it < proxy.settled && ranges.size() < kAppAckMaxRanges) {
+                const SequenceNumber from = *it + 1;
+                ++it;
+                const SequenceNumber to = (it == proxy.held.end() || *it >= proxy.settled) ? proxy.settled - 1 : *it - 1;
+                if (from <= to) {
+                    ranges.emplace_back(from, to);
+                }
+            }
+        }
+        proxy.appAckDirty = false;
+        b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount);
     }
 
     /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */
@@ -716,6 +867,7 @@ private:
         if (missing.numBits == 0 && final && !fragmentsAsked) {
             return {};
         }
+        appendAppAck(b, writer, proxy);
         b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
         return b.bytes();
     }
@@ -792,6 +944,8 @@ private:
     std::mutex deliveryMutex_;
     mutable std::mutex mutex_;
     std::map<Guid, WriterProxy> proxies_;
+    /* Notified when a writer's delivered changes advance (waits for historical data). */
+    std::condition_variable progress_;
     /* Closed when the reader is deleted: no listener call starts afterwards. */
     CallGate gate_;
     /* Repair requests asked for while another thread held the delivery mutex. */

@@ -105,7 +105,32 @@ struct ReaderProxy {
     /* When a heartbeat went to this reader alone (when it matched, or answering its first
      * ACKNACK): the periodic one leaves it out for a period after that. */
     Clock::time_point directedHeartbeatAt = event::kNever;
+    /* Application acknowledgment: whether the reader acknowledges by application (it said so
+     * with an acknowledgment of that kind), and what its application acknowledged: every
+     * change before appBase and those in appRanges (inclusive, ascending, above appBase). */
+    bool appAckReader = false;
+    bool appAckSeen = false;
+    uint32_t lastAppAckCount = 0;
+    SequenceNumber appBase = 1;
+    std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
 };
+
+/* Whether the application of the reader behind `proxy` acknowledged change `sn`. */
+bool appAcknowledged(const ReaderProxy &proxy, SequenceNumber sn)
+{
+    if (sn < proxy.appBase || sn < proxy.firstRelevant) {
+        return true;
+    }
+    for (const auto &[first, last] : proxy.appRanges) {
+        if (sn < first) {
+            return false;
+        }
+        if (sn <= last) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
 {
@@ -461,7 +486,10 @@ public:
                     history.push_back(change);
                 }
             }
-            if (proxy.reliable && proxy.acked < nextSn_ - 1) {
+            /* A transient-local writer that never wrote tells the new reader so too: the reader
+             * then knows it has all of this writer's history (nothing), rather than waiting for
+             * a heartbeat that an idle writer never sends. */
+            if (proxy.reliable && (proxy.acked < nextSn_ - 1 || (config_.transientLocal() && nextSn_ == 1))) {
                 /* What the new reader is owed, announced to it alone: the periodic heartbeat
                  * goes to every reader that has not acknowledged yet, and calling it for each
                  * reader matched in a burst (a participant discovering many at once) would
@@ -479,7 +507,7 @@ public:
         const auto destinations = unique(locators);
         if (history.empty()) {
             if (directed) {
-                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, false);
+                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, last < first);
             }
             return;
         }
@@ -529,7 +557,80 @@ public:
     bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return allAcknowledged(nextSn_ - 1); });
+        return cv_.wait_for(lock, timeout,
+                            [&] { return allAcknowledged(nextSn_ - 1) && allAppAcknowledged(nextSn_ - 1); });
+    }
+
+    bool isApplicationAcknowledged(SequenceNumber sn) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!config_.applicationAcknowledgment) {
+            return true;
+        }
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable && proxy.appAckReader && !appAcknowledged(proxy, sn)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void onAppAck(const Guid &readerGuid, const AppAckSubmessage &m) override
+    {
+        if (!config_.applicationAcknowledgment || closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        /* Changes newly acknowledged, reported after the lock is released; at most this many per
+         * acknowledgment (a report is a notice, the acknowledgment state itself is complete). */
+        constexpr std::size_t kMaxReports = 4096;
+        std::vector<SequenceNumber> acknowledged;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(readerGuid);
+            if (it == proxies_.end() || !it->second.reliable) {
+                return;
+            }
+            ReaderProxy &proxy = it->second;
+            if (proxy.appAckSeen && m.count <= proxy.lastAppAckCount) {
+                return;  // an old or repeated acknowledgment
+            }
+            proxy.appAckSeen = true;
+            proxy.appAckReader = true;
+            proxy.lastAppAckCount = m.count;
+            ReaderProxy previous;
+            previous.firstRelevant = proxy.firstRelevant;
+            previous.appBase = proxy.appBase;
+            previous.appRanges.swap(proxy.appRanges);
+            /* What the reader acknowledged stays acknowledged: its base never goes back. */
+            proxy.appBase = std::max(proxy.appBase, std::min(m.base, nextSn_));
+            for (const auto &range : m.ranges) {
+                if (range.second >= proxy.appBase && range.first < nextSn_) {
+                    proxy.appRanges.emplace_back(std::max(range.first, proxy.appBase),
+                                                 std::min(range.second, nextSn_ - 1));
+                }
+            }
+            if (config_.matchListener != nullptr) {
+                const SequenceNumber from = std::max(previous.appBase, proxy.firstRelevant);
+                SequenceNumber to = proxy.appBase - 1;  // the last change acknowledged now
+                if (!proxy.appRanges.empty()) {
+                    to = std::max(to, proxy.appRanges.back().second);
+                }
+                for (SequenceNumber sn = from; sn <= to && acknowledged.size() < kMaxReports && sn - from < (1 << 20); ++sn) {
+                    if (!appAcknowledged(previous, sn) && appAcknowledged(proxy, sn)) {
+                        acknowledged.push_back(sn);
+                    }
+                }
+            }
+            cv_.notify_all();
+        }
+        if (!acknowledged.empty()) {
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
+                for (SequenceNumber sn : acknowledged) {
+                    config_.matchListener->onApplicationAcknowledgment(readerGuid, sn);
+                }
+            }
+        }
     }
 
     WriterStatistics statistics() const override
@@ -636,8 +737,13 @@ public:
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
             const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-            announceTo = firstAckNack && m.readerSnState.numBits == 0 && proxy.acked < sent &&
-                         proxy.directedHeartbeatAt == event::kNever;
+            /* A transient-local writer that never wrote answers it too (with a final heartbeat
+             * announcing no history, which asks nothing back): the one it sent when the reader
+             * matched may have come before the reader knew this writer, and an idle writer sends
+             * no periodic heartbeat. */
+            announceTo = firstAckNack && m.readerSnState.numBits == 0 &&
+                         ((proxy.acked < sent && proxy.directedHeartbeatAt == event::kNever) ||
+                          (config_.transientLocal() && nextSn_ == 1));
             if (announceTo) {
                 proxy.directedHeartbeatAt = Clock::now();
             }
@@ -876,6 +982,21 @@ private:
             }
         }
         return false;
+    }
+
+    /* Every change up to sn acknowledged by the applications of the readers that acknowledge by
+     * application (always true without application acknowledgment). */
+    bool allAppAcknowledged(SequenceNumber sn) const
+    {
+        if (!config_.applicationAcknowledgment) {
+            return true;
+        }
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable && proxy.appAckReader && std::max(proxy.appBase, proxy.firstRelevant) <= sn) {
+                return false;
+            }
+        }
+        return true;
     }
 
     bool allAcknowledged(SequenceNumber sn) const
@@ -1127,7 +1248,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             last = nextSn_ - 1;
             first = history_.empty() ? nextSn_ : history_.begin()->first;
-            if (allAcknowledged(last)) {
+            if (allAcknowledged(last) && allAppAcknowledged(last)) {
                 return true;
             }
             /* Readers of a transient-local writer that never answered are most likely ones
@@ -1143,7 +1264,12 @@ private:
             for (const auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
                                         now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
-                if (proxy.reliable && proxy.acked < last && (proxy.ackNackSeen || silentToo) && !toldLately) {
+                /* A reader whose application has yet to acknowledge is asked too: its answer
+                 * repeats its application's acknowledgments, one of which may have been lost. */
+                const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
+                                        std::max(proxy.appBase, proxy.firstRelevant) <= last;
+                if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
+                    !toldLately) {
                     destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
                 }
             }

@@ -215,6 +215,33 @@ bool parseAckNack(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Subme
     return true;
 }
 
+/* base (sequence number), count, number of ranges, then each range as two sequence numbers. */
+bool parseAppAck(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    AppAckSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.base = r.sequenceNumber();
+    m.count = r.u32();
+    const uint32_t n = r.u32();
+    if (!r.ok() || !validSequenceNumber(m.base) || n > kAppAckMaxRanges) {
+        return false;
+    }
+    m.ranges.reserve(n);
+    SequenceNumber previous = m.base;
+    for (uint32_t i = 0; i < n; ++i) {
+        const SequenceNumber first = r.sequenceNumber();
+        const SequenceNumber last = r.sequenceNumber();
+        if (!r.ok() || !validSequenceNumber(first) || !validSequenceNumber(last) || first > last || first <= previous) {
+            return false;
+        }
+        m.ranges.emplace_back(first, last);
+        previous = last;
+    }
+    visitor.onAppAck(ctx, m);
+    return true;
+}
+
 bool parseNackFrag(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
 {
     NackFragSubmessage m;
@@ -345,6 +372,13 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
                 break;
             case kSubmessageGap:
                 valid = parseGap(r, ctx, visitor);
+                break;
+            case kSubmessageAppAck:
+                if (ctx.sourceVendor == kVendorIdOwn) {
+                    valid = parseAppAck(r, ctx, visitor);
+                } else {
+                    stats.unknownSubmessages += 1;  // another vendor's submessage of that id
+                }
                 break;
             case kSubmessageInfoReply:
             case kSubmessageInfoReplyIp4:
@@ -588,6 +622,24 @@ void MessageBuilder::pad(std::size_t octets)
 {
     const std::size_t start = begin(kSubmessagePad, 0);
     buffer_.insert(buffer_.end(), octets, 0);
+    end(start);
+}
+
+void MessageBuilder::appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
+                            const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count)
+{
+    const std::size_t start = begin(kSubmessageAppAck, 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.sequenceNumber(base);
+    w.u32(count);
+    const std::size_t n = std::min(ranges.size(), kAppAckMaxRanges);
+    w.u32(static_cast<uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        w.sequenceNumber(ranges[i].first);
+        w.sequenceNumber(ranges[i].second);
+    }
     end(start);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "event/event_clock.h"
@@ -39,6 +40,10 @@ enum : uint8_t {
     kSubmessageHeartbeatFrag = 0x13,
     kSubmessageData = 0x15,
     kSubmessageDataFrag = 0x16,
+    /* Vendor-specific (0x80 and above): read only from participants of this vendor, skipped
+     * from others, as every implementation skips the vendor-specific submessages it does not
+     * know. */
+    kSubmessageAppAck = 0x81,
 };
 
 /* Flags. E (endianness, little when set) is bit 0 of every submessage. */
@@ -140,6 +145,20 @@ struct NackFragSubmessage {
     uint32_t count = 0;
 };
 
+/* Application acknowledgment: a reader tells a writer which of its changes the reading
+ * application acknowledged. Every change before `base` is acknowledged, and so is every change
+ * in the inclusive ranges (all above base, ascending). `count` orders the reader's
+ * acknowledgments: a writer ignores one not newer than the last it took. */
+constexpr std::size_t kAppAckMaxRanges = 64;
+
+struct AppAckSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber base = 1;
+    uint32_t count = 0;
+    std::vector<std::pair<SequenceNumber, SequenceNumber>> ranges;
+};
+
 struct GapSubmessage {
     EntityId readerId;
     EntityId writerId;
@@ -157,6 +176,7 @@ public:
     virtual void onAckNack(const ReceiveContext &, const AckNackSubmessage &) {}
     virtual void onNackFrag(const ReceiveContext &, const NackFragSubmessage &) {}
     virtual void onGap(const ReceiveContext &, const GapSubmessage &) {}
+    virtual void onAppAck(const ReceiveContext &, const AppAckSubmessage &) {}
 };
 
 enum class ParseResult {
@@ -216,6 +236,9 @@ public:
                   uint32_t count);
     void gap(EntityId readerId, EntityId writerId, SequenceNumber gapStart, const SequenceNumberSet &gapList);
     void pad(std::size_t octets);
+    /* At most kAppAckMaxRanges ranges are written. */
+    void appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
+                const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count);
 
 private:
     std::size_t begin(uint8_t id, uint8_t flags);

@@ -647,6 +647,12 @@ private:
                 writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m);
             }
         }
+        void onAppAck(const ReceiveContext &ctx, const AppAckSubmessage &m) override
+        {
+            if (auto writer = writerFor(ctx, m.writerId)) {
+                writer->onAppAck(Guid{ctx.sourcePrefix, m.readerId}, m);
+            }
+        }
 
     private:
         bool forUs(const ReceiveContext &ctx) const

@@ -7,6 +7,9 @@
 
 #include "common/dds_log.h"
 #include "dave/dave_service.h"
+#include "dave/dave_writer.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "redevadi/common/dds_c_write_params.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_data_writer_impl.h"
 
@@ -197,6 +200,29 @@ void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListe
             listener->on_instance_replaced(listener->listener_data, writer, const_cast<void *>(event_data));
         });
         return;
+    case DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT: {
+        if (listener->on_application_acknowledgment == nullptr) {
+            logMissingCallback();
+            return;
+        }
+        const auto *core = static_cast<const DAVEAcknowledgmentInfo *>(event_data);
+        DDS_AcknowledgmentInfo info;
+        DDS_AcknowledgmentInfo_initialize(&info);
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&info.subscription_handle, &core->subscriptionHandle);
+        DDS_GUID_copy_from_pres_guid(&info.sample_identity.writer_guid, &core->sampleIdentity.writerGuid);
+        info.sample_identity.sequence_number.high = core->sampleIdentity.sequenceNumber.high;
+        info.sample_identity.sequence_number.low = core->sampleIdentity.sequenceNumber.low;
+        info.valid_response_data = core->validResponse == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        if (core->responseData.length > 0 &&
+            DDS_AckResponseData_from_presentation_qos_policy(&info.response_data, &core->responseData) !=
+                    DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "Failed to convert response data");
+        }
+        runCallback(writer, DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS, true, worker,
+                    [&] { listener->on_application_acknowledgment(listener->listener_data, writer, &info); });
+        DDS_AcknowledgmentInfo_finalize(&info);
+        return;
+    }
     default:
         DDS_DataWriterListener_forward_statusI(event, listener, writer, event_data, worker);
         return;

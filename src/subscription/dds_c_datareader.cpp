@@ -80,6 +80,33 @@ VOXBoolean keyHash(void *data, const void *sample, uint8_t out[16])
     return VOX_TRUE;
 }
 
+VOXBoolean serializeSample(void *data, const void *sample, uint8_t *buffer, uint32_t *length)
+{
+    TypeSupport *t = supportOf(data);
+    if (buffer == nullptr) {
+        uint32_t size = 0;
+        if (t->plugin->getSerializedSampleSize != nullptr) {
+            size = t->plugin->getSerializedSampleSize(t->endpoint_data, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE, 0,
+                                                      sample);
+        }
+        if (size == 0 && t->plugin->getSerializedSampleMaxSize != nullptr) {
+            size = t->plugin->getSerializedSampleMaxSize(t->endpoint_data, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE,
+                                                         0);
+        }
+        *length = size;
+        return size != 0 ? VOX_TRUE : VOX_FALSE;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(buffer), *length);
+    if (!t->plugin->serialize(t->endpoint_data, sample, &stream, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_TRUE,
+                              nullptr)) {
+        return VOX_FALSE;
+    }
+    *length = static_cast<uint32_t>(stream._currentPosition - stream._buffer);
+    return VOX_TRUE;
+}
+
 void detachType(TypeSupport *t)
 {
     if (t == nullptr) {
@@ -146,6 +173,7 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     support.deserializeKey = plugin->deserializeKeySample != nullptr ? &deserializeKey : nullptr;
     support.copy = &copySample;
     support.keyHash = t->key_kind != 0 && plugin->instanceToKeyHash != nullptr ? &keyHash : nullptr;
+    support.serialize = plugin->serialize != nullptr ? &serializeSample : nullptr;
     return t;
 }
 

@@ -528,3 +528,83 @@ TEST(MessageParser, SurvivesRandomCorruption)
         parseMessage(exact.data(), exact.size(), v);
     }
 }
+
+namespace {
+
+struct AppAckRecorder : SubmessageVisitor {
+    std::vector<AppAckSubmessage> received;
+    void onAppAck(const ReceiveContext &, const AppAckSubmessage &m) override { received.push_back(m); }
+};
+
+}  // namespace
+
+/* The application-acknowledgment submessage: byte layout by hand, a round trip in both
+ * endiannesses, skipped from another vendor (its own submessage of that id), and refused when its
+ * ranges are out of order or too many. */
+TEST(MessageAppAck, LayoutRoundTripOtherVendorAndMalformed)
+{
+    MessageBuilder little(kPrefix);
+    little.appAck(kReader, kWriter, 5, {{7, 9}, {12, 12}}, 3);
+    EXPECT_EQ(toHex(little.bytes()),
+              toHex(message("81 01 38 00 00 00 01 07 00 00 01 02 00 00 00 00 05 00 00 00 03 00 00 00 02 00 00 00 "
+                            "00 00 00 00 07 00 00 00 00 00 00 00 09 00 00 00 "
+                            "00 00 00 00 0c 00 00 00 00 00 00 00 0c 00 00 00")));
+    for (bool littleEndian : {true, false}) {
+        MessageBuilder b(kPrefix, littleEndian);
+        b.appAck(kReader, kWriter, (SequenceNumber{1} << 32) + 2, {{(SequenceNumber{1} << 32) + 4, (SequenceNumber{1} << 32) + 6}}, 9);
+        AppAckRecorder r;
+        ParseStatistics stats;
+        ASSERT_EQ(parseMessage(b.bytes().data(), b.size(), r, &stats), ParseResult::Ok);
+        ASSERT_EQ(r.received.size(), 1u) << littleEndian;
+        EXPECT_EQ(r.received[0].readerId, kReader);
+        EXPECT_EQ(r.received[0].writerId, kWriter);
+        EXPECT_EQ(r.received[0].base, (SequenceNumber{1} << 32) + 2);
+        EXPECT_EQ(r.received[0].count, 9u);
+        ASSERT_EQ(r.received[0].ranges.size(), 1u);
+        EXPECT_EQ(r.received[0].ranges[0].second, (SequenceNumber{1} << 32) + 6);
+    }
+
+    // Another vendor's message: the same octets are that vendor's own submessage, skipped.
+    MessageBuilder other(kPrefix, true, VendorId{0x01, 0x10});
+    other.appAck(kReader, kWriter, 5, {}, 1);
+    AppAckRecorder skipped;
+    ParseStatistics stats;
+    EXPECT_EQ(parseMessage(other.bytes().data(), other.size(), skipped, &stats), ParseResult::Ok);
+    EXPECT_TRUE(skipped.received.empty());
+    EXPECT_EQ(stats.unknownSubmessages, 1u);
+
+    struct Malformed {
+        const char *name;
+        std::vector<std::pair<SequenceNumber, SequenceNumber>> ranges;
+        SequenceNumber base;
+    };
+    std::vector<std::pair<SequenceNumber, SequenceNumber>> many;
+    for (SequenceNumber i = 0; i <= static_cast<SequenceNumber>(kAppAckMaxRanges); ++i) {
+        many.emplace_back(10 + 2 * i, 10 + 2 * i);
+    }
+    const Malformed cases[] = {
+            {"range below base", {{3, 4}}, 5},
+            {"range reversed", {{9, 7}}, 5},
+            {"ranges overlap", {{7, 9}, {9, 10}}, 5},
+            {"base zero", {}, 0},
+    };
+    for (const auto &c : cases) {
+        MessageBuilder b(kPrefix);
+        b.appAck(kReader, kWriter, c.base, c.ranges, 1);
+        AppAckRecorder r;
+        EXPECT_EQ(parseMessage(b.bytes().data(), b.size(), r), ParseResult::InvalidSubmessage) << c.name;
+        EXPECT_TRUE(r.received.empty()) << c.name;
+    }
+    // The builder writes at most the limit; a count above it on the wire is refused.
+    MessageBuilder capped(kPrefix);
+    capped.appAck(kReader, kWriter, 5, many, 1);
+    AppAckRecorder r;
+    ASSERT_EQ(parseMessage(capped.bytes().data(), capped.size(), r), ParseResult::Ok);
+    ASSERT_EQ(r.received.size(), 1u);
+    EXPECT_EQ(r.received[0].ranges.size(), kAppAckMaxRanges);
+    std::vector<uint8_t> tooMany = capped.bytes();
+    tooMany[kHeaderSize + 4 + 20] = static_cast<uint8_t>(kAppAckMaxRanges + 1);  // the range count
+    AppAckRecorder refused;
+    EXPECT_EQ(parseMessage(tooMany.data(), tooMany.size(), refused), ParseResult::InvalidSubmessage);
+    EXPECT_TRUE(refused.received.empty());
+}

@@ -1,0 +1,329 @@
+// Application acknowledgment between two participants on loopback: a writer that asks for it
+// waits in wait_for_acknowledgments until the reading application acknowledged every sample
+// (explicitly, or automatically once it took the sample and returned the loan), and times out
+// while one is unacknowledged; the acknowledgments the reader's application gives are refused on
+// a reader that acknowledges by protocol only. Waiting for historical data on a late-joining
+// transient-local reader returns once the writer's history arrived.
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "subscription_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using subtest::Shape;
+using subtest::ShapeSeq;
+using subtest::SubscriptionTest;
+
+/* What the writer's listener heard of application acknowledgments (receive threads). */
+struct Acknowledged {
+    std::mutex mutex;
+    std::vector<DDS_AcknowledgmentInfo> infos;
+};
+
+void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info)
+{
+    auto *heard = static_cast<Acknowledged *>(data);
+    std::lock_guard<std::mutex> lock(heard->mutex);
+    heard->infos.push_back(*info);  // sequences are empty: nothing to own
+}
+
+class ApplicationAckTest : public SubscriptionTest {
+protected:
+    void SetUp() override
+    {
+        SubscriptionTest::SetUp();
+        writerParticipant_ = DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_,
+                                                                             nullptr, 0);
+        ASSERT_NE(writerParticipant_, nullptr);
+        ASSERT_EQ(DDS_DomainParticipant_register_type(writerParticipant_, "Shape", type_->plugin(), nullptr),
+                  DDS_RETCODE_OK);
+        writerTopic_ = DDS_DomainParticipant_create_topic(writerParticipant_, "Square", "Shape",
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(writerTopic_, nullptr);
+        publisher_ = DDS_DomainParticipant_create_publisher(writerParticipant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(publisher_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (writerParticipant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(writerParticipant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, writerParticipant_), DDS_RETCODE_OK);
+        }
+        SubscriptionTest::TearDown();
+    }
+
+    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
+                                 DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
+                                 Acknowledged *heard = nullptr)
+    {
+        DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+        listener.listener_data = heard;
+        listener.on_application_acknowledgment = onApplicationAcknowledgment;
+        DDS_DataWriterQos wq;
+        DDS_DataWriterQos_initialize(&wq);
+        DDS_Publisher_get_default_datawriter_qos(publisher_, &wq);
+        wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        wq.reliability.acknowledgment_kind = kind;
+        wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        wq.durability.kind = durability;
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(
+                publisher_, writerTopic_, &wq, heard != nullptr ? &listener : nullptr,
+                heard != nullptr ? DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS : 0);
+        DDS_DataWriterQos_finalize(&wq);
+        return writer;
+    }
+
+    DDS_DataReader *createAckReader(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
+                                    DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS)
+    {
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        DDS_Subscriber_get_default_datareader_qos(subscriber_, &rq);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.reliability.acknowledgment_kind = kind;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        rq.durability.kind = durability;
+        DDS_DataReader *reader =
+                DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
+        DDS_DataReaderQos_finalize(&rq);
+        return reader;
+    }
+
+    void write(DDS_DataWriter *writer, int32_t id, int32_t x)
+    {
+        Shape sample{id, x};
+        ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+
+    static bool matched(DDS_DataWriter *writer)
+    {
+        return testsupport::waitUntil([&] {
+            DDS_PublicationMatchedStatus status;
+            DDS_PublicationMatchedStatus_initialize(&status);
+            return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                   status.current_count >= 1;
+        }, 20s);
+    }
+
+    DDS_DomainParticipant *writerParticipant_ = nullptr;
+    DDS_Topic *writerTopic_ = nullptr;
+    DDS_Publisher *publisher_ = nullptr;
+};
+
+const DDS_Duration_t kShortWait = {0, 300000000};  // long enough for a protocol acknowledgment
+const DDS_Duration_t kLongWait = {20, 0};
+
+// Explicit kind: the writer waits for each sample's acknowledgment by the reading application;
+// reading alone acknowledges nothing, acknowledging one sample leaves the others waited for. The
+// writer's listener hears of each acknowledged sample once, from the reader that acknowledged.
+TEST_F(ApplicationAckTest, ExplicitAcknowledgmentReleasesTheWriterOnlyWhenEverySampleIsAcknowledged)
+{
+    DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(reader, nullptr);
+    Acknowledged heard;
+    DDS_DataWriter *writer =
+            createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, &heard);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+
+    for (int32_t i = 1; i <= 3; ++i) {
+        write(writer, i, i * 10);
+    }
+    ASSERT_TRUE(waitForSamples(3, reader));
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 3);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    // Taken and returned, but not acknowledged.
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    // All three were taken.
+    ASSERT_EQ(readOrTake(data, infos, false, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_NO_DATA);
+    write(writer, 4, 40);
+    ASSERT_TRUE(waitForSamples(1, reader));
+    ASSERT_EQ(readOrTake(data, infos, false, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 1);
+    // The sample info is copied: it outlives the loan.
+    DDS_SampleInfo fourth = *DDS_SampleInfoSeq_get_reference(&infos, 0);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+
+    // The fourth alone: the first three are still unacknowledged.
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample(reader, &fourth), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+    // Up through the fourth: everything.
+    EXPECT_EQ(DDS_DataReader_acknowledge_up_through_sample(reader, &fourth), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+
+    // Heard: the fourth first, then the first three, each once, naming the writer and the reader.
+    DDS_GUID_t writerGuid;
+    {
+        DDS_SampleIdentity_t identity;
+        DDS_SampleInfo_get_sample_identity(&fourth, &identity);
+        writerGuid = identity.writer_guid;
+    }
+    DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+    // The writer reports after it took the acknowledgment: the wait may return first.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return heard.infos.size() >= 4;
+    }, 20s));
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_EQ(heard.infos.size(), 4u);
+    const uint32_t order[] = {4, 1, 2, 3};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const DDS_AcknowledgmentInfo &info = heard.infos[i];
+        EXPECT_EQ(info.sample_identity.sequence_number.low, order[i]) << i;
+        EXPECT_EQ(info.sample_identity.sequence_number.high, 0) << i;
+        EXPECT_EQ(std::memcmp(&info.sample_identity.writer_guid, &writerGuid, sizeof(writerGuid)), 0) << i;
+        EXPECT_TRUE(DDS_InstanceHandle_equals(&info.subscription_handle, &readerHandle)) << i;
+        EXPECT_FALSE(info.valid_response_data) << i;
+    }
+}
+
+// Automatic kind: taking a sample and returning the loan acknowledges it; one sample not yet
+// taken keeps the writer waiting. Acknowledge-all takes care of what was never read.
+TEST_F(ApplicationAckTest, AutomaticAcknowledgmentFollowsTheReturnedLoans)
+{
+    DDS_DataReader *reader = createAckReader(DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+
+    for (int32_t i = 1; i <= 3; ++i) {
+        write(writer, i, i);
+    }
+    ASSERT_TRUE(waitForSamples(3, reader));
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, 2, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 2);
+    // Still on loan: not acknowledged yet.
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    // The third is not taken yet.
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 1);
+    EXPECT_EQ(data.at(0).id, 3);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+
+    // A sample never read: acknowledged by acknowledge_all.
+    write(writer, 5, 5);
+    ASSERT_TRUE(waitForSamples(1, reader));
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all(reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
+// A writer that acknowledges by protocol does not wait for the application; a reader that
+// acknowledges by protocol refuses application acknowledgments; bad arguments are refused first.
+TEST_F(ApplicationAckTest, ProtocolKindAndBadArguments)
+{
+    DDS_DataWriter *writer = createWriter(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *explicitReader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(explicitReader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+               status.current_count >= 2;
+    }, 20s));
+    write(writer, 1, 1);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+
+    DDS_SampleInfo info;
+    std::memset(&info, 0, sizeof(info));
+    EXPECT_EQ(DDS_DataReader_acknowledge_all(reader_), DDS_RETCODE_PRECONDITION_NOT_MET);  // protocol kind
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample(nullptr, &info), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample(explicitReader, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_acknowledge_up_through_sample_w_response(explicitReader, nullptr, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all_w_response(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    // An empty response is a response; a longer one than the reader takes is refused.
+    DDS_AckResponseData_t response;
+    DDS_AckResponseData_t_initialize(&response);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all_w_response(explicitReader, &response), DDS_RETCODE_OK);
+    DDS_OctetSeq_ensure_length(&response.value, 4096, 4096);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all_w_response(explicitReader, &response), DDS_RETCODE_BAD_PARAMETER);
+    DDS_AckResponseData_t_finalize(&response);
+
+    const DDS_SequenceNumber_t sn = {0, 1};
+    EXPECT_EQ(DDS_DataReader_set_last_publication_sequence_number(explicitReader, &DDS_HANDLE_NIL, 0, &sn),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(explicitReader, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    // A volatile reader is owed nothing from before it came.
+    const DDS_Duration_t zero = {0, 0};
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(explicitReader, &zero), DDS_RETCODE_OK);
+}
+
+// A transient-local reader that joins after the writer wrote: once it matched the writer,
+// waiting for historical data returns when the writer's history is in the reader's cache.
+TEST_F(ApplicationAckTest, HistoricalDataArrivesBeforeTheWaitReturns)
+{
+    DDS_DataWriter *writer = createWriter(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    for (int32_t i = 1; i <= 40; ++i) {
+        write(writer, i, i);
+    }
+    DDS_DataReader *late = createAckReader(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(late, nullptr);
+    // Matched writers are waited for; what is not discovered yet is not.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        return DDS_DataReader_get_subscription_matched_status(late, &status) == DDS_RETCODE_OK &&
+               status.current_count >= 1;
+    }, 20s));
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(late, &kLongWait), DDS_RETCODE_OK);
+    DAVEPsReader *core = DDS_DataReader_get_presentation_readerI(late);
+    DAVEReaderCacheStatus status{};
+    ASSERT_TRUE(DAVEPsReader_getDataReaderCacheStatus(core, &status, DDS_DomainParticipant_get_workerI(participant_)));
+    EXPECT_EQ(status.sampleCount, 40);
+}
+
+// A transient-local writer that never wrote: the late reader learns at once that there is no
+// history to wait for.
+TEST_F(ApplicationAckTest, HistoricalDataOfAWriterThatNeverWroteIsComplete)
+{
+    DDS_DataWriter *writer = createWriter(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *late = createAckReader(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(matched(writer));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        return DDS_DataReader_get_subscription_matched_status(late, &status) == DDS_RETCODE_OK &&
+               status.current_count >= 1;
+    }, 20s));
+    EXPECT_EQ(DDS_DataReader_wait_for_historical_data(late, &kLongWait), DDS_RETCODE_OK);
+}
+
+}  // namespace
