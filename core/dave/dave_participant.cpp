@@ -482,6 +482,14 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
+    if (self->settings.initialAnnouncements > 0) {
+        config.initialAnnouncements = self->settings.initialAnnouncements;
+    }
+    config.initialAnnouncementPeriodMin =
+            toMilliseconds(self->settings.minInitialAnnouncementPeriod, config.initialAnnouncementPeriodMin);
+    config.initialAnnouncementPeriodMax = std::max(
+            config.initialAnnouncementPeriodMin,
+            toMilliseconds(self->settings.maxInitialAnnouncementPeriod, config.initialAnnouncementPeriodMax));
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
     config.monitorInterfaces = self->settings.monitorInterfaces != 0;
     return config;

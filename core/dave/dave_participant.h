@@ -108,6 +108,12 @@ struct DAVEParticipantSettings {
     /* Non-zero: the engine participant watches the host's interfaces and reports address changes
      * to the network-interface listener (DAVEParticipant_setNetworkInterfaceListener). */
     int32_t monitorInterfaces;
+    /* Announcements sent right after enabling before the period takes over (0 or 1: only the
+     * one sent while enabling), each after a random pause between the two bounds (zero: the
+     * engine's defaults). */
+    int32_t initialAnnouncements;
+    struct VOXNtpTime minInitialAnnouncementPeriod;
+    struct VOXNtpTime maxInitialAnnouncementPeriod;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
