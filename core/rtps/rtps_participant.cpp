@@ -130,6 +130,12 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
+uint64_t &threadReceiveCount()
+{
+    thread_local uint64_t count = 0;
+    return count;
+}
+
 class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
 public:
     Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
@@ -265,6 +271,7 @@ public:
         if (!ready_.load(std::memory_order_acquire)) {
             return;
         }
+        threadReceiveCount() += 1;
         Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local, Clock::now());
