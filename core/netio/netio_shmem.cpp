@@ -16,6 +16,7 @@
 
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
+#include "netio/netio_poll.h"
 
 namespace vox::netio {
 namespace {
@@ -97,19 +98,23 @@ private:
         }
         handled_ = false;
         const auto until = std::chrono::steady_clock::now() + pollTime_;
-        while (!stop_.load(std::memory_order_acquire)) {
-            for (int i = 0; i < kPollChecksPerYield; ++i) {
-                if (reader.hasData()) {
-                    return true;
+        unsigned yields = 0;
+        bool found = false;
+        while (!found && !stop_.load(std::memory_order_acquire)) {
+            for (int i = 0; i < kPollChecksPerYield && !found; ++i) {
+                found = reader.hasData();
+                if (!found) {
+                    cpuRelax();
                 }
-                cpuRelax();
             }
-            if (std::chrono::steady_clock::now() >= until) {
-                return false;
+            if (found || std::chrono::steady_clock::now() >= until) {
+                break;
             }
-            sched_yield();
+            placement_.yield();
+            ++yields;
         }
-        return false;
+        placement_.polled(found, yields);
+        return found;
     }
 
     static void cpuRelax()
@@ -132,6 +137,7 @@ private:
     std::atomic<bool> stop_{false};
     std::chrono::microseconds pollTime_{0};
     bool handled_ = false;  // receive thread: a message was handed on since the last poll
+    PollPlacement placement_;  // receive thread
     std::thread thread_;
 };
 
