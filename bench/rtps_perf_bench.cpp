@@ -63,6 +63,8 @@ ParticipantConfig loopbackConfig(int32_t domain)
     config.udpv4Property.receiveSocketBufferSize = 8 << 20;
     config.udpv4Property.sendSocketBufferSize = 8 << 20;
     config.udpv4Property.receivePollTime = g_receivePollTime;
+    config.shmemProperty.receivePollTime = g_receivePollTime;
+    config.intraProperty.receivePollTime = g_receivePollTime;
     config.multicast = false;
     config.initialPeers = {"127.0.0.1"};
     config.announcementPeriod = 200ms;

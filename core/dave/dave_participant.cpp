@@ -513,6 +513,14 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.userData = self->userData;
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
+    if (self->settings.initialAnnouncements > 0) {
+        config.initialAnnouncements = self->settings.initialAnnouncements;
+    }
+    config.initialAnnouncementPeriodMin =
+            toMilliseconds(self->settings.minInitialAnnouncementPeriod, config.initialAnnouncementPeriodMin);
+    config.initialAnnouncementPeriodMax = std::max(
+            config.initialAnnouncementPeriodMin,
+            toMilliseconds(self->settings.maxInitialAnnouncementPeriod, config.initialAnnouncementPeriodMax));
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
     config.monitorInterfaces = self->settings.monitorInterfaces != 0;
     return config;

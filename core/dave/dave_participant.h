@@ -111,6 +111,12 @@ struct DAVEParticipantSettings {
     /* User data announced with the participant (copied; NULL or length 0: none). */
     const uint8_t *userData;
     int32_t userDataLength;
+    /* Announcements sent right after enabling before the period takes over (0 or 1: only the
+     * one sent while enabling), each after a random pause between the two bounds (zero: the
+     * engine's defaults). */
+    int32_t initialAnnouncements;
+    struct VOXNtpTime minInitialAnnouncementPeriod;
+    struct VOXNtpTime maxInitialAnnouncementPeriod;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

@@ -15,6 +15,7 @@
 
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
+#include "netio/netio_poll.h"
 
 namespace vox::netio {
 namespace {
@@ -27,6 +28,10 @@ struct Port {
     std::deque<std::vector<uint8_t>> messages;
     std::size_t capacity = 0;
     bool closed = false;
+    /* The size of `messages` (changed under the mutex), for a receive thread that polls
+     * without taking the mutex. */
+    std::atomic<std::size_t> queued{0};
+    std::atomic<bool> closing{false};  // `closed`, for the same poll
 };
 
 /* The ports of the process, by port number. */
@@ -73,8 +78,13 @@ Registry &registry() { return *state().registry; }
 class IntraReceive : public ReceiveResource {
 public:
     IntraReceive(uint32_t portNumber, std::shared_ptr<Port> port, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, TransportCounters *counters)
-        : portNumber_(portNumber), port_(std::move(port)), locator_(locator), listener_(listener), counters_(counters)
+                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime)
+        : portNumber_(portNumber),
+          port_(std::move(port)),
+          locator_(locator),
+          listener_(listener),
+          counters_(counters),
+          pollTime_(pollTime)
     {
         source_ = locator;
         source_.port = 0;
@@ -92,6 +102,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(port_->mutex);
             port_->closed = true;
+            port_->closing.store(true, std::memory_order_release);
         }
         port_->readable.notify_all();
         port_->writable.notify_all();
@@ -112,13 +123,42 @@ private:
                 }
                 message = std::move(port_->messages.front());
                 port_->messages.pop_front();
+                port_->queued.store(port_->messages.size(), std::memory_order_relaxed);
             }
             port_->writable.notify_one();
             counters_->datagramsReceived.fetch_add(1, std::memory_order_relaxed);
             counters_->bytesReceived.fetch_add(message.size(), std::memory_order_relaxed);
             listener_->onDatagram(message.data(), message.size(), source_, locator_);
+            pollForMessage();
         }
     }
+
+    /* After a message: looks for the next one for up to the poll time before the thread goes
+     * back to wait on the port (see PollPlacement for the yields). */
+    void pollForMessage()
+    {
+        if (pollTime_.count() <= 0 || port_->queued.load(std::memory_order_acquire) != 0) {
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + pollTime_;
+        unsigned yields = 0;
+        bool found = false;
+        for (;;) {
+            for (int i = 0; i < kPollChecksPerYield && !found; ++i) {
+                found = port_->queued.load(std::memory_order_acquire) != 0;
+            }
+            if (found || port_->closing.load(std::memory_order_acquire) ||
+                std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+            placement_.yield();
+            ++yields;
+        }
+        placement_.polled(found, yields);
+    }
+
+    /* Checks of the queue between two yields of the processor while polling. */
+    static constexpr int kPollChecksPerYield = 64;
 
     uint32_t portNumber_;
     std::shared_ptr<Port> port_;
@@ -126,6 +166,8 @@ private:
     Locator source_;
     ReceiveListener *listener_;
     TransportCounters *counters_;
+    std::chrono::microseconds pollTime_;
+    PollPlacement placement_;  // receive thread
     std::thread thread_;
 };
 
@@ -161,7 +203,7 @@ public:
         }
         return std::make_unique<IntraReceive>(locator.port, port, unicastLocators(locator.port).front(), listener,
                                               property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
-                                              &counters_);
+                                              &counters_, property_.receivePollTime);
     }
 
     bool canSendTo(const Locator &destination) const override
@@ -205,6 +247,7 @@ public:
                 return false;
             }
             port->messages.push_back(std::move(message));
+            port->queued.store(port->messages.size(), std::memory_order_release);
         }
         port->readable.notify_one();
         counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #define daduvoriraz_netio_intra_h
 
 #include <memory>
+#include <chrono>
 #include <string>
 
 #include "netio/netio_transport.h"
@@ -23,6 +24,10 @@ struct IntraTransportProperty {
      * that receive threads sending to each other cannot deadlock). */
     int sendWaitMs = 100;
     std::string threadNamePrefix = "rI";
+    /* How long a receive thread keeps looking for the next message after handing some on
+     * before it sleeps (0: it sleeps at once); a sender then need not wake it. Trades processor
+     * time for latency, like the other transports' poll. */
+    std::chrono::microseconds receivePollTime{0};
 };
 
 VOXDllExport std::unique_ptr<Transport> createIntraTransport(const IntraTransportProperty &property);

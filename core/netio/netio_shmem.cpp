@@ -1,6 +1,7 @@
 #include "netio/netio_shmem.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
+#include "netio/netio_poll.h"
 
 namespace vox::netio {
 namespace {
@@ -38,8 +40,8 @@ uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
 class ShmemReceive : public ReceiveResource {
 public:
     ShmemReceive(std::unique_ptr<shm::ReceiveQueue> queue, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, TransportCounters *counters)
-        : queue_(std::move(queue)), locator_(locator), listener_(listener), counters_(counters)
+                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime)
+        : queue_(std::move(queue)), locator_(locator), listener_(listener), counters_(counters), pollTime_(pollTime)
     {
         source_ = locator;
         source_.port = 0;
@@ -68,6 +70,7 @@ private:
                 counters_->datagramsReceived.fetch_add(1, std::memory_order_relaxed);
                 counters_->bytesReceived.fetch_add(length, std::memory_order_relaxed);
                 listener_->onDatagram(buffer.data(), length, source_, locator_);
+                handled_ = true;
                 break;
             case shm::SegmentReader::Result::Dropped:
                 counters_->datagramsTruncated.fetch_add(1, std::memory_order_relaxed);
@@ -77,11 +80,54 @@ private:
                                        queue_->name().c_str());
                 break;
             case shm::SegmentReader::Result::Empty:
-                reader.waitForData(kReceiveWaitMs);
+                if (!pollForData(reader)) {
+                    reader.waitForData(kReceiveWaitMs);
+                }
                 break;
             }
         }
     }
+
+    /* After a message: looks for the next one for up to the poll time without sleeping, giving
+     * up the processor now and then (the writer may be waiting for it on this one); true when
+     * one came. Not after an idle sleep: only a thread that just handled a message polls. */
+    bool pollForData(shm::SegmentReader &reader)
+    {
+        if (pollTime_.count() <= 0 || !handled_) {
+            return false;
+        }
+        handled_ = false;
+        const auto until = std::chrono::steady_clock::now() + pollTime_;
+        unsigned yields = 0;
+        bool found = false;
+        while (!found && !stop_.load(std::memory_order_acquire)) {
+            for (int i = 0; i < kPollChecksPerYield && !found; ++i) {
+                found = reader.hasData();
+                if (!found) {
+                    cpuRelax();
+                }
+            }
+            if (found || std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+            placement_.yield();
+            ++yields;
+        }
+        placement_.polled(found, yields);
+        return found;
+    }
+
+    static void cpuRelax()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield" ::: "memory");
+#endif
+    }
+
+    /* Checks of the ring between two yields of the processor while polling. */
+    static constexpr int kPollChecksPerYield = 64;
 
     std::unique_ptr<shm::ReceiveQueue> queue_;
     Locator locator_;
@@ -89,6 +135,9 @@ private:
     ReceiveListener *listener_;
     TransportCounters *counters_;
     std::atomic<bool> stop_{false};
+    std::chrono::microseconds pollTime_{0};
+    bool handled_ = false;  // receive thread: a message was handed on since the last poll
+    PollPlacement placement_;  // receive thread
     std::thread thread_;
 };
 
@@ -145,7 +194,7 @@ public:
         Locator own = unicastLocators(locator.port).front();
         return std::make_unique<ShmemReceive>(std::move(queue), own, listener,
                                               property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
-                                              &counters_);
+                                              &counters_, property_.receivePollTime);
     }
 
     bool canSendTo(const Locator &destination) const override

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <chrono>
 #include <string>
 
 #include "netio/netio_shmem_segment.h"
@@ -35,6 +36,11 @@ struct ShmemTransportProperty {
     int sendWaitMs = 100;
     /* Prefix of the receive threads' names (at most 8 characters are kept). */
     std::string threadNamePrefix = "rS";
+    /* How long a receive thread keeps looking for the next message after handing some on
+     * before it sleeps (0: it sleeps at once). Looking costs no system call, and a writer
+     * skips the wake-up of a reader that is not asleep, so a request/reply exchange runs
+     * without sleeping and waking at either end. Trades processor time for latency. */
+    std::chrono::microseconds receivePollTime{0};
 };
 
 VOXDllExport std::unique_ptr<Transport> createShmemTransport(const ShmemTransportProperty &property);

@@ -278,6 +278,11 @@ void SegmentReader::waitForData(int timeoutMs)
     ref(h->readerSleeping).store(0, std::memory_order_relaxed);
 }
 
+bool SegmentReader::hasData() const
+{
+    return base_ != nullptr && ref(header(base_)->tail).load(std::memory_order_acquire) != head_;
+}
+
 void SegmentReader::wake()
 {
     if (base_ == nullptr) {

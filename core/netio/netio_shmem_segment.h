@@ -89,6 +89,9 @@ public:
     void waitForData(int timeoutMs);
     /* Wakes a waitForData() in progress (the owner, when it stops its receive thread). */
     void wake();
+    /* True when a writer has appended a message not taken yet: a check of one word, no system
+     * call, for a thread that polls before it sleeps. */
+    bool hasData() const;
 
     uint32_t slotSize() const { return slotSize_; }
     uint32_t slotCount() const { return slotCount_; }

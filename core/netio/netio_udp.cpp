@@ -1,4 +1,5 @@
 #include "netio/netio_udp.h"
+#include "netio/netio_poll.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -638,6 +639,7 @@ void UdpReceiveResource::run()
         return got;
     };
     int polled = 0;  // datagrams the last poll took, not handed on yet
+    PollPlacement placement;
     while (!stop_.load(std::memory_order_acquire)) {
         const int count = polled > 0 ? polled : receive(MSG_WAITFORONE);
         polled = 0;
@@ -658,14 +660,17 @@ void UdpReceiveResource::run()
         }
         if (pollTime_.count() > 0) {
             const auto until = std::chrono::steady_clock::now() + pollTime_;
+            unsigned yields = 0;
             while (!stop_.load(std::memory_order_acquire)) {
                 polled = receive(MSG_DONTWAIT);
                 if (polled > 0 || std::chrono::steady_clock::now() >= until) {
                     break;
                 }
-                sched_yield();
+                placement.yield();
+                ++yields;
             }
             polled = std::max(polled, 0);
+            placement.polled(polled > 0, yields);
         }
     }
 }

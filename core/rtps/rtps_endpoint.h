@@ -27,6 +27,12 @@ class EventThread;
 
 namespace vox::rtps {
 
+/* Messages the calling thread has handed to a participant as it received them (counted by the
+ * receive threads; 0 on any other thread). A writer compares it with its value at the previous
+ * write: a thread that received something in between is answering, and its write is no part of a
+ * burst, however soon it comes. */
+VOXDllExport uint64_t &threadReceiveCount();
+
 /* What an endpoint needs of its participant. */
 class EndpointHost {
 public:

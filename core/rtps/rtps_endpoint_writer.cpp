@@ -289,6 +289,10 @@ public:
          * counts as part of a burst. */
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
+        /* A thread that received a message since the previous write answers it: no burst. */
+        const uint64_t received = threadReceiveCount();
+        const bool answering = received != receivedAtLastWrite_;
+        receivedAtLastWrite_ = received;
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         std::shared_ptr<const std::vector<netio::Locator>> directedTo;
@@ -416,7 +420,7 @@ public:
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
             const uint64_t flushes = flushes_;
-            if (pack(change, destinations, piggyback, called)) {
+            if (pack(change, destinations, piggyback, called, answering)) {
                 if (urgent && config_.reliable()) {
                     packHeartbeat_ = true;
                     flushPacked();
@@ -874,17 +878,19 @@ private:
     /* Under sendMutex_: adds the change to the pending packed message when it is part of a
      * burst, that is when the write was called less than packWindow after the previous write
      * returned (or while it was still in progress); false when it is to be sent on its own
-     * (after what is pending). The first write after a pause always goes out at once, so an
-     * isolated write or a request/reply exchange is never held back. */
+     * (after what is pending). The first write after a pause always goes out at once, and so
+     * does a write `answering` what its thread received since the previous write, so an
+     * isolated write or a request/reply exchange is never held back, however quick the
+     * exchange (shared memory answers within the pack window). */
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, Clock::time_point called)
+              bool heartbeat, Clock::time_point called, bool answering)
     {
         if (packEvent_ == 0) {
             return false;
         }
         const auto now = called;
         /* No burst before the first write, whatever the clock reads. */
-        const bool close = burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
+        const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + change.overhead();
         if (!close || need > maxPayload_ || destinations != packedDestinations_ ||
             (packed_ != nullptr && packed_->size() + need > config_.packBytes)) {
@@ -1462,6 +1468,7 @@ private:
     /* When the previous write returned (or would have, see noteDirectSend), kNever before the
      * first write; the quickest recent send of a change on its own. */
     Clock::time_point burstEnd_ = event::kNever;
+    uint64_t receivedAtLastWrite_ = 0;  // threadReceiveCount() at the previous write (sendMutex_)
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;

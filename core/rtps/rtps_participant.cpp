@@ -134,6 +134,12 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
+uint64_t &threadReceiveCount()
+{
+    thread_local uint64_t count = 0;
+    return count;
+}
+
 class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
 public:
     Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
@@ -244,9 +250,14 @@ public:
          * participant at once, and only once when its period is long) must not be dropped, however
          * late this thread gets to run again. */
         ready_.store(true, std::memory_order_release);
-        announceEvent_ = event_->schedule(Clock::now(), [this] {
+        /* The first announcement goes before the participant is handed out, so that it is never
+         * later than what the application does next (adding a peer, say): a participant that
+         * announced itself only after a remote had found it would be found a second time. */
+        announce(nullptr);
+        initialAnnouncementsLeft_ = std::max<int32_t>(config_.initialAnnouncements, 1) - 1;
+        announceEvent_ = event_->schedule(Clock::now() + nextAnnouncementDelay(), [this] {
             announce(nullptr);
-            return Clock::now() + config_.announcementPeriod;
+            return Clock::now() + nextAnnouncementDelay();
         });
         leaseEvent_ = event_->schedule(Clock::now() + config_.leaseCheckPeriod, [this] {
             checkLeases();
@@ -264,6 +275,7 @@ public:
         if (!ready_.load(std::memory_order_acquire)) {
             return;
         }
+        threadReceiveCount() += 1;
         Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
         ParseStatistics local;
         parseMessage(data, size, dispatcher, &local, Clock::now());
@@ -290,6 +302,31 @@ public:
         stats.change = stats.count >= base ? stats.count - base : 0;
         stats.lastTimeNs = counters_.lastCorruptedNs.load(std::memory_order_relaxed);
         return stats;
+    }
+
+    /* The pause before the next periodic announcement: a random one between the initial bounds
+     * while initial announcements are left, the announcement period after. Called on the event
+     * thread (and once before the event is scheduled). */
+    Clock::duration nextAnnouncementDelay()
+    {
+        if (initialAnnouncementsLeft_ <= 0) {
+            return config_.announcementPeriod;
+        }
+        --initialAnnouncementsLeft_;
+        const auto low = std::max(config_.initialAnnouncementPeriodMin, std::chrono::milliseconds(1));
+        const auto high = std::max(config_.initialAnnouncementPeriodMax, low);
+        /* xorshift64 seeded by the prefix: participants started together spread out. */
+        if (announcementRandom_ == 0) {
+            for (uint8_t octet : prefix_) {
+                announcementRandom_ = announcementRandom_ * 131 + octet;
+            }
+            announcementRandom_ |= 1;
+        }
+        announcementRandom_ ^= announcementRandom_ << 13;
+        announcementRandom_ ^= announcementRandom_ >> 7;
+        announcementRandom_ ^= announcementRandom_ << 17;
+        const auto span = static_cast<uint64_t>((high - low).count()) + 1;
+        return low + std::chrono::milliseconds(static_cast<int64_t>(announcementRandom_ % span));
     }
 
     /* Sends the announcement to every destination, or only to `to` when given. */
@@ -824,7 +861,20 @@ public:
         std::vector<GuidPrefix> removed;
         int count = 0;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            const auto reached = [&](const Remote &remote) {
+                const auto &meta = remote.data.metatrafficUnicast;
+                return std::any_of(meta.begin(), meta.end(), [&](const netio::Locator &l) {
+                    return std::find(locators.begin(), locators.end(), l) != locators.end();
+                });
+            };
+            /* A receive thread still matching a participant it just found finishes first: its
+             * matching would otherwise run after the removal and leave the removed participant's
+             * endpoints matched. */
+            remoteMatched_.wait(lock, [&] {
+                return std::none_of(remotes_.begin(), remotes_.end(),
+                                    [&](const auto &entry) { return entry.second.matching && reached(entry.second); });
+            });
             for (const netio::Locator &locator : locators) {
                 auto it = std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator);
                 if (it != announcementDestinations_.end()) {
@@ -833,11 +883,7 @@ public:
                 }
             }
             for (auto it = remotes_.begin(); it != remotes_.end();) {
-                const auto &meta = it->second.data.metatrafficUnicast;
-                const bool reached = std::any_of(meta.begin(), meta.end(), [&](const netio::Locator &l) {
-                    return std::find(locators.begin(), locators.end(), l) != locators.end();
-                });
-                if (reached) {
+                if (reached(it->second)) {
                     removed.push_back(it->first);
                     it = remotes_.erase(it);
                 } else {
@@ -1305,6 +1351,8 @@ private:
     std::unique_ptr<netio::InterfaceMonitor> interfaceMonitor_;
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
+    int32_t initialAnnouncementsLeft_ = 0;  // event thread
+    uint64_t announcementRandom_ = 0;       // event thread
     uint64_t leaseEvent_ = 0;
     uint64_t livelinessEvent_ = 0;
     ParticipantMessages messageListener_{*this};

@@ -56,6 +56,13 @@ struct ParticipantConfig {
     std::vector<std::string> initialPeers;
     VOXNtpTime leaseDuration{100, 0};
     std::chrono::milliseconds announcementPeriod{3000};
+    /* Announcements a newly enabled participant sends before it falls back to announcementPeriod:
+     * the first while it is enabled, the others each after a random pause between the two
+     * bounds (a lost first announcement is repeated soon, and participants started together do
+     * not announce in step). */
+    int32_t initialAnnouncements = 1;
+    std::chrono::milliseconds initialAnnouncementPeriodMin{10};
+    std::chrono::milliseconds initialAnnouncementPeriodMax{1000};
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;

@@ -17,7 +17,10 @@
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_publisher_impl.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
@@ -54,6 +57,7 @@ const Kind kKinds[4] = {
 
 /* What the participant's `builtin` slot holds. */
 struct BuiltinEntities {
+    DDS_Publisher *publisher = nullptr;
     DDS_Subscriber *subscriber = nullptr;
     DDS_Topic *topics[4] = {};
     DDS_DataReader *readers[4] = {};
@@ -107,6 +111,27 @@ DDS_Subscriber *createSubscriber(DDS_DomainParticipant *participant)
     return subscriber;
 }
 
+/* The group kind of the builtin publisher. */
+constexpr DDS_Long kBuiltinPublisherKind = 136;
+
+DDS_Publisher *createPublisher(DDS_DomainParticipant *participant)
+{
+    DDS_PublisherQos qos = DDS_PUBLISHER_QOS_DEFAULT;
+    DDS_PublisherQos_initialize(&qos);
+    qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = DDS_Publisher_createI(&needEnable, participant, &qos, DDS_BOOLEAN_TRUE, nullptr,
+                                                     DDS_STATUS_MASK_NONE, kBuiltinPublisherKind, nullptr,
+                                                     DDS_DomainParticipant_get_workerI(participant));
+    DDS_PublisherQos_finalize(&qos);
+    if (publisher != nullptr && needEnable && DDS_Entity_enable(DDS_Publisher_as_entity(publisher)) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ENABLE_FAILURE_s, "builtin publisher");
+        DDS_DomainParticipant_delete_publisher(participant, publisher);
+        return nullptr;
+    }
+    return publisher;
+}
+
 /* Reliable, transient local, the last sample of each discovered entity. */
 DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 {
@@ -154,6 +179,14 @@ DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntit
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin subscriber");
         return result;
+    }
+    if (entities->publisher != nullptr) {
+        result = DDS_DomainParticipant_delete_publisher(participant, entities->publisher);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin publisher");
+            return result;
+        }
+        entities->publisher = nullptr;
     }
     for (DDS_Topic *&topic : entities->topics) {
         if (topic != nullptr) {
@@ -222,6 +255,28 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
         return nullptr;
     }
     return entities->subscriber;
+}
+
+DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if (entities == nullptr) {
+        entities = new (std::nothrow) BuiltinEntities;
+        if (entities == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "builtin entities");
+            return nullptr;
+        }
+        self->builtin = entities;
+    }
+    if (entities->publisher == nullptr && (entities->publisher = createPublisher(self)) == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin publisher");
+    }
+    return entities->publisher;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainParticipant *self)

@@ -131,7 +131,20 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     for (DDS_Long i = 0; i < multicastCount; ++i) {
         settings.multicastReceiveAddresses[i] = DDS_StringSeq_get(multicast, i);
     }
-    DDS_Duration_to_ntp_time(&qos.discovery_config.participant_announcement_period, &settings.announcementPeriod);
+    /* The announcement period of the second-generation plug-in when it runs and is set; the
+     * liveliness assertion period otherwise (an automatic announcement period means that one). */
+    const DDS_DiscoveryConfigQosPolicy &discovery = qos.discovery_config;
+    const bool ownPeriod = (discovery.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) != 0 &&
+                           !(discovery.participant_announcement_period.sec == DDS_DURATION_AUTO.sec &&
+                             discovery.participant_announcement_period.nanosec == DDS_DURATION_AUTO.nanosec);
+    DDS_Duration_to_ntp_time(ownPeriod ? &discovery.participant_announcement_period
+                                       : &discovery.participant_liveliness_assert_period,
+                             &settings.announcementPeriod);
+    settings.initialAnnouncements = discovery.initial_participant_announcements;
+    DDS_Duration_to_ntp_time(&discovery.min_initial_participant_announcement_period,
+                             &settings.minInitialAnnouncementPeriod);
+    DDS_Duration_to_ntp_time(&discovery.max_initial_participant_announcement_period,
+                             &settings.maxInitialAnnouncementPeriod);
     settings.endpointDiscovery =
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
     /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */

@@ -208,6 +208,13 @@ DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_timestamp(DDS_Dyn
     return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, instance_data, source_timestamp);
 }
 
+DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_params(DDS_DynamicDataWriter *self,
+                                                                      const DDS_DynamicData *instance_data,
+                                                                      struct DDS_WriteParams_t *params)
+{
+    return DDS_DataWriter_register_instance_w_params_untypedI(self, instance_data, params);
+}
+
 DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance(DDS_DynamicDataWriter *self,
                                                            const DDS_DynamicData *instance_data,
                                                            const DDS_InstanceHandle_t *handle)

@@ -401,6 +401,27 @@ DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(DDS_D
                               });
 }
 
+DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_params_untypedI(DDS_DataWriter *self, const void *data,
+                                                                        DDS_WriteParams_t *params)
+{
+    if (self != nullptr && data != nullptr && params == nullptr) {
+        badParameter(__func__, "params");
+        return DDS_HANDLE_NIL;
+    }
+    /* The params' timestamp when it gives one; the new instance's handle goes back in the params
+     * and is returned too. */
+    const bool timed = params != nullptr && params->source_timestamp.sec >= 0;
+    const DDS_InstanceHandle_t handle = instanceHandleCall(
+            __func__, self, data, "instance", timed ? &params->source_timestamp : nullptr, timed, nullptr,
+            [self, data](DAVEInstanceHandle *core, const VOXNtpTime *time, ZIZOWorker *worker) {
+                return DAVEPsWriter_registerInstance(self->presentation_writer, core, data, time, worker);
+            });
+    if (params != nullptr && handle.isValid) {
+        params->handle = handle;
+    }
+    return handle;
+}
+
 DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self, const void *key_holder)
 {
     return instanceHandleCall(__func__, self, key_holder, "key_holder", nullptr, false, "lookup instance for unkeyed type",

@@ -139,6 +139,11 @@ struct TypedWriter {
         return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, TRAITS::untyped(instance_data),     \
                                                                     source_timestamp);                         \
     }                                                                                                          \
+    DDS_InstanceHandle_t W##_register_instance_w_params(W *self, TRAITS::Data instance_data,                   \
+                                                        struct DDS_WriteParams_t *params)                      \
+    {                                                                                                          \
+        return DDS_DataWriter_register_instance_w_params_untypedI(self, TRAITS::untyped(instance_data), params); \
+    }                                                                                                          \
     DDS_ReturnCode_t W##_unregister_instance(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle) \
     {                                                                                                          \
         return DDS_DataWriter_unregister_instance_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), \

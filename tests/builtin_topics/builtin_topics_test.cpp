@@ -154,6 +154,24 @@ TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
     EXPECT_NE(builtinReader("DCPSParticipant"), nullptr);
 }
 
+// The builtin publisher: made and enabled once on demand, the library's own (not listed among the
+// application's publishers), gone with the contained entities and made again afterwards.
+TEST_F(BuiltinTopicsTest, BuiltinPublisherIsMadeOnceAndIsNotTheApplications)
+{
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(nullptr), nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_get_builtin_publisher(observer_);
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(observer_), publisher);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(publisher)));
+    EXPECT_TRUE(DDS_Entity_is_vendor_specific(DDS_Publisher_as_entity(publisher)));
+    DDS_PublisherSeq publishers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_get_publishers(observer_, &publishers), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_PublisherSeq_get_length(&publishers), 0);
+    DDS_PublisherSeq_finalize(&publishers);
+    ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(observer_), DDS_RETCODE_OK);
+    EXPECT_NE(DDS_DomainParticipant_get_builtin_publisher(observer_), nullptr);
+}
+
 TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDeparture)
 {
     DDS_ParticipantBuiltinTopicDataDataReader *participants =

@@ -210,6 +210,15 @@ TEST_F(TypedTest, KeyedStringInstancesByKey)
     ASSERT_EQ(DDS_KeyedStringDataWriter_get_key_value(writer, holder, &c), DDS_RETCODE_OK);
     EXPECT_STREQ(holder->key, "c");
 
+    // Registering with write parameters: the handle comes back in the params as well.
+    DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+    params.source_timestamp = DDS_Time_t{1000, 0};
+    const DDS_InstanceHandle_t again = DDS_KeyedStringDataWriter_register_instance_w_params(writer, holder, &params);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&again, &c));
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&params.handle, &c));
+    const DDS_InstanceHandle_t refused = DDS_KeyedStringDataWriter_register_instance_w_params(writer, holder, nullptr);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&refused, &DDS_HANDLE_NIL));
+
     EXPECT_EQ(DDS_KeyedStringDataWriter_write_string_w_key(writer, "a", "first", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
     DDS_String_free(holder->key);
     holder->key = DDS_String_dup("b");

@@ -15,6 +15,10 @@ DDS_EXTERN_C_BEGIN
  * subscribers (get_subscribers), and goes with delete_contained_entities (made again on the next
  * call) or the participant. */
 DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipant *self);
+/* The builtin publisher (the library's own writers go there), made and enabled on first demand;
+ * like the builtin subscriber it is not one of the participant's publishers and goes with
+ * delete_contained_entities or the participant. */
+DDSCDllExport DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant *self);
 
 DDS_EXTERN_C_END
 

@@ -66,6 +66,9 @@ DDSCDllExport DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance(DDS_D
                                                                           const DDS_DynamicData *instance_data);
 DDSCDllExport DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_timestamp(
         DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data, const struct DDS_Time_t *source_timestamp);
+/* The handle is also stored in params->handle. */
+DDSCDllExport DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_params(
+        DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data, struct DDS_WriteParams_t *params);
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance(DDS_DynamicDataWriter *self,
                                                                         const DDS_DynamicData *instance_data,
                                                                         const DDS_InstanceHandle_t *handle);

@@ -195,6 +195,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyp
 DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_register_instance_untypedI(DDS_DataWriter *self, const void *data);
 DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_timestamp_untypedI(
         DDS_DataWriter *self, const void *data, const struct DDS_Time_t *source_timestamp);
+/* Registers with the params' timestamp (when its seconds are not negative); the instance's handle
+ * is stored in params->handle and returned (DDS_HANDLE_NIL on failure). */
+DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_register_instance_w_params_untypedI(
+        DDS_DataWriter *self, const void *data, struct DDS_WriteParams_t *params);
 DDSCDllExport DDS_InstanceHandle_t DDS_DataWriter_lookup_instance_untypedI(DDS_DataWriter *self,
                                                                            const void *key_holder);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_key_value_untypedI(DDS_DataWriter *self, void *key_holder,

@@ -29,6 +29,8 @@
     DDSCDllExport DDS_InstanceHandle_t W##_register_instance(W *self, DATA instance_data);                     \
     DDSCDllExport DDS_InstanceHandle_t W##_register_instance_w_timestamp(W *self, DATA instance_data,          \
                                                                          const struct DDS_Time_t *source_timestamp); \
+    DDSCDllExport DDS_InstanceHandle_t W##_register_instance_w_params(W *self, DATA instance_data,             \
+                                                                      struct DDS_WriteParams_t *params);       \
     DDSCDllExport DDS_ReturnCode_t W##_unregister_instance(W *self, DATA instance_data,                        \
                                                            const DDS_InstanceHandle_t *handle);                \
     DDSCDllExport DDS_ReturnCode_t W##_unregister_instance_w_timestamp(                                        \

@@ -62,6 +62,11 @@ TEST(InterfaceMonitor, ReportsAddressesAddedAndRemoved)
     }
     monitor.reset();  // stops its thread; no callback after this
     const std::size_t count = seen.changes.size();
-    run("ip addr add 10.77.0.2/32 dev lo");
+    const bool added = run("ip addr add 10.77.0.2/32 dev lo");
     EXPECT_EQ(count, seen.changes.size());
+    // The address goes again: a later test in this namespace would otherwise see a second
+    // address on the loopback interface (participants announce one locator per address).
+    if (added) {
+        run("ip addr del 10.77.0.2/32 dev lo");
+    }
 }

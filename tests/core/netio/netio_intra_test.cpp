@@ -60,6 +60,35 @@ TEST(IntraTransport, ParticipantsOfOneProcessHandMessagesOverInOrder)
     EXPECT_TRUE(a->openReceive(to, &texts));
 }
 
+// A receive thread that keeps looking for messages after each one takes every message in order,
+// one at a time or in a burst, and stops when its port goes even in the middle of a long poll.
+TEST(IntraTransport, APollingReceiverTakesEveryMessageInOrderAndStopsWhilePolling)
+{
+    IntraTransportProperty property;
+    property.receivePollTime = std::chrono::seconds(5);
+    auto a = createIntraTransport(property);
+    auto b = createIntraTransport(IntraTransportProperty{});
+    ASSERT_TRUE(a && b);
+    const Locator to = a->unicastLocators(7423).front();
+    Collector texts;
+    auto port = a->openReceive(to, &texts);
+    ASSERT_TRUE(port);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back("single " + std::to_string(i));
+        ASSERT_TRUE(sendText(*b, to, expected.back()));
+        ASSERT_TRUE(texts.waitFor(expected.size(), 10s));
+    }
+    for (int i = 0; i < 50; ++i) {
+        expected.push_back("burst " + std::to_string(i));
+        ASSERT_TRUE(sendText(*b, to, expected.back()));
+    }
+    ASSERT_TRUE(texts.waitFor(expected.size(), 10s));
+    EXPECT_EQ(texts.texts(), expected);
+    port.reset();  // the thread is polling: it must notice the port closing
+    EXPECT_FALSE(sendText(*b, to, "gone"));
+}
+
 TEST(IntraTransport, AForkedChildHasAnAddressOfItsOwn)
 {
     const Address parent = intraProcessAddress();

@@ -76,6 +76,37 @@ TEST(ShmemTransport, PortsOfOneDomainExchangeMessagesAndAreExclusive)
     EXPECT_EQ(receiver->statistics().datagramsReceived, 2u);
 }
 
+// A receive thread that keeps looking for messages after each one (instead of sleeping) takes
+// every message in order, whether they come one at a time (each found by the poll, the sender
+// skipping the wake-up of a reader that does not sleep) or as a burst that fills the ring, and
+// stops when its resource goes even in the middle of a long poll.
+TEST(ShmemTransport, APollingReceiverTakesEveryMessageInOrderAndStopsWhilePolling)
+{
+    ShmemTransportProperty property = runProperty();
+    property.receivePollTime = std::chrono::seconds(5);
+    auto receiver = createShmemTransport(property);
+    auto sender = createShmemTransport(runProperty());
+    ASSERT_TRUE(receiver && sender);
+    const Locator to = receiver->unicastLocators(7413).front();
+    Collector collector;
+    auto resource = receiver->openReceive(to, &collector);
+    ASSERT_TRUE(resource);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back("single " + std::to_string(i));
+        ASSERT_TRUE(sendText(*sender, to, expected.back()));
+        ASSERT_TRUE(collector.waitFor(expected.size(), 10s));
+    }
+    for (int i = 0; i < 16; ++i) {
+        expected.push_back("burst " + std::to_string(i));
+        ASSERT_TRUE(sendText(*sender, to, expected.back()));
+    }
+    ASSERT_TRUE(collector.waitFor(expected.size(), 10s));
+    EXPECT_EQ(collector.texts(), expected);
+    resource.reset();  // the thread is polling: it must notice the stop
+    EXPECT_EQ(receiver->statistics().datagramsReceived, expected.size());
+}
+
 TEST(ShmemTransport, LocatorsOfAnotherDomainOrKindAreNotReachable)
 {
     auto transport = createShmemTransport(runProperty());

@@ -311,10 +311,20 @@ TEST(UdpTransport, ClosedPortsDoNotDisturbOtherDestinations)
     }
     EXPECT_EQ(0u, transport->statistics().sendFailures);
 
+    /* A closed port opened again gets what is sent to it. The ports lie in the system's
+     * ephemeral range, where the send sockets connected meanwhile took local ports of their
+     * own: one of them may hold a closed port now, so the first that opens is taken. */
     Collector late;
-    auto reopened = transport->openReceive(closed[0], &late);
+    std::unique_ptr<ReceiveResource> reopened;
+    Locator again;
+    for (const auto &locator : closed) {
+        if ((reopened = transport->openReceive(locator, &late)) != nullptr) {
+            again = locator;
+            break;
+        }
+    }
     ASSERT_NE(nullptr, reopened);
-    EXPECT_TRUE(transport->send(closed[0], &buffer, 1));
+    EXPECT_TRUE(transport->send(again, &buffer, 1));
     EXPECT_TRUE(late.waitFor(1, 5s));
 }
 
