@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -142,7 +144,12 @@ protected:
         wc.packWindow = std::chrono::microseconds(0);
         writer_ = engine_->createWriter(wc);
         ASSERT_NE(writer_, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return writer_->matchedReaderCount() >= 1; }));
+        // Every reader of the subscriber matched, so that none misses what is published next.
+        DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_EQ(DDS_Subscriber_get_all_datareaders(subscriber_, &readers), DDS_RETCODE_OK);
+        const auto expected = static_cast<std::size_t>(std::max<DDS_Long>(1, DDS_DataReaderSeq_get_length(&readers)));
+        DDS_DataReaderSeq_finalize(&readers);
+        ASSERT_TRUE(waitUntil([&] { return writer_->matchedReaderCount() >= expected; }));
     }
 
     /* Publishes one change of instance `id` from the engine writer (with inline QoS when given). */
