@@ -42,6 +42,10 @@ InlineQos everything(const std::vector<uint8_t> &cookie)
     qos.relatedSourceGuid = guidOf(4);
     qos.hasRelatedReaderGuid = true;
     qos.relatedReaderGuid = guidOf(5);
+    qos.hasTopicQueryGuid = true;
+    for (uint8_t i = 0; i < 16; ++i) {
+        qos.topicQueryGuid[i] = static_cast<uint8_t>(0x70 + i);
+    }
     qos.hasWriteFlags = true;
     qos.writeFlags = 0x80000003u;
     qos.hasCoherentSetEnd = true;
@@ -97,6 +101,8 @@ TEST(InlineQos, EveryParameterRoundTripsInEitherOctetOrder)
         EXPECT_EQ(guidOf(3), got.sourceGuid);
         EXPECT_EQ(guidOf(4), got.relatedSourceGuid);
         EXPECT_EQ(guidOf(5), got.relatedReaderGuid);
+        EXPECT_TRUE(got.hasTopicQueryGuid);
+        EXPECT_EQ(sent.topicQueryGuid, got.topicQueryGuid);
         EXPECT_EQ(0x80000003u, got.writeFlags);
         EXPECT_EQ(5u, got.coherentSetCount);
         ASSERT_EQ(cookie.size(), got.cookieLength);
@@ -126,6 +132,8 @@ TEST(InlineQos, OurParametersAreReadOnlyFromOurVendor)
         EXPECT_TRUE(r.qos.hasCoherentSet);
         EXPECT_EQ(c.ours, r.qos.hasSampleIdentity);
         EXPECT_EQ(c.ours, r.qos.hasSourceGuid);
+        EXPECT_EQ(c.ours, r.qos.hasRelatedReaderGuid);
+        EXPECT_EQ(c.ours, r.qos.hasTopicQueryGuid);
         EXPECT_EQ(c.ours, r.qos.hasWriteFlags);
         EXPECT_EQ(c.ours, r.qos.hasCoherentSetEnd);
         EXPECT_EQ(c.ours ? cookie : std::vector<uint8_t>{}, r.cookie);
