@@ -55,6 +55,31 @@ DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
     return result;
 }
 
+/* What the queries about one matched subscription check first (the writer enabled, the call
+ * legal on this thread), then the subscription's handle as the reader's GUID. */
+DDS_ReturnCode_t readyToQueryMatch(DDS_DataWriter *self, const DDS_InstanceHandle_t *subscription_handle,
+                                   DAVEGuid *reader)
+{
+    DDS_DomainParticipant *participant = self->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    for (int i = 0; i < 4; ++i) {
+        reader->value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
+                           (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
+                           (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
+                           static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    }
+    return DDS_RETCODE_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -70,32 +95,19 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
                                                                                  : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipant *participant = self->entity._participant;
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    DAVEGuid reader{};
+    const DDS_ReturnCode_t ready = readyToQueryMatch(self, subscription_handle, &reader);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     /* Only a reader matched with this writer: another one is no subscription of this writer. */
-    DAVEGuid reader{};
-    for (int i = 0; i < 4; ++i) {
-        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
-                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
-    }
     if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
         DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    const DDS_ReturnCode_t result =
-            DDS_DomainParticipant_get_subscription_dataI(participant, subscription_data, &reason, subscription_handle);
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_get_subscription_dataI(
+            self->entity._participant, subscription_data, &reason, subscription_handle);
     if (result != DDS_RETCODE_OK) {
         if (reason == DAVE_RETCODE_NOT_FOUND) {
             DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
@@ -115,23 +127,10 @@ DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *s
                          self == nullptr ? "self" : is_active == nullptr ? "is_active" : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipant *participant = self->entity._participant;
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
     DAVEGuid reader{};
-    for (int i = 0; i < 4; ++i) {
-        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
-                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
+    const DDS_ReturnCode_t ready = readyToQueryMatch(self, subscription_handle, &reader);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     /* The writer keeps serving every matched reader until it is unmatched (its participant's
      * lease ends or it leaves): a matched reader is an active one. */
