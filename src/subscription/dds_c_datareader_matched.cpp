@@ -46,6 +46,20 @@ bool legal(DDS_DataReader *self, ZIZOWorker *worker)
                                                      DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
 }
 
+/* What the queries about matched publications check first: the reader enabled, the call legal. */
+DDS_ReturnCode_t readyToQuery(DDS_DataReader *self, ZIZOWorker *worker)
+{
+    if (!enabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legal(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
 /* The topic the reader reads: that of a content-filtered topic is its related topic. */
 DDS_TopicDescription *readTopic(DDS_DataReader *self)
 {
@@ -106,13 +120,9 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     const bool owning = DDS_InstanceHandleSeq_has_ownership(publication_handles) != DDS_BOOLEAN_FALSE;
     DAVEPsReaderWriterIterator *iterator = nullptr;
@@ -169,13 +179,9 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     /* Only a writer matched with this reader: another one is no publication of this reader. */
     const DAVEGuid writer = guidOf(*publication_handle);
@@ -230,13 +236,9 @@ DDS_ReturnCode_t DDS_DataReader_is_matched_publication_alive(DDS_DataReader *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     const DAVEGuid writer = guidOf(*publication_handle);
     int32_t alive = 0;
