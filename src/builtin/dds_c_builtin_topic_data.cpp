@@ -301,6 +301,32 @@ bool bothGiven(const void *self, const void *src)
 
 /* ---- The transforms the core calls ------------------------------------------------------------- */
 
+namespace {
+
+/* An endpoint record from the core's record of a discovered writer or reader. */
+template <typename T, typename Record>
+bool endpointFromDiscovery(T *self, const Record &record, DDS_Long (*fromParameter)(T *, const DAVEEndpointParameter *))
+{
+    if (record.parameter == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
+        return false;
+    }
+    keyFrom(&self->key, record.guid);
+    keyFrom(&self->participant_key, record.participantGuid);
+    return fromParameter(self, record.parameter) == 0;
+}
+
+/* The core's untyped transform call over one record's transform. */
+template <typename T, typename Record, bool (*From)(T *, const Record &)>
+VOXBoolean transform(void *sample, const void *record)
+{
+    return sample != nullptr && record != nullptr && From(static_cast<T *>(sample), *static_cast<const Record *>(record))
+                   ? VOX_TRUE
+                   : VOX_FALSE;
+}
+
+}  // namespace
+
 namespace redevadi::builtin {
 
 bool participantFromDiscovery(DDS_ParticipantBuiltinTopicData *self, const DISCBuiltinTopicParticipantData &record)
@@ -329,24 +355,12 @@ bool participantFromDiscovery(DDS_ParticipantBuiltinTopicData *self, const DISCB
 
 bool publicationFromDiscovery(DDS_PublicationBuiltinTopicData *self, const DISCBuiltinTopicPublicationData &record)
 {
-    if (record.parameter == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
-        return false;
-    }
-    keyFrom(&self->key, record.guid);
-    keyFrom(&self->participant_key, record.participantGuid);
-    return DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(self, record.parameter) == 0;
+    return endpointFromDiscovery(self, record, DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI);
 }
 
 bool subscriptionFromDiscovery(DDS_SubscriptionBuiltinTopicData *self, const DISCBuiltinTopicSubscriptionData &record)
 {
-    if (record.parameter == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
-        return false;
-    }
-    keyFrom(&self->key, record.guid);
-    keyFrom(&self->participant_key, record.participantGuid);
-    return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(self, record.parameter) == 0;
+    return endpointFromDiscovery(self, record, DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI);
 }
 
 }  // namespace redevadi::builtin
@@ -364,32 +378,20 @@ const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
 VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::participantFromDiscovery(
-                                   static_cast<DDS_ParticipantBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicParticipantData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform<DDS_ParticipantBuiltinTopicData, DISCBuiltinTopicParticipantData, redevadi::builtin::participantFromDiscovery>(
+            sample, record);
 }
 
 VOXBoolean DDS_PublicationBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::publicationFromDiscovery(
-                                   static_cast<DDS_PublicationBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicPublicationData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform<DDS_PublicationBuiltinTopicData, DISCBuiltinTopicPublicationData, redevadi::builtin::publicationFromDiscovery>(
+            sample, record);
 }
 
 VOXBoolean DDS_SubscriptionBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::subscriptionFromDiscovery(
-                                   static_cast<DDS_SubscriptionBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicSubscriptionData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform<DDS_SubscriptionBuiltinTopicData, DISCBuiltinTopicSubscriptionData, redevadi::builtin::subscriptionFromDiscovery>(
+            sample, record);
 }
 
 VOXBoolean DDS_TopicBuiltinTopicDataTransform(void * /*sample*/, const void * /*record*/, void * /*pool*/)
