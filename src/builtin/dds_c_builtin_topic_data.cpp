@@ -317,12 +317,13 @@ bool endpointFromDiscovery(T *self, const Record &record, DDS_Long (*fromParamet
 }
 
 /* The core's untyped transform call over one record's transform. */
-template <typename T, typename Record, bool (*From)(T *, const Record &)>
-VOXBoolean transform(void *sample, const void *record)
+template <typename T, typename Record>
+VOXBoolean transform(bool (*from)(T *, const Record &), void *sample, const void *record)
 {
-    return sample != nullptr && record != nullptr && From(static_cast<T *>(sample), *static_cast<const Record *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    if (sample == nullptr || record == nullptr) {
+        return VOX_FALSE;
+    }
+    return from(static_cast<T *>(sample), *static_cast<const Record *>(record)) ? VOX_TRUE : VOX_FALSE;
 }
 
 }  // namespace
@@ -378,20 +379,17 @@ const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
 VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return transform<DDS_ParticipantBuiltinTopicData, DISCBuiltinTopicParticipantData, redevadi::builtin::participantFromDiscovery>(
-            sample, record);
+    return transform(redevadi::builtin::participantFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_PublicationBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return transform<DDS_PublicationBuiltinTopicData, DISCBuiltinTopicPublicationData, redevadi::builtin::publicationFromDiscovery>(
-            sample, record);
+    return transform(redevadi::builtin::publicationFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_SubscriptionBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return transform<DDS_SubscriptionBuiltinTopicData, DISCBuiltinTopicSubscriptionData, redevadi::builtin::subscriptionFromDiscovery>(
-            sample, record);
+    return transform(redevadi::builtin::subscriptionFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_TopicBuiltinTopicDataTransform(void * /*sample*/, const void * /*record*/, void * /*pool*/)
