@@ -12,6 +12,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
@@ -21,6 +22,9 @@
 #include "zizo/zizo_worker.h"
 
 namespace {
+
+using redevadi::domain::guidOfHandle;
+using redevadi::domain::handleOfGuid;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
@@ -42,36 +46,11 @@ bool legalAtEntity(DDS_DomainParticipant *self, ZIZOWorker *worker)
                                                      DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
 }
 
-/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
-DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
-{
-    DAVEGuid guid{};
-    for (int i = 0; i < 4; ++i) {
-        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
-                        static_cast<uint32_t>(handle.value[4 * i + 3]);
-    }
-    return guid;
-}
 
-DDS_InstanceHandle_t handleOf(const DAVEGuid &guid)
-{
-    DDS_InstanceHandle_t handle{};
-    for (int i = 0; i < 4; ++i) {
-        handle.value[4 * i] = static_cast<DDS_Octet>(guid.value[i] >> 24);
-        handle.value[4 * i + 1] = static_cast<DDS_Octet>(guid.value[i] >> 16);
-        handle.value[4 * i + 2] = static_cast<DDS_Octet>(guid.value[i] >> 8);
-        handle.value[4 * i + 3] = static_cast<DDS_Octet>(guid.value[i]);
-    }
-    handle.length = 16;
-    handle.isValid = 1;
-    return handle;
-}
 
 bool isParticipantHandle(const DDS_InstanceHandle_t &handle)
 {
-    return handle.isValid != 0 && guidOf(handle).value[3] == kParticipantEntityId;
+    return handle.isValid != 0 && guidOfHandle(handle).value[3] == kParticipantEntityId;
 }
 
 /* Fills a handle sequence from a core iteration: an owning sequence is grown once to the count
@@ -166,7 +145,7 @@ DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_Instanc
             if (bySubjectName) {
                 continue;
             }
-            *handle = handleOf(remote.guid);
+            *handle = handleOfGuid(remote.guid);
             handle->value[12] = 0x00;
             handle->value[13] = 0x00;
             handle->value[14] = 0x01;
@@ -213,7 +192,7 @@ DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandle
                              if (!more) {
                                  return 0;
                              }
-                             *handle = handleOf(remote.guid);
+                             *handle = handleOfGuid(remote.guid);
                              return 1;
                          });
     const bool ended = writers ? DAVEPsService_endGetRemoteWriters(service, iterator, worker)
@@ -248,7 +227,7 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEParticipant *core = self->presentation.participant;
-    const DAVEGuid guid = guidOf(*handle);
+    const DAVEGuid guid = guidOfHandle(*handle);
     bool done = false;
     const char *text = "participant";
     switch (what) {
@@ -436,7 +415,7 @@ DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self, c
         return DDS_BOOLEAN_FALSE;
     }
     /* An entity of this participant shares its GUID prefix and is known to its tables. */
-    const DAVEGuid guid = guidOf(*a_handle);
+    const DAVEGuid guid = guidOfHandle(*a_handle);
     if (guid.value[0] != self->guid[0] || guid.value[1] != self->guid[1] || guid.value[2] != self->guid[2]) {
         return DDS_BOOLEAN_FALSE;
     }

@@ -9,6 +9,7 @@
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "redevadi/publication/dds_c_data_writer_matched.h"
@@ -17,6 +18,8 @@
 #include "redevadi/topic/dds_c_topic.h"
 
 namespace {
+
+using redevadi::domain::guidOfHandle;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 
@@ -71,12 +74,7 @@ DDS_ReturnCode_t readyToQueryMatch(DDS_DataWriter *self, const DDS_InstanceHandl
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    for (int i = 0; i < 4; ++i) {
-        reader->value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
-                           (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
-                           (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
-                           static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
-    }
+    *reader = guidOfHandle(*subscription_handle);
     return DDS_RETCODE_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "domain/dds_c_domain_participant_discovered_data.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
@@ -21,18 +22,8 @@ using redevadi::subscription::kSubmodule;
 
 namespace {
 
-/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
-DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
-{
-    DAVEGuid guid{};
-    for (int i = 0; i < 4; ++i) {
-        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
-                        static_cast<uint32_t>(handle.value[4 * i + 3]);
-    }
-    return guid;
-}
+using redevadi::domain::guidOfHandle;
+
 
 bool enabled(DDS_DataReader *self)
 {
@@ -184,7 +175,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
         return ready;
     }
     /* Only a writer matched with this reader: another one is no publication of this reader. */
-    const DAVEGuid writer = guidOf(*publication_handle);
+    const DAVEGuid writer = guidOfHandle(*publication_handle);
     if (!DAVEPsReader_isMatchedWriter(self->pres_reader, &writer)) {
         DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -240,7 +231,7 @@ DDS_ReturnCode_t DDS_DataReader_is_matched_publication_alive(DDS_DataReader *sel
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
-    const DAVEGuid writer = guidOf(*publication_handle);
+    const DAVEGuid writer = guidOfHandle(*publication_handle);
     int32_t alive = 0;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEPsReader_isMatchedWriterAlive(self->pres_reader, &alive, &reason, &writer, worker)) {
