@@ -18,6 +18,7 @@
 #include "private_network.h"
 #include "redevadi.h"
 #include "rtps/discovery/disc_types.h"
+#include "interop_peer_process.h"
 #include "test_support.h"
 
 extern char **environ;
@@ -56,38 +57,7 @@ std::vector<std::string> peers()
     return result;
 }
 
-/* A peer program run with `args`; its exit code once it has finished (-1: killed at the time-out). */
-class PeerProcess {
-public:
-    PeerProcess(const std::string &path, const std::vector<std::string> &args)
-    {
-        std::vector<char *> argv {const_cast<char *>(path.c_str())};
-        for (const std::string &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~PeerProcess() { finish(1s); }
-    bool started() const { return pid_ > 0; }
-    int finish(std::chrono::milliseconds timeout)
-    {
-        if (pid_ <= 0) {
-            return code_;
-        }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
-        pid_ = -1;
-        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int code_ = -1;
-};
+using interoptest::PeerProcess;
 
 class BuiltinStringsInterop : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
 protected:
