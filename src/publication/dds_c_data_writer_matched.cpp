@@ -58,11 +58,17 @@ DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
     return result;
 }
 
-/* What the queries about one matched subscription check first (the writer enabled, the call
- * legal on this thread), then the subscription's handle as the reader's GUID. */
-DDS_ReturnCode_t readyToQueryMatch(DDS_DataWriter *self, const DDS_InstanceHandle_t *subscription_handle,
-                                   DAVEGuid *reader)
+/* What the queries about one matched subscription check first: the arguments (`out` named
+ * `outName`), the writer enabled, the call legal on this thread, and the subscription's reader
+ * matched with this writer (otherwise a warning about `what`). */
+DDS_ReturnCode_t checkMatchedSubscription(DDS_DataWriter *self, const void *out, const char *outName,
+                                          const DDS_InstanceHandle_t *subscription_handle, const char *what)
 {
+    if (self == nullptr || out == nullptr || subscription_handle == nullptr || subscription_handle->isValid == 0) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
@@ -74,7 +80,11 @@ DDS_ReturnCode_t readyToQueryMatch(DDS_DataWriter *self, const DDS_InstanceHandl
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    *reader = guidOfHandle(*subscription_handle);
+    const DAVEGuid reader = guidOfHandle(*subscription_handle);
+    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, what);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -86,22 +96,11 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
         DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
         const DDS_InstanceHandle_t *subscription_handle)
 {
-    if (self == nullptr || subscription_data == nullptr || subscription_handle == nullptr ||
-        subscription_handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : subscription_data == nullptr ? "subscription_data"
-                                                                                 : "subscription_handle");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEGuid reader{};
-    const DDS_ReturnCode_t ready = readyToQueryMatch(self, subscription_handle, &reader);
+    /* Only a reader matched with this writer: another one is no subscription of this writer. */
+    const DDS_ReturnCode_t ready = checkMatchedSubscription(self, subscription_data, "subscription_data",
+                                                            subscription_handle, "subscription_data");
     if (ready != DDS_RETCODE_OK) {
         return ready;
-    }
-    /* Only a reader matched with this writer: another one is no subscription of this writer. */
-    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     const DDS_ReturnCode_t result = DDS_DomainParticipant_get_subscription_dataI(
@@ -119,22 +118,12 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
 DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *self, DDS_Boolean *is_active,
                                                                const DDS_InstanceHandle_t *subscription_handle)
 {
-    if (self == nullptr || is_active == nullptr || subscription_handle == nullptr ||
-        subscription_handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : is_active == nullptr ? "is_active" : "subscription_handle");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEGuid reader{};
-    const DDS_ReturnCode_t ready = readyToQueryMatch(self, subscription_handle, &reader);
-    if (ready != DDS_RETCODE_OK) {
-        return ready;
-    }
     /* The writer keeps serving every matched reader until it is unmatched (its participant's
      * lease ends or it leaves): a matched reader is an active one. */
-    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription activity");
-        return DDS_RETCODE_BAD_PARAMETER;
+    const DDS_ReturnCode_t ready =
+            checkMatchedSubscription(self, is_active, "is_active", subscription_handle, "subscription activity");
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     *is_active = DDS_BOOLEAN_TRUE;
     return DDS_RETCODE_OK;
