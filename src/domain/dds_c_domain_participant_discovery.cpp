@@ -91,14 +91,12 @@ DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const ch
     }
 }
 
-/* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
-DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
-                                 ZIZOWorker **worker)
+/* The checks the participant's queries make after their arguments: a worker for this thread,
+ * the participant enabled, and the call legal on the table area or at the entity. */
+enum class Legal { kAtTable, kAtEntity };
+
+DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWorker **worker)
 {
-    if (self == nullptr || seq == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
     *worker = DDS_DomainParticipant_get_workerI(self);
     if (*worker == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
@@ -108,11 +106,22 @@ DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, c
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
-    if (!legalAtTable(self, *worker)) {
+    if (!(where == Legal::kAtTable ? legalAtTable(self, *worker) : legalAtEntity(self, *worker))) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
+}
+
+/* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
+DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
+                                 ZIZOWorker **worker)
+{
+    if (self == nullptr || seq == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return readyToQuery(self, Legal::kAtTable, worker);
 }
 
 DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq,
@@ -213,18 +222,10 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtTable(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtTable, &worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     DAVEParticipant *core = self->presentation.participant;
     const DAVEGuid guid = guidOfHandle(*handle);
@@ -518,18 +519,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtEntity(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtEntity, &worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     if (!DAVEParticipant_assertLiveliness(self->presentation.participant, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "assert liveliness");
