@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "redevadi.h"
 #include "test_support.h"
 
 extern char **environ;
@@ -151,6 +153,24 @@ private:
     std::vector<std::string> lines_;
     std::string pending_;
 };
+
+/* A participant on domain 0 that finds the peers on loopback: the library's own through its
+ * initial peers, the Cyclone DDS peer through CYCLONEDDS_URI (set for the peers started after).
+ * NULL when it cannot be made. */
+inline DDS_DomainParticipant *createLoopbackParticipant(DDS_DomainParticipantFactory *factory)
+{
+    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipant *participant = nullptr;
+    if (DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK &&
+        DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1)) {
+        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
+        participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, 0);
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
+    return participant;
+}
 
 }  // namespace interoptest
 

@@ -945,15 +945,8 @@ protected:
         if (!enterPrivateNetwork()) {
             GTEST_SKIP() << "network namespaces are not available";
         }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         factory_ = DDS_DomainParticipantFactory_get_instance();
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
+        participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
         // interop::Message { @key long id; string msg; }
