@@ -1,6 +1,7 @@
 // The application-level ping-pong and throughput benchmark: what an application sees through the
-// public API, with the builtin octets type, typed writers and typed readers that take by loan. Two processes, as ddsperf runs (scripts/bench_compare.sh runs both beside each
-// other in one network namespace):
+// public API, with the builtin octets type, typed writers and typed readers that take by loan.
+// Two processes, as ddsperf runs (scripts/bench_compare.sh runs both beside each other in one
+// network namespace):
 //
 //   app_perf pong <domain> <seconds>                 echoes every ping until the time is up
 //   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
@@ -10,8 +11,9 @@
 //
 // Ping and pong answer from their readers' data-available listeners (ddsperf's way); the
 // subscriber of pub/sub waits on a wait set. Every endpoint is reliable. A ping carries its
-// sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is keep-all; the writer's history is keep-last 1
-// or keep-all with a bounded history, so that a writer faster than its reader waits for it.
+// sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is
+// keep-all; the writer's history is keep-last 1 or keep-all with a bounded history, so that a
+// writer faster than its reader waits for it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
