@@ -1,7 +1,7 @@
 // The application-level ping-pong and throughput benchmark: what an application sees through the
-// public API, with the builtin octets type, typed writers and typed readers that wait on a wait set
-// and take by loan. Two processes, as ddsperf runs (scripts/bench_compare.sh runs both beside each
-// other in one network namespace):
+// public API, with the builtin octets type, typed writers and typed readers that take by loan.
+// Two processes, as ddsperf runs (scripts/bench_compare.sh runs both beside each other in one
+// network namespace):
 //
 //   app_perf pong <domain> <seconds>                 echoes every ping until the time is up
 //   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
@@ -9,14 +9,18 @@
 //   app_perf pub  <domain> <seconds> <size> <keep>   writes as fast as the writer takes them
 //                                                    (<keep>: 1 for keep-last 1, all for keep-all)
 //
-// Every endpoint is reliable. A ping carries its sequence number in its first 8 octets (sizes
-// below 8 are raised to 8). The pub/sub reader is keep-all; the writer's history is keep-last 1
-// or keep-all with a bounded history, so that a writer faster than its reader waits for it.
+// Ping and pong answer from their readers' data-available listeners (ddsperf's way); the
+// subscriber of pub/sub waits on a wait set. Every endpoint is reliable. A ping carries its
+// sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is
+// keep-all; the writer's history is keep-last 1 or keep-all with a bounded history, so that a
+// writer faster than its reader waits for it.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,76 +187,130 @@ bool waitForMatch(DDS_DataWriter *writer, Clock::time_point deadline)
     return false;
 }
 
+/* The pong answers from its reader's data-available listener, on the thread that received the
+ * ping, as ddsperf's pong does: no wake-up of another thread per round trip. */
+struct PongState {
+    DDS_OctetsDataWriter *pongs = nullptr;
+    std::atomic<long> echoed{0};
+};
+
+void onPing(void *data, DDS_DataReader *reader)
+{
+    auto *state = static_cast<PongState *>(data);
+    state->echoed += takeAll(DDS_OctetsDataReader_narrow(reader), [&](const DDS_Octets &ping) {
+        DDS_OctetsDataWriter_write(state->pongs, &ping, &DDS_HANDLE_NIL);
+    });
+}
+
 int pong(int domain, int seconds)
 {
     App app(domain);
-    DDS_OctetsDataReader *pings = app.ok() ? app.reader("PerfPing", false) : nullptr;
-    DDS_OctetsDataWriter *pongs = app.ok() ? app.writer("PerfPong", 1) : nullptr;
-    if (pings == nullptr || pongs == nullptr) {
+    PongState state;
+    state.pongs = app.ok() ? app.writer("PerfPong", 1) : nullptr;
+    DDS_OctetsDataReader *pings = state.pongs != nullptr ? app.reader("PerfPing", false) : nullptr;
+    if (pings == nullptr) {
         std::fprintf(stderr, "pong: no entities\n");
         return 2;
     }
-    DataWait wait(pings);
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    long echoed = 0;
-    while (wait.ok() && Clock::now() < deadline) {
-        if (!wait.wait(DDS_Duration_t {0, 100000000})) {
-            continue;
-        }
-        echoed += takeAll(pings, [&](const DDS_Octets &ping) {
-            DDS_OctetsDataWriter_write(pongs, &ping, &DDS_HANDLE_NIL);
-        });
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &state;
+    listener.on_data_available = &onPing;
+    if (DDS_DataReader_set_listener(pings, &listener, DDS_DATA_AVAILABLE_STATUS) != DDS_RETCODE_OK) {
+        std::fprintf(stderr, "pong: no listener\n");
+        return 2;
     }
-    std::printf("pong: echoed %ld\n", echoed);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    DDS_DataReader_set_listener(pings, nullptr, DDS_STATUS_MASK_NONE);
+    std::printf("pong: echoed %ld\n", state.echoed.load());
     return 0;
+}
+
+/* The ping measures in its reader's listener as well: a pong that answers the outstanding ping
+ * records its round trip and sends the next ping from there. The main thread only starts the
+ * exchange, restarts it when a ping went unanswered for a second, and stops it. */
+struct PingState {
+    DDS_OctetsDataWriter *pings = nullptr;
+    std::vector<unsigned char> payload;
+    std::mutex mutex;
+    uint64_t seq = 0;             /* the outstanding ping */
+    Clock::time_point sentAt{};
+    bool stopped = false;
+    std::vector<double> rtts;
+
+    /* Sends ping `next` (mutex held). */
+    bool send(uint64_t next)
+    {
+        seq = next;
+        std::memcpy(payload.data(), &seq, sizeof seq);
+        sentAt = Clock::now();
+        return DDS_OctetsDataWriter_write_octets(pings, payload.data(), static_cast<DDS_Long>(payload.size()),
+                                                 &DDS_HANDLE_NIL) == DDS_RETCODE_OK;
+    }
+};
+
+void onPong(void *data, DDS_DataReader *reader)
+{
+    auto *state = static_cast<PingState *>(data);
+    takeAll(DDS_OctetsDataReader_narrow(reader), [&](const DDS_Octets &pong) {
+        uint64_t got = 0;
+        if (pong.length >= 8) {
+            std::memcpy(&got, pong.value, sizeof got);
+        }
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->stopped || got != state->seq) {
+            return;
+        }
+        state->rtts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - state->sentAt).count());
+        state->send(state->seq + 1);
+    });
 }
 
 int ping(int domain, int seconds, int size)
 {
     App app(domain);
-    DDS_OctetsDataWriter *pings = app.ok() ? app.writer("PerfPing", 1) : nullptr;
-    DDS_OctetsDataReader *pongs = app.ok() ? app.reader("PerfPong", false) : nullptr;
-    if (pings == nullptr || pongs == nullptr) {
+    PingState state;
+    state.pings = app.ok() ? app.writer("PerfPing", 1) : nullptr;
+    DDS_OctetsDataReader *pongs = state.pings != nullptr ? app.reader("PerfPong", false) : nullptr;
+    if (pongs == nullptr) {
         std::fprintf(stderr, "ping: no entities\n");
         return 2;
     }
-    DataWait wait(pongs);
     const auto start = Clock::now();
-    if (!wait.ok() || !waitForMatch(pings, start + 30s)) {
+    if (!waitForMatch(state.pings, start + 30s)) {
         std::fprintf(stderr, "ping: no pong\n");
         return 3;
     }
     std::this_thread::sleep_for(1s);  // the pong's writer matches our reader too
-    std::vector<unsigned char> payload(static_cast<std::size_t>(std::max(size, 8)), 0x5a);
-    std::vector<double> rtts;
+    state.payload.assign(static_cast<std::size_t>(std::max(size, 8)), 0x5a);
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &state;
+    listener.on_data_available = &onPong;
+    if (DDS_DataReader_set_listener(pongs, &listener, DDS_DATA_AVAILABLE_STATUS) != DDS_RETCODE_OK) {
+        return 4;
+    }
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     int lost = 0;
-    for (uint64_t seq = 1; Clock::now() < deadline; ++seq) {
-        std::memcpy(payload.data(), &seq, sizeof seq);
-        const auto t0 = Clock::now();
-        if (DDS_OctetsDataWriter_write_octets(pings, payload.data(), static_cast<DDS_Long>(payload.size()),
-                                              &DDS_HANDLE_NIL) != DDS_RETCODE_OK) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.send(1)) {
             return 4;
         }
-        bool answered = false;
-        while (!answered && Clock::now() - t0 < 1s) {
-            if (!wait.wait(DDS_Duration_t {1, 0})) {
-                break;
-            }
-            takeAll(pongs, [&](const DDS_Octets &pong) {
-                uint64_t got = 0;
-                if (pong.length >= 8) {
-                    std::memcpy(&got, pong.value, sizeof got);
-                }
-                answered = answered || got == seq;
-            });
-        }
-        if (!answered) {
-            ++lost;
-            continue;
-        }
-        rtts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (Clock::now() - state.sentAt > 1s) {  // unanswered: counted lost, the next one sent
+            ++lost;
+            state.send(state.seq + 1);
+        }
+    }
+    std::vector<double> rtts;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.stopped = true;
+        rtts.swap(state.rtts);
+    }
+    DDS_DataReader_set_listener(pongs, nullptr, DDS_STATUS_MASK_NONE);
     if (rtts.empty()) {
         std::printf("size %d: no round trips\n", size);
         return 5;

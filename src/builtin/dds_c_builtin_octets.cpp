@@ -661,6 +661,65 @@ void printValue(DDS_Long length, const unsigned char *value, DDS_UnsignedLong in
     }
 }
 
+/* The sample forms both octets types share, over each type's own initialize and finalize. */
+template <typename T>
+DDS_Boolean initializeWithParams(T *self, const DDS_TypeAllocationParams_t *params,
+                                 DDS_Boolean (*initializeEx)(T *, DDS_Boolean, DDS_Boolean))
+{
+    if (params == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return initializeEx(self, params->allocate_pointers, params->allocate_memory);
+}
+
+bool sizeValid(DDS_Long size)
+{
+    if (size < 0) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+        return false;
+    }
+    return true;
+}
+
+/* A value buffer of `size` octets (none for 0); false when it cannot be had. */
+bool newValue(unsigned char **value, DDS_Long size)
+{
+    if (size > 0) {
+        *value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(size)));
+        if (*value == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* A heap sample initialized by `initialize`, or NULL (logged). */
+template <typename T, typename Initialize>
+T *heapSample(Initialize initialize)
+{
+    auto *sample = static_cast<T *>(VOXOsapiHeap_calloc(1, sizeof(T)));
+    if (sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    if (!initialize(sample)) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        VOXOsapiHeap_free(sample);
+        return nullptr;
+    }
+    return sample;
+}
+
+template <typename T>
+void destroySample(T *self, void (*finalize)(T *))
+{
+    if (self != nullptr) {
+        finalize(self);
+        VOXOsapiHeap_free(self);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -690,28 +749,17 @@ DDS_Boolean DDS_Octets_initialize(DDS_Octets *self)
 
 DDS_Boolean DDS_Octets_initialize_w_params(DDS_Octets *self, const DDS_TypeAllocationParams_t *params)
 {
-    if (params == nullptr) {
-        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "alloc_params");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_Octets_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+    return initializeWithParams(self, params, DDS_Octets_initialize_ex);
 }
 
 DDS_Boolean DDS_Octets_initialize_w_size_ex(DDS_Octets *self, DDS_Long size, DDS_Boolean)
 {
-    if (size < 0) {
-        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+    if (!sizeValid(size) || !DDS_Octets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
         return DDS_BOOLEAN_FALSE;
     }
-    if (!DDS_Octets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
+    if (!newValue(&self->value, size)) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
         return DDS_BOOLEAN_FALSE;
-    }
-    if (size > 0) {
-        self->value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(size)));
-        if (self->value == nullptr) {
-            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-            return DDS_BOOLEAN_FALSE;
-        }
     }
     return DDS_BOOLEAN_TRUE;
 }
@@ -761,21 +809,10 @@ DDS_Boolean DDS_Octets_copy(DDS_Octets *dst, const DDS_Octets *src)
 
 DDS_Octets *DDS_Octets_new_w_size(DDS_Long size)
 {
-    if (size < 0) {
-        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
+    if (!sizeValid(size)) {
         return nullptr;
     }
-    auto *sample = static_cast<DDS_Octets *>(VOXOsapiHeap_calloc(1, sizeof(DDS_Octets)));
-    if (sample == nullptr) {
-        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
-        return nullptr;
-    }
-    if (!DDS_Octets_initialize_w_size(sample, size)) {
-        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-        VOXOsapiHeap_free(sample);
-        return nullptr;
-    }
-    return sample;
+    return heapSample<DDS_Octets>([size](DDS_Octets *sample) { return DDS_Octets_initialize_w_size(sample, size); });
 }
 
 DDS_Octets *DDS_Octets_new(void)
@@ -785,10 +822,7 @@ DDS_Octets *DDS_Octets_new(void)
 
 void DDS_Octets_delete(DDS_Octets *self)
 {
-    if (self != nullptr) {
-        DDS_Octets_finalize(self);
-        VOXOsapiHeap_free(self);
-    }
+    destroySample(self, DDS_Octets_finalize);
 }
 
 void DDS_BuiltinOctets_release_typecodesI(void)
@@ -828,11 +862,7 @@ DDS_Boolean DDS_KeyedOctets_initialize(DDS_KeyedOctets *self)
 
 DDS_Boolean DDS_KeyedOctets_initialize_w_params(DDS_KeyedOctets *self, const DDS_TypeAllocationParams_t *params)
 {
-    if (params == nullptr) {
-        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "alloc_params");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_KeyedOctets_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+    return initializeWithParams(self, params, DDS_KeyedOctets_initialize_ex);
 }
 
 DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long key_size, DDS_Long size,
@@ -842,11 +872,7 @@ DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long
         OCTETS_LOG(VOX_LOG_ANY_s, "key_size must be greater than 0");
         return DDS_BOOLEAN_FALSE;
     }
-    if (size < 0) {
-        OCTETS_LOG(VOX_LOG_ANY_s, "size must be greater or equal than 0");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_KeyedOctets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
+    if (!sizeValid(size) || !DDS_KeyedOctets_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE)) {
         return DDS_BOOLEAN_FALSE;
     }
     self->key = DDS_String_alloc(static_cast<size_t>(key_size) - 1u);
@@ -855,14 +881,11 @@ DDS_Boolean DDS_KeyedOctets_initialize_w_size_ex(DDS_KeyedOctets *self, DDS_Long
         return DDS_BOOLEAN_FALSE;
     }
     self->key[0] = '\0';
-    if (size > 0) {
-        self->value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(size)));
-        if (self->value == nullptr) {
-            DDS_String_free(self->key);
-            self->key = nullptr;
-            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
-            return DDS_BOOLEAN_FALSE;
-        }
+    if (!newValue(&self->value, size)) {
+        DDS_String_free(self->key);
+        self->key = nullptr;
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+        return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
 }
@@ -932,17 +955,9 @@ DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *sr
 
 DDS_KeyedOctets *DDS_KeyedOctets_new_w_size(DDS_Long key_size, DDS_Long size)
 {
-    auto *sample = static_cast<DDS_KeyedOctets *>(VOXOsapiHeap_calloc(1, sizeof(DDS_KeyedOctets)));
-    if (sample == nullptr) {
-        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
-        return nullptr;
-    }
-    if (!DDS_KeyedOctets_initialize_w_size(sample, key_size, size)) {
-        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-        VOXOsapiHeap_free(sample);
-        return nullptr;
-    }
-    return sample;
+    return heapSample<DDS_KeyedOctets>([key_size, size](DDS_KeyedOctets *sample) {
+        return DDS_KeyedOctets_initialize_w_size(sample, key_size, size);
+    });
 }
 
 DDS_KeyedOctets *DDS_KeyedOctets_new(void)
@@ -952,10 +967,7 @@ DDS_KeyedOctets *DDS_KeyedOctets_new(void)
 
 void DDS_KeyedOctets_delete(DDS_KeyedOctets *self)
 {
-    if (self != nullptr) {
-        DDS_KeyedOctets_finalize(self);
-        VOXOsapiHeap_free(self);
-    }
+    destroySample(self, DDS_KeyedOctets_finalize);
 }
 
 // ---- Plug-ins -------------------------------------------------------------------------------------

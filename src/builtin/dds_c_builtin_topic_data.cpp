@@ -223,9 +223,110 @@ void printOctets(const char *label, const DDS_OctetSeq &octets, DDS_UnsignedLong
     std::printf("%*s%s: %d octets\n", static_cast<int>(indent * 3), "", label, length);
 }
 
+/* The heading of a printed record; false (after saying NULL) when there is no record. */
+bool printHeading(const void *sample, const char *desc, DDS_UnsignedLong indent)
+{
+    if (desc != nullptr) {
+        std::printf("%*s%s:\n", static_cast<int>(indent * 3), "", desc);
+    }
+    if (sample == nullptr) {
+        std::printf("%*sNULL\n", static_cast<int>((indent + 1) * 3), "");
+        return false;
+    }
+    return true;
+}
+
+/* The two name buffers a named record starts with; on failure neither is kept. */
+bool newNameBuffers(char **name, char **typeName)
+{
+    if (!newNameBuffer(name) || !newNameBuffer(typeName)) {
+        DDS_String_free(*name);
+        *name = nullptr;
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
+        return false;
+    }
+    return true;
+}
+
+void freeNames(char **name, char **typeName)
+{
+    DDS_String_free(*name);
+    DDS_String_free(*typeName);
+    *name = *typeName = nullptr;
+}
+
+/* Takes the source's entity name and role name where it has them. */
+bool copyEntityName(DDS_EntityNameQosPolicy *dst, const DDS_EntityNameQosPolicy &src)
+{
+    return (src.name == nullptr || DDS_String_replace(&dst->name, src.name) != nullptr) &&
+           (src.role_name == nullptr || DDS_String_replace(&dst->role_name, src.role_name) != nullptr);
+}
+
+bool sameEntityName(const DDS_EntityNameQosPolicy &a, const DDS_EntityNameQosPolicy &b)
+{
+    return sameText(a.name, b.name) && sameText(a.role_name, b.role_name);
+}
+
+void freeEntityName(DDS_EntityNameQosPolicy *name)
+{
+    DDS_String_free(name->name);
+    DDS_String_free(name->role_name);
+    name->name = name->role_name = nullptr;
+}
+
+template <typename T>
+void printEndpoint(const T *sample, const char *desc, DDS_UnsignedLong indent)
+{
+    if (!printHeading(sample, desc, indent)) {
+        return;
+    }
+    printKey("key", sample->key, indent + 1);
+    printKey("participant_key", sample->participant_key, indent + 1);
+    printText("topic_name", sample->topic_name, indent + 1);
+    printText("type_name", sample->type_name, indent + 1);
+    printOctets("user_data", sample->user_data.value, indent + 1);
+}
+
+/* The argument checks of copy and of the transforms: both records must be there. */
+bool bothGiven(const void *self, const void *src)
+{
+    if (self == nullptr || src == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 /* ---- The transforms the core calls ------------------------------------------------------------- */
+
+namespace {
+
+/* An endpoint record from the core's record of a discovered writer or reader. */
+template <typename T, typename Record>
+bool endpointFromDiscovery(T *self, const Record &record, DDS_Long (*fromParameter)(T *, const DAVEEndpointParameter *))
+{
+    if (record.parameter == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
+        return false;
+    }
+    keyFrom(&self->key, record.guid);
+    keyFrom(&self->participant_key, record.participantGuid);
+    return fromParameter(self, record.parameter) == 0;
+}
+
+/* The core's untyped transform call over one record's transform. */
+template <typename T, typename Record>
+VOXBoolean transform(bool (*from)(T *, const Record &), void *sample, const void *record)
+{
+    if (sample == nullptr || record == nullptr) {
+        return VOX_FALSE;
+    }
+    return from(static_cast<T *>(sample), *static_cast<const Record *>(record)) ? VOX_TRUE : VOX_FALSE;
+}
+
+}  // namespace
 
 namespace redevadi::builtin {
 
@@ -255,24 +356,12 @@ bool participantFromDiscovery(DDS_ParticipantBuiltinTopicData *self, const DISCB
 
 bool publicationFromDiscovery(DDS_PublicationBuiltinTopicData *self, const DISCBuiltinTopicPublicationData &record)
 {
-    if (record.parameter == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
-        return false;
-    }
-    keyFrom(&self->key, record.guid);
-    keyFrom(&self->participant_key, record.participantGuid);
-    return DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(self, record.parameter) == 0;
+    return endpointFromDiscovery(self, record, DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI);
 }
 
 bool subscriptionFromDiscovery(DDS_SubscriptionBuiltinTopicData *self, const DISCBuiltinTopicSubscriptionData &record)
 {
-    if (record.parameter == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
-        return false;
-    }
-    keyFrom(&self->key, record.guid);
-    keyFrom(&self->participant_key, record.participantGuid);
-    return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(self, record.parameter) == 0;
+    return endpointFromDiscovery(self, record, DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI);
 }
 
 }  // namespace redevadi::builtin
@@ -290,32 +379,17 @@ const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
 VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::participantFromDiscovery(
-                                   static_cast<DDS_ParticipantBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicParticipantData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform(redevadi::builtin::participantFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_PublicationBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::publicationFromDiscovery(
-                                   static_cast<DDS_PublicationBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicPublicationData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform(redevadi::builtin::publicationFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_SubscriptionBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
 {
-    return sample != nullptr && record != nullptr &&
-                           redevadi::builtin::subscriptionFromDiscovery(
-                                   static_cast<DDS_SubscriptionBuiltinTopicData *>(sample),
-                                   *static_cast<const DISCBuiltinTopicSubscriptionData *>(record))
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return transform(redevadi::builtin::subscriptionFromDiscovery, sample, record);
 }
 
 VOXBoolean DDS_TopicBuiltinTopicDataTransform(void * /*sample*/, const void * /*record*/, void * /*pool*/)
@@ -492,17 +566,14 @@ void DDS_ParticipantBuiltinTopicData_finalize(DDS_ParticipantBuiltinTopicData *s
     DDS_LocatorSeq_finalize(&self->metatraffic_unicast_locators);
     DDS_LocatorSeq_finalize(&self->metatraffic_multicast_locators);
     DDS_LocatorSeq_finalize(&self->default_unicast_locators);
-    DDS_String_free(self->participant_name.name);
-    DDS_String_free(self->participant_name.role_name);
-    self->participant_name.name = self->participant_name.role_name = nullptr;
+    freeEntityName(&self->participant_name);
     DDS_PartitionQosPolicy_finalize(&self->partition);
 }
 
 DDS_Boolean DDS_ParticipantBuiltinTopicData_copy(DDS_ParticipantBuiltinTopicData *dst,
                                                  const DDS_ParticipantBuiltinTopicData *src)
 {
-    if (dst == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "src");
+    if (!bothGiven(dst, src)) {
         return DDS_BOOLEAN_FALSE;
     }
     dst->key = src->key;
@@ -530,10 +601,7 @@ DDS_Boolean DDS_ParticipantBuiltinTopicData_copy(DDS_ParticipantBuiltinTopicData
     }
     dst->lease_duration = src->lease_duration;
     dst->product_version = src->product_version;
-    if ((src->participant_name.name != nullptr &&
-         DDS_String_replace(&dst->participant_name.name, src->participant_name.name) == nullptr) ||
-        (src->participant_name.role_name != nullptr &&
-         DDS_String_replace(&dst->participant_name.role_name, src->participant_name.role_name) == nullptr)) {
+    if (!copyEntityName(&dst->participant_name, src->participant_name)) {
         return copyFailed("participant_name");
     }
     if (src->participant_name.name == nullptr) {
@@ -580,9 +648,7 @@ DDS_Boolean DDS_ParticipantBuiltinTopicData_equals(const DDS_ParticipantBuiltinT
         return unequal("default_unicast_locators");
     if (DDS_Duration_compare(&l->lease_duration, &r->lease_duration) != 0) return unequal("lease_duration");
     if (DDS_ProductVersion_compare(&l->product_version, &r->product_version) != 0) return unequal("product_version");
-    if (!sameText(l->participant_name.name, r->participant_name.name) ||
-        !sameText(l->participant_name.role_name, r->participant_name.role_name))
-        return unequal("participant_name");
+    if (!sameEntityName(l->participant_name, r->participant_name)) return unequal("participant_name");
     if (DDS_Duration_compare(&l->reachability_lease_duration, &r->reachability_lease_duration) != 0)
         return unequal("reachability_lease_duration");
     if (l->vendor_builtin_endpoints != r->vendor_builtin_endpoints) return unequal("vendor_builtin_endpoints");
@@ -596,8 +662,7 @@ DDS_Boolean DDS_ParticipantBuiltinTopicData_equals(const DDS_ParticipantBuiltinT
 DDS_Long DDS_ParticipantBuiltinTopicData_copy_from_presentation_propertyI(DDS_ParticipantBuiltinTopicData *self,
                                                                           const DAVEParticipantParameter *src)
 {
-    if (self == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+    if (!bothGiven(self, src)) {
         return 1;
     }
     const DAVEParticipantParameter &p = *src;
@@ -650,11 +715,7 @@ DDS_Long DDS_ParticipantBuiltinTopicData_copy_from_presentation_propertyI(DDS_Pa
 void DDS_ParticipantBuiltinTopicDataPluginSupport_print_data(const DDS_ParticipantBuiltinTopicData *sample,
                                                              const char *desc, DDS_UnsignedLong indent)
 {
-    if (desc != nullptr) {
-        std::printf("%*s%s:\n", static_cast<int>(indent * 3), "", desc);
-    }
-    if (sample == nullptr) {
-        std::printf("%*sNULL\n", static_cast<int>((indent + 1) * 3), "");
+    if (!printHeading(sample, desc, indent)) {
         return;
     }
     printKey("key", sample->key, indent + 1);
@@ -672,10 +733,7 @@ DDS_Boolean DDS_TopicBuiltinTopicData_initialize(DDS_TopicBuiltinTopicData *self
         return DDS_BOOLEAN_FALSE;
     }
     std::memset(self, 0, sizeof(*self));
-    if (!newNameBuffer(&self->name) || !newNameBuffer(&self->type_name)) {
-        DDS_String_free(self->name);
-        self->name = nullptr;
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
+    if (!newNameBuffers(&self->name, &self->type_name)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_DurabilityQosPolicy_get_default(&self->durability);
@@ -699,9 +757,7 @@ void DDS_TopicBuiltinTopicData_finalize(DDS_TopicBuiltinTopicData *self)
     if (self == nullptr) {
         return;
     }
-    DDS_String_free(self->name);
-    DDS_String_free(self->type_name);
-    self->name = self->type_name = nullptr;
+    freeNames(&self->name, &self->type_name);
     DDS_DurabilityQosPolicy_finalize(&self->durability);
     DDS_TopicDataQosPolicy_finalize(&self->topic_data);
     DDS_DataRepresentationQosPolicy_finalize(&self->representation);
@@ -709,8 +765,7 @@ void DDS_TopicBuiltinTopicData_finalize(DDS_TopicBuiltinTopicData *self)
 
 DDS_Boolean DDS_TopicBuiltinTopicData_copy(DDS_TopicBuiltinTopicData *dst, const DDS_TopicBuiltinTopicData *src)
 {
-    if (dst == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "src");
+    if (!bothGiven(dst, src)) {
         return DDS_BOOLEAN_FALSE;
     }
     dst->key = src->key;
@@ -761,11 +816,7 @@ DDS_Boolean DDS_TopicBuiltinTopicData_equals(const DDS_TopicBuiltinTopicData *le
 void DDS_TopicBuiltinTopicDataPluginSupport_print_data(const DDS_TopicBuiltinTopicData *sample, const char *desc,
                                                        DDS_UnsignedLong indent)
 {
-    if (desc != nullptr) {
-        std::printf("%*s%s:\n", static_cast<int>(indent * 3), "", desc);
-    }
-    if (sample == nullptr) {
-        std::printf("%*sNULL\n", static_cast<int>((indent + 1) * 3), "");
+    if (!printHeading(sample, desc, indent)) {
         return;
     }
     printKey("key", sample->key, indent + 1);
@@ -775,29 +826,29 @@ void DDS_TopicBuiltinTopicDataPluginSupport_print_data(const DDS_TopicBuiltinTop
 
 /* ---- Publication and subscription ---------------------------------------------------------------- */
 
-DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self)
+}  // extern "C"
+
+namespace {
+
+/* Initialization and finalization of the members the two endpoint records share. */
+template <typename T>
+bool initializeEndpointCommon(T *self)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_BOOLEAN_FALSE;
+        return false;
     }
     std::memset(self, 0, sizeof(*self));
-    if (!newNameBuffer(&self->topic_name) || !newNameBuffer(&self->type_name)) {
-        DDS_String_free(self->topic_name);
-        self->topic_name = nullptr;
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
-        return DDS_BOOLEAN_FALSE;
+    if (!newNameBuffers(&self->topic_name, &self->type_name)) {
+        return false;
     }
     DDS_DurabilityQosPolicy_get_default(&self->durability);
-    DDS_DurabilityServiceQosPolicy_get_default(&self->durability_service);
     self->deadline.period = DDS_DURATION_INFINITE;
     self->latency_budget.duration = DDS_DURATION_ZERO;
     DDS_LivelinessQosPolicy_get_default(&self->liveliness);
     DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    self->lifespan.duration = DDS_DURATION_INFINITE;
     DDS_UserDataQosPolicy_initialize(&self->user_data);
     DDS_OwnershipQosPolicy_get_default(&self->ownership);
-    DDS_OwnershipStrengthQosPolicy_get_default(&self->ownership_strength);
     DDS_DestinationOrderQosPolicy_get_default(&self->destination_order);
     DDS_PresentationQosPolicy_get_default(&self->presentation);
     DDS_PartitionQosPolicy_initialize(&self->partition);
@@ -809,6 +860,39 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTop
     DDS_LocatorSeq_initialize(&self->unicast_locators);
     self->virtual_guid = DDS_GUID_UNKNOWN;
     DDS_ServiceQosPolicy_get_default(&self->service);
+    return true;
+}
+
+template <typename T>
+void finalizeEndpointCommon(T *self)
+{
+    freeNames(&self->topic_name, &self->type_name);
+    DDS_DurabilityQosPolicy_finalize(&self->durability);
+    DDS_UserDataQosPolicy_finalize(&self->user_data);
+    DDS_PartitionQosPolicy_finalize(&self->partition);
+    DDS_TopicDataQosPolicy_finalize(&self->topic_data);
+    DDS_GroupDataQosPolicy_finalize(&self->group_data);
+    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
+    DDS_DataTags_finalize(&self->data_tags);
+    DDS_PropertyQosPolicy_finalize(&self->property);
+    DDS_LocatorSeq_finalize(&self->unicast_locators);
+    // Type codes and type objects are never filled from discovery here; nothing else to release.
+    self->type_code = nullptr;
+    self->type = nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self)
+{
+    if (!initializeEndpointCommon(self)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DurabilityServiceQosPolicy_get_default(&self->durability_service);
+    self->lifespan.duration = DDS_DURATION_INFINITE;
+    DDS_OwnershipStrengthQosPolicy_get_default(&self->ownership_strength);
     DDS_LocatorFilterQosPolicy_initialize(&self->locator_filter);
     self->send_queue_size = 1;
     return DDS_BOOLEAN_TRUE;
@@ -819,62 +903,20 @@ void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *s
     if (self == nullptr) {
         return;
     }
-    DDS_String_free(self->topic_name);
-    DDS_String_free(self->type_name);
-    self->topic_name = self->type_name = nullptr;
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
-    DDS_TopicDataQosPolicy_finalize(&self->topic_data);
-    DDS_GroupDataQosPolicy_finalize(&self->group_data);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
-    DDS_DataTags_finalize(&self->data_tags);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_LocatorSeq_finalize(&self->unicast_locators);
+    finalizeEndpointCommon(self);
     DDS_LocatorFilterQosPolicy_finalize(&self->locator_filter);
-    DDS_String_free(self->publication_name.name);
-    DDS_String_free(self->publication_name.role_name);
-    self->publication_name.name = self->publication_name.role_name = nullptr;
-    // Type codes and type objects are never filled from discovery here; nothing else to release.
-    self->type_code = nullptr;
-    self->type = nullptr;
+    freeEntityName(&self->publication_name);
 }
 
 DDS_Boolean DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+    if (!initializeEndpointCommon(self)) {
         return DDS_BOOLEAN_FALSE;
     }
-    std::memset(self, 0, sizeof(*self));
-    if (!newNameBuffer(&self->topic_name) || !newNameBuffer(&self->type_name)) {
-        DDS_String_free(self->topic_name);
-        self->topic_name = nullptr;
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_DurabilityQosPolicy_get_default(&self->durability);
-    self->deadline.period = DDS_DURATION_INFINITE;
-    self->latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&self->liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    DDS_OwnershipQosPolicy_get_default(&self->ownership);
-    DDS_DestinationOrderQosPolicy_get_default(&self->destination_order);
-    DDS_UserDataQosPolicy_initialize(&self->user_data);
     DDS_TimeBasedFilterQosPolicy_get_default(&self->time_based_filter);
-    DDS_PresentationQosPolicy_get_default(&self->presentation);
-    DDS_PartitionQosPolicy_initialize(&self->partition);
-    DDS_TopicDataQosPolicy_initialize(&self->topic_data);
-    DDS_GroupDataQosPolicy_initialize(&self->group_data);
     DDS_TypeConsistencyEnforcementQosPolicy_get_default(&self->type_consistency);
-    DDS_DataRepresentationQosPolicy_initialize(&self->representation);
-    DDS_DataTags_initialize(&self->data_tags);
-    DDS_PropertyQosPolicy_initialize(&self->property);
-    DDS_LocatorSeq_initialize(&self->unicast_locators);
     DDS_LocatorSeq_initialize(&self->multicast_locators);
     DDS_ContentFilterProperty_t_initialize(&self->content_filter_property);
-    self->virtual_guid = DDS_GUID_UNKNOWN;
-    DDS_ServiceQosPolicy_get_default(&self->service);
     self->receive_queue_size = 1;
     return DDS_BOOLEAN_TRUE;
 }
@@ -884,25 +926,10 @@ void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData 
     if (self == nullptr) {
         return;
     }
-    DDS_String_free(self->topic_name);
-    DDS_String_free(self->type_name);
-    self->topic_name = self->type_name = nullptr;
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
-    DDS_TopicDataQosPolicy_finalize(&self->topic_data);
-    DDS_GroupDataQosPolicy_finalize(&self->group_data);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
-    DDS_DataTags_finalize(&self->data_tags);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_LocatorSeq_finalize(&self->unicast_locators);
+    finalizeEndpointCommon(self);
     DDS_LocatorSeq_finalize(&self->multicast_locators);
     DDS_ContentFilterProperty_t_finalize(&self->content_filter_property);
-    DDS_String_free(self->subscription_name.name);
-    DDS_String_free(self->subscription_name.role_name);
-    self->subscription_name.name = self->subscription_name.role_name = nullptr;
-    self->type_code = nullptr;
-    self->type = nullptr;
+    freeEntityName(&self->subscription_name);
 }
 
 }  // extern "C"
@@ -1009,8 +1036,7 @@ extern "C" {
 DDS_Boolean DDS_PublicationBuiltinTopicData_copy(DDS_PublicationBuiltinTopicData *dst,
                                                  const DDS_PublicationBuiltinTopicData *src)
 {
-    if (dst == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "src");
+    if (!bothGiven(dst, src)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (!copyEndpointCommon(dst, src)) {
@@ -1025,10 +1051,7 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_copy(DDS_PublicationBuiltinTopicData
         return copyFailed("locator_filter");
     }
     dst->send_queue_size = src->send_queue_size;
-    if ((src->publication_name.name != nullptr &&
-         DDS_String_replace(&dst->publication_name.name, src->publication_name.name) == nullptr) ||
-        (src->publication_name.role_name != nullptr &&
-         DDS_String_replace(&dst->publication_name.role_name, src->publication_name.role_name) == nullptr)) {
+    if (!copyEntityName(&dst->publication_name, src->publication_name)) {
         return copyFailed("publication_name");
     }
     return DDS_BOOLEAN_TRUE;
@@ -1048,17 +1071,14 @@ DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinT
     if (DDS_Duration_compare(&left->lifespan.duration, &right->lifespan.duration) != 0) return unequal("lifespan");
     if (left->ownership_strength.value != right->ownership_strength.value) return unequal("ownership_strength");
     if (!DDS_BuiltinTopicKey_equals(&left->publisher_key, &right->publisher_key)) return unequal("publisher_key");
-    if (!sameText(left->publication_name.name, right->publication_name.name) ||
-        !sameText(left->publication_name.role_name, right->publication_name.role_name))
-        return unequal("publication_name");
+    if (!sameEntityName(left->publication_name, right->publication_name)) return unequal("publication_name");
     return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_PublicationBuiltinTopicData *self,
                                                                           const DAVEEndpointParameter *src)
 {
-    if (self == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+    if (!bothGiven(self, src)) {
         return 1;
     }
     const DAVEEndpointParameter &p = *src;
@@ -1087,8 +1107,7 @@ DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_Pu
 DDS_Boolean DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicData *dst,
                                                   const DDS_SubscriptionBuiltinTopicData *src)
 {
-    if (dst == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "self" : "src");
+    if (!bothGiven(dst, src)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (!copyEndpointCommon(dst, src)) {
@@ -1105,10 +1124,7 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicDa
     }
     dst->expects_inline_qos = src->expects_inline_qos;
     dst->receive_queue_size = src->receive_queue_size;
-    if ((src->subscription_name.name != nullptr &&
-         DDS_String_replace(&dst->subscription_name.name, src->subscription_name.name) == nullptr) ||
-        (src->subscription_name.role_name != nullptr &&
-         DDS_String_replace(&dst->subscription_name.role_name, src->subscription_name.role_name) == nullptr)) {
+    if (!copyEntityName(&dst->subscription_name, src->subscription_name)) {
         return copyFailed("subscription_name");
     }
     return DDS_BOOLEAN_TRUE;
@@ -1134,17 +1150,14 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuilti
         return unequal("content_filter_property");
     if (left->expects_inline_qos != right->expects_inline_qos) return unequal("expects_inline_qos");
     if (left->receive_queue_size != right->receive_queue_size) return unequal("receive_queue_size");
-    if (!sameText(left->subscription_name.name, right->subscription_name.name) ||
-        !sameText(left->subscription_name.role_name, right->subscription_name.role_name))
-        return unequal("subscription_name");
+    if (!sameEntityName(left->subscription_name, right->subscription_name)) return unequal("subscription_name");
     return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Long DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(DDS_SubscriptionBuiltinTopicData *self,
                                                                            const DAVEEndpointParameter *src)
 {
-    if (self == nullptr || src == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+    if (!bothGiven(self, src)) {
         return 1;
     }
     const DAVEEndpointParameter &p = *src;
@@ -1177,35 +1190,13 @@ DDS_Long DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(DDS_S
 void DDS_PublicationBuiltinTopicDataPluginSupport_print_data(const DDS_PublicationBuiltinTopicData *sample,
                                                              const char *desc, DDS_UnsignedLong indent)
 {
-    if (desc != nullptr) {
-        std::printf("%*s%s:\n", static_cast<int>(indent * 3), "", desc);
-    }
-    if (sample == nullptr) {
-        std::printf("%*sNULL\n", static_cast<int>((indent + 1) * 3), "");
-        return;
-    }
-    printKey("key", sample->key, indent + 1);
-    printKey("participant_key", sample->participant_key, indent + 1);
-    printText("topic_name", sample->topic_name, indent + 1);
-    printText("type_name", sample->type_name, indent + 1);
-    printOctets("user_data", sample->user_data.value, indent + 1);
+    printEndpoint(sample, desc, indent);
 }
 
 void DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(const DDS_SubscriptionBuiltinTopicData *sample,
                                                               const char *desc, DDS_UnsignedLong indent)
 {
-    if (desc != nullptr) {
-        std::printf("%*s%s:\n", static_cast<int>(indent * 3), "", desc);
-    }
-    if (sample == nullptr) {
-        std::printf("%*sNULL\n", static_cast<int>((indent + 1) * 3), "");
-        return;
-    }
-    printKey("key", sample->key, indent + 1);
-    printKey("participant_key", sample->participant_key, indent + 1);
-    printText("topic_name", sample->topic_name, indent + 1);
-    printText("type_name", sample->type_name, indent + 1);
-    printOctets("user_data", sample->user_data.value, indent + 1);
+    printEndpoint(sample, desc, indent);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_topic.h"
 #include "domain/dds_c_domain_participant_discovered_data.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
@@ -17,21 +18,11 @@
 
 namespace {
 
+using redevadi::domain::guidOfHandle;
+
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
 
-/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
-DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
-{
-    DAVEGuid guid{};
-    for (int i = 0; i < 4; ++i) {
-        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
-                        static_cast<uint32_t>(handle.value[4 * i + 3]);
-    }
-    return guid;
-}
 
 bool participantEnabled(DDS_DomainParticipant *self)
 {
@@ -66,7 +57,7 @@ DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVERet
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
-    const DAVEGuid guid = guidOf(*handle);
+    const DAVEGuid guid = guidOfHandle(*handle);
     DAVEEndpointParameter record;
     DAVEEndpointParameter_initialize(&record);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -112,7 +103,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
-    const DAVEGuid guid = guidOf(*participant_handle);
+    const DAVEGuid guid = guidOfHandle(*participant_handle);
     if (participant_handle->isValid == 0 || guid.value[3] != kParticipantEntityId) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant_handle");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -233,15 +224,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
         DDS_String_free(topic_data->type_name);
         topic_data->name = name;
         topic_data->type_name = typeName;
-        const DAVEGuid guid = guidOf(*topic_handle);
+        const DAVEGuid guid = guidOfHandle(*topic_handle);
         DDS_BuiltinTopicKey_from_mig_rtps_guidI(&topic_data->key, &guid);
         result = DDS_RETCODE_OK;
         break;
     }
     DAVEParticipant_returnUserTopicIterator(core, iterator);
     if (result == DDS_RETCODE_PRECONDITION_NOT_MET) {
-        if (guidOf(*topic_handle).value[0] != self->guid[0] || guidOf(*topic_handle).value[1] != self->guid[1] ||
-            guidOf(*topic_handle).value[2] != self->guid[2]) {
+        const DAVEGuid topic = guidOfHandle(*topic_handle);
+        if (topic.value[0] != self->guid[0] || topic.value[1] != self->guid[1] || topic.value[2] != self->guid[2]) {
             DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "discovered_topic_data (remote)");
             return DDS_RETCODE_UNSUPPORTED;
         }

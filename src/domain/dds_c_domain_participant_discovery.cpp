@@ -12,6 +12,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_discovery_snapshot.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
@@ -21,6 +22,9 @@
 #include "zizo/zizo_worker.h"
 
 namespace {
+
+using redevadi::domain::guidOfHandle;
+using redevadi::domain::handleOfGuid;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr DDS_UnsignedLong kParticipantEntityId = 0x000001C1u;
@@ -42,36 +46,11 @@ bool legalAtEntity(DDS_DomainParticipant *self, ZIZOWorker *worker)
                                                      DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
 }
 
-/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
-DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
-{
-    DAVEGuid guid{};
-    for (int i = 0; i < 4; ++i) {
-        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
-                        static_cast<uint32_t>(handle.value[4 * i + 3]);
-    }
-    return guid;
-}
 
-DDS_InstanceHandle_t handleOf(const DAVEGuid &guid)
-{
-    DDS_InstanceHandle_t handle{};
-    for (int i = 0; i < 4; ++i) {
-        handle.value[4 * i] = static_cast<DDS_Octet>(guid.value[i] >> 24);
-        handle.value[4 * i + 1] = static_cast<DDS_Octet>(guid.value[i] >> 16);
-        handle.value[4 * i + 2] = static_cast<DDS_Octet>(guid.value[i] >> 8);
-        handle.value[4 * i + 3] = static_cast<DDS_Octet>(guid.value[i]);
-    }
-    handle.length = 16;
-    handle.isValid = 1;
-    return handle;
-}
 
 bool isParticipantHandle(const DDS_InstanceHandle_t &handle)
 {
-    return handle.isValid != 0 && guidOf(handle).value[3] == kParticipantEntityId;
+    return handle.isValid != 0 && guidOfHandle(handle).value[3] == kParticipantEntityId;
 }
 
 /* Fills a handle sequence from a core iteration: an owning sequence is grown once to the count
@@ -112,14 +91,12 @@ DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const ch
     }
 }
 
-/* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
-DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
-                                 ZIZOWorker **worker)
+/* The checks the participant's queries make after their arguments: a worker for this thread,
+ * the participant enabled, and the call legal on the table area or at the entity. */
+enum class Legal { kAtTable, kAtEntity };
+
+DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWorker **worker)
 {
-    if (self == nullptr || seq == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
     *worker = DDS_DomainParticipant_get_workerI(self);
     if (*worker == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
@@ -129,11 +106,22 @@ DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, c
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
-    if (!legalAtTable(self, *worker)) {
+    if (!(where == Legal::kAtTable ? legalAtTable(self, *worker) : legalAtEntity(self, *worker))) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
+}
+
+/* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
+DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
+                                 ZIZOWorker **worker)
+{
+    if (self == nullptr || seq == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return readyToQuery(self, Legal::kAtTable, worker);
 }
 
 DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq,
@@ -166,7 +154,7 @@ DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_Instanc
             if (bySubjectName) {
                 continue;
             }
-            *handle = handleOf(remote.guid);
+            *handle = handleOfGuid(remote.guid);
             handle->value[12] = 0x00;
             handle->value[13] = 0x00;
             handle->value[14] = 0x01;
@@ -213,7 +201,7 @@ DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandle
                              if (!more) {
                                  return 0;
                              }
-                             *handle = handleOf(remote.guid);
+                             *handle = handleOfGuid(remote.guid);
                              return 1;
                          });
     const bool ended = writers ? DAVEPsService_endGetRemoteWriters(service, iterator, worker)
@@ -234,21 +222,13 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtTable(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtTable, &worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     DAVEParticipant *core = self->presentation.participant;
-    const DAVEGuid guid = guidOf(*handle);
+    const DAVEGuid guid = guidOfHandle(*handle);
     bool done = false;
     const char *text = "participant";
     switch (what) {
@@ -436,7 +416,7 @@ DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self, c
         return DDS_BOOLEAN_FALSE;
     }
     /* An entity of this participant shares its GUID prefix and is known to its tables. */
-    const DAVEGuid guid = guidOf(*a_handle);
+    const DAVEGuid guid = guidOfHandle(*a_handle);
     if (guid.value[0] != self->guid[0] || guid.value[1] != self->guid[1] || guid.value[2] != self->guid[2]) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -539,18 +519,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtEntity(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtEntity, &worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     if (!DAVEParticipant_assertLiveliness(self->presentation.participant, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "assert liveliness");

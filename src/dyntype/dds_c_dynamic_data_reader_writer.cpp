@@ -12,6 +12,7 @@
 #include "redevadi/topic/dds_c_topic.h"
 #include "topic/dds_c_topic_impl.h"
 #include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_support.hpp"
 #include "typed/dds_c_typed_writer.hpp"
 
 DDS_SEQUENCE_DEFINE_RECORD(DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicData_initialize_emptyI,
@@ -21,14 +22,8 @@ namespace {
 
 /* The type plug-in's samples are the handles themselves: a write takes the handle, a copying read
  * fills the caller's handle record. */
-struct DynamicTraits {
-    using Data = const DDS_DynamicData *;
-    using KeyHolder = DDS_DynamicData *;
-    using Sample = DDS_DynamicData;
+struct DynamicTraits : redevadi::typed::RecordTraits<DDS_DynamicData> {
     static const char *typeName() { return DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME; }
-    static const void *untyped(const Data &sample) { return sample; }
-    static void *untypedKey(KeyHolder &holder) { return holder; }
-    static void *untypedNext(DDS_DynamicData *sample) { return sample; }
     /* Endpoints of a dynamic type announce the name it was registered under: the topic is one of
      * a dynamic type when that name's plug-in in the participant is the dynamic-data plug-in. */
     static bool acceptsTopic(DDS_TopicDescription *description)
@@ -195,103 +190,8 @@ DDS_Boolean DDS_DynamicDataWriter_delete_data(DDS_DynamicDataWriter *self, DDS_D
     return deleteData(self, sample, "null writer");
 }
 
-DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance(DDS_DynamicDataWriter *self,
-                                                             const DDS_DynamicData *instance_data)
-{
-    return DDS_DataWriter_register_instance_untypedI(self, instance_data);
-}
-
-DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_timestamp(DDS_DynamicDataWriter *self,
-                                                                         const DDS_DynamicData *instance_data,
-                                                                         const struct DDS_Time_t *source_timestamp)
-{
-    return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, instance_data, source_timestamp);
-}
-
-DDS_InstanceHandle_t DDS_DynamicDataWriter_register_instance_w_params(DDS_DynamicDataWriter *self,
-                                                                      const DDS_DynamicData *instance_data,
-                                                                      struct DDS_WriteParams_t *params)
-{
-    return DDS_DataWriter_register_instance_w_params_untypedI(self, instance_data, params);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance(DDS_DynamicDataWriter *self,
-                                                           const DDS_DynamicData *instance_data,
-                                                           const DDS_InstanceHandle_t *handle)
-{
-    return DDS_DataWriter_unregister_instance_untyped_generalI(self, nullptr, instance_data, handle);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance_w_timestamp(DDS_DynamicDataWriter *self,
-                                                                       const DDS_DynamicData *instance_data,
-                                                                       const DDS_InstanceHandle_t *handle,
-                                                                       const struct DDS_Time_t *source_timestamp)
-{
-    return DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(self, nullptr, instance_data, handle,
-                                                                          source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_unregister_instance_w_params(DDS_DynamicDataWriter *self,
-                                                                    const DDS_DynamicData *instance_data,
-                                                                    struct DDS_WriteParams_t *params)
-{
-    return DDS_DataWriter_unregister_instance_w_params_untyped_generalI(self, nullptr, instance_data, params);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_write(DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data,
-                                             const DDS_InstanceHandle_t *handle)
-{
-    return DDS_DataWriter_write_untyped_generalI(self, nullptr, nullptr, instance_data, handle);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_write_w_timestamp(DDS_DynamicDataWriter *self,
-                                                         const DDS_DynamicData *instance_data,
-                                                         const DDS_InstanceHandle_t *handle,
-                                                         const struct DDS_Time_t *source_timestamp)
-{
-    return DDS_DataWriter_write_w_timestamp_untyped_generalI(self, nullptr, nullptr, instance_data, handle,
-                                                            source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_write_w_params(DDS_DynamicDataWriter *self,
-                                                      const DDS_DynamicData *instance_data,
-                                                      struct DDS_WriteParams_t *params)
-{
-    return DDS_DataWriter_write_w_params_untyped_generalI(self, nullptr, instance_data, params);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_dispose(DDS_DynamicDataWriter *self, const DDS_DynamicData *instance_data,
-                                               const DDS_InstanceHandle_t *handle)
-{
-    return DDS_DataWriter_dispose_untyped_generalI(self, nullptr, nullptr, instance_data, handle);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_dispose_w_timestamp(DDS_DynamicDataWriter *self,
-                                                           const DDS_DynamicData *instance_data,
-                                                           const DDS_InstanceHandle_t *handle,
-                                                           const struct DDS_Time_t *source_timestamp)
-{
-    return DDS_DataWriter_dispose_w_timestamp_untyped_generalI(self, nullptr, nullptr, instance_data, handle,
-                                                              source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_dispose_w_params(DDS_DynamicDataWriter *self,
-                                                        const DDS_DynamicData *instance_data,
-                                                        struct DDS_WriteParams_t *params)
-{
-    return DDS_DataWriter_dispose_w_params_untyped_generalI(self, nullptr, instance_data, params);
-}
-
-DDS_ReturnCode_t DDS_DynamicDataWriter_get_key_value(DDS_DynamicDataWriter *self, DDS_DynamicData *key_holder,
-                                                     const DDS_InstanceHandle_t *handle)
-{
-    return DDS_DataWriter_get_key_value_untypedI(self, key_holder, handle);
-}
-
-DDS_InstanceHandle_t DDS_DynamicDataWriter_lookup_instance(DDS_DynamicDataWriter *self,
-                                                           const DDS_DynamicData *key_holder)
-{
-    return DDS_DataWriter_lookup_instance_untypedI(self, key_holder);
-}
-
 }  // extern "C"
+
+// The write, instance and key operations take the handle itself as the sample.
+DDS_TYPED_WRITER_DEFINE_WRITES(DDS_DynamicDataWriter, DynamicTraits)
+

@@ -9,6 +9,7 @@
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "redevadi/publication/dds_c_data_writer_matched.h"
@@ -17,6 +18,8 @@
 #include "redevadi/topic/dds_c_topic.h"
 
 namespace {
+
+using redevadi::domain::guidOfHandle;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 
@@ -55,19 +58,15 @@ DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
     return result;
 }
 
-}  // namespace
-
-extern "C" {
-
-DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
-        DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
-        const DDS_InstanceHandle_t *subscription_handle)
+/* What the queries about one matched subscription check first: the arguments (`out` named
+ * `outName`), the writer enabled, the call legal on this thread, and the subscription's reader
+ * matched with this writer (otherwise a warning about `what`). */
+DDS_ReturnCode_t checkMatchedSubscription(DDS_DataWriter *self, const void *out, const char *outName,
+                                          const DDS_InstanceHandle_t *subscription_handle, const char *what)
 {
-    if (self == nullptr || subscription_data == nullptr || subscription_handle == nullptr ||
-        subscription_handle->isValid == 0) {
+    if (self == nullptr || out == nullptr || subscription_handle == nullptr || subscription_handle->isValid == 0) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : subscription_data == nullptr ? "subscription_data"
-                                                                                 : "subscription_handle");
+                         self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
@@ -81,21 +80,31 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    /* Only a reader matched with this writer: another one is no subscription of this writer. */
-    DAVEGuid reader{};
-    for (int i = 0; i < 4; ++i) {
-        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
-                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
-    }
+    const DAVEGuid reader = guidOfHandle(*subscription_handle);
     if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
+        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, what);
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
+        DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
+        const DDS_InstanceHandle_t *subscription_handle)
+{
+    /* Only a reader matched with this writer: another one is no subscription of this writer. */
+    const DDS_ReturnCode_t ready = checkMatchedSubscription(self, subscription_data, "subscription_data",
+                                                            subscription_handle, "subscription_data");
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
+    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    const DDS_ReturnCode_t result =
-            DDS_DomainParticipant_get_subscription_dataI(participant, subscription_data, &reason, subscription_handle);
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_get_subscription_dataI(
+            self->entity._participant, subscription_data, &reason, subscription_handle);
     if (result != DDS_RETCODE_OK) {
         if (reason == DAVE_RETCODE_NOT_FOUND) {
             DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");
@@ -109,35 +118,12 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
 DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *self, DDS_Boolean *is_active,
                                                                const DDS_InstanceHandle_t *subscription_handle)
 {
-    if (self == nullptr || is_active == nullptr || subscription_handle == nullptr ||
-        subscription_handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : is_active == nullptr ? "is_active" : "subscription_handle");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DomainParticipant *participant = self->entity._participant;
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    DAVEGuid reader{};
-    for (int i = 0; i < 4; ++i) {
-        reader.value[i] = (static_cast<uint32_t>(subscription_handle->value[4 * i]) << 24) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 1]) << 16) |
-                          (static_cast<uint32_t>(subscription_handle->value[4 * i + 2]) << 8) |
-                          static_cast<uint32_t>(subscription_handle->value[4 * i + 3]);
-    }
     /* The writer keeps serving every matched reader until it is unmatched (its participant's
      * lease ends or it leaves): a matched reader is an active one. */
-    if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription activity");
-        return DDS_RETCODE_BAD_PARAMETER;
+    const DDS_ReturnCode_t ready =
+            checkMatchedSubscription(self, is_active, "is_active", subscription_handle, "subscription activity");
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     *is_active = DDS_BOOLEAN_TRUE;
     return DDS_RETCODE_OK;

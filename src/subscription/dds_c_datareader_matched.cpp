@@ -10,6 +10,7 @@
 #include "domain/dds_c_domain_participant_discovered_data.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
@@ -21,18 +22,8 @@ using redevadi::subscription::kSubmodule;
 
 namespace {
 
-/* Word i of the GUID is octets 4i to 4i+3, most significant first. */
-DAVEGuid guidOf(const DDS_InstanceHandle_t &handle)
-{
-    DAVEGuid guid{};
-    for (int i = 0; i < 4; ++i) {
-        guid.value[i] = (static_cast<uint32_t>(handle.value[4 * i]) << 24) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 1]) << 16) |
-                        (static_cast<uint32_t>(handle.value[4 * i + 2]) << 8) |
-                        static_cast<uint32_t>(handle.value[4 * i + 3]);
-    }
-    return guid;
-}
+using redevadi::domain::guidOfHandle;
+
 
 bool enabled(DDS_DataReader *self)
 {
@@ -44,6 +35,20 @@ bool legal(DDS_DataReader *self, ZIZOWorker *worker)
     DDS_DomainParticipant *participant = self->entity._participant;
     return DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
                                                      DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
+}
+
+/* What the queries about matched publications check first: the reader enabled, the call legal. */
+DDS_ReturnCode_t readyToQuery(DDS_DataReader *self, ZIZOWorker *worker)
+{
+    if (!enabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legal(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
 }
 
 /* The topic the reader reads: that of a content-filtered topic is its related topic. */
@@ -106,13 +111,9 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     const bool owning = DDS_InstanceHandleSeq_has_ownership(publication_handles) != DDS_BOOLEAN_FALSE;
     DAVEPsReaderWriterIterator *iterator = nullptr;
@@ -169,16 +170,12 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     /* Only a writer matched with this reader: another one is no publication of this reader. */
-    const DAVEGuid writer = guidOf(*publication_handle);
+    const DAVEGuid writer = guidOfHandle(*publication_handle);
     if (!DAVEPsReader_isMatchedWriter(self->pres_reader, &writer)) {
         DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -230,15 +227,11 @@ DDS_ReturnCode_t DDS_DataReader_is_matched_publication_alive(DDS_DataReader *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!enabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
+    const DDS_ReturnCode_t ready = readyToQuery(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
-    if (!legal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    const DAVEGuid writer = guidOf(*publication_handle);
+    const DAVEGuid writer = guidOfHandle(*publication_handle);
     int32_t alive = 0;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEPsReader_isMatchedWriterAlive(self->pres_reader, &alive, &reason, &writer, worker)) {

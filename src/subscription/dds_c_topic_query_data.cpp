@@ -448,6 +448,30 @@ bool openBuffer(const char *buffer, DDS_UnsignedLong length, Reader *out)
     return true;
 }
 
+/* The deserialization both records share: the record's optional members are released first, and
+ * a malformed buffer fails with `failure` logged. */
+template <typename Sample, typename Read>
+DDS_Boolean deserialize(Sample *sample, const char *buffer, DDS_UnsignedLong length,
+                        void (*finalizeOptional)(Sample *, DDS_Boolean), Read read, const char *failure)
+{
+    if (sample == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    finalizeOptional(sample, DDS_BOOLEAN_TRUE);
+    Reader r(nullptr, 0, 0, true);
+    bool ok = false;
+    try {
+        ok = openBuffer(buffer, length, &r) && read(r, sample);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    if (!ok) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, failure);
+    }
+    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 }  // namespace
 
 DDS_SEQUENCE_DEFINE(DDS_TopicQuerySelectionKindSeq, DDS_TopicQuerySelectionKind,
@@ -736,22 +760,9 @@ DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(char *buffe
 DDS_Boolean DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(struct DDS_TopicQuerySelection *sample,
                                                                       const char *buffer, DDS_UnsignedLong length)
 {
-    if (sample == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_TopicQuerySelection_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
-    Reader r(nullptr, 0, 0, true);
-    bool ok = false;
-    try {
-        ok = openBuffer(buffer, length, &r) && readSelection(r, sample, 0);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    if (!ok) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "deserialize TopicQuerySelection: malformed buffer");
-    }
-    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return deserialize(sample, buffer, length, DDS_TopicQuerySelection_finalize_optional_members,
+                       [](Reader &r, DDS_TopicQuerySelection *out) { return readSelection(r, out, 0); },
+                       "deserialize TopicQuerySelection: malformed buffer");
 }
 
 DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
@@ -770,22 +781,9 @@ DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer_ex(char *buffer, DD
 DDS_Boolean DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(struct DDS_TopicQueryData *sample,
                                                                 const char *buffer, DDS_UnsignedLong length)
 {
-    if (sample == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_TopicQueryData_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
-    Reader r(nullptr, 0, 0, true);
-    bool ok = false;
-    try {
-        ok = openBuffer(buffer, length, &r) && readData(r, sample);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    if (!ok) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "deserialize TopicQueryData: malformed buffer");
-    }
-    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return deserialize(sample, buffer, length, DDS_TopicQueryData_finalize_optional_members,
+                       [](Reader &r, DDS_TopicQueryData *out) { return readData(r, out); },
+                       "deserialize TopicQueryData: malformed buffer");
 }
 
 DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(void *, DDS_Boolean, DDS_UnsignedShort,

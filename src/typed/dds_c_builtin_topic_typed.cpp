@@ -7,17 +7,11 @@
 #include "common/dds_log.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_support.hpp"
 
 namespace {
 
-template <typename T>
-struct RecordTraits {
-    using Data = const T *;
-    using KeyHolder = T *;
-    static const void *untyped(const Data &sample) { return sample; }
-    static void *untypedKey(KeyHolder &holder) { return holder; }
-    static void *untypedNext(T *sample) { return sample; }
-};
+using redevadi::typed::RecordTraits;
 
 /* narrow compares with a constant of its own, whatever the exported type-name variable holds. */
 struct ParticipantTraits : RecordTraits<DDS_ParticipantBuiltinTopicData> {

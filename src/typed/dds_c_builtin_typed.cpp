@@ -2,10 +2,10 @@
 #include "redevadi/typed/dds_c_builtin_typed.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_type_plugin.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/topic/dds_c_topic.h"
 #include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_support.hpp"
 #include "typed/dds_c_typed_writer.hpp"
 
 namespace {
@@ -34,50 +34,13 @@ struct StringTraits {
     }
 };
 
-struct KeyedStringTraits {
-    using Data = const DDS_KeyedString *;
-    using KeyHolder = DDS_KeyedString *;
-    using Sample = DDS_KeyedString;
-    static const char *typeName() { return DDS_KeyedStringTYPENAME; }
-    static const void *untyped(const Data &sample) { return sample; }
-    static void *untypedKey(KeyHolder &holder) { return holder; }
-    static void *untypedNext(DDS_KeyedString *sample) { return sample; }
-    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
-    {
-        return DDS_KeyedStringTypeSupport_create_data_w_params(params);
-    }
-    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
-    {
-        DDS_KeyedStringTypeSupport_delete_data_w_params(sample, params);
-    }
-};
+using KeyedStringTraits =
+        redevadi::typed::SupportedRecordTraits<DDS_KeyedString, DDS_KeyedStringTypeSupport_get_type_name,
+                                               DDS_KeyedStringTypeSupport_create_data_w_params,
+                                               DDS_KeyedStringTypeSupport_delete_data_w_params>;
 
-DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
-                              DAVETypePlugin *(*make)(), void (*drop)(DAVETypePlugin *))
-{
-    if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVETypePlugin *plugin = make();
-    if (plugin == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
-            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
-    drop(plugin);
-    return result;
-}
-
-DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName)
-{
-    if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
-}
+using redevadi::typed::registerType;
+using redevadi::typed::unregisterType;
 
 /* The keyed string record the key-only conveniences pass: the caller's key, an empty value. */
 DDS_KeyedString keyOnly(const char *key)

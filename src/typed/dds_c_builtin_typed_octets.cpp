@@ -4,75 +4,23 @@
 #include <cstdio>
 
 #include "common/dds_log.h"
-#include "dave/dave_type_plugin.h"
 #include "redevadi/topic/dds_c_topic.h"
 #include "typed/dds_c_typed_reader.hpp"
+#include "typed/dds_c_typed_support.hpp"
 #include "typed/dds_c_typed_writer.hpp"
 
 namespace {
 
-struct OctetsTraits {
-    using Data = const DDS_Octets *;
-    using KeyHolder = DDS_Octets *;
-    using Sample = DDS_Octets;
-    static const char *typeName() { return DDS_OctetsTYPENAME; }
-    static const void *untyped(const Data &sample) { return sample; }
-    static void *untypedKey(KeyHolder &holder) { return holder; }
-    static void *untypedNext(DDS_Octets *sample) { return sample; }
-    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
-    {
-        return DDS_OctetsTypeSupport_create_data_w_params(params);
-    }
-    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
-    {
-        DDS_OctetsTypeSupport_delete_data_w_params(sample, params);
-    }
-};
+using redevadi::typed::registerType;
+using redevadi::typed::unregisterType;
 
-struct KeyedOctetsTraits {
-    using Data = const DDS_KeyedOctets *;
-    using KeyHolder = DDS_KeyedOctets *;
-    using Sample = DDS_KeyedOctets;
-    static const char *typeName() { return DDS_KeyedOctetsTYPENAME; }
-    static const void *untyped(const Data &sample) { return sample; }
-    static void *untypedKey(KeyHolder &holder) { return holder; }
-    static void *untypedNext(DDS_KeyedOctets *sample) { return sample; }
-    static Sample *createSample(const DDS_TypeAllocationParams_t *params)
-    {
-        return DDS_KeyedOctetsTypeSupport_create_data_w_params(params);
-    }
-    static void deleteSample(Sample *sample, const DDS_TypeDeallocationParams_t *params)
-    {
-        DDS_KeyedOctetsTypeSupport_delete_data_w_params(sample, params);
-    }
-};
-
-DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
-                              DAVETypePlugin *(*make)(), void (*drop)(DAVETypePlugin *))
-{
-    if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVETypePlugin *plugin = make();
-    if (plugin == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
-            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
-    drop(plugin);
-    return result;
-}
-
-DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName)
-{
-    if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
-}
+using OctetsTraits = redevadi::typed::SupportedRecordTraits<DDS_Octets, DDS_OctetsTypeSupport_get_type_name,
+                                                            DDS_OctetsTypeSupport_create_data_w_params,
+                                                            DDS_OctetsTypeSupport_delete_data_w_params>;
+using KeyedOctetsTraits =
+        redevadi::typed::SupportedRecordTraits<DDS_KeyedOctets, DDS_KeyedOctetsTypeSupport_get_type_name,
+                                               DDS_KeyedOctetsTypeSupport_create_data_w_params,
+                                               DDS_KeyedOctetsTypeSupport_delete_data_w_params>;
 
 DDS_ReturnCode_t mapped(DDS_Boolean ok)
 {

@@ -129,6 +129,12 @@ struct TypedWriter {
         return redevadi::typed::TypedWriter<TRAITS>::unsupportedLoan(                                          \
                 "discard_loan() only supported for topic-types with transfer mode shmem-ref");                 \
     }                                                                                                          \
+    }                                                                                                          \
+    DDS_TYPED_WRITER_DEFINE_WRITES(W, TRAITS)
+
+/* Stamps out the write, instance and key operations of writer W over the untyped write family. */
+#define DDS_TYPED_WRITER_DEFINE_WRITES(W, TRAITS)                                                              \
+    extern "C" {                                                                                               \
     DDS_InstanceHandle_t W##_register_instance(W *self, TRAITS::Data instance_data)                            \
     {                                                                                                          \
         return DDS_DataWriter_register_instance_untypedI(self, TRAITS::untyped(instance_data));                \

@@ -17,6 +17,7 @@
 
 #include "private_network.h"
 #include "redevadi.h"
+#include "interop_peer_process.h"
 #include "test_support.h"
 
 extern char **environ;
@@ -37,42 +38,7 @@ std::string textFor(int id, int size)
     return text;
 }
 
-/* A peer program run with arguments; its exit code once it has ended. */
-class PeerProcess {
-public:
-    PeerProcess(const std::string &path, const std::vector<std::string> &args)
-    {
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path.c_str()));
-        for (const auto &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~PeerProcess() { finish(1s); }
-    PeerProcess(const PeerProcess &) = delete;
-    PeerProcess &operator=(const PeerProcess &) = delete;
-    bool started() const { return pid_ > 0; }
-    /* The exit code, or -1 when the peer did not end in time (it is then killed). */
-    int finish(std::chrono::milliseconds timeout)
-    {
-        if (pid_ <= 0) {
-            return code_;
-        }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
-        pid_ = -1;
-        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int code_ = -1;
-};
+using interoptest::PeerProcess;
 
 std::string cyclonePeer()
 {
@@ -96,15 +62,8 @@ protected:
         if (!testsupport::enterPrivateNetwork()) {
             GTEST_SKIP() << "network namespaces are not available";
         }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         factory_ = DDS_DomainParticipantFactory_get_instance();
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
+        participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
     }
 

@@ -22,6 +22,7 @@
 #pragma GCC diagnostic pop
 #include "private_network.h"
 #include "redevadi.h"
+#include "interop_peer_process.h"
 #include "test_support.h"
 
 extern char **environ;
@@ -34,92 +35,10 @@ constexpr int kTimeout = 60;
 constexpr int kHoldSeconds = 8;
 
 /* A peer program whose standard output is read line by line. */
-class Peer {
+class Peer : public interoptest::PeerProcess {
 public:
-    Peer(const std::string &path, const std::vector<std::string> &args)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::vector<char *> argv{const_cast<char *>(path.c_str())};
-        for (const auto &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Peer()
-    {
-        finish(1s);
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-
-    bool started() const { return pid_ > 0 && fd_ >= 0; }
-
-    /* Whether the peer printed the line `text` by now or within `timeout`. */
-    bool waitLine(const std::string &text, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            for (const std::string &line : lines_) {
-                if (line == text) {
-                    return true;
-                }
-            }
-            const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || fd_ < 0) {
-                return false;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000))) <= 0) {
-                continue;
-            }
-            char buffer[256];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fd_);
-                fd_ = -1;
-                continue;
-            }
-            pending_.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
-                lines_.push_back(pending_.substr(0, end));
-                pending_.erase(0, end + 1);
-            }
-        }
-    }
-    int finish(std::chrono::milliseconds timeout)
-    {
-        if (pid_ <= 0) {
-            return code_;
-        }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
-        pid_ = -1;
-        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    int code_ = -1;
-    std::vector<std::string> lines_;
-    std::string pending_;
+    Peer(const std::string &path, const std::vector<std::string> &args) : PeerProcess(path, args, true) {}
+    bool waitLine(const std::string &text, std::chrono::milliseconds timeout) { return waitExactLine(text, timeout); }
 };
 
 std::string text(const DDS_OctetSeq &octets)

@@ -35,6 +35,7 @@
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_match_waiter.h"
+#include "interop_peer_process.h"
 #include "test_support.h"
 #include "test_type_plugin.h"
 
@@ -125,43 +126,7 @@ std::string textFor(int id, int size)
     return text;
 }
 
-class Peer {
-public:
-    Peer(const char *path, const std::vector<std::string> &args)
-    {
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path));
-        for (const auto &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~Peer() { finish(1s); }
-    bool started() const { return pid_ > 0; }
-    /* The exit code, or -1 when the peer had to be killed. */
-    int finish(std::chrono::milliseconds timeout)
-    {
-        if (pid_ <= 0) {
-            return code_;
-        }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
-        pid_ = -1;
-        if (!timedOut) {
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return code_;
-        }
-        code_ = -1;
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int code_ = -1;
-};
+using Peer = interoptest::PeerProcess;
 
 class Collector : public ReaderListener {
 public:
@@ -650,103 +615,9 @@ INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
 namespace {
 
 /* A peer program whose standard output is read line by line. */
-class WatchingPeer {
+class WatchingPeer : public interoptest::PeerProcess {
 public:
-    WatchingPeer(const std::string &path, const std::vector<std::string> &args)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path.c_str()));
-        for (const auto &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~WatchingPeer()
-    {
-        finish(1s);
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    WatchingPeer(const WatchingPeer &) = delete;
-    WatchingPeer &operator=(const WatchingPeer &) = delete;
-
-    bool started() const { return pid_ > 0 && fd_ >= 0; }
-    pid_t pid() const { return pid_; }
-
-    /* The first line printed so far or within `timeout` that starts with `start` ("" when none). */
-    std::string waitLine(const std::string &start, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            for (const std::string &line : lines_) {
-                if (line.compare(0, start.size(), start) == 0) {
-                    return line;
-                }
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
-            if (left.count() <= 0 || fd_ < 0) {
-                return "";
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000))) <= 0) {
-                continue;
-            }
-            char buffer[512];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fd_);
-                fd_ = -1;
-                continue;
-            }
-            pending_.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
-                lines_.push_back(pending_.substr(0, end));
-                pending_.erase(0, end + 1);
-            }
-        }
-    }
-    std::string output() const
-    {
-        std::string all;
-        for (const std::string &line : lines_) {
-            all += line + "\n";
-        }
-        return all + pending_;
-    }
-    /* The exit code, or -1 when the peer had to be killed. */
-    int finish(std::chrono::milliseconds timeout)
-    {
-        if (pid_ <= 0) {
-            return code_;
-        }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid_, timeout, &timedOut);
-        pid_ = -1;
-        code_ = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    int code_ = -1;
-    std::vector<std::string> lines_;
-    std::string pending_;
+    WatchingPeer(const std::string &path, const std::vector<std::string> &args) : PeerProcess(path, args, true) {}
 };
 
 std::string prefixText(const DDS_BuiltinTopicKey_t &key)
@@ -1113,15 +984,8 @@ protected:
         if (!enterPrivateNetwork()) {
             GTEST_SKIP() << "network namespaces are not available";
         }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         factory_ = DDS_DomainParticipantFactory_get_instance();
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-        DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
+        participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
         // interop::Message { @key long id; string msg; }

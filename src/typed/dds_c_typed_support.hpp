@@ -1,0 +1,65 @@
+/* Pieces the typed type supports share: the traits of a type whose sample is a plain record, and
+ * the registration of a builtin type's plug-in with a participant. */
+#ifndef redevadi_src_typed_dds_c_typed_support_hpp
+#define redevadi_src_typed_dds_c_typed_support_hpp
+
+#include "common/dds_log.h"
+#include "dave/dave_type_plugin.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
+
+namespace redevadi::typed {
+
+/* A type whose sample is a record passed by address: the plug-in sees the record itself. */
+template <typename T>
+struct RecordTraits {
+    using Data = const T *;
+    using KeyHolder = T *;
+    using Sample = T;
+    static const void *untyped(const Data &sample) { return sample; }
+    static void *untypedKey(KeyHolder &holder) { return holder; }
+    static void *untypedNext(T *sample) { return sample; }
+};
+
+/* A record type with its type name and its type support's sample allocation. */
+template <typename T, const char *(*TypeName)(), T *(*Create)(const DDS_TypeAllocationParams_t *),
+          void (*Delete)(T *, const DDS_TypeDeallocationParams_t *)>
+struct SupportedRecordTraits : RecordTraits<T> {
+    static const char *typeName() { return TypeName(); }
+    static T *createSample(const DDS_TypeAllocationParams_t *params) { return Create(params); }
+    static void deleteSample(T *sample, const DDS_TypeDeallocationParams_t *params) { Delete(sample, params); }
+};
+
+/* Registers a fresh plug-in of a builtin type under `typeName` (or its default name); the
+ * participant keeps its own copy, so the plug-in is dropped after. */
+inline DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName,
+                                     const char *defaultName, DAVETypePlugin *(*make)(),
+                                     void (*drop)(DAVETypePlugin *))
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVETypePlugin *plugin = make();
+    if (plugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
+            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    drop(plugin);
+    return result;
+}
+
+inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName,
+                                       const char *defaultName)
+{
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
+}
+
+}  // namespace redevadi::typed
+
+#endif
