@@ -101,13 +101,22 @@ protected:
                   DDS_RETCODE_OK);
     }
 
-    static bool matched(DDS_DataWriter *writer)
+    /* Waits until the writer matched every reader of the subscriber (the fixture's reader too):
+     * a reader the writer does not know yet still receives what is sent to its participant, but
+     * the writer would not wait for its acknowledgments. */
+    bool matched(DDS_DataWriter *writer)
     {
+        DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
+        if (DDS_Subscriber_get_all_datareaders(subscriber_, &readers) != DDS_RETCODE_OK) {
+            return false;
+        }
+        const DDS_Long expected = std::max<DDS_Long>(1, DDS_DataReaderSeq_get_length(&readers));
+        DDS_DataReaderSeq_finalize(&readers);
         return testsupport::waitUntil([&] {
             DDS_PublicationMatchedStatus status;
             DDS_PublicationMatchedStatus_initialize(&status);
             return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                   status.current_count >= 1;
+                   status.current_count >= expected;
         }, 20s);
     }
 
@@ -292,6 +301,11 @@ TEST_F(ApplicationAckTest, HistoricalDataArrivesBeforeTheWaitReturns)
     for (int32_t i = 1; i <= 40; ++i) {
         write(writer, i, i);
     }
+    // The fixture's reader has the whole history: no heartbeat sent to it during the writes is
+    // still on its way to the participant when the late reader is made (the late reader would
+    // take such a heartbeat's older last change as the history to wait for).
+    ASSERT_TRUE(matched(writer));
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
     DDS_DataReader *late = createAckReader(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
     ASSERT_NE(late, nullptr);
     // Matched writers are waited for; what is not discovered yet is not.
