@@ -250,6 +250,25 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     {                                                                                                          \
         return DDS_DataReader_lookup_instance_untypedI(self, TRAITS::untyped(key_holder));                     \
     }                                                                                                          \
+    DDS_ReturnCode_t R##_add_sample_to_remote_writer_queue(R *self, TRAITS::Data local_data,                   \
+                                                           const DDS_GUID_t *queue_writer_guid,                \
+                                                           const DDS_WriteParams_t *write_params)              \
+    {                                                                                                          \
+        return DDS_DataReader_add_sample_to_remote_writer_queue_untypedI(self, TRAITS::untyped(local_data),    \
+                                                                         queue_writer_guid, write_params);     \
+    }                                                                                                          \
+    DDS_ReturnCode_t R##_add_unregister_to_remote_writer_queue(R *self, const DDS_GUID_t *queue_writer_guid,   \
+                                                               const DDS_WriteParams_t *write_params)          \
+    {                                                                                                          \
+        return DDS_DataReader_add_unregister_to_remote_writer_queue_untypedI(self, queue_writer_guid,          \
+                                                                             write_params);                    \
+    }                                                                                                          \
+    DDS_ReturnCode_t R##_add_dispose_to_remote_writer_queue(R *self, const DDS_GUID_t *queue_writer_guid,      \
+                                                            const DDS_WriteParams_t *write_params)             \
+    {                                                                                                          \
+        return DDS_DataReader_add_dispose_to_remote_writer_queue_untypedI(self, queue_writer_guid,             \
+                                                                          write_params);                       \
+    }                                                                                                          \
     }
 
 #define DDS_TYPED_COMMA ,

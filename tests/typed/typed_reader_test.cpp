@@ -285,3 +285,35 @@ TEST_F(TypedReaderTest, KeyedStringInstanceStates)
 }
 
 }  // namespace
+
+namespace {
+
+// A typed reader fed through a remote writer queue: the string the application adds arrives as
+// from the queue's writer.
+TEST_F(TypedReaderTest, StringsAddedToARemoteWriterQueueArrive)
+{
+    DDS_StringDataReader *reader = DDS_StringDataReader_narrow(createReader(participant_, "Queued", DDS_StringTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    DDS_GUID_t queue{};
+    for (int i = 0; i < 16; ++i) {
+        queue.value[i] = static_cast<DDS_Octet>(0x30 + i);
+    }
+    queue.value[15] = 0x03;  // a writer without a key
+    DDS_DataWriterQos writerQos;
+    DDS_DataWriterQos_initialize(&writerQos);
+    ASSERT_EQ(DDS_DataReader_add_remote_writer_queue(DDS_StringDataReader_as_datareader(reader), &queue, &writerQos),
+              DDS_RETCODE_OK);
+    DDS_DataWriterQos_finalize(&writerQos);
+    DDS_WriteParams_t params;
+    DDS_WriteParams_t_initialize(&params);
+    ASSERT_EQ(DDS_StringDataReader_add_sample_to_remote_writer_queue(reader, "queued text", &queue, &params),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringDataReader_add_sample_to_remote_writer_queue(reader, "x", nullptr, &params),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_WriteParams_t_finalize(&params);
+    EXPECT_EQ(takeStrings(reader, 1), (std::vector<std::string>{"queued text"}));
+    EXPECT_EQ(DDS_DataReader_delete_all_remote_writer_queues(DDS_StringDataReader_as_datareader(reader)),
+              DDS_RETCODE_OK);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/subscription/dds_c_datareader.h"
+#include "redevadi/subscription/dds_c_datareader_queue.h"
 
 #define DDS_TYPED_READER_DECLARE(R, SEQ, NEXT, KEYHOLDER, KEY)                                                  \
     typedef DDS_DataReader R;                                                                                  \
@@ -56,6 +57,14 @@
                                                    struct DDS_SampleInfoSeq *info_seq);                        \
     DDSCDllExport DDS_ReturnCode_t R##_get_key_value(R *self, KEYHOLDER key_holder,                            \
                                                      const DDS_InstanceHandle_t *handle);                      \
-    DDSCDllExport DDS_InstanceHandle_t R##_lookup_instance(R *self, KEY key_holder);
+    DDSCDllExport DDS_InstanceHandle_t R##_lookup_instance(R *self, KEY key_holder);                         \
+    /* A sample, an unregistration or a disposal fed to the reader as from the queue's writer. */        \
+    DDSCDllExport DDS_ReturnCode_t R##_add_sample_to_remote_writer_queue(                                     \
+            R *self, KEY local_data, const struct DDS_GUID_t *queue_writer_guid,                               \
+            const struct DDS_WriteParams_t *write_params);                                                     \
+    DDSCDllExport DDS_ReturnCode_t R##_add_unregister_to_remote_writer_queue(                                 \
+            R *self, const struct DDS_GUID_t *queue_writer_guid, const struct DDS_WriteParams_t *write_params); \
+    DDSCDllExport DDS_ReturnCode_t R##_add_dispose_to_remote_writer_queue(                                    \
+            R *self, const struct DDS_GUID_t *queue_writer_guid, const struct DDS_WriteParams_t *write_params);
 
 #endif
