@@ -16,26 +16,7 @@ namespace {
 /* The core's time-out reason. */
 constexpr DAVEReturnCode_t kCoreTimeout = 0x020D100A;
 
-/* Enabled, then legal from the calling thread (the reader's own exclusive area). DDS_RETCODE_OK
- * lets the operation go on; *worker is the calling thread's worker of the reader's participant. */
-DDS_ReturnCode_t precheck(const char *fn, DDS_DataReader *self, ZIZOWorker **worker)
-{
-    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
-        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (*worker == nullptr) {
-        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    return DDS_RETCODE_OK;
-}
+using redevadi::subscription::checkEnabledAndLegal;
 
 enum class AckForm { Sample, UpThrough, All };
 
@@ -51,7 +32,7 @@ DDS_ReturnCode_t acknowledge(const char *fn, DDS_DataReader *self, const struct 
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(fn, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(fn, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }
@@ -132,7 +113,7 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(__func__, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }
@@ -163,7 +144,7 @@ DDS_ReturnCode_t DDS_DataReader_set_last_publication_sequence_number(DDS_DataRea
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(__func__, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }

@@ -12,11 +12,9 @@
 
 using redevadi::subscription::kSubmodule;
 
-namespace {
+namespace redevadi::subscription {
 
-/* Enabled (logged at `level`), then legal from the calling thread with the reader's own
- * exclusive area. */
-DDS_ReturnCode_t precheck(const char *fn, DDS_DataReader *self, ZIZOWorker **worker, bool warnOnly = false)
+DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker, bool warnOnly)
 {
     if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
         if (warnOnly) {
@@ -39,6 +37,12 @@ DDS_ReturnCode_t precheck(const char *fn, DDS_DataReader *self, ZIZOWorker **wor
     return DDS_RETCODE_OK;
 }
 
+}  // namespace redevadi::subscription
+
+namespace {
+
+using redevadi::subscription::checkEnabledAndLegal;
+
 bool badArgument(const char *fn, const char *name)
 {
     DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, name);
@@ -53,7 +57,7 @@ DDS_ReturnCode_t addQueue(const char *fn, DDS_DataReader *self, const struct DDS
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(fn, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(fn, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }
@@ -87,7 +91,7 @@ DDS_ReturnCode_t addEntry(const char *fn, DDS_DataReader *self, const void *loca
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(fn, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(fn, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }
@@ -129,7 +133,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_remote_writer_queue(DDS_DataReader *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(__func__, self, &worker);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }
@@ -149,7 +153,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t checked = precheck(__func__, self, &worker, true);
+    const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, true);
     if (checked != DDS_RETCODE_OK) {
         return checked;
     }

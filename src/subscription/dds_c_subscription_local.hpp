@@ -51,6 +51,10 @@ void finalizeDefaultReaderQos(DDS_Subscriber *self);
 bool inheritDefaultProfile(DDS_Subscriber *self);
 DDS_ReturnCode_t profileDefaultReaderQos(DDS_Subscriber *self, DDS_DataReaderQos *qos, const char *topic_name);
 void finalizeProfiles(DDS_Subscriber *self);
+/* The reader is enabled (NOT_ENABLED logged as an error, or as a warning with warnOnly), the
+ * calling thread has a worker (set in *worker) and may enter the reader's exclusive area; OK lets
+ * the operation go on. */
+DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker, bool warnOnly);
 
 }  // namespace redevadi::subscription
 

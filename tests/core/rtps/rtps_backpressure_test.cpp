@@ -21,16 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ParticipantConfig isolatedConfig()
-{
-    ParticipantConfig config;
-    config.domainId = testsupport::processDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.announcementPeriod = 1h;
-    return config;
-}
-
 /* A history of at most `capacity` samples that refuses the rest, emptied slowly by take(). */
 class BoundedHistory : public ReaderListener {
 public:
@@ -99,8 +89,8 @@ TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto a = Participant::create(isolatedConfig());
-        auto b = Participant::create(isolatedConfig());
+        auto a = Participant::create(testsupport::isolatedParticipantConfig());
+        auto b = Participant::create(testsupport::isolatedParticipantConfig());
         ASSERT_NE(nullptr, a);
         ASSERT_NE(nullptr, b);
         WriterConfig wc;
@@ -144,8 +134,8 @@ TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
 
 TEST(ReaderBackPressure, RefusedSampleIsNotAcknowledged)
 {
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc;

@@ -19,16 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ParticipantConfig isolatedConfig()
-{
-    ParticipantConfig config;
-    config.domainId = testsupport::processDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.announcementPeriod = 1h;
-    return config;
-}
-
 class Collector : public ReaderListener {
 public:
     void onSample(const Sample &sample) override
@@ -79,8 +69,8 @@ const VOXNtpTime kNow{1000, 0};
  * the writer's history lets the directed change go once it is acknowledged. */
 TEST(DirectedChange, ReachesItsReaderAloneAndOthersSkipIt)
 {
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc;
@@ -144,8 +134,8 @@ TEST(DirectedChange, ReachesItsReaderAloneAndOthersSkipIt)
 /* The related-reader GUID travels to every matched reader when the change is not directed. */
 TEST(DirectedChange, RelatedReaderGuidTravelsInline)
 {
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     auto writer = a->createWriter(WriterConfig{});
@@ -183,8 +173,8 @@ TEST(DirectedChange, ForeignParameterWithOurIdIsSkipped)
  * replaces the earlier change of its instance nor goes to a reader that joins later. */
 TEST(DirectedChange, LateJoinerOfATransientLocalWriterGetsThePlainHistoryOnly)
 {
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     WriterConfig wc;

@@ -31,6 +31,18 @@ inline vox::rtps::ParticipantConfig loopbackParticipantConfig(int32_t domain)
     return config;
 }
 
+/* A participant that finds no one by itself: unicast loopback, no initial peers, announcing once
+ * an hour (tests add peers or match endpoints by hand). */
+inline vox::rtps::ParticipantConfig isolatedParticipantConfig()
+{
+    vox::rtps::ParticipantConfig config;
+    config.domainId = processDomain();
+    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    config.multicast = false;
+    config.announcementPeriod = std::chrono::hours(1);
+    return config;
+}
+
 }  // namespace testsupport
 
 #endif

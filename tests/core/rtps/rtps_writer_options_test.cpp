@@ -20,16 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ParticipantConfig isolatedConfig()
-{
-    ParticipantConfig config;
-    config.domainId = testsupport::processDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
-    config.multicast = false;
-    config.announcementPeriod = 1h;
-    return config;
-}
-
 class Collector : public ReaderListener {
 public:
     void onSample(const Sample &sample) override
@@ -77,8 +67,8 @@ std::vector<uint8_t> payloadOf(std::size_t size, uint8_t fill)
 }
 
 struct Pair {
-    std::unique_ptr<Participant> a = Participant::create(isolatedConfig());
-    std::unique_ptr<Participant> b = Participant::create(isolatedConfig());
+    std::unique_ptr<Participant> a = Participant::create(testsupport::isolatedParticipantConfig());
+    std::unique_ptr<Participant> b = Participant::create(testsupport::isolatedParticipantConfig());
 };
 
 const VOXNtpTime kNow{1000, 0};
