@@ -82,23 +82,33 @@ protected:
         DDS_DataReaderQos_finalize(&qos);
         return r;
     }
+    /* The snapshot as a string: sized first, then filled; discovery may add to it in between
+     * (OUT_OF_RESOURCES), and then it is sized again (a bounded number of times). */
+    template <typename Entity>
+    static std::string snapshot(Entity *e, DDS_ReturnCode_t (*get)(Entity *, char *, DDS_UnsignedLongLong *))
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            DDS_UnsignedLongLong size = 0;
+            EXPECT_EQ(get(e, nullptr, &size), DDS_RETCODE_OK);
+            std::string text(size, '\0');
+            const DDS_ReturnCode_t rc = get(e, text.data(), &size);
+            if (rc == DDS_RETCODE_OUT_OF_RESOURCES) {
+                continue;
+            }
+            EXPECT_EQ(rc, DDS_RETCODE_OK);
+            text.resize(std::strlen(text.c_str()));
+            return text;
+        }
+        ADD_FAILURE() << "the snapshot kept growing";
+        return {};
+    }
     static std::string readerSnapshot(DDS_DataReader *r)
     {
-        DDS_UnsignedLongLong size = 0;
-        EXPECT_EQ(DDS_DataReader_get_discovery_snapshot_as_string(r, nullptr, &size), DDS_RETCODE_OK);
-        std::string text(size, '\0');
-        EXPECT_EQ(DDS_DataReader_get_discovery_snapshot_as_string(r, text.data(), &size), DDS_RETCODE_OK);
-        text.resize(std::strlen(text.c_str()));
-        return text;
+        return snapshot(r, DDS_DataReader_get_discovery_snapshot_as_string);
     }
     static std::string writerSnapshot(DDS_DataWriter *w)
     {
-        DDS_UnsignedLongLong size = 0;
-        EXPECT_EQ(DDS_DataWriter_get_discovery_snapshot_as_string(w, nullptr, &size), DDS_RETCODE_OK);
-        std::string text(size, '\0');
-        EXPECT_EQ(DDS_DataWriter_get_discovery_snapshot_as_string(w, text.data(), &size), DDS_RETCODE_OK);
-        text.resize(std::strlen(text.c_str()));
-        return text;
+        return snapshot(w, DDS_DataWriter_get_discovery_snapshot_as_string);
     }
     static std::string guidOf(DDS_Entity *entity)
     {
