@@ -732,10 +732,7 @@ void returnLoan(DAVEPsWriter *w, const void *sample)
 // Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
 // waits (up to max_blocking_time) for the readers to acknowledge, then TIMEOUT. The engine's
 // history bound is writer-wide, so the count is the writer's own: samples written to the
-// instance since the readers last acknowledged everything. A limit no smaller than the
-// writer-wide bound can never be reached first: the engine's bound, which frees room sample by
-// sample as readers acknowledge, is then the one that applies (waiting here for every sample to
-// be acknowledged would turn a full history into stop-and-wait).
+// instance since the readers last acknowledged everything.
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
 {
     std::shared_ptr<rtps::Writer> engine;
@@ -744,8 +741,8 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         std::lock_guard<std::mutex> lock(w->mutex);
         const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
         auto found = w->instances.find(keyHash);
-        if (w->qos.history.kind != 1 || limit < 0 || (w->qos.maxSamples >= 0 && limit >= w->qos.maxSamples) ||
-            found == w->instances.end() || found->second.unacknowledged < limit) {
+        if (w->qos.history.kind != 1 || limit < 0 || found == w->instances.end() ||
+            found->second.unacknowledged < limit) {
             return true;
         }
         engine = w->engine;
