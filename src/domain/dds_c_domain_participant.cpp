@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_activity.h"
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "common/dds_log.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
@@ -347,7 +348,10 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker");
         return nullptr;
     }
-    /* 2. Local component records, empty. */
+    /* 2. What the thread is doing, for log lines; creation logs in the discovery category. */
+    const dds::ActivityScope activity(nullptr, DDS_ACTIVITY_CREATE_e, "DP");
+    const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_DISCOVERY);
+    /* Local component records, empty. */
     Teardown local;
     local.concurrency.level = -1;
     DDS_DomainParticipant *participant = nullptr;
@@ -524,6 +528,14 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     }
     /* 13. The GUID the core settled on. */
     DDS_DomainParticipantPresentation_get_guid(&participant->presentation, participant->guid);
+    /* Log lines of the participant's operations name it by GUID, name (as created: the entry
+     * keeps a pointer, which must not change under a thread printing it) and domain. */
+    std::snprintf(participant->activity_name, sizeof(participant->activity_name), "%s",
+                  participant->name != nullptr ? participant->name : "");
+    dds::setEntityActivityContext(&participant->entity, VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_NA_DO_gsd,
+                                  static_cast<void *>(participant->guid),
+                                  static_cast<const char *>(participant->activity_name),
+                                  static_cast<int>(participant->domain_id));
     /* 14. Publish-subscribe service. */
     if (DDS_DomainParticipantService_initialize(&participant->service, &participant->presentation, qos, worker) !=
         DDS_RETCODE_OK) {
@@ -617,6 +629,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
+    const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_DISCOVERY);
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ENABLE);
     /* Legality first: inside a callback the entity lock below would be refused anyway, with a
      * less telling message. */
     if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
@@ -951,6 +965,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
@@ -1035,6 +1050,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self, DDS_
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     return DDS_DomainParticipant_get_qosI(self, qos, DDS_BOOLEAN_TRUE);
 }
 
@@ -1044,6 +1060,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     DDS_DomainParticipantQos copy;
     DDS_DomainParticipantQos_initialize(&copy);
@@ -1157,6 +1174,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_property(DDS_DomainParticipant *self,
                          self == nullptr ? "self" : property_name == nullptr ? "property_name" : "value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_PROPERTY);
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     DDS_ReturnCode_t result = DDS_DomainParticipant_get_qos(self, &qos);
@@ -1186,6 +1204,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     /* The participant's own default profile names join with the default entity QoS; until then
      * the factory's defaults stand for them. */
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);

@@ -199,6 +199,7 @@ struct DDS_DomainParticipantImpl {
     void *remote_endpoint_config_listener_user_data;
     struct DDS_DomainParticipantNetworkInterfaceListener network_interface_listener;
     void *builtin;                  /* the builtin entities record; NULL until builtin topics exist */
+    char activity_name[64];         /* the name as created, for the activity-context entry */
     DDS_Long participant_index;     /* requested (-1 automatic); the reserved one once enabled */
     struct DDS_DomainParticipantFactoryNode factory_node;
     DDS_Long sql_filter_registered;

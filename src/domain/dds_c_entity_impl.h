@@ -84,4 +84,33 @@ DDSCDllExport DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_Sta
 
 DDS_EXTERN_C_END
 
+#ifdef __cplusplus
+namespace dds {
+
+/* Fills the entity's activity-context entry, which its operations push before their activity
+ * record: the template and its parameters, pointers that must stay valid while the entity lives
+ * (a GUID as a pointer to its four words). Parameters that do not fit the template leave the
+ * entry unfilled, and nothing of the entity is pushed. */
+template <typename... Args>
+void setEntityActivityContext(DDS_Entity *entity, const VOXLogMessageTemplate &contextTemplate, Args... args)
+{
+    VOXOsapiActivityContextEntry &entry = entity->_activityContextEntry;
+    entry.contextTemplate = &contextTemplate;
+    entry.paramList = nullptr;
+    entry.kind = VOXOsapiActivityContext_getParamList(entry.params, nullptr, &contextTemplate, args...)
+                         ? VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ENTITY
+                         : VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_NONE;
+}
+
+/* The entry of an entity record (any record that begins with the entity head) for an activity
+ * scope; NULL for a NULL entity. */
+template <typename Entity>
+const VOXOsapiActivityContextEntry *activityOf(const Entity *entity)
+{
+    return entity != nullptr ? &reinterpret_cast<const DDS_Entity *>(entity)->_activityContextEntry : nullptr;
+}
+
+}  // namespace dds
+#endif
+
 #endif
