@@ -90,4 +90,41 @@ TEST_F(ParticipantActivity, AFailedEnablingSaysWhichParticipantWasBeingEnabled)
     EXPECT_TRUE(log.contains("Domain=4|ENABLE]")) << log.joined();
 }
 
+TEST_F(ParticipantActivity, WriterAndReaderLinesNameTheEndpointItsTopicAndType)
+{
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ActivityTopic", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                     nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant_, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reader, nullptr);
+
+    LogCapture log;
+    /* A handle no instance of this writer has: refused inside the write. */
+    DDS_InstanceHandle_t foreign = DDS_HANDLE_NIL;
+    foreign.isValid = 1;
+    for (int i = 0; i < 16; ++i) {
+        foreign.value[i] = static_cast<DDS_Octet>(0xA0 + i);
+    }
+    (void) DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "x", &foreign);
+    const std::string endpoint = "Topic=ActivityTopic Type=" + std::string(DDS_StringTYPENAME) + " Domain=3";
+    EXPECT_TRUE(log.contains("Kind=DW " + endpoint + "|WRITE]")) << log.joined();
+
+    /* A sequence with a maximum but no buffer: refused inside the take. */
+    log.clear();
+    DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    data._maximum = 4;
+    EXPECT_NE(DDS_RETCODE_OK, DDS_StringDataReader_take(DDS_StringDataReader_narrow(reader), &data, &infos, 1,
+                                                        DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                        DDS_ANY_INSTANCE_STATE));
+    data._maximum = 0;
+    EXPECT_TRUE(log.contains("Kind=DR " + endpoint + "|READ]")) << log.joined();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
+}
+
 }  // namespace
