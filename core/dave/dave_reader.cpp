@@ -440,6 +440,15 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     };
     std::map<rtps::Guid, RemoteQueue> remoteQueues;
 
+    // Protocol counters: the engine's, moved by the setters' offsets; changes are measured from
+    // the values of the last read that cleared them. Guarded by `protocolMutex` (taken without
+    // `mutex`; the engine's own lock is taken inside it).
+    std::mutex protocolMutex;
+    DAVEReaderProtocolStatus protocolOffset{};
+    DAVEReaderProtocolStatus protocolBase{};
+    std::map<rtps::Guid, DAVEReaderMatchedPublicationProtocolStatus> matchedProtocolOffset;
+    std::map<rtps::Guid, DAVEReaderMatchedPublicationProtocolStatus> matchedProtocolBase;
+
     // Application acknowledgment mode of a reliable reader (0: protocol; 1: automatic, when the
     // application is done with a sample it read or took; 2, 3: explicit). Set at enable.
     int32_t appAckMode = 0;
@@ -1516,6 +1525,11 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
     if (coherentSets) {
         dropCoherentSet(remote);
+    }
+    {
+        std::lock_guard<std::mutex> lock(protocolMutex);
+        matchedProtocolOffset.erase(remote);
+        matchedProtocolBase.erase(remote);
     }
     ZIZOWorker *worker = threadWorker();
     std::vector<PendingStatus> pending;
@@ -2760,6 +2774,194 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
     }
     return VOX_TRUE;
 }
+
+}  // extern "C"
+
+/* ---- Protocol counters -------------------------------------------------------------------------------- */
+
+namespace {
+
+/* The counters that have a change, and those that have none, of both protocol records. */
+#define DAVE_READER_PROTOCOL_CHANGED(X)                                                                        \
+    X(receivedSampleCount) X(receivedSampleBytes) X(duplicateSampleCount) X(duplicateSampleBytes)              \
+    X(receivedHeartbeatCount) X(receivedHeartbeatBytes) X(sentAckCount) X(sentAckBytes) X(sentNackCount)       \
+    X(sentNackBytes) X(receivedGapCount) X(receivedGapBytes) X(rejectedSampleCount)
+#define DAVE_READER_PROTOCOL_PLAIN(X)                                                                          \
+    X(outOfRangeRejectedSampleCount) X(receivedFragmentCount) X(droppedFragmentCount) X(reassembledSampleCount) \
+    X(sentNackFragmentCount) X(sentNackFragmentBytes)
+
+template <typename Record>
+void countersFromEngine(Record *r, const rtps::ReaderStatistics &s)
+{
+    const auto v = [](uint64_t value) { return static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX)); };
+    r->receivedSampleCount = v(s.samplesReceived);
+    r->receivedSampleBytes = v(s.sampleBytesReceived);
+    r->duplicateSampleCount = v(s.duplicatesReceived);
+    r->duplicateSampleBytes = v(s.duplicateBytesReceived);
+    r->receivedHeartbeatCount = v(s.heartbeatsReceived);
+    r->receivedHeartbeatBytes = v(s.heartbeatBytesReceived);
+    r->sentAckCount = v(s.acksSent);
+    r->sentAckBytes = v(s.ackBytesSent);
+    r->sentNackCount = v(s.nacksSent);
+    r->sentNackBytes = v(s.nackBytesSent);
+    r->receivedGapCount = v(s.gapsReceived);
+    r->receivedGapBytes = v(s.gapBytesReceived);
+    r->rejectedSampleCount = v(s.samplesRejected);
+    r->outOfRangeRejectedSampleCount = v(s.outOfRangeRejected);
+    r->receivedFragmentCount = v(s.fragmentsReceived);
+    r->droppedFragmentCount = v(s.fragmentsDropped);
+    r->reassembledSampleCount = v(s.samplesReassembled);
+    r->sentNackFragmentCount = v(s.nackFragsSent);
+    r->sentNackFragmentBytes = v(s.nackFragBytesSent);
+}
+
+/* The engine's counters (`engine`) moved by the offsets, with their changes since `base`. */
+template <typename Record>
+void reportCounters(Record *out, const Record &engine, const Record &offset, const Record &base)
+{
+#define DAVE_REPORT_CHANGED(name)                                                                              \
+    out->name = engine.name + offset.name;                                                                     \
+    out->name##Change = out->name - base.name;
+#define DAVE_REPORT_PLAIN(name) out->name = engine.name + offset.name;
+    DAVE_READER_PROTOCOL_CHANGED(DAVE_REPORT_CHANGED)
+    DAVE_READER_PROTOCOL_PLAIN(DAVE_REPORT_PLAIN)
+#undef DAVE_REPORT_CHANGED
+#undef DAVE_REPORT_PLAIN
+}
+
+/* Offsets that make the engine's counters read as `wanted`, and the base that makes their changes
+ * read as wanted's changes. */
+template <typename Record>
+void settleCounters(Record *offset, Record *base, const Record &engine, const Record &wanted)
+{
+#define DAVE_SET_CHANGED(name)                                                                                 \
+    offset->name = wanted.name - engine.name;                                                                  \
+    base->name = wanted.name - wanted.name##Change;
+#define DAVE_SET_PLAIN(name) offset->name = wanted.name - engine.name;
+    DAVE_READER_PROTOCOL_CHANGED(DAVE_SET_CHANGED)
+    DAVE_READER_PROTOCOL_PLAIN(DAVE_SET_PLAIN)
+#undef DAVE_SET_CHANGED
+#undef DAVE_SET_PLAIN
+}
+
+DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
+{
+    if (sn <= 0) {
+        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
+}
+
+rtps::ReaderStatistics engineStatistics(DAVEPsReader *self)
+{
+    if (auto engine = self->engineReader.lock()) {
+        return engine->statistics();
+    }
+    return rtps::ReaderStatistics{};
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_getDataReaderProtocolStatus(DAVEPsReader *self, DAVEReaderProtocolStatus *status,
+                                                    VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    DAVEReaderProtocolStatus engine{};
+    countersFromEngine(&engine, engineStatistics(self));
+    DAVEReaderProtocolStatus now{};
+    reportCounters(&now, engine, self->protocolOffset, self->protocolBase);
+    *status = now;
+    if (clear) {
+        self->protocolBase = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setDataReaderProtocolStatus(DAVEPsReader *self, const DAVEReaderProtocolStatus *status,
+                                                    ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    DAVEReaderProtocolStatus engine{};
+    countersFromEngine(&engine, engineStatistics(self));
+    settleCounters(&self->protocolOffset, &self->protocolBase, engine, *status);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_getMatchedPublicationDataReaderProtocolStatus(
+        DAVEPsReader *self, DAVEReaderMatchedPublicationProtocolStatus *status, const DAVEGuid *publication,
+        VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr || publication == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : status == nullptr ? "status" : "publication");
+        return VOX_FALSE;
+    }
+    if (!DAVEPsReader_isMatchedWriter(self, publication)) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid writer = dave::toEngine(*publication);
+    rtps::ReaderStatistics stats;
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    auto engineReader = self->engineReader.lock();
+    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
+        stats = rtps::ReaderStatistics{};  // fed from inside the process, or not enabled
+    }
+    DAVEReaderMatchedPublicationProtocolStatus engine{};
+    countersFromEngine(&engine, stats);
+    DAVEReaderMatchedPublicationProtocolStatus now{};
+    const auto offset = self->matchedProtocolOffset.find(writer);
+    const auto base = self->matchedProtocolBase.find(writer);
+    reportCounters(&now, engine,
+                   offset != self->matchedProtocolOffset.end() ? offset->second
+                                                                : DAVEReaderMatchedPublicationProtocolStatus{},
+                   base != self->matchedProtocolBase.end() ? base->second : DAVEReaderMatchedPublicationProtocolStatus{});
+    now.firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
+    now.lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
+    now.lastCommittedSampleSequenceNumber = protocolSequence(stats.lastCommitted);
+    now.uncommittedSampleCount = static_cast<int32_t>(std::min<uint32_t>(stats.uncommitted, INT32_MAX));
+    *status = now;
+    if (clear) {
+        self->matchedProtocolBase[writer] = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setMatchedPublicationDataReaderProtocolStatus(
+        DAVEPsReader *self, const DAVEReaderMatchedPublicationProtocolStatus *status, const DAVEGuid *publication,
+        ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr || publication == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : status == nullptr ? "status" : "publication");
+        return VOX_FALSE;
+    }
+    if (!DAVEPsReader_isMatchedWriter(self, publication)) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid writer = dave::toEngine(*publication);
+    rtps::ReaderStatistics stats;
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    auto engineReader = self->engineReader.lock();
+    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
+        stats = rtps::ReaderStatistics{};
+    }
+    DAVEReaderMatchedPublicationProtocolStatus engine{};
+    countersFromEngine(&engine, stats);
+    // The sequence numbers are where the writer stands: they are not set.
+    settleCounters(&self->matchedProtocolOffset[writer], &self->matchedProtocolBase[writer], engine, *status);
+    return VOX_TRUE;
+}
+
+#undef DAVE_READER_PROTOCOL_CHANGED
+#undef DAVE_READER_PROTOCOL_PLAIN
 
 }  // extern "C"
 

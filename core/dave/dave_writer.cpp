@@ -216,6 +216,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
+    // Per matched reader: its counters at the last read that cleared the changes.
+    std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
     std::deque<HeldChange> held;
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
@@ -273,6 +275,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
             if (matched.erase(remote) == 0) {
                 return;
             }
+            matchedProtocolBase.erase(remote);
             DAVEPublicationMatchedStatus &s = publicationMatched;
             --s.currentCount;
             --s.currentCountChange;
@@ -1038,19 +1041,47 @@ VOXBoolean setStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason, const Status 
     return VOX_TRUE;
 }
 
+// An engine sequence number in the record's form; 0 (none) is unknown.
+DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
+{
+    if (sn <= 0) {
+        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
+}
+
+// Engine counters added to `s` in the protocol record's form, and the engine's sequence numbers
+// (the virtual ones are the same: the writer has no other numbering).
+void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatistics &stats)
+{
+    const auto add = [](int64_t *counter, uint64_t value) { *counter += static_cast<int64_t>(value); };
+    add(&s->pushedSampleCount, stats.dataSent);
+    add(&s->pushedSampleBytes, stats.dataBytesSent);
+    add(&s->pushedFragmentCount, stats.fragmentsSent);
+    add(&s->sentHeartbeatCount, stats.heartbeatsSent);
+    add(&s->sentHeartbeatBytes, stats.heartbeatBytesSent);
+    add(&s->pulledSampleCount, stats.repairsSent);
+    add(&s->pulledSampleBytes, stats.repairBytesSent);
+    add(&s->sentGapCount, stats.gapsSent);
+    add(&s->sentGapBytes, stats.gapBytesSent);
+    add(&s->receivedAckCount, stats.ackNacksReceived);
+    add(&s->receivedAckBytes, stats.ackNackBytesReceived);
+    add(&s->receivedNackCount, stats.nacksReceived);
+    add(&s->receivedNackBytes, stats.nackBytesReceived);
+    add(&s->receivedNackFragmentCount, stats.nackFragsReceived);
+    add(&s->receivedNackFragmentBytes, stats.nackFragBytesReceived);
+    s->firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
+    s->lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
+    s->firstUnacknowledgedSampleSequenceNumber = protocolSequence(stats.firstUnacknowledged);
+    s->firstAvailableSampleVirtualSequenceNumber = s->firstAvailableSampleSequenceNumber;
+    s->lastAvailableSampleVirtualSequenceNumber = s->lastAvailableSampleSequenceNumber;
+    s->firstUnacknowledgedSampleVirtualSequenceNumber = s->firstUnacknowledgedSampleSequenceNumber;
+}
+
 // Engine counters in the protocol record's form.
 DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w)
 {
     DAVEDataWriterProtocolStatus s = w->protocolOffset;
-    if (w->engine != nullptr) {
-        const rtps::WriterStatistics stats = w->engine->statistics();
-        s.pushedSampleCount += static_cast<int64_t>(stats.dataSent);
-        s.pushedFragmentCount += static_cast<int64_t>(stats.fragmentsSent);
-        s.sentHeartbeatCount += static_cast<int64_t>(stats.heartbeatsSent);
-        s.pulledSampleCount += static_cast<int64_t>(stats.repairsSent);
-        s.sentGapCount += static_cast<int64_t>(stats.gapsSent);
-        s.receivedAckCount += static_cast<int64_t>(stats.ackNacksReceived);
-    }
     const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
     s.firstAvailableSampleSequenceNumber = unknown;
     s.lastAvailableSampleSequenceNumber = unknown;
@@ -1059,6 +1090,9 @@ DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w)
     s.lastAvailableSampleVirtualSequenceNumber = unknown;
     s.firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
     s.firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+    if (w->engine != nullptr) {
+        addEngineCounters(&s, w->engine->statistics());
+    }
     return s;
 }
 
@@ -2320,6 +2354,8 @@ VOXBoolean DAVEPsWriter_setDataWriterProtocolStatus(DAVEPsWriter *self, const DA
     PROTOCOL_COUNTERS(PROTOCOL_OFFSET)
 #undef PROTOCOL_OFFSET
     offset.pushedFragmentCount = status->pushedFragmentCount - engineOnly.pushedFragmentCount;
+    offset.receivedNackFragmentCount = status->receivedNackFragmentCount - engineOnly.receivedNackFragmentCount;
+    offset.receivedNackFragmentBytes = status->receivedNackFragmentBytes - engineOnly.receivedNackFragmentBytes;
     self->protocolOffset = offset;
     self->protocolBase = *status;
     return VOX_TRUE;
@@ -2334,17 +2370,37 @@ VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(DAVEPsWri
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "subscription");
         return VOX_FALSE;
     }
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        if (self->matched.count(dave::toEngine(*subscription)) == 0) {
-            return VOX_FALSE;
-        }
-    }
-    // The engine counts per writer only: every matched reader sees the writer's counters.
-    if (!DAVEPsWriter_getDataWriterProtocolStatus(self, status, clear, worker)) {
+    (void)worker;
+    const rtps::Guid reader = dave::toEngine(*subscription);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->matched.count(reader) == 0) {
         return VOX_FALSE;
     }
-    status->sendWindowSize = 0;
+    // What went to that reader and came from it since it matched (nothing before the writer is
+    // enabled); the changes since the last read of this reader's figures that cleared them.
+    DAVEDataWriterProtocolStatus now{};
+    const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
+    now.firstAvailableSampleSequenceNumber = unknown;
+    now.lastAvailableSampleSequenceNumber = unknown;
+    now.firstUnacknowledgedSampleSequenceNumber = unknown;
+    now.firstAvailableSampleVirtualSequenceNumber = unknown;
+    now.lastAvailableSampleVirtualSequenceNumber = unknown;
+    now.firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
+    now.firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+    rtps::WriterStatistics stats;
+    if (self->engine != nullptr && self->engine->readerStatistics(reader, &stats)) {
+        addEngineCounters(&now, stats);
+        if (stats.firstUnacknowledged != 0) {
+            now.firstUnacknowledgedSampleSubscription = *subscription;
+        }
+    }
+    auto base = self->matchedProtocolBase.find(reader);
+    fillProtocolChanges(&now, base != self->matchedProtocolBase.end() ? base->second : DAVEDataWriterProtocolStatus{});
+    now.sendWindowSize = 0;
+    *status = now;
+    if (clear) {
+        self->matchedProtocolBase[reader] = now;
+    }
     return VOX_TRUE;
 }
 

@@ -228,13 +228,70 @@ struct ReaderConfig {
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
 
+/* Protocol counters of a writer: writer-wide (Writer::statistics) or towards one matched reader
+ * (Writer::readerStatistics, what went to that reader and came from it since it matched).
+ * Samples pushed are those the writer sent of its own accord (new changes and, to a late
+ * joiner, its history); repairs are those a reader asked for. Octets are those of the
+ * serialized payloads for samples and of the submessages for the rest. An ACKNACK counts as an
+ * acknowledgment; one that also asks for changes counts as a negative one too. */
 struct WriterStatistics {
     uint64_t dataSent = 0;
+    uint64_t dataBytesSent = 0;
     uint64_t fragmentsSent = 0;
     uint64_t heartbeatsSent = 0;
+    uint64_t heartbeatBytesSent = 0;
     uint64_t repairsSent = 0;
+    uint64_t repairBytesSent = 0;
     uint64_t gapsSent = 0;
+    uint64_t gapBytesSent = 0;
     uint64_t ackNacksReceived = 0;
+    uint64_t ackNackBytesReceived = 0;
+    uint64_t nacksReceived = 0;
+    uint64_t nackBytesReceived = 0;
+    uint64_t nackFragsReceived = 0;
+    uint64_t nackFragBytesReceived = 0;
+    /* The oldest and newest changes in the history (0 when it is empty), and the oldest change
+     * not acknowledged yet: by every reliable reader writer-wide, by that reader for one reader
+     * (0 when all is acknowledged, or for a best-effort reader). */
+    SequenceNumber firstAvailable = 0;
+    SequenceNumber lastAvailable = 0;
+    SequenceNumber firstUnacknowledged = 0;
+};
+
+/* Protocol counters of a reader: reader-wide (Reader::statistics, every matched writer since the
+ * reader was made) or from one matched writer (Reader::writerStatistics, since it matched).
+ * Received samples are those taken for delivery (complete, new and in range); duplicates arrived
+ * again after that; rejected ones the listener refused (ReaderListener::offerSample). Octets as for
+ * WriterStatistics. An ACKNACK that asks for changes is a negative acknowledgment, the others
+ * positive ones. */
+struct ReaderStatistics {
+    uint64_t samplesReceived = 0;
+    uint64_t sampleBytesReceived = 0;
+    uint64_t duplicatesReceived = 0;
+    uint64_t duplicateBytesReceived = 0;
+    uint64_t heartbeatsReceived = 0;
+    uint64_t heartbeatBytesReceived = 0;
+    uint64_t acksSent = 0;
+    uint64_t ackBytesSent = 0;
+    uint64_t nacksSent = 0;
+    uint64_t nackBytesSent = 0;
+    uint64_t gapsReceived = 0;
+    uint64_t gapBytesReceived = 0;
+    uint64_t samplesRejected = 0;
+    /* Samples dropped because the out-of-order buffer was full. */
+    uint64_t outOfRangeRejected = 0;
+    uint64_t fragmentsReceived = 0;
+    /* Fragments dropped: no room for another reassembly, or inconsistent with its sample. */
+    uint64_t fragmentsDropped = 0;
+    uint64_t samplesReassembled = 0;
+    uint64_t nackFragsSent = 0;
+    uint64_t nackFragBytesSent = 0;
+    /* One writer only: the oldest and newest changes it announced (0: not heard yet), the last
+     * change taken in order (0: none) and the changes received beyond it and waiting. */
+    SequenceNumber firstAvailable = 0;
+    SequenceNumber lastAvailable = 0;
+    SequenceNumber lastCommitted = 0;
+    uint32_t uncommitted = 0;
 };
 
 class VOXDllExport Writer {
@@ -276,6 +333,8 @@ public:
      * acknowledgment). */
     virtual bool isApplicationAcknowledged(SequenceNumber /*sn*/) const { return true; }
     virtual WriterStatistics statistics() const = 0;
+    /* The counters towards one matched reader; false when it is not matched. */
+    virtual bool readerStatistics(const Guid & /*reader*/, WriterStatistics * /*out*/) const { return false; }
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
 };
@@ -287,6 +346,9 @@ public:
     virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
+    virtual ReaderStatistics statistics() const { return ReaderStatistics{}; }
+    /* The counters of one matched writer; false when it is not matched. */
+    virtual bool writerStatistics(const Guid & /*writer*/, ReaderStatistics * /*out*/) const { return false; }
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
     /* The listener made room after refusing samples (ReaderListener::offerSample): asks the

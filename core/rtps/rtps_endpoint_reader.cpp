@@ -66,6 +66,9 @@ struct WriterProxy {
     std::set<SequenceNumber> held;
     uint32_t appAckCount = 0;
     bool appAckDirty = false;
+    /* Protocol counters of this writer since it matched; the first change it announced. */
+    ReaderStatistics counters;
+    SequenceNumber firstAnnounced = 0;
 };
 
 ChangeKind kindOf(const InlineQos &qos)
@@ -123,6 +126,7 @@ public:
                 b.infoDestination(writer.prefix);
                 appendAppAck(b, writer, proxy);
                 b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
+                countAckNack(proxy, none);
                 request = b.bytes();
             }
             proxies_[writer] = std::move(proxy);
@@ -144,6 +148,37 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return proxies_.size();
+    }
+
+    ReaderStatistics statistics() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return totals_;
+    }
+
+    bool writerStatistics(const Guid &writer, ReaderStatistics *out) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || out == nullptr) {
+            return false;
+        }
+        const WriterProxy &proxy = it->second;
+        ReaderStatistics stats = proxy.counters;
+        stats.firstAvailable = proxy.firstAnnounced;
+        stats.lastAvailable = proxy.highest;
+        if (proxy.reliable) {
+            stats.lastCommitted = proxy.synced ? proxy.next - 1 : 0;
+            std::size_t waiting = 0;
+            for (const auto &[sn, pending] : proxy.pending) {
+                waiting += pending.irrelevant ? 0 : 1;
+            }
+            stats.uncommitted = static_cast<uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
+        } else {
+            stats.lastCommitted = proxy.lastDelivered;
+        }
+        *out = stats;
+        return true;
     }
 
     bool matches(const Guid &writer) const override
@@ -240,9 +275,11 @@ public:
                     dropReassembliesBefore(proxy);
                 }
                 direct = true;
+                countReceived(proxy, m.payloadSize);
             } else if (!proxy.reliable && m.writerSn > proxy.lastDelivered) {
                 proxy.lastDelivered = m.writerSn;
                 direct = true;
+                countReceived(proxy, m.payloadSize);
             } else {
                 Sample sample;
                 fillSample(sample, writer, ctx, m);
@@ -301,6 +338,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            countFragments(proxy, m.fragmentsInSubmessage, false);
             if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
@@ -308,6 +346,7 @@ public:
             auto r = proxy.reassemblies.find(m.writerSn);
             if (r == proxy.reassemblies.end()) {
                 if (proxy.reassemblies.size() >= config_.maxReassemblies) {
+                    countFragments(proxy, m.fragmentsInSubmessage, true);
                     return;
                 }
                 Reassembly fresh;
@@ -323,6 +362,7 @@ public:
             }
             Reassembly &ra = r->second;
             if (ra.sampleSize != m.sampleSize || ra.fragmentSize != m.fragmentSize) {
+                countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
             }
             if (m.hasInlineQos) {
@@ -357,6 +397,9 @@ public:
                 Sample sample = std::move(ra.meta);
                 sample.payload = std::move(ra.data);
                 proxy.reassemblies.erase(r);
+                for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                    counters->samplesReassembled += 1;
+                }
                 accept(proxy, std::move(sample), &ready, &lost);
             }
         }
@@ -385,6 +428,11 @@ public:
             }
             WriterProxy &proxy = it->second;
             proxy.highest = std::max(proxy.highest, m.lastSn);
+            proxy.firstAnnounced = m.firstSn;
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->heartbeatsReceived += 1;
+                counters->heartbeatBytesReceived += kHeartbeatSubmessageSize;
+            }
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
@@ -527,6 +575,10 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->gapsReceived += 1;
+                counters->gapBytesReceived += gapSubmessageSize(m.gapList);
+            }
             const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
@@ -806,26 +858,73 @@ private:
     void accept(WriterProxy &proxy, Sample sample, std::vector<Sample> *ready, uint64_t *)
     {
         const SequenceNumber sn = sample.sn;
+        const std::size_t size = sample.payload.size();
         if (!proxy.reliable) {
             if (sn > proxy.lastDelivered) {
                 proxy.lastDelivered = sn;
+                countReceived(proxy, size);
                 ready->push_back(std::move(sample));
+            } else {
+                countDuplicate(proxy, size);
             }
             return;
         }
         /* Until the writer's first heartbeat or gap tells where its changes begin for us, data
          * waits in the pending buffer (a transient-local writer's history comes first). */
         if (proxy.synced && sn < proxy.next) {
-            return;  // a duplicate
+            countDuplicate(proxy, size);
+            return;
         }
         if (proxy.synced && sn == proxy.next) {
             proxy.next += 1;
+            countReceived(proxy, size);
             ready->push_back(std::move(sample));
             drain(proxy, ready);
             return;
         }
-        if (proxy.pending.count(sn) == 0 && proxy.pending.size() < config_.maxPendingSamples) {
+        if (proxy.pending.count(sn) != 0) {
+            countDuplicate(proxy, size);
+        } else if (proxy.pending.size() < config_.maxPendingSamples) {
+            countReceived(proxy, size);
             proxy.pending[sn] = Pending{false, std::move(sample)};
+        } else {
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->outOfRangeRejected += 1;
+            }
+        }
+    }
+
+    /* Under the lock: the reader's and the writer's counters. */
+    void countReceived(WriterProxy &proxy, std::size_t octets)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->samplesReceived += 1;
+            counters->sampleBytesReceived += octets;
+        }
+    }
+
+    void countDuplicate(WriterProxy &proxy, std::size_t octets)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->duplicatesReceived += 1;
+            counters->duplicateBytesReceived += octets;
+        }
+    }
+
+    void countFragments(WriterProxy &proxy, uint32_t fragments, bool dropped)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            (dropped ? counters->fragmentsDropped : counters->fragmentsReceived) += fragments;
+        }
+    }
+
+    void countAckNack(WriterProxy &proxy, const SequenceNumberSet &state)
+    {
+        const std::size_t octets = ackNackSubmessageSize(state);
+        const bool negative = asksForChanges(state);
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            (negative ? counters->nacksSent : counters->acksSent) += 1;
+            (negative ? counters->nackBytesSent : counters->ackBytesSent) += octets;
         }
     }
 
@@ -869,6 +968,7 @@ private:
         }
         appendAppAck(b, writer, proxy);
         b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
+        countAckNack(proxy, missing);
         return b.bytes();
     }
 
@@ -893,6 +993,10 @@ private:
             }
         }
         b.nackFrag(guid_.entityId, writer.entityId, sn, set, ++proxy.nackFragCount);
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->nackFragsSent += 1;
+            counters->nackFragBytesSent += nackFragSubmessageSize(set);
+        }
         return true;
     }
 
@@ -925,7 +1029,13 @@ private:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = proxies_.find(writer);
-        if (it == proxies_.end() || !it->second.reliable) {
+        if (it == proxies_.end()) {
+            return;
+        }
+        for (ReaderStatistics *counters : {&totals_, &it->second.counters}) {
+            counters->samplesRejected += 1;
+        }
+        if (!it->second.reliable) {
             return;
         }
         WriterProxy &proxy = it->second;
@@ -944,6 +1054,8 @@ private:
     std::mutex deliveryMutex_;
     mutable std::mutex mutex_;
     std::map<Guid, WriterProxy> proxies_;
+    /* Protocol counters of every writer since the reader was made (under mutex_). */
+    ReaderStatistics totals_;
     /* Notified when a writer's delivered changes advance (waits for historical data). */
     std::condition_variable progress_;
     /* Closed when the reader is deleted: no listener call starts afterwards. */

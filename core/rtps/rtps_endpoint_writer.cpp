@@ -113,6 +113,12 @@ struct ReaderProxy {
     uint32_t lastAppAckCount = 0;
     SequenceNumber appBase = 1;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
+    /* Protocol counters of what went to this reader alone and what came from it; what went to
+     * every reader is the writer's shared counters less their values when this reader matched. */
+    WriterStatistics own;
+    uint64_t sharedSamplesAtMatch = 0;
+    uint64_t sharedSampleBytesAtMatch = 0;
+    uint64_t sharedHeartbeatsAtMatch = 0;
 };
 
 /* Whether the application of the reader behind `proxy` acknowledged change `sn`. */
@@ -374,10 +380,20 @@ public:
                 change.payload = takeBuffer(payload, size);
             }
             addToHistory(change);
+            pushedBytes_ += size;
             if (directed) {
+                /* The keep-all wait above may have let go of the lock: the reader may be gone. */
+                if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                    target->second.own.dataSent += 1;
+                    target->second.own.dataBytesSent += size;
+                }
                 directedSns_.insert(change.sn);
                 directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
-            } else if (!config_.keepAll()) {
+            } else {
+                sharedSamples_ += 1;
+                sharedSampleBytes_ += size;
+            }
+            if (!directed && !config_.keepAll()) {
                 auto &instance = instances_[change.key];
                 instance.push_back(change.sn);
                 while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
@@ -401,6 +417,13 @@ public:
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 last = nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
+                if (directed) {
+                    /* A directed change goes alone, with its heartbeat, to its reader. */
+                    stats_.heartbeatsSent += 1;
+                    if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                        target->second.own.heartbeatsSent += 1;
+                    }
+                }
             }
         }
         /* Readers lacking expired changes learn it before anything newer is announced. */
@@ -431,6 +454,9 @@ public:
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                if (piggyback) {
+                    sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+                }
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -471,6 +497,9 @@ public:
             ReaderProxy proxy;
             proxy.locators = unique(locators);
             proxy.reliable = reliable && config_.reliable();
+            proxy.sharedSamplesAtMatch = sharedSamples_;
+            proxy.sharedSampleBytesAtMatch = sharedSampleBytes_;
+            proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
             proxy.firstRelevant = config_.transientLocal() ? 1 : nextSn_;
             proxy.acked = config_.transientLocal() ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
@@ -489,6 +518,12 @@ public:
                     }
                     history.push_back(change);
                 }
+                ReaderProxy &added = proxies_[reader];
+                for (const Change &change : history) {
+                    added.own.dataSent += 1;
+                    added.own.dataBytesSent += change.payload->size();
+                    pushedBytes_ += change.payload->size();
+                }
             }
             /* A transient-local writer that never wrote tells the new reader so too: the reader
              * then knows it has all of this writer's history (nothing), rather than waiting for
@@ -503,6 +538,8 @@ public:
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 hbCount = ++heartbeatCount_;
                 proxies_[reader].directedHeartbeatAt = Clock::now();
+                proxies_[reader].own.heartbeatsSent += 1;
+                stats_.heartbeatsSent += 1;
             }
         }
         /* A transient-local writer sends its history to the new reader at once, not waiting for
@@ -642,8 +679,35 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         WriterStatistics stats = stats_;
         stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+        stats.dataBytesSent = pushedBytes_;
         stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed);
+        finishStatistics(&stats);
+        for (const auto &[guid, proxy] : proxies_) {
+            const SequenceNumber pending = firstUnacknowledged(proxy);
+            if (pending != 0 && (stats.firstUnacknowledged == 0 || pending < stats.firstUnacknowledged)) {
+                stats.firstUnacknowledged = pending;
+            }
+        }
         return stats;
+    }
+
+    bool readerStatistics(const Guid &reader, WriterStatistics *out) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(reader);
+        if (it == proxies_.end() || out == nullptr) {
+            return false;
+        }
+        const ReaderProxy &proxy = it->second;
+        WriterStatistics stats = proxy.own;
+        stats.dataSent += sharedSamples_ - proxy.sharedSamplesAtMatch;
+        stats.dataBytesSent += sharedSampleBytes_ - proxy.sharedSampleBytesAtMatch;
+        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed) - proxy.sharedHeartbeatsAtMatch;
+        finishStatistics(&stats);
+        stats.firstUnacknowledged = firstUnacknowledged(proxy);
+        *out = stats;
+        return true;
     }
 
     void assertLiveliness() override
@@ -666,6 +730,7 @@ public:
         if (destinations == nullptr || destinations->empty()) {
             return;
         }
+        sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
         host_.sendMessage(*destinations, b.bytes().data(), b.size());
@@ -716,9 +781,15 @@ public:
         sendAll(expiredGaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stats_.ackNacksReceived += 1;
+            const std::size_t octets = ackNackSubmessageSize(m.readerSnState);
+            const bool negative = asksForChanges(m.readerSnState);
+            countAckNack(&stats_, octets, negative);
             auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end() || !it->second.reliable) {
+            if (it == proxies_.end()) {
+                return;
+            }
+            countAckNack(&it->second.own, octets, negative);
+            if (!it->second.reliable) {
                 return;
             }
             ReaderProxy &proxy = it->second;
@@ -787,9 +858,18 @@ public:
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
+                stats_.heartbeatsSent += 1;
+                proxy.own.heartbeatsSent += 1;
             }
-            stats_.repairsSent += repairs.size();
-            stats_.gapsSent += gaps.size();
+            uint64_t repairBytes = 0;
+            for (const Change &repair : repairs) {
+                repairBytes += repair.payload->size();
+            }
+            for (WriterStatistics *counters : {&stats_, &proxy.own}) {
+                counters->repairsSent += repairs.size();
+                counters->repairBytesSent += repairBytes;
+                counters->gapsSent += gaps.size();
+            }
             removeAcknowledged(false);
             cv_.notify_all();
         }
@@ -855,7 +935,15 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end() || !it->second.reliable) {
+            const std::size_t octets = nackFragSubmessageSize(m.fragmentNumberState);
+            stats_.nackFragsReceived += 1;
+            stats_.nackFragBytesReceived += octets;
+            if (it == proxies_.end()) {
+                return;
+            }
+            it->second.own.nackFragsReceived += 1;
+            it->second.own.nackFragBytesReceived += octets;
+            if (!it->second.reliable) {
                 return;
             }
             ReaderProxy &proxy = it->second;
@@ -954,6 +1042,7 @@ private:
                 first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
                 count = ++heartbeatCount_;
             }
+            sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
@@ -961,6 +1050,34 @@ private:
         sentUpTo_.store(packedLast_, std::memory_order_release);
         packPending_.store(false, std::memory_order_release);
         flushes_ += 1;
+    }
+
+    static void countAckNack(WriterStatistics *counters, std::size_t octets, bool negative)
+    {
+        counters->ackNacksReceived += 1;
+        counters->ackNackBytesReceived += octets;
+        if (negative) {
+            counters->nacksReceived += 1;
+            counters->nackBytesReceived += octets;
+        }
+    }
+
+    /* Under mutex_: the history's bounds and the octets of the fixed-size submessages. */
+    void finishStatistics(WriterStatistics *stats) const
+    {
+        stats->heartbeatBytesSent = stats->heartbeatsSent * kHeartbeatSubmessageSize;
+        /* The writer's GAPs carry no list: each has the size of an empty one. */
+        stats->gapBytesSent = stats->gapsSent * gapSubmessageSize(SequenceNumberSet{});
+        stats->firstAvailable = history_.empty() ? 0 : history_.begin()->first;
+        stats->lastAvailable = history_.empty() ? 0 : history_.rbegin()->first;
+    }
+
+    /* Under mutex_: the oldest change written since the reader matched that it has not
+     * acknowledged (0: none, or a best-effort reader). */
+    SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const
+    {
+        const SequenceNumber oldest = std::max(proxy.acked + 1, proxy.firstRelevant);
+        return proxy.reliable && oldest < nextSn_ ? oldest : 0;
     }
 
     void markAsserted(Clock::time_point now = Clock::now())
@@ -1163,7 +1280,7 @@ private:
         if (upTo == 0) {
             return;
         }
-        for (const auto &[readerGuid, proxy] : proxies_) {
+        for (auto &[readerGuid, proxy] : proxies_) {
             if (!proxy.reliable || proxy.acked >= upTo) {
                 continue;
             }
@@ -1190,6 +1307,7 @@ private:
             }
             if (count > 0) {
                 stats_.gapsSent += count;
+                proxy.own.gapsSent += count;
                 gaps->push_back(Addressed{proxy.locators, b.bytes()});
             }
         }
@@ -1267,7 +1385,7 @@ private:
              * the readers of a volatile writer get every one.) */
             const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
             const auto now = Clock::now();
-            for (const auto &[guid, proxy] : proxies_) {
+            for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
                                         now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
                 /* A reader whose application has yet to acknowledge is asked too: its answer
@@ -1277,8 +1395,10 @@ private:
                 if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
                     !toldLately) {
                     destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+                    proxy.own.heartbeatsSent += 1;
                 }
             }
+
             if (destinations.empty()) {
                 return true;
             }
@@ -1475,6 +1595,13 @@ private:
     uint32_t periodicCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
+    /* What went to every matched reader (under mutex_; the heartbeats counted where no lock is
+     * held): each reader's share is the growth since it matched. */
+    uint64_t sharedSamples_ = 0;
+    uint64_t sharedSampleBytes_ = 0;
+    std::atomic<uint64_t> sharedHeartbeats_{0};
+    /* Octets of the samples pushed, writer-wide (under mutex_). */
+    uint64_t pushedBytes_ = 0;
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
     std::atomic<uint64_t> fragmentsSent_{0};

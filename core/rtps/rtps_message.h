@@ -8,6 +8,7 @@
 #ifndef daduvoriraz_rtps_message_h
 #define daduvoriraz_rtps_message_h
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -200,6 +201,34 @@ struct ParseStatistics {
 VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,
                                       ParseStatistics *statistics = nullptr,
                                       event::Clock::time_point received = event::kNever);
+
+/* Octets of a submessage, its header included (what the endpoints' protocol counters add up). */
+constexpr std::size_t kHeartbeatSubmessageSize = 32;
+inline std::size_t ackNackSubmessageSize(const SequenceNumberSet &state)
+{
+    return 28 + 4 * std::size_t{state.wordCount()};
+}
+inline std::size_t gapSubmessageSize(const SequenceNumberSet &gapList)
+{
+    return 32 + 4 * std::size_t{gapList.wordCount()};
+}
+inline std::size_t nackFragSubmessageSize(const FragmentNumberSet &state)
+{
+    return 32 + 4 * std::size_t{state.wordCount()};
+}
+/* Whether an ACKNACK asks for changes (a negative acknowledgment) rather than only acknowledging. */
+inline bool asksForChanges(const SequenceNumberSet &state)
+{
+    const uint32_t words = std::min<uint32_t>(state.wordCount(), static_cast<uint32_t>(state.bitmap.size()));
+    for (uint32_t i = 0; i < words; ++i) {
+        const uint32_t valid = std::min<uint32_t>(state.numBits - i * 32, 32);  // bits of this word in the set
+        const uint32_t mask = valid == 32 ? 0xffffffffu : ~(0xffffffffu >> valid);
+        if ((state.bitmap[i] & mask) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 /* Builds one message. Submessages are appended in call order in the builder's endianness, each
  * padded to a multiple of 4 octets. */
