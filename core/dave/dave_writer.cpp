@@ -1414,8 +1414,12 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         std::lock_guard<std::mutex> lock(writer->mutex);
         engine = std::move(writer->engine);
     }
-    if (engine != nullptr) {
-        engine->flushBatch();  // what was written goes out before the writer is gone
+    if (engine != nullptr && engine->flushBatch() && writer->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE) {
+        // What was written goes out before the writer is gone. Sent just before the readers
+        // learn that the writer is gone, it could be dropped by a reader that learns it first:
+        // the readers get up to max_blocking_time to acknowledge it.
+        (void)engine->waitForAcknowledgments(
+                toMilliseconds(writer->qos.reliability.maxBlockingTime, std::chrono::seconds(10)));
     }
     if (writer->flowController != nullptr) {
         DAVEFlowController_detachSource(writer->flowController, writer->source);

@@ -317,7 +317,9 @@ VOXDllExport struct DAVEPsWriter *DAVEParticipant_createLocalWriter(
         struct DAVEParticipant *participant, DAVEReturnCode_t *reason, int32_t *needEnable, struct DAVEPsGroup *group,
         const char *topicName, const char *typeName, uint32_t objectId, const struct DAVEPsWriterQos *qos,
         const struct DAVEPsListener *listener, uint32_t mask, struct ZIZOWorker *worker);
-/* Deletes a writer: deletes the engine writer first (waiting for its listener calls in
+/* Deletes a writer: sends what waits in its batch (a reliable writer then gives its readers up
+ * to max_blocking_time to acknowledge it, so that they do not drop it on learning that the writer
+ * is gone), deletes the engine writer first (waiting for its listener calls in
  * progress), drops its queued asynchronous writes, frees the history and the loans, then
  * destroys the endpoint (its finalize hook runs). */
 VOXDllExport VOXBoolean DAVEParticipant_destroyLocalWriter(struct DAVEParticipant *participant,

@@ -303,8 +303,9 @@ public:
     virtual WriterStatistics statistics() const = 0;
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
-    /* Sends the changes waiting in the writer's batch now (see WriterBatch); nothing without. */
-    virtual void flushBatch() {}
+    /* Sends the changes waiting in the writer's batch now (see WriterBatch); true when some
+     * were waiting. */
+    virtual bool flushBatch() { return false; }
     /* Sends what waits in the batch, then batches (or not) by the new settings. */
     virtual void setBatch(const WriterBatch & /*batch*/) {}
     /* Whether writes are batched now. */

@@ -688,13 +688,15 @@ public:
         return stats;
     }
 
-    void flushBatch() override
+    bool flushBatch() override
     {
         if (!batchOn_.load(std::memory_order_acquire) && !batchPending_.load(std::memory_order_acquire)) {
-            return;
+            return false;
         }
         std::lock_guard<std::mutex> sendLock(sendMutex_);
+        const bool waiting = !batch_.empty();
         flushBatchLocked();
+        return waiting;
     }
 
     void setBatch(const WriterBatch &batch) override
