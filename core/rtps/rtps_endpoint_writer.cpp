@@ -1140,7 +1140,11 @@ private:
             MessageBuilder &b = *batchBuilder_;
             b.restart(guid_.prefix);
             const std::size_t bare = b.size();
+            const auto now = Clock::now();
             for (const Change &change : batch_) {
+                if (change.expiresAt <= now) {
+                    continue;  // its lifespan ended while it waited: readers that ask get a GAP
+                }
                 const std::size_t need = change.payload->size() + change.overhead();
                 if (b.size() > bare && (need > maxPayload_ || b.size() + need > maxPayload_)) {
                     host_.sendMessage(*destinations, b.bytes().data(), b.size());
