@@ -235,8 +235,13 @@ public:
             std::lock_guard<std::mutex> sendLock(sendMutex_);
             flushPacked();
         }
-        if (batchEvent_ != 0) {
-            host_.events().cancel(batchEvent_);
+        uint64_t batchEvent = 0;
+        {
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            batchEvent = batchEvent_;
+        }
+        if (batchEvent != 0) {
+            host_.events().cancel(batchEvent);
         }
         {
             /* What waits in the batch was written: it goes out before the writer does. */
@@ -315,9 +320,10 @@ public:
             flushBatchLocked();  // a directed change never overtakes the batch
         } else if (batched && !batch_.empty()) {
             /* A change that would take the batch past a byte limit goes into the next one. */
+            const WriterBatch &limits = config_.batch;
             const int64_t meta = metaDataBytes(keyHash != nullptr, kind, extraQos != nullptr ? extraQos->size() : 0);
-            if ((config_.batch.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > config_.batch.maxDataBytes) ||
-                (config_.batch.maxMetaDataBytes >= 0 && batchMeta_ + meta > config_.batch.maxMetaDataBytes)) {
+            if ((limits.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > limits.maxDataBytes) ||
+                (limits.maxMetaDataBytes >= 0 && batchMeta_ + meta > limits.maxMetaDataBytes)) {
                 flushBatchLocked();
             }
         }
