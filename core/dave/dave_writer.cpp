@@ -1862,13 +1862,23 @@ VOXBoolean DAVEPsWriter_flushBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t 
         return VOX_FALSE;
     }
     std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         engine = self->engine;
+        blocking = toMilliseconds(self->qos.reliability.maxBlockingTime, std::chrono::seconds(10));
     }
     if (engine == nullptr) {
         // Nothing was written before the writer was enabled: nothing waits.
+        setReason(reason, DAVE_RETCODE_OK);
         return VOX_TRUE;
+    }
+    // An asynchronous writer's writes join the batch when the flow controller runs them: those
+    // queued now belong to this flush (waited for up to max_blocking_time).
+    if (self->async != nullptr && !waitAsync(self, blocking)) {
+        engine->flushBatch();
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
     }
     engine->flushBatch();
     setReason(reason, DAVE_RETCODE_OK);
@@ -2047,8 +2057,19 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    return waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365))) ? DAVE_RETCODE_OK
-                                                                                    : DAVE_RETCODE_TIMEOUT;
+    if (!waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365)))) {
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    // Out means sent: what the queued writes left in the batch goes too.
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine != nullptr) {
+        engine->flushBatch();
+    }
+    return DAVE_RETCODE_OK;
 }
 
 DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,

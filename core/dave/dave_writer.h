@@ -418,7 +418,9 @@ VOXDllExport VOXBoolean DAVEPsWriter_writeBatchInternal(struct DAVEPsWriter *sel
                                                         struct ZIZOWorker *worker);
 /* TRUE when the writer's QoS enables batching. */
 VOXDllExport VOXBoolean DAVEPsWriter_isBatching(const struct DAVEPsWriter *self);
-/* Sends the writer's batch now; TRUE (also when nothing waits, or not yet enabled). */
+/* Sends the writer's batch now; TRUE (also when nothing waits, or not yet enabled). An
+ * asynchronous writer first lets the flow controller run the writes queued now (up to
+ * max_blocking_time: TIMEOUT, with what was batched by then sent). */
 VOXDllExport VOXBoolean DAVEPsWriter_flushBatchInternal(struct DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                         VOXBoolean flush, struct ZIZOWorker *worker);
 
@@ -457,7 +459,8 @@ VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(struct DA
                                                                        const struct DAVESampleIdentity *identity,
                                                                        const struct VOXNtpTime *timeout,
                                                                        struct ZIZOWorker *worker);
-/* OK once the writes queued on the flow controller are out (at once for a synchronous writer). */
+/* OK once the writes queued on the flow controller are out (at once for a synchronous writer);
+ * a batching writer then sends its batch. */
 VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(struct DAVEPsWriter *self,
                                                             const struct VOXNtpTime *timeout,
                                                             struct ZIZOWorker *worker);

@@ -2,11 +2,13 @@
 // engine reader complete and in order with their own sequence numbers, key hashes and
 // parameters; a batch goes out on flush, after the flush delay, when the QoS changes and when
 // the writer is deleted; keep-all history limits block and time out as without batching; a late
-// joiner of a transient-local writer gets every batched sample.
+// joiner of a transient-local writer gets every batched sample; an asynchronous writer's flush
+// waits for the flow controller.
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "dave/dave_flow_controller.h"
 #include "writer_fixture.h"
 
 namespace {
@@ -207,6 +209,44 @@ TEST_F(DaveWriterBatchTest, LateJoinerOfADurableWriterGetsEverySample)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(static_cast<int32_t>(i + 1), decode(samples[i]).x);
     }
+}
+
+TEST_F(DaveWriterBatchTest, AsynchronousWriterFlushWaitsForTheFlowController)
+{
+    DAVEFlowControllerRegistry *registry = DAVEFlowControllerRegistry_new();
+    ASSERT_NE(nullptr, registry);
+    // On demand: tokens come only when the controller is triggered.
+    DAVEFlowControllerProperty property{DAVE_FLOW_CONTROLLER_SCHED_RR, -1, -1, -1,
+                                        DAVE_FLOW_CONTROLLER_PERIOD_INFINITE, 0, -1};
+    VOXReturnCode_t result = VOX_RETCODE_OK;
+    DAVEFlowController *controller =
+            DAVEFlowControllerRegistry_create(registry, "onDemand", VOX_FALSE, &property, &result);
+    ASSERT_NE(nullptr, controller);
+    DAVEPsWriterQos qos = batchingQos();
+    qos.publishMode.flowController = controller;
+    qos.reliability.maxBlockingTime = vox::osapi::ntpTimeFromMilliseconds(300);
+    DAVEPsWriter *writer = newWriter("PacedBatch", qos);
+    writertest::Collector *reader = newReader("PacedBatch");
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
+
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", x));
+    }
+    // The writes are still queued: the flush gives up after max_blocking_time.
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_FALSE(DAVEPsWriter_flushBatchInternal(writer, &reason, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, reason);
+    EXPECT_EQ(0, pushed(writer));
+    // Once the controller ran them they are in the batch, and the flush sends them.
+    DAVEFlowController_trigger(controller);
+    ASSERT_TRUE(waitUntil([&] { return DAVEPsWriter_flushBatchInternal(writer, nullptr, VOX_TRUE, worker_) != 0; }));
+    ASSERT_TRUE(reader->waitFor(3));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(static_cast<int32_t>(i + 1), decode(reader->samples()[i]).x);
+    }
+    destroyWriter(writer);
+    EXPECT_EQ(VOX_RETCODE_OK, DAVEFlowControllerRegistry_destroy(registry, controller));
+    DAVEFlowControllerRegistry_delete(registry);
 }
 
 }  // namespace
