@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -127,6 +128,28 @@ bool isNtpInfinite(const VOXNtpTime &t)
     return !osapi::toDuration(t).has_value();
 }
 
+// The engine's batching settings of the batch policy (negative limits: unlimited).
+rtps::WriterBatch batchOf(const DAVEBatchQosPolicy &policy)
+{
+    rtps::WriterBatch batch;
+    batch.enabled = policy.enable != 0;
+    batch.maxSamples = policy.maxSamples;
+    batch.maxDataBytes = policy.maxDataBytes;
+    batch.maxMetaDataBytes = policy.maxMetaDataBytes;
+    batch.maxFlushDelay = osapi::toDuration(policy.maxFlushDelay).value_or(std::chrono::nanoseconds::max());
+    batch.timestampResolution =
+            osapi::toDuration(policy.sourceTimestampResolution).value_or(std::chrono::nanoseconds::max());
+    return batch;
+}
+
+bool sameBatch(const DAVEBatchQosPolicy &a, const DAVEBatchQosPolicy &b)
+{
+    return a.enable == b.enable && a.maxDataBytes == b.maxDataBytes && a.maxMetaDataBytes == b.maxMetaDataBytes &&
+           a.maxSamples == b.maxSamples && osapi::compare(a.maxFlushDelay, b.maxFlushDelay) == 0 &&
+           osapi::compare(a.sourceTimestampResolution, b.sourceTimestampResolution) == 0 &&
+           a.threadSafeWrite == b.threadSafeWrite;
+}
+
 uint32_t incompatibleSlot(uint32_t bit, int32_t *policyId)
 {
     static const struct {
@@ -194,6 +217,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::string publicationRole;
 
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
+    // qos.batch.enable, read by every write without the lock.
+    std::atomic<bool> batching{false};
     std::shared_ptr<AsyncState> async;
     uint64_t source = 0;
     DAVEFlowController *flowController = nullptr;
@@ -1276,6 +1301,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w = std::make_unique<DAVEPsWriter>();
         w->typeName = typeName;
         w->qos = *qos;
+        w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
             w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
         }
@@ -1422,6 +1448,13 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         std::lock_guard<std::mutex> lock(writer->mutex);
         engine = std::move(writer->engine);
     }
+    if (engine != nullptr && engine->flushBatch() && writer->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE) {
+        // What was written goes out before the writer is gone. Sent just before the readers
+        // learn that the writer is gone, it could be dropped by a reader that learns it first:
+        // the readers get up to max_blocking_time to acknowledge it.
+        (void)engine->waitForAcknowledgments(
+                toMilliseconds(writer->qos.reliability.maxBlockingTime, std::chrono::seconds(10)));
+    }
     if (writer->flowController != nullptr) {
         DAVEFlowController_detachSource(writer->flowController, writer->source);
         {
@@ -1526,6 +1559,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
+        config.batch = batchOf(self->qos.batch);
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
@@ -1676,9 +1710,13 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
+    std::shared_ptr<rtps::Writer> batchEngine;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         const DAVEPsWriterQos &old = self->qos;
+        if (self->engine != nullptr && !sameBatch(old.batch, qos->batch)) {
+            batchEngine = self->engine;
+        }
         if (self->engine != nullptr) {
             const bool same =
                     old.reliability.kind == qos->reliability.kind && old.durability.kind == qos->durability.kind &&
@@ -1710,6 +1748,8 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         q.writerDataLifecycle = qos->writerDataLifecycle;
         q.reliability.maxBlockingTime = qos->reliability.maxBlockingTime;
         q.publishMode.publicationPriority = qos->publishMode.publicationPriority;
+        q.batch = qos->batch;
+        self->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         if (self->engine == nullptr) {
             q.reliability = qos->reliability;
             q.durability.kind = qos->durability.kind;
@@ -1731,6 +1771,11 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             std::lock_guard<std::mutex> asyncLock(self->async->mutex);
             self->async->maxBlocking = toMilliseconds(q.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
         }
+    }
+    if (batchEngine != nullptr) {
+        // The samples batched under the old settings go out first (outside the writer's lock:
+        // the engine may wait for a write in progress).
+        batchEngine->setBatch(batchOf(qos->batch));
     }
     self->deadlineWake.notify_all();
     bool enabled = false;
@@ -1836,15 +1881,42 @@ VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t 
     }
 }
 
-VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter * /*self*/)
+VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter *self)
 {
-    return VOX_FALSE;
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    return self->batching.load(std::memory_order_relaxed) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEPsWriter_flushBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, VOXBoolean /*flush*/,
                                            ZIZOWorker * /*worker*/)
 {
-    return writerOf(self, reason) != nullptr ? VOX_TRUE : VOX_FALSE;
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+        blocking = toMilliseconds(self->qos.reliability.maxBlockingTime, std::chrono::seconds(10));
+    }
+    if (engine == nullptr) {
+        // Nothing was written before the writer was enabled: nothing waits.
+        setReason(reason, DAVE_RETCODE_OK);
+        return VOX_TRUE;
+    }
+    // An asynchronous writer's writes join the batch when the flow controller runs them: those
+    // queued now belong to this flush (waited for up to max_blocking_time).
+    if (self->async != nullptr && !waitAsync(self, blocking)) {
+        engine->flushBatch();
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
+    }
+    engine->flushBatch();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle *handle, const void *data,
@@ -2019,8 +2091,19 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    return waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365))) ? DAVE_RETCODE_OK
-                                                                                    : DAVE_RETCODE_TIMEOUT;
+    if (!waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365)))) {
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    // Out means sent: what the queued writes left in the batch goes too.
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine != nullptr) {
+        engine->flushBatch();
+    }
+    return DAVE_RETCODE_OK;
 }
 
 DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,

@@ -72,6 +72,30 @@ inline disc::EndpointQos reliableEndpointQos()
     return qos;
 }
 
+/* Batching of a writer: its changes are collected and sent together, each with its own sequence
+ * number, key hash, inline QoS and (see timestampResolution) source timestamp, as consecutive
+ * DATA submessages in as few messages as the transport takes (a change too large for one goes
+ * alone, in fragments). The history, keep-all blocking, repairs and late joiners see every change
+ * as without batching; what waits in the batch is neither announced by periodic heartbeats nor
+ * repaired until it has gone out. The batch goes out when it holds maxSamples changes,
+ * maxDataBytes payload octets or maxMetaDataBytes inline-QoS octets (a change that would pass a
+ * byte limit sends the batch before it, and a change beyond it goes alone), maxFlushDelay after
+ * its first change (on the event thread), on flushBatch(), before a directed change, while a
+ * full keep-all history waits for room, on waitForAcknowledgments() and when the writer is
+ * closed. Limits below 0 are unlimited. */
+struct WriterBatch {
+    bool enabled = false;
+    int64_t maxSamples = -1;
+    int64_t maxDataBytes = 1024;
+    int64_t maxMetaDataBytes = -1;
+    /* max: no timer. */
+    std::chrono::nanoseconds maxFlushDelay = std::chrono::nanoseconds::max();
+    /* A change written less than this after the source timestamp of the previous change of the
+     * same batch takes that timestamp; zero: every change keeps its own, max: the batch shares
+     * its first change's. */
+    std::chrono::nanoseconds timestampResolution = std::chrono::nanoseconds::max();
+};
+
 struct WriterConfig {
     EntityId entityId;
     /* The writer's policies, in the form discovery announces them. The writer itself follows
@@ -114,6 +138,7 @@ struct WriterConfig {
      * acknowledge by application (they say so with their first acknowledgment) to acknowledge
      * every change; their acknowledgments are reported to the match listener. */
     bool applicationAcknowledgment = false;
+    WriterBatch batch;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -337,6 +362,13 @@ public:
     virtual bool readerStatistics(const Guid & /*reader*/, WriterStatistics * /*out*/) const { return false; }
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
+    /* Sends the changes waiting in the writer's batch now (see WriterBatch); true when some
+     * were waiting. */
+    virtual bool flushBatch() { return false; }
+    /* Sends what waits in the batch, then batches (or not) by the new settings. */
+    virtual void setBatch(const WriterBatch & /*batch*/) {}
+    /* Whether writes are batched now. */
+    virtual bool batching() const { return false; }
 };
 
 class VOXDllExport Reader {

@@ -69,6 +69,10 @@ constexpr uint32_t kSendCostSampleEvery = 16;
  * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
 constexpr auto kPackRetry = std::chrono::microseconds(20);
 
+/* How soon the event thread tries again to send a batch whose flush delay passed while a writing
+ * thread holds the send lock. */
+constexpr auto kBatchRetry = std::chrono::microseconds(200);
+
 /* A reliable reader matched with a transient-local writer is sent this many of the oldest
  * changes at once; it asks for the others. */
 constexpr std::size_t kPushedOnMatch = 32;
@@ -160,6 +164,11 @@ public:
 
     void start()
     {
+        if (config_.batch.enabled) {
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            batchOn_.store(true, std::memory_order_release);
+            ensureBatchEvent();
+        }
         if (!config_.reliable() && config_.packWindow.count() == 0) {
             return;
         }
@@ -209,6 +218,10 @@ public:
             host_.events().cancel(packEvent_);
             flushPacked();
         }
+        if (batchEvent_ != 0) {
+            host_.events().cancel(batchEvent_);
+        }
+        flushBatchLocked();
     }
 
     void close() override
@@ -227,6 +240,19 @@ public:
             host_.events().cancel(packEvent_);
             std::lock_guard<std::mutex> sendLock(sendMutex_);
             flushPacked();
+        }
+        uint64_t batchEvent = 0;
+        {
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            batchEvent = batchEvent_;
+        }
+        if (batchEvent != 0) {
+            host_.events().cancel(batchEvent);
+        }
+        {
+            /* What waits in the batch was written: it goes out before the writer does. */
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            flushBatchLocked();
         }
         gate_.close();
     }
@@ -295,6 +321,18 @@ public:
          * counts as part of a burst. */
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
+        const bool batched = config_.batch.enabled && !directed;
+        if (directed) {
+            flushBatchLocked();  // a directed change never overtakes the batch
+        } else if (batched && !batch_.empty()) {
+            /* A change that would take the batch past a byte limit goes into the next one. */
+            const WriterBatch &limits = config_.batch;
+            const int64_t meta = metaDataBytes(keyHash != nullptr, kind, extraQos != nullptr ? extraQos->size() : 0);
+            if ((limits.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > limits.maxDataBytes) ||
+                (limits.maxMetaDataBytes >= 0 && batchMeta_ + meta > limits.maxMetaDataBytes)) {
+                flushBatchLocked();
+            }
+        }
         /* A thread that received a message since the previous write answers it: no burst. */
         const uint64_t received = threadReceiveCount();
         const bool answering = received != receivedAtLastWrite_;
@@ -325,6 +363,7 @@ public:
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
                     flushPacked();  // what waits to be packed must go out to be acknowledged
+                    flushBatchLocked();  // and so must the batch
                     lock.lock();
                     host_.events().reschedule(heartbeatEvent_, Clock::now());
                     const auto deadline = Clock::now() + maxBlocking;
@@ -373,7 +412,7 @@ public:
             }
             change.kind = kind;
             change.target = options.target;
-            change.timestamp = toWireTime(timestamp);
+            change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
                 change.payload = paddedKey(payload, size);
             } else {
@@ -433,6 +472,14 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
+        if (batched) {
+            addToBatch(change, piggyback, called);
+            if (urgent && config_.reliable()) {
+                batchHeartbeat_ = true;
+                flushBatchLocked();
+            }
+            return VOX_RETCODE_OK;
+        }
         if (directedTo != nullptr) {
             /* To its reader alone, after what waits to be packed (sent in order). */
             if (packEvent_ != 0) {
@@ -597,6 +644,7 @@ public:
 
     bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
     {
+        flushBatch();  // what waits in the batch cannot be acknowledged
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout,
                             [&] { return allAcknowledged(nextSn_ - 1) && allAppAcknowledged(nextSn_ - 1); });
@@ -709,6 +757,34 @@ public:
         *out = stats;
         return true;
     }
+
+    bool flushBatch() override
+    {
+        if (!batchOn_.load(std::memory_order_acquire) && !batchPending_.load(std::memory_order_acquire)) {
+            return false;
+        }
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        const bool waiting = !batch_.empty();
+        flushBatchLocked();
+        return waiting;
+    }
+
+    void setBatch(const WriterBatch &batch) override
+    {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        flushPacked();
+        flushBatchLocked();
+        config_.batch = batch;
+        batchOn_.store(batch.enabled, std::memory_order_release);
+        if (batch.enabled) {
+            ensureBatchEvent();
+        }
+    }
+
+    bool batching() const override { return batchOn_.load(std::memory_order_acquire); }
 
     void assertLiveliness() override
     {
@@ -1080,6 +1156,147 @@ private:
         return proxy.reliable && oldest < nextSn_ ? oldest : 0;
     }
 
+    /* Octets of inline QoS a change carries (key hash, status info, extras, sentinel): what the
+     * batch's metadata limit counts. */
+    static int64_t metaDataBytes(bool hasKey, ChangeKind kind, std::size_t extra)
+    {
+        const int64_t key = hasKey ? 20 : 0;
+        const int64_t status = kind != ChangeKind::Alive ? 8 : 0;
+        const int64_t total = key + status + static_cast<int64_t>(extra);
+        return total == 0 ? 0 : total + 4;
+    }
+
+    /* Under sendMutex_ (and mutex_): the source timestamp a batched change carries. It takes the
+     * previous batched change's when it is not later than that by more than the resolution. */
+    VOXNtpTime batchTimestamp(const VOXNtpTime &timestamp)
+    {
+        const auto resolution = config_.batch.timestampResolution;
+        if (!batch_.empty() && resolution.count() > 0) {
+            const auto own = osapi::toDuration(timestamp);
+            const auto previous = osapi::toDuration(batchStamp_);
+            if (own && previous && *own >= *previous &&
+                (resolution == std::chrono::nanoseconds::max() || *own - *previous <= resolution)) {
+                return batchStamp_;
+            }
+        }
+        batchStamp_ = timestamp;
+        return timestamp;
+    }
+
+    /* Under sendMutex_: the timed event that sends a batch whose flush delay passed (once; only
+     * for a finite delay). */
+    void ensureBatchEvent()
+    {
+        if (batchEvent_ != 0 || config_.batch.maxFlushDelay == std::chrono::nanoseconds::max()) {
+            return;
+        }
+        std::weak_ptr<WriterImpl> weak = shared_from_this();
+        batchEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+            auto self = weak.lock();
+            if (self == nullptr) {
+                return EventThread::kDone;
+            }
+            /* Never wait for a writing thread (it may be blocked on a full history). */
+            std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
+            if (!sendLock.owns_lock()) {
+                return Clock::now() + kBatchRetry;
+            }
+            const auto now = Clock::now();
+            if (!self->batch_.empty() && self->batchDeadline_ > now) {
+                return self->batchDeadline_;  // a newer batch started since the event was set
+            }
+            self->flushBatchLocked();
+            return Clock::now() + std::chrono::hours(24);
+        });
+    }
+
+    /* Under sendMutex_: adds a written change to the batch and sends the batch when it is full. */
+    void addToBatch(const Change &change, bool heartbeat, Clock::time_point called)
+    {
+        const bool starting = batch_.empty();
+        batch_.push_back(change);
+        batchData_ += static_cast<int64_t>(change.payload->size());
+        batchMeta_ += metaDataBytes(change.hasKey, change.kind, change.extraSize());
+        batchHeartbeat_ = batchHeartbeat_ || heartbeat;
+        batchPending_.store(true, std::memory_order_release);
+        const WriterBatch &limits = config_.batch;
+        if ((limits.maxSamples >= 0 && static_cast<int64_t>(batch_.size()) >= limits.maxSamples) ||
+            (limits.maxDataBytes >= 0 && batchData_ >= limits.maxDataBytes) ||
+            (limits.maxMetaDataBytes >= 0 && batchMeta_ >= limits.maxMetaDataBytes)) {
+            flushBatchLocked();
+            return;
+        }
+        if (starting && limits.maxFlushDelay != std::chrono::nanoseconds::max()) {
+            const auto delay = std::chrono::duration_cast<Clock::duration>(
+                    std::min<std::chrono::nanoseconds>(limits.maxFlushDelay, std::chrono::hours(24 * 365)));
+            batchDeadline_ = called + delay;
+            if (batchEvent_ != 0) {
+                host_.events().reschedule(batchEvent_, batchDeadline_);
+            }
+        }
+    }
+
+    /* Under sendMutex_, without mutex_: sends the batch to the readers matched now, as many
+     * changes to a message as the transport takes (one too large for a message goes alone, in
+     * fragments), with a heartbeat at the end when one became due while it was collected. */
+    void flushBatchLocked()
+    {
+        if (batch_.empty()) {
+            return;
+        }
+        const SequenceNumber last = batch_.back().sn;
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        SequenceNumber first = 0;
+        uint32_t hbCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            destinations = destinations_;
+            if (batchHeartbeat_ && config_.reliable() && hasReliableProxy()) {
+                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+                hbCount = ++heartbeatCount_;
+            }
+        }
+        if (destinations != nullptr && !destinations->empty()) {
+            if (batchBuilder_ == nullptr) {
+                batchBuilder_ = std::make_unique<MessageBuilder>(guid_.prefix);
+            }
+            MessageBuilder &b = *batchBuilder_;
+            b.restart(guid_.prefix);
+            const std::size_t bare = b.size();
+            const auto now = Clock::now();
+            for (const Change &change : batch_) {
+                if (change.expiresAt <= now) {
+                    continue;  // its lifespan ended while it waited: readers that ask get a GAP
+                }
+                const std::size_t need = change.payload->size() + change.overhead();
+                if (b.size() > bare && (need > maxPayload_ || b.size() + need > maxPayload_)) {
+                    host_.sendMessage(*destinations, b.bytes().data(), b.size());
+                    b.restart(guid_.prefix);
+                }
+                if (need > maxPayload_) {
+                    sendChange(change, *destinations, nullptr, nullptr, false, 0, 0, 0);
+                    continue;
+                }
+                appendData(b, change);
+                dataSent_.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (hbCount != 0) {
+                b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+            }
+            if (b.size() > bare) {
+                host_.sendMessage(*destinations, b.bytes().data(), b.size());
+            }
+        }
+        sentUpTo_.store(last, std::memory_order_release);
+        batchPending_.store(false, std::memory_order_release);
+        batchHeartbeat_ = false;
+        batchData_ = 0;
+        batchMeta_ = 0;
+        batchDeadline_ = Clock::time_point::max();
+        std::lock_guard<std::mutex> lock(mutex_);
+        batch_.clear();  // the payloads may go back to the spare buffers (see retire)
+    }
+
     void markAsserted(Clock::time_point now = Clock::now())
     {
         lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
@@ -1371,7 +1588,11 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             last = nextSn_ - 1;
-            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            if (batchPending_.load(std::memory_order_acquire)) {
+                /* What waits in the batch has not gone out: announcing it would draw requests. */
+                last = std::min(last, sentUpTo_.load(std::memory_order_acquire));
+            }
+            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
             if (allAcknowledged(last) && allAppAcknowledged(last)) {
                 return true;
             }
@@ -1585,6 +1806,20 @@ private:
      * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
     std::atomic<SequenceNumber> sentUpTo_{0};
     uint64_t flushes_ = 0;
+    /* Batching (under sendMutex_; see WriterBatch). The changes collected, their payload and
+     * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
+     * them carries, and when the batch is due. */
+    uint64_t batchEvent_ = 0;
+    std::vector<Change> batch_;
+    int64_t batchData_ = 0;
+    int64_t batchMeta_ = 0;
+    bool batchHeartbeat_ = false;
+    VOXNtpTime batchStamp_{};
+    Clock::time_point batchDeadline_ = Clock::time_point::max();
+    std::unique_ptr<MessageBuilder> batchBuilder_;
+    /* Read without sendMutex_: whether writes are batched, and whether a batch waits. */
+    std::atomic<bool> batchOn_{false};
+    std::atomic<bool> batchPending_{false};
     /* When the previous write returned (or would have, see noteDirectSend), kNever before the
      * first write; the quickest recent send of a change on its own. */
     Clock::time_point burstEnd_ = event::kNever;

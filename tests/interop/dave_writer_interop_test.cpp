@@ -154,63 +154,80 @@ protected:
     DAVEPsService *service_ = nullptr;
     DAVEPsGroup *group_ = nullptr;
     DAVEPsWriter *writer_ = nullptr;
+
+    /* The peer's reader checks every sample, in order; `batchSamples` > 0 makes the writer batch
+     * that many samples (the last batch goes when the writer waits for acknowledgments). */
+    void publishKeyedSamples(int32_t batchSamples)
+    {
+        const std::string path = GetParam();
+        std::vector<std::string> args = {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                                         std::to_string(kTimeoutSeconds)};
+        std::vector<char *> argv{const_cast<char *>(path.c_str())};
+        for (auto &a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(0, posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ));
+
+        DAVEPsWriterQos qos;
+        DAVEPsWriterQos_initialize(&qos);
+        qos.history.kind = 1;  // keep all, as the peer's reader
+        qos.maxSamples = 64;
+        qos.reliability.maxBlockingTime = VOXNtpTime{10, 0};
+        if (batchSamples > 0) {
+            qos.batch.enable = 1;
+            qos.batch.maxSamples = batchSamples;
+            qos.batch.maxDataBytes = -1;
+        }
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        writer_ = DAVEParticipant_createLocalWriter(participant_, &reason, nullptr, group_, "interop_topic",
+                                                    "interop::Message", 0, &qos, nullptr, 0, worker_);
+        ASSERT_NE(nullptr, writer_);
+        ASSERT_TRUE(DAVEPsWriter_enable(writer_, &reason, worker_));
+        const bool matched = testsupport::waitUntil(
+                [&] {
+                    DAVEPublicationMatchedStatus status{};
+                    DAVEPsWriter_getPublicationMatchStatus(writer_, &status, VOX_FALSE, worker_);
+                    return status.currentCount > 0;
+                },
+                std::chrono::seconds(kTimeoutSeconds));
+        EXPECT_TRUE(matched);
+        if (matched) {
+            std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+            auto *message = static_cast<Message *>(type_->createSample());
+            for (int id = 1; id <= kCount; ++id) {
+                message->id = id;
+                ASSERT_TRUE(type_->setString(message, "msg", textFor(id, kSize).c_str()));
+                EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message,
+                                                       nullptr, worker_))
+                        << std::hex << reason;
+            }
+            // A dispose and an unregister the peer's reader receives as instance changes.
+            message->id = 1;
+            EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer_, &reason, nullptr, nullptr, message, nullptr, worker_));
+            message->id = 2;
+            EXPECT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer_, &reason, nullptr, message, nullptr, nullptr,
+                                                                worker_));
+            type_->deleteSample(message);
+            const VOXNtpTime wait{kTimeoutSeconds, 0};
+            EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
+        }
+        bool timedOut = false;
+        const int status = testsupport::reapChild(pid, std::chrono::seconds(kTimeoutSeconds), &timedOut);
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer status " << status;
+    }
 };
 
 TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
 {
-    const std::string path = GetParam();
-    std::vector<std::string> args = {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
-                                     std::to_string(kTimeoutSeconds)};
-    std::vector<char *> argv{const_cast<char *>(path.c_str())};
-    for (auto &a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(0, posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ));
+    publishKeyedSamples(0);
+}
 
-    DAVEPsWriterQos qos;
-    DAVEPsWriterQos_initialize(&qos);
-    qos.history.kind = 1;  // keep all, as the peer's reader
-    qos.maxSamples = 64;
-    qos.reliability.maxBlockingTime = VOXNtpTime{10, 0};
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    writer_ = DAVEParticipant_createLocalWriter(participant_, &reason, nullptr, group_, "interop_topic",
-                                                "interop::Message", 0, &qos, nullptr, 0, worker_);
-    ASSERT_NE(nullptr, writer_);
-    ASSERT_TRUE(DAVEPsWriter_enable(writer_, &reason, worker_));
-    const bool matched = testsupport::waitUntil(
-            [&] {
-                DAVEPublicationMatchedStatus status{};
-                DAVEPsWriter_getPublicationMatchStatus(writer_, &status, VOX_FALSE, worker_);
-                return status.currentCount > 0;
-            },
-            std::chrono::seconds(kTimeoutSeconds));
-    EXPECT_TRUE(matched);
-    if (matched) {
-        std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
-        auto *message = static_cast<Message *>(type_->createSample());
-        for (int id = 1; id <= kCount; ++id) {
-            message->id = id;
-            ASSERT_TRUE(type_->setString(message, "msg", textFor(id, kSize).c_str()));
-            EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message, nullptr,
-                                                   worker_))
-                    << std::hex << reason;
-        }
-        // A dispose and an unregister the peer's reader receives as instance changes.
-        message->id = 1;
-        EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer_, &reason, nullptr, nullptr, message, nullptr, worker_));
-        message->id = 2;
-        EXPECT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer_, &reason, nullptr, message, nullptr, nullptr,
-                                                            worker_));
-        type_->deleteSample(message);
-        const VOXNtpTime wait{kTimeoutSeconds, 0};
-        EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
-    }
-    bool timedOut = false;
-    const int status = testsupport::reapChild(pid, std::chrono::seconds(kTimeoutSeconds), &timedOut);
-    EXPECT_FALSE(timedOut);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer status " << status;
+TEST_P(DaveWriterInterop, BatchedKeyedSamplesReachThePeersReaderInOrder)
+{
+    publishKeyedSamples(6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(peers()),
