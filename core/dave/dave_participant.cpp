@@ -1204,6 +1204,26 @@ VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker
     return VOX_TRUE;
 }
 
+VOXBoolean DAVEParticipant_updateLocators(DAVEParticipant *self, VOXBoolean announceEndpoints, VOXBoolean *changed,
+                                          ZIZOWorker * /*worker*/)
+{
+    if (changed != nullptr) {
+        *changed = VOX_FALSE;
+    }
+    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
+        return VOX_FALSE;
+    }
+    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
+    if (self->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    const bool moved = self->engine->updateLocators(announceEndpoints != VOX_FALSE);
+    if (changed != nullptr) {
+        *changed = moved ? VOX_TRUE : VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
 uint32_t DAVEParticipant_getStatusChanges(const DAVEParticipant *self, ZIZOWorker * /*worker*/)
 {
     return self != nullptr ? self->statusChanges.load() : 0;

@@ -126,8 +126,16 @@ public:
     const GuidPrefix &guidPrefix() const;
     int32_t participantIndex() const;
     int32_t domainId() const;
-    const std::vector<netio::Locator> &metatrafficUnicastLocators() const;
-    const std::vector<netio::Locator> &defaultUnicastLocators() const;
+    /* Copies: they change when the host's interfaces do (updateLocators). */
+    std::vector<netio::Locator> metatrafficUnicastLocators() const;
+    std::vector<netio::Locator> defaultUnicastLocators() const;
+    /* Lists the transports' interfaces again and recomputes the participant's unicast locators
+     * (after an address appeared on or left an interface). When they changed, the participant
+     * is announced with them, and the local writers and readers announced with the previous
+     * defaults take the new ones and are announced again. `announceEndpoints`: every local
+     * writer and reader (and the participant) is announced again even when nothing changed.
+     * True when the locators changed. */
+    bool updateLocators(bool announceEndpoints);
 
     std::vector<disc::ParticipantData> remoteParticipants() const;
     /* Publications and subscriptions learned from the remote participants. */

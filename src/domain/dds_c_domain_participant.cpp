@@ -811,15 +811,39 @@ void DDS_DomainParticipant_onNetworkInterfaceChanged(DDS_DomainParticipant *self
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
     } else if (self->destroying == 0 && DDS_DomainParticipant_is_enabledI(entityOf(self))) {
-        /* The participant's own locators: announced again from its transports. The local
-         * writers' and readers' locators are recomputed here once those endpoints exist. */
-        if (!DAVEParticipant_announce(self->presentation.participant, worker)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "update participant locators");
+        /* The participant's locators from the interfaces there are now, then those of its
+         * writers and readers, announced again where they changed (or all of them when the
+         * participant forces endpoint announcements on address changes). */
+        if (DDS_DomainParticipant_update_local_endpoint_locatorsI(self, DDS_BOOLEAN_FALSE, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                             "update endpoint locators");
         }
     }
     if (DDS_Entity_unlock(entityOf(self)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_update_local_endpoint_locatorsI(DDS_DomainParticipant *self,
+                                                                      DDS_Boolean enabling, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (enabling) {
+        /* Enabling computes the locators from the interfaces of that moment, and every endpoint
+         * is announced with them when it is enabled: nothing to redo. */
+        return DDS_RETCODE_OK;
+    }
+    if (!DAVEParticipant_updateLocators(self->presentation.participant,
+                                        self->force_endpoint_announcement_on_ip_mobility ? VOX_TRUE : VOX_FALSE,
+                                        nullptr, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                         "participant locators");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
 }
 
 // ---- Destruction ----------------------------------------------------------------------------------

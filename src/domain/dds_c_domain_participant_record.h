@@ -315,6 +315,13 @@ DDSCDllExport struct DDS_DomainParticipantFactoryNode *DDS_DomainParticipant_get
 DDSCDllExport const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainParticipant *self);
+/* After an interface change: recomputes the participant's unicast locators and those of its
+ * writers and readers, announcing again those that changed (every endpoint when
+ * force_endpoint_announcement_on_ip_mobility is set). With `enabling` set (the participant is
+ * being enabled and its locators were just computed) nothing is redone. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_update_local_endpoint_locatorsI(DDS_DomainParticipant *self,
+                                                                                   DDS_Boolean enabling,
+                                                                                   struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self,
                                                              struct DDS_DomainParticipantQos *qos,
                                                              DDS_Boolean prepare_buffers);
