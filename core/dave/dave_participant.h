@@ -345,6 +345,10 @@ VOXDllExport VOXBoolean DAVEParticipant_announce(struct DAVEParticipant *self, s
  * `announceEndpoints` non-zero announces every local writer and reader again even when nothing
  * changed. FALSE when the participant is not enabled; *changed (may be NULL) tells whether the
  * locators changed. */
+/* Replaces the thread hooks given at creation (NULL: none); they run on every thread the
+ * participant's engine starts. Only before the participant is enabled: FALSE after. */
+VOXDllExport VOXBoolean DAVEParticipant_setThreadHooks(struct DAVEParticipant *self,
+                                                       const struct DAVEThreadHooks *hooks);
 VOXDllExport VOXBoolean DAVEParticipant_updateLocators(struct DAVEParticipant *self, VOXBoolean announceEndpoints,
                                                        VOXBoolean *changed, struct ZIZOWorker *worker);
 /* Statuses raised and not read yet (DAVE_STATUS_*). */

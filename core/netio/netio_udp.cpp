@@ -228,9 +228,9 @@ public:
 
     const Locator &locator() const override { return locator_; }
 
-    void start(const std::string &threadName)
+    bool start(const std::string &threadName, const osapi::ThreadSettings &settings)
     {
-        thread_ = std::thread([this, threadName] {
+        return thread_.start(settings, threadName, [this, threadName] {
             pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
             run();
         });
@@ -244,9 +244,7 @@ private:
          * socket too (the call itself reports ENOTCONN). The receive timeout bounds the wait
          * should it not. */
         (void) ::shutdown(fd_.get(), SHUT_RDWR);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+        thread_.join();
     }
     void run();
 
@@ -257,7 +255,7 @@ private:
     UdpTransport *owner_;
     std::chrono::microseconds pollTime_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    osapi::SpawnedThread thread_;
 };
 
 class UdpTransport final : public Transport {
@@ -400,7 +398,11 @@ public:
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
                                                              property_.messageSizeMax + 1, this,
                                                              property_.receivePollTime);
-        resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
+        if (!resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
+                             property_.receiveThread)) {
+            logSocketFailure("start the receive thread of", locator);
+            return nullptr;
+        }
         return resource;
     }
 

@@ -195,6 +195,10 @@ public:
                 transports_.push_back(std::move(t));
             }
         };
+        config_.udpv4Property.receiveThread = config_.receiveThread;
+        config_.udpv6Property.receiveThread = config_.receiveThread;
+        config_.shmemProperty.receiveThread = config_.receiveThread;
+        config_.intraProperty.receiveThread = config_.receiveThread;
         if (config_.udpv4) {
             add(netio::createUdpv4Transport(config_.udpv4Property));
         }
@@ -226,9 +230,15 @@ public:
         if (config_.monitorInterfaces && listener_ != nullptr) {
             /* Without the monitor the participant still runs; changes just go unreported. */
             interfaceMonitor_ = netio::InterfaceMonitor::create(
-                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); });
+                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); },
+                    config_.eventThread);
         }
-        event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
+        event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_), config_.eventThread);
+        if (!event_->running()) {
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+                                     "participant: event thread\n");
+            return false;
+        }
         if (!startParticipantMessages()) {
             return false;
         }

@@ -18,6 +18,7 @@
 #include "netio/netio_shmem.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_spawn.hpp"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 
@@ -79,6 +80,13 @@ struct ParticipantConfig {
     /* Watch the host's interfaces and report address changes to the listener
      * (ParticipantListener::onNetworkInterfaceChanged). */
     bool monitorInterfaces = false;
+    /* How the participant's threads are made: the receive threads of every transport (this
+     * replaces the transport properties' receiveThread), and the event thread and the interface
+     * monitor's thread. Each names a thread factory (NULL: the core's own threads), the
+     * priority, options, stack size and CPU set, and hooks run on each thread as it starts and
+     * ends. */
+    osapi::ThreadSettings receiveThread;
+    osapi::ThreadSettings eventThread;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */

@@ -482,6 +482,17 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "presentation participant");
         return unwind();
     }
+    /* The factory's thread listener hears every engine thread start and stop, as it hears the
+     * database thread's. */
+    if (thread_listener != nullptr) {
+        const auto *threadListener = static_cast<const DDS_DomainParticipantFactoryThreadListener *>(thread_listener);
+        const DAVEThreadHooks hooks{threadListener->on_started, threadListener->on_started_param,
+                                    threadListener->on_stopped, threadListener->on_stopped_param};
+        if (!DAVEParticipant_setThreadHooks(local.presentation.participant, &hooks)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "thread listener");
+            return unwind();
+        }
+    }
     /* 12. The record. */
     DDS_DomainParticipantDatabase_set_pres_participant(&local.database, local.presentation.participant);
     participant = DDS_DomainParticipantPresentation_get_record(&local.presentation);
