@@ -108,6 +108,10 @@ bool withMovingHost(Body body)
 
 void reachedAtNewAddress()
 {
+    // The listeners outlive the participants, which call them until they are gone.
+    testsupport::MatchWaiter writerMatched;
+    testsupport::MatchWaiter readerMatched;
+    Collector collector;
     auto a = Participant::create(movingConfig());
     auto b = Participant::create(movingConfig());
     ASSERT_NE(nullptr, a);
@@ -115,9 +119,6 @@ void reachedAtNewAddress()
     ASSERT_TRUE(hasAddress(a->defaultUnicastLocators(), "10.77.3.1"));
     EXPECT_FALSE(a->updateLocators(false)) << "nothing changed yet";
 
-    testsupport::MatchWaiter writerMatched;
-    testsupport::MatchWaiter readerMatched;
-    Collector collector;
     WriterConfig wc;
     wc.topicName = "Moving";
     wc.typeName = "Octets";
