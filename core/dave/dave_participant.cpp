@@ -1242,6 +1242,42 @@ VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker
     return VOX_TRUE;
 }
 
+VOXBoolean DAVEPsService_getRemoteEndpointUnicastLocators(DAVEPsService *self, DAVELocatorQosPolicy *list,
+                                                          const DAVEGuid *guid, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || list == nullptr || guid == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : list == nullptr ? "list" : "guid");
+        return VOX_FALSE;
+    }
+    list->count = 0;
+    DAVEParticipant *participant = self->participant;
+    if (participant == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
+    if (participant->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid wanted = vox::dave::toEngine(*guid);
+    for (const disc::EndpointData &remote : participant->engine->remoteEndpoints()) {
+        if (remote.guid != wanted) {
+            continue;
+        }
+        if (!remote.unicast.empty()) {
+            return vox::dave::toDave(remote.unicast, list) ? VOX_TRUE : VOX_FALSE;
+        }
+        /* An endpoint that announced no locators of its own is reached at its participant's. */
+        for (const disc::ParticipantData &owner : participant->engine->remoteParticipants()) {
+            if (owner.guid.prefix == wanted.prefix) {
+                return vox::dave::toDave(owner.defaultUnicast, list) ? VOX_TRUE : VOX_FALSE;
+            }
+        }
+        return VOX_TRUE;
+    }
+    return VOX_FALSE;  // not a known remote endpoint
+}
+
 VOXBoolean DAVEParticipant_setThreadHooks(DAVEParticipant *self, const DAVEThreadHooks *hooks)
 {
     if (self == nullptr) {

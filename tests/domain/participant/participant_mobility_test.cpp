@@ -11,6 +11,7 @@
 #include "redevadi.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
+#include "dave/dave_vocabulary.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_locator.h"
@@ -121,4 +122,62 @@ TEST(ParticipantMobility, AnotherParticipantLearnsTheAddressesThatCameAndWent)
     if (!entered || !made) {
         GTEST_SKIP() << "no private network with interfaces of its own here";
     }
+}
+
+// The transport queries: the installed transport classes, and the unicast locators of a remote
+// writer (announced with the engine's writer, reached at its participant's addresses).
+TEST(ParticipantMobility, TransportQueries)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    DDS_DomainParticipant *a = DDS_DomainParticipantFactory_create_participant(factory, 31, &qos, nullptr,
+                                                                               DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipant *b = DDS_DomainParticipantFactory_create_participant(factory, 31, &qos, nullptr,
+                                                                               DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(DDS_DomainParticipant_is_transport_enabled(a, 1));
+    EXPECT_FALSE(DDS_DomainParticipant_is_transport_enabled(a, 0x1000000)) << "shared memory is not installed";
+    EXPECT_NE(nullptr, DDS_DomainParticipant_get_netio_configuratorI(a));
+
+    auto *engine = vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(b));
+    ASSERT_NE(engine, nullptr);
+    vox::rtps::WriterConfig config;
+    config.topicName = "Queried";
+    config.typeName = "Octets";
+    auto writer = engine->createWriter(config);
+    ASSERT_NE(writer, nullptr);
+    DDS_GUID_t remote = DDS_GUID_ZERO_INITIALIZER;
+    const DAVEGuid core = vox::dave::toDave(writer->guid());
+    DDS_GUID_copy_from_pres_guid(&remote, &core);
+
+    DDS_LocatorSeq locators = DDS_SEQUENCE_INITIALIZER;
+    {
+        testsupport::LogCapture quiet;  // each look before discovery has it logs its refusal
+        EXPECT_TRUE(waitUntil(
+                [&] { return DDS_DomainParticipant_getRemoteEndpointUnicastLocators(a, &locators, &remote); }));
+    }
+    EXPECT_GT(DDS_LocatorSeq_get_length(&locators), 0);
+    for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&locators); ++i) {
+        EXPECT_EQ(1, DDS_LocatorSeq_get_reference(&locators, i)->kind);
+    }
+    {
+        testsupport::LogCapture log;
+        DDS_GUID_t unknown = DDS_GUID_ZERO_INITIALIZER;
+        unknown.value[0] = 0x7f;
+        EXPECT_FALSE(DDS_DomainParticipant_getRemoteEndpointUnicastLocators(a, &locators, &unknown));
+        EXPECT_TRUE(log.contains("remote endpoint unicast locators"));
+        EXPECT_FALSE(DDS_DomainParticipant_getRemoteEndpointUnicastLocators(a, nullptr, &unknown));
+        EXPECT_FALSE(DDS_DomainParticipant_is_transport_enabled(nullptr, 1));
+    }
+    DDS_LocatorSeq_finalize(&locators);
+    writer.reset();
+    engine->deleteWriter(vox::dave::toEngine(core).entityId);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, b));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, a));
 }
