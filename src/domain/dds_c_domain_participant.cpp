@@ -28,6 +28,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
+#include "dave/dave_flow_controller.h"
 #include "dave/dave_participant.h"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_string.h"
@@ -484,11 +485,12 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     }
     /* The factory's thread listener hears every engine thread start and stop, as it hears the
      * database thread's. */
+    DAVEThreadHooks threadHooks{};
     if (thread_listener != nullptr) {
         const auto *threadListener = static_cast<const DDS_DomainParticipantFactoryThreadListener *>(thread_listener);
-        const DAVEThreadHooks hooks{threadListener->on_started, threadListener->on_started_param,
-                                    threadListener->on_stopped, threadListener->on_stopped_param};
-        if (!DAVEParticipant_setThreadHooks(local.presentation.participant, &hooks)) {
+        threadHooks = DAVEThreadHooks{threadListener->on_started, threadListener->on_started_param,
+                                      threadListener->on_stopped, threadListener->on_stopped_param};
+        if (!DAVEParticipant_setThreadHooks(local.presentation.participant, &threadHooks)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "thread listener");
             return unwind();
         }
@@ -550,6 +552,12 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     if (DDS_DomainParticipantFlowControllers_initialize(&participant->flow_controllers, participant) !=
         DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
+        return unwind();
+    }
+    /* The paced controllers' thread comes from the asynchronous-publishing thread factory. */
+    if (!DAVEFlowControllerRegistry_setThreadFactory(participant->flow_controllers.registry, threadFactories[2],
+                                                     &threadHooks, DDS_DomainParticipantGlobals_get_worker_factoryI())) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "flow controller thread factory");
         return unwind();
     }
     if (DDS_DomainParticipant_createBuiltinFlowControllersI(participant) != 0) {
