@@ -29,6 +29,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
+#include "dave/dave_flow_controller.h"
 #include "dave/dave_participant.h"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_string.h"
@@ -486,6 +487,18 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "presentation participant");
         return unwind();
     }
+    /* The factory's thread listener hears every engine thread start and stop, as it hears the
+     * database thread's. */
+    DAVEThreadHooks threadHooks{};
+    if (thread_listener != nullptr) {
+        const auto *threadListener = static_cast<const DDS_DomainParticipantFactoryThreadListener *>(thread_listener);
+        threadHooks = DAVEThreadHooks{threadListener->on_started, threadListener->on_started_param,
+                                      threadListener->on_stopped, threadListener->on_stopped_param};
+        if (!DAVEParticipant_setThreadHooks(local.presentation.participant, &threadHooks)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "thread listener");
+            return unwind();
+        }
+    }
     /* 12. The record. */
     DDS_DomainParticipantDatabase_set_pres_participant(&local.database, local.presentation.participant);
     participant = DDS_DomainParticipantPresentation_get_record(&local.presentation);
@@ -551,6 +564,12 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     if (DDS_DomainParticipantFlowControllers_initialize(&participant->flow_controllers, participant) !=
         DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
+        return unwind();
+    }
+    /* The paced controllers' thread comes from the asynchronous-publishing thread factory. */
+    if (!DAVEFlowControllerRegistry_setThreadFactory(participant->flow_controllers.registry, threadFactories[2],
+                                                     &threadHooks, DDS_DomainParticipantGlobals_get_worker_factoryI())) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "flow controller thread factory");
         return unwind();
     }
     if (DDS_DomainParticipant_createBuiltinFlowControllersI(participant) != 0) {
@@ -825,15 +844,39 @@ void DDS_DomainParticipant_onNetworkInterfaceChanged(DDS_DomainParticipant *self
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
     } else if (self->destroying == 0 && DDS_DomainParticipant_is_enabledI(entityOf(self))) {
-        /* The participant's own locators: announced again from its transports. The local
-         * writers' and readers' locators are recomputed here once those endpoints exist. */
-        if (!DAVEParticipant_announce(self->presentation.participant, worker)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "update participant locators");
+        /* The participant's locators from the interfaces there are now, then those of its
+         * writers and readers, announced again where they changed (or all of them when the
+         * participant forces endpoint announcements on address changes). */
+        if (DDS_DomainParticipant_update_local_endpoint_locatorsI(self, DDS_BOOLEAN_FALSE, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                             "update endpoint locators");
         }
     }
     if (DDS_Entity_unlock(entityOf(self)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_update_local_endpoint_locatorsI(DDS_DomainParticipant *self,
+                                                                      DDS_Boolean enabling, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (enabling) {
+        /* Enabling computes the locators from the interfaces of that moment, and every endpoint
+         * is announced with them when it is enabled: nothing to redo. */
+        return DDS_RETCODE_OK;
+    }
+    if (!DAVEParticipant_updateLocators(self->presentation.participant,
+                                        self->force_endpoint_announcement_on_ip_mobility ? VOX_TRUE : VOX_FALSE,
+                                        nullptr, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                         "participant locators");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
 }
 
 // ---- Destruction ----------------------------------------------------------------------------------
