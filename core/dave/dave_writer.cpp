@@ -280,6 +280,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (qos.topicQueryDispatch.enable != 0) {
+            dave::topicQueryReaderUnmatched(this, remote);
+        }
     }
 
     void onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies) override
@@ -307,10 +310,23 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn) override
     {
+        onApplicationAcknowledgment(remote, sn, nullptr, 0);
+    }
+
+    void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn, const uint8_t *response,
+                                     std::size_t responseLength) override
+    {
         DAVEAcknowledgmentInfo info{};
         info.subscriptionHandle = handleOf(remote);
         info.sampleIdentity.writerGuid = endpoint->guid;
         info.sampleIdentity.sequenceNumber = dave::toDave(sn);
+        if (response != nullptr) {
+            // Lent for the call: the listener copies what it keeps.
+            info.validResponse = 1;
+            info.responseData.maximum = static_cast<uint32_t>(responseLength);
+            info.responseData.length = static_cast<uint32_t>(responseLength);
+            info.responseData.buffer = const_cast<uint8_t *>(response);
+        }
         // Reported on a receive thread that may not have needed a worker before.
         ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
         DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
@@ -639,7 +655,17 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         return DAVE_RETCODE_OK;
     }
     const auto blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
-    return engineWrite(engine, change, blocking, sn);
+    rtps::SequenceNumber written = 0;
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written);
+    if (sn != nullptr) {
+        *sn = written;
+    }
+    // Continuous topic queries get what they select of it, after it went out.
+    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0 && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(w, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
+    }
+    return result;
 }
 
 // Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
