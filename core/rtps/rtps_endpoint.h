@@ -319,9 +319,10 @@ public:
     }
     virtual void acknowledgeAllByApplication() {}
     /* The application's response to its acknowledgment of the changes of `writer` in
-     * [first, last] (writer null: of every writer, all changes delivered so far): it goes to
-     * the writer with the acknowledgments from now on (the latest kAppAckMaxResponses per
-     * writer). False, and nothing kept, for a response longer than kAppAckMaxResponseLength. */
+     * [first, last] (writer null: of every writer), called before that acknowledgment: it goes
+     * with the held changes the acknowledgment releases, to their writer, with the
+     * acknowledgments from now on (the latest kAppAckMaxResponses per writer). False, and
+     * nothing kept, for a response longer than kAppAckMaxResponseLength. */
     virtual bool respondByApplication(const Guid * /*writer*/, SequenceNumber /*first*/, SequenceNumber /*last*/,
                                       const uint8_t * /*data*/, std::size_t /*size*/)
     {

@@ -627,12 +627,16 @@ public:
             if (!proxy.reliable || (writer != nullptr && !(guid == *writer))) {
                 continue;
             }
-            AppAckResponse response;
-            response.first = writer != nullptr ? first : 1;
-            response.last = writer != nullptr ? last : proxy.settled - 1;
-            if (response.first < 1 || response.first > response.last) {
+            /* The response goes with the changes this acknowledgment releases: those held in
+             * the range (every held one for all writers), not those acknowledged before. */
+            auto from = writer != nullptr ? proxy.held.lower_bound(first) : proxy.held.begin();
+            auto to = writer != nullptr ? proxy.held.upper_bound(last) : proxy.held.end();
+            if (from == to) {
                 continue;
             }
+            AppAckResponse response;
+            response.first = *from;
+            response.last = *std::prev(to);
             try {
                 response.data.assign(data, data + size);
                 if (proxy.responses.size() >= kAppAckMaxResponses) {

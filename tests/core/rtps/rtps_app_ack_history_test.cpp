@@ -192,7 +192,10 @@ TEST(AppAckResponse, TheReaderSendsItsLatestResponsesWithItsAcknowledgments)
     }
     const std::vector<uint8_t> tooLong(kAppAckMaxResponseLength + 1, 0x11);
     EXPECT_FALSE(reader->respondByApplication(&kWriter, 1, 1, tooLong.data(), tooLong.size()));
-    // Six responses: one per sample of 1..5, then an empty one for everything; four are kept.
+    // Six responses: one per sample of 1..5, then an empty one for the rest; four are kept.
+    // A response to an acknowledgment that releases nothing goes nowhere.
+    const uint8_t late = 0x77;
+    ASSERT_TRUE(reader->respondByApplication(&kWriter, 9, 20, &late, 1));
     for (SequenceNumber sn = 1; sn <= 5; ++sn) {
         const uint8_t octets[3] = {static_cast<uint8_t>(sn), 0xaa, 0xbb};
         ASSERT_TRUE(reader->respondByApplication(&kWriter, sn, sn, octets, sizeof octets));
@@ -213,7 +216,7 @@ TEST(AppAckResponse, TheReaderSendsItsLatestResponsesWithItsAcknowledgments)
         EXPECT_EQ(sn, ack.responses[i].last);
         EXPECT_EQ((std::vector<uint8_t>{static_cast<uint8_t>(sn), 0xaa, 0xbb}), ack.responses[i].data);
     }
-    EXPECT_EQ(1, ack.responses[3].first);
+    EXPECT_EQ(6, ack.responses[3].first);  // what acknowledge-all released
     EXPECT_EQ(8, ack.responses[3].last);
     EXPECT_TRUE(ack.responses[3].data.empty());
     reader->close();
