@@ -92,6 +92,9 @@ struct AsyncState {
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds maxBlocking{0};
     bool sending = false;
+    // The writer, when its continuous topic queries get copies of what goes out (only looked up
+    // among the registered dispatching writers: it may be gone by the time a send ends).
+    DAVEPsWriter *dispatchingWriter = nullptr;
 };
 
 std::mutex g_asyncMutex;
@@ -621,9 +624,13 @@ void asyncSend(void *param)
         state->sending = true;
         engine = state->engine;
     }
-    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, nullptr);
+    rtps::SequenceNumber written = 0;
+    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
+    } else if (state->dispatchingWriter != nullptr && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(state->dispatchingWriter, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -1369,6 +1376,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             w->async = std::make_shared<AsyncState>();
             w->source = g_nextSource.fetch_add(1);
             w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+            if (qos->topicQueryDispatch.enable != 0) {
+                w->async->dispatchingWriter = w.get();
+            }
             std::lock_guard<std::mutex> lock(g_asyncMutex);
             g_async[w->source] = w->async;
         } catch (const std::bad_alloc &) {

@@ -89,7 +89,7 @@ public:
     /* A reliable, volatile, keep-all writer; `dispatch` enables answering topic queries, at
      * most `samplesPerPeriod` replies per query every `period`. */
     DDS_DataWriter *createWriter(bool dispatch, DDS_Long samplesPerPeriod = DDS_LENGTH_UNLIMITED,
-                                 DDS_Duration_t period = {1, 0})
+                                 DDS_Duration_t period = {1, 0}, bool asynchronous = false)
     {
         DDS_Publisher *publisher =
                 DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
@@ -103,6 +103,9 @@ public:
         wq.topic_query_dispatch.enable = dispatch ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         wq.topic_query_dispatch.samples_per_period = samplesPerPeriod;
         wq.topic_query_dispatch.publication_period = period;
+        if (asynchronous) {
+            wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+        }
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, 0);
         DDS_DataWriterQos_finalize(&wq);
         return writer;
@@ -804,18 +807,20 @@ uint64_t repliesSent(Side &side)
 
 }  // namespace
 
+namespace {
+
 /* A continuous query answers from the writer's history first, then goes on: each later sample
  * its filter selects reaches the reader too, though the reader's own content filter ("id = 2")
  * keeps it out. A sample both filters pass arrives once; one neither passes does not arrive.
  * Deleting the query, or the reader, ends it at the writer. */
-TEST(TopicQueryContinuous, LaterSelectedSamplesArriveOnceUntilTheQueryEnds)
+void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
 {
     const int32_t domain = testDomain();
     Side writerSide(domain);
     Side readerSide(domain);
     ASSERT_TRUE(writerSide.ready());
     ASSERT_TRUE(readerSide.ready());
-    DDS_DataWriter *writer = writerSide.createWriter(true);
+    DDS_DataWriter *writer = writerSide.createWriter(true, DDS_LENGTH_UNLIMITED, DDS_Duration_t{1, 0}, asynchronous);
     ASSERT_NE(writer, nullptr);
     // The history, written before the reader came (a volatile writer: only the query brings it).
     ASSERT_TRUE(writerSide.write(writer, 1, 0));
@@ -889,6 +894,19 @@ TEST(TopicQueryContinuous, LaterSelectedSamplesArriveOnceUntilTheQueryEnds)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(repliesSent(writerSide), sentAfter);
     EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, twos), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+TEST(TopicQueryContinuous, LaterSelectedSamplesArriveOnceUntilTheQueryEnds)
+{
+    laterSelectedSamplesArriveOnceUntilTheQueryEnds(false);
+}
+
+/* The same from a writer that publishes through a flow controller. */
+TEST(TopicQueryContinuous, AnAsynchronousWriterCopiesWhatItSendsToo)
+{
+    laterSelectedSamplesArriveOnceUntilTheQueryEnds(true);
 }
 
 /* The writer's dispatch QoS paces the answer: at most samples_per_period replies per query each
