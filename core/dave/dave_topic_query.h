@@ -22,7 +22,10 @@
  * on its topic compiles the query's filter against the writer's type (the participant's
  * content-filter types) and sends each held sample the filter passes to the querying reader
  * alone, as a directed change; a query whose reader is not matched yet is kept (a few per
- * writer) and answered when the reader matches. A continuous query (selection kind 1) goes on
+ * writer) and answered when the reader matches. A writer matched with the query's reader
+ * answers whatever topic name the query gives (a reader of a content-filtered topic names that
+ * topic); a query no writer takes waits (a few per participant) for the first writers its
+ * reader matches. A continuous query (selection kind 1) goes on
  * after that answer: each later sample the writer writes that its filter passes also goes to
  * its reader as a copy that names the change it copies (its sample identity: the writer and
  * that change's sequence number), until the query is withdrawn or its reader goes; the reader

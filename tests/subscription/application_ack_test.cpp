@@ -2,8 +2,9 @@
 // waits in wait_for_acknowledgments until the reading application acknowledged every sample
 // (explicitly, or automatically once it took the sample and returned the loan), and times out
 // while one is unacknowledged; the acknowledgments the reader's application gives are refused on
-// a reader that acknowledges by protocol only. Waiting for historical data on a late-joining
-// transient-local reader returns once the writer's history arrived.
+// a reader that acknowledges by protocol only. The responses the reading application gives
+// reach the writer with the samples they acknowledge. Waiting for historical data on a
+// late-joining transient-local reader returns once the writer's history arrived.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
