@@ -1186,9 +1186,19 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             }
         }
     }
+    /* A reply to one of this reader's own topic queries was selected by that query: the
+     * reader's own filter does not apply to it. A continuous query's copy of a change the writer
+     * sent every reader (the copy names that change of its writer as its identity) is kept only
+     * when the reader's filter kept the original out, so that no sample is delivered twice; a
+     * copy for a query the reader no longer has is dropped. */
+    const bool reply = decoded && alive && entry->hasTopicQueryGuid &&
+                       dave::readerHasTopicQuery(this, entry->topicQueryGuid.data());
+    const bool copy = decoded && alive && entry->hasTopicQueryGuid && entry->hasIdentity &&
+                      entry->identity.writer == sample.writer && entry->identity.sn > 0 &&
+                      entry->identity.sn < sample.sn;
     // The content filter of a content-filtered topic sees only samples with data.
-    bool filtered = false;
-    if (decoded && alive && qos.contentFilter.evaluate != nullptr) {
+    bool passesFilter = true;
+    if (decoded && alive && qos.contentFilter.evaluate != nullptr && (!reply || copy)) {
         DAVESampleInfo info{};
         info.publicationGuid = dave::toDaveOctets(sample.writer);
         info.publicationSequenceNumber = dave::toDave(sample.sn);
@@ -1205,8 +1215,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         info.instanceHandle = handleOf(key);
         info.validData = 1;
         const void *data = typed ? entry->sample : static_cast<const void *>(&entry->serialized);
-        filtered = !qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
+        passesFilter = qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
     }
+    const bool filtered = copy ? (!reply || passesFilter) : (!reply && !passesFilter);
 
     bool dataAvailable = false;
     bool refused = false;
@@ -3904,6 +3915,24 @@ std::shared_ptr<rtps::Reader> acknowledgingEngine(DAVEPsReader *self, DAVEReturn
     return engine;
 }
 
+/* Notes the application's response (when it gave one) to go with its acknowledgment; FALSE
+ * (BAD_PARAMETER) for a response the engine refuses (longer than any acknowledgment carries, or
+ * without its octets). */
+bool respond(rtps::Reader *engine, const rtps::Guid *writer, rtps::SequenceNumber first, rtps::SequenceNumber last,
+             const DAVEOctetSequence *response, DAVEReturnCode_t *reason)
+{
+    if (response == nullptr) {
+        return true;
+    }
+    if ((response->buffer == nullptr && response->length != 0) ||
+        !engine->respondByApplication(writer, first, last, response->buffer, response->length)) {
+        DAVE_READER_LOG_BAD_PARAMETER("acknowledgment response");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
 VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
                             const DAVESequenceNumber *sn, const DAVEOctetSequence *response, bool upThrough)
 {
@@ -3922,7 +3951,11 @@ VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const 
     if (engine == nullptr) {
         return VOX_FALSE;
     }
-    engine->acknowledgeByApplication(dave::toEngine(*writerGuid), upThrough ? 1 : last, last);
+    const rtps::Guid writer = dave::toEngine(*writerGuid);
+    if (!respond(engine.get(), &writer, upThrough ? 1 : last, last, response, reason)) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeByApplication(writer, upThrough ? 1 : last, last);
     engine->sendApplicationAcknowledgments();
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
@@ -3954,6 +3987,9 @@ VOXBoolean DAVEPsReader_acknowledgeAll(DAVEPsReader *self, DAVEReturnCode_t *rea
     }
     auto engine = acknowledgingEngine(self, reason, response);
     if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    if (!respond(engine.get(), nullptr, 0, 0, response, reason)) {
         return VOX_FALSE;
     }
     engine->acknowledgeAllByApplication();

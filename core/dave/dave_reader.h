@@ -681,9 +681,10 @@ VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriter(struct DAVEPsReader *self, 
 
 /* The reading application acknowledges a sample of writer `writerGuid` (one sample, or every
  * sample of that writer up to `sn`, or every sample received). The acknowledgment goes to the
- * writer at once. `response` (or NULL) is checked against the reader's
- * maxAppAckResponseLength (BAD_PARAMETER when longer) but not sent: writers report
- * acknowledgments without a response. PRECONDITION_NOT_MET on a reader that acknowledges by
+ * writer at once. `response` (or NULL: none) goes with it, and the writer reports it with each
+ * sample acknowledged (an empty one too); it must be no longer than the reader's
+ * maxAppAckResponseLength nor than an acknowledgment carries (32768 octets): BAD_PARAMETER,
+ * and nothing acknowledged, otherwise. PRECONDITION_NOT_MET on a reader that acknowledges by
  * protocol only; NOT_ENABLED before enable. */
 VOXDllExport VOXBoolean DAVEPsReader_acknowledgeSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                        const struct DAVEGuid *writerGuid,
@@ -698,9 +699,10 @@ VOXDllExport VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(struct DAVEPsRea
 VOXDllExport VOXBoolean DAVEPsReader_acknowledgeAll(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                     const struct DAVEOctetSequence *response,
                                                     struct ZIZOWorker *worker);
-/* Blocks until every reliable matched writer's samples up to the last it announced when first
- * heard were delivered to this reader (at once for a volatile reader: it is owed no earlier
- * samples), or `timeout` passes (FALSE, reason TIMEOUT). */
+/* Blocks until every reliable matched writer's samples up to the last it held when it matched
+ * this reader (as its first heartbeat addressed to this reader, or heard after something
+ * addressed to it, announces) were delivered to this reader (at once for a volatile reader: it
+ * is owed no earlier samples), or `timeout` passes (FALSE, reason TIMEOUT). */
 VOXDllExport VOXBoolean DAVEPsReader_waitForHistoricalData(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                            const struct VOXNtpTime *timeout,
                                                            struct ZIZOWorker *worker);

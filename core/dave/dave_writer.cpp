@@ -93,6 +93,9 @@ struct AsyncState {
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds maxBlocking{0};
     bool sending = false;
+    // The writer, when its continuous topic queries get copies of what goes out (only looked up
+    // among the registered dispatching writers: it may be gone by the time a send ends).
+    DAVEPsWriter *dispatchingWriter = nullptr;
 };
 
 std::mutex g_asyncMutex;
@@ -308,6 +311,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (qos.topicQueryDispatch.enable != 0) {
+            dave::topicQueryReaderUnmatched(this, remote);
+        }
     }
 
     void onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies) override
@@ -335,10 +341,23 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn) override
     {
+        onApplicationAcknowledgment(remote, sn, nullptr, 0);
+    }
+
+    void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn, const uint8_t *response,
+                                     std::size_t responseLength) override
+    {
         DAVEAcknowledgmentInfo info{};
         info.subscriptionHandle = handleOf(remote);
         info.sampleIdentity.writerGuid = endpoint->guid;
         info.sampleIdentity.sequenceNumber = dave::toDave(sn);
+        if (response != nullptr) {
+            // Lent for the call: the listener copies what it keeps.
+            info.validResponse = 1;
+            info.responseData.maximum = static_cast<uint32_t>(responseLength);
+            info.responseData.length = static_cast<uint32_t>(responseLength);
+            info.responseData.buffer = const_cast<uint8_t *>(response);
+        }
         // Reported on a receive thread that may not have needed a worker before.
         ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
         DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
@@ -633,9 +652,13 @@ void asyncSend(void *param)
         state->sending = true;
         engine = state->engine;
     }
-    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, nullptr);
+    rtps::SequenceNumber written = 0;
+    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
+    } else if (state->dispatchingWriter != nullptr && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(state->dispatchingWriter, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -667,7 +690,17 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         return DAVE_RETCODE_OK;
     }
     const auto blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
-    return engineWrite(engine, change, blocking, sn);
+    rtps::SequenceNumber written = 0;
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written);
+    if (sn != nullptr) {
+        *sn = written;
+    }
+    // Continuous topic queries get what they select of it, after it went out.
+    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0 && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(w, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
+    }
+    return result;
 }
 
 // Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
@@ -1403,6 +1436,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             w->async = std::make_shared<AsyncState>();
             w->source = g_nextSource.fetch_add(1);
             w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+            if (qos->topicQueryDispatch.enable != 0) {
+                w->async->dispatchingWriter = w.get();
+            }
             std::lock_guard<std::mutex> lock(g_asyncMutex);
             g_async[w->source] = w->async;
         } catch (const std::bad_alloc &) {

@@ -150,8 +150,10 @@ struct DAVEPsWriterQos {
 /* ---- Status records --------------------------------------------------------------------------- */
 
 /* One application acknowledgment, as a writer reports it (event data of the application
- * acknowledgment status): the reader, the sample it acknowledged, and the sample's cookie and the
- * reader's response (both empty: neither travels with an acknowledgment; validResponse 0). */
+ * acknowledgment status): the reader, the sample it acknowledged, the sample's cookie (empty:
+ * it does not travel with an acknowledgment) and the response the reading application gave
+ * with its acknowledgment (validResponse 1; its octets lent for the call), or none
+ * (validResponse 0). */
 struct DAVEAcknowledgmentInfo {
     struct DAVEInstanceHandle subscriptionHandle;
     struct DAVESampleIdentity sampleIdentity;

@@ -60,6 +60,15 @@ public:
     /* A writer with application acknowledgment: the application of `remote` (a reader)
      * acknowledged change `sn`. Called once per change, in order per reader. */
     virtual void onApplicationAcknowledgment(const Guid & /*remote*/, SequenceNumber /*sn*/) {}
+    /* The same with the response the reading application gave with that acknowledgment
+     * (`response` null: none); the default reports it without. */
+    virtual void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn, const uint8_t *response,
+                                             std::size_t responseLength)
+    {
+        (void)response;
+        (void)responseLength;
+        onApplicationAcknowledgment(remote, sn);
+    }
 };
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
@@ -199,6 +208,10 @@ struct WriteExtras {
     std::array<uint8_t, 16> topicQueryGuid{};
     bool hasRelatedReaderGuid = false;
     Guid relatedReaderGuid{};
+    /* The identity the change goes with (a continuous topic query's copy names the change it
+     * copies: this writer and that change's sequence number). */
+    bool hasSampleIdentity = false;
+    SampleIdentity sampleIdentity{};
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -399,6 +412,16 @@ public:
     {
     }
     virtual void acknowledgeAllByApplication() {}
+    /* The application's response to its acknowledgment of the changes of `writer` in
+     * [first, last] (writer null: of every writer), called before that acknowledgment: it goes
+     * with the held changes the acknowledgment releases, to their writer, with the
+     * acknowledgments from now on (the latest kAppAckMaxResponses per writer). False, and
+     * nothing kept, for a response longer than kAppAckMaxResponseLength. */
+    virtual bool respondByApplication(const Guid * /*writer*/, SequenceNumber /*first*/, SequenceNumber /*last*/,
+                                      const uint8_t * /*data*/, std::size_t /*size*/)
+    {
+        return true;
+    }
     virtual void sendApplicationAcknowledgments() {}
     /* Waits until every reliable matched writer's changes up to the last it announced (in the
      * first heartbeat heard from it) were delivered; true at once without such writers, false

@@ -59,11 +59,21 @@ struct WriterProxy {
      * history): every change before `settled` was handed to the listener, and the listener
      * returned, or is known irrelevant or lost. */
     SequenceNumber settled = 1;
-    /* The last change the writer announced in the first heartbeat heard from it (-1: none yet). */
+    /* The history this reader is owed: the last change the writer announced in the first
+     * heartbeat that shows the writer knew this reader (-1: none yet). A heartbeat the writer
+     * sent to every reader of our participant before it matched this one may announce less than
+     * the history it sends this reader when it matches; so for a writer of our own vendor, which
+     * addresses what it sends a new reader (history, GAPs, heartbeat), only a heartbeat addressed
+     * to this reader, or one heard after something addressed to it, counts. */
     SequenceNumber historicalLast = -1;
+    /* Something addressed to this reader alone came from the writer: it has matched us. */
+    bool addressed = false;
+    bool addressedHeartbeatSeen = false;
     /* Application acknowledgment: changes delivered and not acknowledged yet by the
      * application; whether the state changed since it was last sent. */
     std::set<SequenceNumber> held;
+    /* The application's latest responses to its acknowledgments, oldest first. */
+    std::vector<AppAckResponse> responses;
     uint32_t appAckCount = 0;
     bool appAckDirty = false;
     /* Protocol counters of this writer since it matched; the first change it announced. */
@@ -265,6 +275,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             proxy.highest = std::max(proxy.highest, m.writerSn);
             /* The common cases: the next change in order with nothing waiting behind it, or a
              * newer change from a best-effort writer. It is handed to the listener straight from
@@ -339,6 +350,7 @@ public:
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
             countFragments(proxy, m.fragmentsInSubmessage, false);
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
@@ -436,9 +448,7 @@ public:
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
-                if (!proxy.heartbeatSeen) {
-                    proxy.historicalLast = m.lastSn;
-                }
+                noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
                 if (m.firstSn > proxy.next) {
@@ -579,6 +589,7 @@ public:
                 counters->gapsReceived += 1;
                 counters->gapBytesReceived += gapSubmessageSize(m.gapList);
             }
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
@@ -652,6 +663,44 @@ public:
                 proxy.appAckDirty = true;
             }
         }
+    }
+
+    bool respondByApplication(const Guid *writer, SequenceNumber first, SequenceNumber last, const uint8_t *data,
+                              std::size_t size) override
+    {
+        if (!config_.applicationAcknowledgment) {
+            return true;
+        }
+        if (size > kAppAckMaxResponseLength || (data == nullptr && size != 0)) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &[guid, proxy] : proxies_) {
+            if (!proxy.reliable || (writer != nullptr && !(guid == *writer))) {
+                continue;
+            }
+            /* The response goes with the changes this acknowledgment releases: those held in
+             * the range (every held one for all writers), not those acknowledged before. */
+            auto from = writer != nullptr ? proxy.held.lower_bound(first) : proxy.held.begin();
+            auto to = writer != nullptr ? proxy.held.upper_bound(last) : proxy.held.end();
+            if (from == to) {
+                continue;
+            }
+            AppAckResponse response;
+            response.first = *from;
+            response.last = *std::prev(to);
+            try {
+                response.data.assign(data, data + size);
+                if (proxy.responses.size() >= kAppAckMaxResponses) {
+                    proxy.responses.erase(proxy.responses.begin());
+                }
+                proxy.responses.push_back(std::move(response));
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+            proxy.appAckDirty = true;
+        }
+        return true;
     }
 
     void sendApplicationAcknowledgments() override
@@ -752,6 +801,21 @@ private:
         }
     }
 
+    /* Under the lock: what a heartbeat tells of the history this reader is owed (see
+     * WriterProxy::historicalLast). The first heartbeat addressed to this reader raises what an
+     * earlier one announced. Writers of other vendors address nothing: their first heartbeat. */
+    void noteHistory(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m)
+    {
+        const bool toUs = m.readerId == guid_.entityId;
+        proxy.addressed = proxy.addressed || toUs;
+        if (toUs && !proxy.addressedHeartbeatSeen) {
+            proxy.addressedHeartbeatSeen = true;
+            proxy.historicalLast = std::max(proxy.historicalLast, m.lastSn);
+        } else if (proxy.historicalLast < 0 && (proxy.addressed || ctx.sourceVendor != kVendorIdOwn)) {
+            proxy.historicalLast = m.lastSn;
+        }
+    }
+
     /* After a received submessage was handled (the delivery mutex held): what the listener
      * was handed counts as delivered. Only for readers that need it (one more lock per
      * submessage otherwise spared). */
@@ -791,7 +855,7 @@ private:
             }
         }
         proxy.appAckDirty = false;
-        b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount);
+        b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount, &proxy.responses);
     }
 
     /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */

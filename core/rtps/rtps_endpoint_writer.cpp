@@ -274,6 +274,8 @@ public:
         qos.topicQueryGuid = extras.topicQueryGuid;
         qos.hasRelatedReaderGuid = extras.hasRelatedReaderGuid;
         qos.relatedReaderGuid = extras.relatedReaderGuid;
+        qos.hasSampleIdentity = extras.hasSampleIdentity;
+        qos.sampleIdentity = extras.sampleIdentity;
         WriteOptions options;
         options.qos = &qos;
         options.target = extras.target;
@@ -672,7 +674,7 @@ public:
         /* Changes newly acknowledged, reported after the lock is released; at most this many per
          * acknowledgment (a report is a notice, the acknowledgment state itself is complete). */
         constexpr std::size_t kMaxReports = 4096;
-        std::vector<SequenceNumber> acknowledged;
+        std::vector<std::pair<SequenceNumber, const AppAckResponse *>> acknowledged;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(readerGuid);
@@ -706,7 +708,7 @@ public:
                 }
                 for (SequenceNumber sn = from; sn <= to && acknowledged.size() < kMaxReports && sn - from < (1 << 20); ++sn) {
                     if (!appAcknowledged(previous, sn) && appAcknowledged(proxy, sn)) {
-                        acknowledged.push_back(sn);
+                        acknowledged.emplace_back(sn, responseFor(m, sn));
                     }
                 }
             }
@@ -715,11 +717,29 @@ public:
         if (!acknowledged.empty()) {
             CallGate::Pass pass(gate_);
             if (pass.open()) {
-                for (SequenceNumber sn : acknowledged) {
-                    config_.matchListener->onApplicationAcknowledgment(readerGuid, sn);
+                for (const auto &[sn, response] : acknowledged) {
+                    if (response != nullptr) {
+                        static const uint8_t kEmpty = 0;  // an empty response is one too
+                        config_.matchListener->onApplicationAcknowledgment(
+                                readerGuid, sn, response->data.empty() ? &kEmpty : response->data.data(),
+                                response->data.size());
+                    } else {
+                        config_.matchListener->onApplicationAcknowledgment(readerGuid, sn, nullptr, 0);
+                    }
                 }
             }
         }
+    }
+
+    /* The reader's latest response that covers change `sn`, if any. */
+    static const AppAckResponse *responseFor(const AppAckSubmessage &m, SequenceNumber sn)
+    {
+        for (auto it = m.responses.rbegin(); it != m.responses.rend(); ++it) {
+            if (it->first <= sn && sn <= it->last) {
+                return &*it;
+            }
+        }
+        return nullptr;
     }
 
     WriterStatistics statistics() const override

@@ -151,6 +151,17 @@ struct NackFragSubmessage {
  * in the inclusive ranges (all above base, ascending). `count` orders the reader's
  * acknowledgments: a writer ignores one not newer than the last it took. */
 constexpr std::size_t kAppAckMaxRanges = 64;
+/* The reading application's response to the acknowledgment of changes [first, last]: octets
+ * the writer reports with each of them. An acknowledgment carries the reader's latest few
+ * responses (a lost one is repeated with the next), after the ranges: a reader that knows no
+ * responses sends none, and a writer that knows none stops reading before them. */
+constexpr std::size_t kAppAckMaxResponses = 4;
+constexpr std::size_t kAppAckMaxResponseLength = 32768;
+struct AppAckResponse {
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+    std::vector<uint8_t> data;
+};
 
 struct AppAckSubmessage {
     EntityId readerId;
@@ -158,6 +169,7 @@ struct AppAckSubmessage {
     SequenceNumber base = 1;
     uint32_t count = 0;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> ranges;
+    std::vector<AppAckResponse> responses;
 };
 
 struct GapSubmessage {
@@ -265,9 +277,12 @@ public:
                   uint32_t count);
     void gap(EntityId readerId, EntityId writerId, SequenceNumber gapStart, const SequenceNumberSet &gapList);
     void pad(std::size_t octets);
-    /* At most kAppAckMaxRanges ranges are written. */
+    /* At most kAppAckMaxRanges ranges are written, and of `responses` (may be null) the last
+     * ones, at most kAppAckMaxResponses of them with at most kAppAckMaxResponseLength octets
+     * together. */
     void appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
-                const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count);
+                const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count,
+                const std::vector<AppAckResponse> *responses = nullptr);
 
 private:
     std::size_t begin(uint8_t id, uint8_t flags);
