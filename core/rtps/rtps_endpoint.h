@@ -271,6 +271,9 @@ public:
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);
      * with application acknowledgment, once the readers' applications did too. */
     virtual bool waitForAcknowledgments(std::chrono::milliseconds timeout) = 0;
+    /* The same for the changes up to `sn` alone (numbers of changes this writer wrote): true once
+     * every reliable matched reader acknowledged them, bounded by timeout. */
+    virtual bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) = 0;
     /* With application acknowledgment: whether every reader that acknowledges by application
      * acknowledged change `sn` (true without such readers, or without application
      * acknowledgment). */
