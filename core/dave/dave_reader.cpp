@@ -4,6 +4,7 @@
 #include "dave/dave_discovery_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -481,6 +482,14 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void dropCoherentSet(const rtps::Guid &writer);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
+    // Data available for the samples of one received message, raised once they are all in.
+    std::atomic<bool> dataAvailableDeferred{false};
+    void onDeliveryEnd() override
+    {
+        if (dataAvailableDeferred.exchange(false)) {
+            dispatch(nullptr, 0, true, threadWorker());
+        }
+    }
     void onMatched(const rtps::Guid &remote) override;
     void onUnmatched(const rtps::Guid &remote) override;
     void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
@@ -1437,6 +1446,12 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     }
     if (keySample != nullptr) {
         ts.deleteSample(ts.data, keySample);
+    }
+    // On a receive thread handling a message, data available is raised once for all the samples
+    // of the message (a listener then takes them together), when the message is done.
+    if (dataAvailable && rtps::deferDeliveryEnd(this)) {
+        dataAvailableDeferred.store(true);
+        dataAvailable = false;
     }
     dispatch(pending.items, pending.count, dataAvailable, worker);
     return !refused;
