@@ -12,7 +12,8 @@
 //
 // Ping and pong answer from their readers' data-available listeners, and the subscriber of
 // pub/sub takes from its listener too unless told to wait on a wait set (ddsperf's defaults).
-// Every endpoint is reliable. A ping carries its
+// Every endpoint is reliable. Ping and pong poll for answers BENCH_POLL_US microseconds (30 by
+// default) before their receive threads sleep, as the engine's benchmark does. A ping carries its
 // sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is
 // keep-all; the writer's history is keep-last 1 or keep-all with a bounded history, so that a
 // writer faster than its reader waits for it.
@@ -40,11 +41,20 @@ struct App {
     DDS_Publisher *publisher = nullptr;
     DDS_Subscriber *subscriber = nullptr;
 
-    explicit App(int domain)
+    /* pollMicroseconds: how long the receive threads poll before they sleep (0: not at all). */
+    explicit App(int domain, int pollMicroseconds = 0)
     {
         factory = DDS_DomainParticipantFactory_get_instance();
-        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &DDS_PARTICIPANT_QOS_DEFAULT,
-                                                                      nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+        if (pollMicroseconds > 0) {
+            DDS_PropertyQosPolicyHelper_add_integer_property(&qos.property, "dds.transport.receive_poll_time_usec",
+                                                             pollMicroseconds);
+        }
+        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &qos, nullptr,
+                                                                      DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
         if (participant != nullptr) {
             publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
                                                                DDS_STATUS_MASK_NONE);
@@ -204,9 +214,17 @@ void onPing(void *data, DDS_DataReader *reader)
     });
 }
 
+/* Ping and pong poll for the answer a while before they sleep, as the engine's benchmark does
+ * (BENCH_POLL_US, 30 by default; 0 sleeps at once). */
+int pollMicroseconds()
+{
+    const char *poll = std::getenv("BENCH_POLL_US");
+    return poll != nullptr ? std::max(0, std::atoi(poll)) : 30;
+}
+
 int pong(int domain, int seconds)
 {
-    App app(domain);
+    App app(domain, pollMicroseconds());
     PongState state;
     state.pongs = app.ok() ? app.writer("PerfPong", 1) : nullptr;
     DDS_OctetsDataReader *pings = state.pongs != nullptr ? app.reader("PerfPing", false) : nullptr;
@@ -269,7 +287,7 @@ void onPong(void *data, DDS_DataReader *reader)
 
 int ping(int domain, int seconds, int size)
 {
-    App app(domain);
+    App app(domain, pollMicroseconds());
     PingState state;
     state.pings = app.ok() ? app.writer("PerfPing", 1) : nullptr;
     DDS_OctetsDataReader *pongs = state.pings != nullptr ? app.reader("PerfPong", false) : nullptr;
