@@ -54,8 +54,10 @@ struct Instance {
     InstanceState state = InstanceState::Alive;
     bool registered = true;
     int64_t written = 0;
-    // Samples written since every reader last acknowledged everything (keep-all limits).
-    int64_t unacknowledged = 0;
+    // Keep-all limits: the numbers of the samples written to the instance that the readers may
+    // not have acknowledged yet, oldest first (kSequenceNumberUnknown for one held back or queued,
+    // whose number is given when it is sent).
+    std::deque<rtps::SequenceNumber> unacknowledged;
     bool deadlineArmed = false;
     SteadyClock::time_point lastWrite{};
 };
@@ -791,32 +793,53 @@ void returnLoan(DAVEPsWriter *w, const void *sample)
 }
 
 // Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
-// waits (up to max_blocking_time) for the readers to acknowledge, then TIMEOUT. The engine's
-// history bound is writer-wide, so the count is the writer's own: samples written to the
-// instance since the readers last acknowledged everything.
+// waits (up to max_blocking_time) until its oldest one is acknowledged, then TIMEOUT: room is made
+// sample by sample, as the engine makes it in its writer-wide history. A limit no smaller than the
+// writer-wide bound is never reached first (an instance's unacknowledged samples are all in the
+// engine's keep-all history, which holds fewer than that bound when a write is let through), so
+// the engine's bound alone applies then.
+bool limitsInstanceRoom(const DAVEPsWriter *w)
+{
+    const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
+    return w->qos.history.kind == 1 && limit >= 0 && (w->qos.maxSamples < 0 || limit < w->qos.maxSamples);
+}
+
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
 {
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
+    rtps::SequenceNumber oldest = rtps::kSequenceNumberUnknown;
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
         auto found = w->instances.find(keyHash);
-        if (w->qos.history.kind != 1 || limit < 0 || found == w->instances.end() ||
-            found->second.unacknowledged < limit) {
+        if (!limitsInstanceRoom(w) || found == w->instances.end() ||
+            found->second.unacknowledged.size() < static_cast<std::size_t>(limit)) {
             return true;
         }
         engine = w->engine;
         blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+        oldest = found->second.unacknowledged.front();
     }
-    if (engine != nullptr && !engine->waitForAcknowledgments(blocking)) {
+    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
+    // when everything is.
+    const bool known = oldest != rtps::kSequenceNumberUnknown;
+    if (engine != nullptr && !(known ? engine->waitForAcknowledgmentsUpTo(oldest, blocking)
+                                     : engine->waitForAcknowledgments(blocking))) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;
     }
     std::lock_guard<std::mutex> lock(w->mutex);
-    for (auto &entry : w->instances) {
-        entry.second.unacknowledged = 0;
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        auto &pending = found->second.unacknowledged;
+        if (!known || engine == nullptr) {
+            pending.clear();
+        } else if (!pending.empty() && pending.front() == oldest) {
+            // Another write of the instance that waited for the same sample may have taken it.
+            pending.pop_front();
+        }
     }
     return true;
 }
@@ -1025,7 +1048,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
                 ++instance.written;
-                ++instance.unacknowledged;
+                if (limitsInstanceRoom(w)) {
+                    instance.unacknowledged.push_back(sn);
+                }
                 instance.deadlineArmed = true;
                 instance.lastWrite = SteadyClock::now();
                 ++w->samplesWritten;
