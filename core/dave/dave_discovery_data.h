@@ -21,6 +21,7 @@
 
 struct DAVEParticipant;
 struct DAVEPsService;
+struct VOXCdrTypeObject;
 struct DAVEPsEndpoint;
 struct DAVEPsReader;
 struct ZIZOWorker;
@@ -86,6 +87,11 @@ struct DAVEEndpointParameter {
     struct DAVEDataRepresentationQosPolicy representation;
     struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
     int32_t hasTypeInformation;
+    /* The endpoint's type, a heap TypeObject the record owns (released by finalize), or NULL when
+     * the type is not known here: known are the types of this process's endpoints, the types
+     * fetched from other participants by type lookup, and a type object the endpoint announced,
+     * each only when it is the type the endpoint's type information names. */
+    struct VOXCdrTypeObject *typeObject;
     int32_t maxSampleSerializedSize;
     int32_t sendQueueSize;
     int32_t receiveQueueSize;

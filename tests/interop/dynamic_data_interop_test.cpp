@@ -93,7 +93,9 @@ protected:
         DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
         DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex));
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(tcf, "interop::Message", &none, &ex));
+        // Final, as the peer's IDL declares it: both announce their types, which must then agree.
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Message", DDS_FINAL_EXTENSIBILITY,
+                                                                         &none, &ex));
         DDS_TypeCode_add_member(tc, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
                                 DDS_TYPECODE_MEMBER_KEY, &ex);
         DDS_TypeCode_add_member(tc, "msg", 1, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
