@@ -287,6 +287,20 @@ TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
 }
 
+/* The writer announces the type information of its TypeCode: the peer, which knows the
+ * interop::Message of its IDL, recognises the writer's type as that one, with its one key (the
+ * identifiers of both sides agree). */
+TEST_F(DynamicInterop, PeerResolvesTheWritersAnnouncedType)
+{
+    useType(messageType(), "interop_type_topic");
+    DDS_DynamicDataWriter *writer = createWriter();
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"reporttype", "0", "interop_type_topic", std::to_string(kTimeoutSeconds)}, true);
+    ASSERT_TRUE(peer.started());
+    EXPECT_TRUE(peer.waitExactLine("type interop::Message 1", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
 /* The peer's samples of interop::Message arrive in a dynamic reader as samples of the TypeCode,
  * with the ids and texts the peer wrote. */
 TEST_F(DynamicInterop, PeerReachesTheDynamicReader)
