@@ -382,6 +382,64 @@ TEST_F(BuiltinTopicsTest, WaitSetsAndListenersSeeDiscoveredPublications)
     DDS_ConditionSeq_finalize(&active);
 }
 
+TEST_F(BuiltinTopicsTest, SubjectNamesOfDiscoveredParticipantsAndThreadIds)
+{
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_BuiltinTopicKey_t peerKey;
+    ASSERT_TRUE(keyOf(peer_, &peerKey));
+    DDS_InstanceHandle_t peer = DDS_HANDLE_NIL;
+    ASSERT_TRUE(DDS_BuiltinTopicKey_to_instance_handle(&peerKey, &peer));
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+                bool found = false;
+                if (DDS_DomainParticipant_get_discovered_participants(observer_, &handles) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+                        found = found || std::memcmp(DDS_InstanceHandleSeq_get_reference(&handles, i)->value,
+                                                     peer.value, 16) == 0;
+                    }
+                }
+                DDS_InstanceHandleSeq_finalize(&handles);
+                return found;
+            },
+            20s, 5ms));
+
+    // Participants are not authenticated: a discovered one has no subject name to give.
+    char name[64];
+    DDS_UnsignedLong size = sizeof(name);
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(observer_, name, &size, &peer),
+              DDS_RETCODE_UNSUPPORTED);
+    DDS_InstanceHandle_t stranger = peer;
+    stranger.value[0] ^= 0xFF;
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(observer_, name, &size, &stranger),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_InstanceHandle_t endpoint = peer;
+    endpoint.value[15] = 0x02;
+    const struct {
+        const char *what;
+        DDS_DomainParticipant *participant;
+        const DDS_InstanceHandle_t *handle;
+        DDS_UnsignedLong *size;
+    } refused[] = {
+            {"no participant", nullptr, &peer, &size},
+            {"no handle", observer_, nullptr, &size},
+            {"nil handle", observer_, &DDS_HANDLE_NIL, &size},
+            {"not a participant's handle", observer_, &endpoint, &size},
+            {"no size", observer_, &peer, nullptr},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(c.participant, name, c.size, c.handle),
+                  DDS_RETCODE_BAD_PARAMETER);
+    }
+
+    EXPECT_STREQ(DDS_DomainParticipant_get_thread_participant_id(nullptr), "#####");
+    const char *id = DDS_DomainParticipant_get_thread_participant_id(observer_);
+    ASSERT_NE(id, nullptr);
+    EXPECT_LE(std::strlen(id), 5u);
+}
+
 TEST(BuiltinTopicKey, ConvertsToAndFromItsOctetForms)
 {
     DDS_BuiltinTopicKey_t key{{1, 2, 3, 0x1C1}};
