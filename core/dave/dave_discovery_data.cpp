@@ -242,7 +242,7 @@ DAVEProductVersion productVersionOf(const disc::ProductVersion &version)
     return DAVEProductVersion{version[0], version[1], version[2], version[3]};
 }
 
-/* The type-object parameter an endpoint announced, when it decodes and names the type that the
+/* The type-object parameter an endpoint announced, when it decodes and is the type that the
  * endpoint's type information names (without type information there is nothing to check it
  * against, and it is not reported). */
 VOXCdrTypeObject *announcedTypeObject(const disc::EndpointData &data)
@@ -264,33 +264,21 @@ VOXCdrTypeObject *announcedTypeObject(const disc::EndpointData &data)
     if (typeObject == nullptr) {
         return nullptr;
     }
-    const disc::TypeIdentifierBytes &announced = data.typeInformation.minimal.typeIdWithSize.typeId;
-    disc::TypeIdentifierBytes minimal(announced.size() + 1);
-    uint32_t length = static_cast<uint32_t>(minimal.size());
-    if (!VOXCdrTypeObject_getTypeIdentifier(typeObject, VOX_XTYPES_EK_MINIMAL, minimal.data(), &length) ||
-        length != announced.size() || !std::equal(announced.begin(), announced.end(), minimal.begin())) {
+    // Its identifiers must be the announced ones: the minimal, and the complete when announced.
+    auto names = [typeObject](uint8_t form, const disc::TypeIdentifierBytes &announced) {
+        disc::TypeIdentifierBytes id(announced.size() + 1);
+        uint32_t length = static_cast<uint32_t>(id.size());
+        return VOXCdrTypeObject_getTypeIdentifier(typeObject, form, id.data(), &length) &&
+               length == announced.size() && std::equal(announced.begin(), announced.end(), id.begin());
+    };
+    const disc::TypeInformation &info = data.typeInformation;
+    if (!names(VOX_XTYPES_EK_MINIMAL, info.minimal.typeIdWithSize.typeId) ||
+        (!info.complete.typeIdWithSize.typeId.empty() &&
+         !names(VOX_XTYPES_EK_COMPLETE, info.complete.typeIdWithSize.typeId))) {
         VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, typeObject);
         return nullptr;
     }
     return typeObject;
-}
-
-/* A heap copy of the endpoint's type when it is known here (dave_discovery_data.h), else NULL. */
-VOXCdrTypeObject *knownTypeObject(const disc::EndpointData &data)
-{
-    std::shared_ptr<const disc::LocalType> type = data.localType != nullptr ? data.localType : data.fetchedType;
-    if (type == nullptr && data.hasTypeInformation) {
-        type = disc::LocalType::find(data.typeInformation.minimal.typeIdWithSize.typeId);
-        // Equal minimal forms may still differ in names: the complete form must agree too, when announced.
-        const disc::TypeIdentifierBytes &complete = data.typeInformation.complete.typeIdWithSize.typeId;
-        if (type != nullptr && !complete.empty() && type->information().complete.typeIdWithSize.typeId != complete) {
-            type = nullptr;
-        }
-    }
-    if (type != nullptr && type->typeObject() != nullptr) {
-        return VOXCdrTypeObjectFactory_copyTypeObject(nullptr, type->typeObject(), VOX_TRUE);
-    }
-    return announcedTypeObject(data);
 }
 
 void deliverEndpoint(const DAVEParticipant *participant, const disc::EndpointData &data)
@@ -399,7 +387,7 @@ bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->typeConsistency.preventTypeWidening = tc.preventTypeWidening ? 1 : 0;
     out->typeConsistency.forceTypeValidation = tc.forceTypeValidation ? 1 : 0;
     out->hasTypeInformation = data.hasTypeInformation ? 1 : 0;
-    out->typeObject = knownTypeObject(data);
+    out->typeObject = dave::typeObjectOf(data);
     out->vendorId = twoOctets(data.vendorId);
     out->protocolVersion = static_cast<uint16_t>((data.protocolVersion.major << 8) | data.protocolVersion.minor);
     if (data.hasProductVersion) {
@@ -469,6 +457,23 @@ VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reas
 }  // namespace
 
 namespace vox::dave {
+
+VOXCdrTypeObject *typeObjectOf(const disc::EndpointData &data)
+{
+    std::shared_ptr<const disc::LocalType> type = data.localType != nullptr ? data.localType : data.fetchedType;
+    if (type == nullptr && data.hasTypeInformation) {
+        type = disc::LocalType::find(data.typeInformation.minimal.typeIdWithSize.typeId);
+        // Equal minimal forms may still differ in names: the complete form must agree too, when announced.
+        const disc::TypeIdentifierBytes &complete = data.typeInformation.complete.typeIdWithSize.typeId;
+        if (type != nullptr && !complete.empty() && type->information().complete.typeIdWithSize.typeId != complete) {
+            type = nullptr;
+        }
+    }
+    if (type != nullptr && type->typeObject() != nullptr) {
+        return VOXCdrTypeObjectFactory_copyTypeObject(nullptr, type->typeObject(), VOX_TRUE);
+    }
+    return announcedTypeObject(data);
+}
 
 std::shared_ptr<const disc::LocalType> localTypeOf(const VOXCdrTypeCode *typeCode)
 {
