@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -756,3 +757,42 @@ void DAVEParticipant_unregisterBuiltinTopic(DAVEParticipant *self, DAVEPsReader 
 }
 
 }  // extern "C"
+
+VOXBoolean DAVEParticipant_printTable(DAVEParticipant *self, int32_t table, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || table < DAVE_TABLE_REMOTE_PARTICIPANTS || table > DAVE_TABLE_REMOTE_READERS) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "participant" : "table");
+        return VOX_FALSE;
+    }
+    auto printGuid = [](const rtps::Guid &guid) {
+        const DAVEGuid words = dave::toDave(guid);
+        std::printf("%08x.%08x.%08x.%08x", words.value[0], words.value[1], words.value[2], words.value[3]);
+    };
+    if (table == DAVE_TABLE_REMOTE_PARTICIPANTS) {
+        std::vector<disc::ParticipantData> participants;
+        if (!dave::withEngine(self, [&](rtps::Participant &engine) { participants = engine.remoteParticipants(); })) {
+            return VOX_FALSE;
+        }
+        std::printf("remote participants: %zu\n", participants.size());
+        for (const disc::ParticipantData &p : participants) {
+            std::printf("  ");
+            printGuid(p.guid);
+            std::printf(" vendor %02x%02x name \"%s\"\n", p.vendorId[0], p.vendorId[1], p.entityName.c_str());
+        }
+    } else {
+        const bool writers = table == DAVE_TABLE_REMOTE_WRITERS;
+        std::vector<disc::EndpointData> endpoints;
+        if (!dave::remoteEndpoints(self, writers, &endpoints)) {
+            return VOX_FALSE;
+        }
+        std::printf("remote %s: %zu\n", writers ? "writers" : "readers", endpoints.size());
+        for (const disc::EndpointData &e : endpoints) {
+            std::printf("  ");
+            printGuid(e.guid);
+            std::printf(" topic \"%s\" type \"%s\"\n", e.topicName.c_str(), e.typeName.c_str());
+        }
+    }
+    std::fflush(stdout);
+    return VOX_TRUE;
+}

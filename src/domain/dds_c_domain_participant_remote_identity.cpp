@@ -1,8 +1,10 @@
 /* What a participant tells of the identity of a participant it discovered (its authenticated
- * subject name) and of its own threads (the short id in their names). */
+ * subject name), of its own threads (the short id in their names), and its tables of what it
+ * discovered, printed for diagnosis. */
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 
 #include "common/dds_log.h"
+#include "dave/dave_discovery_data.h"
 #include "dave/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -99,6 +101,24 @@ const char *DDS_DomainParticipant_get_thread_participant_id(DDS_DomainParticipan
     }
     const char *id = DAVEParticipant_getThreadParticipantId(self->presentation.participant);
     return id != nullptr ? id : "#####";
+}
+
+DDS_Boolean DDS_DomainParticipant_print_table(DDS_DomainParticipant *self, DDS_Long table)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    if (core == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presentation participant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DAVEParticipant_printTable(core, table, DDS_DomainParticipant_get_workerI(self))) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "print table");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
 }
 
 }  // extern "C"

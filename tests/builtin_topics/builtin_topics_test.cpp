@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -433,6 +434,21 @@ TEST_F(BuiltinTopicsTest, SubjectNamesOfDiscoveredParticipantsAndThreadIds)
         EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(c.participant, name, c.size, c.handle),
                   DDS_RETCODE_BAD_PARAMETER);
     }
+
+    // The tables of what the participant discovered print; another table does not.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 0));
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 1));
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 2));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char peerGuid[40];
+    std::snprintf(peerGuid, sizeof(peerGuid), "%08x.%08x.%08x.%08x", peerKey.value[0], peerKey.value[1],
+                  peerKey.value[2], peerKey.value[3]);
+    EXPECT_NE(printed.find(peerGuid), std::string::npos) << printed;
+    EXPECT_NE(printed.find("remote writers: "), std::string::npos);
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(observer_, 3));
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(observer_, -1));
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(nullptr, 0));
 
     EXPECT_STREQ(DDS_DomainParticipant_get_thread_participant_id(nullptr), "#####");
     const char *id = DDS_DomainParticipant_get_thread_participant_id(observer_);

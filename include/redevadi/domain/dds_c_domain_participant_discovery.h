@@ -100,6 +100,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_
  * a NULL participant. */
 DDSCDllExport const char *DDS_DomainParticipant_get_thread_participant_id(DDS_DomainParticipant *self);
 
+/* Prints a table of what the participant discovered to standard output: 0 the remote
+ * participants, 1 the remote writers, 2 the remote readers. FALSE (logged) for another table, a
+ * NULL participant or one that is not enabled. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_print_table(DDS_DomainParticipant *self, DDS_Long table);
+
 DDS_EXTERN_C_END
 
 #endif
