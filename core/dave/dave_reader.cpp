@@ -16,6 +16,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_impl.h"
+#include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer.h"
@@ -1870,6 +1871,11 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     config.entityId = dave::toEngine(reader->endpoint->guid).entityId;
     config.topicName = reader->endpoint->topicName;
     config.typeName = reader->endpoint->typeName;
+    {
+        const DAVETypePlugin *plugin =
+                DAVEParticipant_lookupTypePlugin(reader->participant, reader->endpoint->typeName.c_str(), nullptr);
+        config.type = dave::localTypeOf(plugin != nullptr ? plugin->typeCode : nullptr);
+    }
     config.matchListener = reader;
     if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
         config.userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);

@@ -21,6 +21,7 @@
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer_impl.h"
@@ -1615,6 +1616,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityId.value = self->objectId;
         config.topicName = DAVEPsEndpoint_getTopicName(self->endpoint);
         config.typeName = self->typeName;
+        config.type = dave::localTypeOf(self->plugin != nullptr ? self->plugin->typeCode : nullptr);
         config.userData = self->userData;
         config.entityName = self->publicationName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;

@@ -75,7 +75,8 @@ protected:
         DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
         string_ = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
-        message_ = DDS_TypeCodeFactory_create_struct_tc(factory, "interop::Message", &none, &ex);
+        // Final, as the peer's IDL declares it: both announce their types, which must then agree.
+        message_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "interop::Message", DDS_FINAL_EXTENSIBILITY, &none, &ex);
         DDS_TypeCode_add_member(message_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
                                 DDS_TYPECODE_MEMBER_KEY, &ex);
         DDS_TypeCode_add_member(message_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);

@@ -1085,12 +1085,13 @@ protected:
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
-        // interop::Message { @key long id; string msg; }
+        // interop::Message { @key long id; string msg; }, final as the peer's IDL declares it (the
+        // reader announces its type information, which must agree with the peer's).
         DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
         DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
         string_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, kType, &none, &ex);
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(tcf, kType, DDS_FINAL_EXTENSIBILITY, &none, &ex);
         DDS_TypeCode_add_member(typeCode_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
                                 DDS_TYPECODE_MEMBER_KEY, &ex);
         DDS_TypeCode_add_member(typeCode_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
