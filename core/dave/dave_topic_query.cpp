@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dave/dave_content_filter.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_impl.h"
@@ -303,6 +304,10 @@ void Channel::onSample(const rtps::Sample &sample)
     DAVEServiceRequestView view{};
     if (!decodeRequest(sample.payload, !alive, &view)) {
         refuse("malformed service request");
+        return;
+    }
+    if (view.serviceId == DAVE_INSTANCE_STATE_SERVICE_ID) {
+        dave::instanceStateRequestReceived(participant_, prefix_, sample, view);
         return;
     }
     if (view.serviceId != DAVE_TOPIC_QUERY_SERVICE_ID) {
