@@ -469,16 +469,25 @@ void instanceStateWriterUnmatched(DAVEPsReader *reader, const rtps::Guid &writer
 
 void instanceStateWriterEnabled(DAVEPsWriter *writer, const rtps::Guid &guid, const char *topicName)
 {
+    const bool responder = topicName != nullptr && (std::strcmp(topicName, DAVE_INSTANCE_STATE_TOPIC_NAME) == 0 ||
+                                                    std::strcmp(topicName, DAVE_INSTANCE_STATE_SECURE_TOPIC_NAME) == 0);
+    if (responder) {
+        // The requests this writer answers arrive on the participant's channel.
+        assertServiceRequestChannel(writerParticipant(writer));
+    }
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     try {
-        if (topicName != nullptr && (std::strcmp(topicName, DAVE_INSTANCE_STATE_TOPIC_NAME) == 0 ||
-                                     std::strcmp(topicName, DAVE_INSTANCE_STATE_SECURE_TOPIC_NAME) == 0)) {
+        if (responder) {
             g_responders[writerGroup(writer)] = writer;
         } else if (writerIsKeyed(writer)) {
             g_writers[guid] = writer;
         }
     } catch (const std::bad_alloc &) {
         IS_LOG(VOX_LOG_CREATION_FAILURE_s, "instance state answers of a writer");
+    }
+    // A match the engine reported before the writer was known here is not missed.
+    if (!g_pending.empty()) {
+        retryPending(writerParticipant(writer));
     }
 }
 

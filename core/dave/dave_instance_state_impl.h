@@ -31,6 +31,9 @@ void instanceStateWriterMatchedReader(DAVEPsWriter *writer);
  * answered, or refused. */
 void instanceStateRequestReceived(DAVEParticipant *participant, const rtps::GuidPrefix &local,
                                   const rtps::Sample &sample, const DAVEServiceRequestView &view);
+/* Makes the participant's service-request channel when it has none (dave_topic_query.cpp): a
+ * participant that answers instance-state requests must hear them. */
+void assertServiceRequestChannel(DAVEParticipant *participant);
 /* The participant is going: what is kept for it is dropped. */
 void instanceStateForgetParticipant(DAVEParticipant *participant);
 

@@ -1869,6 +1869,9 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
         engine = &participant;
         reader->engine = engine;
+        // Known to instance-state recovery before the engine can report a match.
+        reader->entityId = config.entityId;
+        instanceStateReaderEnabled(reader, rtps::Guid{participant.guidPrefix(), config.entityId});
         made = participant.createReader(config, reader);
     });
     if (!running) {
@@ -1883,7 +1886,6 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     reader->engineReader = made;
     reader->hasEngineReader = true;
     reader->entityId = config.entityId;
-    instanceStateReaderEnabled(reader, made->guid());
     made.reset();
     if (reader->needsTimer()) {
         try {

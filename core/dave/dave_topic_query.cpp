@@ -561,6 +561,12 @@ void dropServiceRequestChannel(DAVEParticipant *participant)
     channel->close();
 }
 
+void assertServiceRequestChannel(DAVEParticipant *participant)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    channelOf(participant);
+}
+
 void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos)
 {
     std::lock_guard<std::recursive_mutex> lock(g_channelMutex);

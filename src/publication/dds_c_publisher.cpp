@@ -16,6 +16,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "zizo/zizo_worker.h"
+#include "redevadi/publication/dds_c_publisher_instance_state.h"
 
 namespace {
 
@@ -241,6 +242,9 @@ DDS_ReturnCode_t DDS_Publisher_destroyI(DDS_Publisher *self)
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
+    // The instance-state writers first (made again on demand): the core keeps a group with writers.
+    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_FALSE);
+    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_TRUE);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;

@@ -15,6 +15,7 @@
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "subscription/dds_c_subscription_local.hpp"
+#include "redevadi/subscription/dds_c_subscriber_instance_state.h"
 
 using redevadi::subscription::kSubmodule;
 
@@ -200,6 +201,12 @@ DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self)
 {
     if (self == nullptr) {
         return DDS_RETCODE_OK;
+    }
+    // The instance-state readers first (made again on demand): the core keeps a group with readers.
+    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_TRUE);
+    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_FALSE);
+    if (DDS_DataReader *user = DDS_Subscriber_getInstanceStateUserReader(self)) {
+        (void) DDS_Subscriber_delete_datareader(self, user);
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
