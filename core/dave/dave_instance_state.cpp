@@ -615,6 +615,49 @@ VOXBoolean DAVEInstanceStateRequest_decode(DAVEInstanceStateRequest *request, co
     return VOX_TRUE;
 }
 
+VOXBoolean DAVEInstanceUpdate_encode(const DAVEInstanceUpdate *update, uint8_t *buffer, uint32_t *length)
+{
+    if (update == nullptr || length == nullptr) {
+        return VOX_FALSE;
+    }
+    const uint32_t size = 4 + 4 + 1 + (update->hasKeyHash ? 16u : 0u);
+    const uint32_t total = ((size + 3u) & ~3u) + 16u;
+    if (buffer == nullptr) {
+        *length = total;
+        return VOX_TRUE;
+    }
+    if (*length < total) {
+        return VOX_FALSE;
+    }
+    buffer[0] = 0;
+    buffer[1] = kDCdr2Le;
+    buffer[2] = 0;
+    buffer[3] = 0;
+    Out out(buffer, *length);
+    const uint32_t element = out.reserve();
+    out.octet(update->hasKeyHash ? 1 : 0);
+    if (update->hasKeyHash) {
+        out.octets(update->keyHash, 16);
+    }
+    out.u32(update->sec);
+    out.u32(update->frac);
+    out.u32(static_cast<uint32_t>(update->snHigh));
+    out.u32(update->snLow);
+    out.patch(element);
+    *length = out.size();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEInstanceUpdate_decode(DAVEInstanceUpdate *update, const uint8_t *buffer, uint32_t length)
+{
+    if (update == nullptr || buffer == nullptr || length < 4 || buffer[0] != 0 ||
+        (buffer[1] != kDCdr2Le && buffer[1] != kDCdr2Be)) {
+        return VOX_FALSE;
+    }
+    In in(buffer + 4, length - 4, buffer[1] == kDCdr2Le);
+    return decodeUpdate(in, update) ? VOX_TRUE : VOX_FALSE;
+}
+
 VOXBoolean DAVEInstanceStateResponse_encode(const DAVEInstanceStateResponseView *response, uint8_t *buffer,
                                             uint32_t *length)
 {

@@ -112,6 +112,13 @@ VOXDllExport VOXBoolean DAVEInstanceStateResponse_decode(const uint8_t *buffer, 
                                                          struct DAVEInstanceUpdate *storage, uint32_t storageCount,
                                                          uint32_t *needed);
 
+/* One instance update alone, in the same encapsulation as a response (its entries' encoding
+ * after the header); the same conventions as the response's. */
+VOXDllExport VOXBoolean DAVEInstanceUpdate_encode(const struct DAVEInstanceUpdate *update, uint8_t *buffer,
+                                                  uint32_t *length);
+VOXDllExport VOXBoolean DAVEInstanceUpdate_decode(struct DAVEInstanceUpdate *update, const uint8_t *buffer,
+                                                  uint32_t length);
+
 /* Applies a received response to the local reader `reader` of the service: refused (FALSE,
  * counted) when the source (the instance-state writer that sent it) is not of the writer's
  * participant, when no recovering reader of the service has that GUID, or when the reader is not

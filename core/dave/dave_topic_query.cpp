@@ -547,6 +547,7 @@ void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker * /*worker*/)
 
 void dropServiceRequestChannel(DAVEParticipant *participant)
 {
+    instanceStateForgetParticipant(participant);
     std::shared_ptr<Channel> channel;
     {
         std::lock_guard<std::recursive_mutex> lock(g_channelMutex);

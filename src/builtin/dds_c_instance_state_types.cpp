@@ -633,41 +633,24 @@ DDS_Boolean DDS_InstanceUpdateDataPlugin_serialize_to_cdr_buffer_ex(char *buffer
                                                                    const DDS_InstanceUpdateData *sample,
                                                                    DDS_Short representation)
 {
-    // Alone, an update travels as the only entry of a response's alive list.
     if (length == nullptr || sample == nullptr || !responseRepresentation(representation)) {
         return DDS_BOOLEAN_FALSE;
     }
-    DAVEInstanceStateResponseView view{};
     const DAVEInstanceUpdate update = toCore(*sample);
-    view.present[0] = VOX_TRUE;
-    view.count[0] = 1;
-    view.entries[0] = &update;
-    uint32_t size = 0;
-    std::vector<uint8_t> encoded;
-    try {
-        if (!DAVEInstanceStateResponse_encode(&view, nullptr, &size)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        encoded.resize(size);
-    } catch (const std::bad_alloc &) {
+    uint32_t size = *length;
+    if (!DAVEInstanceUpdate_encode(&update, reinterpret_cast<uint8_t *>(buffer), &size)) {
         return DDS_BOOLEAN_FALSE;
     }
-    return DAVEInstanceStateResponse_encode(&view, encoded.data(), &size) ? toBuffer(encoded, buffer, length)
-                                                                          : DDS_BOOLEAN_FALSE;
+    *length = size;
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_InstanceUpdateDataPlugin_deserialize_from_cdr_buffer(DDS_InstanceUpdateData *sample,
                                                                     const char *buffer, DDS_UnsignedLong length)
 {
-    if (sample == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    DAVEInstanceStateResponseView view{};
     DAVEInstanceUpdate update{};
-    uint32_t needed = 0;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(buffer);
-    if (!DAVEInstanceStateResponse_decode(bytes, length, &view, nullptr, 0, &needed) || needed != 1 ||
-        !DAVEInstanceStateResponse_decode(bytes, length, &view, &update, 1, &needed) || view.count[0] != 1) {
+    if (sample == nullptr ||
+        !DAVEInstanceUpdate_decode(&update, reinterpret_cast<const uint8_t *>(buffer), length)) {
         return DDS_BOOLEAN_FALSE;
     }
     return fromCore(sample, update) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;

@@ -242,9 +242,10 @@ DDS_ReturnCode_t DDS_Publisher_destroyI(DDS_Publisher *self)
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
-    // The instance-state writers first (made again on demand): the core keeps a group with writers.
-    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_FALSE);
-    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_TRUE);
+    // The instance-state writers first, once they are all that is left (the core keeps a group
+    // with writers; they are made again on demand). While the application's writers remain, the
+    // core refuses the deletion and the writers keep what serves them.
+    DDS_Publisher_deleteInstanceStateWritersI(self);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;

@@ -15,6 +15,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/domain/dds_c_entity.h"
 #include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/publication/dds_c_publication_seq.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 
 namespace {
@@ -167,3 +168,18 @@ void DDS_Publisher_deleteInstanceStateWriter(DDS_Publisher *self, DDS_Boolean se
 }
 
 }  // extern "C"
+
+extern "C" void DDS_Publisher_deleteInstanceStateWritersI(DDS_Publisher *self)
+{
+    const DDS_Long held = (DDS_Publisher_getInstanceStateWriterI(self, DDS_BOOLEAN_FALSE) != nullptr ? 1 : 0) +
+                          (DDS_Publisher_getInstanceStateWriterI(self, DDS_BOOLEAN_TRUE) != nullptr ? 1 : 0);
+    DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
+    const bool listed = DDS_Publisher_get_all_datawriters(self, &writers) == DDS_RETCODE_OK;
+    const DDS_Long all = DDS_DataWriterSeq_get_length(&writers);
+    DDS_DataWriterSeq_finalize(&writers);
+    if (held == 0 || !listed || all > held) {
+        return;
+    }
+    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_FALSE);
+    DDS_Publisher_deleteInstanceStateWriter(self, DDS_BOOLEAN_TRUE);
+}

@@ -168,9 +168,10 @@ bool dispatchInstanceStateResponses(DDS_DomainParticipant *participant, void **s
 
 void onDataAvailable(void *, DDS_DataReader *reader)
 {
-    if (reader == nullptr || reader->topic_description == nullptr ||
-        std::strcmp(DDS_TopicDescription_get_endpoint_type_name(reader->topic_description),
-                    DDS_InstanceStateDataResponseTYPENAME) != 0) {
+    const char *typeName = reader != nullptr && reader->topic_description != nullptr
+                                   ? DDS_TopicDescription_get_endpoint_type_name(reader->topic_description)
+                                   : nullptr;
+    if (typeName == nullptr || std::strcmp(typeName, DDS_InstanceStateDataResponseTYPENAME) != 0) {
         LISTENER_LOG(VOX_LOG_FAILURE_TEMPLATE, "narrowing instance state response reader");
         return;
     }

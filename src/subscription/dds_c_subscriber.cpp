@@ -202,12 +202,10 @@ DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self)
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
-    // The instance-state readers first (made again on demand): the core keeps a group with readers.
-    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_TRUE);
-    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_FALSE);
-    if (DDS_DataReader *user = DDS_Subscriber_getInstanceStateUserReader(self)) {
-        (void) DDS_Subscriber_delete_datareader(self, user);
-    }
+    // The instance-state readers first, once they are all that is left (the core keeps a group
+    // with readers; they are made again on demand). While the application's readers remain, the
+    // core refuses the deletion and the readers keep what serves them.
+    DDS_Subscriber_deleteInstanceStateReadersI(self);
     DDS_DomainParticipant *participant = self->entity._participant;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEParticipant_destroyGroup(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,

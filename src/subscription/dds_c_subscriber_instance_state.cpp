@@ -182,6 +182,29 @@ DDS_Boolean DDS_Subscriber_assertInstanceStateUserReader(DDS_Subscriber *self, Z
     return made ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+void DDS_Subscriber_deleteInstanceStateReadersI(DDS_Subscriber *self)
+{
+    DDS_DataReader *internal[3] = {DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_TRUE),
+                                   DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_FALSE),
+                                   DDS_Subscriber_getInstanceStateUserReader(self)};
+    DDS_Long held = 0;
+    for (DDS_DataReader *reader : internal) {
+        held += reader != nullptr ? 1 : 0;
+    }
+    DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
+    const bool listed = DDS_Subscriber_get_all_datareaders(self, &readers) == DDS_RETCODE_OK;
+    const DDS_Long all = DDS_DataReaderSeq_get_length(&readers);
+    DDS_DataReaderSeq_finalize(&readers);
+    if (held == 0 || !listed || all > held) {
+        return;
+    }
+    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_TRUE);
+    (void) DDS_Subscriber_deleteInstanceStateReader(self, DDS_BOOLEAN_FALSE);
+    if (internal[2] != nullptr && DDS_Subscriber_delete_datareader(self, internal[2]) != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Instance state user DataReader");
+    }
+}
+
 DDS_Boolean DDS_Subscriber_assertInstanceStatesForReaderI(DDS_Subscriber *self,
                                                           DDS_TopicDescription *topic_description,
                                                           const DDS_DataReaderQos *qos, ZIZOWorker *worker)

@@ -490,7 +490,10 @@ TEST(InstanceStateReaders, RecoveringReadersOfASubscriberShareOneInternalReader)
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, DDS_INSTANCE_STATE_TOPIC_NAME), nullptr);
     EXPECT_EQ(side.readerCount(other), 0);
 
-    // The subscriber goes with its instance-state readers; a new one starts without.
+    // While the application's readers remain the subscriber stays, with what serves them; then it
+    // goes with its instance-state readers.
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(side.participant, subscriber), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_Subscriber_getInstanceStateReaderI(subscriber, DDS_BOOLEAN_FALSE), internal);
     EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(side.participant, subscriber), DDS_RETCODE_OK);
 }
@@ -508,6 +511,8 @@ TEST(InstanceStateWriters, KeyedRecoveringWritersOfAPublisherShareOneInstanceSta
     DDS_DataWriter *internal = DDS_Publisher_getInstanceStateWriterI(publisher, DDS_BOOLEAN_FALSE);
     ASSERT_NE(internal, nullptr);
     ASSERT_NE(side.createWriter(publisher, true), nullptr);
+    EXPECT_EQ(DDS_Publisher_getInstanceStateWriterI(publisher, DDS_BOOLEAN_FALSE), internal);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(side.participant, publisher), DDS_RETCODE_PRECONDITION_NOT_MET);
     EXPECT_EQ(DDS_Publisher_getInstanceStateWriterI(publisher, DDS_BOOLEAN_FALSE), internal);
     EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_publisher(side.participant, publisher), DDS_RETCODE_OK);

@@ -32,6 +32,9 @@ DDSCDllExport void DDS_Publisher_deleteInstanceStateWriter(DDS_Publisher *self, 
 DDSCDllExport DDS_Boolean DDS_Publisher_assertInstanceStatesForWriterI(DDS_Publisher *self, DDS_Topic *topic,
                                                                        const struct DDS_DataWriterQos *qos,
                                                                        struct ZIZOWorker *worker);
+/* Deletes the publisher's instance-state writers when they are the only writers it has (its
+ * destruction). */
+DDSCDllExport void DDS_Publisher_deleteInstanceStateWritersI(DDS_Publisher *self);
 /* The instance-state writer of the variant, or NULL. */
 DDSCDllExport DDS_DataWriter *DDS_Publisher_getInstanceStateWriterI(DDS_Publisher *self, DDS_Boolean secure);
 

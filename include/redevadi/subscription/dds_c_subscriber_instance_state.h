@@ -27,6 +27,9 @@ DDSCDllExport DDS_Boolean DDS_Subscriber_assertInstanceStateReader(DDS_Subscribe
                                                                    struct ZIZOWorker *worker);
 /* Deletes the internal instance-state reader of the variant; DDS_RETCODE_OK when there is none. */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_deleteInstanceStateReader(DDS_Subscriber *self, DDS_Boolean secure);
+/* Deletes the subscriber's instance-state readers (internal ones and the application's reader of
+ * the answers) when they are the only readers it has (its destruction). */
+DDSCDllExport void DDS_Subscriber_deleteInstanceStateReadersI(DDS_Subscriber *self);
 /* TRUE when the subscriber's reader of DDS_INSTANCE_STATE_TOPIC_NAME exists on return. */
 DDSCDllExport DDS_Boolean DDS_Subscriber_assertInstanceStateUserReader(DDS_Subscriber *self,
                                                                        struct ZIZOWorker *worker);
