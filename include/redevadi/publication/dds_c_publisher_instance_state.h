@@ -12,6 +12,7 @@
 #include "redevadi/topic/dds_c_topic.h"
 
 struct ZIZOWorker;
+struct DDS_DataWriterQos;
 
 DDS_EXTERN_C_BEGIN
 
