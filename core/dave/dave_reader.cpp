@@ -17,6 +17,7 @@
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_impl.h"
 #include "dave/dave_discovery_data_impl.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer.h"
@@ -1567,6 +1568,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         status.data.matched = matchedStatus;
     }
     dispatch({status}, false, threadWorker());
+    dave::instanceStateWriterMatched(this, remote);
 }
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
@@ -1617,6 +1619,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
         pending.push_back(status);
     }
     dispatch(pending, dataAvailable, worker);
+    dave::instanceStateWriterUnmatched(this, remote);
 }
 
 void DAVEPsReader::onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies)
@@ -1939,6 +1942,9 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
         engine = &participant;
         reader->engine = engine;
+        // Known to instance-state recovery before the engine can report a match.
+        reader->entityId = config.entityId;
+        instanceStateReaderEnabled(reader, rtps::Guid{participant.guidPrefix(), config.entityId});
         made = participant.createReader(config, reader);
     });
     if (!running) {
@@ -2146,6 +2152,8 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
             return VOX_FALSE;
         }
     }
+    // No instance-state response reaches it any more (one being applied ends first).
+    dave::instanceStateReaderDestroyed(reader);
     // Its topic queries go with it (their records are the library's, released by its hook).
     dave::destroyReaderTopicQueries(reader, worker);
     stopTimer(reader);
@@ -4297,4 +4305,40 @@ VOXBoolean DAVEPsReader_addSampleToRemoteWriterQueue(DAVEPsReader *self, const D
     }
     self->onSample(sample);
     return VOX_TRUE;
+}
+
+/* ---- What instance-state recovery needs of a reader (dave_instance_state.cpp) ---- */
+
+bool vox::dave::readerRecoversInstanceState(const DAVEPsReader *reader)
+{
+    // Entity kind 0x7 in the low nibble: a reader of a keyed topic.
+    return reader->qos.reliability.instanceStateConsistencyKind == 1 && reader->qos.reliability.kind == 2 &&
+           (reader->entityId.value & 0x0Fu) == 0x07u;
+}
+
+DAVEParticipant *vox::dave::readerParticipant(const DAVEPsReader *reader)
+{
+    return reader->participant;
+}
+
+bool vox::dave::readerIsMatchedWith(DAVEPsReader *reader, const rtps::Guid &writer)
+{
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    return reader->writers.find(writer) != reader->writers.end();
+}
+
+bool vox::dave::readerInstanceState(DAVEPsReader *reader, const rtps::KeyHash &key, const rtps::Guid &writer,
+                                    uint32_t *state, bool *fromWriter)
+{
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    Key k{};
+    std::memcpy(k.data(), key.data(), k.size());
+    auto found = reader->instances.find(k);
+    if (found == reader->instances.end()) {
+        return false;
+    }
+    const Instance *instance = found->second;
+    *state = instance->instanceState;
+    *fromWriter = std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end();
+    return true;
 }

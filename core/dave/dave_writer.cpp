@@ -19,6 +19,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_discovery_data_impl.h"
@@ -61,6 +62,9 @@ struct Instance {
     std::deque<rtps::SequenceNumber> unacknowledged;
     bool deadlineArmed = false;
     SteadyClock::time_point lastWrite{};
+    // The last change of the instance (for instance-state answers).
+    rtps::SequenceNumber lastSn = 0;
+    VOXNtpTime lastUpdate{};
 };
 
 // A change held back while the group's publications are suspended or a coherent set is open.
@@ -296,6 +300,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderMatched(this, remote);
         }
+        dave::instanceStateWriterMatchedReader(this);
     }
 
     void onUnmatched(const rtps::Guid &remote) override
@@ -1044,6 +1049,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
             Instance &instance = found->second;
+            instance.lastSn = sn;
+            instance.lastUpdate = timestamp;
             switch (kind) {
             case rtps::ChangeKind::Alive:
                 instance.state = InstanceState::Alive;
@@ -1503,6 +1510,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         g_writers.erase(writer->endpoint);
     }
     dave::unregisterTopicQueryWriter(writer);
+    dave::instanceStateWriterDestroyed(writer);
     writer->stopDeadlineThread();
     // The engine writer goes first: its listener calls in progress end before it returns.
     std::shared_ptr<rtps::Writer> engine;
@@ -1647,6 +1655,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
     self->startDeadlineThread();
     if (self->qos.topicQueryDispatch.enable != 0) {
         dave::registerTopicQueryWriter(self, self->participant, self->qos);
+    }
+    if (auto made = dave::writerEngine(self)) {
+        dave::instanceStateWriterEnabled(self, made->guid(), DAVEPsEndpoint_getTopicName(self->endpoint));
     }
     return true;
 }
@@ -2700,3 +2711,60 @@ VOXBoolean DAVEPsWriter_isMatchedReader(DAVEPsWriter *self, const DAVEGuid *read
 }
 
 }  // extern "C"
+
+/* ---- What instance-state answers need of a writer (dave_instance_state.cpp) ---- */
+
+bool vox::dave::writerInstanceSnapshot(DAVEPsWriter *writer,
+                                       std::vector<DAVEInstanceUpdate> lists[DAVE_INSTANCE_STATE_LIST_COUNT])
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    if (writer->engine == nullptr) {
+        return false;
+    }
+    try {
+        for (const auto &[key, instance] : writer->instances) {
+            DAVEInstanceUpdate u{};
+            u.hasKeyHash = VOX_TRUE;
+            std::memcpy(u.keyHash, key.data(), sizeof(u.keyHash));
+            u.sec = static_cast<uint32_t>(instance.lastUpdate.sec);
+            u.frac = instance.lastUpdate.frac;
+            u.snHigh = static_cast<int32_t>(instance.lastSn >> 32);
+            u.snLow = static_cast<uint32_t>(instance.lastSn);
+            const int list = instance.state == InstanceState::Alive      ? 0
+                             : instance.state == InstanceState::Disposed ? 1
+                                                                         : 2;
+            lists[list].push_back(u);
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<rtps::Writer> vox::dave::writerEngine(DAVEPsWriter *writer)
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return writer->engine;
+}
+
+DAVEPsGroup *vox::dave::writerGroup(const DAVEPsWriter *writer)
+{
+    return writer->group;
+}
+
+DAVEParticipant *vox::dave::writerParticipant(const DAVEPsWriter *writer)
+{
+    return writer->participant;
+}
+
+bool vox::dave::writerIsKeyed(const DAVEPsWriter *writer)
+{
+    return writer->keyed;
+}
+
+bool vox::dave::writerMatchedWithPrefix(DAVEPsWriter *writer, const rtps::GuidPrefix &prefix)
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return std::any_of(writer->matched.begin(), writer->matched.end(),
+                       [&prefix](const rtps::Guid &reader) { return reader.prefix == prefix; });
+}
