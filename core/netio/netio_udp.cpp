@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "log/log_rtps.h"
@@ -444,6 +445,8 @@ public:
              * once such errors are cleared. Other destinations have their own sockets, so such
              * errors never reach their sends. */
             bool retried = false;
+            /* Not while reconnectDestinations connects the socket again. */
+            const std::shared_lock<std::shared_mutex> sending(reconnectMutex_);
             do {
                 sent = ::sendmsg(connected, &msg, MSG_NOSIGNAL);
                 if (sent < 0 && !retried && isAsynchronousError(errno)) {
@@ -549,11 +552,12 @@ private:
 
     /* A connected send socket keeps the source address the system chose when it was connected,
      * also after that address left the host: each is disconnected and connected again, so that
-     * the system picks a source address that exists now. A send racing with this on the same
-     * socket may fail once (counted); the protocol repeats what matters. */
+     * the system picks a source address that exists now. Sends on connected sockets wait
+     * meanwhile (a socket between its two connects has no destination). */
     void reconnectDestinations()
     {
         std::lock_guard<std::mutex> lock(connectMutex_);
+        const std::unique_lock<std::shared_mutex> noSends(reconnectMutex_);
         const std::size_t published = connectedCount_.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < published; ++i) {
             sockaddr unspecified{};
@@ -690,6 +694,7 @@ private:
     std::array<Connected, kConnectedDestinationsMax> connected_;
     std::atomic<std::size_t> connectedCount_{0};
     std::mutex connectMutex_;
+    std::shared_mutex reconnectMutex_;  // shared by sends on connected sockets, unique to reconnect them
     std::size_t connectFailures_ = 0;
     TransportCounters counters_;
     std::mutex dropMutex_;
