@@ -1,8 +1,6 @@
 // A core writer of the presentation layer publishes keyed samples, serialized by the test type
 // plug-in, to the readers of the other DDS implementations (the peers), which check every sample.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "dave/dave_writer.h"
+#include "interop_peer_process.h"
 #include "private_network.h"
 #include "redevadi.h"
 #include "test_support.h"
@@ -36,41 +35,13 @@ struct Message {
     char *msg;
 };
 
-std::string textFor(int id, int size)
-{
-    std::string text(static_cast<std::size_t>(size), ' ');
-    for (int i = 0; i < size; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
-    }
-    return text;
-}
-
-std::vector<std::string> peers()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#endif
-    if (result.empty()) {
-        result.push_back("");
-    }
-    return result;
-}
-
 class DaveWriterInterop : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (GetParam().empty()) {
-            GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
+        if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!testsupport::enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
         DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
@@ -158,16 +129,9 @@ protected:
 
 TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
 {
-    const std::string path = GetParam();
-    std::vector<std::string> args = {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
-                                     std::to_string(kTimeoutSeconds)};
-    std::vector<char *> argv{const_cast<char *>(path.c_str())};
-    for (auto &a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(0, posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ));
+    interoptest::PeerProcess peer(GetParam(), {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                                               std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
 
     DAVEPsWriterQos qos;
     DAVEPsWriterQos_initialize(&qos);
@@ -192,7 +156,7 @@ TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
         auto *message = static_cast<Message *>(type_->createSample());
         for (int id = 1; id <= kCount; ++id) {
             message->id = id;
-            ASSERT_TRUE(type_->setString(message, "msg", textFor(id, kSize).c_str()));
+            ASSERT_TRUE(type_->setString(message, "msg", interoptest::peerText(id, kSize).c_str()));
             EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message, nullptr,
                                                    worker_))
                     << std::hex << reason;
@@ -207,19 +171,12 @@ TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
         const VOXNtpTime wait{kTimeoutSeconds, 0};
         EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
     }
-    bool timedOut = false;
-    const int status = testsupport::reapChild(pid, std::chrono::seconds(kTimeoutSeconds), &timedOut);
-    EXPECT_FALSE(timedOut);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer status " << status;
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(peers()),
+INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(interoptest::peerPaths()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                             if (info.param.find("cyclone") != std::string::npos) {
-                                 return std::string("Cyclone");
-                             }
-                             return info.param.find("fastdds") != std::string::npos ? std::string("FastDds")
-                                                                                     : std::string("None");
+                             return interoptest::peerName(info.param) + "_" + std::to_string(info.index);
                          });
 
 }  // namespace

@@ -51,8 +51,6 @@ constexpr const char *kTopic = "interop_topic";
 constexpr const char *kType = "interop::Message";
 constexpr int kTimeoutSeconds = 60;
 
-using testsupport::enterPrivateNetwork;
-
 /* struct { @key long id; string msg; } as plain little-endian CDR. */
 std::vector<uint8_t> serialize(int32_t id, const std::string &msg)
 {
@@ -117,16 +115,19 @@ KeyHash keyOf(int32_t id)
     return key;
 }
 
-std::string textFor(int id, int size)
-{
-    std::string text(static_cast<std::size_t>(size), ' ');
-    for (int i = 0; i < size; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
-    }
-    return text;
-}
-
 using Peer = interoptest::PeerProcess;
+
+/* The engine's participant as the peers find it: domain 0 on loopback, the peers' address as its
+ * initial peer, announced every 500 ms. */
+ParticipantConfig peerFacingConfig()
+{
+    ParticipantConfig config;
+    config.domainId = 0;
+    config.udpv4Property.interfaceAllowList = {"lo"};
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 500ms;
+    return config;
+}
 
 class Collector : public ReaderListener {
 public:
@@ -248,20 +249,11 @@ protected:
     void SetUp() override
     {
         path_ = std::get<0>(GetParam());
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        /* Cyclone DDS: also look for participants on the loopback address by unicast. */
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
+        ParticipantConfig config = peerFacingConfig();
         config.udpv4Property.receiveSocketBufferSize = 8 << 20;
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
         participant_ = Participant::create(config);
         ASSERT_NE(nullptr, participant_);
     }
@@ -307,7 +299,7 @@ TEST_P(Interop, EngineWritesPeerReads)
     }
     std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
     for (int id = 1; id <= s.count; ++id) {
-        const auto payload = serialize(id, textFor(id, s.size));
+        const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
         ASSERT_EQ(VOX_RETCODE_OK,
                   writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
@@ -364,7 +356,7 @@ TEST_P(Interop, PeerWritesEngineReads)
         } else if (i > 0) {
             ASSERT_LT(ids[i - 1], ids[i]);
         }
-        ASSERT_EQ(textFor(ids[i], s.size), messages[i]);
+        ASSERT_EQ(interoptest::peerText(ids[i], s.size), messages[i]);
     }
 }
 
@@ -427,7 +419,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
     std::this_thread::sleep_for(500ms);
     for (int id = 1; id <= s.count; ++id) {
-        const auto payload = serialize(id, textFor(id, s.size));
+        const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
         ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
     }
@@ -493,24 +485,6 @@ VOXCdrTypeObject *paletteTypeObject()
     return to;
 }
 
-/* What a peer program prints on its standard output (at most a few lines), and its exit status. */
-std::string runPeer(const std::string &command, int *status)
-{
-    std::string out;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0 && out.size() < (1u << 20)) {
-        out.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
 std::vector<uint8_t> fromHex(const std::string &text)
 {
     std::vector<uint8_t> out;
@@ -530,9 +504,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
     GTEST_SKIP() << "Cyclone DDS peer not built (its DDS implementation is not installed)";
 #else
     int status = 0;
-    const std::string out = runPeer(std::string(REDEVADI_CYCLONE_PEER) + " typeinfo interop::Palette", &status);
+    const std::string out = interoptest::runPeerForFirstLine(REDEVADI_CYCLONE_PEER, {"typeinfo", "interop::Palette"},
+                                                             std::chrono::seconds(kTimeoutSeconds), &status);
     ASSERT_EQ(0, status) << out;
-    const std::vector<uint8_t> bytes = fromHex(out.substr(0, out.find('\n')));
+    const std::vector<uint8_t> bytes = fromHex(out);
     disc::TypeInformation peer;
     ASSERT_TRUE(disc::decodeTypeInformation(bytes.data(), bytes.size(), true, &peer)) << out;
 
@@ -563,49 +538,22 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
 #endif
 }
 
-std::vector<std::string> peers()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#else
-    result.push_back("");
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#else
-    result.push_back("");
-#endif
-    return result;
-}
-
-std::string peerName(const std::string &path)
-{
-    if (path.find("cyclone") != std::string::npos) {
-        return "Cyclone";
-    }
-    if (path.find("fastdds") != std::string::npos) {
-        return "FastDds";
-    }
-    return "Missing";
-}
-
 std::string scenarioName(const ::testing::TestParamInfo<Interop::ParamType> &info)
 {
     const Scenario s = std::get<1>(info.param);
-    return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
+    return interoptest::peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
            std::to_string(s.size) + "B_" + (s.typed ? "Typed_" : "") + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Interop,
-                         ::testing::Combine(::testing::ValuesIn(peers()),
+                         ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()),
                                             ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
                                                               Scenario{true, 4, 256 * 1024},
                                                               Scenario{true, 20, 32, true})),
                          scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
-                         ::testing::Combine(::testing::ValuesIn(peers()), ::testing::Values(Scenario{true, 20, 32, true})),
+                         ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()), ::testing::Values(Scenario{true, 20, 32, true})),
                          scenarioName);
 
 }  // namespace
@@ -635,7 +583,7 @@ std::string prefixText(const DDS_BuiltinTopicKey_t &key)
 TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
 {
     std::vector<std::string> paths;
-    for (const std::string &path : peers()) {
+    for (const std::string &path : interoptest::peerPaths()) {
         if (!path.empty()) {
             paths.push_back(path);
         }
@@ -643,24 +591,18 @@ TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
     if (paths.empty()) {
         GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
     }
-    if (!enterPrivateNetwork()) {
-        GTEST_SKIP() << "network namespaces are not available";
+    if (const std::string why = interoptest::preparePeerTest(paths.front()); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipant *participant = interoptest::createLoopbackParticipant(factory, "interop_watched");
+    ASSERT_NE(participant, nullptr);
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
-    qos.participant_name.name = DDS_String_dup("interop_watched");
-    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(participant, &qos), DDS_RETCODE_OK);
     const DDS_Duration_t lease = qos.discovery_config.participant_liveliness_lease_duration;
-    DDS_DomainParticipant *participant =
-            DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
     DDS_DomainParticipantQos_finalize(&qos);
-    ASSERT_NE(participant, nullptr);
     DDS_BuiltinTopicKey_t key;
     ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(participant, &key), DDS_RETCODE_OK);
     const std::string prefix = prefixText(key);
@@ -708,13 +650,9 @@ protected:
     void SetUp() override
     {
         path_ = GetParam();
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         factory_ = DDS_DomainParticipantFactory_get_instance();
         ASSERT_NE(factory_, nullptr);
         DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
@@ -732,14 +670,7 @@ protected:
         type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
         ASSERT_TRUE(type_->valid());
 
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
+        participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
         ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
         topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
@@ -814,7 +745,7 @@ TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
     sample->id = 1;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(1, 32).c_str()));
     DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
     for (int i = 0; i < 16; ++i) {
         params.related_sample_identity.writer_guid.value[i] = static_cast<DDS_Octet>(i + 1);
@@ -823,7 +754,7 @@ TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
     params.related_sample_identity.sequence_number.low = 77;
     EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample, &params), DDS_RETCODE_OK);
     sample->id = 2;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(2, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(2, 32).c_str()));
     EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
     type_->deleteSample(sample);
@@ -852,7 +783,7 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     ASSERT_NE(sample, nullptr);
     for (int32_t id = 1; id <= 3; ++id) {
         sample->id = id;
-        ASSERT_TRUE(type_->setString(sample, "msg", textFor(id, 32).c_str()));
+        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
     }
@@ -936,7 +867,7 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
     sample->id = 1;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(1, 32).c_str()));
     for (int i = 0; i < kHeld; ++i) {
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK)
@@ -957,10 +888,10 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
 
 std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
 {
-    return peerName(info.param) + "_" + std::to_string(info.index);
+    return interoptest::peerName(info.param) + "_" + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), apiPeerName);
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(interoptest::peerPaths()), apiPeerName);
 
 }  // namespace
 
@@ -978,11 +909,8 @@ class InteropApiReader : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (GetParam().empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
-        }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
+        if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         factory_ = DDS_DomainParticipantFactory_get_instance();
         participant_ = interoptest::createLoopbackParticipant(factory_);
@@ -1103,10 +1031,10 @@ TEST_P(InteropApiReader, ReceivesKeyedSamplesDisposeAndUnregister)
     EXPECT_NE(states[2] & DDS_NOT_ALIVE_INSTANCE_STATE, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(peers()),
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(interoptest::peerPaths()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.empty() ? std::string("missing") + std::to_string(info.index)
-                                                       : peerName(info.param);
+                                                       : interoptest::peerName(info.param);
                          });
 
 }  // namespace
@@ -1150,19 +1078,10 @@ protected:
     void SetUp() override
     {
         path_ = std::get<0>(GetParam());
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
-        participant_ = Participant::create(config);
+        participant_ = Participant::create(peerFacingConfig());
         ASSERT_NE(nullptr, participant_);
     }
     void TearDown() override { participant_.reset(); }
@@ -1231,7 +1150,7 @@ TEST_P(InteropEndpointRemoval, MatchEndsWhenOneEndpointGoes)
 
 INSTANTIATE_TEST_SUITE_P(
         Peers, InteropEndpointRemoval,
-        ::testing::Combine(::testing::ValuesIn(peers()),
+        ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()),
                            ::testing::Values(Removal{"PeerReaderLeaves", false, true},
                                              Removal{"PeerWriterLeaves", true, true},
                                              Removal{"EngineWriterLeaves", false, false},
@@ -1296,19 +1215,10 @@ protected:
     void SetUp() override
     {
         path_ = GetParam();
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
-        participant_ = Participant::create(config);
+        participant_ = Participant::create(peerFacingConfig());
         ASSERT_NE(nullptr, participant_);
     }
     void TearDown() override { participant_.reset(); }
@@ -1344,6 +1254,6 @@ TEST_P(InteropPeerDisposes, ChangesArriveWithTheirKindsAndInstances)
     EXPECT_EQ(2, changes[4].second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(peers()), apiPeerName);
+INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(interoptest::peerPaths()), apiPeerName);
 
 }  // namespace
