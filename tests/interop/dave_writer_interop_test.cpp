@@ -29,11 +29,7 @@ constexpr int kCount = 20;
 constexpr int kSize = 40;
 constexpr int kTimeoutSeconds = 60;
 
-// The peers' type: struct Message { @key long id; string msg; }.
-struct Message {
-    int32_t id;
-    char *msg;
-};
+using Message = interoptest::PeerMessage;
 
 class DaveWriterInterop : public ::testing::TestWithParam<std::string> {
 protected:
@@ -42,16 +38,9 @@ protected:
         if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        string_ = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
-        message_ = DDS_TypeCodeFactory_create_struct_tc(factory, "interop::Message", &none, &ex);
-        DDS_TypeCode_add_member(message_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
-                                DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(message_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        type_ = std::make_unique<testsupport::TestType>(message_, "interop::Message");
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>(DDS_EXTENSIBLE_EXTENSIBILITY);
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
 
         factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "dave-writer-interop");
         ASSERT_NE(nullptr, factory_);
@@ -106,19 +95,10 @@ protected:
         if (factory_ != nullptr) {
             ZIZOWorkerFactory_delete(factory_);
         }
-        type_.reset();
-        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-        if (message_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(factory, message_, nullptr);
-        }
-        if (string_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(factory, string_, nullptr);
-        }
     }
 
-    DDS_TypeCode *string_ = nullptr;
-    DDS_TypeCode *message_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     ZIZOWorkerFactory *factory_ = nullptr;
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipant *participant_ = nullptr;

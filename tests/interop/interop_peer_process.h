@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "redevadi.h"
 #include "private_network.h"
 #include "test_support.h"
+#include "test_type_plugin.h"
 
 extern char **environ;
 
@@ -179,6 +181,56 @@ inline std::string peerText(int id, int size)
     }
     return text;
 }
+
+/* interop::Message, the peers' type, as the test type plug-in lays out its samples. */
+struct PeerMessage {
+    int32_t id;
+    char *msg;
+};
+
+/* The peers' type struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`, as
+ * a TypeCode of the given extensibility, and the test type plug-in that serves it. */
+class PeerMessageType {
+public:
+    explicit PeerMessageType(DDS_ExtensibilityKind extensibility = DDS_FINAL_EXTENSIBILITY,
+                             const char *name = "interop::Message", DDS_UnsignedLong textBound = 0)
+    {
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, extensibility, nullptr, &ex);
+        text_ = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
+        if (typeCode_ != nullptr && text_ != nullptr &&
+            DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
+                                    DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
+            DDS_TypeCode_add_member(typeCode_, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text_,
+                                    DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
+            type_ = std::make_unique<testsupport::TestType>(typeCode_, name);
+        }
+    }
+    ~PeerMessageType()
+    {
+        type_.reset();  // before the TypeCode it laid out
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        if (typeCode_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, typeCode_, nullptr);
+        }
+        if (text_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, text_, nullptr);
+        }
+    }
+    PeerMessageType(const PeerMessageType &) = delete;
+    PeerMessageType &operator=(const PeerMessageType &) = delete;
+
+    bool valid() const { return type_ != nullptr && type_->valid(); }
+    DDS_TypeCode *typeCode() const { return typeCode_; }
+    // The test type plug-in of the type; NULL when the TypeCode could not be made.
+    testsupport::TestType *type() const { return type_.get(); }
+
+private:
+    DDS_TypeCode *typeCode_ = nullptr;
+    DDS_TypeCode *text_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+};
 
 /* The peer programs, Cyclone DDS first, then Fast DDS: "" in the place of one that is not built
  * (its tests skip). */

@@ -190,24 +190,13 @@ struct Scenario {
 /* A final struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`. */
 std::shared_ptr<const disc::LocalType> messageTypeNamed(const char *name, DDS_UnsignedLong textBound)
 {
-    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
-    std::shared_ptr<const disc::LocalType> type;
-    if (tc != nullptr && text != nullptr &&
-        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
-        DDS_TypeCode_add_member(tc, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
-        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
-        type = disc::LocalType::create(to);
-        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
+    interoptest::PeerMessageType message(DDS_FINAL_EXTENSIBILITY, name, textBound);
+    if (!message.valid()) {
+        return nullptr;
     }
-    if (tc != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
-    }
-    if (text != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, text, &ex);
-    }
+    VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, message.typeCode());
+    std::shared_ptr<const disc::LocalType> type = disc::LocalType::create(to);
+    VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
     return type;
 }
 
@@ -637,11 +626,7 @@ TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
 
 namespace {
 
-/* interop::Message as the application lays it out for the test type plug-in. */
-struct ApiMessage {
-    int32_t id;
-    char *msg;
-};
+using ApiMessage = interoptest::PeerMessage;
 
 /* A participant of the C API with the peers' type registered (its TypeCode built here, served by
  * the test type plug-in), the peers' topic and a publisher. */
@@ -655,20 +640,9 @@ protected:
         }
         factory_ = DDS_DomainParticipantFactory_get_instance();
         ASSERT_NE(factory_, nullptr);
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_ExceptionCode_t ex = 0;
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(tcf, kType, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-        text_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        ASSERT_NE(typeCode_, nullptr);
-        ASSERT_NE(text_, nullptr);
-        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
-                                          DDS_TYPECODE_MEMBER_KEY, &ex),
-                  0);
-        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text_,
-                                          DDS_TYPECODE_MEMBER_REQUIRED, &ex),
-                  0);
-        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>();
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
 
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
@@ -684,14 +658,6 @@ protected:
         if (participant_ != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
-        }
-        type_.reset();
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        if (typeCode_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
-        }
-        if (text_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, text_, nullptr);
         }
     }
 
@@ -718,9 +684,8 @@ protected:
 
     std::string path_;
     DDS_DomainParticipantFactory *factory_ = nullptr;
-    DDS_TypeCode *typeCode_ = nullptr;
-    DDS_TypeCode *text_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     DDS_DomainParticipant *participant_ = nullptr;
     DDS_Topic *topic_ = nullptr;
     DDS_Publisher *publisher_ = nullptr;
@@ -899,11 +864,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(interoptes
 
 namespace {
 
-/* interop::Message in the native layout the test type plug-in gives it. */
-struct ReaderMessage {
-    int32_t id;
-    char *msg;
-};
+using ReaderMessage = interoptest::PeerMessage;
 
 class InteropApiReader : public ::testing::TestWithParam<std::string> {
 protected:
@@ -916,17 +877,9 @@ protected:
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
-        // interop::Message { @key long id; string msg; }
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        string_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, kType, &none, &ex);
-        DDS_TypeCode_add_member(typeCode_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
-                                DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(typeCode_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>(DDS_EXTENSIBLE_EXTENSIBILITY);
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
         ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
         topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
         ASSERT_NE(topic_, nullptr);
@@ -945,14 +898,6 @@ protected:
         if (participant_ != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
-        }
-        type_.reset();
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        if (typeCode_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
-        }
-        if (string_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, string_, nullptr);
         }
     }
 
@@ -984,9 +929,8 @@ protected:
 
     DDS_DomainParticipantFactory *factory_ = nullptr;
     DDS_DomainParticipant *participant_ = nullptr;
-    DDS_TypeCode *string_ = nullptr;
-    DDS_TypeCode *typeCode_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     DDS_Topic *topic_ = nullptr;
     DDS_DataReader *reader_ = nullptr;
 };
