@@ -6,8 +6,11 @@
 //   app_perf pong <domain> <seconds>                 echoes every ping until the time is up
 //   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
 //   app_perf sub  <domain> <seconds>                 counts what arrives; prints samples per second
-//   app_perf pub  <domain> <seconds> <size> <keep>   writes as fast as the writer takes them
-//                                                    (<keep>: 1 for keep-last 1, all for keep-all)
+//   app_perf pub  <domain> <seconds> <size> <keep> [batch]
+//                                                    writes as fast as the writer takes them
+//                                                    (<keep>: 1 for keep-last 1, all for keep-all;
+//                                                    batch: the writer batches, with the default
+//                                                    1024-octet batches and a 1 ms flush delay)
 //
 // Ping and pong answer from their readers' data-available listeners (ddsperf's way); the
 // subscriber of pub/sub waits on a wait set. Every endpoint is reliable. A ping carries its
@@ -68,7 +71,7 @@ struct App {
     }
 
     /* keep: 0 keep-all (history bounded at `depth` samples), else keep-last `keep`. */
-    DDS_OctetsDataWriter *writer(const char *name, int keep, int depth = 1000)
+    DDS_OctetsDataWriter *writer(const char *name, int keep, int depth = 1000, bool batch = false)
     {
         DDS_Topic *t = topic(name);
         if (t == nullptr) {
@@ -86,6 +89,10 @@ struct App {
         } else {
             qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
             qos.history.depth = keep;
+        }
+        if (batch) {
+            qos.batch.enable = DDS_BOOLEAN_TRUE;
+            qos.batch.max_flush_delay = DDS_Duration_t {0, 1000000};
         }
         DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher, t, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataWriterQos_finalize(&qos);
@@ -356,10 +363,10 @@ int sub(int domain, int seconds)
     return samples > 0 ? 0 : 5;
 }
 
-int pub(int domain, int seconds, int size, int keep)
+int pub(int domain, int seconds, int size, int keep, bool batch)
 {
     App app(domain);
-    DDS_OctetsDataWriter *writer = app.ok() ? app.writer("PerfData", keep) : nullptr;
+    DDS_OctetsDataWriter *writer = app.ok() ? app.writer("PerfData", keep, 1000, batch) : nullptr;
     if (writer == nullptr) {
         std::fprintf(stderr, "pub: no writer\n");
         return 2;
@@ -382,6 +389,7 @@ int pub(int domain, int seconds, int size, int keep)
             }
         }
     }
+    DDS_DataWriter_flush(DDS_OctetsDataWriter_as_datawriter(writer));
     std::printf("pub: wrote %ld (%ld timed out)\n", written, refused);
     return 0;
 }
@@ -409,8 +417,9 @@ int main(int argc, char **argv)
     }
     if (mode == "pub") {
         const std::string keep = argc > 5 ? argv[5] : "all";
-        return pub(domain, seconds, size, keep == "all" ? 0 : std::max(1, std::atoi(keep.c_str())));
+        const bool batch = argc > 6 && std::strcmp(argv[6], "batch") == 0;
+        return pub(domain, seconds, size, keep == "all" ? 0 : std::max(1, std::atoi(keep.c_str())), batch);
     }
-    std::fprintf(stderr, "usage: %s pong|ping|sub|pub <domain> <seconds> [size] [keep: 1|all]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s pong|ping|sub|pub <domain> <seconds> [size] [keep: 1|all] [batch]\n", argv[0]);
     return 1;
 }

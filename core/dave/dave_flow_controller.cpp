@@ -14,6 +14,8 @@
 
 #include "event/event_clock.h"
 #include "event/event_thread.h"
+#include "dave/dave_participant.h"
+#include "zizo/zizo_worker.h"
 
 using vox::event::Clock;
 using vox::event::EventThread;
@@ -202,12 +204,14 @@ struct DAVEFlowControllerRegistry {
     std::vector<std::unique_ptr<DAVEFlowController>> controllers;
     /* Started when a controller with a finite period first has queued work. */
     std::unique_ptr<EventThread> events;
+    /* How that thread is made (DAVEFlowControllerRegistry_setThreadFactory). */
+    vox::osapi::ThreadSettings threadSettings;
 
     EventThread *eventThread()
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (events == nullptr) {
-            events = std::make_unique<EventThread>("rFlow");
+            events = std::make_unique<EventThread>("rFlow", threadSettings);
         }
         return events.get();
     }
@@ -301,6 +305,42 @@ VOXBoolean DAVEFlowControllerProperty_isConsistent(const DAVEFlowControllerPrope
 DAVEFlowControllerRegistry *DAVEFlowControllerRegistry_new(void)
 {
     return new (std::nothrow) DAVEFlowControllerRegistry();
+}
+
+VOXBoolean DAVEFlowControllerRegistry_setThreadFactory(DAVEFlowControllerRegistry *self,
+                                                      VOXOsapiThreadFactory *factory, const DAVEThreadHooks *hooks,
+                                                      ZIZOWorkerFactory *workerFactory)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->events != nullptr) {
+        return VOX_FALSE;  // the thread exists already
+    }
+    vox::osapi::ThreadSettings settings;
+    settings.factory = factory;
+    const DAVEThreadHooks copy = hooks != nullptr ? *hooks : DAVEThreadHooks{};
+    const auto workerOfThread = [workerFactory] {
+        ZIZOWorkerFactory *workers = workerFactory != nullptr ? workerFactory : ZIZOWorkerGlobals_getWorkerFactory();
+        return workers != nullptr ? ZIZOWorkerFactory_assertWorkerPerThread(workers) : nullptr;
+    };
+    if (copy.onStarted != nullptr) {
+        settings.onStarted = [copy, workerOfThread] {
+            if (ZIZOWorker *worker = workerOfThread()) {
+                copy.onStarted(copy.onStartedData, worker);
+            }
+        };
+    }
+    if (copy.onStopped != nullptr) {
+        settings.onStopped = [copy, workerOfThread] {
+            if (ZIZOWorker *worker = workerOfThread()) {
+                copy.onStopped(copy.onStoppedData, worker);
+            }
+        };
+    }
+    self->threadSettings = std::move(settings);
+    return VOX_TRUE;
 }
 
 void DAVEFlowControllerRegistry_delete(DAVEFlowControllerRegistry *self)

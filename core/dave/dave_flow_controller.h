@@ -63,6 +63,17 @@ VOXDllExport VOXBoolean DAVEFlowControllerProperty_isConsistent(const struct DAV
 VOXDllExport struct DAVEFlowControllerRegistry *DAVEFlowControllerRegistry_new(void);
 /* Deletes every controller, stops the event thread; queued jobs are dropped (not sent). NULL: no-op. */
 VOXDllExport void DAVEFlowControllerRegistry_delete(struct DAVEFlowControllerRegistry *self);
+/* The registry's event thread (started when a paced controller first has queued work) is made
+ * through `factory` (NULL: the core's own threads), with the hooks (NULL: none) run on it as it
+ * starts and ends, with that thread's worker of `workerFactory` (NULL: the process's; a hook is
+ * skipped when no worker can be had). FALSE for NULL or once the thread exists. */
+struct VOXOsapiThreadFactory;
+struct DAVEThreadHooks;
+struct ZIZOWorkerFactory;
+VOXDllExport VOXBoolean DAVEFlowControllerRegistry_setThreadFactory(struct DAVEFlowControllerRegistry *self,
+                                                                   struct VOXOsapiThreadFactory *factory,
+                                                                   const struct DAVEThreadHooks *hooks,
+                                                                   struct ZIZOWorkerFactory *workerFactory);
 
 /* A new controller under `name`, which must be unique in the registry. NULL, with *result set to
  * VOX_RETCODE_BAD_PARAMETER (NULL arguments, inconsistent property), VOX_RETCODE_ALREADY_EXISTS

@@ -400,6 +400,20 @@ const struct VOXNetioTransportDescription *VOXNetioConfigurator_getTransportPlug
     return nullptr;
 }
 
+const struct VOXNetioTransportDescription *VOXNetioConfigurator_getTransportPluginByClass(
+        struct VOXNetioConfigurator *self, int32_t classId, struct ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    for (const Transport &transport : self->transports) {
+        if (transport.description.classId == classId) {
+            return &transport.description;
+        }
+    }
+    return nullptr;
+}
+
 int VOXNetioConfigurator_populateUnicastLocators(struct VOXNetioConfigurator *self, int *excess, int32_t *count,
                                                  struct DAVELocator *locators, int32_t capacity,
                                                  const char *transportAliases, int64_t port,

@@ -93,6 +93,10 @@ VOXDllExport const struct VOXNetioTransportDescription *VOXNetioConfigurator_get
         struct VOXNetioConfigurator *self, uint8_t *networkAddressOut, const char *aliasList,
         struct ZIZOWorker *worker);
 
+/* The transport installed with the class id, NULL when none is. */
+VOXDllExport const struct VOXNetioTransportDescription *VOXNetioConfigurator_getTransportPluginByClass(
+        struct VOXNetioConfigurator *self, int32_t classId, struct ZIZOWorker *worker);
+
 /* Appends one locator per unicast address of every transport selected by both `transportAliases`
  * and `enabledAliases` (an empty list selects all), at `port`. *excess is set non-zero when some
  * did not fit in `capacity`. Non-zero on success; 0 for bad arguments, a port outside 1 to 65535

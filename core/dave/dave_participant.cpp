@@ -470,9 +470,43 @@ std::chrono::milliseconds toMilliseconds(const VOXNtpTime &time, std::chrono::mi
     return std::chrono::milliseconds(std::max<int64_t>(ms, 1));
 }
 
+/* How one kind of engine thread is made: through the factory the participant was given, with
+ * the thread settings of its facade property, and with the participant's thread hooks run on it
+ * (with that thread's worker) as it starts and ends. */
+osapi::ThreadSettings engineThreadSettings(DAVEParticipant *self, VOXOsapiThreadFactory *factory,
+                                           const DAVEThreadProperty &property)
+{
+    osapi::ThreadSettings settings;
+    settings.factory = factory;
+    settings.priority = property.priority;
+    settings.options = static_cast<int>(property.options);
+    /* 0 is an unset record's value, not a stack size: the system's default then. */
+    settings.stackSize = property.stackSize > 0 ? property.stackSize : VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT;
+    settings.cpus = property.cpuBitmap;
+    const DAVEThreadHooks hooks = self->threadHooks;
+    if (hooks.onStarted != nullptr) {
+        settings.onStarted = [self, hooks] {
+            if (ZIZOWorker *worker = vox::dave::listenerWorker(self)) {
+                hooks.onStarted(hooks.onStartedData, worker);
+            }
+        };
+    }
+    if (hooks.onStopped != nullptr) {
+        settings.onStopped = [self, hooks] {
+            if (ZIZOWorker *worker = vox::dave::listenerWorker(self)) {
+                hooks.onStopped(hooks.onStoppedData, worker);
+            }
+        };
+    }
+    return settings;
+}
+
 rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
 {
     rtps::ParticipantConfig config;
+    config.eventThread = engineThreadSettings(self, self->threadFactories[0], self->settings.facade.threads.eventThread);
+    config.receiveThread =
+            engineThreadSettings(self, self->threadFactories[1], self->settings.facade.threads.receiveThread);
     config.domainId = self->domainId;
     config.participantIndex = self->settings.participantIndex;
     config.guidPrefix = enginePrefix(self->guid);
@@ -606,6 +640,10 @@ void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)
     self->participantIndex = -1;
     self->autoenableCreatedEntities = 1;
     self->facade.checkCrc = 0;
+    for (DAVEThreadProperty *thread : {&self->facade.threads.eventThread, &self->facade.threads.receiveThread}) {
+        thread->priority = VOX_OSAPI_THREAD_PRIORITY_DEFAULT;
+        thread->stackSize = VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT;
+    }
     const netio::WellKnownPorts ports = netio::kInteroperableWellKnownPorts;
     const int32_t values[7] = {ports.portBase,
                                ports.domainIdGain,
@@ -1201,6 +1239,79 @@ VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker
         return VOX_FALSE;
     }
     self->engine->announce();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsService_getRemoteEndpointUnicastLocators(DAVEPsService *self, DAVELocatorQosPolicy *list,
+                                                          const DAVEGuid *guid, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || list == nullptr || guid == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : list == nullptr ? "list" : "guid");
+        return VOX_FALSE;
+    }
+    list->count = 0;
+    DAVEParticipant *participant = self->participant;
+    if (participant == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
+    if (participant->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid wanted = vox::dave::toEngine(*guid);
+    for (const disc::EndpointData &remote : participant->engine->remoteEndpoints()) {
+        if (remote.guid != wanted) {
+            continue;
+        }
+        if (!remote.unicast.empty()) {
+            return vox::dave::toDave(remote.unicast, list) ? VOX_TRUE : VOX_FALSE;
+        }
+        /* An endpoint that announced no locators of its own is reached at its participant's. */
+        for (const disc::ParticipantData &owner : participant->engine->remoteParticipants()) {
+            if (owner.guid.prefix == wanted.prefix) {
+                return vox::dave::toDave(owner.defaultUnicast, list) ? VOX_TRUE : VOX_FALSE;
+            }
+        }
+        return VOX_TRUE;
+    }
+    return VOX_FALSE;  // not a known remote endpoint
+}
+
+VOXBoolean DAVEParticipant_setThreadHooks(DAVEParticipant *self, const DAVEThreadHooks *hooks)
+{
+    if (self == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "self");
+        return VOX_FALSE;
+    }
+    std::unique_lock<std::shared_mutex> lock(self->engineMutex);
+    if (self->engine != nullptr) {
+        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_PRECONDITION_FAILURE_s,
+                         "thread hooks after enable");
+        return VOX_FALSE;
+    }
+    self->threadHooks = hooks != nullptr ? *hooks : DAVEThreadHooks{};
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_updateLocators(DAVEParticipant *self, VOXBoolean announceEndpoints, VOXBoolean *changed,
+                                          ZIZOWorker * /*worker*/)
+{
+    if (changed != nullptr) {
+        *changed = VOX_FALSE;
+    }
+    if (self == nullptr || !self->enabled.load(std::memory_order_acquire)) {
+        return VOX_FALSE;
+    }
+    std::shared_lock<std::shared_mutex> lock(self->engineMutex);
+    if (self->engine == nullptr) {
+        return VOX_FALSE;
+    }
+    const bool moved = self->engine->updateLocators(announceEndpoints != VOX_FALSE);
+    if (changed != nullptr) {
+        *changed = moved ? VOX_TRUE : VOX_FALSE;
+    }
     return VOX_TRUE;
 }
 

@@ -339,6 +339,25 @@ VOXDllExport VOXBoolean DAVEParticipant_setNetworkInterfaceListener(
 /* Announces the participant to its peers now, with the locators its transports have (after an
  * interface change). FALSE before enabling and after shutdown. */
 VOXDllExport VOXBoolean DAVEParticipant_announce(struct DAVEParticipant *self, struct ZIZOWorker *worker);
+/* Replaces the thread hooks given at creation (NULL: none); they run on every thread the
+ * participant's engine starts. Only before the participant is enabled: FALSE after. */
+VOXDllExport VOXBoolean DAVEParticipant_setThreadHooks(struct DAVEParticipant *self,
+                                                       const struct DAVEThreadHooks *hooks);
+/* The unicast locators at which a remote writer or reader is reached: its own, or its
+ * participant's default ones when it announced none (up to DAVE_LOCATOR_LIST_MAX). FALSE when
+ * the endpoint is not known (or the participant is not enabled). */
+VOXDllExport VOXBoolean DAVEPsService_getRemoteEndpointUnicastLocators(struct DAVEPsService *self,
+                                                                      struct DAVELocatorQosPolicy *list,
+                                                                      const struct DAVEGuid *guid,
+                                                                      struct ZIZOWorker *worker);
+/* After an interface change: the engine lists its transports' interfaces again and recomputes
+ * the participant's unicast locators; when they changed, the participant and the local writers
+ * and readers announced with the previous locators are announced again with the new ones.
+ * `announceEndpoints` non-zero announces every local writer and reader again even when nothing
+ * changed. FALSE when the participant is not enabled; *changed (may be NULL) tells whether the
+ * locators changed. */
+VOXDllExport VOXBoolean DAVEParticipant_updateLocators(struct DAVEParticipant *self, VOXBoolean announceEndpoints,
+                                                       VOXBoolean *changed, struct ZIZOWorker *worker);
 /* Statuses raised and not read yet (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEParticipant_getStatusChanges(const struct DAVEParticipant *self, struct ZIZOWorker *worker);
 /* The message interpreter's counters of corrupted messages received (a bad header or an invalid

@@ -181,6 +181,9 @@ DAVEGuid participantGuid(const DAVEParticipant *participant);
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action);
 /* Deletes a reader's topic queries (dave_topic_query.cpp). */
 void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker *worker);
+/* Whether the reader has a topic query with this 16-octet GUID (a reply naming it answers the
+ * reader's own query). */
+bool readerHasTopicQuery(const DAVEPsReader *reader, const uint8_t guid[16]);
 /* Deletes the participant's service-request channel before its engine goes (dave_topic_query.cpp). */
 void dropServiceRequestChannel(DAVEParticipant *participant);
 /* Makes a reader's engine reader when its endpoint is enabled (dave_reader.cpp). */

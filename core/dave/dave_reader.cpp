@@ -440,6 +440,15 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     };
     std::map<rtps::Guid, RemoteQueue> remoteQueues;
 
+    // Protocol counters: the engine's, moved by the setters' offsets; changes are measured from
+    // the values of the last read that cleared them. Guarded by `protocolMutex` (taken without
+    // `mutex`; the engine's own lock is taken inside it).
+    std::mutex protocolMutex;
+    DAVEReaderProtocolStatus protocolOffset{};
+    DAVEReaderProtocolStatus protocolBase{};
+    std::map<rtps::Guid, DAVEReaderMatchedPublicationProtocolStatus> matchedProtocolOffset;
+    std::map<rtps::Guid, DAVEReaderMatchedPublicationProtocolStatus> matchedProtocolBase;
+
     // Application acknowledgment mode of a reliable reader (0: protocol; 1: automatic, when the
     // application is done with a sample it read or took; 2, 3: explicit). Set at enable.
     int32_t appAckMode = 0;
@@ -1177,9 +1186,19 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             }
         }
     }
+    /* A reply to one of this reader's own topic queries was selected by that query: the
+     * reader's own filter does not apply to it. A continuous query's copy of a change the writer
+     * sent every reader (the copy names that change of its writer as its identity) is kept only
+     * when the reader's filter kept the original out, so that no sample is delivered twice; a
+     * copy for a query the reader no longer has is dropped. */
+    const bool reply = decoded && alive && entry->hasTopicQueryGuid &&
+                       dave::readerHasTopicQuery(this, entry->topicQueryGuid.data());
+    const bool copy = decoded && alive && entry->hasTopicQueryGuid && entry->hasIdentity &&
+                      entry->identity.writer == sample.writer && entry->identity.sn > 0 &&
+                      entry->identity.sn < sample.sn;
     // The content filter of a content-filtered topic sees only samples with data.
-    bool filtered = false;
-    if (decoded && alive && qos.contentFilter.evaluate != nullptr) {
+    bool passesFilter = true;
+    if (decoded && alive && qos.contentFilter.evaluate != nullptr && (!reply || copy)) {
         DAVESampleInfo info{};
         info.publicationGuid = dave::toDaveOctets(sample.writer);
         info.publicationSequenceNumber = dave::toDave(sample.sn);
@@ -1196,8 +1215,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         info.instanceHandle = handleOf(key);
         info.validData = 1;
         const void *data = typed ? entry->sample : static_cast<const void *>(&entry->serialized);
-        filtered = !qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
+        passesFilter = qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
     }
+    const bool filtered = copy ? (!reply || passesFilter) : (!reply && !passesFilter);
 
     bool dataAvailable = false;
     bool refused = false;
@@ -1516,6 +1536,11 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
     if (coherentSets) {
         dropCoherentSet(remote);
+    }
+    {
+        std::lock_guard<std::mutex> lock(protocolMutex);
+        matchedProtocolOffset.erase(remote);
+        matchedProtocolBase.erase(remote);
     }
     ZIZOWorker *worker = threadWorker();
     std::vector<PendingStatus> pending;
@@ -2763,6 +2788,194 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
 
 }  // extern "C"
 
+/* ---- Protocol counters -------------------------------------------------------------------------------- */
+
+namespace {
+
+/* The counters that have a change, and those that have none, of both protocol records. */
+#define DAVE_READER_PROTOCOL_CHANGED(X)                                                                        \
+    X(receivedSampleCount) X(receivedSampleBytes) X(duplicateSampleCount) X(duplicateSampleBytes)              \
+    X(receivedHeartbeatCount) X(receivedHeartbeatBytes) X(sentAckCount) X(sentAckBytes) X(sentNackCount)       \
+    X(sentNackBytes) X(receivedGapCount) X(receivedGapBytes) X(rejectedSampleCount)
+#define DAVE_READER_PROTOCOL_PLAIN(X)                                                                          \
+    X(outOfRangeRejectedSampleCount) X(receivedFragmentCount) X(droppedFragmentCount) X(reassembledSampleCount) \
+    X(sentNackFragmentCount) X(sentNackFragmentBytes)
+
+template <typename Record>
+void countersFromEngine(Record *r, const rtps::ReaderStatistics &s)
+{
+    const auto v = [](uint64_t value) { return static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX)); };
+    r->receivedSampleCount = v(s.samplesReceived);
+    r->receivedSampleBytes = v(s.sampleBytesReceived);
+    r->duplicateSampleCount = v(s.duplicatesReceived);
+    r->duplicateSampleBytes = v(s.duplicateBytesReceived);
+    r->receivedHeartbeatCount = v(s.heartbeatsReceived);
+    r->receivedHeartbeatBytes = v(s.heartbeatBytesReceived);
+    r->sentAckCount = v(s.acksSent);
+    r->sentAckBytes = v(s.ackBytesSent);
+    r->sentNackCount = v(s.nacksSent);
+    r->sentNackBytes = v(s.nackBytesSent);
+    r->receivedGapCount = v(s.gapsReceived);
+    r->receivedGapBytes = v(s.gapBytesReceived);
+    r->rejectedSampleCount = v(s.samplesRejected);
+    r->outOfRangeRejectedSampleCount = v(s.outOfRangeRejected);
+    r->receivedFragmentCount = v(s.fragmentsReceived);
+    r->droppedFragmentCount = v(s.fragmentsDropped);
+    r->reassembledSampleCount = v(s.samplesReassembled);
+    r->sentNackFragmentCount = v(s.nackFragsSent);
+    r->sentNackFragmentBytes = v(s.nackFragBytesSent);
+}
+
+/* The engine's counters (`engine`) moved by the offsets, with their changes since `base`. */
+template <typename Record>
+void reportCounters(Record *out, const Record &engine, const Record &offset, const Record &base)
+{
+#define DAVE_REPORT_CHANGED(name)                                                                              \
+    out->name = engine.name + offset.name;                                                                     \
+    out->name##Change = out->name - base.name;
+#define DAVE_REPORT_PLAIN(name) out->name = engine.name + offset.name;
+    DAVE_READER_PROTOCOL_CHANGED(DAVE_REPORT_CHANGED)
+    DAVE_READER_PROTOCOL_PLAIN(DAVE_REPORT_PLAIN)
+#undef DAVE_REPORT_CHANGED
+#undef DAVE_REPORT_PLAIN
+}
+
+/* Offsets that make the engine's counters read as `wanted`, and the base that makes their changes
+ * read as wanted's changes. */
+template <typename Record>
+void settleCounters(Record *offset, Record *base, const Record &engine, const Record &wanted)
+{
+#define DAVE_SET_CHANGED(name)                                                                                 \
+    offset->name = wanted.name - engine.name;                                                                  \
+    base->name = wanted.name - wanted.name##Change;
+#define DAVE_SET_PLAIN(name) offset->name = wanted.name - engine.name;
+    DAVE_READER_PROTOCOL_CHANGED(DAVE_SET_CHANGED)
+    DAVE_READER_PROTOCOL_PLAIN(DAVE_SET_PLAIN)
+#undef DAVE_SET_CHANGED
+#undef DAVE_SET_PLAIN
+}
+
+DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
+{
+    if (sn <= 0) {
+        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
+}
+
+rtps::ReaderStatistics engineStatistics(DAVEPsReader *self)
+{
+    if (auto engine = self->engineReader.lock()) {
+        return engine->statistics();
+    }
+    return rtps::ReaderStatistics{};
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_getDataReaderProtocolStatus(DAVEPsReader *self, DAVEReaderProtocolStatus *status,
+                                                    VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    DAVEReaderProtocolStatus engine{};
+    countersFromEngine(&engine, engineStatistics(self));
+    DAVEReaderProtocolStatus now{};
+    reportCounters(&now, engine, self->protocolOffset, self->protocolBase);
+    *status = now;
+    if (clear) {
+        self->protocolBase = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setDataReaderProtocolStatus(DAVEPsReader *self, const DAVEReaderProtocolStatus *status,
+                                                    ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    DAVEReaderProtocolStatus engine{};
+    countersFromEngine(&engine, engineStatistics(self));
+    settleCounters(&self->protocolOffset, &self->protocolBase, engine, *status);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_getMatchedPublicationDataReaderProtocolStatus(
+        DAVEPsReader *self, DAVEReaderMatchedPublicationProtocolStatus *status, const DAVEGuid *publication,
+        VOXBoolean clear, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr || publication == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : status == nullptr ? "status" : "publication");
+        return VOX_FALSE;
+    }
+    if (!DAVEPsReader_isMatchedWriter(self, publication)) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid writer = dave::toEngine(*publication);
+    rtps::ReaderStatistics stats;
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    auto engineReader = self->engineReader.lock();
+    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
+        stats = rtps::ReaderStatistics{};  // fed from inside the process, or not enabled
+    }
+    DAVEReaderMatchedPublicationProtocolStatus engine{};
+    countersFromEngine(&engine, stats);
+    DAVEReaderMatchedPublicationProtocolStatus now{};
+    const auto offset = self->matchedProtocolOffset.find(writer);
+    const auto base = self->matchedProtocolBase.find(writer);
+    reportCounters(&now, engine,
+                   offset != self->matchedProtocolOffset.end() ? offset->second
+                                                                : DAVEReaderMatchedPublicationProtocolStatus{},
+                   base != self->matchedProtocolBase.end() ? base->second : DAVEReaderMatchedPublicationProtocolStatus{});
+    now.firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
+    now.lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
+    now.lastCommittedSampleSequenceNumber = protocolSequence(stats.lastCommitted);
+    now.uncommittedSampleCount = static_cast<int32_t>(std::min<uint32_t>(stats.uncommitted, INT32_MAX));
+    *status = now;
+    if (clear) {
+        self->matchedProtocolBase[writer] = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsReader_setMatchedPublicationDataReaderProtocolStatus(
+        DAVEPsReader *self, const DAVEReaderMatchedPublicationProtocolStatus *status, const DAVEGuid *publication,
+        ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr || publication == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : status == nullptr ? "status" : "publication");
+        return VOX_FALSE;
+    }
+    if (!DAVEPsReader_isMatchedWriter(self, publication)) {
+        return VOX_FALSE;
+    }
+    const rtps::Guid writer = dave::toEngine(*publication);
+    rtps::ReaderStatistics stats;
+    std::lock_guard<std::mutex> lock(self->protocolMutex);
+    auto engineReader = self->engineReader.lock();
+    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
+        stats = rtps::ReaderStatistics{};
+    }
+    DAVEReaderMatchedPublicationProtocolStatus engine{};
+    countersFromEngine(&engine, stats);
+    // The sequence numbers are where the writer stands: they are not set.
+    settleCounters(&self->matchedProtocolOffset[writer], &self->matchedProtocolBase[writer], engine, *status);
+    return VOX_TRUE;
+}
+
+#undef DAVE_READER_PROTOCOL_CHANGED
+#undef DAVE_READER_PROTOCOL_PLAIN
+
+}  // extern "C"
+
 /* ---- Conditions ------------------------------------------------------------------------------------- */
 
 namespace {
@@ -3702,6 +3915,24 @@ std::shared_ptr<rtps::Reader> acknowledgingEngine(DAVEPsReader *self, DAVEReturn
     return engine;
 }
 
+/* Notes the application's response (when it gave one) to go with its acknowledgment; FALSE
+ * (BAD_PARAMETER) for a response the engine refuses (longer than any acknowledgment carries, or
+ * without its octets). */
+bool respond(rtps::Reader *engine, const rtps::Guid *writer, rtps::SequenceNumber first, rtps::SequenceNumber last,
+             const DAVEOctetSequence *response, DAVEReturnCode_t *reason)
+{
+    if (response == nullptr) {
+        return true;
+    }
+    if ((response->buffer == nullptr && response->length != 0) ||
+        !engine->respondByApplication(writer, first, last, response->buffer, response->length)) {
+        DAVE_READER_LOG_BAD_PARAMETER("acknowledgment response");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
 VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEGuid *writerGuid,
                             const DAVESequenceNumber *sn, const DAVEOctetSequence *response, bool upThrough)
 {
@@ -3720,7 +3951,11 @@ VOXBoolean acknowledgeRange(DAVEPsReader *self, DAVEReturnCode_t *reason, const 
     if (engine == nullptr) {
         return VOX_FALSE;
     }
-    engine->acknowledgeByApplication(dave::toEngine(*writerGuid), upThrough ? 1 : last, last);
+    const rtps::Guid writer = dave::toEngine(*writerGuid);
+    if (!respond(engine.get(), &writer, upThrough ? 1 : last, last, response, reason)) {
+        return VOX_FALSE;
+    }
+    engine->acknowledgeByApplication(writer, upThrough ? 1 : last, last);
     engine->sendApplicationAcknowledgments();
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;
@@ -3752,6 +3987,9 @@ VOXBoolean DAVEPsReader_acknowledgeAll(DAVEPsReader *self, DAVEReturnCode_t *rea
     }
     auto engine = acknowledgingEngine(self, reason, response);
     if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    if (!respond(engine.get(), nullptr, 0, 0, response, reason)) {
         return VOX_FALSE;
     }
     engine->acknowledgeAllByApplication();

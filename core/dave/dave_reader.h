@@ -222,6 +222,93 @@ struct DAVEReaderCacheStatus {
     int64_t reserved[15];
 };
 
+/* Protocol counters of a reader, every matched writer together. Each counter is followed by its
+ * change since the last read that cleared the changes. Positions (in 64-bit counters): 0-7
+ * received and duplicate samples, 8-11 filtered samples (not counted: 0), 12-29 heartbeats
+ * received, acknowledgments and negative acknowledgments sent, GAPs received and samples rejected,
+ * 30-35 the counters without a change. Octets are those of the serialized samples and of the
+ * submessages. Rejected samples are those the history refused for want of room. */
+struct DAVEReaderProtocolStatus {
+    int64_t receivedSampleCount;
+    int64_t receivedSampleCountChange;
+    int64_t receivedSampleBytes;
+    int64_t receivedSampleBytesChange;
+    int64_t duplicateSampleCount;
+    int64_t duplicateSampleCountChange;
+    int64_t duplicateSampleBytes;
+    int64_t duplicateSampleBytesChange;
+    int64_t filteredSampleCount;
+    int64_t filteredSampleCountChange;
+    int64_t filteredSampleBytes;
+    int64_t filteredSampleBytesChange;
+    int64_t receivedHeartbeatCount;
+    int64_t receivedHeartbeatCountChange;
+    int64_t receivedHeartbeatBytes;
+    int64_t receivedHeartbeatBytesChange;
+    int64_t sentAckCount;
+    int64_t sentAckCountChange;
+    int64_t sentAckBytes;
+    int64_t sentAckBytesChange;
+    int64_t sentNackCount;
+    int64_t sentNackCountChange;
+    int64_t sentNackBytes;
+    int64_t sentNackBytesChange;
+    int64_t receivedGapCount;
+    int64_t receivedGapCountChange;
+    int64_t receivedGapBytes;
+    int64_t receivedGapBytesChange;
+    int64_t rejectedSampleCount;
+    int64_t rejectedSampleCountChange;
+    int64_t outOfRangeRejectedSampleCount; /* the out-of-order buffer was full */
+    int64_t receivedFragmentCount;
+    int64_t droppedFragmentCount;
+    int64_t reassembledSampleCount;
+    int64_t sentNackFragmentCount;
+    int64_t sentNackFragmentBytes;
+};
+
+/* The same counters for one matched writer (since it matched; no filtered counters), with where
+ * that writer stands: the oldest and newest changes it announced, the last change taken in order
+ * (unknown: high -1, low all ones) and the changes received beyond it and waiting. */
+struct DAVEReaderMatchedPublicationProtocolStatus {
+    int64_t receivedSampleCount;
+    int64_t receivedSampleCountChange;
+    int64_t receivedSampleBytes;
+    int64_t receivedSampleBytesChange;
+    int64_t duplicateSampleCount;
+    int64_t duplicateSampleCountChange;
+    int64_t duplicateSampleBytes;
+    int64_t duplicateSampleBytesChange;
+    int64_t receivedHeartbeatCount;
+    int64_t receivedHeartbeatCountChange;
+    int64_t receivedHeartbeatBytes;
+    int64_t receivedHeartbeatBytesChange;
+    int64_t sentAckCount;
+    int64_t sentAckCountChange;
+    int64_t sentAckBytes;
+    int64_t sentAckBytesChange;
+    int64_t sentNackCount;
+    int64_t sentNackCountChange;
+    int64_t sentNackBytes;
+    int64_t sentNackBytesChange;
+    int64_t receivedGapCount;
+    int64_t receivedGapCountChange;
+    int64_t receivedGapBytes;
+    int64_t receivedGapBytesChange;
+    int64_t rejectedSampleCount;
+    int64_t rejectedSampleCountChange;
+    struct DAVESequenceNumber firstAvailableSampleSequenceNumber;
+    struct DAVESequenceNumber lastAvailableSampleSequenceNumber;
+    struct DAVESequenceNumber lastCommittedSampleSequenceNumber;
+    int32_t uncommittedSampleCount;
+    int64_t outOfRangeRejectedSampleCount;
+    int64_t receivedFragmentCount;
+    int64_t droppedFragmentCount;
+    int64_t reassembledSampleCount;
+    int64_t sentNackFragmentCount;
+    int64_t sentNackFragmentBytes;
+};
+
 /* Stream kinds of a read condition's fourth mask: live samples (all a reader gets today). */
 #define DAVE_LIVE_STREAM 1u
 #define DAVE_ANY_STREAM 0xFFFFFFFFu
@@ -441,6 +528,24 @@ VOXDllExport VOXBoolean DAVEPsReader_setSubscriptionMatchStatus(struct DAVEPsRea
 VOXDllExport VOXBoolean DAVEPsReader_getDataReaderCacheStatus(struct DAVEPsReader *self,
                                                               struct DAVEReaderCacheStatus *status,
                                                               struct ZIZOWorker *worker);
+/* Protocol counters, reader-wide (zero before the reader is enabled). clear non-zero makes this
+ * read the start of the next changes; the counters themselves go on. The setter makes the
+ * counters read as the record's from now on (they go on from there) and its changes the current
+ * changes. FALSE for NULL arguments. */
+VOXDllExport VOXBoolean DAVEPsReader_getDataReaderProtocolStatus(struct DAVEPsReader *self,
+                                                                 struct DAVEReaderProtocolStatus *status,
+                                                                 VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setDataReaderProtocolStatus(struct DAVEPsReader *self,
+                                                                 const struct DAVEReaderProtocolStatus *status,
+                                                                 struct ZIZOWorker *worker);
+/* The same for one matched writer (`publication`: its GUID); FALSE also when it is not matched
+ * (DAVEPsReader_isMatchedWriter tells that case apart). */
+VOXDllExport VOXBoolean DAVEPsReader_getMatchedPublicationDataReaderProtocolStatus(
+        struct DAVEPsReader *self, struct DAVEReaderMatchedPublicationProtocolStatus *status,
+        const struct DAVEGuid *publication, VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setMatchedPublicationDataReaderProtocolStatus(
+        struct DAVEPsReader *self, const struct DAVEReaderMatchedPublicationProtocolStatus *status,
+        const struct DAVEGuid *publication, struct ZIZOWorker *worker);
 
 /* ---- Conditions ------------------------------------------------------------------------------------ *
  * A read condition is triggered while the reader holds a sample whose states are in its masks
@@ -576,9 +681,10 @@ VOXDllExport VOXBoolean DAVEPsReader_isMatchedWriter(struct DAVEPsReader *self, 
 
 /* The reading application acknowledges a sample of writer `writerGuid` (one sample, or every
  * sample of that writer up to `sn`, or every sample received). The acknowledgment goes to the
- * writer at once. `response` (or NULL) is checked against the reader's
- * maxAppAckResponseLength (BAD_PARAMETER when longer) but not sent: writers report
- * acknowledgments without a response. PRECONDITION_NOT_MET on a reader that acknowledges by
+ * writer at once. `response` (or NULL: none) goes with it, and the writer reports it with each
+ * sample acknowledged (an empty one too); it must be no longer than the reader's
+ * maxAppAckResponseLength nor than an acknowledgment carries (32768 octets): BAD_PARAMETER,
+ * and nothing acknowledged, otherwise. PRECONDITION_NOT_MET on a reader that acknowledges by
  * protocol only; NOT_ENABLED before enable. */
 VOXDllExport VOXBoolean DAVEPsReader_acknowledgeSample(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                        const struct DAVEGuid *writerGuid,
@@ -593,9 +699,10 @@ VOXDllExport VOXBoolean DAVEPsReader_acknowledgeUpThroughSample(struct DAVEPsRea
 VOXDllExport VOXBoolean DAVEPsReader_acknowledgeAll(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                     const struct DAVEOctetSequence *response,
                                                     struct ZIZOWorker *worker);
-/* Blocks until every reliable matched writer's samples up to the last it announced when first
- * heard were delivered to this reader (at once for a volatile reader: it is owed no earlier
- * samples), or `timeout` passes (FALSE, reason TIMEOUT). */
+/* Blocks until every reliable matched writer's samples up to the last it held when it matched
+ * this reader (as its first heartbeat addressed to this reader, or heard after something
+ * addressed to it, announces) were delivered to this reader (at once for a volatile reader: it
+ * is owed no earlier samples), or `timeout` passes (FALSE, reason TIMEOUT). */
 VOXDllExport VOXBoolean DAVEPsReader_waitForHistoricalData(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                            const struct VOXNtpTime *timeout,
                                                            struct ZIZOWorker *worker);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <list>
 #include <map>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "dave/dave_content_filter.h"
@@ -171,6 +174,7 @@ struct Query {
     std::string className;
     std::string expression;
     std::vector<std::string> parameters;
+    bool continuous = false;
 };
 
 struct HeldSample {
@@ -180,15 +184,48 @@ struct HeldSample {
     VOXNtpTime timestamp{};
 };
 
+struct CompiledFilter;
+
+/* A reply waiting to go to a query's reader. */
+struct Reply {
+    std::shared_ptr<const std::vector<uint8_t>> payload;
+    bool hasKey = false;
+    rtps::KeyHash key{};
+    VOXNtpTime timestamp{};
+    /* A continuous query's copy of a change every reader was sent: that change (0: a reply from
+     * the history). */
+    rtps::SequenceNumber original = 0;
+};
+
+/* A query a writer answers: its replies not sent yet (the history's answer, then, for a
+ * continuous query, the copies of what the writer writes later), paced by the writer's
+ * dispatch QoS. A snapshot query ends once its answer went out; a continuous one when it is
+ * withdrawn or its reader goes. */
+struct ActiveQuery {
+    Query query;
+    std::unique_ptr<CompiledFilter> filter;
+    std::deque<Reply> backlog;
+    bool periodStarted = false;
+    std::chrono::steady_clock::time_point periodStart{};
+    int32_t sentInPeriod = 0;
+};
+
 /* What a dispatching writer keeps. */
 struct DispatchWriter {
     DAVEParticipant *participant = nullptr;
     bool keepAll = false;
     int32_t depth = 1;
     int32_t maxSamples = -1;
+    /* At most samplesPerPeriod replies per query every period; unlimited for samplesPerPeriod
+     * not above 0 or a zero period. */
+    int32_t samplesPerPeriod = -1;
+    std::chrono::nanoseconds period{std::chrono::seconds(1)};
     std::list<HeldSample> samples;
     std::map<rtps::KeyHash, std::deque<std::list<HeldSample>::iterator>> instances;
     std::deque<Query> pending;
+    std::list<ActiveQuery> active;
+
+    bool paced() const { return samplesPerPeriod > 0 && period.count() > 0; }
 };
 
 class Channel;
@@ -252,6 +289,14 @@ public:
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> refused{0};
     std::atomic<uint64_t> repliesSent{0};
+    std::atomic<uint64_t> abandoned{0};
+    /* Queries no writer was matched with or of the topic they named (under g_channelMutex),
+     * with the writers that answered them since. */
+    struct UnplacedQuery {
+        Query query;
+        std::vector<DAVEPsWriter *> answeredBy;
+    };
+    std::deque<UnplacedQuery> unplaced;
 
 private:
     void refuse(const char *why)
@@ -320,7 +365,15 @@ void Channel::onSample(const rtps::Sample &sample)
             pending.erase(std::remove_if(pending.begin(), pending.end(),
                                          [&](const Query &q) { return std::memcmp(q.guid, view.instanceId, 16) == 0; }),
                           pending.end());
+            // A query being answered ends: no more of its replies go out.
+            state.active.remove_if(
+                    [&](const ActiveQuery &q) { return std::memcmp(q.query.guid, view.instanceId, 16) == 0; });
         }
+        unplaced.erase(std::remove_if(unplaced.begin(), unplaced.end(),
+                                      [&](const UnplacedQuery &q) {
+                                          return std::memcmp(q.query.guid, view.instanceId, 16) == 0;
+                                      }),
+                       unplaced.end());
         return;
     }
     receivedQuery(sample, view);
@@ -374,6 +427,7 @@ void Channel::receivedQuery(const rtps::Sample &sample, const DAVEServiceRequest
     try {
         std::memcpy(query.guid, view.instanceId, 16);
         query.reader = reader;
+        query.continuous = data.selection.kind == 1;
         query.className = data.selection.filterClassName != nullptr ? data.selection.filterClassName : "DDSSQL";
         query.expression = data.selection.filterExpression;
         const char *p = data.selection.filterParameters.buffer;
@@ -387,21 +441,42 @@ void Channel::receivedQuery(const rtps::Sample &sample, const DAVEServiceRequest
         refuse("topic query: out of memory");
         return;
     }
+    /* A writer matched with the query's reader is of its topic, whatever name the query gives
+     * (a reader of a content-filtered topic names that topic); a writer of the named topic keeps
+     * the query until the reader matches; a query no writer takes waits for the first writer
+     * its reader matches. */
+    bool placed = false;
     for (auto &[writer, state] : g_dispatch) {
         dave::TopicQueryWriterView w;
-        if (state.participant != participant_ || !dave::topicQueryWriterView(writer, &w) ||
-            std::strcmp(w.topicName, data.topicName) != 0) {
+        if (state.participant != participant_ || !dave::topicQueryWriterView(writer, &w)) {
             continue;
         }
         if (w.engine->isMatched(reader)) {
             answer(writer, query);
+            placed = true;
             continue;
         }
+        if (std::strcmp(w.topicName, data.topicName) != 0) {
+            continue;
+        }
+        placed = true;
         try {
             if (state.pending.size() >= kPendingPerWriter) {
                 state.pending.pop_front();
+                abandoned.fetch_add(1, std::memory_order_relaxed);
             }
             state.pending.push_back(query);
+        } catch (const std::bad_alloc &) {
+            refuse("topic query: out of memory");
+        }
+    }
+    if (!placed) {
+        try {
+            if (unplaced.size() >= kPendingPerWriter) {
+                unplaced.pop_front();
+                abandoned.fetch_add(1, std::memory_order_relaxed);
+            }
+            unplaced.push_back(UnplacedQuery{std::move(query), {}});
         } catch (const std::bad_alloc &) {
             refuse("topic query: out of memory");
         }
@@ -445,19 +520,18 @@ bool compile(const dave::TopicQueryWriterView &w, const Query &query, CompiledFi
     return true;
 }
 
-/* Whether a held sample passes the filter: on its serialized form when the filter takes it,
- * else on the sample the writer's type deserializes. */
-bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, const HeldSample &held,
-            const DAVEFilterSampleInfo &info)
+/* Whether a sample passes the filter: on its serialized form when the filter takes it, else on
+ * the sample the writer's type deserializes. */
+bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, const uint8_t *payload,
+            std::size_t size, const DAVEFilterSampleInfo &info)
 {
-    const std::vector<uint8_t> &payload = *held.payload;
     if (filter.type.evaluateOnSerialized != nullptr) {
-        const DAVEPsSerializedData serialized{payload.data(), static_cast<uint32_t>(payload.size())};
+        const DAVEPsSerializedData serialized{payload, static_cast<uint32_t>(size)};
         return filter.type.evaluateOnSerialized(nullptr, filter.type.filterTypeData, filter.compileData, &serialized,
                                                 &info) != VOX_FALSE;
     }
     if (w.plugin == nullptr || w.plugin->createSample == nullptr || w.plugin->deserialize == nullptr ||
-        w.plugin->deleteSample == nullptr || payload.size() < 4) {
+        w.plugin->deleteSample == nullptr || size < 4) {
         return false;
     }
     void *sample = w.plugin->createSample(w.endpointData);
@@ -466,8 +540,7 @@ bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, c
     }
     VOXCdrStream cdr;
     VOXCdrStream_init(&cdr);
-    VOXCdrStream_set(&cdr, const_cast<char *>(reinterpret_cast<const char *>(payload.data())),
-                     static_cast<uint32_t>(payload.size()));
+    VOXCdrStream_set(&cdr, const_cast<char *>(reinterpret_cast<const char *>(payload)), static_cast<uint32_t>(size));
     void *target = sample;
     VOXBoolean drop = VOX_FALSE;
     const bool decoded =
@@ -478,8 +551,166 @@ bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, c
     return pass;
 }
 
-/* Sends the writer's held samples that the query selects to its reader alone (under
- * g_channelMutex). */
+/* What a filter sees of a sample the writer sends a query's reader. */
+DAVEFilterSampleInfo filterInfo(const dave::TopicQueryWriterView &w, const Query &query)
+{
+    DAVEFilterSampleInfo info{};
+    const DAVEOctetGuid writerGuid = dave::toDaveOctets(w.engine->guid());
+    std::memcpy(info.sampleIdentity.writerGuid, writerGuid.value, 16);
+    std::memcpy(info.sourceGuid, writerGuid.value, 16);
+    const DAVEOctetGuid readerGuid = dave::toDaveOctets(query.reader);
+    std::memcpy(info.relatedReaderGuid, readerGuid.value, 16);
+    return info;
+}
+
+/* ---- Pacing ----------------------------------------------------------------------------------- */
+
+/* Sends what a query's backlog may send now (under g_channelMutex): everything for an unpaced
+ * writer, else what is left of the period's samplesPerPeriod. A reply the writer has no room
+ * for stays for later. False when the query's reader is no longer matched: the query ends. */
+bool pump(DispatchWriter &state, ActiveQuery &query, const dave::TopicQueryWriterView &w, Channel *channel,
+          std::chrono::steady_clock::time_point now)
+{
+    if (state.paced() && (!query.periodStarted || now - query.periodStart >= state.period)) {
+        query.periodStarted = true;
+        query.periodStart = now;
+        query.sentInPeriod = 0;
+    }
+    rtps::WriteExtras extras;
+    extras.target = query.query.reader;
+    extras.hasTopicQueryGuid = true;
+    std::memcpy(extras.topicQueryGuid.data(), query.query.guid, 16);
+    while (!query.backlog.empty() && (!state.paced() || query.sentInPeriod < state.samplesPerPeriod)) {
+        const Reply &reply = query.backlog.front();
+        extras.hasSampleIdentity = reply.original > 0;
+        extras.sampleIdentity = rtps::SampleIdentity{w.engine->guid(), reply.original};
+        const VOXReturnCode_t sent =
+                w.engine->writeWith(extras, reply.payload->data(), reply.payload->size(), reply.hasKey ? &reply.key : nullptr,
+                                    rtps::ChangeKind::Alive, reply.timestamp, std::chrono::milliseconds(0));
+        if (sent == VOX_RETCODE_PRECONDITION_NOT_MET) {
+            return false;
+        }
+        if (sent != VOX_RETCODE_OK) {
+            TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: reply not sent yet");
+            break;
+        }
+        query.backlog.pop_front();
+        ++query.sentInPeriod;
+        if (channel != nullptr) {
+            channel->repliesSent.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return true;
+}
+
+/* The thread that sends what queries could not send at once (paced replies, replies the
+ * writer had no room for); it runs while there is such a backlog. */
+class Pacer {
+public:
+    ~Pacer()
+    {
+        std::thread thread;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+            stop_ = true;
+            wake_.notify_all();
+            thread = std::move(thread_);
+        }
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    /* Under g_channelMutex: a backlog appeared. */
+    void start()
+    {
+        if (running_) {
+            wake_.notify_all();
+            return;
+        }
+        if (thread_.joinable()) {
+            thread_.join();  // it ended: it no longer needs the lock
+        }
+        try {
+            running_ = true;
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            running_ = false;
+            TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query pacing thread");
+        }
+    }
+
+    /* Under g_channelMutex: a writer went (its backlog with it). */
+    void wake() { wake_.notify_all(); }
+
+private:
+    void run();
+
+    std::condition_variable_any wake_;
+    std::thread thread_;
+    bool running_ = false;
+    bool stop_ = false;
+};
+
+Channel *channelFor(const DispatchWriter &state)
+{
+    auto channel = g_channels.find(state.participant);
+    return channel != g_channels.end() ? channel->second.get() : nullptr;
+}
+
+/* Sends the backlogs that may go now and ends the queries that are done (under
+ * g_channelMutex); gives when the next backlog may go (time_point::max(): none left). */
+std::chrono::steady_clock::time_point pumpAll(DispatchWriter &state, const dave::TopicQueryWriterView &w,
+                                             std::chrono::steady_clock::time_point now)
+{
+    /* A reply the writer had no room for is tried again this much later. */
+    constexpr auto kRetry = std::chrono::milliseconds(50);
+    auto next = std::chrono::steady_clock::time_point::max();
+    Channel *channel = channelFor(state);
+    for (auto it = state.active.begin(); it != state.active.end();) {
+        if (!pump(state, *it, w, channel, now)) {
+            if (channel != nullptr) {
+                channel->abandoned.fetch_add(1, std::memory_order_relaxed);
+            }
+            it = state.active.erase(it);
+            continue;
+        }
+        if (it->backlog.empty()) {
+            it = it->query.continuous ? std::next(it) : state.active.erase(it);
+            continue;
+        }
+        const bool periodUsed = state.paced() && it->sentInPeriod >= state.samplesPerPeriod;
+        next = std::min(next, periodUsed ? it->periodStart + state.period : now + kRetry);
+        ++it;
+    }
+    return next;
+}
+
+Pacer g_pacer;
+
+void Pacer::run()
+{
+    std::unique_lock<std::recursive_mutex> lock(g_channelMutex);
+    while (!stop_) {
+        const auto now = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (auto &[writer, state] : g_dispatch) {
+            dave::TopicQueryWriterView w;
+            if (!state.active.empty() && dave::topicQueryWriterView(writer, &w)) {
+                next = std::min(next, pumpAll(state, w, now));
+            }
+        }
+        if (next == std::chrono::steady_clock::time_point::max()) {
+            break;
+        }
+        wake_.wait_until(lock, next);
+    }
+    running_ = false;
+}
+
+/* Starts answering a query: its reader gets the writer's held samples the query selects, as the
+ * writer's pacing allows (under g_channelMutex). A continuous query then goes on selecting what
+ * the writer writes. */
 void answer(DAVEPsWriter *writer, const Query &query)
 {
     auto state = g_dispatch.find(writer);
@@ -487,35 +718,32 @@ void answer(DAVEPsWriter *writer, const Query &query)
     if (state == g_dispatch.end() || !dave::topicQueryWriterView(writer, &w)) {
         return;
     }
-    CompiledFilter filter;
-    if (!compile(w, query, &filter)) {
+    auto filter = std::unique_ptr<CompiledFilter>(new (std::nothrow) CompiledFilter);
+    if (filter == nullptr || !compile(w, query, filter.get())) {
         return;
     }
-    DAVEFilterSampleInfo info{};
-    const DAVEOctetGuid writerGuid = dave::toDaveOctets(w.engine->guid());
-    std::memcpy(info.sampleIdentity.writerGuid, writerGuid.value, 16);
-    std::memcpy(info.sourceGuid, writerGuid.value, 16);
-    const DAVEOctetGuid readerGuid = dave::toDaveOctets(query.reader);
-    std::memcpy(info.relatedReaderGuid, readerGuid.value, 16);
-    rtps::WriteExtras extras;
-    extras.target = query.reader;
-    extras.hasTopicQueryGuid = true;
-    std::memcpy(extras.topicQueryGuid.data(), query.guid, 16);
-    auto channel = g_channels.find(state->second.participant);
-    for (const HeldSample &held : state->second.samples) {
-        if (!passes(w, filter, held, info)) {
-            continue;
+    DispatchWriter &dispatch = state->second;
+    // The same query asked again (its reader's participant announced it anew) starts over.
+    dispatch.active.remove_if([&](const ActiveQuery &q) {
+        return std::memcmp(q.query.guid, query.guid, 16) == 0 && q.query.reader == query.reader;
+    });
+    try {
+        ActiveQuery active;
+        active.query = query;
+        const DAVEFilterSampleInfo info = filterInfo(w, query);
+        for (const HeldSample &held : dispatch.samples) {
+            if (passes(w, *filter, held.payload->data(), held.payload->size(), info)) {
+                active.backlog.push_back(Reply{held.payload, held.hasKey, held.key, held.timestamp, 0});
+            }
         }
-        const VOXReturnCode_t sent =
-                w.engine->writeWith(extras, held.payload->data(), held.payload->size(), held.hasKey ? &held.key : nullptr,
-                                    rtps::ChangeKind::Alive, held.timestamp, std::chrono::milliseconds(0));
-        if (sent != VOX_RETCODE_OK) {
-            TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: reply not sent");
-            return;
-        }
-        if (channel != g_channels.end()) {
-            channel->second->repliesSent.fetch_add(1, std::memory_order_relaxed);
-        }
+        active.filter = std::move(filter);
+        dispatch.active.push_back(std::move(active));
+    } catch (const std::bad_alloc &) {
+        TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
+        return;
+    }
+    if (pumpAll(dispatch, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
+        g_pacer.start();
     }
 }
 
@@ -565,6 +793,9 @@ void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant
         state.keepAll = qos.history.kind == 1;
         state.depth = std::max(1, qos.history.depth);
         state.maxSamples = qos.maxSamples;
+        state.samplesPerPeriod = qos.topicQueryDispatch.samplesPerPeriod;
+        state.period = osapi::toDuration(qos.topicQueryDispatch.publicationPeriod)
+                               .value_or(std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
     } catch (const std::bad_alloc &) {
         TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query dispatch");
         return;
@@ -577,6 +808,13 @@ void unregisterTopicQueryWriter(DAVEPsWriter *writer)
 {
     std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
     g_dispatch.erase(writer);
+    g_pacer.wake();
+    for (auto &[participant, channel] : g_channels) {
+        for (auto &unplaced : channel->unplaced) {
+            auto &by = unplaced.answeredBy;
+            by.erase(std::remove(by.begin(), by.end(), writer), by.end());
+        }
+    }
 }
 
 void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
@@ -624,6 +862,19 @@ void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader)
         return;
     }
     std::vector<Query> ready;
+    if (Channel *channel = channelFor(found->second)) {
+        for (auto &unplaced : channel->unplaced) {
+            if (unplaced.query.reader == reader &&
+                std::find(unplaced.answeredBy.begin(), unplaced.answeredBy.end(), writer) == unplaced.answeredBy.end()) {
+                try {
+                    unplaced.answeredBy.push_back(writer);
+                    ready.push_back(unplaced.query);
+                } catch (const std::bad_alloc &) {
+                    TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
+                }
+            }
+        }
+    }
     auto &pending = found->second.pending;
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->reader == reader) {
@@ -636,6 +887,75 @@ void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader)
     for (const Query &query : ready) {
         answer(writer, query);
     }
+}
+
+void topicQueryReaderUnmatched(DAVEPsWriter *writer, const rtps::Guid &reader)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_dispatch.find(writer);
+    if (found == g_dispatch.end()) {
+        return;
+    }
+    Channel *channel = channelFor(found->second);
+    found->second.active.remove_if([&](const ActiveQuery &q) {
+        if (!(q.query.reader == reader)) {
+            return false;
+        }
+        if (channel != nullptr) {
+            channel->abandoned.fetch_add(1, std::memory_order_relaxed);
+        }
+        return true;
+    });
+}
+
+void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
+                                const rtps::KeyHash *keyHash, const VOXNtpTime &timestamp, rtps::SequenceNumber sn)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_dispatch.find(writer);
+    if (found == g_dispatch.end() || found->second.active.empty() || sn <= 0) {
+        return;
+    }
+    DispatchWriter &state = found->second;
+    dave::TopicQueryWriterView w;
+    if (!dave::topicQueryWriterView(writer, &w)) {
+        return;
+    }
+    std::shared_ptr<const std::vector<uint8_t>> copy;
+    bool selected = false;
+    try {
+        for (ActiveQuery &query : state.active) {
+            if (!query.query.continuous || !passes(w, *query.filter, payload, size, filterInfo(w, query.query))) {
+                continue;
+            }
+            if (copy == nullptr) {
+                copy = std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+            }
+            query.backlog.push_back(Reply{copy, keyHash != nullptr, keyHash != nullptr ? *keyHash : rtps::KeyHash{},
+                                          timestamp, sn});
+            selected = true;
+        }
+    } catch (const std::bad_alloc &) {
+        TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
+    }
+    if (selected && pumpAll(state, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
+        g_pacer.start();
+    }
+}
+
+bool readerHasTopicQuery(const DAVEPsReader *reader, const uint8_t guid[16])
+{
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    auto found = g_queries.find(reader);
+    if (found == g_queries.end()) {
+        return false;
+    }
+    for (const DAVETopicQuery *query : found->second) {
+        if (std::memcmp(query->guid.value, guid, 16) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vox::dave
@@ -962,6 +1282,7 @@ void DAVEParticipant_getServiceRequestCounters(DAVEParticipant *self, DAVEServic
         counters->received = found->second->received.load();
         counters->refused = found->second->refused.load();
         counters->repliesSent = found->second->repliesSent.load();
+        counters->abandoned = found->second->abandoned.load();
     }
 }
 

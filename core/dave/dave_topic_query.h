@@ -22,9 +22,18 @@
  * on its topic compiles the query's filter against the writer's type (the participant's
  * content-filter types) and sends each held sample the filter passes to the querying reader
  * alone, as a directed change; a query whose reader is not matched yet is kept (a few per
- * writer) and answered when the reader matches. A writer never answers with anything outside
- * its history, nor to a reader it is not matched with, nor to a reader that is not of the
- * participant that sent the request. */
+ * writer) and answered when the reader matches. A writer matched with the query's reader
+ * answers whatever topic name the query gives (a reader of a content-filtered topic names that
+ * topic); a query no writer takes waits (a few per participant) for the first writers its
+ * reader matches. A continuous query (selection kind 1) goes on
+ * after that answer: each later sample the writer writes that its filter passes also goes to
+ * its reader as a copy that names the change it copies (its sample identity: the writer and
+ * that change's sequence number), until the query is withdrawn or its reader goes; the reader
+ * keeps such a copy only when its own content filter kept the original out, so that no sample
+ * reaches it twice. The writer's publicationPeriod and samplesPerPeriod pace the replies: at
+ * most samplesPerPeriod per query each period, the rest in later periods. A writer never
+ * answers with anything outside its history and what it writes, nor to a reader it is not
+ * matched with, nor to a reader that is not of the participant that sent the request. */
 #ifndef daduvoriraz_dave_topic_query_h
 #define daduvoriraz_dave_topic_query_h
 
@@ -147,12 +156,14 @@ VOXDllExport VOXBoolean DAVEParticipant_disposeServiceRequest(struct DAVEPartici
                                                               int32_t serviceId, const uint8_t instanceId[16],
                                                               struct ZIZOWorker *worker);
 /* Counters of the participant's channel, for tests and monitoring: requests received, refused
- * (malformed, unknown service, refused by the forwarder, unrelated reader) and answered samples
- * sent. */
+ * (malformed, unknown service, refused by the forwarder, unrelated reader), answered samples
+ * sent, and queries its writers gave up before they were done (their reader went while they
+ * were answered or continued, or too many waited for readers not matched yet). */
 struct DAVEServiceRequestChannelCounters {
     uint64_t received;
     uint64_t refused;
     uint64_t repliesSent;
+    uint64_t abandoned;
 };
 VOXDllExport void DAVEParticipant_getServiceRequestCounters(struct DAVEParticipant *self,
                                                             struct DAVEServiceRequestChannelCounters *counters);

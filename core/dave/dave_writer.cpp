@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -92,6 +93,9 @@ struct AsyncState {
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds maxBlocking{0};
     bool sending = false;
+    // The writer, when its continuous topic queries get copies of what goes out (only looked up
+    // among the registered dispatching writers: it may be gone by the time a send ends).
+    DAVEPsWriter *dispatchingWriter = nullptr;
 };
 
 std::mutex g_asyncMutex;
@@ -125,6 +129,28 @@ std::chrono::milliseconds toMilliseconds(const VOXNtpTime &t, std::chrono::milli
 bool isNtpInfinite(const VOXNtpTime &t)
 {
     return !osapi::toDuration(t).has_value();
+}
+
+// The engine's batching settings of the batch policy (negative limits: unlimited).
+rtps::WriterBatch batchOf(const DAVEBatchQosPolicy &policy)
+{
+    rtps::WriterBatch batch;
+    batch.enabled = policy.enable != 0;
+    batch.maxSamples = policy.maxSamples;
+    batch.maxDataBytes = policy.maxDataBytes;
+    batch.maxMetaDataBytes = policy.maxMetaDataBytes;
+    batch.maxFlushDelay = osapi::toDuration(policy.maxFlushDelay).value_or(std::chrono::nanoseconds::max());
+    batch.timestampResolution =
+            osapi::toDuration(policy.sourceTimestampResolution).value_or(std::chrono::nanoseconds::max());
+    return batch;
+}
+
+bool sameBatch(const DAVEBatchQosPolicy &a, const DAVEBatchQosPolicy &b)
+{
+    return a.enable == b.enable && a.maxDataBytes == b.maxDataBytes && a.maxMetaDataBytes == b.maxMetaDataBytes &&
+           a.maxSamples == b.maxSamples && osapi::compare(a.maxFlushDelay, b.maxFlushDelay) == 0 &&
+           osapi::compare(a.sourceTimestampResolution, b.sourceTimestampResolution) == 0 &&
+           a.threadSafeWrite == b.threadSafeWrite;
 }
 
 uint32_t incompatibleSlot(uint32_t bit, int32_t *policyId)
@@ -194,6 +220,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::string publicationRole;
 
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
+    // qos.batch.enable, read by every write without the lock.
+    std::atomic<bool> batching{false};
     std::shared_ptr<AsyncState> async;
     uint64_t source = 0;
     DAVEFlowController *flowController = nullptr;
@@ -216,6 +244,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
+    // Per matched reader: its counters at the last read that cleared the changes.
+    std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
     std::deque<HeldChange> held;
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
@@ -273,6 +303,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
             if (matched.erase(remote) == 0) {
                 return;
             }
+            matchedProtocolBase.erase(remote);
             DAVEPublicationMatchedStatus &s = publicationMatched;
             --s.currentCount;
             --s.currentCountChange;
@@ -280,6 +311,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (qos.topicQueryDispatch.enable != 0) {
+            dave::topicQueryReaderUnmatched(this, remote);
+        }
     }
 
     void onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies) override
@@ -307,10 +341,23 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn) override
     {
+        onApplicationAcknowledgment(remote, sn, nullptr, 0);
+    }
+
+    void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn, const uint8_t *response,
+                                     std::size_t responseLength) override
+    {
         DAVEAcknowledgmentInfo info{};
         info.subscriptionHandle = handleOf(remote);
         info.sampleIdentity.writerGuid = endpoint->guid;
         info.sampleIdentity.sequenceNumber = dave::toDave(sn);
+        if (response != nullptr) {
+            // Lent for the call: the listener copies what it keeps.
+            info.validResponse = 1;
+            info.responseData.maximum = static_cast<uint32_t>(responseLength);
+            info.responseData.length = static_cast<uint32_t>(responseLength);
+            info.responseData.buffer = const_cast<uint8_t *>(response);
+        }
         // Reported on a receive thread that may not have needed a worker before.
         ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
         DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
@@ -605,9 +652,13 @@ void asyncSend(void *param)
         state->sending = true;
         engine = state->engine;
     }
-    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, nullptr);
+    rtps::SequenceNumber written = 0;
+    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
+    } else if (state->dispatchingWriter != nullptr && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(state->dispatchingWriter, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -639,7 +690,17 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         return DAVE_RETCODE_OK;
     }
     const auto blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
-    return engineWrite(engine, change, blocking, sn);
+    rtps::SequenceNumber written = 0;
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written);
+    if (sn != nullptr) {
+        *sn = written;
+    }
+    // Continuous topic queries get what they select of it, after it went out.
+    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0 && change.kind == rtps::ChangeKind::Alive) {
+        dave::forwardToContinuousQueries(w, change.payload.data(), change.payload.size(),
+                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
+    }
+    return result;
 }
 
 // Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
@@ -1038,19 +1099,47 @@ VOXBoolean setStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason, const Status 
     return VOX_TRUE;
 }
 
+// An engine sequence number in the record's form; 0 (none) is unknown.
+DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
+{
+    if (sn <= 0) {
+        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
+}
+
+// Engine counters added to `s` in the protocol record's form, and the engine's sequence numbers
+// (the virtual ones are the same: the writer has no other numbering).
+void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatistics &stats)
+{
+    const auto add = [](int64_t *counter, uint64_t value) { *counter += static_cast<int64_t>(value); };
+    add(&s->pushedSampleCount, stats.dataSent);
+    add(&s->pushedSampleBytes, stats.dataBytesSent);
+    add(&s->pushedFragmentCount, stats.fragmentsSent);
+    add(&s->sentHeartbeatCount, stats.heartbeatsSent);
+    add(&s->sentHeartbeatBytes, stats.heartbeatBytesSent);
+    add(&s->pulledSampleCount, stats.repairsSent);
+    add(&s->pulledSampleBytes, stats.repairBytesSent);
+    add(&s->sentGapCount, stats.gapsSent);
+    add(&s->sentGapBytes, stats.gapBytesSent);
+    add(&s->receivedAckCount, stats.ackNacksReceived);
+    add(&s->receivedAckBytes, stats.ackNackBytesReceived);
+    add(&s->receivedNackCount, stats.nacksReceived);
+    add(&s->receivedNackBytes, stats.nackBytesReceived);
+    add(&s->receivedNackFragmentCount, stats.nackFragsReceived);
+    add(&s->receivedNackFragmentBytes, stats.nackFragBytesReceived);
+    s->firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
+    s->lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
+    s->firstUnacknowledgedSampleSequenceNumber = protocolSequence(stats.firstUnacknowledged);
+    s->firstAvailableSampleVirtualSequenceNumber = s->firstAvailableSampleSequenceNumber;
+    s->lastAvailableSampleVirtualSequenceNumber = s->lastAvailableSampleSequenceNumber;
+    s->firstUnacknowledgedSampleVirtualSequenceNumber = s->firstUnacknowledgedSampleSequenceNumber;
+}
+
 // Engine counters in the protocol record's form.
 DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w)
 {
     DAVEDataWriterProtocolStatus s = w->protocolOffset;
-    if (w->engine != nullptr) {
-        const rtps::WriterStatistics stats = w->engine->statistics();
-        s.pushedSampleCount += static_cast<int64_t>(stats.dataSent);
-        s.pushedFragmentCount += static_cast<int64_t>(stats.fragmentsSent);
-        s.sentHeartbeatCount += static_cast<int64_t>(stats.heartbeatsSent);
-        s.pulledSampleCount += static_cast<int64_t>(stats.repairsSent);
-        s.sentGapCount += static_cast<int64_t>(stats.gapsSent);
-        s.receivedAckCount += static_cast<int64_t>(stats.ackNacksReceived);
-    }
     const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
     s.firstAvailableSampleSequenceNumber = unknown;
     s.lastAvailableSampleSequenceNumber = unknown;
@@ -1059,6 +1148,9 @@ DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w)
     s.lastAvailableSampleVirtualSequenceNumber = unknown;
     s.firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
     s.firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+    if (w->engine != nullptr) {
+        addEngineCounters(&s, w->engine->statistics());
+    }
     return s;
 }
 
@@ -1242,6 +1334,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w = std::make_unique<DAVEPsWriter>();
         w->typeName = typeName;
         w->qos = *qos;
+        w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
             w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
         }
@@ -1343,6 +1436,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             w->async = std::make_shared<AsyncState>();
             w->source = g_nextSource.fetch_add(1);
             w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+            if (qos->topicQueryDispatch.enable != 0) {
+                w->async->dispatchingWriter = w.get();
+            }
             std::lock_guard<std::mutex> lock(g_asyncMutex);
             g_async[w->source] = w->async;
         } catch (const std::bad_alloc &) {
@@ -1387,6 +1483,13 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
     {
         std::lock_guard<std::mutex> lock(writer->mutex);
         engine = std::move(writer->engine);
+    }
+    if (engine != nullptr && engine->flushBatch() && writer->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE) {
+        // What was written goes out before the writer is gone. Sent just before the readers
+        // learn that the writer is gone, it could be dropped by a reader that learns it first:
+        // the readers get up to max_blocking_time to acknowledge it.
+        (void)engine->waitForAcknowledgments(
+                toMilliseconds(writer->qos.reliability.maxBlockingTime, std::chrono::seconds(10)));
     }
     if (writer->flowController != nullptr) {
         DAVEFlowController_detachSource(writer->flowController, writer->source);
@@ -1492,6 +1595,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
+        config.batch = batchOf(self->qos.batch);
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
@@ -1642,9 +1746,13 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
+    std::shared_ptr<rtps::Writer> batchEngine;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         const DAVEPsWriterQos &old = self->qos;
+        if (self->engine != nullptr && !sameBatch(old.batch, qos->batch)) {
+            batchEngine = self->engine;
+        }
         if (self->engine != nullptr) {
             const bool same =
                     old.reliability.kind == qos->reliability.kind && old.durability.kind == qos->durability.kind &&
@@ -1676,6 +1784,8 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         q.writerDataLifecycle = qos->writerDataLifecycle;
         q.reliability.maxBlockingTime = qos->reliability.maxBlockingTime;
         q.publishMode.publicationPriority = qos->publishMode.publicationPriority;
+        q.batch = qos->batch;
+        self->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         if (self->engine == nullptr) {
             q.reliability = qos->reliability;
             q.durability.kind = qos->durability.kind;
@@ -1697,6 +1807,11 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             std::lock_guard<std::mutex> asyncLock(self->async->mutex);
             self->async->maxBlocking = toMilliseconds(q.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
         }
+    }
+    if (batchEngine != nullptr) {
+        // The samples batched under the old settings go out first (outside the writer's lock:
+        // the engine may wait for a write in progress).
+        batchEngine->setBatch(batchOf(qos->batch));
     }
     self->deadlineWake.notify_all();
     bool enabled = false;
@@ -1802,15 +1917,42 @@ VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t 
     }
 }
 
-VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter * /*self*/)
+VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter *self)
 {
-    return VOX_FALSE;
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    return self->batching.load(std::memory_order_relaxed) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEPsWriter_flushBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, VOXBoolean /*flush*/,
                                            ZIZOWorker * /*worker*/)
 {
-    return writerOf(self, reason) != nullptr ? VOX_TRUE : VOX_FALSE;
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+        blocking = toMilliseconds(self->qos.reliability.maxBlockingTime, std::chrono::seconds(10));
+    }
+    if (engine == nullptr) {
+        // Nothing was written before the writer was enabled: nothing waits.
+        setReason(reason, DAVE_RETCODE_OK);
+        return VOX_TRUE;
+    }
+    // An asynchronous writer's writes join the batch when the flow controller runs them: those
+    // queued now belong to this flush (waited for up to max_blocking_time).
+    if (self->async != nullptr && !waitAsync(self, blocking)) {
+        engine->flushBatch();
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
+    }
+    engine->flushBatch();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle *handle, const void *data,
@@ -1985,8 +2127,19 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    return waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365))) ? DAVE_RETCODE_OK
-                                                                                    : DAVE_RETCODE_TIMEOUT;
+    if (!waitAsync(self, toMilliseconds(*timeout, std::chrono::hours(24 * 365)))) {
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    // Out means sent: what the queued writes left in the batch goes too.
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine != nullptr) {
+        engine->flushBatch();
+    }
+    return DAVE_RETCODE_OK;
 }
 
 DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,
@@ -2320,6 +2473,8 @@ VOXBoolean DAVEPsWriter_setDataWriterProtocolStatus(DAVEPsWriter *self, const DA
     PROTOCOL_COUNTERS(PROTOCOL_OFFSET)
 #undef PROTOCOL_OFFSET
     offset.pushedFragmentCount = status->pushedFragmentCount - engineOnly.pushedFragmentCount;
+    offset.receivedNackFragmentCount = status->receivedNackFragmentCount - engineOnly.receivedNackFragmentCount;
+    offset.receivedNackFragmentBytes = status->receivedNackFragmentBytes - engineOnly.receivedNackFragmentBytes;
     self->protocolOffset = offset;
     self->protocolBase = *status;
     return VOX_TRUE;
@@ -2334,17 +2489,37 @@ VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(DAVEPsWri
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "subscription");
         return VOX_FALSE;
     }
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        if (self->matched.count(dave::toEngine(*subscription)) == 0) {
-            return VOX_FALSE;
-        }
-    }
-    // The engine counts per writer only: every matched reader sees the writer's counters.
-    if (!DAVEPsWriter_getDataWriterProtocolStatus(self, status, clear, worker)) {
+    (void)worker;
+    const rtps::Guid reader = dave::toEngine(*subscription);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->matched.count(reader) == 0) {
         return VOX_FALSE;
     }
-    status->sendWindowSize = 0;
+    // What went to that reader and came from it since it matched (nothing before the writer is
+    // enabled); the changes since the last read of this reader's figures that cleared them.
+    DAVEDataWriterProtocolStatus now{};
+    const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
+    now.firstAvailableSampleSequenceNumber = unknown;
+    now.lastAvailableSampleSequenceNumber = unknown;
+    now.firstUnacknowledgedSampleSequenceNumber = unknown;
+    now.firstAvailableSampleVirtualSequenceNumber = unknown;
+    now.lastAvailableSampleVirtualSequenceNumber = unknown;
+    now.firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
+    now.firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+    rtps::WriterStatistics stats;
+    if (self->engine != nullptr && self->engine->readerStatistics(reader, &stats)) {
+        addEngineCounters(&now, stats);
+        if (stats.firstUnacknowledged != 0) {
+            now.firstUnacknowledgedSampleSubscription = *subscription;
+        }
+    }
+    auto base = self->matchedProtocolBase.find(reader);
+    fillProtocolChanges(&now, base != self->matchedProtocolBase.end() ? base->second : DAVEDataWriterProtocolStatus{});
+    now.sendWindowSize = 0;
+    *status = now;
+    if (clear) {
+        self->matchedProtocolBase[reader] = now;
+    }
     return VOX_TRUE;
 }
 

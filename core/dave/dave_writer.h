@@ -150,8 +150,10 @@ struct DAVEPsWriterQos {
 /* ---- Status records --------------------------------------------------------------------------- */
 
 /* One application acknowledgment, as a writer reports it (event data of the application
- * acknowledgment status): the reader, the sample it acknowledged, and the sample's cookie and the
- * reader's response (both empty: neither travels with an acknowledgment; validResponse 0). */
+ * acknowledgment status): the reader, the sample it acknowledged, the sample's cookie (empty:
+ * it does not travel with an acknowledgment) and the response the reading application gave
+ * with its acknowledgment (validResponse 1; its octets lent for the call), or none
+ * (validResponse 0). */
 struct DAVEAcknowledgmentInfo {
     struct DAVEInstanceHandle subscriptionHandle;
     struct DAVESampleIdentity sampleIdentity;
@@ -295,8 +297,8 @@ struct DAVEServiceRequestAcceptedStatus {
 
 /* Change kinds of DAVEPsWriter_writeBatchInternal. */
 #define DAVE_CHANGE_KIND_WRITE 0
-#define DAVE_CHANGE_KIND_DISPOSE 1
-#define DAVE_CHANGE_KIND_UNREGISTER 2
+#define DAVE_CHANGE_KIND_UNREGISTER 1
+#define DAVE_CHANGE_KIND_DISPOSE 2
 
 VOX_EXTERN_C_BEGIN
 
@@ -317,7 +319,9 @@ VOXDllExport struct DAVEPsWriter *DAVEParticipant_createLocalWriter(
         struct DAVEParticipant *participant, DAVEReturnCode_t *reason, int32_t *needEnable, struct DAVEPsGroup *group,
         const char *topicName, const char *typeName, uint32_t objectId, const struct DAVEPsWriterQos *qos,
         const struct DAVEPsListener *listener, uint32_t mask, struct ZIZOWorker *worker);
-/* Deletes a writer: deletes the engine writer first (waiting for its listener calls in
+/* Deletes a writer: sends what waits in its batch (a reliable writer then gives its readers up
+ * to max_blocking_time to acknowledge it, so that they do not drop it on learning that the writer
+ * is gone), deletes the engine writer first (waiting for its listener calls in
  * progress), drops its queued asynchronous writes, frees the history and the loans, then
  * destroys the endpoint (its finalize hook runs). */
 VOXDllExport VOXBoolean DAVEParticipant_destroyLocalWriter(struct DAVEParticipant *participant,
@@ -352,7 +356,7 @@ VOXDllExport VOXBoolean DAVEPsWriter_getQos(const struct DAVEPsWriter *self, str
                                             struct ZIZOWorker *worker);
 /* Takes the mutable policies (deadline, latency budget, lifespan, ownership strength, transport
  * priority, user data, writer data lifecycle, reliability's max blocking time, publication
- * priority). Once enabled, a change of any other policy the engine works with (reliability kind,
+ * priority, batch: a change sends the current batch first). Once enabled, a change of any other policy the engine works with (reliability kind,
  * durability, history, resource limits, liveliness, ownership kind, destination order,
  * representation, publish mode) is refused with IMMUTABLE_POLICY, nothing changed. */
 VOXDllExport VOXBoolean DAVEPsWriter_setQos(struct DAVEPsWriter *self, DAVEReturnCode_t *reason,
@@ -395,16 +399,30 @@ VOXDllExport VOXBoolean DAVEPsWriter_unregisterInstanceInternal(struct DAVEPsWri
                                                                 const struct DAVESampleIdentity *identity,
                                                                 struct DAVEWriteParams *params,
                                                                 struct ZIZOWorker *worker);
-/* The three above by change kind (DAVE_CHANGE_KIND_*); `batchState` is unused (the writer does
- * not batch: DAVEPsWriter_isBatching is FALSE). */
+/* The three above by change kind (DAVE_CHANGE_KIND_*), for a writer whose QoS enables batching
+ * (the three above batch as well: the writer's engine collects every change). `batchState` is
+ * unused: the batch is kept by the writer (NULL may be passed).
+ *
+ * Batching: changes collect in the writer's batch and go out together, each with its own
+ * sequence number, key hash, write parameters and (see the policy's source timestamp resolution)
+ * source timestamp, as consecutive DATA submessages in as few messages as the transport takes. A
+ * batch goes out when it reaches maxSamples, maxDataBytes or maxMetaDataBytes (inline-QoS
+ * octets) (a change that would pass a byte limit starts the next batch; a change beyond it goes
+ * alone), maxFlushDelay after its first change, on DAVEPsWriter_flushBatchInternal, and before
+ * whatever must not overtake it: a wait for acknowledgments, a keep-all history waiting for
+ * room, a change of the batch policy, the writer's deletion. History limits, keep-all blocking,
+ * reliability, repairs and durability count every change as without batching. */
 VOXDllExport VOXBoolean DAVEPsWriter_writeBatchInternal(struct DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                         int32_t changeKind, int32_t session,
                                                         const struct DAVEGuid *destination,
                                                         const struct DAVESampleIdentity *identity, const void *data,
                                                         void *batchState, struct DAVEWriteParams *params,
                                                         struct ZIZOWorker *worker);
+/* TRUE when the writer's QoS enables batching. */
 VOXDllExport VOXBoolean DAVEPsWriter_isBatching(const struct DAVEPsWriter *self);
-/* Nothing is held back by batching: TRUE. */
+/* Sends the writer's batch now; TRUE (also when nothing waits, or not yet enabled). An
+ * asynchronous writer first lets the flow controller run the writes queued now (up to
+ * max_blocking_time: TIMEOUT, with what was batched by then sent). */
 VOXDllExport VOXBoolean DAVEPsWriter_flushBatchInternal(struct DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                         VOXBoolean flush, struct ZIZOWorker *worker);
 
@@ -443,7 +461,8 @@ VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(struct DA
                                                                        const struct DAVESampleIdentity *identity,
                                                                        const struct VOXNtpTime *timeout,
                                                                        struct ZIZOWorker *worker);
-/* OK once the writes queued on the flow controller are out (at once for a synchronous writer). */
+/* OK once the writes queued on the flow controller are out (at once for a synchronous writer);
+ * a batching writer then sends its batch. */
 VOXDllExport DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(struct DAVEPsWriter *self,
                                                             const struct VOXNtpTime *timeout,
                                                             struct ZIZOWorker *worker);

@@ -41,6 +41,13 @@ void unregisterTopicQueryWriter(DAVEPsWriter *writer);
 void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
                            const rtps::KeyHash *keyHash, rtps::ChangeKind kind, const VOXNtpTime &timestamp);
 void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader);
+/* A reader went: the queries of it that the writer still answers end. */
+void topicQueryReaderUnmatched(DAVEPsWriter *writer, const rtps::Guid &reader);
+/* After the writer sent change `sn` (with data): each continuous query the writer answers that
+ * selects it gets a copy, directed to its reader and naming `sn`. `writer` is dereferenced only
+ * while it is registered (a flow controller's send may end after the writer went). */
+void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
+                                const rtps::KeyHash *keyHash, const VOXNtpTime &timestamp, rtps::SequenceNumber sn);
 
 }  // namespace vox::dave
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <set>
+#include <utility>
 
 namespace vox::event {
 
@@ -18,9 +19,11 @@ std::set<EventThread *> &registry()
 
 }  // namespace
 
-EventThread::EventThread(std::string name)
+EventThread::EventThread(std::string name) : EventThread(std::move(name), osapi::ThreadSettings{}) {}
+
+EventThread::EventThread(std::string name, const osapi::ThreadSettings &settings)
 {
-    thread_ = std::thread([this, name] { run(name); });
+    (void) thread_.start(settings, name, [this, name] { run(name); });
     std::lock_guard<std::mutex> lock(g_registryMutex);
     registry().insert(this);
 }
@@ -52,9 +55,7 @@ void EventThread::stop()
         stop_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    thread_.join();
 }
 
 uint64_t EventThread::schedule(Clock::time_point when, Callback callback)
@@ -120,6 +121,7 @@ void EventThread::cancel(uint64_t id)
 void EventThread::run(const std::string &name)
 {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    threadId_.store(std::this_thread::get_id(), std::memory_order_release);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         if (queue_.empty()) {

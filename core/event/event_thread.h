@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "event/event_clock.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_spawn.hpp"
 
 namespace vox::event {
 
@@ -25,6 +27,9 @@ public:
     static constexpr Clock::time_point kDone = kNever;
 
     explicit EventThread(std::string name);
+    /* The thread is made through settings.factory when one is given, with those settings and
+     * hooks. When it cannot be made, running() is false and nothing scheduled ever runs. */
+    EventThread(std::string name, const osapi::ThreadSettings &settings);
     /* Stops the thread; events not yet run are dropped. */
     ~EventThread();
     /* Stops the thread now (after the callback in progress, if any, has returned) while the
@@ -44,7 +49,9 @@ public:
      * marks the event so that it does not run again. */
     void cancel(uint64_t id);
 
-    bool onEventThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool onEventThread() const { return std::this_thread::get_id() == threadId_.load(std::memory_order_acquire); }
+    /* False when the thread could not be made. */
+    bool running() const { return thread_.running(); }
 
     /* Wakes every event thread of the process to look at the clock again (Clock::advance). */
     static void wakeAll();
@@ -66,7 +73,8 @@ private:
     uint64_t nextId_ = 1;
     uint64_t running_ = 0;
     bool stop_ = false;
-    std::thread thread_;
+    std::atomic<std::thread::id> threadId_{};  // set by the thread itself before it runs events
+    osapi::SpawnedThread thread_;
 };
 
 }  // namespace vox::event

@@ -150,4 +150,8 @@
     X(ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, 0x02020004, "ERROR: Worker exclusive area failure: %s\n") \
     X(ZIZO_LOG_WORKER_GET_OBJECT_FAILURE, 0x02020005, "ERROR: Worker get object failure\n") \
     X(ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, 0x02020006, "ERROR: Worker leave exclusive area failure: %s\n") \
+    X(VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_NA_DO_gsd, 0x02300001, "GUID=%g Name=%s Domain=%d") \
+    X(VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_KI_DO_gsd, 0x02300002, "GUID=%g Kind=%s Domain=%d") \
+    X(VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_KI_TO_TY_DO_gsssd, 0x02300003, "GUID=%g Kind=%s Topic=%s Type=%s Domain=%d") \
+    X(VOX_ADVLOG_CONTEXT_TEMPLATE_TOPIC_KI_s, 0x02300004, "Kind=Topic Name=%s") \
 

@@ -70,16 +70,12 @@ void parseMessages(const uint8_t *data, std::size_t size, const InterfaceMonitor
 
 class InterfaceMonitor::Impl {
 public:
-    Impl(int fd, Callback callback) : fd_(fd), callback_(std::move(callback))
-    {
-        thread_ = std::thread([this] { run(); });
-    }
+    Impl(int fd, Callback callback) : fd_(fd), callback_(std::move(callback)) {}
+    bool start(const osapi::ThreadSettings &settings) { return thread_.start(settings, "rIfMon", [this] { run(); }); }
     ~Impl()
     {
         stop_.store(true);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+        thread_.join();
         close(fd_);
     }
 
@@ -103,10 +99,15 @@ private:
     int fd_;
     Callback callback_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    osapi::SpawnedThread thread_;
 };
 
 std::unique_ptr<InterfaceMonitor> InterfaceMonitor::create(Callback callback)
+{
+    return create(std::move(callback), osapi::ThreadSettings{});
+}
+
+std::unique_ptr<InterfaceMonitor> InterfaceMonitor::create(Callback callback, const osapi::ThreadSettings &thread)
 {
     if (!callback) {
         return nullptr;
@@ -126,8 +127,13 @@ std::unique_ptr<InterfaceMonitor> InterfaceMonitor::create(Callback callback)
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<InterfaceMonitor>(
-            new InterfaceMonitor(std::make_unique<Impl>(fd, std::move(callback))));
+    auto impl = std::make_unique<Impl>(fd, std::move(callback));
+    if (!impl->start(thread)) {
+        VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+                                 "interface monitor thread\n");
+        return nullptr;  // the record closes the socket
+    }
+    return std::unique_ptr<InterfaceMonitor>(new InterfaceMonitor(std::move(impl)));
 }
 
 InterfaceMonitor::InterfaceMonitor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

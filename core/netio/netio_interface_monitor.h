@@ -12,6 +12,7 @@
 
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_spawn.hpp"
 
 namespace vox::netio {
 
@@ -31,6 +32,8 @@ public:
     using Callback = std::function<void(const InterfaceChange &)>;
     /* Starts listening; NULL (logged) when the system's routing messages cannot be subscribed to. */
     static std::unique_ptr<InterfaceMonitor> create(Callback callback);
+    /* The same, with the monitor's thread made as `thread` says. */
+    static std::unique_ptr<InterfaceMonitor> create(Callback callback, const osapi::ThreadSettings &thread);
     /* Stops the thread (after the callback in progress, if any, has returned). */
     ~InterfaceMonitor();
     InterfaceMonitor(const InterfaceMonitor &) = delete;

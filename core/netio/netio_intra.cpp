@@ -78,7 +78,8 @@ Registry &registry() { return *state().registry; }
 class IntraReceive : public ReceiveResource {
 public:
     IntraReceive(uint32_t portNumber, std::shared_ptr<Port> port, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime)
+                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime,
+                 const osapi::ThreadSettings &threadSettings)
         : portNumber_(portNumber),
           port_(std::move(port)),
           locator_(locator),
@@ -88,11 +89,12 @@ public:
     {
         source_ = locator;
         source_.port = 0;
-        thread_ = std::thread([this, threadName] {
+        (void) thread_.start(threadSettings, threadName, [this, threadName] {
             pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
             run();
         });
     }
+    bool started() const { return thread_.running(); }
     ~IntraReceive() override
     {
         {
@@ -168,7 +170,7 @@ private:
     TransportCounters *counters_;
     std::chrono::microseconds pollTime_;
     PollPlacement placement_;  // receive thread
-    std::thread thread_;
+    osapi::SpawnedThread thread_;
 };
 
 class IntraTransport : public Transport {
@@ -201,9 +203,11 @@ public:
                 return nullptr;  // taken by another participant of the process
             }
         }
-        return std::make_unique<IntraReceive>(locator.port, port, unicastLocators(locator.port).front(), listener,
-                                              property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
-                                              &counters_, property_.receivePollTime);
+        auto resource = std::make_unique<IntraReceive>(
+                locator.port, port, unicastLocators(locator.port).front(), listener,
+                property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port), &counters_,
+                property_.receivePollTime, property_.receiveThread);
+        return resource->started() ? std::move(resource) : nullptr;
     }
 
     bool canSendTo(const Locator &destination) const override

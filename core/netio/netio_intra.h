@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "osapi/osapi_spawn.hpp"
 #include "netio/netio_transport.h"
 
 namespace vox::netio {
@@ -24,6 +25,8 @@ struct IntraTransportProperty {
      * that receive threads sending to each other cannot deadlock). */
     int sendWaitMs = 100;
     std::string threadNamePrefix = "rI";
+    /* How the receive threads are made (thread factory, priority, stack, CPU set, hooks). */
+    osapi::ThreadSettings receiveThread;
     /* How long a receive thread keeps looking for the next message after handing some on
      * before it sleeps (0: it sleeps at once); a sender then need not wake it. Trades processor
      * time for latency, like the other transports' poll. */

@@ -40,16 +40,18 @@ uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
 class ShmemReceive : public ReceiveResource {
 public:
     ShmemReceive(std::unique_ptr<shm::ReceiveQueue> queue, const Locator &locator, ReceiveListener *listener,
-                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime)
+                 const std::string &threadName, TransportCounters *counters, std::chrono::microseconds pollTime,
+                 const osapi::ThreadSettings &threadSettings)
         : queue_(std::move(queue)), locator_(locator), listener_(listener), counters_(counters), pollTime_(pollTime)
     {
         source_ = locator;
         source_.port = 0;
-        thread_ = std::thread([this, threadName] {
+        (void) thread_.start(threadSettings, threadName, [this, threadName] {
             pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
             run();
         });
     }
+    bool started() const { return thread_.running(); }
     ~ShmemReceive() override
     {
         stop_.store(true, std::memory_order_release);
@@ -138,7 +140,7 @@ private:
     std::chrono::microseconds pollTime_{0};
     bool handled_ = false;  // receive thread: a message was handed on since the last poll
     PollPlacement placement_;  // receive thread
-    std::thread thread_;
+    osapi::SpawnedThread thread_;
 };
 
 class ShmemTransport : public Transport {
@@ -192,9 +194,10 @@ public:
             return nullptr;
         }
         Locator own = unicastLocators(locator.port).front();
-        return std::make_unique<ShmemReceive>(std::move(queue), own, listener,
-                                              property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
-                                              &counters_, property_.receivePollTime);
+        auto resource = std::make_unique<ShmemReceive>(
+                std::move(queue), own, listener, property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
+                &counters_, property_.receivePollTime, property_.receiveThread);
+        return resource->started() ? std::move(resource) : nullptr;
     }
 
     bool canSendTo(const Locator &destination) const override

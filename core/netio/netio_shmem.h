@@ -18,6 +18,7 @@
 #include <chrono>
 #include <string>
 
+#include "osapi/osapi_spawn.hpp"
 #include "netio/netio_shmem_segment.h"
 #include "netio/netio_transport.h"
 
@@ -36,6 +37,8 @@ struct ShmemTransportProperty {
     int sendWaitMs = 100;
     /* Prefix of the receive threads' names (at most 8 characters are kept). */
     std::string threadNamePrefix = "rS";
+    /* How the receive threads are made (thread factory, priority, stack, CPU set, hooks). */
+    osapi::ThreadSettings receiveThread;
     /* How long a receive thread keeps looking for the next message after handing some on
      * before it sleeps (0: it sleeps at once). Looking costs no system call, and a writer
      * skips the wake-up of a reader that is not asleep, so a request/reply exchange runs

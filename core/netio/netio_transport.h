@@ -82,6 +82,11 @@ public:
     virtual bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) = 0;
 
     virtual TransportStatistics statistics() const = 0;
+    /* Lists the host's interfaces again after an address appeared or disappeared: the locators
+     * unicastLocators() gives follow the new list, and sends use the addresses that are there
+     * now. True when the list changed. Transports that do not depend on the host's addresses
+     * keep the default. */
+    virtual bool refreshInterfaces() { return false; }
 };
 
 }  // namespace vox::netio

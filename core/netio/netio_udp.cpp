@@ -41,6 +41,11 @@ struct Interface {
     unsigned index = 0;
     bool loopback = false;
     bool multicast = false;
+    bool operator==(const Interface &other) const
+    {
+        return name == other.name && address == other.address && index == other.index &&
+               loopback == other.loopback && multicast == other.multicast;
+    }
 };
 
 class Fd {
@@ -223,9 +228,9 @@ public:
 
     const Locator &locator() const override { return locator_; }
 
-    void start(const std::string &threadName)
+    bool start(const std::string &threadName, const osapi::ThreadSettings &settings)
     {
-        thread_ = std::thread([this, threadName] {
+        return thread_.start(settings, threadName, [this, threadName] {
             pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
             run();
         });
@@ -239,9 +244,7 @@ private:
          * socket too (the call itself reports ENOTCONN). The receive timeout bounds the wait
          * should it not. */
         (void) ::shutdown(fd_.get(), SHUT_RDWR);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+        thread_.join();
     }
     void run();
 
@@ -252,7 +255,7 @@ private:
     UdpTransport *owner_;
     std::chrono::microseconds pollTime_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    osapi::SpawnedThread thread_;
 };
 
 class UdpTransport final : public Transport {
@@ -331,6 +334,7 @@ public:
     std::vector<Locator> unicastLocators(uint32_t port) const override
     {
         std::vector<Locator> result;
+        std::lock_guard<std::mutex> lock(interfacesMutex_);
         for (const auto &itf : interfaces_) {
             Locator locator;
             locator.kind = kind();
@@ -394,7 +398,11 @@ public:
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
                                                              property_.messageSizeMax + 1, this,
                                                              property_.receivePollTime);
-        resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port));
+        if (!resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
+                             property_.receiveThread)) {
+            logSocketFailure("start the receive thread of", locator);
+            return nullptr;
+        }
         return resource;
     }
 
@@ -462,6 +470,34 @@ public:
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }
 
+    bool refreshInterfaces() override
+    {
+        auto fresh = listInterfaces(family_, property_.interfaceAllowList);
+        bool lost = false;
+        {
+            std::lock_guard<std::mutex> lock(interfacesMutex_);
+            if (fresh == interfaces_) {
+                return false;
+            }
+            for (const auto &old : interfaces_) {
+                lost = lost || std::find_if(fresh.begin(), fresh.end(), [&](const Interface &itf) {
+                                   return itf.address == old.address;
+                               }) == fresh.end();
+            }
+            /* An empty list (every address gone for a moment) keeps the old one: the
+             * transport goes on receiving on every address it is bound to, and announces
+             * what it had until an address comes back. */
+            if (!fresh.empty()) {
+                interfaces_ = std::move(fresh);
+            }
+            rechooseMulticastInterface();
+        }
+        if (lost) {
+            reconnectDestinations();
+        }
+        return true;
+    }
+
     void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
 
     void countReceived(std::size_t bytes, bool truncated)
@@ -475,6 +511,61 @@ public:
     }
 
 private:
+    /* Under interfacesMutex_ after the list changed: the interface multicast leaves by is chosen
+     * again when its address is gone. */
+    void rechooseMulticastInterface()
+    {
+        if (!hasMulticastInterface_ || !property_.multicastInterface.empty()) {
+            return;
+        }
+        for (const auto &itf : interfaces_) {
+            if (itf.address == multicastInterface_.address) {
+                return;
+            }
+        }
+        const Interface previous = multicastInterface_;
+        hasMulticastInterface_ = false;
+        if (family_ == AF_INET6) {
+            if (!chooseMulticastInterface([](const Interface &itf) { return itf.multicast && !itf.loopback; })) {
+                chooseMulticastInterface([](const Interface &itf) { return itf.loopback; });
+            }
+        } else {
+            chooseMulticastInterface([](const Interface &itf) { return itf.multicast || itf.loopback; });
+        }
+        if (!hasMulticastInterface_) {
+            multicastInterface_ = previous;
+            hasMulticastInterface_ = true;
+            return;
+        }
+        if (family_ == AF_INET) {
+            in_addr addr{};
+            std::memcpy(&addr, multicastInterface_.address.data() + 12, 4);
+            (void) setsockopt(sendFd_.get(), IPPROTO_IP, IP_MULTICAST_IF, &addr, sizeof(addr));
+        } else {
+            unsigned index = multicastInterface_.index;
+            (void) setsockopt(sendFd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof(index));
+        }
+    }
+
+    /* A connected send socket keeps the source address the system chose when it was connected,
+     * also after that address left the host: each is disconnected and connected again, so that
+     * the system picks a source address that exists now. A send racing with this on the same
+     * socket may fail once (counted); the protocol repeats what matters. */
+    void reconnectDestinations()
+    {
+        std::lock_guard<std::mutex> lock(connectMutex_);
+        const std::size_t published = connectedCount_.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < published; ++i) {
+            sockaddr unspecified{};
+            unspecified.sa_family = AF_UNSPEC;
+            (void) ::connect(connected_[i].fd.get(), &unspecified, sizeof(unspecified));
+            sockaddr_storage ss;
+            const socklen_t length =
+                    toSockaddr(family_, connected_[i].destination.address, connected_[i].destination.port, &ss);
+            (void) ::connect(connected_[i].fd.get(), reinterpret_cast<const sockaddr *>(&ss), length);
+        }
+    }
+
     static bool isAsynchronousError(int error)
     {
         return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
@@ -525,6 +616,7 @@ private:
 
     bool joinGroup(int fd, const Locator &locator)
     {
+        std::lock_guard<std::mutex> lock(interfacesMutex_);
         int rc;
         if (family_ == AF_INET) {
             ip_mreq mreq{};
@@ -583,6 +675,8 @@ private:
 
     int family_;
     UdpTransportProperty property_;
+    /* The interfaces in use and the one multicast leaves by: changed by refreshInterfaces. */
+    mutable std::mutex interfacesMutex_;
     std::vector<Interface> interfaces_;
     Interface multicastInterface_;
     bool hasMulticastInterface_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "osapi/osapi_spawn.hpp"
 #include "netio/netio_transport.h"
 
 namespace vox::netio {
@@ -42,6 +43,8 @@ struct UdpTransportProperty {
     std::chrono::microseconds receivePollTime{0};
     /* Prefix of the receive threads' names (at most 8 characters are kept). */
     std::string threadNamePrefix = "rR";
+    /* How the receive threads are made (thread factory, priority, stack, CPU set, hooks). */
+    osapi::ThreadSettings receiveThread;
 };
 
 /* Creates the UDPv4 or UDPv6 transport; NULL (logged) when its send socket cannot be created or

@@ -60,6 +60,15 @@ public:
     /* A writer with application acknowledgment: the application of `remote` (a reader)
      * acknowledged change `sn`. Called once per change, in order per reader. */
     virtual void onApplicationAcknowledgment(const Guid & /*remote*/, SequenceNumber /*sn*/) {}
+    /* The same with the response the reading application gave with that acknowledgment
+     * (`response` null: none); the default reports it without. */
+    virtual void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn, const uint8_t *response,
+                                             std::size_t responseLength)
+    {
+        (void)response;
+        (void)responseLength;
+        onApplicationAcknowledgment(remote, sn);
+    }
 };
 
 enum class ChangeKind : uint8_t { Alive = 0, Disposed = 1, Unregistered = 2, DisposedUnregistered = 3 };
@@ -71,6 +80,30 @@ inline disc::EndpointQos reliableEndpointQos()
     qos.reliability = disc::ReliabilityKind::Reliable;
     return qos;
 }
+
+/* Batching of a writer: its changes are collected and sent together, each with its own sequence
+ * number, key hash, inline QoS and (see timestampResolution) source timestamp, as consecutive
+ * DATA submessages in as few messages as the transport takes (a change too large for one goes
+ * alone, in fragments). The history, keep-all blocking, repairs and late joiners see every change
+ * as without batching; what waits in the batch is neither announced by periodic heartbeats nor
+ * repaired until it has gone out. The batch goes out when it holds maxSamples changes,
+ * maxDataBytes payload octets or maxMetaDataBytes inline-QoS octets (a change that would pass a
+ * byte limit sends the batch before it, and a change beyond it goes alone), maxFlushDelay after
+ * its first change (on the event thread), on flushBatch(), before a directed change, while a
+ * full keep-all history waits for room, on waitForAcknowledgments() and when the writer is
+ * closed. Limits below 0 are unlimited. */
+struct WriterBatch {
+    bool enabled = false;
+    int64_t maxSamples = -1;
+    int64_t maxDataBytes = 1024;
+    int64_t maxMetaDataBytes = -1;
+    /* max: no timer. */
+    std::chrono::nanoseconds maxFlushDelay = std::chrono::nanoseconds::max();
+    /* A change written less than this after the source timestamp of the previous change of the
+     * same batch takes that timestamp; zero: every change keeps its own, max: the batch shares
+     * its first change's. */
+    std::chrono::nanoseconds timestampResolution = std::chrono::nanoseconds::max();
+};
 
 struct WriterConfig {
     EntityId entityId;
@@ -114,6 +147,7 @@ struct WriterConfig {
      * acknowledge by application (they say so with their first acknowledgment) to acknowledge
      * every change; their acknowledgments are reported to the match listener. */
     bool applicationAcknowledgment = false;
+    WriterBatch batch;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -174,6 +208,10 @@ struct WriteExtras {
     std::array<uint8_t, 16> topicQueryGuid{};
     bool hasRelatedReaderGuid = false;
     Guid relatedReaderGuid{};
+    /* The identity the change goes with (a continuous topic query's copy names the change it
+     * copies: this writer and that change's sequence number). */
+    bool hasSampleIdentity = false;
+    SampleIdentity sampleIdentity{};
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -228,13 +266,70 @@ struct ReaderConfig {
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
 
+/* Protocol counters of a writer: writer-wide (Writer::statistics) or towards one matched reader
+ * (Writer::readerStatistics, what went to that reader and came from it since it matched).
+ * Samples pushed are those the writer sent of its own accord (new changes and, to a late
+ * joiner, its history); repairs are those a reader asked for. Octets are those of the
+ * serialized payloads for samples and of the submessages for the rest. An ACKNACK counts as an
+ * acknowledgment; one that also asks for changes counts as a negative one too. */
 struct WriterStatistics {
     uint64_t dataSent = 0;
+    uint64_t dataBytesSent = 0;
     uint64_t fragmentsSent = 0;
     uint64_t heartbeatsSent = 0;
+    uint64_t heartbeatBytesSent = 0;
     uint64_t repairsSent = 0;
+    uint64_t repairBytesSent = 0;
     uint64_t gapsSent = 0;
+    uint64_t gapBytesSent = 0;
     uint64_t ackNacksReceived = 0;
+    uint64_t ackNackBytesReceived = 0;
+    uint64_t nacksReceived = 0;
+    uint64_t nackBytesReceived = 0;
+    uint64_t nackFragsReceived = 0;
+    uint64_t nackFragBytesReceived = 0;
+    /* The oldest and newest changes in the history (0 when it is empty), and the oldest change
+     * not acknowledged yet: by every reliable reader writer-wide, by that reader for one reader
+     * (0 when all is acknowledged, or for a best-effort reader). */
+    SequenceNumber firstAvailable = 0;
+    SequenceNumber lastAvailable = 0;
+    SequenceNumber firstUnacknowledged = 0;
+};
+
+/* Protocol counters of a reader: reader-wide (Reader::statistics, every matched writer since the
+ * reader was made) or from one matched writer (Reader::writerStatistics, since it matched).
+ * Received samples are those taken for delivery (complete, new and in range); duplicates arrived
+ * again after that; rejected ones the listener refused (ReaderListener::offerSample). Octets as for
+ * WriterStatistics. An ACKNACK that asks for changes is a negative acknowledgment, the others
+ * positive ones. */
+struct ReaderStatistics {
+    uint64_t samplesReceived = 0;
+    uint64_t sampleBytesReceived = 0;
+    uint64_t duplicatesReceived = 0;
+    uint64_t duplicateBytesReceived = 0;
+    uint64_t heartbeatsReceived = 0;
+    uint64_t heartbeatBytesReceived = 0;
+    uint64_t acksSent = 0;
+    uint64_t ackBytesSent = 0;
+    uint64_t nacksSent = 0;
+    uint64_t nackBytesSent = 0;
+    uint64_t gapsReceived = 0;
+    uint64_t gapBytesReceived = 0;
+    uint64_t samplesRejected = 0;
+    /* Samples dropped because the out-of-order buffer was full. */
+    uint64_t outOfRangeRejected = 0;
+    uint64_t fragmentsReceived = 0;
+    /* Fragments dropped: no room for another reassembly, or inconsistent with its sample. */
+    uint64_t fragmentsDropped = 0;
+    uint64_t samplesReassembled = 0;
+    uint64_t nackFragsSent = 0;
+    uint64_t nackFragBytesSent = 0;
+    /* One writer only: the oldest and newest changes it announced (0: not heard yet), the last
+     * change taken in order (0: none) and the changes received beyond it and waiting. */
+    SequenceNumber firstAvailable = 0;
+    SequenceNumber lastAvailable = 0;
+    SequenceNumber lastCommitted = 0;
+    uint32_t uncommitted = 0;
 };
 
 class VOXDllExport Writer {
@@ -276,8 +371,17 @@ public:
      * acknowledgment). */
     virtual bool isApplicationAcknowledged(SequenceNumber /*sn*/) const { return true; }
     virtual WriterStatistics statistics() const = 0;
+    /* The counters towards one matched reader; false when it is not matched. */
+    virtual bool readerStatistics(const Guid & /*reader*/, WriterStatistics * /*out*/) const { return false; }
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
+    /* Sends the changes waiting in the writer's batch now (see WriterBatch); true when some
+     * were waiting. */
+    virtual bool flushBatch() { return false; }
+    /* Sends what waits in the batch, then batches (or not) by the new settings. */
+    virtual void setBatch(const WriterBatch & /*batch*/) {}
+    /* Whether writes are batched now. */
+    virtual bool batching() const { return false; }
 };
 
 class VOXDllExport Reader {
@@ -287,6 +391,9 @@ public:
     virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
+    virtual ReaderStatistics statistics() const { return ReaderStatistics{}; }
+    /* The counters of one matched writer; false when it is not matched. */
+    virtual bool writerStatistics(const Guid & /*writer*/, ReaderStatistics * /*out*/) const { return false; }
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
     /* The listener made room after refusing samples (ReaderListener::offerSample): asks the
@@ -305,6 +412,16 @@ public:
     {
     }
     virtual void acknowledgeAllByApplication() {}
+    /* The application's response to its acknowledgment of the changes of `writer` in
+     * [first, last] (writer null: of every writer), called before that acknowledgment: it goes
+     * with the held changes the acknowledgment releases, to their writer, with the
+     * acknowledgments from now on (the latest kAppAckMaxResponses per writer). False, and
+     * nothing kept, for a response longer than kAppAckMaxResponseLength. */
+    virtual bool respondByApplication(const Guid * /*writer*/, SequenceNumber /*first*/, SequenceNumber /*last*/,
+                                      const uint8_t * /*data*/, std::size_t /*size*/)
+    {
+        return true;
+    }
     virtual void sendApplicationAcknowledgments() {}
     /* Waits until every reliable matched writer's changes up to the last it announced (in the
      * first heartbeat heard from it) were delivered; true at once without such writers, false

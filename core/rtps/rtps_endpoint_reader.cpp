@@ -59,13 +59,26 @@ struct WriterProxy {
      * history): every change before `settled` was handed to the listener, and the listener
      * returned, or is known irrelevant or lost. */
     SequenceNumber settled = 1;
-    /* The last change the writer announced in the first heartbeat heard from it (-1: none yet). */
+    /* The history this reader is owed: the last change the writer announced in the first
+     * heartbeat that shows the writer knew this reader (-1: none yet). A heartbeat the writer
+     * sent to every reader of our participant before it matched this one may announce less than
+     * the history it sends this reader when it matches; so for a writer of our own vendor, which
+     * addresses what it sends a new reader (history, GAPs, heartbeat), only a heartbeat addressed
+     * to this reader, or one heard after something addressed to it, counts. */
     SequenceNumber historicalLast = -1;
+    /* Something addressed to this reader alone came from the writer: it has matched us. */
+    bool addressed = false;
+    bool addressedHeartbeatSeen = false;
     /* Application acknowledgment: changes delivered and not acknowledged yet by the
      * application; whether the state changed since it was last sent. */
     std::set<SequenceNumber> held;
+    /* The application's latest responses to its acknowledgments, oldest first. */
+    std::vector<AppAckResponse> responses;
     uint32_t appAckCount = 0;
     bool appAckDirty = false;
+    /* Protocol counters of this writer since it matched; the first change it announced. */
+    ReaderStatistics counters;
+    SequenceNumber firstAnnounced = 0;
 };
 
 ChangeKind kindOf(const InlineQos &qos)
@@ -123,6 +136,7 @@ public:
                 b.infoDestination(writer.prefix);
                 appendAppAck(b, writer, proxy);
                 b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
+                countAckNack(proxy, none);
                 request = b.bytes();
             }
             proxies_[writer] = std::move(proxy);
@@ -144,6 +158,37 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return proxies_.size();
+    }
+
+    ReaderStatistics statistics() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return totals_;
+    }
+
+    bool writerStatistics(const Guid &writer, ReaderStatistics *out) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || out == nullptr) {
+            return false;
+        }
+        const WriterProxy &proxy = it->second;
+        ReaderStatistics stats = proxy.counters;
+        stats.firstAvailable = proxy.firstAnnounced;
+        stats.lastAvailable = proxy.highest;
+        if (proxy.reliable) {
+            stats.lastCommitted = proxy.synced ? proxy.next - 1 : 0;
+            std::size_t waiting = 0;
+            for (const auto &[sn, pending] : proxy.pending) {
+                waiting += pending.irrelevant ? 0 : 1;
+            }
+            stats.uncommitted = static_cast<uint32_t>(std::min<std::size_t>(waiting, UINT32_MAX));
+        } else {
+            stats.lastCommitted = proxy.lastDelivered;
+        }
+        *out = stats;
+        return true;
     }
 
     bool matches(const Guid &writer) const override
@@ -230,6 +275,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             proxy.highest = std::max(proxy.highest, m.writerSn);
             /* The common cases: the next change in order with nothing waiting behind it, or a
              * newer change from a best-effort writer. It is handed to the listener straight from
@@ -240,9 +286,11 @@ public:
                     dropReassembliesBefore(proxy);
                 }
                 direct = true;
+                countReceived(proxy, m.payloadSize);
             } else if (!proxy.reliable && m.writerSn > proxy.lastDelivered) {
                 proxy.lastDelivered = m.writerSn;
                 direct = true;
+                countReceived(proxy, m.payloadSize);
             } else {
                 Sample sample;
                 fillSample(sample, writer, ctx, m);
@@ -301,6 +349,8 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            countFragments(proxy, m.fragmentsInSubmessage, false);
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
@@ -308,6 +358,7 @@ public:
             auto r = proxy.reassemblies.find(m.writerSn);
             if (r == proxy.reassemblies.end()) {
                 if (proxy.reassemblies.size() >= config_.maxReassemblies) {
+                    countFragments(proxy, m.fragmentsInSubmessage, true);
                     return;
                 }
                 Reassembly fresh;
@@ -323,6 +374,7 @@ public:
             }
             Reassembly &ra = r->second;
             if (ra.sampleSize != m.sampleSize || ra.fragmentSize != m.fragmentSize) {
+                countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
             }
             if (m.hasInlineQos) {
@@ -357,6 +409,9 @@ public:
                 Sample sample = std::move(ra.meta);
                 sample.payload = std::move(ra.data);
                 proxy.reassemblies.erase(r);
+                for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                    counters->samplesReassembled += 1;
+                }
                 accept(proxy, std::move(sample), &ready, &lost);
             }
         }
@@ -385,12 +440,15 @@ public:
             }
             WriterProxy &proxy = it->second;
             proxy.highest = std::max(proxy.highest, m.lastSn);
+            proxy.firstAnnounced = m.firstSn;
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->heartbeatsReceived += 1;
+                counters->heartbeatBytesReceived += kHeartbeatSubmessageSize;
+            }
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
-                if (!proxy.heartbeatSeen) {
-                    proxy.historicalLast = m.lastSn;
-                }
+                noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
                 if (m.firstSn > proxy.next) {
@@ -527,6 +585,11 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->gapsReceived += 1;
+                counters->gapBytesReceived += gapSubmessageSize(m.gapList);
+            }
+            proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             const SequenceNumber rangeEnd = m.gapList.base - 1;  // [gapStart, rangeEnd] is irrelevant
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
@@ -600,6 +663,44 @@ public:
                 proxy.appAckDirty = true;
             }
         }
+    }
+
+    bool respondByApplication(const Guid *writer, SequenceNumber first, SequenceNumber last, const uint8_t *data,
+                              std::size_t size) override
+    {
+        if (!config_.applicationAcknowledgment) {
+            return true;
+        }
+        if (size > kAppAckMaxResponseLength || (data == nullptr && size != 0)) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &[guid, proxy] : proxies_) {
+            if (!proxy.reliable || (writer != nullptr && !(guid == *writer))) {
+                continue;
+            }
+            /* The response goes with the changes this acknowledgment releases: those held in
+             * the range (every held one for all writers), not those acknowledged before. */
+            auto from = writer != nullptr ? proxy.held.lower_bound(first) : proxy.held.begin();
+            auto to = writer != nullptr ? proxy.held.upper_bound(last) : proxy.held.end();
+            if (from == to) {
+                continue;
+            }
+            AppAckResponse response;
+            response.first = *from;
+            response.last = *std::prev(to);
+            try {
+                response.data.assign(data, data + size);
+                if (proxy.responses.size() >= kAppAckMaxResponses) {
+                    proxy.responses.erase(proxy.responses.begin());
+                }
+                proxy.responses.push_back(std::move(response));
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+            proxy.appAckDirty = true;
+        }
+        return true;
     }
 
     void sendApplicationAcknowledgments() override
@@ -700,6 +801,21 @@ private:
         }
     }
 
+    /* Under the lock: what a heartbeat tells of the history this reader is owed (see
+     * WriterProxy::historicalLast). The first heartbeat addressed to this reader raises what an
+     * earlier one announced. Writers of other vendors address nothing: their first heartbeat. */
+    void noteHistory(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m)
+    {
+        const bool toUs = m.readerId == guid_.entityId;
+        proxy.addressed = proxy.addressed || toUs;
+        if (toUs && !proxy.addressedHeartbeatSeen) {
+            proxy.addressedHeartbeatSeen = true;
+            proxy.historicalLast = std::max(proxy.historicalLast, m.lastSn);
+        } else if (proxy.historicalLast < 0 && (proxy.addressed || ctx.sourceVendor != kVendorIdOwn)) {
+            proxy.historicalLast = m.lastSn;
+        }
+    }
+
     /* After a received submessage was handled (the delivery mutex held): what the listener
      * was handed counts as delivered. Only for readers that need it (one more lock per
      * submessage otherwise spared). */
@@ -739,7 +855,7 @@ private:
             }
         }
         proxy.appAckDirty = false;
-        b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount);
+        b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount, &proxy.responses);
     }
 
     /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */
@@ -806,26 +922,73 @@ private:
     void accept(WriterProxy &proxy, Sample sample, std::vector<Sample> *ready, uint64_t *)
     {
         const SequenceNumber sn = sample.sn;
+        const std::size_t size = sample.payload.size();
         if (!proxy.reliable) {
             if (sn > proxy.lastDelivered) {
                 proxy.lastDelivered = sn;
+                countReceived(proxy, size);
                 ready->push_back(std::move(sample));
+            } else {
+                countDuplicate(proxy, size);
             }
             return;
         }
         /* Until the writer's first heartbeat or gap tells where its changes begin for us, data
          * waits in the pending buffer (a transient-local writer's history comes first). */
         if (proxy.synced && sn < proxy.next) {
-            return;  // a duplicate
+            countDuplicate(proxy, size);
+            return;
         }
         if (proxy.synced && sn == proxy.next) {
             proxy.next += 1;
+            countReceived(proxy, size);
             ready->push_back(std::move(sample));
             drain(proxy, ready);
             return;
         }
-        if (proxy.pending.count(sn) == 0 && proxy.pending.size() < config_.maxPendingSamples) {
+        if (proxy.pending.count(sn) != 0) {
+            countDuplicate(proxy, size);
+        } else if (proxy.pending.size() < config_.maxPendingSamples) {
+            countReceived(proxy, size);
             proxy.pending[sn] = Pending{false, std::move(sample)};
+        } else {
+            for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+                counters->outOfRangeRejected += 1;
+            }
+        }
+    }
+
+    /* Under the lock: the reader's and the writer's counters. */
+    void countReceived(WriterProxy &proxy, std::size_t octets)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->samplesReceived += 1;
+            counters->sampleBytesReceived += octets;
+        }
+    }
+
+    void countDuplicate(WriterProxy &proxy, std::size_t octets)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->duplicatesReceived += 1;
+            counters->duplicateBytesReceived += octets;
+        }
+    }
+
+    void countFragments(WriterProxy &proxy, uint32_t fragments, bool dropped)
+    {
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            (dropped ? counters->fragmentsDropped : counters->fragmentsReceived) += fragments;
+        }
+    }
+
+    void countAckNack(WriterProxy &proxy, const SequenceNumberSet &state)
+    {
+        const std::size_t octets = ackNackSubmessageSize(state);
+        const bool negative = asksForChanges(state);
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            (negative ? counters->nacksSent : counters->acksSent) += 1;
+            (negative ? counters->nackBytesSent : counters->ackBytesSent) += octets;
         }
     }
 
@@ -869,6 +1032,7 @@ private:
         }
         appendAppAck(b, writer, proxy);
         b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
+        countAckNack(proxy, missing);
         return b.bytes();
     }
 
@@ -893,6 +1057,10 @@ private:
             }
         }
         b.nackFrag(guid_.entityId, writer.entityId, sn, set, ++proxy.nackFragCount);
+        for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
+            counters->nackFragsSent += 1;
+            counters->nackFragBytesSent += nackFragSubmessageSize(set);
+        }
         return true;
     }
 
@@ -925,7 +1093,13 @@ private:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = proxies_.find(writer);
-        if (it == proxies_.end() || !it->second.reliable) {
+        if (it == proxies_.end()) {
+            return;
+        }
+        for (ReaderStatistics *counters : {&totals_, &it->second.counters}) {
+            counters->samplesRejected += 1;
+        }
+        if (!it->second.reliable) {
             return;
         }
         WriterProxy &proxy = it->second;
@@ -944,6 +1118,8 @@ private:
     std::mutex deliveryMutex_;
     mutable std::mutex mutex_;
     std::map<Guid, WriterProxy> proxies_;
+    /* Protocol counters of every writer since the reader was made (under mutex_). */
+    ReaderStatistics totals_;
     /* Notified when a writer's delivered changes advance (waits for historical data). */
     std::condition_variable progress_;
     /* Closed when the reader is deleted: no listener call starts afterwards. */

@@ -69,6 +69,10 @@ constexpr uint32_t kSendCostSampleEvery = 16;
  * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
 constexpr auto kPackRetry = std::chrono::microseconds(20);
 
+/* How soon the event thread tries again to send a batch whose flush delay passed while a writing
+ * thread holds the send lock. */
+constexpr auto kBatchRetry = std::chrono::microseconds(200);
+
 /* A reliable reader matched with a transient-local writer is sent this many of the oldest
  * changes at once; it asks for the others. */
 constexpr std::size_t kPushedOnMatch = 32;
@@ -113,6 +117,12 @@ struct ReaderProxy {
     uint32_t lastAppAckCount = 0;
     SequenceNumber appBase = 1;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
+    /* Protocol counters of what went to this reader alone and what came from it; what went to
+     * every reader is the writer's shared counters less their values when this reader matched. */
+    WriterStatistics own;
+    uint64_t sharedSamplesAtMatch = 0;
+    uint64_t sharedSampleBytesAtMatch = 0;
+    uint64_t sharedHeartbeatsAtMatch = 0;
 };
 
 /* Whether the application of the reader behind `proxy` acknowledged change `sn`. */
@@ -154,6 +164,11 @@ public:
 
     void start()
     {
+        if (config_.batch.enabled) {
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            batchOn_.store(true, std::memory_order_release);
+            ensureBatchEvent();
+        }
         if (!config_.reliable() && config_.packWindow.count() == 0) {
             return;
         }
@@ -203,6 +218,10 @@ public:
             host_.events().cancel(packEvent_);
             flushPacked();
         }
+        if (batchEvent_ != 0) {
+            host_.events().cancel(batchEvent_);
+        }
+        flushBatchLocked();
     }
 
     void close() override
@@ -221,6 +240,19 @@ public:
             host_.events().cancel(packEvent_);
             std::lock_guard<std::mutex> sendLock(sendMutex_);
             flushPacked();
+        }
+        uint64_t batchEvent = 0;
+        {
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            batchEvent = batchEvent_;
+        }
+        if (batchEvent != 0) {
+            host_.events().cancel(batchEvent);
+        }
+        {
+            /* What waits in the batch was written: it goes out before the writer does. */
+            std::lock_guard<std::mutex> sendLock(sendMutex_);
+            flushBatchLocked();
         }
         gate_.close();
     }
@@ -242,6 +274,8 @@ public:
         qos.topicQueryGuid = extras.topicQueryGuid;
         qos.hasRelatedReaderGuid = extras.hasRelatedReaderGuid;
         qos.relatedReaderGuid = extras.relatedReaderGuid;
+        qos.hasSampleIdentity = extras.hasSampleIdentity;
+        qos.sampleIdentity = extras.sampleIdentity;
         WriteOptions options;
         options.qos = &qos;
         options.target = extras.target;
@@ -289,6 +323,18 @@ public:
          * counts as part of a burst. */
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
+        const bool batched = config_.batch.enabled && !directed;
+        if (directed) {
+            flushBatchLocked();  // a directed change never overtakes the batch
+        } else if (batched && !batch_.empty()) {
+            /* A change that would take the batch past a byte limit goes into the next one. */
+            const WriterBatch &limits = config_.batch;
+            const int64_t meta = metaDataBytes(keyHash != nullptr, kind, extraQos != nullptr ? extraQos->size() : 0);
+            if ((limits.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > limits.maxDataBytes) ||
+                (limits.maxMetaDataBytes >= 0 && batchMeta_ + meta > limits.maxMetaDataBytes)) {
+                flushBatchLocked();
+            }
+        }
         /* A thread that received a message since the previous write answers it: no burst. */
         const uint64_t received = threadReceiveCount();
         const bool answering = received != receivedAtLastWrite_;
@@ -319,6 +365,7 @@ public:
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
                     flushPacked();  // what waits to be packed must go out to be acknowledged
+                    flushBatchLocked();  // and so must the batch
                     lock.lock();
                     host_.events().reschedule(heartbeatEvent_, Clock::now());
                     const auto deadline = Clock::now() + maxBlocking;
@@ -367,17 +414,27 @@ public:
             }
             change.kind = kind;
             change.target = options.target;
-            change.timestamp = toWireTime(timestamp);
+            change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
                 change.payload = paddedKey(payload, size);
             } else {
                 change.payload = takeBuffer(payload, size);
             }
             addToHistory(change);
+            pushedBytes_ += size;
             if (directed) {
+                /* The keep-all wait above may have let go of the lock: the reader may be gone. */
+                if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                    target->second.own.dataSent += 1;
+                    target->second.own.dataBytesSent += size;
+                }
                 directedSns_.insert(change.sn);
                 directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
-            } else if (!config_.keepAll()) {
+            } else {
+                sharedSamples_ += 1;
+                sharedSampleBytes_ += size;
+            }
+            if (!directed && !config_.keepAll()) {
                 auto &instance = instances_[change.key];
                 instance.push_back(change.sn);
                 while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
@@ -401,6 +458,13 @@ public:
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 last = nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
+                if (directed) {
+                    /* A directed change goes alone, with its heartbeat, to its reader. */
+                    stats_.heartbeatsSent += 1;
+                    if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                        target->second.own.heartbeatsSent += 1;
+                    }
+                }
             }
         }
         /* Readers lacking expired changes learn it before anything newer is announced. */
@@ -410,6 +474,14 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
+        if (batched) {
+            addToBatch(change, piggyback, called);
+            if (urgent && config_.reliable()) {
+                batchHeartbeat_ = true;
+                flushBatchLocked();
+            }
+            return VOX_RETCODE_OK;
+        }
         if (directedTo != nullptr) {
             /* To its reader alone, after what waits to be packed (sent in order). */
             if (packEvent_ != 0) {
@@ -431,6 +503,9 @@ public:
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
+                if (piggyback) {
+                    sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+                }
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -471,6 +546,9 @@ public:
             ReaderProxy proxy;
             proxy.locators = unique(locators);
             proxy.reliable = reliable && config_.reliable();
+            proxy.sharedSamplesAtMatch = sharedSamples_;
+            proxy.sharedSampleBytesAtMatch = sharedSampleBytes_;
+            proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
             proxy.firstRelevant = config_.transientLocal() ? 1 : nextSn_;
             proxy.acked = config_.transientLocal() ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
@@ -489,6 +567,12 @@ public:
                     }
                     history.push_back(change);
                 }
+                ReaderProxy &added = proxies_[reader];
+                for (const Change &change : history) {
+                    added.own.dataSent += 1;
+                    added.own.dataBytesSent += change.payload->size();
+                    pushedBytes_ += change.payload->size();
+                }
             }
             /* A transient-local writer that never wrote tells the new reader so too: the reader
              * then knows it has all of this writer's history (nothing), rather than waiting for
@@ -503,6 +587,8 @@ public:
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 hbCount = ++heartbeatCount_;
                 proxies_[reader].directedHeartbeatAt = Clock::now();
+                proxies_[reader].own.heartbeatsSent += 1;
+                stats_.heartbeatsSent += 1;
             }
         }
         /* A transient-local writer sends its history to the new reader at once, not waiting for
@@ -560,6 +646,7 @@ public:
 
     bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
     {
+        flushBatch();  // what waits in the batch cannot be acknowledged
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout,
                             [&] { return allAcknowledged(nextSn_ - 1) && allAppAcknowledged(nextSn_ - 1); });
@@ -587,7 +674,7 @@ public:
         /* Changes newly acknowledged, reported after the lock is released; at most this many per
          * acknowledgment (a report is a notice, the acknowledgment state itself is complete). */
         constexpr std::size_t kMaxReports = 4096;
-        std::vector<SequenceNumber> acknowledged;
+        std::vector<std::pair<SequenceNumber, const AppAckResponse *>> acknowledged;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(readerGuid);
@@ -621,7 +708,7 @@ public:
                 }
                 for (SequenceNumber sn = from; sn <= to && acknowledged.size() < kMaxReports && sn - from < (1 << 20); ++sn) {
                     if (!appAcknowledged(previous, sn) && appAcknowledged(proxy, sn)) {
-                        acknowledged.push_back(sn);
+                        acknowledged.emplace_back(sn, responseFor(m, sn));
                     }
                 }
             }
@@ -630,11 +717,29 @@ public:
         if (!acknowledged.empty()) {
             CallGate::Pass pass(gate_);
             if (pass.open()) {
-                for (SequenceNumber sn : acknowledged) {
-                    config_.matchListener->onApplicationAcknowledgment(readerGuid, sn);
+                for (const auto &[sn, response] : acknowledged) {
+                    if (response != nullptr) {
+                        static const uint8_t kEmpty = 0;  // an empty response is one too
+                        config_.matchListener->onApplicationAcknowledgment(
+                                readerGuid, sn, response->data.empty() ? &kEmpty : response->data.data(),
+                                response->data.size());
+                    } else {
+                        config_.matchListener->onApplicationAcknowledgment(readerGuid, sn, nullptr, 0);
+                    }
                 }
             }
         }
+    }
+
+    /* The reader's latest response that covers change `sn`, if any. */
+    static const AppAckResponse *responseFor(const AppAckSubmessage &m, SequenceNumber sn)
+    {
+        for (auto it = m.responses.rbegin(); it != m.responses.rend(); ++it) {
+            if (it->first <= sn && sn <= it->last) {
+                return &*it;
+            }
+        }
+        return nullptr;
     }
 
     WriterStatistics statistics() const override
@@ -642,9 +747,64 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         WriterStatistics stats = stats_;
         stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+        stats.dataBytesSent = pushedBytes_;
         stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed);
+        finishStatistics(&stats);
+        for (const auto &[guid, proxy] : proxies_) {
+            const SequenceNumber pending = firstUnacknowledged(proxy);
+            if (pending != 0 && (stats.firstUnacknowledged == 0 || pending < stats.firstUnacknowledged)) {
+                stats.firstUnacknowledged = pending;
+            }
+        }
         return stats;
     }
+
+    bool readerStatistics(const Guid &reader, WriterStatistics *out) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(reader);
+        if (it == proxies_.end() || out == nullptr) {
+            return false;
+        }
+        const ReaderProxy &proxy = it->second;
+        WriterStatistics stats = proxy.own;
+        stats.dataSent += sharedSamples_ - proxy.sharedSamplesAtMatch;
+        stats.dataBytesSent += sharedSampleBytes_ - proxy.sharedSampleBytesAtMatch;
+        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed) - proxy.sharedHeartbeatsAtMatch;
+        finishStatistics(&stats);
+        stats.firstUnacknowledged = firstUnacknowledged(proxy);
+        *out = stats;
+        return true;
+    }
+
+    bool flushBatch() override
+    {
+        if (!batchOn_.load(std::memory_order_acquire) && !batchPending_.load(std::memory_order_acquire)) {
+            return false;
+        }
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        const bool waiting = !batch_.empty();
+        flushBatchLocked();
+        return waiting;
+    }
+
+    void setBatch(const WriterBatch &batch) override
+    {
+        if (closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        flushPacked();
+        flushBatchLocked();
+        config_.batch = batch;
+        batchOn_.store(batch.enabled, std::memory_order_release);
+        if (batch.enabled) {
+            ensureBatchEvent();
+        }
+    }
+
+    bool batching() const override { return batchOn_.load(std::memory_order_acquire); }
 
     void assertLiveliness() override
     {
@@ -666,6 +826,7 @@ public:
         if (destinations == nullptr || destinations->empty()) {
             return;
         }
+        sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
         host_.sendMessage(*destinations, b.bytes().data(), b.size());
@@ -716,9 +877,15 @@ public:
         sendAll(expiredGaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stats_.ackNacksReceived += 1;
+            const std::size_t octets = ackNackSubmessageSize(m.readerSnState);
+            const bool negative = asksForChanges(m.readerSnState);
+            countAckNack(&stats_, octets, negative);
             auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end() || !it->second.reliable) {
+            if (it == proxies_.end()) {
+                return;
+            }
+            countAckNack(&it->second.own, octets, negative);
+            if (!it->second.reliable) {
                 return;
             }
             ReaderProxy &proxy = it->second;
@@ -787,9 +954,18 @@ public:
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
+                stats_.heartbeatsSent += 1;
+                proxy.own.heartbeatsSent += 1;
             }
-            stats_.repairsSent += repairs.size();
-            stats_.gapsSent += gaps.size();
+            uint64_t repairBytes = 0;
+            for (const Change &repair : repairs) {
+                repairBytes += repair.payload->size();
+            }
+            for (WriterStatistics *counters : {&stats_, &proxy.own}) {
+                counters->repairsSent += repairs.size();
+                counters->repairBytesSent += repairBytes;
+                counters->gapsSent += gaps.size();
+            }
             removeAcknowledged(false);
             cv_.notify_all();
         }
@@ -855,7 +1031,15 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end() || !it->second.reliable) {
+            const std::size_t octets = nackFragSubmessageSize(m.fragmentNumberState);
+            stats_.nackFragsReceived += 1;
+            stats_.nackFragBytesReceived += octets;
+            if (it == proxies_.end()) {
+                return;
+            }
+            it->second.own.nackFragsReceived += 1;
+            it->second.own.nackFragBytesReceived += octets;
+            if (!it->second.reliable) {
                 return;
             }
             ReaderProxy &proxy = it->second;
@@ -954,6 +1138,7 @@ private:
                 first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
                 count = ++heartbeatCount_;
             }
+            sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
@@ -961,6 +1146,175 @@ private:
         sentUpTo_.store(packedLast_, std::memory_order_release);
         packPending_.store(false, std::memory_order_release);
         flushes_ += 1;
+    }
+
+    static void countAckNack(WriterStatistics *counters, std::size_t octets, bool negative)
+    {
+        counters->ackNacksReceived += 1;
+        counters->ackNackBytesReceived += octets;
+        if (negative) {
+            counters->nacksReceived += 1;
+            counters->nackBytesReceived += octets;
+        }
+    }
+
+    /* Under mutex_: the history's bounds and the octets of the fixed-size submessages. */
+    void finishStatistics(WriterStatistics *stats) const
+    {
+        stats->heartbeatBytesSent = stats->heartbeatsSent * kHeartbeatSubmessageSize;
+        /* The writer's GAPs carry no list: each has the size of an empty one. */
+        stats->gapBytesSent = stats->gapsSent * gapSubmessageSize(SequenceNumberSet{});
+        stats->firstAvailable = history_.empty() ? 0 : history_.begin()->first;
+        stats->lastAvailable = history_.empty() ? 0 : history_.rbegin()->first;
+    }
+
+    /* Under mutex_: the oldest change written since the reader matched that it has not
+     * acknowledged (0: none, or a best-effort reader). */
+    SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const
+    {
+        const SequenceNumber oldest = std::max(proxy.acked + 1, proxy.firstRelevant);
+        return proxy.reliable && oldest < nextSn_ ? oldest : 0;
+    }
+
+    /* Octets of inline QoS a change carries (key hash, status info, extras, sentinel): what the
+     * batch's metadata limit counts. */
+    static int64_t metaDataBytes(bool hasKey, ChangeKind kind, std::size_t extra)
+    {
+        const int64_t key = hasKey ? 20 : 0;
+        const int64_t status = kind != ChangeKind::Alive ? 8 : 0;
+        const int64_t total = key + status + static_cast<int64_t>(extra);
+        return total == 0 ? 0 : total + 4;
+    }
+
+    /* Under sendMutex_ (and mutex_): the source timestamp a batched change carries. It takes the
+     * previous batched change's when it is not later than that by more than the resolution. */
+    VOXNtpTime batchTimestamp(const VOXNtpTime &timestamp)
+    {
+        const auto resolution = config_.batch.timestampResolution;
+        if (!batch_.empty() && resolution.count() > 0) {
+            const auto own = osapi::toDuration(timestamp);
+            const auto previous = osapi::toDuration(batchStamp_);
+            if (own && previous && *own >= *previous &&
+                (resolution == std::chrono::nanoseconds::max() || *own - *previous <= resolution)) {
+                return batchStamp_;
+            }
+        }
+        batchStamp_ = timestamp;
+        return timestamp;
+    }
+
+    /* Under sendMutex_: the timed event that sends a batch whose flush delay passed (once; only
+     * for a finite delay). */
+    void ensureBatchEvent()
+    {
+        if (batchEvent_ != 0 || config_.batch.maxFlushDelay == std::chrono::nanoseconds::max()) {
+            return;
+        }
+        std::weak_ptr<WriterImpl> weak = shared_from_this();
+        batchEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+            auto self = weak.lock();
+            if (self == nullptr) {
+                return EventThread::kDone;
+            }
+            /* Never wait for a writing thread (it may be blocked on a full history). */
+            std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
+            if (!sendLock.owns_lock()) {
+                return Clock::now() + kBatchRetry;
+            }
+            const auto now = Clock::now();
+            if (!self->batch_.empty() && self->batchDeadline_ > now) {
+                return self->batchDeadline_;  // a newer batch started since the event was set
+            }
+            self->flushBatchLocked();
+            return Clock::now() + std::chrono::hours(24);
+        });
+    }
+
+    /* Under sendMutex_: adds a written change to the batch and sends the batch when it is full. */
+    void addToBatch(const Change &change, bool heartbeat, Clock::time_point called)
+    {
+        const bool starting = batch_.empty();
+        batch_.push_back(change);
+        batchData_ += static_cast<int64_t>(change.payload->size());
+        batchMeta_ += metaDataBytes(change.hasKey, change.kind, change.extraSize());
+        batchHeartbeat_ = batchHeartbeat_ || heartbeat;
+        batchPending_.store(true, std::memory_order_release);
+        const WriterBatch &limits = config_.batch;
+        if ((limits.maxSamples >= 0 && static_cast<int64_t>(batch_.size()) >= limits.maxSamples) ||
+            (limits.maxDataBytes >= 0 && batchData_ >= limits.maxDataBytes) ||
+            (limits.maxMetaDataBytes >= 0 && batchMeta_ >= limits.maxMetaDataBytes)) {
+            flushBatchLocked();
+            return;
+        }
+        if (starting && limits.maxFlushDelay != std::chrono::nanoseconds::max()) {
+            const auto delay = std::chrono::duration_cast<Clock::duration>(
+                    std::min<std::chrono::nanoseconds>(limits.maxFlushDelay, std::chrono::hours(24 * 365)));
+            batchDeadline_ = called + delay;
+            if (batchEvent_ != 0) {
+                host_.events().reschedule(batchEvent_, batchDeadline_);
+            }
+        }
+    }
+
+    /* Under sendMutex_, without mutex_: sends the batch to the readers matched now, as many
+     * changes to a message as the transport takes (one too large for a message goes alone, in
+     * fragments), with a heartbeat at the end when one became due while it was collected. */
+    void flushBatchLocked()
+    {
+        if (batch_.empty()) {
+            return;
+        }
+        const SequenceNumber last = batch_.back().sn;
+        std::shared_ptr<const std::vector<netio::Locator>> destinations;
+        SequenceNumber first = 0;
+        uint32_t hbCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            destinations = destinations_;
+            if (batchHeartbeat_ && config_.reliable() && hasReliableProxy()) {
+                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+                hbCount = ++heartbeatCount_;
+            }
+        }
+        if (destinations != nullptr && !destinations->empty()) {
+            if (batchBuilder_ == nullptr) {
+                batchBuilder_ = std::make_unique<MessageBuilder>(guid_.prefix);
+            }
+            MessageBuilder &b = *batchBuilder_;
+            b.restart(guid_.prefix);
+            const std::size_t bare = b.size();
+            const auto now = Clock::now();
+            for (const Change &change : batch_) {
+                if (change.expiresAt <= now) {
+                    continue;  // its lifespan ended while it waited: readers that ask get a GAP
+                }
+                const std::size_t need = change.payload->size() + change.overhead();
+                if (b.size() > bare && (need > maxPayload_ || b.size() + need > maxPayload_)) {
+                    host_.sendMessage(*destinations, b.bytes().data(), b.size());
+                    b.restart(guid_.prefix);
+                }
+                if (need > maxPayload_) {
+                    sendChange(change, *destinations, nullptr, nullptr, false, 0, 0, 0);
+                    continue;
+                }
+                appendData(b, change);
+                dataSent_.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (hbCount != 0) {
+                b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+            }
+            if (b.size() > bare) {
+                host_.sendMessage(*destinations, b.bytes().data(), b.size());
+            }
+        }
+        sentUpTo_.store(last, std::memory_order_release);
+        batchPending_.store(false, std::memory_order_release);
+        batchHeartbeat_ = false;
+        batchData_ = 0;
+        batchMeta_ = 0;
+        batchDeadline_ = Clock::time_point::max();
+        std::lock_guard<std::mutex> lock(mutex_);
+        batch_.clear();  // the payloads may go back to the spare buffers (see retire)
     }
 
     void markAsserted(Clock::time_point now = Clock::now())
@@ -1163,7 +1517,7 @@ private:
         if (upTo == 0) {
             return;
         }
-        for (const auto &[readerGuid, proxy] : proxies_) {
+        for (auto &[readerGuid, proxy] : proxies_) {
             if (!proxy.reliable || proxy.acked >= upTo) {
                 continue;
             }
@@ -1190,6 +1544,7 @@ private:
             }
             if (count > 0) {
                 stats_.gapsSent += count;
+                proxy.own.gapsSent += count;
                 gaps->push_back(Addressed{proxy.locators, b.bytes()});
             }
         }
@@ -1253,7 +1608,11 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             last = nextSn_ - 1;
-            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            if (batchPending_.load(std::memory_order_acquire)) {
+                /* What waits in the batch has not gone out: announcing it would draw requests. */
+                last = std::min(last, sentUpTo_.load(std::memory_order_acquire));
+            }
+            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
             if (allAcknowledged(last) && allAppAcknowledged(last)) {
                 return true;
             }
@@ -1267,7 +1626,7 @@ private:
              * the readers of a volatile writer get every one.) */
             const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
             const auto now = Clock::now();
-            for (const auto &[guid, proxy] : proxies_) {
+            for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
                                         now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
                 /* A reader whose application has yet to acknowledge is asked too: its answer
@@ -1277,8 +1636,10 @@ private:
                 if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
                     !toldLately) {
                     destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+                    proxy.own.heartbeatsSent += 1;
                 }
             }
+
             if (destinations.empty()) {
                 return true;
             }
@@ -1465,6 +1826,20 @@ private:
      * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
     std::atomic<SequenceNumber> sentUpTo_{0};
     uint64_t flushes_ = 0;
+    /* Batching (under sendMutex_; see WriterBatch). The changes collected, their payload and
+     * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
+     * them carries, and when the batch is due. */
+    uint64_t batchEvent_ = 0;
+    std::vector<Change> batch_;
+    int64_t batchData_ = 0;
+    int64_t batchMeta_ = 0;
+    bool batchHeartbeat_ = false;
+    VOXNtpTime batchStamp_{};
+    Clock::time_point batchDeadline_ = Clock::time_point::max();
+    std::unique_ptr<MessageBuilder> batchBuilder_;
+    /* Read without sendMutex_: whether writes are batched, and whether a batch waits. */
+    std::atomic<bool> batchOn_{false};
+    std::atomic<bool> batchPending_{false};
     /* When the previous write returned (or would have, see noteDirectSend), kNever before the
      * first write; the quickest recent send of a change on its own. */
     Clock::time_point burstEnd_ = event::kNever;
@@ -1475,6 +1850,13 @@ private:
     uint32_t periodicCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
     WriterStatistics stats_;
+    /* What went to every matched reader (under mutex_; the heartbeats counted where no lock is
+     * held): each reader's share is the growth since it matched. */
+    uint64_t sharedSamples_ = 0;
+    uint64_t sharedSampleBytes_ = 0;
+    std::atomic<uint64_t> sharedHeartbeats_{0};
+    /* Octets of the samples pushed, writer-wide (under mutex_). */
+    uint64_t pushedBytes_ = 0;
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
     std::atomic<uint64_t> fragmentsSent_{0};

@@ -238,6 +238,27 @@ bool parseAppAck(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &vi
         m.ranges.emplace_back(first, last);
         previous = last;
     }
+    /* The responses, when the reader sent any: their number, then each as its range, its
+     * length and its octets padded to 4. */
+    if (r.remaining() >= 4) {
+        const uint32_t responses = r.u32();
+        if (!r.ok() || responses > kAppAckMaxResponses) {
+            return false;
+        }
+        m.responses.resize(responses);
+        for (AppAckResponse &response : m.responses) {
+            response.first = r.sequenceNumber();
+            response.last = r.sequenceNumber();
+            const uint32_t length = r.u32();
+            if (!r.ok() || !validSequenceNumber(response.first) || !validSequenceNumber(response.last) ||
+                response.first > response.last || length > kAppAckMaxResponseLength || length > r.remaining()) {
+                return false;
+            }
+            const uint8_t *data = r.bytes(length);
+            response.data.assign(data, data + length);
+            r.align(4);
+        }
+    }
     visitor.onAppAck(ctx, m);
     return true;
 }
@@ -626,7 +647,8 @@ void MessageBuilder::pad(std::size_t octets)
 }
 
 void MessageBuilder::appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
-                            const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count)
+                            const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count,
+                            const std::vector<AppAckResponse> *responses)
 {
     const std::size_t start = begin(kSubmessageAppAck, 0);
     ByteWriter w(&buffer_, little_);
@@ -639,6 +661,27 @@ void MessageBuilder::appAck(EntityId readerId, EntityId writerId, SequenceNumber
     for (std::size_t i = 0; i < n; ++i) {
         w.sequenceNumber(ranges[i].first);
         w.sequenceNumber(ranges[i].second);
+    }
+    if (responses != nullptr && !responses->empty()) {
+        /* The newest first, while their octets together stay within one response's bound (the
+         * message must fit a datagram). */
+        std::vector<const AppAckResponse *> sent;
+        std::size_t total = 0;
+        for (auto it = responses->rbegin(); it != responses->rend() && sent.size() < kAppAckMaxResponses; ++it) {
+            if (total + it->data.size() > kAppAckMaxResponseLength) {
+                break;
+            }
+            total += it->data.size();
+            sent.insert(sent.begin(), &*it);
+        }
+        w.u32(static_cast<uint32_t>(sent.size()));
+        for (const AppAckResponse *response : sent) {
+            w.sequenceNumber(response->first);
+            w.sequenceNumber(response->last);
+            w.u32(static_cast<uint32_t>(response->data.size()));
+            w.bytes(response->data.data(), response->data.size());
+            w.align(4);
+        }
     }
     end(start);
 }

@@ -8,6 +8,7 @@
 #ifndef daduvoriraz_rtps_message_h
 #define daduvoriraz_rtps_message_h
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -150,6 +151,17 @@ struct NackFragSubmessage {
  * in the inclusive ranges (all above base, ascending). `count` orders the reader's
  * acknowledgments: a writer ignores one not newer than the last it took. */
 constexpr std::size_t kAppAckMaxRanges = 64;
+/* The reading application's response to the acknowledgment of changes [first, last]: octets
+ * the writer reports with each of them. An acknowledgment carries the reader's latest few
+ * responses (a lost one is repeated with the next), after the ranges: a reader that knows no
+ * responses sends none, and a writer that knows none stops reading before them. */
+constexpr std::size_t kAppAckMaxResponses = 4;
+constexpr std::size_t kAppAckMaxResponseLength = 32768;
+struct AppAckResponse {
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+    std::vector<uint8_t> data;
+};
 
 struct AppAckSubmessage {
     EntityId readerId;
@@ -157,6 +169,7 @@ struct AppAckSubmessage {
     SequenceNumber base = 1;
     uint32_t count = 0;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> ranges;
+    std::vector<AppAckResponse> responses;
 };
 
 struct GapSubmessage {
@@ -201,6 +214,34 @@ VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, Sub
                                       ParseStatistics *statistics = nullptr,
                                       event::Clock::time_point received = event::kNever);
 
+/* Octets of a submessage, its header included (what the endpoints' protocol counters add up). */
+constexpr std::size_t kHeartbeatSubmessageSize = 32;
+inline std::size_t ackNackSubmessageSize(const SequenceNumberSet &state)
+{
+    return 28 + 4 * std::size_t{state.wordCount()};
+}
+inline std::size_t gapSubmessageSize(const SequenceNumberSet &gapList)
+{
+    return 32 + 4 * std::size_t{gapList.wordCount()};
+}
+inline std::size_t nackFragSubmessageSize(const FragmentNumberSet &state)
+{
+    return 32 + 4 * std::size_t{state.wordCount()};
+}
+/* Whether an ACKNACK asks for changes (a negative acknowledgment) rather than only acknowledging. */
+inline bool asksForChanges(const SequenceNumberSet &state)
+{
+    const uint32_t words = std::min<uint32_t>(state.wordCount(), static_cast<uint32_t>(state.bitmap.size()));
+    for (uint32_t i = 0; i < words; ++i) {
+        const uint32_t valid = std::min<uint32_t>(state.numBits - i * 32, 32);  // bits of this word in the set
+        const uint32_t mask = valid == 32 ? 0xffffffffu : ~(0xffffffffu >> valid);
+        if ((state.bitmap[i] & mask) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /* Builds one message. Submessages are appended in call order in the builder's endianness, each
  * padded to a multiple of 4 octets. */
 class VOXDllExport MessageBuilder {
@@ -236,9 +277,12 @@ public:
                   uint32_t count);
     void gap(EntityId readerId, EntityId writerId, SequenceNumber gapStart, const SequenceNumberSet &gapList);
     void pad(std::size_t octets);
-    /* At most kAppAckMaxRanges ranges are written. */
+    /* At most kAppAckMaxRanges ranges are written, and of `responses` (may be null) the last
+     * ones, at most kAppAckMaxResponses of them with at most kAppAckMaxResponseLength octets
+     * together. */
     void appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
-                const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count);
+                const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count,
+                const std::vector<AppAckResponse> *responses = nullptr);
 
 private:
     std::size_t begin(uint8_t id, uint8_t flags);

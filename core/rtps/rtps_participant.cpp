@@ -195,6 +195,10 @@ public:
                 transports_.push_back(std::move(t));
             }
         };
+        config_.udpv4Property.receiveThread = config_.receiveThread;
+        config_.udpv6Property.receiveThread = config_.receiveThread;
+        config_.shmemProperty.receiveThread = config_.receiveThread;
+        config_.intraProperty.receiveThread = config_.receiveThread;
         if (config_.udpv4) {
             add(netio::createUdpv4Transport(config_.udpv4Property));
         }
@@ -215,14 +219,7 @@ public:
         if (!reserveIndex()) {
             return false;
         }
-        if (!config_.userDataOverUdp) {
-            userUnicast_.erase(std::remove_if(userUnicast_.begin(), userUnicast_.end(),
-                                              [](const netio::Locator &l) {
-                                                  return l.kind == netio::kLocatorKindUdpv4 ||
-                                                         l.kind == netio::kLocatorKindUdpv6;
-                                              }),
-                               userUnicast_.end());
-        }
+        filterUserLocators(&userUnicast_);
         openMulticast();
         for (const auto &text : config_.initialPeers) {
             PeerDescriptor peer;
@@ -233,9 +230,15 @@ public:
         if (config_.monitorInterfaces && listener_ != nullptr) {
             /* Without the monitor the participant still runs; changes just go unreported. */
             interfaceMonitor_ = netio::InterfaceMonitor::create(
-                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); });
+                    [this](const netio::InterfaceChange &change) { listener_->onNetworkInterfaceChanged(change); },
+                    config_.eventThread);
         }
-        event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_));
+        event_ = std::make_unique<EventThread>("rEv" + std::to_string(index_), config_.eventThread);
+        if (!event_->running()) {
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
+                                     "participant: event thread\n");
+            return false;
+        }
         if (!startParticipantMessages()) {
             return false;
         }
@@ -358,8 +361,13 @@ public:
         b.infoTimestamp(toWireTime(osapi::wallClockNow()));
         const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
         const auto qos = encodeInlineQos(&key, nullptr);
-        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement_.data(),
-               announcement_.size(), false);
+        std::vector<uint8_t> announcement;
+        {
+            std::lock_guard<std::mutex> lock(locatorMutex_);
+            announcement = announcement_;
+        }
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement.data(),
+               announcement.size(), false);
         sendTo(destinations, b);
     }
 
@@ -474,10 +482,11 @@ public:
             data.typeName = config.typeName;
             data.qos = config.qos;
             data.localType = config.type;
-            data.unicast = userUnicast_;
+            data.unicast = defaultUnicast();
             data.userData = config.userData;
             data.entityName = config.entityName;
             sedp_->addLocalWriter(writer, data, config.matchListener);
+            keepLocalUnicastCurrent(data.unicast);
         }
         return writer;
     }
@@ -493,10 +502,11 @@ public:
             data.typeName = config.typeName;
             data.qos = config.qos;
             data.localType = config.type;
-            data.unicast = userUnicast_;
+            data.unicast = defaultUnicast();
             data.userData = config.userData;
             data.entityName = config.entityName;
             sedp_->addLocalReader(reader, data, config.matchListener);
+            keepLocalUnicastCurrent(data.unicast);
         }
         return reader;
     }
@@ -595,17 +605,112 @@ public:
         }
     }
 
+    /* The participant's own unicast locators, as copies (they change with the interfaces). */
+    std::vector<netio::Locator> metatrafficUnicast() const
+    {
+        std::lock_guard<std::mutex> lock(locatorMutex_);
+        return metaUnicast_;
+    }
+    std::vector<netio::Locator> defaultUnicast() const
+    {
+        std::lock_guard<std::mutex> lock(locatorMutex_);
+        return userUnicast_;
+    }
+
+    /* Lists the transports' interfaces again and recomputes the participant's unicast locators
+     * from them (same ports: the receive sockets are bound to every address, so a new address
+     * receives at once). When they changed, the participant is announced with the new ones
+     * and the local writers and readers that were announced with the old defaults take the new
+     * ones and are announced again: their announcements carry the locators, and a peer would
+     * otherwise go on sending to an address that may be gone. `announceEndpoints` announces
+     * every local endpoint again (and the participant) even when nothing changed. Serialised:
+     * one recomputation at a time. True when the locators changed. */
+    bool updateLocators(bool announceEndpoints)
+    {
+        if (!ready_.load(std::memory_order_acquire)) {
+            return false;  // still being set up: the locators are computed after this
+        }
+        std::lock_guard<std::mutex> serial(relocateMutex_);
+        for (const auto &transport : transports_) {
+            (void) transport->refreshInterfaces();
+        }
+        const int64_t metaPort = netio::metatrafficUnicastPort(config_.ports, config_.domainId, index_);
+        const int64_t userPort = netio::userUnicastPort(config_.ports, config_.domainId, index_);
+        std::vector<netio::Locator> meta;
+        std::vector<netio::Locator> user;
+        for (const auto &transport : transports_) {
+            const auto m = transport->unicastLocators(static_cast<uint32_t>(metaPort));
+            const auto u = transport->unicastLocators(static_cast<uint32_t>(userPort));
+            meta.insert(meta.end(), m.begin(), m.end());
+            user.insert(user.end(), u.begin(), u.end());
+        }
+        filterUserLocators(&user);
+        std::vector<netio::Locator> previous;
+        bool changed = false;
+        {
+            std::lock_guard<std::mutex> lock(locatorMutex_);
+            changed = meta != metaUnicast_ || user != userUnicast_;
+            previous = userUnicast_;
+            metaUnicast_ = meta;
+            userUnicast_ = user;
+        }
+        if (changed) {
+            buildAnnouncement();
+            std::string text;
+            for (const auto &l : meta) {
+                text += (text.empty() ? "" : " ") + netio::locatorToString(l);
+            }
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_SETTING_TEMPLATE,
+                                   "participant locators now %s\n", text.c_str());
+        }
+        if (changed || announceEndpoints) {
+            announce(nullptr);
+        }
+        if (sedp_ != nullptr) {
+            sedp_->updateLocalUnicast(previous, user, announceEndpoints);
+        }
+        return changed;
+    }
+
     ParticipantConfig config_;
     ParticipantListener *listener_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
     std::vector<std::unique_ptr<netio::Transport>> transports_;
     std::vector<std::unique_ptr<netio::ReceiveResource>> receivers_;
+    /* metaUnicast_, userUnicast_ and announcement_ change with the interfaces (updateLocators):
+     * read and written under locatorMutex_ (a leaf) once the participant runs. */
+    mutable std::mutex locatorMutex_;
+    std::mutex relocateMutex_;  // one updateLocators at a time
     std::vector<netio::Locator> metaUnicast_;
     std::vector<netio::Locator> userUnicast_;
     std::vector<netio::Locator> metaMulticast_;
 
 private:
+    /* Without user data over UDP, the default (user) locators keep no UDP locator. */
+    void filterUserLocators(std::vector<netio::Locator> *locators) const
+    {
+        if (config_.userDataOverUdp) {
+            return;
+        }
+        locators->erase(std::remove_if(locators->begin(), locators->end(),
+                                       [](const netio::Locator &l) {
+                                           return l.kind == netio::kLocatorKindUdpv4 ||
+                                                  l.kind == netio::kLocatorKindUdpv6;
+                                       }),
+                        locators->end());
+    }
+
+    /* An endpoint added with the defaults read before an updateLocators that changed them
+     * missed that update: it takes the current ones now (announced again). */
+    void keepLocalUnicastCurrent(const std::vector<netio::Locator> &used)
+    {
+        const auto current = defaultUnicast();
+        if (current != used) {
+            sedp_->updateLocalUnicast(used, current, false);
+        }
+    }
+
     // Copies the local endpoint tables (either may be NULL), so that the endpoints can be called
     // without the table lock.
     void snapshotEndpoints(std::vector<std::shared_ptr<WriterEndpoint>> *writers,
@@ -980,6 +1085,7 @@ private:
 
     void buildAnnouncement()
     {
+        std::lock_guard<std::mutex> lock(locatorMutex_);
         disc::ParticipantData d;
         d.guid = Guid{prefix_, kEntityIdParticipant};
         d.hasDomainId = true;
@@ -1105,6 +1211,7 @@ private:
         }
         bool isNew = false;
         bool changed = false;
+        bool locatorsChanged = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -1133,6 +1240,8 @@ private:
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
                 changed = !(it->second.data == data);
+                locatorsChanged = it->second.data.metatrafficUnicast != data.metatrafficUnicast ||
+                                  it->second.data.defaultUnicast != data.defaultUnicast;
                 it->second.data = data;
                 it->second.lastSeen = Clock::now();
                 it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
@@ -1166,8 +1275,18 @@ private:
             if (listener_ != nullptr) {
                 listener_->onParticipantDiscovered(announced);
             }
-        } else if (changed && listener_ != nullptr) {
-            listener_->onParticipantChanged(announced);
+        } else {
+            if (locatorsChanged) {
+                /* It moved (an interface of its host changed): what is sent to it goes to the
+                 * locators it announces now. */
+                matchParticipantMessages(data);
+                if (sedp_ != nullptr) {
+                    sedp_->remoteParticipantLocatorsChanged(data);
+                }
+            }
+            if (changed && listener_ != nullptr) {
+                listener_->onParticipantChanged(announced);
+            }
         }
     }
 
@@ -1412,8 +1531,9 @@ std::unique_ptr<Participant> Participant::create(const ParticipantConfig &config
 const GuidPrefix &Participant::guidPrefix() const { return impl_->prefix_; }
 int32_t Participant::participantIndex() const { return impl_->index_; }
 int32_t Participant::domainId() const { return impl_->config_.domainId; }
-const std::vector<netio::Locator> &Participant::metatrafficUnicastLocators() const { return impl_->metaUnicast_; }
-const std::vector<netio::Locator> &Participant::defaultUnicastLocators() const { return impl_->userUnicast_; }
+std::vector<netio::Locator> Participant::metatrafficUnicastLocators() const { return impl_->metatrafficUnicast(); }
+std::vector<netio::Locator> Participant::defaultUnicastLocators() const { return impl_->defaultUnicast(); }
+bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateLocators(announceEndpoints); }
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }

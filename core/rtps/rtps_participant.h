@@ -18,6 +18,7 @@
 #include "netio/netio_shmem.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_dll.h"
+#include "osapi/osapi_spawn.hpp"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 
@@ -79,6 +80,13 @@ struct ParticipantConfig {
     /* Watch the host's interfaces and report address changes to the listener
      * (ParticipantListener::onNetworkInterfaceChanged). */
     bool monitorInterfaces = false;
+    /* How the participant's threads are made: the receive threads of every transport (this
+     * replaces the transport properties' receiveThread), and the event thread and the interface
+     * monitor's thread. Each names a thread factory (NULL: the core's own threads), the
+     * priority, options, stack size and CPU set, and hooks run on each thread as it starts and
+     * ends. */
+    osapi::ThreadSettings receiveThread;
+    osapi::ThreadSettings eventThread;
 };
 
 /* Discovery events, called on the engine's threads without engine locks held. */
@@ -126,8 +134,16 @@ public:
     const GuidPrefix &guidPrefix() const;
     int32_t participantIndex() const;
     int32_t domainId() const;
-    const std::vector<netio::Locator> &metatrafficUnicastLocators() const;
-    const std::vector<netio::Locator> &defaultUnicastLocators() const;
+    /* Copies: they change when the host's interfaces do (updateLocators). */
+    std::vector<netio::Locator> metatrafficUnicastLocators() const;
+    std::vector<netio::Locator> defaultUnicastLocators() const;
+    /* Lists the transports' interfaces again and recomputes the participant's unicast locators
+     * (after an address appeared on or left an interface). When they changed, the participant
+     * is announced with them, and the local writers and readers announced with the previous
+     * defaults take the new ones and are announced again. `announceEndpoints`: every local
+     * writer and reader (and the participant) is announced again even when nothing changed.
+     * True when the locators changed. */
+    bool updateLocators(bool announceEndpoints);
 
     std::vector<disc::ParticipantData> remoteParticipants() const;
     /* Publications and subscriptions learned from the remote participants. */

@@ -2,6 +2,9 @@
  * the per-worker callback records and the callback-legality test. */
 #include "common/dds_c_domain_participant_globals.h"
 
+#include "osapi/osapi_context.h"
+#include "osapi/osapi_thread.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -105,6 +108,15 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
         ZIZOWorkerGlobals_setWorkerFactory(nullptr);
         ZIZOWorkerFactory_delete(workerFactory);
     }
+    if (self->contextSupportEnabled) {
+        self->contextSupportEnabled = DDS_BOOLEAN_FALSE;
+        VOXOsapiContextSupport_disable();
+    }
+    if (self->tssFactory != nullptr) {
+        VOXOsapiTssFactory *factory = self->tssFactory;
+        self->tssFactory = nullptr;
+        VOXOsapiThread_deleteTssFactory(factory);
+    }
     if (self->appIdGenerator != nullptr) {
         DDS_RtpsAppIdGenerator *generator = self->appIdGenerator;
         self->appIdGenerator = nullptr;
@@ -149,6 +161,16 @@ DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "RtpsAppIdGenerator");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
+    self->tssFactory = VOXOsapiThread_createTssFactory(self->mutex);
+    if (self->tssFactory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "thread-specific storage factory");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!VOXOsapiContextSupport_enable(self->tssFactory)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, "Thread Context");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    self->contextSupportEnabled = DDS_BOOLEAN_TRUE;
     return DDS_RETCODE_OK;
 }
 

@@ -36,6 +36,8 @@ struct DDS_DomainParticipantGlobals {
     struct ZIZOWorkerFactory *workerFactory;               /* NULL until first needed */
     struct ZIZOObjectPerWorker *callbackInfoPerWorker;     /* NULL until the worker factory exists */
     struct DDS_RtpsAppIdGenerator *appIdGenerator;         /* GUID prefixes of this process */
+    struct VOXOsapiTssFactory *tssFactory;                 /* per-thread storage: activity contexts */
+    DDS_Boolean contextSupportEnabled;                     /* activity contexts are kept per thread */
 };
 
 /* The process-wide singleton that holds one reference on the globals and goes together with their

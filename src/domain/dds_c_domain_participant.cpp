@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_activity.h"
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "common/dds_log.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
@@ -28,6 +29,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
+#include "dave/dave_flow_controller.h"
 #include "dave/dave_participant.h"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_string.h"
@@ -347,7 +349,10 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker");
         return nullptr;
     }
-    /* 2. Local component records, empty. */
+    /* 2. What the thread is doing, for log lines; creation logs in the discovery category. */
+    const dds::ActivityScope activity(nullptr, DDS_ACTIVITY_CREATE_e, "DP");
+    const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_DISCOVERY);
+    /* Local component records, empty. */
     Teardown local;
     local.concurrency.level = -1;
     DDS_DomainParticipant *participant = nullptr;
@@ -482,6 +487,18 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "presentation participant");
         return unwind();
     }
+    /* The factory's thread listener hears every engine thread start and stop, as it hears the
+     * database thread's. */
+    DAVEThreadHooks threadHooks{};
+    if (thread_listener != nullptr) {
+        const auto *threadListener = static_cast<const DDS_DomainParticipantFactoryThreadListener *>(thread_listener);
+        threadHooks = DAVEThreadHooks{threadListener->on_started, threadListener->on_started_param,
+                                      threadListener->on_stopped, threadListener->on_stopped_param};
+        if (!DAVEParticipant_setThreadHooks(local.presentation.participant, &threadHooks)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "thread listener");
+            return unwind();
+        }
+    }
     /* 12. The record. */
     DDS_DomainParticipantDatabase_set_pres_participant(&local.database, local.presentation.participant);
     participant = DDS_DomainParticipantPresentation_get_record(&local.presentation);
@@ -524,6 +541,14 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     }
     /* 13. The GUID the core settled on. */
     DDS_DomainParticipantPresentation_get_guid(&participant->presentation, participant->guid);
+    /* Log lines of the participant's operations name it by GUID, name (as created: the entry
+     * keeps a pointer, which must not change under a thread printing it) and domain. */
+    std::snprintf(participant->activity_name, sizeof(participant->activity_name), "%s",
+                  participant->name != nullptr ? participant->name : "");
+    dds::setEntityActivityContext(&participant->entity, VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_NA_DO_gsd,
+                                  static_cast<void *>(participant->guid),
+                                  static_cast<const char *>(participant->activity_name),
+                                  static_cast<int>(participant->domain_id));
     /* 14. Publish-subscribe service. */
     if (DDS_DomainParticipantService_initialize(&participant->service, &participant->presentation, qos, worker) !=
         DDS_RETCODE_OK) {
@@ -539,6 +564,12 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     if (DDS_DomainParticipantFlowControllers_initialize(&participant->flow_controllers, participant) !=
         DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
+        return unwind();
+    }
+    /* The paced controllers' thread comes from the asynchronous-publishing thread factory. */
+    if (!DAVEFlowControllerRegistry_setThreadFactory(participant->flow_controllers.registry, threadFactories[2],
+                                                     &threadHooks, DDS_DomainParticipantGlobals_get_worker_factoryI())) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "flow controller thread factory");
         return unwind();
     }
     if (DDS_DomainParticipant_createBuiltinFlowControllersI(participant) != 0) {
@@ -617,6 +648,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
+    const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_DISCOVERY);
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ENABLE);
     /* Legality first: inside a callback the entity lock below would be refused anyway, with a
      * less telling message. */
     if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
@@ -811,15 +844,39 @@ void DDS_DomainParticipant_onNetworkInterfaceChanged(DDS_DomainParticipant *self
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
     } else if (self->destroying == 0 && DDS_DomainParticipant_is_enabledI(entityOf(self))) {
-        /* The participant's own locators: announced again from its transports. The local
-         * writers' and readers' locators are recomputed here once those endpoints exist. */
-        if (!DAVEParticipant_announce(self->presentation.participant, worker)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "update participant locators");
+        /* The participant's locators from the interfaces there are now, then those of its
+         * writers and readers, announced again where they changed (or all of them when the
+         * participant forces endpoint announcements on address changes). */
+        if (DDS_DomainParticipant_update_local_endpoint_locatorsI(self, DDS_BOOLEAN_FALSE, worker) != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                             "update endpoint locators");
         }
     }
     if (DDS_Entity_unlock(entityOf(self)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_update_local_endpoint_locatorsI(DDS_DomainParticipant *self,
+                                                                      DDS_Boolean enabling, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (enabling) {
+        /* Enabling computes the locators from the interfaces of that moment, and every endpoint
+         * is announced with them when it is enabled: nothing to redo. */
+        return DDS_RETCODE_OK;
+    }
+    if (!DAVEParticipant_updateLocators(self->presentation.participant,
+                                        self->force_endpoint_announcement_on_ip_mobility ? VOX_TRUE : VOX_FALSE,
+                                        nullptr, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s,
+                         "participant locators");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
 }
 
 // ---- Destruction ----------------------------------------------------------------------------------
@@ -951,6 +1008,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");
@@ -1035,6 +1093,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_qos(DDS_DomainParticipant *self, DDS_
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     return DDS_DomainParticipant_get_qosI(self, qos, DDS_BOOLEAN_TRUE);
 }
 
@@ -1044,6 +1103,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     DDS_DomainParticipantQos copy;
     DDS_DomainParticipantQos_initialize(&copy);
@@ -1157,6 +1217,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_property(DDS_DomainParticipant *self,
                          self == nullptr ? "self" : property_name == nullptr ? "property_name" : "value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_PROPERTY);
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     DDS_ReturnCode_t result = DDS_DomainParticipant_get_qos(self, &qos);
@@ -1186,6 +1247,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     /* The participant's own default profile names join with the default entity QoS; until then
      * the factory's defaults stand for them. */
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);

@@ -12,6 +12,7 @@
 
 #include "builtin/dds_c_builtin_topic_plugin.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_components.h"
@@ -212,6 +213,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_BUILTIN_SUBSCRIBER);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
     if (entities != nullptr && entities->subscriber != nullptr) {
@@ -263,6 +265,7 @@ DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_BUILTIN_PUBLISHER);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
     if (entities == nullptr) {

@@ -6,6 +6,7 @@
  * again on every read so that the profile's topic filters pick the QoS of the topic at hand. */
 #include <initializer_list>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -253,6 +254,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos_w_topic_name(DDS_Do
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_default_topic_qos(DDS_DomainParticipant *self, struct DDS_TopicQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "Topic");
     return DDS_DomainParticipant_get_default_topic_qos_w_topic_name(self, qos, nullptr);
 }
 
@@ -269,6 +271,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(D
 DDS_ReturnCode_t DDS_DomainParticipant_get_default_datawriter_qos(DDS_DomainParticipant *self,
                                                                   struct DDS_DataWriterQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "DW");
     return DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(self, qos, nullptr);
 }
 
@@ -285,6 +288,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos_w_topic_name(D
 DDS_ReturnCode_t DDS_DomainParticipant_get_default_datareader_qos(DDS_DomainParticipant *self,
                                                                   struct DDS_DataReaderQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "DR");
     return DDS_DomainParticipant_get_default_datareader_qos_w_topic_name(self, qos, nullptr);
 }
 
@@ -295,6 +299,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_publisher_qos(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "Pu");
     return DDS_PublisherQos_copy(qos, &self->default_publisher_qos);
 }
 
@@ -305,6 +310,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_subscriber_qos(DDS_DomainPart
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "Su");
     return DDS_SubscriberQos_copy(qos, &self->default_subscriber_qos);
 }
 
@@ -313,6 +319,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_subscriber_qos(DDS_DomainPart
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos(DDS_DomainParticipant *self,
                                                              const struct DDS_TopicQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "Topic");
     return setDefault(__func__, self, qos, self != nullptr ? &self->default_topic_qos : nullptr, kTopicOps,
                       [&](const DDS_TopicQos *q) {
                           return DDS_TopicQos_is_consistentI(q, self) ? DDS_RETCODE_OK
@@ -324,6 +331,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_topic_qos(DDS_DomainParticipa
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos(DDS_DomainParticipant *self,
                                                                  const struct DDS_PublisherQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "Pu");
     return setDefault(__func__, self, qos, self != nullptr ? &self->default_publisher_qos : nullptr, kPublisherOps,
                       [&](const DDS_PublisherQos *q) {
                           if (!DDS_PublisherQos_is_consistentI(q, self)) {
@@ -345,6 +353,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos(DDS_DomainParti
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos(DDS_DomainParticipant *self,
                                                                   const struct DDS_SubscriberQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "Su");
     return setDefault(__func__, self, qos, self != nullptr ? &self->default_subscriber_qos : nullptr, kSubscriberOps,
                       [&](const DDS_SubscriberQos *q) {
                           return DDS_SubscriberQos_is_consistentI(q, self)
@@ -357,6 +366,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos(DDS_DomainPart
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos(DDS_DomainParticipant *self,
                                                                   const struct DDS_DataWriterQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "DW");
     return setDefault(__func__, self, qos, self != nullptr ? &self->default_datawriter_qos : nullptr, kWriterOps,
                       [&](const DDS_DataWriterQos *q) {
                           if (!DDS_DataWriterQos_is_consistentI(q, nullptr, self, nullptr, nullptr)) {
@@ -375,6 +385,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_datawriter_qos(DDS_DomainPart
 DDS_ReturnCode_t DDS_DomainParticipant_set_default_datareader_qos(DDS_DomainParticipant *self,
                                                                   const struct DDS_DataReaderQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "DR");
     return setDefault(__func__, self, qos, self != nullptr ? &self->default_datareader_qos : nullptr, kReaderOps,
                       [&](const DDS_DataReaderQos *q) {
                           return DDS_DataReaderQos_is_consistentI(q, nullptr, self, nullptr)

@@ -3,6 +3,7 @@
  * publication and subscription queries of readers and writers. */
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_discovery_data.h"
 #include "dave/dave_participant.h"
@@ -98,6 +99,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(
                                                                                 : "participant_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_DATA_e, "DP");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
@@ -183,6 +185,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
                          self == nullptr ? "self" : topic_data == nullptr ? "topic_data" : "topic_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_DATA_e, "Topic");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");

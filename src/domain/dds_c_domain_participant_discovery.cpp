@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
@@ -345,6 +346,7 @@ extern "C" {
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants(DDS_DomainParticipant *self,
                                                                    DDS_InstanceHandleSeq *participant_handles)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_e, "DP");
     return discoveredParticipants(self, participant_handles, false, nullptr, false);
 }
 
@@ -363,6 +365,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants_from_subject_
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topics(DDS_DomainParticipant *self,
                                                              DDS_InstanceHandleSeq *topic_handles)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_e, "Topic");
     ZIZOWorker *worker = nullptr;
     DDS_ReturnCode_t result = listingPrologue(self, topic_handles, "topic_handles", &worker);
     if (result != DDS_RETCODE_OK) {
@@ -394,6 +397,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publications(DDS_DomainParticipant *s
                                                         DDS_InstanceHandleSeq *publication_handles,
                                                         DDS_Boolean include_contained_entities)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_PUBLICATION);
     return remoteEndpoints(self, publication_handles, include_contained_entities, true);
 }
 
@@ -401,6 +405,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscriptions(DDS_DomainParticipant *
                                                          DDS_InstanceHandleSeq *subscription_handles,
                                                          DDS_Boolean include_contained_entities)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_SUBSCRIPTION);
     return remoteEndpoints(self, subscription_handles, include_contained_entities, false);
 }
 
@@ -481,6 +486,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BANISH_IGNORED_PARTICIPANTS);
     DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
                              "Precondition not met because the participant has not enabled security using the "
                              "\"com.vox.serv.load_plugin\" property. %s\n",
@@ -495,6 +501,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "remote_participant_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_RESUME_ENDPOINT_DISCOVERY);
     if (!participantEnabled(self)) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
@@ -519,6 +526,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ASSERT_LIVELINESS);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtEntity, &worker);
     if (ready != DDS_RETCODE_OK) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "common/sequence_impl.hpp"
@@ -349,6 +350,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_default_flowcontroller_property(DDS_D
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "FlowController");
     DDS_DomainParticipantFlowControllers *component = componentOf(self);
     if (component == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
@@ -364,6 +366,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_flowcontroller_property(DDS_D
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "FlowController");
     DDS_DomainParticipantFlowControllers *component = componentOf(self);
     if (component == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
@@ -387,6 +390,7 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainPartic
                          self == nullptr ? "self" : (name == nullptr ? "name" : "property"));
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "FlowController");
     DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontrollerI(self, name, DDS_BOOLEAN_FALSE, property);
     if (fc == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller");
@@ -400,6 +404,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_flowcontroller(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "fc");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "FlowController");
     DDS_DomainParticipantFlowControllers *component = componentOf(self);
     if (component == nullptr || fc->component != component) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "fc (of another participant)");
@@ -420,6 +425,7 @@ DDS_FlowController *DDS_DomainParticipant_lookup_flowcontroller(DDS_DomainPartic
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_FLOWCONTROLLER_s, name);
     DDS_DomainParticipantFlowControllers *component = componentOf(self);
     if (component == nullptr) {
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 
 namespace {
@@ -183,6 +184,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self
 DDS_ReturnCode_t DDS_DomainParticipant_set_listener(DDS_DomainParticipant *self,
                                                    const DDS_DomainParticipantListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     return DDS_DomainParticipant_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
 }
 
@@ -229,6 +231,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_listenerX(DDS_DomainParticipant *self
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     *listener = DDS_DomainParticipant_get_listener(self);
     return DDS_RETCODE_OK;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_peers.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -127,11 +128,13 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descripto
 
 DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_PEER_s, peer_desc_string);
     return changePeer(self, peer_desc_string, PeerChange::kAdd);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REMOVE_PEER_s, peer_desc_string);
     return changePeer(self, peer_desc_string, PeerChange::kRemove);
 }
 

@@ -6,6 +6,7 @@
  * before the count until the iteration ends; publishers still being built are skipped. */
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_service.h"
@@ -86,6 +87,7 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher(DDS_DomainParticipant *sel
                                                       const struct DDS_PublisherListener *listener,
                                                       DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Pu");
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher_disabledI(self, &needEnable, qos, listener, mask);
     if (publisher != nullptr && needEnable) {
@@ -108,6 +110,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "publisher");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "Pu");
     const bool implicit = self->implicit_publisher == publisher;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, &publisher->entity,
@@ -179,6 +182,7 @@ DDS_Publisher *DDS_DomainParticipant_get_implicit_publisher(DDS_DomainParticipan
     if (self->implicit_publisher != nullptr) {
         return static_cast<DDS_Publisher *>(self->implicit_publisher);
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_IMPLICIT_PUBLISHER);
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_Boolean created = DDS_BOOLEAN_FALSE;
     DDS_Publisher *publisher = DDS_DomainParticipant_get_implicit_publisherI(self, &created, &needEnable,
@@ -275,6 +279,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publishers(DDS_DomainParticipant *sel
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "publishers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_PUBLISHERS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "worker");

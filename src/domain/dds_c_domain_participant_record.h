@@ -30,6 +30,9 @@ struct DAVENetworkInterfaceChange;
 struct DDS_DomainParticipantGlobals;
 struct VOXClock;
 struct DDS_ThreadFactoryAdapter;
+struct VOXNetioConfigurator;
+struct DDS_LocatorSeq;
+struct DDS_GUID_t;
 struct VOXOsapiThreadFactory;
 
 /* ---- Concurrency: the participant's exclusive areas ----------------------------------------- */
@@ -199,6 +202,7 @@ struct DDS_DomainParticipantImpl {
     void *remote_endpoint_config_listener_user_data;
     struct DDS_DomainParticipantNetworkInterfaceListener network_interface_listener;
     void *builtin;                  /* the builtin entities record; NULL until builtin topics exist */
+    char activity_name[64];         /* the name as created, for the activity-context entry */
     DDS_Long participant_index;     /* requested (-1 automatic); the reserved one once enabled */
     struct DDS_DomainParticipantFactoryNode factory_node;
     DDS_Long sql_filter_registered;
@@ -315,6 +319,22 @@ DDSCDllExport struct DDS_DomainParticipantFactoryNode *DDS_DomainParticipant_get
 DDSCDllExport const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_vendor_specificI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainParticipant *self);
+/* After an interface change: recomputes the participant's unicast locators and those of its
+ * writers and readers, announcing again those that changed (every endpoint when
+ * force_endpoint_announcement_on_ip_mobility is set). With `enabling` set (the participant is
+ * being enabled and its locators were just computed) nothing is redone. */
+/* The core transport configurator of the participant (NULL when it has none). */
+DDSCDllExport struct VOXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(DDS_DomainParticipant *self);
+/* Whether a transport of the class (1: UDPv4, 2: UDPv6, ...) is installed in the participant. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_transport_enabled(DDS_DomainParticipant *self, DDS_Long class_id);
+/* The unicast locators at which the remote writer or reader is reached (its own, or its
+ * participant's default ones); FALSE (logged) when it is not known. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_getRemoteEndpointUnicastLocators(DDS_DomainParticipant *self,
+                                                                                 struct DDS_LocatorSeq *locators,
+                                                                                 const struct DDS_GUID_t *remote);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_update_local_endpoint_locatorsI(DDS_DomainParticipant *self,
+                                                                                   DDS_Boolean enabling,
+                                                                                   struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_qosI(DDS_DomainParticipant *self,
                                                              struct DDS_DomainParticipantQos *qos,
                                                              DDS_Boolean prepare_buffers);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_service.h"
@@ -81,6 +82,7 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
 DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *self, const DDS_SubscriberQos *qos,
                                                         const DDS_SubscriberListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Su");
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_Subscriber *subscriber =
             DDS_DomainParticipant_create_subscriber_disabledI(self, &needEnable, qos, listener, mask);
@@ -102,6 +104,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "subscriber");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "Su");
     if (!belongsTo(subscriber, self)) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "subscriber (of another participant)");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -199,6 +202,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscribers(DDS_DomainParticipant *se
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "subscribers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_SUBSCRIBERS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     DAVEPsService *service = self->service.service;
     if (worker == nullptr || service == nullptr) {
@@ -351,6 +355,7 @@ DDS_DataReader *DDS_DomainParticipant_create_datareader(DDS_DomainParticipant *s
                                                         const DDS_DataReaderQos *qos,
                                                         const DDS_DataReaderListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "DR");
     DDS_Subscriber *subscriber = DDS_DomainParticipant_get_implicit_subscriber(self);
     if (subscriber == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "implicit subscriber");
@@ -369,6 +374,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_datareader(DDS_DomainParticipant *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "DR");
     DDS_Subscriber *subscriber = DDS_DomainParticipant_get_implicit_subscriber(self);
     if (subscriber == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "implicit subscriber");

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_participant.h"
@@ -353,6 +354,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_type(DDS_DomainParticipant *self
                          self == nullptr ? "self" : type_plugin == nullptr ? "type_plugin" : "type_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REGISTER_TYPE_s, type_name);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
@@ -382,6 +384,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_type(DDS_DomainParticipant *se
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "type_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_UNREGISTER_TYPE_s, type_name);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
@@ -490,6 +493,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *self, const
                                               const char *type_name, const DDS_TopicQos *qos,
                                               const DDS_TopicListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "Topic", topic_name);
     DDS_Boolean needsEnable = DDS_BOOLEAN_FALSE;
     DDS_Topic *topic =
             DDS_DomainParticipant_create_topic_disabledI(self, &needsEnable, topic_name, type_name, qos, listener, mask);
@@ -505,6 +509,7 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "Topic", topic_name);
     /* The factory resolves the profile (its defaults for NULL names) under its own mutex and
      * releases it before the topic is created. */
     DDS_TopicQos qos;
@@ -528,6 +533,7 @@ DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *lib
         DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(DDS_Topic_as_topicdescription(self));
     DDS_TopicQos qos;
     DDS_TopicQos_initialize(&qos);
@@ -553,6 +559,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_es, "Topic", DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)));
     if (topic->_description._participant != self) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
                                  "The topic provided is not owned by the participant.\n");
@@ -584,6 +591,7 @@ DDS_Topic *DDS_DomainParticipant_find_topic_w_type_name(DDS_DomainParticipant *s
                          self == nullptr ? "self" : timeout == nullptr ? "timeout" : "topic_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_FIND_TOPIC_s, topic_name);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
@@ -615,6 +623,7 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescription(DDS_DomainPa
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_TOPICDESC_s, name);
     if (inList(kInternalTopicNames, name)) {
         DDSLog_warn(kSubmodule, DDS_LOG_RESERVED_TOPIC_NAME_s, name);
         return nullptr;
@@ -772,6 +781,7 @@ DDS_ContentFilteredTopic *DDS_DomainParticipant_create_contentfilteredtopic_with
         DDS_DomainParticipant *self, const char *name, DDS_Topic *related_topic, const char *filter_expression,
         const DDS_StringSeq *expression_parameters, const char *filter_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "CFTopic", name);
     const char *refusal = self == nullptr                    ? "self"
                           : badName(name)                    ? "name"
                           : related_topic == nullptr         ? "related_topic"
@@ -927,6 +937,7 @@ void *DDS_DomainParticipant_lookup_contentfilter(DDS_DomainParticipant *self, co
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_CONTENTFILTER_s, filter_name);
     return DDS_ContentFilter_lookup_filter(self, filter_name);
 }
 
@@ -937,6 +948,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_registered_contentfilters(DDS_DomainP
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "filter_names");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_CONTENTFILTER_s, "all filters");
     return DDS_ContentFilter_get_registered_filters(self, filter_names);
 }
 

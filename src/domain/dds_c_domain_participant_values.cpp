@@ -3,6 +3,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_participant.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
@@ -183,6 +184,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_status(DDS_Domai
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "PROTOCOL");
     return DDS_DomainParticipant_get_participant_protocol_status_ex(self, status, DDS_BOOLEAN_TRUE);
 }
 

@@ -5,6 +5,7 @@
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "domain/dds_c_condition_impl.h"
 #include "redevadi/domain/dds_c_entity.h"
+#include "log/log_templates.h"
 #include "osapi/osapi_context.h"
 
 struct DAVEEntity;
@@ -40,6 +41,7 @@ struct DDS_EntityImpl {
     DDS_Entity_GetInstanceHandleFunction _getInstanceHandleFnc;
     DDS_DomainParticipantFactory *_factory;
     struct VOXOsapiActivityContextEntry _activityContextEntry;
+    DDS_UnsignedLong _activityGuid[4];                 /* the GUID the entry names */
     struct VOX_MonitoringResourceHandle _monitoringResourceHandle;
 };
 
@@ -83,5 +85,58 @@ DDSCDllExport DDS_ReturnCode_t DDS_StatusCondition_set_enabled_statusesI(DDS_Sta
                                                                         DDS_Boolean consult_entity);
 
 DDS_EXTERN_C_END
+
+#ifdef __cplusplus
+namespace dds {
+
+/* Fills the entity's activity-context entry, which its operations push before their activity
+ * record: the template and its parameters, pointers that must stay valid while the entity lives
+ * (a GUID as a pointer to its four words). Parameters that do not fit the template leave the
+ * entry unfilled, and nothing of the entity is pushed. */
+template <typename... Args>
+void setEntityActivityContext(DDS_Entity *entity, const VOXLogMessageTemplate &contextTemplate, Args... args)
+{
+    VOXOsapiActivityContextEntry &entry = entity->_activityContextEntry;
+    entry.contextTemplate = &contextTemplate;
+    entry.paramList = nullptr;
+    entry.kind = VOXOsapiActivityContext_getParamList(entry.params, nullptr, &contextTemplate, args...)
+                         ? VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ENTITY
+                         : VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_NONE;
+}
+
+/* The entry of a publisher or subscriber: its group's GUID, kind ("Pu", "Su") and domain. */
+inline void setGroupActivityContext(DDS_Entity *entity, const DDS_UnsignedLong guid[4], const char *kind,
+                                    DDS_Long domainId)
+{
+    for (int i = 0; i < 4; ++i) {
+        entity->_activityGuid[i] = guid[i];
+    }
+    setEntityActivityContext(entity, VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_KI_DO_gsd,
+                             static_cast<void *>(entity->_activityGuid), kind, static_cast<int>(domainId));
+}
+
+/* The entry of a writer or reader: its GUID, kind ("DW", "DR"), topic and type names (kept by
+ * the topic while the endpoint lives) and domain. */
+inline void setEndpointActivityContext(DDS_Entity *entity, const DDS_UnsignedLong guid[4], const char *kind,
+                                       const char *topicName, const char *typeName, DDS_Long domainId)
+{
+    for (int i = 0; i < 4; ++i) {
+        entity->_activityGuid[i] = guid[i];
+    }
+    setEntityActivityContext(entity, VOX_ADVLOG_CONTEXT_TEMPLATE_GUID_KI_TO_TY_DO_gsssd,
+                             static_cast<void *>(entity->_activityGuid), kind, topicName, typeName,
+                             static_cast<int>(domainId));
+}
+
+/* The entry of an entity record (any record that begins with the entity head) for an activity
+ * scope; NULL for a NULL entity. */
+template <typename Entity>
+const VOXOsapiActivityContextEntry *activityOf(const Entity *entity)
+{
+    return entity != nullptr ? &reinterpret_cast<const DDS_Entity *>(entity)->_activityContextEntry : nullptr;
+}
+
+}  // namespace dds
+#endif
 
 #endif

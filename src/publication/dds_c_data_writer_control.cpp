@@ -2,6 +2,7 @@
  * acknowledgments and for asynchronous publishing, asserting liveliness, flushing; and the
  * writer's QoS access. */
 #include "publication/dds_c_data_writer_impl.h"
+#include "common/dds_activity.h"
 
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
@@ -46,6 +47,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self, c
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ACKNOWLEDGEMENTS);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
@@ -70,6 +72,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(DDS_DataWriter *s
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "identity");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ACKNOWLEDGEMENTS);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
@@ -92,6 +95,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter 
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ASYNC_PUB);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
@@ -105,6 +109,7 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter 
 
 DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ASSERT_LIVELINESS);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
@@ -120,6 +125,7 @@ DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)
 
 DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_FLUSH);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
     if (result != DDS_RETCODE_OK) {
@@ -143,6 +149,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
@@ -173,6 +180,7 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataWriterQos requested;
     DDS_DataWriterQos_initialize(&requested);
@@ -241,6 +249,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
                          self == nullptr ? "self" : "subscription_handles");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_e, "Subs");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {

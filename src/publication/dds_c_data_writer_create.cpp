@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_group.h"
@@ -145,6 +146,15 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     if (need_enable != nullptr) {
         *need_enable = coreNeedEnable != 0 && DDS_Entity_is_enabled(&publisher->entity) ? DDS_BOOLEAN_TRUE
                                                                                          : DDS_BOOLEAN_FALSE;
+    }
+    {
+        /* Log lines of the writer's operations name it. */
+        DAVEGuid guid;
+        DAVEPsWriter_getGuid(core, &guid);
+        DDS_TopicDescription *description = DDS_Topic_as_topicdescription(self->topic);
+        dds::setEndpointActivityContext(&self->entity, guid.value, "DW", DDS_TopicDescription_get_name(description),
+                                        DDS_TopicDescription_get_endpoint_type_name(description),
+                                        DDS_DomainParticipant_get_domain_id(DDS_Publisher_get_participant(publisher)));
     }
     self->is_initialized = DDS_BOOLEAN_TRUE;
     logGuid(VOX_LOG_CREATE_TEMPLATE, core);

@@ -1,6 +1,7 @@
 /* Installing and reading a data writer's listener: the stored copy and the core endpoint's table
  * change together, under the writer's entity lock, and only when the core accepts. */
 #include "publication/dds_c_data_writer_impl.h"
+#include "common/dds_activity.h"
 
 #include <cstring>
 
@@ -54,6 +55,7 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
 DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self, const struct DDS_DataWriterListener *listener,
                                              DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     return DDS_DataWriter_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
 }
 
@@ -81,6 +83,7 @@ struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self)
 
 DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self, struct DDS_DataWriterListener *listener)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     return DDS_DataWriter_get_listenerXI(self, listener);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
+#include "common/dds_activity.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_discovery_snapshot.h"
 #include "domain/dds_c_domain_participant_discovered_data.h"
@@ -96,6 +97,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
         DDS_DataWriter *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
         const DDS_InstanceHandle_t *subscription_handle)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "Subs");
     /* Only a reader matched with this writer: another one is no subscription of this writer. */
     const DDS_ReturnCode_t ready = checkMatchedSubscription(self, subscription_data, "subscription_data",
                                                             subscription_handle, "subscription_data");
@@ -118,6 +120,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
 DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *self, DDS_Boolean *is_active,
                                                                const DDS_InstanceHandle_t *subscription_handle)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_LIVELINESS_e, "DR");
     /* The writer keeps serving every matched reader until it is unmatched (its participant's
      * lease ends or it leaves): a matched reader is an active one. */
     const DDS_ReturnCode_t ready =
@@ -140,6 +143,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
                                                                                 : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "DP");
     DDS_InstanceHandle_t participant = *subscription_handle;
     DDS_Entity_instance_handle_to_participant_instance_handle(subscription_handle, &participant);
     const DDS_ReturnCode_t result = DDS_DomainParticipant_get_discovered_participant_data(

@@ -11,6 +11,7 @@
 #include "dave/dave_service.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/publication/dds_c_publication_status.h"
@@ -433,14 +434,14 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
         DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
         const DDS_InstanceHandle_t *subscription_handle, DDS_Boolean clear_change)
 {
-    if (self == nullptr || status == nullptr || subscription_handle == nullptr) {
+    if (self == nullptr || status == nullptr || subscription_handle == nullptr || subscription_handle->isValid == 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
                          self == nullptr ? "self" : status == nullptr ? "status" : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    DAVEGuid subscription{};
-    std::memcpy(subscription.value, subscription_handle->value, sizeof(subscription.value));
+    /* The handle holds the GUID in network order; the core's words are host-order. */
+    const DAVEGuid subscription = redevadi::domain::guidOfHandle(*subscription_handle);
     DAVEDataWriterProtocolStatus core;
     std::memset(&core, 0, sizeof(core));
     if (!DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(self->presentation_writer, &core, &subscription,

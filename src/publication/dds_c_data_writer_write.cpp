@@ -4,6 +4,7 @@
  * nothing and sends nothing. The path allocates nothing: the core's parameters and the converted
  * identity live on the caller's stack. */
 #include "publication/dds_c_data_writer_impl.h"
+#include "common/dds_activity.h"
 
 #include <cstring>
 
@@ -108,6 +109,15 @@ DDS_ReturnCode_t callCore(DDS_DataWriter *self, Operation operation, const DDS_G
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     VOXBoolean ok = 0;
+    if (DAVEPsWriter_isBatching(self->presentation_writer)) {
+        /* The core keeps the batch itself: no batch state is handed over. */
+        const int32_t kind = operation == Operation::kWrite        ? DAVE_CHANGE_KIND_WRITE
+                             : operation == Operation::kUnregister ? DAVE_CHANGE_KIND_UNREGISTER
+                                                                   : DAVE_CHANGE_KIND_DISPOSE;
+        ok = DAVEPsWriter_writeBatchInternal(self->presentation_writer, &reason, kind, -1, destinationArg, identity,
+                                             data, nullptr, params, worker);
+        return ok ? DDS_RETCODE_OK : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
     switch (operation) {
     case Operation::kWrite:
         ok = DAVEPsWriter_writeInternal(self->presentation_writer, nullptr, &reason, -1, destinationArg, identity, data,
@@ -132,6 +142,19 @@ void neutralParams(DAVEWriteParams *params)
 }
 
 /* The plain and timestamp variants of write, dispose and unregister. */
+/* The activity record of a write-family operation. */
+const VOXLogMessageTemplate &activityOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::kDispose:
+        return DDS_ACTIVITY_DISPOSE;
+    case Operation::kUnregister:
+        return DDS_ACTIVITY_UNREGISTER;
+    default:
+        return DDS_ACTIVITY_WRITE;
+    }
+}
+
 DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
                          const DDS_SampleIdentity_t *identity, const void *data, const DDS_InstanceHandle_t *handle,
                          const DDS_Time_t *timestamp, bool withTimestamp)
@@ -139,6 +162,7 @@ DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operati
     if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), activityOf(operation));
     if (operation == Operation::kWrite && data == nullptr) {
         badParameter(fn, "data");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -203,6 +227,7 @@ DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operati
     if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), activityOf(operation));
     if (operation == Operation::kWrite && data == nullptr) {
         badParameter(fn, "data");
         return DDS_RETCODE_BAD_PARAMETER;

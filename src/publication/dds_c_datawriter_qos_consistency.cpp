@@ -8,6 +8,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/qos/dds_c_property_validation.h"
+#include "topic/dds_c_topic_impl.h"
 
 /* The writer's own operations, provided with the writer entity. Until it is linked in, a QoS
  * change cannot be checked against the writer's current properties and that rule is skipped. */
@@ -292,6 +293,18 @@ DDS_Boolean DDS_DataWriterQos_is_consistentI(const struct DDS_DataWriterQos *qos
     }
     if (!DDS_BatchQosPolicy_is_consistentI(&qos->batch)) {
         return inconsistent("batch");
+    }
+    // (The type is looked up only when the rule can fail.)
+    if (topic != nullptr && (qos->batch.enable || lookup(&qos->property, kOdbcDsn) != nullptr) &&
+        DDS_DomainParticipant_is_flat_data_topic(participant, const_cast<DDS_TopicDescription *>(topic))) {
+        // Samples of a flat-data type are written in place: they cannot be collected into batches,
+        // nor kept by the durable writer history.
+        if (qos->batch.enable) {
+            return inconsistent("batching not supported with RivaDare language binding");
+        }
+        if (lookup(&qos->property, kOdbcDsn) != nullptr) {
+            return inconsistent("ODBC writer history not supported with RivaDare language binding");
+        }
     }
     if (!durableHistoryConsistent(qos)) {
         return DDS_BOOLEAN_FALSE;

@@ -79,6 +79,7 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
     /* A writer that answers topic queries keeps its history for them. */
     core->topicQueryDispatch.enable = self->topic_query_dispatch.enable ? 1 : 0;
     core->topicQueryDispatch.samplesPerPeriod = self->topic_query_dispatch.samples_per_period;
+    core->topicQueryDispatch.publicationPeriod = ntp(self->topic_query_dispatch.publication_period);
     core->publicationName.name = self->publication_name.name;
     core->publicationName.roleName = self->publication_name.role_name;
     /* The writer's encoding is the first representation it offers; AUTO offers XCDR. */
@@ -130,6 +131,8 @@ DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQ
     self->ownership_strength.value = core->ownershipStrength;
     self->transport_priority.value = core->transportPriority;
     self->topic_query_dispatch.enable = core->topicQueryDispatch.enable != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    self->topic_query_dispatch.samples_per_period = core->topicQueryDispatch.samplesPerPeriod;
+    self->topic_query_dispatch.publication_period = duration(core->topicQueryDispatch.publicationPeriod);
     self->writer_data_lifecycle.autodispose_unregistered_instances =
             core->writerDataLifecycle.autodisposeUnregisteredInstances != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     self->writer_data_lifecycle.autopurge_unregistered_instances_delay =

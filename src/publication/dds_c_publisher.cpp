@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_group.h"
@@ -178,6 +179,13 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
                                ? DDS_BOOLEAN_TRUE
                                : DDS_BOOLEAN_FALSE;
     }
+    {
+        /* Log lines of the publisher's operations name it. */
+        DAVEGuid guid;
+        DAVEPsGroup_getGuid(group, &guid);
+        dds::setGroupActivityContext(&self->entity, guid.value, "Pu",
+                                     DDS_DomainParticipant_get_domain_id(participant));
+    }
     self->initialized = DDS_BOOLEAN_TRUE;
     logGuid(VOX_LOG_CREATE_TEMPLATE, group);
     return self;
@@ -277,6 +285,7 @@ DDS_ReturnCode_t DDS_Publisher_get_qos(DDS_Publisher *self, struct DDS_Publisher
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
@@ -305,6 +314,7 @@ DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_Pub
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_PublisherQos defaults;
     DDS_PublisherQos_initialize(&defaults);

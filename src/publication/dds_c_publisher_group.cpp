@@ -3,6 +3,7 @@
  * acknowledgments and for asynchronous publishing. */
 #include "publication/dds_c_publisher_impl.h"
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -71,32 +72,38 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_Publisher_suspend_publications(DDS_Publisher *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SUSPEND_PUBLICATIONS);
     return groupCall(__func__, self, DAVEPsWriterGroup_suspendPublications);
 }
 
 DDS_ReturnCode_t DDS_Publisher_resume_publications(DDS_Publisher *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_RESUME_PUBLICATIONS);
     return groupCall(__func__, self, DAVEPsWriterGroup_resumePublications);
 }
 
 DDS_ReturnCode_t DDS_Publisher_begin_coherent_changes(DDS_Publisher *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BEGIN_COHERENT_CHANGES);
     return groupCall(__func__, self, DAVEPsWriterGroup_beginCoherentChanges);
 }
 
 DDS_ReturnCode_t DDS_Publisher_end_coherent_changes(DDS_Publisher *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_END_COHERENT_CHANGES);
     return groupCall(__func__, self, DAVEPsWriterGroup_endCoherentChanges);
 }
 
 DDS_ReturnCode_t DDS_Publisher_wait_for_acknowledgments(DDS_Publisher *self, const struct DDS_Duration_t *max_wait)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ACKNOWLEDGEMENTS);
     return groupWait(__func__, self, max_wait, DAVEPsWriterGroup_waitForAcknowledgments);
 }
 
 DDS_ReturnCode_t DDS_Publisher_wait_for_asynchronous_publishing(DDS_Publisher *self,
                                                                 const struct DDS_Duration_t *max_wait)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ASYNC_PUB);
     return groupWait(__func__, self, max_wait, DAVEPsWriterGroup_waitForAsynchPub);
 }
 

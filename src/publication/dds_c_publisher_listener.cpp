@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_service.h"
@@ -118,6 +119,7 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
 DDS_ReturnCode_t DDS_Publisher_set_listener(DDS_Publisher *self, const struct DDS_PublisherListener *listener,
                                             DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     return DDS_Publisher_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
 }
 
@@ -145,6 +147,7 @@ struct DDS_PublisherListener DDS_Publisher_get_listener(DDS_Publisher *self)
 
 DDS_ReturnCode_t DDS_Publisher_get_listenerX(DDS_Publisher *self, struct DDS_PublisherListener *listener)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     return DDS_Publisher_get_listenerXI(self, listener);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "domain/dds_c_domain_participant_impl.h"
+#include "common/dds_activity.h"
+#include "topic/dds_c_topic_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_profile_defaults.hpp"
 #include "publication/dds_c_data_writer_impl.h"
@@ -165,6 +167,7 @@ DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos_w_topic_name(DDS_Publi
 DDS_ReturnCode_t DDS_Publisher_set_qos_with_profile(DDS_Publisher *self, const char *library_name,
                                                     const char *profile_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     if (refuseNull(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -182,6 +185,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(DDS_Publisher *self
         DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DW", dds::topicNameForActivity(topic));
     return createWithProfile<DDS_DataWriter>(
             __func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name, kWriterQos,
             writerQosForTopic(topic),
@@ -192,6 +196,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_with_profile(DDS_Publisher *self
 DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const char *library_name,
                                                      const char *profile_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     if (refuseNull(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -210,6 +215,7 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos_with_profile(DDS_DataWriter *self, const
 DDS_ReturnCode_t DDS_DataWriter_set_property(DDS_DataWriter *self, const char *property_name, const char *value,
                                              DDS_Boolean propagate)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_PROPERTY);
     return setProperty(__func__, kSubmodule, self, property_name, value, propagate, kWriterQos,
                        DDS_DataWriter_get_qos, DDS_DataWriter_set_qos);
 }

@@ -3,6 +3,7 @@
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_writer.h"
@@ -107,6 +108,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
                                                 const struct DDS_DataWriterQos *qos,
                                                 const struct DDS_DataWriterListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DW", dds::topicNameForActivity(topic));
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(self, &needEnable, topic, qos, listener, mask);
     if (writer != nullptr && needEnable) {
@@ -123,6 +125,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
 
 DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWriter *writer)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_WITH_TOPIC_es, "DW", writer != nullptr ? dds::topicNameForActivity(writer->topic) : nullptr);
     if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -146,6 +149,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
 
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -168,6 +172,7 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct D
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "writers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_ALL_DATAWRITERS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     DAVEPsGroupIterator *iterator = nullptr;
     int32_t count = 0;
@@ -218,6 +223,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char 
                          self == nullptr ? "self" : "topic_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_DATAWRITER_s, topic_name);
     DAVEPsEndpoint *endpoint = DAVEPsGroup_lookupEndpointByTopicName(
             self->presentation_group, topic_name, DDS_DomainParticipant_get_workerI(self->entity._participant));
     return DDS_DataWriter_get_facadeI(endpoint);
@@ -259,6 +265,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, con
                          self == nullptr ? "self" : "datawriter_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "DW", datawriter_name);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
         return nullptr;
@@ -294,6 +301,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publish
 
 DDS_ReturnCode_t DDS_Publisher_get_default_datawriter_qos(DDS_Publisher *self, struct DDS_DataWriterQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "DW");
     return DDS_Publisher_get_default_datawriter_qos_w_topic_name(self, qos, nullptr);
 }
 
@@ -303,6 +311,7 @@ DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, c
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "DW");
     DDS_DataWriterQos candidate;
     DDS_DataWriterQos_initialize(&candidate);
     DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT ? DDS_DataWriterQos_get_defaultI(&candidate)

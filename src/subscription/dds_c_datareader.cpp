@@ -1,6 +1,7 @@
 /* The data-reader entity: construction over a core reader with the topic type's plug-in,
  * enabling, destruction and finalization, the listener and the small queries. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <cstring>
 #include <new>
@@ -364,6 +365,14 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         *need_enable = autoenable != 0 && DDS_Entity_is_enabled(&subscriber->entity) ? DDS_BOOLEAN_TRUE
                                                                                      : DDS_BOOLEAN_FALSE;
     }
+    {
+        /* Log lines of the reader's operations name it. */
+        DAVEGuid guid;
+        DAVEPsReader_getGuid(core, &guid);
+        dds::setEndpointActivityContext(&self->entity, guid.value, "DR", DDS_TopicDescription_get_name(topic_description),
+                                        DDS_TopicDescription_get_endpoint_type_name(topic_description),
+                                        DDS_DomainParticipant_get_domain_id(participant));
+    }
     self->initialized = DDS_BOOLEAN_TRUE;
     return self;
 }
@@ -522,6 +531,7 @@ DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self, DDS_DataRead
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -538,6 +548,7 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;

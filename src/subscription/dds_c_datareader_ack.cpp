@@ -2,6 +2,7 @@
  * number of a data reader: argument checks, the reader-level legality rule, conversion to the
  * core's forms and the mapping of the core's answer. */
 #include "redevadi/subscription/dds_c_datareader_ack.h"
+#include "common/dds_activity.h"
 
 #include "common/dds_log.h"
 #include "dave/dave_reader.h"
@@ -79,6 +80,7 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_sample_w_response(DDS_DataReader *se
                                                               const struct DDS_SampleInfo *sample_info,
                                                               struct DDS_AckResponseData_t *response_data)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, sample_info, response_data, AckForm::Sample);
 }
 
@@ -92,6 +94,7 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_up_through_sample_w_response(DDS_Dat
                                                                          const struct DDS_SampleInfo *sample_info,
                                                                          struct DDS_AckResponseData_t *response_data)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, sample_info, response_data, AckForm::UpThrough);
 }
 
@@ -103,6 +106,7 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_all(DDS_DataReader *self)
 DDS_ReturnCode_t DDS_DataReader_acknowledge_all_w_response(DDS_DataReader *self,
                                                            struct DDS_AckResponseData_t *response_data)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, nullptr, response_data, AckForm::All);
 }
 
@@ -112,6 +116,7 @@ DDS_ReturnCode_t DDS_DataReader_wait_for_historical_data(DDS_DataReader *self, c
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "max_wait");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_HISTORICAL_DATA);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {

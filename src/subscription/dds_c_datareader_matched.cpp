@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dave/dave_reader.h"
+#include "common/dds_activity.h"
 #include "dave/dave_service.h"
 #include "domain/dds_c_discovery_snapshot.h"
 #include "domain/dds_c_domain_participant_discovered_data.h"
@@ -110,6 +111,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publications(DDS_DataReader *self,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "publication_handles");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_e, "Pubs");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     const DDS_ReturnCode_t ready = readyToQuery(self, worker);
     if (ready != DDS_RETCODE_OK) {
@@ -169,6 +171,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
                                                                                 : "publication_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "Pubs");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     const DDS_ReturnCode_t ready = readyToQuery(self, worker);
     if (ready != DDS_RETCODE_OK) {
@@ -204,6 +207,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_participant_data(
                                                                                 : "publication_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "DP");
     DDS_InstanceHandle_t participant = *publication_handle;
     DDS_Entity_instance_handle_to_participant_instance_handle(publication_handle, &participant);
     const DDS_ReturnCode_t result =
@@ -226,6 +230,7 @@ DDS_ReturnCode_t DDS_DataReader_is_matched_publication_alive(DDS_DataReader *sel
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, is_alive == nullptr ? "is_alive" : "publication_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_LIVELINESS_e, "DW");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     const DDS_ReturnCode_t ready = readyToQuery(self, worker);
     if (ready != DDS_RETCODE_OK) {

@@ -1,6 +1,7 @@
 /* A reader's QoS operations: the QoS it was made with (or last given), and changes to the
  * policies that may change while the reader exists. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <cstring>
 
@@ -50,6 +51,7 @@ DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, DDS_DataReaderQos 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -65,6 +67,7 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataReaderQos resolved;
     std::memcpy(&resolved, &DDS_DATAREADER_QOS_DEFAULT, sizeof(resolved));

@@ -2,6 +2,7 @@
  * conversion of the writer QoS and of the write parameters to the core's forms, and the mapping of
  * the core's answers. */
 #include "redevadi/subscription/dds_c_datareader_queue.h"
+#include "common/dds_activity.h"
 
 #include "common/dds_log.h"
 #include "dave/dave_reader.h"
@@ -115,6 +116,7 @@ extern "C" {
 DDS_ReturnCode_t DDS_DataReader_add_remote_writer_queue(DDS_DataReader *self, const struct DDS_GUID_t *queue_writer_guid,
                                                         const struct DDS_DataWriterQos *datawriterQos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_REMOTE_DW);
     return addQueue(__func__, self, queue_writer_guid, datawriterQos, false);
 }
 
@@ -122,6 +124,7 @@ DDS_ReturnCode_t DDS_DataReader_assert_remote_writer_queue(DDS_DataReader *self,
                                                            const struct DDS_GUID_t *queue_writer_guid,
                                                            const struct DDS_DataWriterQos *datawriterQos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ASSERT_REMOTE_DW);
     return addQueue(__func__, self, queue_writer_guid, datawriterQos, true);
 }
 
@@ -132,6 +135,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_remote_writer_queue(DDS_DataReader *self,
         (queue_writer_guid == nullptr && badArgument(__func__, "queue_writer_guid"))) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_REMOTE_DW);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
@@ -152,6 +156,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *
     if (self == nullptr && badArgument(__func__, "self")) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_REMOTE_DW);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, true);
     if (checked != DDS_RETCODE_OK) {

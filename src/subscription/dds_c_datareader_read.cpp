@@ -7,6 +7,7 @@
  * token of `info_seq` (this reader, that sample array) ties to its reader. Any other maximum asks
  * for a copy into the caller's buffers, and the core gets its arrays back within the call. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <cstring>
 #include <string>
@@ -280,6 +281,7 @@ DDS_ReturnCode_t readOrTake(DDS_DataReader *self, Request &r, const Form &form, 
     if (!checkCommonArguments(self, r)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_READ);
     if (form.hasCondition && form.condition == nullptr) {
         fail("condition");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -482,6 +484,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader
         fail(self == nullptr ? "self" : received_data == nullptr ? "received_data" : "sample_info");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_READ);
     if (!isEnabled(self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
@@ -506,6 +509,7 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
         fail(self == nullptr ? "self" : "info_seq");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_RETURN_SAMPLE);
     if (!isEnabled(self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }

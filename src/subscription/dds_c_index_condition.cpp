@@ -4,6 +4,7 @@
  * user-object area. The record is the one read and query conditions use, so reads, takes, wait
  * sets and deletion take an index condition wherever a read condition is accepted. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <type_traits>
 
@@ -126,16 +127,19 @@ int DDS_DataReader_related_source_guid_index_compare(const DDS_SampleInfo *left,
 
 DDS_ReturnCode_t DDS_DataReader_create_correlation_index(DDS_DataReader *self, const char *index_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &correlationThunk);
 }
 
 DDS_ReturnCode_t DDS_DataReader_create_related_sample_identity_index(DDS_DataReader *self, const char *index_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &relatedSampleIdentityThunk);
 }
 
 DDS_ReturnCode_t DDS_DataReader_create_related_source_guid_index(DDS_DataReader *self, const char *index_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &relatedSourceGuidThunk);
 }
 
@@ -145,6 +149,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_index(DDS_DataReader *self, const char *i
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "index_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_INDEX);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!legal(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -170,6 +175,7 @@ DDS_IndexCondition *DDS_DataReader_create_indexcondition(DDS_DataReader *self, D
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_CONDITION);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (!legal(self, worker)) {

@@ -3,6 +3,7 @@
  * Query conditions compile their expression through the SQL filter, which this file registers
  * with the participant's core under the class name "DDSSQL". */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <cstring>
 #include <string>
@@ -154,6 +155,7 @@ DDS_ReadCondition *DDS_DataReader_create_readcondition_w_params(DDS_DataReader *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "params");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_CONDITION);
     return createReadCondition(self, params->sample_states, params->view_states, params->instance_states,
                                params->stream_kinds);
 }
@@ -190,6 +192,7 @@ DDS_QueryCondition *DDS_DataReader_create_querycondition_w_params(DDS_DataReader
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "params");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_CONDITION);
     return createQueryCondition(self, params->sample_states, params->view_states, params->instance_states,
                                 params->stream_kinds, params->query_expression, &params->query_parameters);
 }
@@ -296,6 +299,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self, DDS_R
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "condition");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONDITION);
     if (condition->reader != self) {
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "condition of another reader");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -317,6 +321,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_DataReader *self)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEPsReader_destroyAllConditions(self->pres_reader, &reason, worker)) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_group.h"
@@ -168,6 +169,13 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
                                ? DDS_BOOLEAN_TRUE
                                : DDS_BOOLEAN_FALSE;
     }
+    {
+        /* Log lines of the subscriber's operations name it. */
+        DAVEGuid guid;
+        DAVEPsGroup_getGuid(self->pres_subscriber, &guid);
+        dds::setGroupActivityContext(&self->entity, guid.value, "Su",
+                                     DDS_DomainParticipant_get_domain_id(participant));
+    }
     self->initialized = DDS_BOOLEAN_TRUE;
     return self;
 }
@@ -263,6 +271,7 @@ DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, DDS_SubscriberQos 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
@@ -301,6 +310,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const DDS_Subscrib
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_SubscriberQos resolved = DDS_SUBSCRIBER_QOS_DEFAULT;
     DDS_SubscriberQos_initialize(&resolved);

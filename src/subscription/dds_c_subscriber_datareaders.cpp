@@ -1,6 +1,7 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <cstring>
 #include <new>
@@ -151,6 +152,7 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_Subscriber_get_default_datareader_qos(DDS_Subscriber *self, DDS_DataReaderQos *qos)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DEFAULT_QOS_e, "DR");
     return DDS_Subscriber_get_default_datareader_qos_w_topic_name(self, qos, nullptr);
 }
 
@@ -179,6 +181,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos(DDS_Subscriber *self,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_DEFAULT_QOS_e, "DR");
     DDS_DataReaderQos resolved;
     std::memcpy(&resolved, &DDS_DATAREADER_QOS_DEFAULT, sizeof(resolved));
     DDS_DataReaderQos_initialize(&resolved);
@@ -268,6 +271,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_Topic
                                                  const DDS_DataReaderQos *qos, const DDS_DataReaderListener *listener,
                                                  DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(topic_description));
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_DataReader *reader =
             DDS_Subscriber_create_datareader_disabledI(self, &needEnable, topic_description, qos, listener, mask);
@@ -289,6 +293,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "reader");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(reader->topic_description));
     if (reader->subscriber != self) {
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "reader of another subscriber");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -324,6 +329,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = workerOf(self);
     if (!legalOnTable(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -345,6 +351,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_DATAREADER_s, topic_name);
     return findReader(self, topic_name, "topic_name", [](DDS_DataReader *reader) {
         return DDS_DataReader_get_topic_nameI(reader);
     });
@@ -352,6 +359,7 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const cha
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *datareader_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "DR", datareader_name);
     return findReader(self, datareader_name, "datareader_name", [](DDS_DataReader *reader) -> const char * {
         return reader->qos != nullptr ? reader->qos->subscription_name.name : nullptr;
     });
@@ -365,6 +373,7 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DATAREADERS);
     ZIZOWorker *worker = workerOf(self);
     if (!legalOnSubscriber(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -412,12 +421,14 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
 
 DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_ALL_DATAREADERS);
     return DDS_Subscriber_get_datareaders(self, readers, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
                                           DDS_ANY_INSTANCE_STATE);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BEGIN_ACCESS);
     return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         return DAVEPsReaderGroup_beginAccess(self->pres_subscriber, &reason, worker)
@@ -428,6 +439,7 @@ DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
 
 DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_END_ACCESS);
     return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         return DAVEPsReaderGroup_endAccess(self->pres_subscriber, &reason, worker)
@@ -438,6 +450,7 @@ DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
 
 DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_NOTIFY_DATAREADERS);
     return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
         if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
@@ -460,6 +473,7 @@ DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_Subscrib
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -476,6 +490,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     ZIZOWorker *worker = workerOf(self);
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);

@@ -2,6 +2,8 @@
  * participant's), the default reader QoS bound to a profile and resolved per topic, subscribers
  * and readers created from a profile, and a subscriber's or reader's QoS replaced by a profile's. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
+#include "topic/dds_c_topic_impl.h"
 
 #include <cstring>
 
@@ -165,6 +167,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_default_datareader_qos_with_profile(DDS_Subs
 DDS_ReturnCode_t DDS_Subscriber_set_qos_with_profile(DDS_Subscriber *self, const char *library_name,
                                                      const char *profile_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     if (refuseNull(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -183,6 +186,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(DDS_Subscriber *se
         DDSLog_exceptionFor(__func__, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(topic_description));
     return createWithProfile<DDS_DataReader>(
             __func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name, kReaderQos,
             readerQosForTopic(DDS_TopicDescription_get_name(topic_description)),
@@ -195,6 +199,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader_with_profile(DDS_Subscriber *se
 DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const char *library_name,
                                                      const char *profile_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     if (refuseNull(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -211,6 +216,7 @@ DDS_ReturnCode_t DDS_DataReader_set_qos_with_profile(DDS_DataReader *self, const
 DDS_ReturnCode_t DDS_DataReader_set_property(DDS_DataReader *self, const char *property_name, const char *value,
                                              DDS_Boolean propagate)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_PROPERTY);
     return setProperty(__func__, kSubmodule, self, property_name, value, propagate, kReaderQos,
                        DDS_DataReader_get_qos, DDS_DataReader_set_qos);
 }

@@ -3,6 +3,7 @@
  * lookup and listing; and the conversion of a received request for the core, through which the
  * writers' side answers it (dds_c_topic_query.h). */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "common/dds_activity.h"
 
 #include <atomic>
 #include <cstring>
@@ -420,6 +421,7 @@ DDS_TopicQuery *DDS_DataReader_create_topic_query(DDS_DataReader *self, const st
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "selection");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "TOPIC QUERY");
     if (!DDS_DomainParticipant_is_service_request_channel_enabledI(self->entity._participant)) {
         DDSLog_exception(kSubmodule, DDS_LOG_CREATE_FAILURE_s,
                          "topic query because the service request channel is disabled by the "
@@ -437,6 +439,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_topic_query(DDS_DataReader *self, DDS_Top
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_query");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "TOPIC QUERY");
     if (topic_query->datareader != self) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_s, "DataReader is not owner of the specified TopicQuery");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -456,6 +459,7 @@ DDS_TopicQuery *DDS_DataReader_lookup_topic_query(DDS_DataReader *self, const st
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "guid");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_TQ);
     ZIZOWorker *worker = workerOf(self);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
@@ -472,6 +476,7 @@ DDS_ReturnCode_t DDS_DataReader_get_all_topic_queries(DDS_DataReader *self, stru
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_queries");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_ALL_TQ);
     DDS_Entity *entity = DDS_DataReader_as_entity(self);
     if (DDS_Entity_lock(entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);

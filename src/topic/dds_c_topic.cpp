@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
@@ -556,6 +557,9 @@ DDS_Topic *DDS_Topic_createI(DDS_Boolean *autoenable, DDS_DomainParticipant *par
         return nullptr;
     }
     DAVETopic_setStatusEntity(topic, self->_presentation_entity);
+    /* Log lines of the topic's operations name it; the core topic keeps the name for its life. */
+    dds::setEntityActivityContext(&self->_entity, VOX_ADVLOG_CONTEXT_TEMPLATE_TOPIC_KI_s,
+                                  DAVETopic_getTopicName(topic, worker));
     storeListener(self, listener);
     if ((listener != nullptr || coreMask != 0) &&
         !DAVETopic_setListener(topic, &reason, coreListener(listener != nullptr), coreMask, worker)) {
@@ -721,6 +725,7 @@ DDS_ReturnCode_t DDS_Topic_get_qos(DDS_Topic *self, DDS_TopicQos *qos)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_GET_QOS);
     if (!legalAtTopic(self, workerOf(self))) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -734,6 +739,7 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->_description._participant;
     DDS_EntityListener *hooks = entityListenerOf(participant);
     if (qos != &DDS_TOPIC_QOS_DEFAULT && qos->protocol.vendor_specific_entity != self->_vendor_specific_entity) {
@@ -877,6 +883,7 @@ DDS_ReturnCode_t DDS_Topic_get_listenerX(DDS_Topic *self, DDS_TopicListener *lis
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_GET_LISTENER);
     GetListenerHook hook = hookOf<GetListenerHook>(entityListenerOf(self->_description._participant),
                                                    kHookGetListener);
     if (hook != nullptr) {
@@ -952,6 +959,7 @@ DDS_ReturnCode_t DDS_Topic_set_listenerI(DDS_Topic *self, const DDS_TopicListene
 
 DDS_ReturnCode_t DDS_Topic_set_listener(DDS_Topic *self, const DDS_TopicListener *listener, DDS_StatusMask mask)
 {
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_LISTENER);
     return DDS_Topic_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
 }
 
@@ -988,6 +996,7 @@ DDS_ReturnCode_t DDS_Topic_get_inconsistent_topic_status_ex(DDS_Topic *self, DDS
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_GET_STATUS_s, "INCONSISTENT TOPIC");
     ZIZOWorker *worker = workerOf(self);
     if (!legalAtTopic(self, worker)) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
@@ -1016,6 +1025,7 @@ DDS_ReturnCode_t DDS_Topic_set_inconsistent_topic_statusT(DDS_Topic *self, const
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_STATUS_s, "INCONSISTENT TOPIC");
     if (!DAVETopic_isEnabled(coreOf(self))) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_ERROR;
@@ -1036,6 +1046,7 @@ DDS_ReturnCode_t DDS_Topic_call_listenerT(DDS_Topic *self, DDS_StatusMask mask)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_CALL_LISTENER);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVETopic_callListener(coreOf(self), &reason, DDS_StatusMask_get_presentation_maskI(mask), workerOf(self))) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "call listener");

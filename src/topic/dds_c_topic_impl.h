@@ -257,4 +257,19 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_topicsI(DD
 
 DDS_EXTERN_C_END
 
+#ifdef __cplusplus
+namespace dds {
+/* A topic's name for an activity record; NULL (printed as such) for a NULL topic, without the
+ * bad-parameter message the public getter would log. */
+inline const char *topicNameForActivity(DDS_Topic *topic)
+{
+    return topic != nullptr ? DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)) : nullptr;
+}
+inline const char *topicNameForActivity(DDS_TopicDescription *description)
+{
+    return description != nullptr ? DDS_TopicDescription_get_name(description) : nullptr;
+}
+}  // namespace dds
+#endif
+
 #endif

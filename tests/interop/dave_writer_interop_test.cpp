@@ -19,8 +19,6 @@
 #include "test_type_plugin.h"
 #include "zizo/zizo_worker.h"
 
-extern char **environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -105,53 +103,70 @@ protected:
     DAVEPsService *service_ = nullptr;
     DAVEPsGroup *group_ = nullptr;
     DAVEPsWriter *writer_ = nullptr;
+
+    /* The peer's reader checks every sample, in order; `batchSamples` > 0 makes the writer batch
+     * that many samples (the last batch goes when the writer waits for acknowledgments). */
+    void publishKeyedSamples(int32_t batchSamples)
+    {
+        interoptest::PeerProcess peer(GetParam(), {"sub", "reliable", std::to_string(kCount), std::to_string(kSize),
+                                                   "0", std::to_string(kTimeoutSeconds)});
+        ASSERT_TRUE(peer.started());
+
+        DAVEPsWriterQos qos;
+        DAVEPsWriterQos_initialize(&qos);
+        qos.history.kind = 1;  // keep all, as the peer's reader
+        qos.maxSamples = 64;
+        qos.reliability.maxBlockingTime = VOXNtpTime{10, 0};
+        if (batchSamples > 0) {
+            qos.batch.enable = 1;
+            qos.batch.maxSamples = batchSamples;
+            qos.batch.maxDataBytes = -1;
+        }
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        writer_ = DAVEParticipant_createLocalWriter(participant_, &reason, nullptr, group_, "interop_topic",
+                                                    "interop::Message", 0, &qos, nullptr, 0, worker_);
+        ASSERT_NE(nullptr, writer_);
+        ASSERT_TRUE(DAVEPsWriter_enable(writer_, &reason, worker_));
+        const bool matched = testsupport::waitUntil(
+                [&] {
+                    DAVEPublicationMatchedStatus status{};
+                    DAVEPsWriter_getPublicationMatchStatus(writer_, &status, VOX_FALSE, worker_);
+                    return status.currentCount > 0;
+                },
+                std::chrono::seconds(kTimeoutSeconds));
+        EXPECT_TRUE(matched);
+        if (matched) {
+            std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+            auto *message = static_cast<Message *>(type_->createSample());
+            for (int id = 1; id <= kCount; ++id) {
+                message->id = id;
+                ASSERT_TRUE(type_->setString(message, "msg", interoptest::peerText(id, kSize).c_str()));
+                EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message,
+                                                       nullptr, worker_))
+                        << std::hex << reason;
+            }
+            // A dispose and an unregister the peer's reader receives as instance changes.
+            message->id = 1;
+            EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer_, &reason, nullptr, nullptr, message, nullptr, worker_));
+            message->id = 2;
+            EXPECT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer_, &reason, nullptr, message, nullptr, nullptr,
+                                                                worker_));
+            type_->deleteSample(message);
+            const VOXNtpTime wait{kTimeoutSeconds, 0};
+            EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
+        }
+        EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+    }
 };
 
 TEST_P(DaveWriterInterop, KeyedSamplesReachThePeersReader)
 {
-    interoptest::PeerProcess peer(GetParam(), {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
-                                               std::to_string(kTimeoutSeconds)});
-    ASSERT_TRUE(peer.started());
+    publishKeyedSamples(0);
+}
 
-    DAVEPsWriterQos qos;
-    DAVEPsWriterQos_initialize(&qos);
-    qos.history.kind = 1;  // keep all, as the peer's reader
-    qos.maxSamples = 64;
-    qos.reliability.maxBlockingTime = VOXNtpTime{10, 0};
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    writer_ = DAVEParticipant_createLocalWriter(participant_, &reason, nullptr, group_, "interop_topic",
-                                                "interop::Message", 0, &qos, nullptr, 0, worker_);
-    ASSERT_NE(nullptr, writer_);
-    ASSERT_TRUE(DAVEPsWriter_enable(writer_, &reason, worker_));
-    const bool matched = testsupport::waitUntil(
-            [&] {
-                DAVEPublicationMatchedStatus status{};
-                DAVEPsWriter_getPublicationMatchStatus(writer_, &status, VOX_FALSE, worker_);
-                return status.currentCount > 0;
-            },
-            std::chrono::seconds(kTimeoutSeconds));
-    EXPECT_TRUE(matched);
-    if (matched) {
-        std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
-        auto *message = static_cast<Message *>(type_->createSample());
-        for (int id = 1; id <= kCount; ++id) {
-            message->id = id;
-            ASSERT_TRUE(type_->setString(message, "msg", interoptest::peerText(id, kSize).c_str()));
-            EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message, nullptr,
-                                                   worker_))
-                    << std::hex << reason;
-        }
-        // A dispose and an unregister the peer's reader receives as instance changes.
-        message->id = 1;
-        EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer_, &reason, nullptr, nullptr, message, nullptr, worker_));
-        message->id = 2;
-        EXPECT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer_, &reason, nullptr, message, nullptr, nullptr,
-                                                            worker_));
-        type_->deleteSample(message);
-        const VOXNtpTime wait{kTimeoutSeconds, 0};
-        EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
-    }
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+TEST_P(DaveWriterInterop, BatchedKeyedSamplesReachThePeersReaderInOrder)
+{
+    publishKeyedSamples(6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(interoptest::peerPaths()),

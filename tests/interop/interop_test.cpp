@@ -661,13 +661,20 @@ protected:
         }
     }
 
-    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability)
+    /* batchSamples > 0: a batching writer whose batches close at that many samples (no byte
+     * limit, no flush delay). */
+    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability, DDS_Long batchSamples = 0)
     {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
         qos.reliability.kind = reliability;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        if (batchSamples > 0) {
+            qos.batch.enable = DDS_BOOLEAN_TRUE;
+            qos.batch.max_samples = batchSamples;
+            qos.batch.max_data_bytes = DDS_LENGTH_UNLIMITED;
+        }
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &qos, nullptr, 0);
         DDS_DataWriterQos_finalize(&qos);
         return writer;
@@ -778,6 +785,57 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     DDS_PublicationMatchedStatus_initialize(&matched);
     ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
     EXPECT_GE(matched.total_count, 1);
+}
+
+/* A batching writer: a full batch goes out by itself, a batch holding a dispose and an
+ * unregister among samples reaches the peer as those instance changes, and the rest goes on
+ * flush. The peer needs nothing of batching: each sample is a DATA of its own. */
+TEST_P(InteropApiWriter, BatchedSamplesAndInstanceChangesReachThePeer)
+{
+    DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS, 4);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", "7", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    auto writeSample = [&](int32_t id) {
+        sample->id = id;
+        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    };
+    // A full batch of four goes out without a flush.
+    for (int32_t id = 1; id <= 4; ++id) {
+        writeSample(id);
+    }
+    for (const char *line : {"sample 1", "sample 2", "sample 3", "sample 4"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
+    // The next batch: a sample, a dispose, an unregister, a sample.
+    writeSample(5);
+    sample->id = 1;
+    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    sample->id = 2;
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    writeSample(6);
+    for (const char *line : {"sample 5", "disposed 1", "unregistered 2", "sample 6"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
+    // A batch that is not full waits for the flush.
+    writeSample(7);
+    EXPECT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.waitLine("sample 7", std::chrono::seconds(kTimeoutSeconds)), "sample 7") << peer.output();
+    type_->deleteSample(sample);
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 /* A best-effort writer offers less than the peer's reliable reader asks for: the writer reports

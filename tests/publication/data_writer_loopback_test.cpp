@@ -261,4 +261,53 @@ TEST_F(LoopbackTest, TransientLocalHistoryReachesALateReader)
     }
 }
 
+// A batching writer holds its writes, disposes and unregisters until the batch is flushed (no
+// limit is reached here and the flush delay is infinite); they then arrive whole and in order,
+// each with its own sequence number and key hash.
+TEST_F(LoopbackTest, BatchingWriterSendsOnFlush)
+{
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+    qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    qos.value.batch.enable = DDS_BOOLEAN_TRUE;
+    qos.value.batch.max_samples = 100;
+    qos.value.batch.max_data_bytes = DDS_LENGTH_UNLIMITED;
+    DDS_DataWriter *writer = createListenedWriter(qos.value);
+    ASSERT_NE(writer, nullptr);
+    createReader(vox::disc::ReliabilityKind::Reliable, vox::disc::DurabilityKind::Volatile);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heardMatches() == 1 && reader_->matchedWriterCount() == 1; }, 20s));
+
+    for (int32_t id = 1; id <= 3; ++id) {
+        ShapeSample sample(*types_, id, "RED", id * 10);
+        ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    ShapeSample first(*types_, 1, "", 0);
+    ShapeSample second(*types_, 2, "", 0);
+    ASSERT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, first.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, second.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    EXPECT_FALSE(collector_.waitFor(1, 200ms));  // held in the batch
+    ASSERT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_OK);
+    ASSERT_TRUE(collector_.waitFor(5, 20s));
+    const std::vector<rtps::Sample> samples = collector_.samples();
+    ASSERT_EQ(samples.size(), 5u);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].sn, static_cast<rtps::SequenceNumber>(i + 1));
+        EXPECT_TRUE(samples[i].hasKeyHash) << i;
+    }
+    EXPECT_EQ(samples[3].kind, rtps::ChangeKind::Disposed);
+    EXPECT_TRUE(samples[3].keyHash == samples[0].keyHash);
+    EXPECT_TRUE(samples[4].kind == rtps::ChangeKind::Unregistered ||
+                samples[4].kind == rtps::ChangeKind::DisposedUnregistered);
+    EXPECT_TRUE(samples[4].keyHash == samples[1].keyHash);
+    // Nothing waits any more: a second flush sends nothing.
+    EXPECT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_OK);
+    const DDS_Duration_t wait = {20, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(collector_.samples().size(), 5u);
+}
+
 }  // namespace

@@ -325,3 +325,51 @@ TEST_F(DataWriterTest, ListenerMaskAndQuietStatuses)
 }
 
 }  // namespace
+
+namespace {
+
+// Samples of a flat-data type are written in place and cannot be batched: a batching writer of
+// such a topic is refused at creation, a writer that does not batch is made.
+TEST_F(DataWriterTest, FlatDataTopicRefusesBatching)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *flat = DDS_TypeCodeFactory_create_struct_tc(factory, "Flat", &none, &ex);
+    ASSERT_NE(flat, nullptr);
+    DDS_TypeCode_add_member(flat, "x", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    flat->_kind |= DDS_TYPECODE_FLAT_DATA_FLAG;
+    {
+        testsupport::TestType type(flat, "Flat");
+        ASSERT_TRUE(type.valid());
+        ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, "Flat", type.plugin(), nullptr), DDS_RETCODE_OK);
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Flats", "Flat", &DDS_TOPIC_QOS_DEFAULT,
+                                                              nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topic, nullptr);
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.batch.enable = DDS_BOOLEAN_TRUE;
+        {
+            testsupport::LogCapture capture;
+            EXPECT_EQ(createWriter(publisher_, topic, &qos.value), nullptr);
+            EXPECT_TRUE(capture.contains("batching not supported with RivaDare language binding"))
+                    << capture.joined();
+        }
+        // The same QoS on a topic of another type is fine.
+        DDS_DataWriter *batching = createWriter(publisher_, shapeTopic_, &qos.value);
+        EXPECT_NE(batching, nullptr);
+        qos.value.batch.enable = DDS_BOOLEAN_FALSE;
+        DDS_DataWriter *plain = createWriter(publisher_, topic, &qos.value);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, plain), DDS_RETCODE_OK);
+        if (batching != nullptr) {
+            EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, batching), DDS_RETCODE_OK);
+        }
+        EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_unregister_type(participant_, "Flat"), DDS_RETCODE_OK);
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, flat, nullptr);
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 // waits in wait_for_acknowledgments until the reading application acknowledged every sample
 // (explicitly, or automatically once it took the sample and returned the loan), and times out
 // while one is unacknowledged; the acknowledgments the reader's application gives are refused on
-// a reader that acknowledges by protocol only. Waiting for historical data on a late-joining
-// transient-local reader returns once the writer's history arrived.
+// a reader that acknowledges by protocol only. The responses the reading application gives
+// reach the writer with the samples they acknowledge. Waiting for historical data on a
+// late-joining transient-local reader returns once the writer's history arrived.
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -21,14 +23,26 @@ using subtest::SubscriptionTest;
 /* What the writer's listener heard of application acknowledgments (receive threads). */
 struct Acknowledged {
     std::mutex mutex;
-    std::vector<DDS_AcknowledgmentInfo> infos;
+    std::vector<DDS_AcknowledgmentInfo> infos;   // without their sequences (lent for the call)
+    std::vector<std::vector<uint8_t>> responses;  // the response octets of each
 };
 
 void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_AcknowledgmentInfo *info)
 {
     auto *heard = static_cast<Acknowledged *>(data);
     std::lock_guard<std::mutex> lock(heard->mutex);
-    heard->infos.push_back(*info);  // sequences are empty: nothing to own
+    DDS_AcknowledgmentInfo kept = *info;
+    const DDS_OctetSeq empty = DDS_SEQUENCE_INITIALIZER;
+    kept.cookie.value = empty;
+    kept.response_data.value = empty;
+    heard->infos.push_back(kept);
+    auto *octetsSeen = const_cast<DDS_OctetSeq *>(&info->response_data.value);
+    const DDS_Long length = DDS_OctetSeq_get_length(octetsSeen);
+    std::vector<uint8_t> octets;
+    for (DDS_Long i = 0; i < length; ++i) {
+        octets.push_back(*DDS_OctetSeq_get_reference(octetsSeen, i));
+    }
+    heard->responses.push_back(std::move(octets));
 }
 
 class ApplicationAckTest : public SubscriptionTest {
@@ -79,11 +93,15 @@ protected:
     }
 
     DDS_DataReader *createAckReader(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
-                                    DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS)
+                                    DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
+                                    DDS_Long maxResponseLength = -1)
     {
         DDS_DataReaderQos rq;
         DDS_DataReaderQos_initialize(&rq);
         DDS_Subscriber_get_default_datareader_qos(subscriber_, &rq);
+        if (maxResponseLength >= 0) {
+            rq.reader_resource_limits.max_app_ack_response_length = maxResponseLength;
+        }
         rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         rq.reliability.acknowledgment_kind = kind;
         rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
@@ -205,6 +223,84 @@ TEST_F(ApplicationAckTest, ExplicitAcknowledgmentReleasesTheWriterOnlyWhenEveryS
     }
 }
 
+// The response the reading application gives with an acknowledgment reaches the writer, which
+// reports it with each sample that acknowledgment covers: one sample's own, an empty one, the
+// acknowledge-all's for the rest. A response longer than the reader allows is refused and
+// acknowledges nothing.
+TEST_F(ApplicationAckTest, ResponseDataReachesTheWriterWithTheAcknowledgment)
+{
+    DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE,
+                                             DDS_VOLATILE_DURABILITY_QOS, 8);
+    ASSERT_NE(reader, nullptr);
+    Acknowledged heard;
+    DDS_DataWriter *writer =
+            createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, &heard);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+    for (int32_t i = 1; i <= 4; ++i) {
+        write(writer, i, i);
+    }
+    ASSERT_TRUE(waitForSamples(4, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 4);
+    DDS_SampleInfo taken[4];
+    for (DDS_Long i = 0; i < 4; ++i) {
+        taken[i] = *DDS_SampleInfoSeq_get_reference(&infos, i);
+    }
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+
+    auto response = [](std::vector<uint8_t> &octets) {
+        DDS_AckResponseData_t r;
+        const DDS_OctetSeq empty = DDS_SEQUENCE_INITIALIZER;
+        r.value = empty;
+        DDS_OctetSeq_loan_contiguous(&r.value, octets.data(), static_cast<DDS_Long>(octets.size()),
+                                     static_cast<DDS_Long>(octets.size()));
+        return r;
+    };
+    std::vector<uint8_t> tooLong(9, 0x55);
+    DDS_AckResponseData_t refused = response(tooLong);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample_w_response(reader, &taken[0], &refused), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all_w_response(reader, &refused), DDS_RETCODE_BAD_PARAMETER);
+    DDS_OctetSeq_unloan(&refused.value);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    std::vector<uint8_t> first = {'f', 'i', 'r', 's', 't'};
+    DDS_AckResponseData_t firstResponse = response(first);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample_w_response(reader, &taken[0], &firstResponse), DDS_RETCODE_OK);
+    DDS_OctetSeq_unloan(&firstResponse.value);
+    std::vector<uint8_t> none;
+    DDS_AckResponseData_t emptyResponse = response(none);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample_w_response(reader, &taken[1], &emptyResponse), DDS_RETCODE_OK);
+    DDS_OctetSeq_unloan(&emptyResponse.value);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return heard.infos.size() >= 2;
+    }, 20s));
+    std::vector<uint8_t> rest = {0x00, 0xff, 0x7e, 0x01, 0x02, 0x03, 0x04, 0x05};  // the longest allowed
+    DDS_AckResponseData_t restResponse = response(rest);
+    EXPECT_EQ(DDS_DataReader_acknowledge_all_w_response(reader, &restResponse), DDS_RETCODE_OK);
+    DDS_OctetSeq_unloan(&restResponse.value);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return heard.infos.size() >= 4;
+    }, 20s));
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_EQ(heard.infos.size(), 4u);
+    const std::vector<uint8_t> expected[] = {first, none, rest, rest};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(heard.infos[i].sample_identity.sequence_number.low, i + 1) << i;
+        EXPECT_TRUE(heard.infos[i].valid_response_data) << i;
+        EXPECT_EQ(heard.responses[i], expected[i]) << i;
+    }
+}
+
 // Automatic kind: taking a sample and returning the loan acknowledges it; one sample not yet
 // taken keeps the writer waiting. Acknowledge-all takes care of what was never read.
 TEST_F(ApplicationAckTest, AutomaticAcknowledgmentFollowsTheReturnedLoans)
@@ -292,20 +388,20 @@ TEST_F(ApplicationAckTest, ProtocolKindAndBadArguments)
     EXPECT_EQ(DDS_DataReader_wait_for_historical_data(explicitReader, &zero), DDS_RETCODE_OK);
 }
 
-// A transient-local reader that joins after the writer wrote: once it matched the writer,
-// waiting for historical data returns when the writer's history is in the reader's cache.
+// A transient-local reader that joins after the writer wrote, while the heartbeats the writer
+// sent the participant's first reader during the writes may still be on their way: once it
+// matched the writer, waiting for historical data returns only when the whole history is in
+// the late reader's cache (a heartbeat meant for the other reader, announcing less, does not
+// count).
 TEST_F(ApplicationAckTest, HistoricalDataArrivesBeforeTheWaitReturns)
 {
     DDS_DataWriter *writer = createWriter(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
     ASSERT_NE(writer, nullptr);
-    for (int32_t i = 1; i <= 40; ++i) {
+    ASSERT_TRUE(matched(writer));
+    constexpr int32_t kWritten = 400;
+    for (int32_t i = 1; i <= kWritten; ++i) {
         write(writer, i, i);
     }
-    // The fixture's reader has the whole history: no heartbeat sent to it during the writes is
-    // still on its way to the participant when the late reader is made (the late reader would
-    // take such a heartbeat's older last change as the history to wait for).
-    ASSERT_TRUE(matched(writer));
-    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
     DDS_DataReader *late = createAckReader(DDS_PROTOCOL_ACKNOWLEDGMENT_MODE, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
     ASSERT_NE(late, nullptr);
     // Matched writers are waited for; what is not discovered yet is not.
@@ -319,7 +415,7 @@ TEST_F(ApplicationAckTest, HistoricalDataArrivesBeforeTheWaitReturns)
     DAVEPsReader *core = DDS_DataReader_get_presentation_readerI(late);
     DAVEReaderCacheStatus status{};
     ASSERT_TRUE(DAVEPsReader_getDataReaderCacheStatus(core, &status, DDS_DomainParticipant_get_workerI(participant_)));
-    EXPECT_EQ(status.sampleCount, 40);
+    EXPECT_EQ(status.sampleCount, kWritten);
 }
 
 // A transient-local writer that never wrote: the late reader learns at once that there is no

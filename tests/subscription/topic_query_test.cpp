@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstring>
 #include <array>
@@ -85,8 +86,10 @@ public:
 
     bool ready() const { return participant != nullptr && topic != nullptr && type != nullptr && type->valid(); }
 
-    /* A reliable, volatile, keep-all writer; `dispatch` enables answering topic queries. */
-    DDS_DataWriter *createWriter(bool dispatch)
+    /* A reliable, volatile, keep-all writer; `dispatch` enables answering topic queries, at
+     * most `samplesPerPeriod` replies per query every `period`. */
+    DDS_DataWriter *createWriter(bool dispatch, DDS_Long samplesPerPeriod = DDS_LENGTH_UNLIMITED,
+                                 DDS_Duration_t period = {1, 0}, bool asynchronous = false)
     {
         DDS_Publisher *publisher =
                 DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
@@ -98,6 +101,11 @@ public:
         wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         wq.durability.kind = DDS_VOLATILE_DURABILITY_QOS;
         wq.topic_query_dispatch.enable = dispatch ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        wq.topic_query_dispatch.samples_per_period = samplesPerPeriod;
+        wq.topic_query_dispatch.publication_period = period;
+        if (asynchronous) {
+            wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+        }
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, 0);
         DDS_DataWriterQos_finalize(&wq);
         return writer;
@@ -113,8 +121,8 @@ public:
         return rc == DDS_RETCODE_OK;
     }
 
-    /* A reliable, volatile, keep-all reader. */
-    DDS_DataReader *createReader()
+    /* A reliable, volatile, keep-all reader, of the topic or of `description`. */
+    DDS_DataReader *createReader(DDS_TopicDescription *description = nullptr)
     {
         DDS_Subscriber *subscriber =
                 DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
@@ -124,8 +132,8 @@ public:
         DDS_Subscriber_get_default_datareader_qos(subscriber, &rq);
         rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        DDS_DataReader *reader =
-                DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &rq, nullptr, 0);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber, description != nullptr ? description : DDS_Topic_as_topicdescription(topic), &rq, nullptr, 0);
         DDS_DataReaderQos_finalize(&rq);
         return reader;
     }
@@ -754,4 +762,185 @@ TEST(TopicQueryChannel, AQueryWaitsForItsReaderToMatch)
     reader.reset();
     requests.reset();
     engine.reset();
+}
+
+namespace {
+
+/* Takes from `reader` until it holds `count` samples in all, or 20 s passed; then whatever
+ * comes right after. */
+std::vector<Side::Received> takeAtLeast(DDS_DataReader *reader, std::size_t count)
+{
+    std::vector<Side::Received> got;
+    waitUntil([&] {
+        auto more = Side::take(reader);
+        got.insert(got.end(), more.begin(), more.end());
+        return got.size() >= count;
+    }, std::chrono::seconds(20), std::chrono::milliseconds(10));
+    // Anything beyond would arrive with them or right after them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto more = Side::take(reader);
+    got.insert(got.end(), more.begin(), more.end());
+    return got;
+}
+
+std::set<std::pair<int32_t, int32_t>> values(const std::vector<Side::Received> &got)
+{
+    std::set<std::pair<int32_t, int32_t>> out;
+    for (const auto &r : got) {
+        out.emplace(r.value.id, r.value.x);
+    }
+    return out;
+}
+
+bool named(const Side::Received &r, const DDS_GUID_t &query)
+{
+    return DDS_GUID_equals(&r.topicQuery, &query) != DDS_BOOLEAN_FALSE;
+}
+
+uint64_t repliesSent(Side &side)
+{
+    DAVEServiceRequestChannelCounters counters{};
+    DAVEParticipant_getServiceRequestCounters(DDS_DomainParticipant_get_presentation_participantI(side.participant),
+                                              &counters);
+    return counters.repliesSent;
+}
+
+}  // namespace
+
+namespace {
+
+/* A continuous query answers from the writer's history first, then goes on: each later sample
+ * its filter selects reaches the reader too, though the reader's own content filter ("id = 2")
+ * keeps it out. A sample both filters pass arrives once; one neither passes does not arrive.
+ * Deleting the query, or the reader, ends it at the writer. */
+void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
+{
+    const int32_t domain = testDomain();
+    Side writerSide(domain);
+    Side readerSide(domain);
+    ASSERT_TRUE(writerSide.ready());
+    ASSERT_TRUE(readerSide.ready());
+    DDS_DataWriter *writer = writerSide.createWriter(true, DDS_LENGTH_UNLIMITED, DDS_Duration_t{1, 0}, asynchronous);
+    ASSERT_NE(writer, nullptr);
+    // The history, written before the reader came (a volatile writer: only the query brings it).
+    ASSERT_TRUE(writerSide.write(writer, 1, 0));
+    ASSERT_TRUE(writerSide.write(writer, 1, 3));
+    ASSERT_TRUE(writerSide.write(writer, 2, 4));
+
+    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ContentFilteredTopic *twos = DDS_DomainParticipant_create_contentfilteredtopic(
+            readerSide.participant, "Twos", readerSide.topic, "id = 2", &none);
+    ASSERT_NE(twos, nullptr);
+    DDS_DataReader *reader = readerSide.createReader(DDS_ContentFilteredTopic_as_topicdescription(twos));
+    ASSERT_NE(reader, nullptr);
+    DDS_TopicQuerySelection s = selection("x > 2", {});
+    s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+    DDS_TopicQuery *query = DDS_DataReader_create_topic_query(reader, &s);
+    DDS_TopicQuerySelection_finalize(&s);
+    ASSERT_NE(query, nullptr);
+    DDS_GUID_t guid;
+    ASSERT_EQ(DDS_TopicQuery_get_guid(query, &guid), DDS_RETCODE_OK);
+
+    auto got = takeAtLeast(reader, 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 3}, {2, 4}}));
+    for (const auto &r : got) {
+        EXPECT_TRUE(named(r, guid));
+    }
+
+    // Later samples: neither filter, the query's alone, the reader's alone, both.
+    ASSERT_TRUE(writerSide.write(writer, 1, 1));
+    ASSERT_TRUE(writerSide.write(writer, 1, 5));
+    ASSERT_TRUE(writerSide.write(writer, 2, 0));
+    ASSERT_TRUE(writerSide.write(writer, 2, 7));
+    got = takeAtLeast(reader, 3);
+    ASSERT_EQ(got.size(), 3u);  // none twice
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 5}, {2, 0}, {2, 7}}));
+    for (const auto &r : got) {
+        // The query brought the sample the reader's filter kept out; the others came as usual.
+        EXPECT_EQ(named(r, guid), r.value.id == 1) << r.value.id << " " << r.value.x;
+    }
+
+    // Deleted: what only the query selects no longer comes.
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, query), DDS_RETCODE_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        // The writer's participant heard the query withdrawn when a new write is not copied.
+        const uint64_t before = repliesSent(writerSide);
+        writerSide.write(writer, 1, 9);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return repliesSent(writerSide) == before;
+    }, std::chrono::seconds(20), std::chrono::milliseconds(10)));
+    ASSERT_TRUE(writerSide.write(writer, 2, 8));
+    got = takeAtLeast(reader, 1);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{2, 8}}));
+
+    // A continuous query of a reader that goes ends at the writer: nothing more is sent for it.
+    DDS_TopicQuerySelection again = selection("x > 100", {});
+    again.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+    ASSERT_NE(DDS_DataReader_create_topic_query(reader, &again), nullptr);
+    DDS_TopicQuerySelection_finalize(&again);
+    const uint64_t sentBefore = repliesSent(writerSide);
+    ASSERT_TRUE(writerSide.write(writer, 1, 101));
+    ASSERT_TRUE(waitUntil([&] { return repliesSent(writerSide) > sentBefore; }, std::chrono::seconds(20)));
+    DDS_Subscriber *subscriber = DDS_DataReader_get_subscriber(reader);
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
+    DDS_PublicationMatchedStatus matched;
+    ASSERT_TRUE(waitUntil([&] {
+        return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+               matched.current_count == 0;
+    }, std::chrono::seconds(20)));
+    const uint64_t sentAfter = repliesSent(writerSide);
+    ASSERT_TRUE(writerSide.write(writer, 1, 102));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(repliesSent(writerSide), sentAfter);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, twos), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+TEST(TopicQueryContinuous, LaterSelectedSamplesArriveOnceUntilTheQueryEnds)
+{
+    laterSelectedSamplesArriveOnceUntilTheQueryEnds(false);
+}
+
+/* The same from a writer that publishes through a flow controller. */
+TEST(TopicQueryContinuous, AnAsynchronousWriterCopiesWhatItSendsToo)
+{
+    laterSelectedSamplesArriveOnceUntilTheQueryEnds(true);
+}
+
+/* The writer's dispatch QoS paces the answer: at most samples_per_period replies per query each
+ * publication_period, the rest in later periods, none twice. */
+TEST(TopicQueryContinuous, RepliesArePacedByTheDispatchQos)
+{
+    const int32_t domain = testDomain();
+    Side writerSide(domain);
+    Side readerSide(domain);
+    ASSERT_TRUE(writerSide.ready());
+    ASSERT_TRUE(readerSide.ready());
+    // Two writers of "Square": one allows 2 replies an hour, one 2 every 100 ms.
+    DDS_DataWriter *slow = writerSide.createWriter(true, 2, DDS_Duration_t{3600, 0});
+    DDS_DataWriter *fast = writerSide.createWriter(true, 2, DDS_Duration_t{0, 100000000});
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(fast, nullptr);
+    for (int32_t x = 0; x < 6; ++x) {
+        ASSERT_TRUE(writerSide.write(slow, 1, x));
+        ASSERT_TRUE(writerSide.write(fast, 2, x));
+    }
+    DDS_DataReader *reader = readerSide.createReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+    const auto got = takeAtLeast(reader, 8);
+    ASSERT_EQ(got.size(), 8u);
+    std::set<std::pair<int32_t, int32_t>> expected;
+    for (int32_t x = 0; x < 6; ++x) {
+        expected.emplace(2, x);
+    }
+    const auto slowOnes = std::count_if(got.begin(), got.end(), [](const Side::Received &r) { return r.value.id == 1; });
+    EXPECT_EQ(slowOnes, 2);
+    auto all = values(got);
+    EXPECT_EQ(all.size(), 8u);  // none twice
+    for (const auto &v : expected) {
+        EXPECT_EQ(all.count(v), 1u) << v.second;
+    }
 }

@@ -140,6 +140,67 @@ public:
         lookup_->participantDiscovered(participant);
     }
 
+    void participantLocatorsChanged(const ParticipantData &participant)
+    {
+        const GuidPrefix &p = participant.guid.prefix;
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto known = participants_.find(p);
+            if (known == participants_.end()) {
+                return;
+            }
+            known->second = participant;
+            for (const auto &[guid, remote] : remotes_) {
+                if (guid.prefix != p || !remote.unicast.empty() || waiting_.count(guid) != 0) {
+                    continue;
+                }
+                for (auto &[localGuid, local] : locals_) {
+                    if ((local.writer != nullptr) != remote.isWriter()) {
+                        pair(local, remote, &actions);
+                    }
+                }
+            }
+        }
+        /* Already matched: the builtin endpoints keep their state and take the new locators. */
+        const auto &locators = participant.metatrafficUnicast;
+        const uint32_t flags = participant.builtinEndpoints;
+        if ((flags & kBuiltinPublicationsDetector) != 0) {
+            pubWriter_->matchReader(Guid{p, rtps::kEntityIdSedpPublicationsReader}, locators, true);
+        }
+        if ((flags & kBuiltinSubscriptionsDetector) != 0) {
+            subWriter_->matchReader(Guid{p, rtps::kEntityIdSedpSubscriptionsReader}, locators, true);
+        }
+        if ((flags & kBuiltinPublicationsAnnouncer) != 0) {
+            pubReader_->matchWriter(Guid{p, rtps::kEntityIdSedpPublicationsWriter}, locators, true);
+        }
+        if ((flags & kBuiltinSubscriptionsAnnouncer) != 0) {
+            subReader_->matchWriter(Guid{p, rtps::kEntityIdSedpSubscriptionsWriter}, locators, true);
+        }
+        run(actions);
+    }
+
+    void updateLocalUnicast(const std::vector<netio::Locator> &previous, const std::vector<netio::Locator> &current,
+                            bool announceAll)
+    {
+        std::vector<EndpointData> again;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto &[guid, local] : locals_) {
+                const bool moved = local.data.unicast == previous && previous != current;
+                if (moved) {
+                    local.data.unicast = current;
+                }
+                if (moved || announceAll) {
+                    again.push_back(local.data);
+                }
+            }
+        }
+        for (const auto &data : again) {
+            announce(data, rtps::ChangeKind::Alive);
+        }
+    }
+
     void participantLost(const GuidPrefix &prefix)
     {
         pubWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpPublicationsReader});
@@ -551,6 +612,17 @@ uint32_t EndpointDiscovery::builtinEndpoints()
 {
     return kBuiltinPublicationsAnnouncer | kBuiltinPublicationsDetector | kBuiltinSubscriptionsAnnouncer |
            kBuiltinSubscriptionsDetector | TypeLookup::builtinEndpoints();
+}
+
+void EndpointDiscovery::remoteParticipantLocatorsChanged(const ParticipantData &participant)
+{
+    impl_->participantLocatorsChanged(participant);
+}
+
+void EndpointDiscovery::updateLocalUnicast(const std::vector<netio::Locator> &previous,
+                                           const std::vector<netio::Locator> &current, bool announceAll)
+{
+    impl_->updateLocalUnicast(previous, current, announceAll);
 }
 
 void EndpointDiscovery::addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,

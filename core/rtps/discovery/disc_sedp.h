@@ -72,6 +72,14 @@ public:
     void removeLocal(const rtps::Guid &guid);
 
     void remoteParticipantDiscovered(const ParticipantData &participant);
+    /* A known remote participant announced other unicast locators: the builtin endpoints and
+     * the remote endpoints that use its default locators send to the new ones. */
+    void remoteParticipantLocatorsChanged(const ParticipantData &participant);
+    /* The local participant's default unicast locators changed from `previous` to `current`:
+     * the local endpoints announced with `previous` take `current` and are announced again;
+     * `announceAll` announces every local endpoint again. */
+    void updateLocalUnicast(const std::vector<netio::Locator> &previous, const std::vector<netio::Locator> &current,
+                            bool announceAll);
     void remoteParticipantLost(const rtps::GuidPrefix &prefix);
     /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
      * or every remote endpoint of a topic. False when the table of ignored ones is full. */

@@ -27,6 +27,7 @@ struct DDS_LivelinessChangedStatus;
 struct DDS_SubscriptionMatchedStatus;
 struct DDS_SampleLostStatus;
 struct DDS_DataReaderCacheStatus;
+struct DDS_DataReaderProtocolStatus;
 struct DDS_TopicDescriptionImpl;
 struct DDS_DataReaderQos;
 
@@ -124,6 +125,44 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status(DDS_Da
                                                                          struct DDS_DataReaderCacheStatus *status);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *self,
                                                                             struct DDS_DataReaderCacheStatus *status);
+/* For monitoring tools: the status the reader reports from now on (its next changes count from
+ * there). NOT_ENABLED on a reader not yet enabled; a kind outside the mapping of the sample-rejected
+ * status gives ERROR with nothing written. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_sample_lost_statusT(DDS_DataReader *self,
+                                                                      const struct DDS_SampleLostStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_sample_rejected_statusT(
+        DDS_DataReader *self, const struct DDS_SampleRejectedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(
+        DDS_DataReader *self, const struct DDS_LivelinessChangedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_requested_deadline_missed_statusT(
+        DDS_DataReader *self, const struct DDS_RequestedDeadlineMissedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(
+        DDS_DataReader *self, const struct DDS_RequestedIncompatibleQosStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(
+        DDS_DataReader *self, const struct DDS_SubscriptionMatchedStatus *status);
+/* Protocol counters of the reader: every matched writer together, or one matched writer
+ * (publication_handle; BAD_PARAMETER when it is not a matched publication). Each counter has its
+ * change since the last read that cleared the changes: the plain forms clear them, the _ex forms
+ * when clear_change is TRUE; the counters themselves never go back. A reader not yet enabled
+ * reads zero. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_protocol_status(
+        DDS_DataReader *self, struct DDS_DataReaderProtocolStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_datareader_protocol_status_ex(
+        DDS_DataReader *self, struct DDS_DataReaderProtocolStatus *status, DDS_Boolean clear_change);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_status(
+        DDS_DataReader *self, struct DDS_DataReaderProtocolStatus *status,
+        const DDS_InstanceHandle_t *publication_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_status_ex(
+        DDS_DataReader *self, struct DDS_DataReaderProtocolStatus *status,
+        const DDS_InstanceHandle_t *publication_handle, DDS_Boolean clear_change);
+/* For monitoring tools: the counters read as `status` from now on (they go on counting from
+ * there) and its changes are the current changes. The sequence numbers and the uncommitted count
+ * say where the writers stand and are not set. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_datareader_protocol_statusT(
+        DDS_DataReader *self, const struct DDS_DataReaderProtocolStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_matched_publication_datareader_protocol_statusT(
+        DDS_DataReader *self, const struct DDS_DataReaderProtocolStatus *status,
+        const DDS_InstanceHandle_t *publication_handle);
 
 /* ---- Untyped read and take (what a typed reader calls) ----------------------------------------- */
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "dave/dave_flow_controller.h"
+#include "dave/dave_participant.h"
+#include "osapi/osapi_thread.h"
+#include "zizo/zizo_worker.h"
 #include "event/event_clock.h"
 #include "test_support.h"
 
@@ -277,4 +280,64 @@ TEST(DaveFlowController, DestroyWithQueuedJobsStopsItsTimer)
     ASSERT_TRUE(testsupport::waitUntil([&] { return sent.count.load() == 3; }));
     std::lock_guard<std::mutex> lock(sent.mutex);
     EXPECT_EQ((std::vector<std::string>{"j", "p", "p"}), sent.order);
+}
+
+// The registry's thread comes from the thread factory it was given, with the hooks run on it, and
+// goes back to the factory when the registry is deleted; once the thread exists the factory can
+// no longer be changed.
+TEST(DaveFlowController, EventThreadComesFromTheGivenFactory)
+{
+    struct Book {
+        std::atomic<int> made{0};
+        std::atomic<int> given{0};
+        std::atomic<int> started{0};
+        std::atomic<int> stopped{0};
+        VOXOsapiThreadFactory *defaults = VOXOsapiThreadFactory_newDefault();
+        std::string name;
+    } book;
+    ASSERT_NE(nullptr, book.defaults);
+    VOXOsapiThreadFactory *factory = VOXOsapiThreadFactory_new(
+            [](VOXOsapiThreadFactory *self, const char *name, int priority, int options, int stackSize,
+               const VOXOsapiCpuBitmap *cpus, VOXOsapiThreadOnSpawnedMethod routine, void *param) -> void * {
+                auto *b = static_cast<Book *>(VOXOsapiThreadFactory_getUserObject(self));
+                b->name = name != nullptr ? name : "";
+                b->made.fetch_add(1);
+                return VOXOsapiThreadFactory_createThread(b->defaults, name, priority, options, stackSize, cpus,
+                                                          routine, param);
+            },
+            [](VOXOsapiThreadFactory *self, void *thread) {
+                auto *b = static_cast<Book *>(VOXOsapiThreadFactory_getUserObject(self));
+                VOXOsapiThreadFactory_destroyThread(b->defaults, thread);
+                b->given.fetch_add(1);
+            },
+            &book);
+    ASSERT_NE(nullptr, factory);
+    DAVEThreadHooks hooks{};
+    hooks.onStarted = [](void *data, ZIZOWorker *) { static_cast<Book *>(data)->started.fetch_add(1); };
+    hooks.onStartedData = &book;
+    hooks.onStopped = [](void *data, ZIZOWorker *) { static_cast<Book *>(data)->stopped.fetch_add(1); };
+    hooks.onStoppedData = &book;
+    ZIZOWorkerFactory *workers = ZIZOWorkerFactory_newWithProperty(nullptr, "flow-thread");
+    ASSERT_NE(nullptr, workers);
+    {
+        Registry registry;
+        ASSERT_TRUE(DAVEFlowControllerRegistry_setThreadFactory(registry.self, factory, &hooks, workers));
+        DAVEFlowController *fc = registry.create("paced", bucket(1, 1, 0, 3600, 1000));
+        ASSERT_NE(nullptr, fc);
+        Sent sent;
+        JobTag first{&sent, "first"};
+        JobTag second{&sent, "second"};
+        ASSERT_TRUE(DAVEFlowController_enqueue(fc, 1, 0, 0, 1000, record, &first));
+        ASSERT_TRUE(DAVEFlowController_enqueue(fc, 1, 0, 0, 1000, record, &second));  // waits: a thread
+        EXPECT_EQ(1, book.made.load());
+        EXPECT_EQ("rFlow", book.name);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return book.started.load() == 1; }));
+        EXPECT_FALSE(DAVEFlowControllerRegistry_setThreadFactory(registry.self, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(1, book.given.load());
+    EXPECT_EQ(1, book.stopped.load());
+    EXPECT_FALSE(DAVEFlowControllerRegistry_setThreadFactory(nullptr, factory, &hooks, workers));
+    ZIZOWorkerFactory_delete(workers);
+    VOXOsapiThreadFactory_delete(factory);
+    VOXOsapiThreadFactory_delete(book.defaults);
 }

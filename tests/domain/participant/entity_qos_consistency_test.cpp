@@ -215,6 +215,88 @@ TEST_F(EntityQosConsistency, WriterProtocolRules)
     EXPECT_TRUE(writerConsistent());
 }
 
+void batchedSourceOrder(DDS_DataWriterQos *q)
+{
+    q->batch.enable = DDS_BOOLEAN_TRUE;
+    q->destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+    q->destination_order.scope = DDS_INSTANCE_SCOPE_DESTINATIONORDER_QOS;
+}
+
+// The rules that batching changes: source-timestamp ordering needs a zero timestamp resolution,
+// the heartbeat count is judged against max_batches instead of max_samples, the batch limits
+// themselves, and topic-query dispatch is refused with batching.
+TEST_F(EntityQosConsistency, WriterBatchRules)
+{
+    struct Case {
+        const char *what;
+        void (*change)(DDS_DataWriterQos *);
+        const char *message;  // nullptr: consistent
+    };
+    const Case cases[] = {
+            {"source order with the default (infinite) resolution", batchedSourceOrder,
+             "can be used only with DDS_DURATION_ZERO source timestamp resolution"},
+            {"source order with a zero resolution",
+             [](DDS_DataWriterQos *q) {
+                 batchedSourceOrder(q);
+                 q->batch.source_timestamp_resolution = DDS_DURATION_ZERO;
+             },
+             nullptr},
+            {"heartbeats above max_samples while batching",
+             [](DDS_DataWriterQos *q) {
+                 q->batch.enable = DDS_BOOLEAN_TRUE;
+                 q->resource_limits.max_samples = 10;
+                 q->resource_limits.max_samples_per_instance = 10;
+                 q->resource_limits.initial_samples = 10;
+                 q->protocol.rtps_reliable_writer.high_watermark = 5;
+                 q->protocol.rtps_reliable_writer.low_watermark = 1;
+                 q->protocol.rtps_reliable_writer.heartbeats_per_max_samples = 20;
+             },
+             nullptr},
+            {"heartbeats above max_batches",
+             [](DDS_DataWriterQos *q) {
+                 q->batch.enable = DDS_BOOLEAN_TRUE;
+                 q->writer_resource_limits.max_batches = 4;
+                 q->writer_resource_limits.initial_batches = 4;
+                 q->protocol.rtps_reliable_writer.heartbeats_per_max_samples = 5;
+             },
+             "heartbeats_per_max_samples and writer_resource_limits.max_batches"},
+            {"max_batches without batching",
+             [](DDS_DataWriterQos *q) {
+                 q->writer_resource_limits.max_batches = 4;
+                 q->writer_resource_limits.initial_batches = 4;
+                 q->protocol.rtps_reliable_writer.heartbeats_per_max_samples = 5;
+             },
+             nullptr},
+            {"no sample or byte limit",
+             [](DDS_DataWriterQos *q) {
+                 q->batch.enable = DDS_BOOLEAN_TRUE;
+                 q->batch.max_data_bytes = DDS_LENGTH_UNLIMITED;
+                 q->batch.max_samples = DDS_LENGTH_UNLIMITED;
+             },
+             "inconsistent QoS policy: batch"},
+            {"topic-query dispatch",
+             [](DDS_DataWriterQos *q) {
+                 q->batch.enable = DDS_BOOLEAN_TRUE;
+                 q->topic_query_dispatch.enable = DDS_BOOLEAN_TRUE;
+             },
+             "topic_query_dispatch"},
+    };
+    for (const Case &c : cases) {
+        DDS_DataWriterQos qos;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_initialize(&qos));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_get_defaultI(&qos));
+        c.change(&qos);
+        LogCapture capture;
+        const bool consistent =
+                DDS_DataWriterQos_is_consistentI(&qos, nullptr, participant_, nullptr, nullptr) != DDS_BOOLEAN_FALSE;
+        EXPECT_EQ(c.message == nullptr, consistent) << c.what << "\n" << capture.joined();
+        if (c.message != nullptr) {
+            EXPECT_TRUE(capture.contains(c.message)) << c.what << "\n" << capture.joined();
+        }
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_finalize(&qos));
+    }
+}
+
 // Required subscriptions with a group list report every conflicting policy, then fail; a
 // TRANSIENT_LOCAL best-effort writer only draws a warning.
 TEST_F(EntityQosConsistency, WriterRequiredSubscriptionsAndHistoricalData)

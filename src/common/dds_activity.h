@@ -1,0 +1,74 @@
+/* Activity contexts of the public operations: the records they push on the calling thread's
+ * activity-context stack, and (C++) the scopes that push an entity's entry with one activity
+ * record and pop both on every exit. Log lines printed meanwhile carry the stack's text, e.g.
+ * "[GUID=... Kind=DW Topic=Square Type=ShapeType Domain=0|WRITE]". */
+#ifndef redevadi_common_dds_activity_h
+#define redevadi_common_dds_activity_h
+
+#include "common/dds_activity_templates_list.h"
+#include "log/log_common.h"
+#include "log/log_templates.h"
+#include "osapi/osapi_context.h"
+#include "redevadi/common/dds_c_dll.h"
+
+DDS_EXTERN_C_BEGIN
+#define DDS_ACTIVITY_DECLARE_TEMPLATE(name, id, text) \
+    extern DDSCDllVariable const struct VOXLogMessageTemplate name;
+DDS_ACTIVITY_TEMPLATE_LIST(DDS_ACTIVITY_DECLARE_TEMPLATE)
+#undef DDS_ACTIVITY_DECLARE_TEMPLATE
+DDS_EXTERN_C_END
+
+#ifdef __cplusplus
+
+#include <cstdint>
+
+namespace dds {
+
+/* Pushes an entity's context entry (NULL or an unfilled entry: none) and one activity record with
+ * its parameters on the calling thread's activity context; the destructor pops what it pushed.
+ * When the parameters do not fit the record's format nothing is pushed. Without context support
+ * (no participant factory yet) the scope does nothing. */
+class ActivityScope {
+public:
+    template <typename... Args>
+    ActivityScope(const VOXOsapiActivityContextEntry *entity, const VOXLogMessageTemplate &activity, Args... args)
+    {
+        activity_.kind = VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ACTIVITY;
+        activity_.contextTemplate = &activity;
+        activity_.paramList = nullptr;
+        if (!VOXOsapiActivityContext_getParamList(activity_.params, nullptr, &activity, args...)) {
+            return;
+        }
+        push(entity);
+    }
+    ~ActivityScope() { VOXOsapiActivityContext_pop(context_, pushed_); }
+    ActivityScope(const ActivityScope &) = delete;
+    ActivityScope &operator=(const ActivityScope &) = delete;
+
+private:
+    void push(const VOXOsapiActivityContextEntry *entity);
+
+    VOXOsapiActivityContext *context_ = nullptr;
+    uint32_t pushed_ = 0;
+    VOXOsapiActivityContextEntry activity_ {};
+};
+
+/* Adds log categories (VOX_LOG_CATEGORY_*) to the calling thread's activity context for the
+ * scope's life, and puts the previous ones back. */
+class ActivityCategoryScope {
+public:
+    explicit ActivityCategoryScope(uint32_t categories);
+    ~ActivityCategoryScope();
+    ActivityCategoryScope(const ActivityCategoryScope &) = delete;
+    ActivityCategoryScope &operator=(const ActivityCategoryScope &) = delete;
+
+private:
+    VOXOsapiActivityContext *context_ = nullptr;
+    uint32_t saved_ = 0;
+};
+
+}  // namespace dds
+
+#endif
+
+#endif

@@ -1,0 +1,130 @@
+// Log lines printed while a public operation runs say which entity and which operation they come
+// from: the thread's activity context, pushed by the operation and popped on every exit.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/dds_log.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::LogCapture;
+
+class ParticipantActivity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&qos_));
+        qosInitialized_ = true;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_));
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.initial_peers, 0));
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+        qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        qos_.participant_name.name = DDS_String_dup("activity-test");
+        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 3, &qos_, nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+        ASSERT_NE(participant_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        }
+        if (qosInitialized_) {
+            DDS_DomainParticipantQos_finalize(&qos_);
+        }
+    }
+
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipantQos qos_;
+    DDS_DomainParticipant *participant_ = nullptr;
+    bool qosInitialized_ = false;
+};
+
+TEST_F(ParticipantActivity, LinesOfAnOperationNameTheParticipantAndTheOperation)
+{
+    LogCapture log;
+    /* The participant index cannot change once enabled: the refusal is logged inside set_qos. */
+    DDS_DomainParticipantQos changed;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&changed));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &changed));
+    changed.wire_protocol.rtps_host_id += 1;
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_DomainParticipant_set_qos(participant_, &changed));
+    DDS_DomainParticipantQos_finalize(&changed);
+    EXPECT_TRUE(log.contains("Name=activity-test Domain=3|SET QOS]")) << log.joined();
+
+    /* Everything pushed was popped: a line printed outside any operation has no context. */
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_set_qos(nullptr, &qos_));
+    ASSERT_GT(log.count(), 0u);
+    EXPECT_FALSE(log.contains("SET QOS]")) << log.joined();
+    EXPECT_FALSE(log.contains("Domain=3")) << log.joined();
+
+    /* A nested creation names what is created. */
+    log.clear();
+    DDS_PublisherQos publisherQos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&publisherQos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant_, &publisherQos));
+    publisherQos.presentation.access_scope = DDS_HIGHEST_OFFERED_PRESENTATION_QOS;
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_create_publisher(participant_, &publisherQos, nullptr,
+                                                              DDS_STATUS_MASK_NONE));
+    DDS_PublisherQos_finalize(&publisherQos);
+    EXPECT_TRUE(log.contains("Domain=3|CREATE Pu]")) << log.joined();
+}
+
+TEST_F(ParticipantActivity, AFailedEnablingSaysWhichParticipantWasBeingEnabled)
+{
+    LogCapture log;
+    DDS_DomainParticipantQos bad;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&bad));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_copy(&bad, &qos_));
+    bad.transport_builtin.mask = 0;  // no transport at all: the participant cannot be enabled
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_create_participant(factory_, 4, &bad, nullptr,
+                                                                       DDS_STATUS_MASK_NONE));
+    DDS_DomainParticipantQos_finalize(&bad);
+    /* Made, then refused at enabling: each part of it says so. */
+    EXPECT_TRUE(log.contains("Domain=4|ENABLE]")) << log.joined();
+}
+
+TEST_F(ParticipantActivity, WriterAndReaderLinesNameTheEndpointItsTopicAndType)
+{
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ActivityTopic", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                     nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant_, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reader, nullptr);
+
+    LogCapture log;
+    /* A handle no instance of this writer has: refused inside the write. */
+    DDS_InstanceHandle_t foreign = DDS_HANDLE_NIL;
+    foreign.isValid = 1;
+    for (int i = 0; i < 16; ++i) {
+        foreign.value[i] = static_cast<DDS_Octet>(0xA0 + i);
+    }
+    (void) DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "x", &foreign);
+    const std::string endpoint = "Topic=ActivityTopic Type=" + std::string(DDS_StringTYPENAME) + " Domain=3";
+    EXPECT_TRUE(log.contains("Kind=DW " + endpoint + "|WRITE]")) << log.joined();
+
+    /* A sequence with a maximum but no buffer: refused inside the take. */
+    log.clear();
+    DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    data._maximum = 4;
+    EXPECT_NE(DDS_RETCODE_OK, DDS_StringDataReader_take(DDS_StringDataReader_narrow(reader), &data, &infos, 1,
+                                                        DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                        DDS_ANY_INSTANCE_STATE));
+    data._maximum = 0;
+    EXPECT_TRUE(log.contains("Kind=DR " + endpoint + "|READ]")) << log.joined();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
+}
+
+}  // namespace

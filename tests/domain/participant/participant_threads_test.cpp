@@ -1,0 +1,218 @@
+// The threads of a participant's engine (receive threads, event thread, interface monitor) and its
+// database thread come from the application's thread factory when the participant factory has
+// one, with the thread settings of the participant QoS, and the factory's thread listener hears
+// each start and stop. Deleting the participant gives every thread back to the factory.
+#include <pthread.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "redevadi.h"
+#include "domain/dds_c_domain_participant_factory_impl.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::waitUntil;
+
+// An application factory that books every thread it makes and gives back, and starts them
+// through the default factory with the settings it was handed.
+struct ThreadBook {
+    struct Made {
+        std::string name;
+        DDS_Long priority = 0;
+        DDS_Long stackSize = 0;
+        DDS_Long mask = 0;
+    };
+    std::mutex mutex;
+    std::map<void *, Made> live;
+    std::vector<Made> made;
+    int given = 0;
+    int started = 0;
+    int stopped = 0;
+    std::vector<std::string> startedNames;
+    DDS_ThreadFactory defaults {};
+    DDS_ThreadFactory record {};
+    DDS_DomainParticipantFactoryThreadListener listener {};
+
+    explicit ThreadBook(const DDS_ThreadFactory &defaultFactory) : defaults(defaultFactory)
+    {
+        record.factory_data = this;
+        record.create_thread = [](void *data, const char *name, const DDS_ThreadSettings_t *settings,
+                                  DDS_ThreadFactory_OnSpawnedMethod run, void *param) -> void * {
+            auto *self = static_cast<ThreadBook *>(data);
+            void *thread = self->defaults.create_thread(self->defaults.factory_data, name, settings, run, param);
+            if (thread != nullptr) {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                Made m {name != nullptr ? name : "", settings->priority, settings->stack_size,
+                        static_cast<DDS_Long>(settings->mask)};
+                self->made.push_back(m);
+                self->live[thread] = m;
+            }
+            return thread;
+        };
+        record.delete_thread = [](void *data, void *thread) {
+            auto *self = static_cast<ThreadBook *>(data);
+            self->defaults.delete_thread(self->defaults.factory_data, thread);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->live.erase(thread);
+            ++self->given;
+        };
+        listener.on_started = [](void *param, ZIZOWorker *worker) {
+            auto *self = static_cast<ThreadBook *>(param);
+            char name[32] = "";
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+            std::lock_guard<std::mutex> lock(self->mutex);
+            ++self->started;
+            self->startedNames.emplace_back(worker != nullptr ? name : "(no worker)");
+        };
+        listener.on_started_param = this;
+        listener.on_stopped = [](void *param, ZIZOWorker *) {
+            auto *self = static_cast<ThreadBook *>(param);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            ++self->stopped;
+        };
+        listener.on_stopped_param = this;
+    }
+    std::vector<Made> madeWithPrefix(const std::string &prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Made> result;
+        for (const Made &m : made) {
+            if (m.name.rfind(prefix, 0) == 0) {
+                result.push_back(m);
+            }
+        }
+        return result;
+    }
+};
+
+class ParticipantThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        ASSERT_NE(DDS_DomainParticipantFactory_get_workerI(factory_), nullptr);
+    }
+    void TearDown() override
+    {
+        if (factory_ != nullptr) {
+            factory_->threadListener = nullptr;
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, nullptr));
+        }
+    }
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ParticipantThreads, EngineThreadsComeFromTheApplicationsFactoryAndGoBackToIt)
+{
+    ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, &book.record));
+    factory_->threadListener = &book.listener;
+
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
+    qos.event.thread.stack_size = 512 * 1024;
+    qos.receiver_pool.thread.stack_size = 384 * 1024;
+    qos.receiver_pool.thread.priority = 3;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(participant, nullptr);
+    // The book must outlive the threads: a failed check deletes the participant before it goes.
+    struct Guard {
+        DDS_DomainParticipantFactory *factory;
+        DDS_DomainParticipant *participant;
+        ~Guard()
+        {
+            if (participant != nullptr) {
+                DDS_DomainParticipantFactory_delete_participant(factory, participant);
+            }
+        }
+    } guard {factory_, participant};
+
+    // The event thread and the interface monitor with the event settings; one receive thread
+    // per receive port with the receive settings; the database thread.
+    const auto events = book.madeWithPrefix("rEv");
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(512 * 1024, events[0].stackSize);
+    const auto monitors = book.madeWithPrefix("rIfMon");
+    ASSERT_EQ(1u, monitors.size());
+    EXPECT_EQ(512 * 1024, monitors[0].stackSize);
+    const auto databases = book.madeWithPrefix("vDb");
+    ASSERT_EQ(1u, databases.size());
+    std::vector<ThreadBook::Made> receivers;
+    {
+        std::lock_guard<std::mutex> lock(book.mutex);
+        for (const auto &m : book.made) {
+            if (m.name.rfind("rEv", 0) != 0 && m.name.rfind("rIfMon", 0) != 0 && m.name.rfind("vDb", 0) != 0) {
+                receivers.push_back(m);
+            }
+        }
+    }
+    ASSERT_GE(receivers.size(), 2u) << "metatraffic and user unicast at least";
+    for (const auto &r : receivers) {
+        EXPECT_EQ(384 * 1024, r.stackSize) << r.name;
+        EXPECT_EQ(3, r.priority) << r.name;
+    }
+    std::size_t made = 0;
+    {
+        std::lock_guard<std::mutex> lock(book.mutex);
+        made = book.made.size();
+        EXPECT_EQ(made, book.live.size()) << "none given back yet";
+    }
+    // Every thread says it started, with a worker of its own.
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(book.mutex);
+        return static_cast<std::size_t>(book.started) == made;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(book.mutex);
+        EXPECT_EQ(0, std::count(book.startedNames.begin(), book.startedNames.end(), "(no worker)"));
+    }
+
+    guard.participant = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+    std::lock_guard<std::mutex> lock(book.mutex);
+    EXPECT_TRUE(book.live.empty()) << book.live.size() << " threads not given back";
+    EXPECT_EQ(static_cast<int>(made), book.given);
+    EXPECT_EQ(book.started, book.stopped);
+}
+
+// A factory that refuses to make threads: the participant cannot be enabled, and what was made
+// before the refusal is given back.
+TEST_F(ParticipantThreads, AFactoryThatMakesNoThreadLeavesNoParticipant)
+{
+    ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+    DDS_ThreadFactory refusing = book.record;
+    refusing.create_thread = [](void *data, const char *name, const DDS_ThreadSettings_t *settings,
+                                DDS_ThreadFactory_OnSpawnedMethod run, void *param) -> void * {
+        // The database thread is made; the engine's are refused.
+        if (name == nullptr || std::string(name).rfind("vDb", 0) != 0) {
+            return nullptr;
+        }
+        auto *self = static_cast<ThreadBook *>(data);
+        return self->record.create_thread(data, name, settings, run, param);
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, &refusing));
+    testsupport::LogCapture quiet;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory_, 27, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr,
+                                                            DDS_STATUS_MASK_NONE);
+    if (participant != nullptr) {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+    }
+    EXPECT_EQ(nullptr, participant);
+    std::lock_guard<std::mutex> lock(book.mutex);
+    EXPECT_TRUE(book.live.empty());
+    EXPECT_EQ(static_cast<int>(book.made.size()), book.given);
+}

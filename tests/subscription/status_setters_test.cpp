@@ -1,0 +1,145 @@
+// The monitoring setters of a reader's communication statuses: what is set is what the getters
+// read next; a reader not yet enabled refuses them; a sample-rejected kind outside the mapping is
+// refused with nothing written.
+#include "subscription_fixture.h"
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+DDS_InstanceHandle_t someHandle(DDS_Octet first)
+{
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    handle.value[0] = first;
+    handle.value[15] = 0x42;
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
+
+class StatusSettersTest : public SubscriptionTest {};
+
+TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
+{
+    DDS_SampleLostStatus lost{7, 2, DDS_SampleLostStatusKind(3)};
+    ASSERT_EQ(DDS_DataReader_set_sample_lost_statusT(reader_, &lost), DDS_RETCODE_OK);
+    DDS_SampleLostStatus lostRead{};
+    ASSERT_EQ(DDS_DataReader_get_sample_lost_status_ex(reader_, &lostRead, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(lostRead.total_count, 7);
+    EXPECT_EQ(lostRead.total_count_change, 2);
+    EXPECT_EQ(lostRead.last_reason, DDS_SampleLostStatusKind(3));
+
+    DDS_SampleRejectedStatus rejected{};
+    DDS_SampleRejectedStatus_initialize(&rejected);
+    rejected.total_count = 4;
+    rejected.total_count_change = 1;
+    rejected.last_reason = DDS_SampleRejectedStatusKind(6);  // the core's kind 4: the mapping goes both ways
+    rejected.last_instance_handle = someHandle(1);
+    ASSERT_EQ(DDS_DataReader_set_sample_rejected_statusT(reader_, &rejected), DDS_RETCODE_OK);
+    DDS_SampleRejectedStatus rejectedRead{};
+    DDS_SampleRejectedStatus_initialize(&rejectedRead);
+    ASSERT_EQ(DDS_DataReader_get_sample_rejected_status_ex(reader_, &rejectedRead, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_SampleRejectedStatus_equals(&rejected, &rejectedRead));
+
+    DDS_LivelinessChangedStatus liveliness{};
+    DDS_LivelinessChangedStatus_initialize(&liveliness);
+    liveliness.alive_count = 3;
+    liveliness.not_alive_count = 1;
+    liveliness.alive_count_change = 2;
+    liveliness.last_publication_handle = someHandle(2);
+    ASSERT_EQ(DDS_DataReader_set_liveliness_changed_statusT(reader_, &liveliness), DDS_RETCODE_OK);
+    DDS_LivelinessChangedStatus livelinessRead{};
+    DDS_LivelinessChangedStatus_initialize(&livelinessRead);
+    ASSERT_EQ(DDS_DataReader_get_liveliness_changed_status_ex(reader_, &livelinessRead, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_LivelinessChangedStatus_equals(&liveliness, &livelinessRead));
+
+    DDS_RequestedDeadlineMissedStatus deadline{};
+    DDS_RequestedDeadlineMissedStatus_initialize(&deadline);
+    deadline.total_count = 9;
+    deadline.last_instance_handle = someHandle(3);
+    ASSERT_EQ(DDS_DataReader_set_requested_deadline_missed_statusT(reader_, &deadline), DDS_RETCODE_OK);
+    DDS_RequestedDeadlineMissedStatus deadlineRead{};
+    DDS_RequestedDeadlineMissedStatus_initialize(&deadlineRead);
+    ASSERT_EQ(DDS_DataReader_get_requested_deadline_missed_status_ex(reader_, &deadlineRead, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_RequestedDeadlineMissedStatus_equals(&deadline, &deadlineRead));
+
+    DDS_SubscriptionMatchedStatus matched{};
+    DDS_SubscriptionMatchedStatus_initialize(&matched);
+    matched.total_count = 5;
+    matched.current_count = 2;
+    matched.current_count_extra = 4;
+    matched.last_publication_handle = someHandle(4);
+    ASSERT_EQ(DDS_DataReader_set_subscription_matched_statusT(reader_, &matched), DDS_RETCODE_OK);
+    DDS_SubscriptionMatchedStatus matchedRead{};
+    DDS_SubscriptionMatchedStatus_initialize(&matchedRead);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status_ex(reader_, &matchedRead, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_SubscriptionMatchedStatus_equals(&matched, &matchedRead));
+
+    // The incompatible policies go to their slots; the data-representation one too.
+    DDS_RequestedIncompatibleQosStatus incompatible;
+    ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&incompatible), DDS_RETCODE_OK);
+    incompatible.total_count = 3;
+    incompatible.last_policy_id = DDS_DATA_REPRESENTATION_QOS_POLICY_ID;
+    ASSERT_TRUE(DDS_QosPolicyCountSeq_ensure_length(&incompatible.policies, 2, 2));
+    *DDS_QosPolicyCountSeq_get_reference(&incompatible.policies, 0) = DDS_QosPolicyCount{DDS_RELIABILITY_QOS_POLICY_ID, 2};
+    *DDS_QosPolicyCountSeq_get_reference(&incompatible.policies, 1) =
+            DDS_QosPolicyCount{DDS_DATA_REPRESENTATION_QOS_POLICY_ID, 1};
+    ASSERT_EQ(DDS_DataReader_set_requested_incompatible_qos_statusT(reader_, &incompatible), DDS_RETCODE_OK);
+    DDS_RequestedIncompatibleQosStatus incompatibleRead;
+    ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&incompatibleRead), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_requested_incompatible_qos_status_ex(reader_, &incompatibleRead, DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(incompatibleRead.total_count, 3);
+    EXPECT_EQ(incompatibleRead.last_policy_id, DDS_DATA_REPRESENTATION_QOS_POLICY_ID);
+    DDS_Long reliability = 0;
+    DDS_Long representation = 0;
+    for (DDS_Long i = 0; i < DDS_QosPolicyCountSeq_get_length(&incompatibleRead.policies); ++i) {
+        const DDS_QosPolicyCount *p = DDS_QosPolicyCountSeq_get_reference(&incompatibleRead.policies, i);
+        reliability += p->policy_id == DDS_RELIABILITY_QOS_POLICY_ID ? p->count : 0;
+        representation += p->policy_id == DDS_DATA_REPRESENTATION_QOS_POLICY_ID ? p->count : 0;
+    }
+    EXPECT_EQ(reliability, 2);
+    EXPECT_EQ(representation, 1);
+    DDS_RequestedIncompatibleQosStatus_finalize(&incompatibleRead);
+    DDS_RequestedIncompatibleQosStatus_finalize(&incompatible);
+}
+
+TEST_F(StatusSettersTest, RefusedArgumentsAndReaders)
+{
+    DDS_SampleRejectedStatus rejected{};
+    DDS_SampleRejectedStatus_initialize(&rejected);
+    rejected.total_count = 4;
+    rejected.last_reason = DDS_SampleRejectedStatusKind(7);  // no core kind
+    EXPECT_EQ(DDS_DataReader_set_sample_rejected_statusT(reader_, &rejected), DDS_RETCODE_ERROR);
+    DDS_SampleRejectedStatus read{};
+    DDS_SampleRejectedStatus_initialize(&read);
+    ASSERT_EQ(DDS_DataReader_get_sample_rejected_status_ex(reader_, &read, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(read.total_count, 0);  // nothing written
+
+    EXPECT_EQ(DDS_DataReader_set_sample_rejected_statusT(nullptr, &rejected), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_set_sample_lost_statusT(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_set_subscription_matched_statusT(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
+
+    DDS_SubscriberQos sq;
+    DDS_SubscriberQos_initialize(&sq);
+    DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq);
+    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
+    DDS_SubscriberQos_finalize(&sq);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic_),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+    DDS_SampleLostStatus lost{1, 1, DDS_SampleLostStatusKind(0)};
+    EXPECT_EQ(DDS_DataReader_set_sample_lost_statusT(disabled, &lost), DDS_RETCODE_NOT_ENABLED);
+    // The protocol setter has no enabled check: the core takes it.
+    DDS_DataReaderProtocolStatus protocol;
+    DDS_DataReaderProtocolStatus_initialize(&protocol);
+    protocol.received_sample_count = 3;
+    EXPECT_EQ(DDS_DataReader_set_datareader_protocol_statusT(disabled, &protocol), DDS_RETCODE_OK);
+}
+
+}  // namespace
