@@ -5,15 +5,18 @@
 //
 //   app_perf pong <domain> <seconds>                 echoes every ping until the time is up
 //   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
-//   app_perf sub  <domain> <seconds>                 counts what arrives; prints samples per second
+//   app_perf sub  <domain> <seconds> [listener|waitset]
+//                                                    counts what arrives; prints samples per second
 //   app_perf pub  <domain> <seconds> <size> <keep> [batch]
 //                                                    writes as fast as the writer takes them
 //                                                    (<keep>: 1 for keep-last 1, all for keep-all;
 //                                                    batch: the writer batches, with the default
 //                                                    1024-octet batches and a 1 ms flush delay)
 //
-// Ping and pong answer from their readers' data-available listeners (ddsperf's way); the
-// subscriber of pub/sub waits on a wait set. Every endpoint is reliable. A ping carries its
+// Ping and pong answer from their readers' data-available listeners, and the subscriber of
+// pub/sub takes from its listener too unless told to wait on a wait set (ddsperf's defaults).
+// Every endpoint is reliable. Ping and pong poll for answers BENCH_POLL_US microseconds (30 by
+// default) before their receive threads sleep, as the engine's benchmark does. A ping carries its
 // sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is
 // keep-all; the writer's history is keep-last 1 or keep-all with a bounded history, so that a
 // writer faster than its reader waits for it.
@@ -41,11 +44,20 @@ struct App {
     DDS_Publisher *publisher = nullptr;
     DDS_Subscriber *subscriber = nullptr;
 
-    explicit App(int domain)
+    /* pollMicroseconds: how long the receive threads poll before they sleep (0: not at all). */
+    explicit App(int domain, int pollMicroseconds = 0)
     {
         factory = DDS_DomainParticipantFactory_get_instance();
-        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &DDS_PARTICIPANT_QOS_DEFAULT,
-                                                                      nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+        if (pollMicroseconds > 0) {
+            DDS_PropertyQosPolicyHelper_add_integer_property(&qos.property, "dds.transport.receive_poll_time_usec",
+                                                             pollMicroseconds);
+        }
+        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &qos, nullptr,
+                                                                      DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
         if (participant != nullptr) {
             publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
                                                                DDS_STATUS_MASK_NONE);
@@ -209,9 +221,17 @@ void onPing(void *data, DDS_DataReader *reader)
     });
 }
 
+/* Ping and pong poll for the answer a while before they sleep, as the engine's benchmark does
+ * (BENCH_POLL_US, 30 by default; 0 sleeps at once). */
+int pollMicroseconds()
+{
+    const char *poll = std::getenv("BENCH_POLL_US");
+    return poll != nullptr ? std::max(0, std::atoi(poll)) : 30;
+}
+
 int pong(int domain, int seconds)
 {
-    App app(domain);
+    App app(domain, pollMicroseconds());
     PongState state;
     state.pongs = app.ok() ? app.writer("PerfPong", 1) : nullptr;
     DDS_OctetsDataReader *pings = state.pongs != nullptr ? app.reader("PerfPing", false) : nullptr;
@@ -274,7 +294,7 @@ void onPong(void *data, DDS_DataReader *reader)
 
 int ping(int domain, int seconds, int size)
 {
-    App app(domain);
+    App app(domain, pollMicroseconds());
     PingState state;
     state.pings = app.ok() ? app.writer("PerfPing", 1) : nullptr;
     DDS_OctetsDataReader *pongs = state.pings != nullptr ? app.reader("PerfPong", false) : nullptr;
@@ -329,7 +349,39 @@ int ping(int domain, int seconds, int size)
     return 0;
 }
 
-int sub(int domain, int seconds)
+/* What the subscriber counted; written by whichever thread takes. */
+struct SubCount {
+    std::mutex mutex;
+    long samples = 0;
+    long long octets = 0;
+    Clock::time_point first{};
+    Clock::time_point last{};
+
+    void add(int n, long long bytes)
+    {
+        if (n <= 0) {
+            return;
+        }
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (samples == 0) {
+            first = now;
+        }
+        last = now;
+        samples += n;
+        octets += bytes;
+    }
+};
+
+/* The subscriber's listener takes on the thread that received the data. */
+void onData(void *data, DDS_DataReader *reader)
+{
+    long long octets = 0;
+    const int n = takeAll(DDS_OctetsDataReader_narrow(reader), [&](const DDS_Octets &s) { octets += s.length; });
+    static_cast<SubCount *>(data)->add(n, octets);
+}
+
+int sub(int domain, int seconds, bool waitset)
 {
     App app(domain);
     DDS_OctetsDataReader *reader = app.ok() ? app.reader("PerfData", true) : nullptr;
@@ -337,30 +389,35 @@ int sub(int domain, int seconds)
         std::fprintf(stderr, "sub: no reader\n");
         return 2;
     }
-    DataWait wait(reader);
+    SubCount count;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    long samples = 0;
-    long long octets = 0;
-    Clock::time_point first {};
-    Clock::time_point last {};
-    while (wait.ok() && Clock::now() < deadline) {
-        if (!wait.wait(DDS_Duration_t {0, 100000000})) {
-            continue;
-        }
-        const int n = takeAll(reader, [&](const DDS_Octets &s) { octets += s.length; });
-        if (n > 0) {
-            last = Clock::now();
-            if (samples == 0) {
-                first = last;
+    if (waitset) {
+        DataWait wait(reader);
+        while (wait.ok() && Clock::now() < deadline) {
+            if (!wait.wait(DDS_Duration_t {0, 100000000})) {
+                continue;
             }
-            samples += n;
+            long long octets = 0;
+            const int n = takeAll(reader, [&](const DDS_Octets &s) { octets += s.length; });
+            count.add(n, octets);
         }
+    } else {
+        DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+        listener.listener_data = &count;
+        listener.on_data_available = &onData;
+        if (DDS_DataReader_set_listener(reader, &listener, DDS_DATA_AVAILABLE_STATUS) != DDS_RETCODE_OK) {
+            std::fprintf(stderr, "sub: no listener\n");
+            return 2;
+        }
+        std::this_thread::sleep_until(deadline);
+        DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE);
     }
-    const double span = std::chrono::duration<double>(last - first).count();
-    const double rate = span > 0 ? static_cast<double>(samples) / span : 0.0;
-    std::printf("sub: %ld samples in %.2f s: %.0f samples/s, %.1f MB/s\n", samples, span, rate,
-                span > 0 ? static_cast<double>(octets) / span / 1e6 : 0.0);
-    return samples > 0 ? 0 : 5;
+    std::lock_guard<std::mutex> lock(count.mutex);
+    const double span = std::chrono::duration<double>(count.last - count.first).count();
+    const double rate = span > 0 ? static_cast<double>(count.samples) / span : 0.0;
+    std::printf("sub: %ld samples in %.2f s: %.0f samples/s, %.1f MB/s\n", count.samples, span, rate,
+                span > 0 ? static_cast<double>(count.octets) / span / 1e6 : 0.0);
+    return count.samples > 0 ? 0 : 5;
 }
 
 int pub(int domain, int seconds, int size, int keep, bool batch)
@@ -413,7 +470,7 @@ int main(int argc, char **argv)
         return ping(domain, seconds, size);
     }
     if (mode == "sub") {
-        return sub(domain, seconds);
+        return sub(domain, seconds, argc > 4 && std::string(argv[4]) == "waitset");
     }
     if (mode == "pub") {
         const std::string keep = argc > 5 ? argv[5] : "all";

@@ -3,7 +3,9 @@
  * of each participant. */
 #include "dave/dave_discovery_data.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_typeobject.h"
 #include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
@@ -234,6 +238,50 @@ void deliver(const DAVEParticipant *participant, int32_t kind, const rtps::Guid 
 
 bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParameter *out);
 
+DAVEProductVersion productVersionOf(const disc::ProductVersion &version)
+{
+    return DAVEProductVersion{version[0], version[1], version[2], version[3]};
+}
+
+/* The type-object parameter an endpoint announced, when it decodes and is the type that the
+ * endpoint's type information names (without type information there is nothing to check it
+ * against, and it is not reported). */
+VOXCdrTypeObject *announcedTypeObject(const disc::EndpointData &data)
+{
+    if (data.typeObject.size() < 4 || !data.hasTypeInformation) {
+        return nullptr;
+    }
+    // The value is padded to a multiple of 4; the form's own header (its length) says where it ends.
+    const uint8_t *bytes = data.typeObject.data();
+    const uint32_t body = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                          (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    if (body > data.typeObject.size() - 4) {
+        return nullptr;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(const_cast<uint8_t *>(bytes)), body + 4);
+    VOXCdrTypeObject *typeObject = VOXCdrTypeObjectFactory_deserializeTypeObject(nullptr, nullptr, &stream, 0, 0);
+    if (typeObject == nullptr) {
+        return nullptr;
+    }
+    // Its identifiers must be the announced ones: the minimal, and the complete when announced.
+    auto names = [typeObject](uint8_t form, const disc::TypeIdentifierBytes &announced) {
+        disc::TypeIdentifierBytes id(announced.size() + 1);
+        uint32_t length = static_cast<uint32_t>(id.size());
+        return VOXCdrTypeObject_getTypeIdentifier(typeObject, form, id.data(), &length) &&
+               length == announced.size() && std::equal(announced.begin(), announced.end(), id.begin());
+    };
+    const disc::TypeInformation &info = data.typeInformation;
+    if (!names(VOX_XTYPES_EK_MINIMAL, info.minimal.typeIdWithSize.typeId) ||
+        (!info.complete.typeIdWithSize.typeId.empty() &&
+         !names(VOX_XTYPES_EK_COMPLETE, info.complete.typeIdWithSize.typeId))) {
+        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, typeObject);
+        return nullptr;
+    }
+    return typeObject;
+}
+
 void deliverEndpoint(const DAVEParticipant *participant, const disc::EndpointData &data)
 {
     const int32_t kind = data.isWriter() ? DISC_BUILTIN_TOPIC_PUBLICATION : DISC_BUILTIN_TOPIC_SUBSCRIPTION;
@@ -340,6 +388,12 @@ bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->typeConsistency.preventTypeWidening = tc.preventTypeWidening ? 1 : 0;
     out->typeConsistency.forceTypeValidation = tc.forceTypeValidation ? 1 : 0;
     out->hasTypeInformation = data.hasTypeInformation ? 1 : 0;
+    out->typeObject = dave::typeObjectOf(data);
+    out->vendorId = twoOctets(data.vendorId);
+    out->protocolVersion = static_cast<uint16_t>((data.protocolVersion.major << 8) | data.protocolVersion.minor);
+    if (data.hasProductVersion) {
+        out->productVersion = productVersionOf(data.productVersion);
+    }
     out->expectsInlineQos = data.expectsInlineQos ? 1 : 0;
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
@@ -405,11 +459,50 @@ VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reas
 
 namespace vox::dave {
 
+VOXCdrTypeObject *typeObjectOf(const disc::EndpointData &data)
+{
+    std::shared_ptr<const disc::LocalType> type = data.localType != nullptr ? data.localType : data.fetchedType;
+    if (type == nullptr && data.hasTypeInformation) {
+        type = disc::LocalType::find(data.typeInformation.minimal.typeIdWithSize.typeId);
+        // Equal minimal forms may still differ in names: the complete form must agree too, when announced.
+        const disc::TypeIdentifierBytes &complete = data.typeInformation.complete.typeIdWithSize.typeId;
+        if (type != nullptr && !complete.empty() && type->information().complete.typeIdWithSize.typeId != complete) {
+            type = nullptr;
+        }
+    }
+    if (type != nullptr && type->typeObject() != nullptr) {
+        return VOXCdrTypeObjectFactory_copyTypeObject(nullptr, type->typeObject(), VOX_TRUE);
+    }
+    return announcedTypeObject(data);
+}
+
+std::shared_ptr<const disc::LocalType> localTypeOf(const VOXCdrTypeCode *typeCode)
+{
+    if (typeCode == nullptr) {
+        return nullptr;
+    }
+    VOXCdrTypeObject *typeObject = VOXCdrTypeObject_createFromTypeCode(nullptr, typeCode);
+    if (typeObject == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<const disc::LocalType> type;
+    try {
+        type = disc::LocalType::create(typeObject);
+    } catch (const std::bad_alloc &) {
+        type = nullptr;
+    }
+    VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, typeObject);
+    return type;
+}
+
 bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipantParameter *out)
 {
     DAVEParticipantParameter_finalize(out);
     out->protocolVersion = static_cast<uint16_t>((data.protocolVersion.major << 8) | data.protocolVersion.minor);
     out->vendorId = twoOctets(data.vendorId);
+    if (data.hasProductVersion) {
+        out->productVersion = productVersionOf(data.productVersion);
+    }
     out->leaseDuration = data.leaseDuration;
     out->builtinEndpoints = data.builtinEndpoints;
     out->domainId = data.hasDomainId ? static_cast<int32_t>(data.domainId) : -1;
@@ -514,6 +607,9 @@ void DAVEEndpointParameter_finalize(DAVEEndpointParameter *self)
     freeStrings(&self->partition);
     freeProperties(&self->property);
     freeName(&self->entityName);
+    if (self->typeObject != nullptr) {
+        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, self->typeObject);
+    }
     DAVEEndpointParameter_initialize(self);
 }
 
@@ -661,3 +757,42 @@ void DAVEParticipant_unregisterBuiltinTopic(DAVEParticipant *self, DAVEPsReader 
 }
 
 }  // extern "C"
+
+VOXBoolean DAVEParticipant_printTable(DAVEParticipant *self, int32_t table, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || table < DAVE_TABLE_REMOTE_PARTICIPANTS || table > DAVE_TABLE_REMOTE_READERS) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 self == nullptr ? "participant" : "table");
+        return VOX_FALSE;
+    }
+    auto printGuid = [](const rtps::Guid &guid) {
+        const DAVEGuid words = dave::toDave(guid);
+        std::printf("%08x.%08x.%08x.%08x", words.value[0], words.value[1], words.value[2], words.value[3]);
+    };
+    if (table == DAVE_TABLE_REMOTE_PARTICIPANTS) {
+        std::vector<disc::ParticipantData> participants;
+        if (!dave::withEngine(self, [&](rtps::Participant &engine) { participants = engine.remoteParticipants(); })) {
+            return VOX_FALSE;
+        }
+        std::printf("remote participants: %zu\n", participants.size());
+        for (const disc::ParticipantData &p : participants) {
+            std::printf("  ");
+            printGuid(p.guid);
+            std::printf(" vendor %02x%02x name \"%s\"\n", p.vendorId[0], p.vendorId[1], p.entityName.c_str());
+        }
+    } else {
+        const bool writers = table == DAVE_TABLE_REMOTE_WRITERS;
+        std::vector<disc::EndpointData> endpoints;
+        if (!dave::remoteEndpoints(self, writers, &endpoints)) {
+            return VOX_FALSE;
+        }
+        std::printf("remote %s: %zu\n", writers ? "writers" : "readers", endpoints.size());
+        for (const disc::EndpointData &e : endpoints) {
+            std::printf("  ");
+            printGuid(e.guid);
+            std::printf(" topic \"%s\" type \"%s\"\n", e.topicName.c_str(), e.typeName.c_str());
+        }
+    }
+    std::fflush(stdout);
+    return VOX_TRUE;
+}

@@ -21,6 +21,7 @@
 
 struct DAVEParticipant;
 struct DAVEPsService;
+struct VOXCdrTypeObject;
 struct DAVEPsEndpoint;
 struct DAVEPsReader;
 struct ZIZOWorker;
@@ -86,6 +87,11 @@ struct DAVEEndpointParameter {
     struct DAVEDataRepresentationQosPolicy representation;
     struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;
     int32_t hasTypeInformation;
+    /* The endpoint's type, a heap TypeObject the record owns (released by finalize), or NULL when
+     * the type is not known here: known are the types of this process's endpoints, the types
+     * fetched from other participants by type lookup, and a type object the endpoint announced,
+     * each only when it is the type the endpoint's type information names. */
+    struct VOXCdrTypeObject *typeObject;
     int32_t maxSampleSerializedSize;
     int32_t sendQueueSize;
     int32_t receiveQueueSize;
@@ -177,6 +183,17 @@ VOXDllExport void DAVEPsService_returnRemoteReaderProperty(struct DAVEPsService 
 VOXDllExport VOXBoolean DAVEParticipant_registerBuiltinTopic(struct DAVEParticipant *self, struct DAVEPsReader *reader,
                                                              int32_t kind, DISCBuiltinTopicTransform transform,
                                                              void *poolData, struct ZIZOWorker *worker);
+/* Tables DAVEParticipant_printTable prints. */
+#define DAVE_TABLE_REMOTE_PARTICIPANTS 0
+#define DAVE_TABLE_REMOTE_WRITERS 1
+#define DAVE_TABLE_REMOTE_READERS 2
+
+/* Prints one table of what the participant discovered to standard output, one line per entry
+ * (GUID words in hexadecimal, then the entry's names); FALSE for an unknown table or a
+ * participant that is not enabled. */
+VOXDllExport VOXBoolean DAVEParticipant_printTable(struct DAVEParticipant *self, int32_t table,
+                                                   struct ZIZOWorker *worker);
+
 /* Stops the deliveries to `reader` (waits for one in progress). */
 VOXDllExport void DAVEParticipant_unregisterBuiltinTopic(struct DAVEParticipant *self, struct DAVEPsReader *reader,
                                                          struct ZIZOWorker *worker);

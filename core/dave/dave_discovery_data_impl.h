@@ -3,8 +3,13 @@
 #ifndef daduvoriraz_dave_discovery_data_impl_h
 #define daduvoriraz_dave_discovery_data_impl_h
 
+#include <memory>
+
 #include "dave/dave_discovery_data.h"
 #include "rtps/discovery/disc_data.h"
+
+struct VOXCdrTypeCode;
+struct VOXCdrTypeObject;
 
 namespace vox::dave {
 
@@ -16,6 +21,16 @@ void builtinParticipantChanged(const DAVEParticipant *participant, const disc::P
 void builtinParticipantLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool expired);
 void builtinEndpointChanged(const DAVEParticipant *participant, const disc::EndpointData &data);
 void builtinEndpointLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool withdrawn);
+
+/* A heap copy of the type of a discovered endpoint when it is known here (see the record's
+ * typeObject in dave_discovery_data.h), else NULL; VOXCdrTypeObjectFactory_deleteTypeObject
+ * (NULL factory) releases it. */
+VOXDllExport VOXCdrTypeObject *typeObjectOf(const disc::EndpointData &data);
+
+/* The type a local writer or reader announces (its type information) and matches with: made
+ * from the type plug-in's TypeCode; null when there is none or it cannot be described as a
+ * TypeObject (the endpoint then announces no type information and matches by type name). */
+std::shared_ptr<const disc::LocalType> localTypeOf(const VOXCdrTypeCode *typeCode);
 
 }  // namespace vox::dave
 

@@ -136,7 +136,12 @@ void fillRemoteInfo(const disc::ParticipantData &data, DAVERemoteParticipantInfo
     info->leaseDuration = data.leaseDuration;
     info->vendorId[0] = data.vendorId[0];
     info->vendorId[1] = data.vendorId[1];
+    // Unknown unless the participant announced it.
     info->productVersion = DAVEProductVersion{0xFF, 0xFF, 0xFF, 0xFF};
+    if (data.hasProductVersion) {
+        info->productVersion = DAVEProductVersion{data.productVersion[0], data.productVersion[1],
+                                                  data.productVersion[2], data.productVersion[3]};
+    }
     const std::size_t nameLength = std::min<std::size_t>(data.entityName.size(), sizeof(info->name) - 1);
     std::memcpy(info->name, data.entityName.data(), nameLength);
     toDave(data.metatrafficUnicast, &info->metatrafficUnicastLocators);

@@ -87,6 +87,7 @@
     X(DAVE_PROPERTY_P, 0, "dds.sys_info.username", 0) \
     X(DAVE_PROPERTY_P, 1, "dds.transport.load_plugins", 2) \
     X(DAVE_PROPERTY_P, 1, "dds.transport.minimum_compatibility_version", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.transport.receive_poll_time_usec", 2) \
     X(DAVE_PROPERTY_P, 1, "dds.transport.use_510_compatible_locator_kinds", 2) \
     X(DAVE_PROPERTY_W, 1, "dds.data_writer.auto_throttle.enable", 2) \
     X(DAVE_PROPERTY_W, 1, "dds.data_writer.enable_turbo_mode", 2) \

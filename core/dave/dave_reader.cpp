@@ -4,6 +4,7 @@
 #include "dave/dave_discovery_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -15,6 +16,8 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_impl.h"
+#include "dave/dave_discovery_data_impl.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer.h"
@@ -61,6 +64,21 @@ struct PendingStatus {
         DAVERequestedIncompatibleQosStatus incompatible;
         DAVESubscriptionMatchedStatus matched;
     } data;
+};
+
+/* The few statuses one received sample raises, kept in place: nothing to allocate per sample. */
+struct SampleStatuses {
+    static constexpr std::size_t kCapacity = 3;
+    PendingStatus items[kCapacity];
+    std::size_t count = 0;
+
+    void push_back(const PendingStatus &status)
+    {
+        if (count < kCapacity) {
+            items[count++] = status;
+        }
+    }
+    bool empty() const { return count == 0; }
 };
 
 void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
@@ -390,6 +408,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     int64_t sampleCount = 0;
     int64_t sampleCountPeak = 0;
     std::unordered_map<void **, Loan *> loans;
+    // Returned loans kept for the next read or take (their arrays keep their room), and scratch
+    // of a lend: nothing is allocated per read or take once these have grown.
+    std::vector<Loan *> spareLoans;
+    std::vector<int32_t> lendRanks;
+    std::vector<Key> lendTouched;
+    uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
     std::vector<DAVEPsReadCondition *> queryConditions;
     std::vector<DAVEPsIndexCondition *> indexConditions;
@@ -469,6 +493,14 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void dropCoherentSet(const rtps::Guid &writer);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
+    // Data available for the samples of one received message, raised once they are all in.
+    std::atomic<bool> dataAvailableDeferred{false};
+    void onDeliveryEnd() override
+    {
+        if (dataAvailableDeferred.exchange(false)) {
+            dispatch(nullptr, 0, true, threadWorker());
+        }
+    }
     void onMatched(const rtps::Guid &remote) override;
     void onUnmatched(const rtps::Guid &remote) override;
     void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
@@ -500,7 +532,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void appAckRelease(const Entry *entry);
 
     // Outside `mutex`.
-    void dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker);
+    void dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker)
+    {
+        dispatch(pending.data(), pending.size(), dataAvailable, worker);
+    }
+    void dispatch(const PendingStatus *pending, std::size_t count, bool dataAvailable, ZIZOWorker *worker);
     void runTimer();
     bool needsTimer() const;
 };
@@ -988,9 +1024,10 @@ void DAVEPsReader::runTimer()
 
 /* Raises the pending statuses and data available (data on readers first: when the group's or
  * the service's table takes it, data available is only recorded). No lock held. */
-void DAVEPsReader::dispatch(const std::vector<PendingStatus> &pending, bool dataAvailable, ZIZOWorker *worker)
+void DAVEPsReader::dispatch(const PendingStatus *pending, std::size_t count, bool dataAvailable, ZIZOWorker *worker)
 {
-    for (const PendingStatus &status : pending) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const PendingStatus &status = pending[i];
         DAVEPsService_dispatchStatus(service, group, endpoint, status.event, status.bit, &status.data, worker);
     }
     if (dataAvailable) {
@@ -1126,13 +1163,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
     const bool alive = sample.kind == rtps::ChangeKind::Alive;
-    // At most two statuses per sample: room for them now, so that nothing allocates under the lock.
-    std::vector<PendingStatus> pending;
-    try {
-        pending.reserve(2);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    // At most two statuses per sample, kept in place (nothing allocates under the lock).
+    SampleStatuses pending;
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
     osapi::HeapPtr<Entry> entry(osapi::heapNew<Entry>());
@@ -1437,7 +1469,13 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     if (keySample != nullptr) {
         ts.deleteSample(ts.data, keySample);
     }
-    dispatch(pending, dataAvailable, worker);
+    // On a receive thread handling a message, data available is raised once for all the samples
+    // of the message (a listener then takes them together), when the message is done.
+    if (dataAvailable && rtps::deferDeliveryEnd(this)) {
+        dataAvailableDeferred.store(true);
+        dataAvailable = false;
+    }
+    dispatch(pending.items, pending.count, dataAvailable, worker);
     return !refused;
 }
 
@@ -1530,6 +1568,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         status.data.matched = matchedStatus;
     }
     dispatch({status}, false, threadWorker());
+    dave::instanceStateWriterMatched(this, remote);
 }
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
@@ -1580,6 +1619,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
         pending.push_back(status);
     }
     dispatch(pending, dataAvailable, worker);
+    dave::instanceStateWriterUnmatched(this, remote);
 }
 
 void DAVEPsReader::onIncompatibleQos(const rtps::Guid & /*remote*/, uint32_t policies)
@@ -1693,23 +1733,37 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     if (perRead > 0 && (maxSamples < 0 || maxSamples > perRead)) {
         maxSamples = perRead;
     }
-    std::vector<Entry *> chosen;
+    // A returned loan is used again when there is one: its arrays are already sized.
     Loan *loan = nullptr;
+    if (!self->spareLoans.empty()) {
+        loan = self->spareLoans.back();
+        self->spareLoans.pop_back();
+        loan->entries.clear();
+    }
+    std::vector<Entry *> fresh;
     try {
-        self->collect(selection, maxSamples, &chosen);
+        self->collect(selection, maxSamples, loan != nullptr ? &loan->entries : &fresh);
         self->endpoint->statusChanges.fetch_and(~DAVE_STATUS_DATA_AVAILABLE);
         self->group->statusChanges.fetch_and(~DAVE_STATUS_DATA_ON_READERS);
-        if (chosen.empty()) {
+        if (loan != nullptr ? loan->entries.empty() : fresh.empty()) {
+            if (loan != nullptr) {
+                self->spareLoans.push_back(loan);  // back where it was taken from: no allocation
+            }
             setReason(reason, DAVE_RETCODE_OK);
             return VOX_TRUE;
         }
-        loan = osapi::heapNew<Loan>();
         if (loan == nullptr) {
-            throw std::bad_alloc();
+            loan = osapi::heapNew<Loan>();
+            if (loan == nullptr) {
+                throw std::bad_alloc();
+            }
+            loan->entries = std::move(fresh);
         }
-        loan->entries = chosen;
-        loan->data.resize(chosen.size());
-        loan->infos.resize(chosen.size());
+        loan->data.resize(loan->entries.size());
+        loan->infos.resize(loan->entries.size());
+        self->lendRanks.resize(loan->entries.size());
+        self->lendTouched.clear();
+        self->lendTouched.reserve(loan->entries.size());
         self->loans.emplace(loan->data.data(), loan);
     } catch (const std::bad_alloc &) {
         osapi::heapDelete(loan);
@@ -1717,48 +1771,40 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
+    const std::vector<Entry *> &chosen = loan->entries;
     // Ranks: counted within the collection, against its most recent sample of each instance. One
-    // pass from the end counts the later samples of each instance and finds its most recent one.
-    struct Tally {
-        int32_t later = 0;
-        const Entry *mostRecent = nullptr;
-    };
-    std::unordered_map<const Instance *, Tally> tallies;
-    std::vector<int32_t> later(chosen.size());
-    try {
-        for (std::size_t i = chosen.size(); i-- > 0;) {
-            Tally &tally = tallies[chosen[i]->instance];
-            if (tally.mostRecent == nullptr) {
-                tally.mostRecent = chosen[i];
-            }
-            later[i] = tally.later++;
+    // pass from the end counts the later samples of each instance and finds its most recent one
+    // (kept in the instances themselves, marked with this pass).
+    const uint64_t pass = ++self->lendPasses;
+    for (std::size_t i = chosen.size(); i-- > 0;) {
+        Instance *instance = chosen[i]->instance;
+        if (instance->lendPass != pass) {
+            instance->lendPass = pass;
+            instance->lendLater = 0;
+            instance->lendRecent = chosen[i];
         }
-    } catch (const std::bad_alloc &) {
-        self->loans.erase(loan->data.data());
-        osapi::heapDelete(loan);
-        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
-        return VOX_FALSE;
+        self->lendRanks[i] = instance->lendLater++;
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         Entry *entry = chosen[i];
         DAVESampleInfo &info = loan->infos[i];
         self->fillInfo(entry, &info);
-        const Entry *recent = tallies[entry->instance].mostRecent;
+        const Entry *recent = entry->instance->lendRecent;
         const int32_t generation = entry->disposedGeneration + entry->noWritersGeneration;
-        info.sampleRank = later[i];
+        info.sampleRank = self->lendRanks[i];
         info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
         info.absoluteGenerationRank =
                 entry->instance->disposedGeneration + entry->instance->noWritersGeneration - generation;
         loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
         ++entry->loans;
     }
-    std::vector<Key> touched;
+    std::vector<Key> &touched = self->lendTouched;
     for (Entry *entry : chosen) {
         entry->read = true;
         entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
         if (take) {
             if (touched.empty() || touched.back() != entry->instance->key) {
-                touched.push_back(entry->instance->key);
+                touched.push_back(entry->instance->key);  // room reserved above
             }
             self->removeEntry(entry);
         }
@@ -1828,6 +1874,11 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     config.entityId = dave::toEngine(reader->endpoint->guid).entityId;
     config.topicName = reader->endpoint->topicName;
     config.typeName = reader->endpoint->typeName;
+    {
+        const DAVETypePlugin *plugin =
+                DAVEParticipant_lookupTypePlugin(reader->participant, reader->endpoint->typeName.c_str(), nullptr);
+        config.type = dave::localTypeOf(plugin != nullptr ? plugin->typeCode : nullptr);
+    }
     config.matchListener = reader;
     if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
         config.userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);
@@ -1891,6 +1942,9 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     const bool running = withEngine(reader->participant, [&](rtps::Participant &participant) {
         engine = &participant;
         reader->engine = engine;
+        // Known to instance-state recovery before the engine can report a match.
+        reader->entityId = config.entityId;
+        instanceStateReaderEnabled(reader, rtps::Guid{participant.guidPrefix(), config.entityId});
         made = participant.createReader(config, reader);
     });
     if (!running) {
@@ -1962,6 +2016,9 @@ void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
         ZIZOWorkerFactory_destroyExclusiveArea(reader->factory, reader->conditionEa);
     }
     finalizeFilter(&reader->qos.contentFilter);
+    for (Loan *spare : reader->spareLoans) {
+        osapi::heapDelete(spare);
+    }
     osapi::heapDelete(reader);
 }
 
@@ -2095,6 +2152,8 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
             return VOX_FALSE;
         }
     }
+    // No instance-state response reaches it any more (one being applied ends first).
+    dave::instanceStateReaderDestroyed(reader);
     // Its topic queries go with it (their records are the library's, released by its hook).
     dave::destroyReaderTopicQueries(reader, worker);
     stopTimer(reader);
@@ -2602,6 +2661,16 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
             }
             if (--entry->loans == 0 && !entry->inHistory) {
                 self->freeEntry(entry);
+            }
+        }
+        // A few returned loans are kept for the reads and takes to come.
+        constexpr std::size_t kSpareLoans = 4;
+        if (self->spareLoans.size() < kSpareLoans) {
+            try {
+                loan->entries.clear();
+                self->spareLoans.push_back(loan);
+                loan = nullptr;
+            } catch (const std::bad_alloc &) {
             }
         }
     }
@@ -4236,4 +4305,40 @@ VOXBoolean DAVEPsReader_addSampleToRemoteWriterQueue(DAVEPsReader *self, const D
     }
     self->onSample(sample);
     return VOX_TRUE;
+}
+
+/* ---- What instance-state recovery needs of a reader (dave_instance_state.cpp) ---- */
+
+bool vox::dave::readerRecoversInstanceState(const DAVEPsReader *reader)
+{
+    // Entity kind 0x7 in the low nibble: a reader of a keyed topic.
+    return reader->qos.reliability.instanceStateConsistencyKind == 1 && reader->qos.reliability.kind == 2 &&
+           (reader->entityId.value & 0x0Fu) == 0x07u;
+}
+
+DAVEParticipant *vox::dave::readerParticipant(const DAVEPsReader *reader)
+{
+    return reader->participant;
+}
+
+bool vox::dave::readerIsMatchedWith(DAVEPsReader *reader, const rtps::Guid &writer)
+{
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    return reader->writers.find(writer) != reader->writers.end();
+}
+
+bool vox::dave::readerInstanceState(DAVEPsReader *reader, const rtps::KeyHash &key, const rtps::Guid &writer,
+                                    uint32_t *state, bool *fromWriter)
+{
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    Key k{};
+    std::memcpy(k.data(), key.data(), k.size());
+    auto found = reader->instances.find(k);
+    if (found == reader->instances.end()) {
+        return false;
+    }
+    const Instance *instance = found->second;
+    *state = instance->instanceState;
+    *fromWriter = std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end();
+    return true;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dave/dave_content_filter.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_impl.h"
@@ -348,6 +349,10 @@ void Channel::onSample(const rtps::Sample &sample)
     DAVEServiceRequestView view{};
     if (!decodeRequest(sample.payload, !alive, &view)) {
         refuse("malformed service request");
+        return;
+    }
+    if (view.serviceId == DAVE_INSTANCE_STATE_SERVICE_ID) {
+        dave::instanceStateRequestReceived(participant_, prefix_, sample, view);
         return;
     }
     if (view.serviceId != DAVE_TOPIC_QUERY_SERVICE_ID) {
@@ -770,6 +775,7 @@ void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker * /*worker*/)
 
 void dropServiceRequestChannel(DAVEParticipant *participant)
 {
+    instanceStateForgetParticipant(participant);
     std::shared_ptr<Channel> channel;
     {
         std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
@@ -782,6 +788,12 @@ void dropServiceRequestChannel(DAVEParticipant *participant)
     }
     // Outside the lock: a delivery in progress may be waiting for it.
     channel->close();
+}
+
+void assertServiceRequestChannel(DAVEParticipant *participant)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    channelOf(participant);
 }
 
 void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos)

@@ -1,6 +1,7 @@
 #include "dave/dave_transport_engine.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ void applyTransportSettings(const DAVEBuiltinTransportSettings &settings, rtps::
         config.shmemProperty.geometry.slotCount = slots;
     }
     config.intra = settings.intraEnabled != 0;
+    if (settings.receivePollMicroseconds > 0) {
+        const std::chrono::microseconds poll(settings.receivePollMicroseconds);
+        config.udpv4Property.receivePollTime = poll;
+        config.udpv6Property.receivePollTime = poll;
+        config.shmemProperty.receivePollTime = poll;
+        config.intraProperty.receivePollTime = poll;
+    }
     if (settings.threadNamePrefix[0] != '\0') {
         const std::string prefix(settings.threadNamePrefix, strnlen(settings.threadNamePrefix, sizeof(settings.threadNamePrefix)));
         config.udpv4Property.threadNamePrefix = prefix;

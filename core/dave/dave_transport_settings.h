@@ -38,6 +38,9 @@ struct DAVEBuiltinTransportSettings {
     int32_t intraEnabled;
     /* Prefix of the transports' receive-thread names ("rTr" and the participant's id). */
     char threadNamePrefix[DAVE_TRANSPORT_THREAD_PREFIX_SIZE];
+    /* Microseconds a receive thread keeps looking for the next message before it sleeps (0:
+     * sleeps at once): an answer then arrives without a wake-up, for a processor kept busy. */
+    int32_t receivePollMicroseconds;
 };
 
 #endif

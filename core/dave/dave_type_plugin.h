@@ -135,6 +135,17 @@ struct DAVETypePlugin {
     int32_t reserved45;
 };
 
+/* The storage an endpoint of a builtin data type gives the samples and key holders of its pools:
+ * octets of the value and characters of the key, its NUL included, each
+ * DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED for storage sized on demand (by reads and copies). */
+#define DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED 0x7fffffff
+struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData {
+    int32_t allocSize;
+    int32_t keyAllocSize;
+    int32_t reserved;
+    int32_t keyHashMaxSize;
+};
+
 struct DAVETypePluginDefaultParticipantData {
     uint8_t reserved0[72];
     struct VOXXCdrInterpreterPrograms *programs;    /* 72 */

@@ -19,8 +19,10 @@
 
 #include "cdr/cdr_stream.h"
 #include "dave/dave_flow_controller.h"
+#include "dave/dave_instance_state_impl.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer_impl.h"
@@ -54,10 +56,15 @@ struct Instance {
     InstanceState state = InstanceState::Alive;
     bool registered = true;
     int64_t written = 0;
-    // Samples written since every reader last acknowledged everything (keep-all limits).
-    int64_t unacknowledged = 0;
+    // Keep-all limits: the numbers of the samples written to the instance that the readers may
+    // not have acknowledged yet, oldest first (kSequenceNumberUnknown for one held back or queued,
+    // whose number is given when it is sent).
+    std::deque<rtps::SequenceNumber> unacknowledged;
     bool deadlineArmed = false;
     SteadyClock::time_point lastWrite{};
+    // The last change of the instance (for instance-state answers).
+    rtps::SequenceNumber lastSn = 0;
+    VOXNtpTime lastUpdate{};
 };
 
 // A change held back while the group's publications are suspended or a coherent set is open.
@@ -293,6 +300,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderMatched(this, remote);
         }
+        dave::instanceStateWriterMatchedReader(this);
     }
 
     void onUnmatched(const rtps::Guid &remote) override
@@ -791,32 +799,53 @@ void returnLoan(DAVEPsWriter *w, const void *sample)
 }
 
 // Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
-// waits (up to max_blocking_time) for the readers to acknowledge, then TIMEOUT. The engine's
-// history bound is writer-wide, so the count is the writer's own: samples written to the
-// instance since the readers last acknowledged everything.
+// waits (up to max_blocking_time) until its oldest one is acknowledged, then TIMEOUT: room is made
+// sample by sample, as the engine makes it in its writer-wide history. A limit no smaller than the
+// writer-wide bound is never reached first (an instance's unacknowledged samples are all in the
+// engine's keep-all history, which holds fewer than that bound when a write is let through), so
+// the engine's bound alone applies then.
+bool limitsInstanceRoom(const DAVEPsWriter *w)
+{
+    const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
+    return w->qos.history.kind == 1 && limit >= 0 && (w->qos.maxSamples < 0 || limit < w->qos.maxSamples);
+}
+
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
 {
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
+    rtps::SequenceNumber oldest = rtps::kSequenceNumberUnknown;
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
         auto found = w->instances.find(keyHash);
-        if (w->qos.history.kind != 1 || limit < 0 || found == w->instances.end() ||
-            found->second.unacknowledged < limit) {
+        if (!limitsInstanceRoom(w) || found == w->instances.end() ||
+            found->second.unacknowledged.size() < static_cast<std::size_t>(limit)) {
             return true;
         }
         engine = w->engine;
         blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+        oldest = found->second.unacknowledged.front();
     }
-    if (engine != nullptr && !engine->waitForAcknowledgments(blocking)) {
+    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
+    // when everything is.
+    const bool known = oldest != rtps::kSequenceNumberUnknown;
+    if (engine != nullptr && !(known ? engine->waitForAcknowledgmentsUpTo(oldest, blocking)
+                                     : engine->waitForAcknowledgments(blocking))) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;
     }
     std::lock_guard<std::mutex> lock(w->mutex);
-    for (auto &entry : w->instances) {
-        entry.second.unacknowledged = 0;
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        auto &pending = found->second.unacknowledged;
+        if (!known || engine == nullptr) {
+            pending.clear();
+        } else if (!pending.empty() && pending.front() == oldest) {
+            // Another write of the instance that waited for the same sample may have taken it.
+            pending.pop_front();
+        }
     }
     return true;
 }
@@ -1020,12 +1049,16 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
             Instance &instance = found->second;
+            instance.lastSn = sn;
+            instance.lastUpdate = timestamp;
             switch (kind) {
             case rtps::ChangeKind::Alive:
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
                 ++instance.written;
-                ++instance.unacknowledged;
+                if (limitsInstanceRoom(w)) {
+                    instance.unacknowledged.push_back(sn);
+                }
                 instance.deadlineArmed = true;
                 instance.lastWrite = SteadyClock::now();
                 ++w->samplesWritten;
@@ -1477,6 +1510,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         g_writers.erase(writer->endpoint);
     }
     dave::unregisterTopicQueryWriter(writer);
+    dave::instanceStateWriterDestroyed(writer);
     writer->stopDeadlineThread();
     // The engine writer goes first: its listener calls in progress end before it returns.
     std::shared_ptr<rtps::Writer> engine;
@@ -1590,6 +1624,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityId.value = self->objectId;
         config.topicName = DAVEPsEndpoint_getTopicName(self->endpoint);
         config.typeName = self->typeName;
+        config.type = dave::localTypeOf(self->plugin != nullptr ? self->plugin->typeCode : nullptr);
         config.userData = self->userData;
         config.entityName = self->publicationName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
@@ -1620,6 +1655,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
     self->startDeadlineThread();
     if (self->qos.topicQueryDispatch.enable != 0) {
         dave::registerTopicQueryWriter(self, self->participant, self->qos);
+    }
+    if (auto made = dave::writerEngine(self)) {
+        dave::instanceStateWriterEnabled(self, made->guid(), DAVEPsEndpoint_getTopicName(self->endpoint));
     }
     return true;
 }
@@ -2673,3 +2711,60 @@ VOXBoolean DAVEPsWriter_isMatchedReader(DAVEPsWriter *self, const DAVEGuid *read
 }
 
 }  // extern "C"
+
+/* ---- What instance-state answers need of a writer (dave_instance_state.cpp) ---- */
+
+bool vox::dave::writerInstanceSnapshot(DAVEPsWriter *writer,
+                                       std::vector<DAVEInstanceUpdate> lists[DAVE_INSTANCE_STATE_LIST_COUNT])
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    if (writer->engine == nullptr) {
+        return false;
+    }
+    try {
+        for (const auto &[key, instance] : writer->instances) {
+            DAVEInstanceUpdate u{};
+            u.hasKeyHash = VOX_TRUE;
+            std::memcpy(u.keyHash, key.data(), sizeof(u.keyHash));
+            u.sec = static_cast<uint32_t>(instance.lastUpdate.sec);
+            u.frac = instance.lastUpdate.frac;
+            u.snHigh = static_cast<int32_t>(instance.lastSn >> 32);
+            u.snLow = static_cast<uint32_t>(instance.lastSn);
+            const int list = instance.state == InstanceState::Alive      ? 0
+                             : instance.state == InstanceState::Disposed ? 1
+                                                                         : 2;
+            lists[list].push_back(u);
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<rtps::Writer> vox::dave::writerEngine(DAVEPsWriter *writer)
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return writer->engine;
+}
+
+DAVEPsGroup *vox::dave::writerGroup(const DAVEPsWriter *writer)
+{
+    return writer->group;
+}
+
+DAVEParticipant *vox::dave::writerParticipant(const DAVEPsWriter *writer)
+{
+    return writer->participant;
+}
+
+bool vox::dave::writerIsKeyed(const DAVEPsWriter *writer)
+{
+    return writer->keyed;
+}
+
+bool vox::dave::writerMatchedWithPrefix(DAVEPsWriter *writer, const rtps::GuidPrefix &prefix)
+{
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return std::any_of(writer->matched.begin(), writer->matched.end(),
+                       [&prefix](const rtps::Guid &reader) { return reader.prefix == prefix; });
+}

@@ -236,7 +236,17 @@ public:
     /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran
      * out). Called on a receive or the event thread. */
     virtual void onLivelinessChanged(const Guid & /*writer*/, bool /*alive*/) {}
+    /* The receive thread finished the message during which this listener, taking a sample,
+     * called deferDeliveryEnd: what it left for then (announcing new data once for all the
+     * samples of the message) is done now. May run beside calls from other threads. */
+    virtual void onDeliveryEnd() {}
 };
+
+/* Called by a reader listener inside offerSample: true when the receive thread will call its
+ * onDeliveryEnd once the message it is handling is done. False when no message is being handled
+ * on this thread for this listener (a repair asked for by an application thread, a sample from
+ * inside the process); the listener then does at once what it would have left. */
+VOXDllExport bool deferDeliveryEnd(const ReaderListener *listener);
 
 struct ReaderConfig {
     EntityId entityId;
@@ -366,6 +376,9 @@ public:
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);
      * with application acknowledgment, once the readers' applications did too. */
     virtual bool waitForAcknowledgments(std::chrono::milliseconds timeout) = 0;
+    /* The same for the changes up to `sn` alone (numbers of changes this writer wrote): true once
+     * every reliable matched reader acknowledged them, bounded by timeout. */
+    virtual bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) = 0;
     /* With application acknowledgment: whether every reader that acknowledges by application
      * acknowledged change `sn` (true without such readers, or without application
      * acknowledgment). */
@@ -464,6 +477,51 @@ public:
     /* Stops the reader when it is deleted: waits for listener calls in progress on other threads
      * and drops whatever arrives later, so that the listener is never called after this returns. */
     virtual void close() = 0;
+    /* The end of a received message during which the listener deferred work (deferDeliveryEnd). */
+    virtual void endDelivery() = 0;
+};
+
+/* The readers whose listeners deferred work to the end of the message a receive thread handles:
+ * the participant opens one around each message and ends the deliveries afterwards. A few fit;
+ * a listener that finds no room does its work at once. */
+struct DeliveryBatch {
+    static constexpr std::size_t kCapacity = 8;
+    ReaderEndpoint *readers[kCapacity] = {};
+    std::size_t count = 0;
+};
+
+/* Makes `batch` the one of this thread (NULL: none) and returns the one it replaces. */
+VOXDllExport DeliveryBatch *exchangeDeliveryBatch(DeliveryBatch *batch);
+
+/* A delivery batch open for the handling of one message on this thread (the one it replaces is
+ * back once it closes): finish() closes it and ends the deliveries it gathered. The readers must
+ * stay alive until then. */
+class DeliveryBatchScope {
+public:
+    DeliveryBatchScope() : outer_(exchangeDeliveryBatch(&batch_)) {}
+    ~DeliveryBatchScope() { close(); }
+    DeliveryBatchScope(const DeliveryBatchScope &) = delete;
+    DeliveryBatchScope &operator=(const DeliveryBatchScope &) = delete;
+    void finish()
+    {
+        close();
+        for (std::size_t i = 0; i < batch_.count; ++i) {
+            batch_.readers[i]->endDelivery();
+        }
+        batch_.count = 0;
+    }
+
+private:
+    void close()
+    {
+        if (open_) {
+            exchangeDeliveryBatch(outer_);
+            open_ = false;
+        }
+    }
+    DeliveryBatch batch_;
+    DeliveryBatch *outer_;
+    bool open_ = true;
 };
 
 VOXDllExport std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config);

@@ -14,6 +14,33 @@ namespace vox::rtps {
 
 namespace {
 
+/* The message this receive thread handles, and the reader whose listener it is calling. */
+thread_local DeliveryBatch *t_batch = nullptr;
+thread_local const ReaderEndpoint *t_delivering = nullptr;
+thread_local const ReaderListener *t_deliveringListener = nullptr;
+
+/* Marks the reader whose listener is called, for deferDeliveryEnd (nested calls restore). */
+class Delivering {
+public:
+    Delivering(const ReaderEndpoint *reader, const ReaderListener *listener)
+        : reader_(t_delivering), listener_(t_deliveringListener)
+    {
+        t_delivering = reader;
+        t_deliveringListener = listener;
+    }
+    ~Delivering()
+    {
+        t_delivering = reader_;
+        t_deliveringListener = listener_;
+    }
+    Delivering(const Delivering &) = delete;
+    Delivering &operator=(const Delivering &) = delete;
+
+private:
+    const ReaderEndpoint *reader_;
+    const ReaderListener *listener_;
+};
+
 struct Reassembly {
     uint32_t sampleSize = 0;
     uint16_t fragmentSize = 0;
@@ -107,6 +134,17 @@ public:
     Guid guid() const override { return guid_; }
 
     void close() override { gate_.close(); }
+
+    void endDelivery() override
+    {
+        if (listener_ == nullptr) {
+            return;
+        }
+        CallGate::Pass pass(gate_);
+        if (pass.open()) {
+            listener_->onDeliveryEnd();
+        }
+    }
 
     void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
     {
@@ -308,6 +346,7 @@ public:
                      * its payload buffer has grown (a nested call on the same thread gets its own). */
                     thread_local Sample reused;
                     thread_local bool inUse = false;
+                    const Delivering delivering(this, listener_);
                     bool taken = true;
                     if (inUse) {
                         Sample own;
@@ -1076,6 +1115,7 @@ private:
         if (lost > 0) {
             listener_->onSamplesLost(writer, lost);
         }
+        const Delivering delivering(this, listener_);
         for (const auto &sample : ready) {
             if (!listener_->offerSample(sample)) {
                 /* The rest waits for repairs: delivered now, they would overtake the refused one. */
@@ -1131,6 +1171,32 @@ private:
 thread_local ReaderImpl::DeliveryLock *ReaderImpl::DeliveryLock::top_ = nullptr;
 
 }  // namespace
+
+bool deferDeliveryEnd(const ReaderListener *listener)
+{
+    DeliveryBatch *batch = t_batch;
+    if (batch == nullptr || listener == nullptr || t_deliveringListener != listener || t_delivering == nullptr) {
+        return false;
+    }
+    auto *reader = const_cast<ReaderEndpoint *>(t_delivering);
+    for (std::size_t i = 0; i < batch->count; ++i) {
+        if (batch->readers[i] == reader) {
+            return true;
+        }
+    }
+    if (batch->count == DeliveryBatch::kCapacity) {
+        return false;
+    }
+    batch->readers[batch->count++] = reader;
+    return true;
+}
+
+DeliveryBatch *exchangeDeliveryBatch(DeliveryBatch *batch)
+{
+    DeliveryBatch *previous = t_batch;
+    t_batch = batch;
+    return previous;
+}
 
 std::shared_ptr<ReaderEndpoint> createReader(EndpointHost &host, const ReaderConfig &config,
                                              ReaderListener *listener)

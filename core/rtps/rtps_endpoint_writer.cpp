@@ -652,6 +652,12 @@ public:
                             [&] { return allAcknowledged(nextSn_ - 1) && allAppAcknowledged(nextSn_ - 1); });
     }
 
+    bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return allAcknowledged(sn) && allAppAcknowledged(sn); });
+    }
+
     bool isApplicationAcknowledged(SequenceNumber sn) const override
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -63,6 +63,7 @@ enum : uint16_t {
     kPidRelatedSampleIdentity = 0x0083,
     kPidKeyHash = 0x0070,
     kPidStatusInfo = 0x0071,
+    kPidTypeObject = 0x0072,
     kPidDataRepresentation = 0x0073,
     kPidTypeConsistency = 0x0074,
     kPidTypeInformation = 0x0075,
@@ -91,6 +92,8 @@ enum : uint16_t {
     kPidOwnCoherentSetEnd = kPidVendorSpecific | 0x0f07,
     /* A reply to a topic query: the query's GUID (16 octets). */
     kPidTopicQueryGuid = kPidVendorSpecific | 0x0101,
+    /* In a participant announcement: the product version (major, minor, release, revision). */
+    kPidOwnProductVersion = kPidVendorSpecific | 0x0f10,
 };
 
 /* Another vendor's id for the related sample identity (same value as the standard parameter):

@@ -281,7 +281,11 @@ public:
         threadReceiveCount() += 1;
         Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
         ParseStatistics local;
+        /* Readers whose listeners left work to the end of the message (announcing its samples
+         * once) finish it now; the dispatcher's reader list keeps them alive until then. */
+        DeliveryBatchScope batch;
         parseMessage(data, size, dispatcher, &local, Clock::now());
+        batch.finish();
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
         counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
         counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);

@@ -22,6 +22,7 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 
 namespace {
@@ -30,6 +31,11 @@ namespace {
 
 /* The largest size a plug-in reports: the core treats it as "no bound". */
 constexpr uint32_t kUnboundedSize = 0x7ffffbffu;
+
+VOXBoolean toVox(bool value)
+{
+    return value ? VOX_TRUE : VOX_FALSE;
+}
 
 // ---- TypeCodes ------------------------------------------------------------------------------------
 
@@ -216,14 +222,10 @@ void *attach(bool keyed)
     return data;
 }
 
-void *onParticipantAttachedUnkeyed(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
+template <bool Keyed>
+void *onParticipantAttached(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
 {
-    return attach(false);
-}
-
-void *onParticipantAttachedKeyed(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
-{
-    return attach(true);
+    return attach(Keyed);
 }
 
 void detach(void *data)
@@ -259,10 +261,9 @@ void deleteSample(void *ed, void *sample)
 
 VOXBoolean copySample(void *ed, void *dst, const void *src)
 {
-    bool ok = keyedOf(ed) ? DDS_KeyedOctets_copy(static_cast<DDS_KeyedOctets *>(dst),
-                                                 static_cast<const DDS_KeyedOctets *>(src))
-                          : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src));
-    return ok ? VOX_TRUE : VOX_FALSE;
+    return toVox(keyedOf(ed) ? DDS_KeyedOctets_copy(static_cast<DDS_KeyedOctets *>(dst),
+                                                    static_cast<const DDS_KeyedOctets *>(src))
+                             : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src)));
 }
 
 /* Writes the whole sample, or only its key (keyOnly), after the optional header. */
@@ -322,18 +323,12 @@ bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBo
     return dheader == nullptr || VOXXCdrStream_serializeDHeaderLength(stream, dheader);
 }
 
-VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                     VOXBoolean serializeSample, void *)
+/* The table's serialize (KeyOnly false) and serialize_key (true). */
+template <bool KeyOnly>
+VOXBoolean serializeSlot(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
+                         VOXBoolean members, void *)
 {
-    return serializeFields(keyedOf(ed), sample, stream, encapsulate, id, serializeSample, false) ? VOX_TRUE
-                                                                                                  : VOX_FALSE;
-}
-
-VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                        VOXBoolean serializeKeyMembers, void *)
-{
-    return serializeFields(keyedOf(ed), sample, stream, encapsulate, id, serializeKeyMembers, true) ? VOX_TRUE
-                                                                                                     : VOX_FALSE;
+    return toVox(serializeFields(keyedOf(ed), sample, stream, encapsulate, id, members, KeyOnly));
 }
 
 /* Reads the sample (or only its key) into `sample`. A length that is negative or larger than what
@@ -391,27 +386,20 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
     return true;
 }
 
-VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                       VOXBoolean deserializeSample, void *)
+/* The table's deserialize (KeyOnly false) and deserialize_key (true), given the sample pointer's
+ * address. */
+template <bool KeyOnly>
+VOXBoolean deserializeSlot(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                           VOXBoolean members, void *)
 {
-    return sample != nullptr &&
-                           deserializeFields(keyedOf(ed), *sample, stream, deencapsulate, deserializeSample, false)
-                   ? VOX_TRUE
-                   : VOX_FALSE;
+    return toVox(sample != nullptr &&
+                 deserializeFields(keyedOf(ed), *sample, stream, deencapsulate, members, KeyOnly));
 }
 
 VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                                VOXBoolean deserializeKeyMembers, void *)
+                                VOXBoolean members, void *)
 {
-    return deserializeFields(keyedOf(ed), sample, stream, deencapsulate, deserializeKeyMembers, true) ? VOX_TRUE
-                                                                                                       : VOX_FALSE;
-}
-
-VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                          VOXBoolean deserializeKeyMembers, void *qos)
-{
-    return sample != nullptr ? deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)
-                             : VOX_FALSE;
+    return toVox(deserializeFields(keyedOf(ed), sample, stream, deencapsulate, members, true));
 }
 
 uint32_t maxSize(void *, VOXBoolean, uint16_t, uint32_t)
@@ -456,14 +444,10 @@ uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const
     return size >= kUnboundedSize ? 0u : static_cast<uint32_t>(size);
 }
 
-int32_t keyedKind()
+template <bool Keyed>
+int32_t keyKind()
 {
-    return DAVE_TYPE_PLUGIN_USER_KEY;
-}
-
-int32_t unkeyedKind()
-{
-    return DAVE_TYPE_PLUGIN_NO_KEY;
+    return Keyed ? DAVE_TYPE_PLUGIN_USER_KEY : DAVE_TYPE_PLUGIN_NO_KEY;
 }
 
 /* The key hash: the MD5 of the key's big-endian serialized form (length word, characters, NUL);
@@ -551,19 +535,19 @@ DAVETypePlugin *newPlugin(bool keyed)
         OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "type plugin");
         return nullptr;
     }
-    plugin->onParticipantAttached = keyed ? onParticipantAttachedKeyed : onParticipantAttachedUnkeyed;
+    plugin->onParticipantAttached = keyed ? onParticipantAttached<true> : onParticipantAttached<false>;
     plugin->onParticipantDetached = detach;
     plugin->onEndpointAttached = onEndpointAttached;
     plugin->onEndpointDetached = detach;
     plugin->copySample = copySample;
     plugin->createSample = createSample;
     plugin->deleteSample = deleteSample;
-    plugin->serialize = serialize;
-    plugin->deserialize = deserialize;
+    plugin->serialize = serializeSlot<false>;
+    plugin->deserialize = deserializeSlot<false>;
     plugin->getSerializedSampleMaxSize = maxSize;
     plugin->getSerializedSampleMinSize = minSize;
     plugin->getSerializedSampleSize = sampleSize;
-    plugin->getKeyKind = keyed ? keyedKind : unkeyedKind;
+    plugin->getKeyKind = keyed ? keyKind<true> : keyKind<false>;
     if (keyed) {
         plugin->instanceToKeyHash = instanceToKeyHash;
         plugin->getKey = getKey;
@@ -571,8 +555,8 @@ DAVETypePlugin *newPlugin(bool keyed)
         plugin->getSerializedKeyMaxSize = keyMaxSize;
         plugin->instanceToKey = instanceToKey;
         plugin->keyToInstance = keyToInstance;
-        plugin->serializeKey = serializeKey;
-        plugin->deserializeKey = deserializeKey;
+        plugin->serializeKey = serializeSlot<true>;
+        plugin->deserializeKey = deserializeSlot<true>;
         plugin->deserializeKeySample = deserializeKeySample;
     }
     plugin->typeCode = tc;
@@ -694,17 +678,18 @@ bool newValue(unsigned char **value, DDS_Long size)
     return true;
 }
 
-/* A heap sample initialized by `initialize`, or NULL (logged). */
+/* A heap sample (or key holder: `what` names it in logs) initialized by `initialize`, or NULL
+ * (logged, nothing kept). */
 template <typename T, typename Initialize>
-T *heapSample(Initialize initialize)
+T *heapSample(Initialize initialize, const char *what = "sample")
 {
     auto *sample = static_cast<T *>(VOXOsapiHeap_calloc(1, sizeof(T)));
     if (sample == nullptr) {
-        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, what);
         return nullptr;
     }
     if (!initialize(sample)) {
-        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, what);
         VOXOsapiHeap_free(sample);
         return nullptr;
     }
@@ -718,6 +703,123 @@ void destroySample(T *self, void (*finalize)(T *))
         finalize(self);
         VOXOsapiHeap_free(self);
     }
+}
+
+// ---- Plug-in support shared by both types ---------------------------------------------------------
+
+using EndpointConfig = DAVETypePluginDefaultEndpointBuiltinTypeConfigData;
+
+/* The value (or key) storage an endpoint's configuration gives a pooled sample: 0 for none (an
+ * unbounded endpoint, or no configuration), sized on demand. */
+int32_t pooledSize(const EndpointConfig *config, bool key)
+{
+    const int32_t bound = config == nullptr ? DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED
+                                            : (key ? config->keyAllocSize : config->allocSize);
+    return bound >= 1 && bound < DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED ? bound : 0;
+}
+
+/* Each type's own sample operations, for the forms both types share. */
+template <typename T>
+struct OctetsOps;
+
+template <>
+struct OctetsOps<DDS_Octets> {
+    static constexpr auto initializeEx = DDS_Octets_initialize_ex;
+    static constexpr auto initializeExI = DDS_Octets_initialize_exI;
+    static constexpr auto finalizeEx = DDS_Octets_finalize_ex;
+    static constexpr auto toCdrBuffer = DDS_OctetsPlugin_serialize_to_cdr_buffer;
+    static constexpr auto typeCode = DDS_Octets_get_typecode;
+};
+
+template <>
+struct OctetsOps<DDS_KeyedOctets> {
+    static constexpr auto initializeEx = DDS_KeyedOctets_initialize_ex;
+    static constexpr auto initializeExI = DDS_KeyedOctets_initialize_exI;
+    static constexpr auto finalizeEx = DDS_KeyedOctets_finalize_ex;
+    static constexpr auto toCdrBuffer = DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer;
+    static constexpr auto typeCode = DDS_KeyedOctets_get_typecode;
+};
+
+/* A sample or key holder (`what`) with no storage (config NULL) or the storage the endpoint's
+ * configuration gives it. */
+template <typename T>
+T *createRecord(DDS_Boolean allocatePointers, const EndpointConfig *config, bool pooled, const char *what)
+{
+    return heapSample<T>(
+            [&](T *sample) {
+                return pooled ? OctetsOps<T>::initializeExI(sample, allocatePointers, DDS_BOOLEAN_TRUE, config)
+                              : OctetsOps<T>::initializeEx(sample, allocatePointers, DDS_BOOLEAN_TRUE);
+            },
+            what);
+}
+
+template <typename T>
+void destroyRecord(T *sample, DDS_Boolean deallocatePointers)
+{
+    if (sample != nullptr) {
+        OctetsOps<T>::finalizeEx(sample, deallocatePointers);
+        VOXOsapiHeap_free(sample);
+    }
+}
+
+/* The pool callbacks: a sample or key holder sized by the configuration into *out. */
+template <typename T>
+DDS_Boolean poolCreate(void **out, void *config, const char *what)
+{
+    if (out == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "out");
+        return DDS_BOOLEAN_FALSE;
+    }
+    T *made = createRecord<T>(DDS_BOOLEAN_TRUE, static_cast<const EndpointConfig *>(config), true, what);
+    *out = made;
+    return made != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+template <typename T>
+void poolDestroy(void **sample)
+{
+    if (sample != nullptr) {
+        destroyRecord(static_cast<T *>(*sample), DDS_BOOLEAN_TRUE);
+        *sample = nullptr;
+    }
+}
+
+/* The sample as text: serialized, read into dynamic data of the type, formatted. */
+template <typename T>
+DDS_ReturnCode_t dataToString(const T *sample, char *text, DDS_UnsignedLong *textSize,
+                              const DDS_PrintFormatProperty *property)
+{
+    if (sample == nullptr || textSize == nullptr || property == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : (textSize == nullptr ? "str_size" : "property"));
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_UnsignedLong length = 0;
+    if (!OctetsOps<T>::toCdrBuffer(nullptr, &length, sample)) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *buffer = nullptr;
+    if (!VOXOsapiHeap_allocateBufferAligned(&buffer, length, 8)) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    DDS_DynamicData *data = nullptr;
+    if (OctetsOps<T>::toCdrBuffer(buffer, &length, sample)) {
+        data = DDS_DynamicData_new(OctetsOps<T>::typeCode(), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    }
+    if (data != nullptr) {
+        rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
+        DDS_PrintFormat format;
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_PrintFormatProperty_to_print_format(property, &format);
+        }
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_DynamicDataFormatter_to_string_w_format(data, text, textSize, format);
+        }
+        DDS_DynamicData_delete(data);
+    }
+    VOXOsapiHeap_freeBufferAligned(buffer);
+    return rc;
 }
 
 }  // namespace
@@ -1058,6 +1160,191 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
                                                              DDS_UnsignedLong length)
 {
     return fromCdrBuffer(true, sample, buffer, length) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+// ---- Storage sized by an endpoint ----------------------------------------------------------------
+
+DDS_Boolean DDS_Octets_initialize_exI(DDS_Octets *self, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory,
+                                      const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    if (!DDS_Octets_initialize_ex(self, allocate_pointers, allocate_memory)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!newValue(&self->value, pooledSize(config, false))) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_Octets_initializeI(DDS_Octets *self, const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    return DDS_Octets_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
+}
+
+DDS_Boolean DDS_KeyedOctets_initialize_exI(DDS_KeyedOctets *self, DDS_Boolean allocate_pointers,
+                                           DDS_Boolean allocate_memory,
+                                           const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    if (!DDS_KeyedOctets_initialize_ex(self, allocate_pointers, allocate_memory)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const int32_t keySize = pooledSize(config, true);
+    if (keySize > 0) {
+        self->key = DDS_String_alloc(static_cast<size_t>(keySize) - 1u);
+        if (self->key == nullptr) {
+            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
+            return DDS_BOOLEAN_FALSE;
+        }
+        self->key[0] = '\0';
+    }
+    if (!newValue(&self->value, pooledSize(config, false))) {
+        DDS_String_free(self->key);
+        self->key = nullptr;
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedOctets_initializeI(DDS_KeyedOctets *self,
+                                        const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    return DDS_KeyedOctets_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
+}
+
+// ---- Plug-in support ------------------------------------------------------------------------------
+
+/* The forms both types have alike; T is the sample type. */
+#define OCTETS_PLUGIN_SUPPORT_DEFINE(T)                                                                            \
+    T *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers)                                              \
+    {                                                                                                              \
+        return createRecord<T>(allocate_pointers, nullptr, false, "sample");                                       \
+    }                                                                                                              \
+    T *T##PluginSupport_create_data(void) { return T##PluginSupport_create_data_ex(DDS_BOOLEAN_TRUE); }            \
+    T *T##PluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *alloc_params)                       \
+    {                                                                                                              \
+        return alloc_params == nullptr ? nullptr : T##PluginSupport_create_data_ex(alloc_params->allocate_pointers); \
+    }                                                                                                              \
+    T *T##PluginSupport_create_data_exI(DDS_Boolean allocate_pointers,                                             \
+                                        const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)           \
+    {                                                                                                              \
+        return createRecord<T>(allocate_pointers, config, true, "sample");                                         \
+    }                                                                                                              \
+    DDS_Boolean T##PluginSupport_create_dataI(void **out, void *config) { return poolCreate<T>(out, config, "sample"); } \
+    void T##PluginSupport_destroy_data_ex(T *sample, DDS_Boolean deallocate_pointers)                              \
+    {                                                                                                              \
+        destroyRecord(sample, deallocate_pointers);                                                                \
+    }                                                                                                              \
+    void T##PluginSupport_destroy_data(T *sample) { destroyRecord(sample, DDS_BOOLEAN_TRUE); }                      \
+    void T##PluginSupport_destroy_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params)             \
+    {                                                                                                              \
+        if (params != nullptr) {                                                                                   \
+            destroyRecord(sample, params->delete_pointers);                                                        \
+        }                                                                                                          \
+    }                                                                                                              \
+    void T##PluginSupport_destroy_data_exI(T *sample, DDS_Boolean deallocate_pointers)                             \
+    {                                                                                                              \
+        destroyRecord(sample, deallocate_pointers);                                                                \
+    }                                                                                                              \
+    void T##PluginSupport_destroy_dataI(void **sample) { poolDestroy<T>(sample); }                                  \
+    DDS_Boolean T##PluginSupport_copy_data(T *dst, const T *src) { return T##_copy(dst, src); }                    \
+    T *T##PluginSupport_create_key_ex(DDS_Boolean allocate_pointers)                                               \
+    {                                                                                                              \
+        return createRecord<T>(allocate_pointers, nullptr, false, "key");                                          \
+    }                                                                                                              \
+    T *T##PluginSupport_create_key(void) { return T##PluginSupport_create_key_ex(DDS_BOOLEAN_TRUE); }              \
+    T *T##PluginSupport_create_key_exI(DDS_Boolean allocate_pointers,                                              \
+                                       const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)            \
+    {                                                                                                              \
+        return createRecord<T>(allocate_pointers, config, true, "key");                                            \
+    }                                                                                                              \
+    DDS_Boolean T##PluginSupport_create_keyI(void **out, void *config) { return poolCreate<T>(out, config, "key"); } \
+    void T##PluginSupport_destroy_key_ex(T *key, DDS_Boolean deallocate_pointers)                                  \
+    {                                                                                                              \
+        destroyRecord(key, deallocate_pointers);                                                                   \
+    }                                                                                                              \
+    void T##PluginSupport_destroy_key(T *key) { destroyRecord(key, DDS_BOOLEAN_TRUE); }                             \
+    void T##PluginSupport_destroy_key_exI(T *key, DDS_Boolean deallocate_pointers)                                 \
+    {                                                                                                              \
+        destroyRecord(key, deallocate_pointers);                                                                   \
+    }                                                                                                              \
+    void T##PluginSupport_destroy_keyI(void **key) { poolDestroy<T>(key); }                                         \
+    DDS_ReturnCode_t T##Plugin_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size,              \
+                                              const DDS_PrintFormatProperty *property)                             \
+    {                                                                                                              \
+        return dataToString(sample, str, str_size, property);                                                      \
+    }
+
+OCTETS_PLUGIN_SUPPORT_DEFINE(DDS_Octets)
+OCTETS_PLUGIN_SUPPORT_DEFINE(DDS_KeyedOctets)
+
+DDS_Octets *DDS_OctetsPluginSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers)
+{
+    return heapSample<DDS_Octets>(
+            [&](DDS_Octets *sample) { return DDS_Octets_initialize_w_size_ex(sample, size, allocate_pointers); });
+}
+
+DDS_Octets *DDS_OctetsPluginSupport_create_data_w_size(DDS_Long size)
+{
+    return DDS_OctetsPluginSupport_create_data_w_size_ex(size, DDS_BOOLEAN_TRUE);
+}
+
+DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
+                                                                    DDS_Boolean allocate_pointers)
+{
+    return heapSample<DDS_KeyedOctets>([&](DDS_KeyedOctets *sample) {
+        return DDS_KeyedOctets_initialize_w_size_ex(sample, key_size, size, allocate_pointers);
+    });
+}
+
+DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
+}
+
+/* Passes over one serialized sample. The key and the value are unbounded here, so only the stream
+ * bounds them; a negative value length is malformed and refused. */
+DDS_Boolean DDS_KeyedOctetsPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
+                                       DDS_Boolean skip_sample)
+{
+    if (stream == nullptr) {
+        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "stream");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (skip_encapsulation && (!VOXCdrStream_align(stream, 4) || !VOXCdrStream_skipOctets(stream, 4))) {
+        OCTETS_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "cdr encapsulation");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!skip_sample) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (isXcdr2(stream->_encapsulationKind)) {
+        uint32_t bodyLength = 0;
+        char *body = nullptr;
+        VOXCdrStreamSavedBounds saved {};
+        if (!VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+            OCTETS_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "dheader");
+            return DDS_BOOLEAN_FALSE;
+        }
+        VOXXCdrStream_restoreBounds(stream, &saved);
+        stream->_currentPosition = body + bodyLength;
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+        OCTETS_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "key");
+        return DDS_BOOLEAN_FALSE;
+    }
+    int32_t length = 0;
+    if (!VOXCdrStream_deserializeLong(stream, &length)) {
+        OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "length");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (length < 0 || (length > 0 && !VOXCdrStream_skipOctets(stream, static_cast<uint32_t>(length)))) {
+        OCTETS_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "value");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
 }
 
 }  // extern "C"

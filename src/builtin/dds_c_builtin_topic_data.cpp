@@ -7,16 +7,20 @@
  * fails the transform: a discovered entity is never delivered with a member cut short. */
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
+#include "cdr/cdr_typeobject.h"
 #include "dave/dave_discovery_data.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/typecode/dds_c_typecode_factory.h"
 
 namespace {
 
@@ -105,6 +109,56 @@ void keyFrom(DDS_BuiltinTopicKey_t *key, const DAVEGuid &guid)
     DDS_BuiltinTopicKey_from_mig_rtps_guidI(key, &guid);
 }
 
+/* ---- The type members of the endpoint records -------------------------------------------------- */
+
+void deleteTypeCode(DDS_TypeCode **typeCode)
+{
+    if (*typeCode != nullptr) {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), *typeCode, &ex);
+        *typeCode = nullptr;
+    }
+}
+
+void deleteTypeObject(DDS_TypeObject **typeObject)
+{
+    if (*typeObject != nullptr) {
+        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, *typeObject);
+        *typeObject = nullptr;
+    }
+}
+
+/* The record's type object from the core's (NULL when the core has none); false when it cannot be
+ * copied, which fails the conversion rather than report the endpoint without its type. */
+template <typename T>
+bool typeObjectFrom(T *self, const DAVEEndpointParameter &p)
+{
+    deleteTypeObject(&self->type);
+    if (p.typeObject == nullptr) {
+        return true;
+    }
+    self->type = VOXCdrTypeObjectFactory_copyTypeObject(nullptr, p.typeObject, VOX_TRUE);
+    if (self->type == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "copy TypeObject");
+        return false;
+    }
+    return true;
+}
+
+/* A type code for a discovered endpoint that has a type object: converted from it, read as the
+ * announcing vendor's. Without one the record is delivered without a type code. */
+template <typename T>
+void typeCodeFromTypeObject(T *self, DDS_UnsignedShort vendorId)
+{
+    if (self->type_code != nullptr || self->type == nullptr) {
+        return;
+    }
+    self->type_code = DDS_TypeObject_convert_to_typecode_w_vendor_id(self->type, vendorId);
+    if (self->type_code == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "TypeCode from TypeObject");
+    }
+}
+
 /* Members the publication and subscription records share, by name. */
 template <typename T>
 bool endpointCommonFrom(T *self, const DAVEEndpointParameter &p)
@@ -144,6 +198,11 @@ bool endpointCommonFrom(T *self, const DAVEEndpointParameter &p)
             DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, step.member);
             return false;
         }
+    }
+    // The core carries no type code of a discovered endpoint, only its type object.
+    deleteTypeCode(&self->type_code);
+    if (!typeObjectFrom(self, p)) {
+        return false;
     }
     DDS_GUID_copy_from_pres_guid(&self->virtual_guid, &p.virtualGuid);
     self->service.kind = static_cast<DDS_ServiceQosPolicyKind>(p.serviceKind);
@@ -236,30 +295,20 @@ bool printHeading(const void *sample, const char *desc, DDS_UnsignedLong indent)
     return true;
 }
 
-/* The two name buffers a named record starts with; on failure neither is kept. */
-bool newNameBuffers(char **name, char **typeName)
+/* The source's entity name and role name, each absent (NULL) when the source's is. */
+bool copyText(char **dst, const char *src)
 {
-    if (!newNameBuffer(name) || !newNameBuffer(typeName)) {
-        DDS_String_free(*name);
-        *name = nullptr;
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
-        return false;
+    if (src == nullptr) {
+        DDS_String_free(*dst);
+        *dst = nullptr;
+        return true;
     }
-    return true;
+    return DDS_String_replace(dst, src) != nullptr;
 }
 
-void freeNames(char **name, char **typeName)
-{
-    DDS_String_free(*name);
-    DDS_String_free(*typeName);
-    *name = *typeName = nullptr;
-}
-
-/* Takes the source's entity name and role name where it has them. */
 bool copyEntityName(DDS_EntityNameQosPolicy *dst, const DDS_EntityNameQosPolicy &src)
 {
-    return (src.name == nullptr || DDS_String_replace(&dst->name, src.name) != nullptr) &&
-           (src.role_name == nullptr || DDS_String_replace(&dst->role_name, src.role_name) != nullptr);
+    return copyText(&dst->name, src.name) && copyText(&dst->role_name, src.role_name);
 }
 
 bool sameEntityName(const DDS_EntityNameQosPolicy &a, const DDS_EntityNameQosPolicy &b)
@@ -285,6 +334,12 @@ void printEndpoint(const T *sample, const char *desc, DDS_UnsignedLong indent)
     printText("topic_name", sample->topic_name, indent + 1);
     printText("type_name", sample->type_name, indent + 1);
     printOctets("user_data", sample->user_data.value, indent + 1);
+    if (sample->type_code != nullptr) {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode_print_IDL(sample->type_code, static_cast<DDS_Long>(indent + 1), &ex);
+    } else {
+        std::printf("%*stype_code: NULL\n", static_cast<int>((indent + 1) * 3), "");
+    }
 }
 
 /* The argument checks of copy and of the transforms: both records must be there. */
@@ -296,6 +351,526 @@ bool bothGiven(const void *self, const void *src)
     }
     return true;
 }
+
+/* ---- Member tables ------------------------------------------------------------------------------
+ *
+ * Each record's members are listed once, with what the record's initialize, copy, equals and
+ * finalize do with each: initialize zeroes the record and then sets each member's default,
+ * finalize releases each member, copy copies them in table order and stops at the first that
+ * fails (logging its copy label), equals compares them in table order and reports the first that
+ * differs (logging its label). A step a member takes no part in is left empty: a plain value
+ * needs no default beyond zero and nothing released, and some members are not compared. */
+
+template <typename T>
+struct Member {
+    const char *label;      /* logged when the members differ */
+    const char *copyLabel;  /* logged when the copy fails */
+    bool (*initialize)(T *);
+    bool (*copy)(T *, const T *);
+    bool (*equal)(const T *, const T *);
+    void (*finalize)(T *);
+};
+
+template <typename T, auto M>
+using MemberType = std::remove_cvref_t<decltype(std::declval<T &>().*M)>;
+
+/* The steps of a member whose type has its own operations (called on the member's address). */
+template <typename T, auto M, auto Fn>
+bool initializeBy(T *self)
+{
+    Fn(&(self->*M));
+    return true;
+}
+
+template <typename T, auto M, auto Fn>
+bool copyBy(T *dst, const T *src)
+{
+    return Fn(&(dst->*M), &(src->*M)) != nullptr;
+}
+
+template <typename T, auto M, auto Fn>
+bool equalBy(const T *left, const T *right)
+{
+    using P = MemberType<T, M>;
+    return Fn(const_cast<P *>(&(left->*M)), const_cast<P *>(&(right->*M))) != DDS_BOOLEAN_FALSE;
+}
+
+template <typename T, auto M, auto Fn>
+void finalizeBy(T *self)
+{
+    Fn(&(self->*M));
+}
+
+/* The steps of a plain value: copied by assignment, compared octet by octet. */
+template <typename T, auto M>
+bool assign(T *dst, const T *src)
+{
+    dst->*M = src->*M;
+    return true;
+}
+
+template <typename T, auto M>
+bool sameValue(const T *left, const T *right)
+{
+    return sameBytes(left->*M, right->*M);
+}
+
+/* A member with operations of its own; Init, Equal or Fin may be nullptr (no such step). */
+template <typename T, auto M, auto Init, auto Copy, auto Equal, auto Fin>
+constexpr Member<T> policy(const char *label, const char *copyLabel = nullptr)
+{
+    Member<T> m{label, copyLabel != nullptr ? copyLabel : label, nullptr, copyBy<T, M, Copy>, nullptr, nullptr};
+    if constexpr (!std::is_null_pointer_v<decltype(Init)>) {
+        m.initialize = initializeBy<T, M, Init>;
+    }
+    if constexpr (!std::is_null_pointer_v<decltype(Equal)>) {
+        m.equal = equalBy<T, M, Equal>;
+    }
+    if constexpr (!std::is_null_pointer_v<decltype(Fin)>) {
+        m.finalize = finalizeBy<T, M, Fin>;
+    }
+    return m;
+}
+
+/* A plain value, zero by default; `compared` false leaves it out of equals. */
+template <typename T, auto M>
+constexpr Member<T> plain(const char *label, bool compared = true)
+{
+    return Member<T>{label, label, nullptr, assign<T, M>, compared ? sameValue<T, M> : nullptr, nullptr};
+}
+
+/* A builtin-topic key: cleared by default, compared with the key's equality. */
+template <typename T, auto M>
+constexpr Member<T> key(const char *label, bool compared = true)
+{
+    return Member<T>{label,
+                     label,
+                     [](T *self) {
+                         DDS_BuiltinTopicKey_initializeI(&(self->*M));
+                         return true;
+                     },
+                     assign<T, M>,
+                     compared ? +[](const T *l, const T *r) {
+                         return DDS_BuiltinTopicKey_equals(&(l->*M), &(r->*M)) != DDS_BOOLEAN_FALSE;
+                     }
+                              : nullptr,
+                     nullptr};
+}
+
+/* A duration (or a policy holding just one), infinite or zero by default, compared by value. */
+template <typename T, auto M, bool Infinite>
+constexpr Member<T> duration(const char *label, bool compared = true)
+{
+    return Member<T>{label,
+                     label,
+                     [](T *self) {
+                         self->*M = Infinite ? DDS_DURATION_INFINITE : DDS_DURATION_ZERO;
+                         return true;
+                     },
+                     assign<T, M>,
+                     compared ? +[](const T *l, const T *r) { return DDS_Duration_compare(&(l->*M), &(r->*M)) == 0; }
+                              : nullptr,
+                     nullptr};
+}
+
+/* Octet equality of a plain value, in the form of a policy's equality. */
+template <typename P>
+DDS_Boolean sameOctets(P *left, P *right)
+{
+    return sameBytes(*left, *right) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+/* A plain value with a default of its own, compared with Equal (nullptr: not compared). */
+template <typename T, auto M, auto Default, auto Equal>
+constexpr Member<T> defaulted(const char *label)
+{
+    Member<T> m = plain<T, M>(label, false);
+    m.initialize = initializeBy<T, M, Default>;
+    if constexpr (!std::is_null_pointer_v<decltype(Equal)>) {
+        m.equal = equalBy<T, M, Equal>;
+    }
+    return m;
+}
+
+/* A topic or type name: a buffer of 255 characters the record owns, filled by copy (a longer
+ * name fails the copy rather than being cut), compared by text. */
+template <typename T, auto M>
+constexpr Member<T> name(const char *label, const char *copyLabel)
+{
+    return Member<T>{label,
+                     copyLabel,
+                     [](T *self) {
+                         if (!newNameBuffer(&(self->*M))) {
+                             DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
+                             return false;
+                         }
+                         return true;
+                     },
+                     [](T *dst, const T *src) { return copyName(&(dst->*M), src->*M); },
+                     [](const T *l, const T *r) { return sameText(l->*M, r->*M); },
+                     [](T *self) {
+                         DDS_String_free(self->*M);
+                         self->*M = nullptr;
+                     }};
+}
+
+/* An entity name: name and role name strings, NULL when absent (a copy takes the source's
+ * absence too). */
+template <typename T, auto M>
+constexpr Member<T> entityName(const char *label)
+{
+    return Member<T>{label,
+                     label,
+                     nullptr,
+                     [](T *dst, const T *src) { return copyEntityName(&(dst->*M), src->*M); },
+                     [](const T *l, const T *r) { return sameEntityName(l->*M, r->*M); },
+                     [](T *self) { freeEntityName(&(self->*M)); }};
+}
+
+/* A name-value property list, compared element by element. */
+template <typename T, auto M>
+constexpr Member<T> properties(const char *label)
+{
+    return Member<T>{label,
+                     label,
+                     initializeBy<T, M, DDS_PropertyQosPolicy_initialize>,
+                     copyBy<T, M, DDS_PropertyQosPolicy_copy>,
+                     [](const T *l, const T *r) {
+                         return DDS_PropertyQosPolicy_equals(&(l->*M), &(r->*M), DDS_BOOLEAN_FALSE) != DDS_BOOLEAN_FALSE;
+                     },
+                     finalizeBy<T, M, DDS_PropertyQosPolicy_finalize>};
+}
+
+template <typename T, auto M>
+constexpr Member<T> locators(const char *label)
+{
+    return policy<T, M, DDS_LocatorSeq_initialize, DDS_LocatorSeq_copy, DDS_LocatorSeq_equals, DDS_LocatorSeq_finalize>(
+            label);
+}
+
+template <typename T, auto M>
+constexpr Member<T> productVersion(const char *label)
+{
+    Member<T> m = plain<T, M>(label);
+    m.equal = [](const T *l, const T *r) { return DDS_ProductVersion_compare(&(l->*M), &(r->*M)) == 0; };
+    return m;
+}
+
+template <typename T, auto M>
+constexpr Member<T> service(const char *label, bool compared)
+{
+    return Member<T>{label,
+                     label,
+                     initializeBy<T, M, DDS_ServiceQosPolicy_get_default>,
+                     [](T *dst, const T *src) {
+                         DDS_ServiceQosPolicy_copy(&(dst->*M), &(src->*M));
+                         return true;
+                     },
+                     compared ? equalBy<T, M, DDS_ServiceQosPolicy_equals> : nullptr,
+                     nullptr};
+}
+
+/* One table of members run over one record. */
+template <typename T, std::size_t N>
+using Members = std::array<Member<T>, N>;
+
+template <typename T, std::size_t A, std::size_t B>
+constexpr Members<T, A + B> join(const Members<T, A> &a, const Members<T, B> &b)
+{
+    Members<T, A + B> out{};
+    for (std::size_t i = 0; i < A; ++i) {
+        out[i] = a[i];
+    }
+    for (std::size_t i = 0; i < B; ++i) {
+        out[A + i] = b[i];
+    }
+    return out;
+}
+
+/* Every member at its default; on a failure the members already set up are released again. */
+template <typename T, std::size_t N>
+DDS_Boolean initializeRecord(T *self, const Members<T, N> &members)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(self, 0, sizeof(*self));
+    for (std::size_t i = 0; i < N; ++i) {
+        if (members[i].initialize != nullptr && !members[i].initialize(self)) {
+            while (i-- > 0) {
+                if (members[i].finalize != nullptr) {
+                    members[i].finalize(self);
+                }
+            }
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+template <typename T, std::size_t N>
+void finalizeRecord(T *self, const Members<T, N> &members)
+{
+    if (self == nullptr) {
+        return;
+    }
+    for (const Member<T> &member : members) {
+        if (member.finalize != nullptr) {
+            member.finalize(self);
+        }
+    }
+}
+
+template <typename T, std::size_t N>
+DDS_Boolean copyRecord(T *dst, const T *src, const Members<T, N> &members)
+{
+    if (!bothGiven(dst, src)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    for (const Member<T> &member : members) {
+        if (!member.copy(dst, src)) {
+            copyFailed(member.copyLabel);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+template <typename T, std::size_t N>
+DDS_Boolean equalRecords(const T *left, const T *right, const Members<T, N> &members)
+{
+    if (left == nullptr || right == nullptr) {
+        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    for (const Member<T> &member : members) {
+        if (member.equal != nullptr && !member.equal(left, right)) {
+            unequal(member.label);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+/* Defaults of the plain policies that have no default operation of their own. */
+void deadlineDefault(DDS_DeadlineQosPolicy *p) { p->period = DDS_DURATION_INFINITE; }
+void latencyBudgetDefault(DDS_LatencyBudgetQosPolicy *p) { p->duration = DDS_DURATION_ZERO; }
+void lifespanDefault(DDS_LifespanQosPolicy *p) { p->duration = DDS_DURATION_INFINITE; }
+void guidDefault(DDS_GUID_t *guid) { *guid = DDS_GUID_UNKNOWN; }
+
+/* ---- The four records' tables ------------------------------------------------------------------- */
+
+using Participant = DDS_ParticipantBuiltinTopicData;
+using Topic = DDS_TopicBuiltinTopicData;
+using Publication = DDS_PublicationBuiltinTopicData;
+using Subscription = DDS_SubscriptionBuiltinTopicData;
+
+/* Partitions are not compared: two records of one participant differ in nothing else that
+ * identifies it. */
+constexpr auto kParticipantMembers = std::to_array<Member<Participant>>({
+        key<Participant, &Participant::key>("key"),
+        policy<Participant, &Participant::user_data, DDS_UserDataQosPolicy_initialize, DDS_UserDataQosPolicy_copy,
+               DDS_UserDataQosPolicy_equals, DDS_UserDataQosPolicy_finalize>("user_data"),
+        properties<Participant, &Participant::property>("property"),
+        policy<Participant, &Participant::transport_info, DDS_TransportInfoSeq_initialize, DDS_TransportInfoSeq_copy,
+               DDS_TransportInfoSeq_equals, DDS_TransportInfoSeq_finalize>("transport_info", " transport properties"),
+        plain<Participant, &Participant::rtps_protocol_version>("rtps_protocol_version"),
+        plain<Participant, &Participant::rtps_vendor_id>("rtps_vendor_id"),
+        plain<Participant, &Participant::dds_builtin_endpoints>("dds_builtin_endpoints"),
+        defaulted<Participant, &Participant::domain_id, +[](DDS_Long *id) { *id = -1; }, sameOctets<DDS_Long>>(
+                "domain_id"),
+        locators<Participant, &Participant::metatraffic_unicast_locators>("metatraffic_unicast_locators"),
+        locators<Participant, &Participant::metatraffic_multicast_locators>("metatraffic_multicast_locators"),
+        locators<Participant, &Participant::default_unicast_locators>("default_unicast_locators"),
+        duration<Participant, &Participant::lease_duration, true>("lease_duration"),
+        productVersion<Participant, &Participant::product_version>("product_version"),
+        entityName<Participant, &Participant::participant_name>("participant_name"),
+        duration<Participant, &Participant::reachability_lease_duration, true>("reachability_lease_duration"),
+        plain<Participant, &Participant::vendor_builtin_endpoints>("vendor_builtin_endpoints"),
+        service<Participant, &Participant::service>("service", true),
+        plain<Participant, &Participant::trust_protection_info>("trust_protection_info"),
+        plain<Participant, &Participant::trust_algorithm_info>("trust_algorithm_info"),
+        plain<Participant, &Participant::partial_configuration>("partial_configuration"),
+        policy<Participant, &Participant::partition, DDS_PartitionQosPolicy_initialize, DDS_PartitionQosPolicy_copy,
+               nullptr, DDS_PartitionQosPolicy_finalize>("partition"),
+});
+
+constexpr auto kTopicMembers = std::to_array<Member<Topic>>({
+        key<Topic, &Topic::key>("key"),
+        name<Topic, &Topic::name>("name", "name"),
+        name<Topic, &Topic::type_name>("type_name", "name"),
+        policy<Topic, &Topic::durability, DDS_DurabilityQosPolicy_get_default, DDS_DurabilityQosPolicy_copy,
+               DDS_DurabilityQosPolicy_equals, DDS_DurabilityQosPolicy_finalize>("durability"),
+        defaulted<Topic, &Topic::durability_service, DDS_DurabilityServiceQosPolicy_get_default, nullptr>(
+                "durability_service"),
+        defaulted<Topic, &Topic::deadline, deadlineDefault,
+                  nullptr>("deadline"),
+        defaulted<Topic, &Topic::latency_budget,
+                  latencyBudgetDefault, nullptr>("latency_budget"),
+        defaulted<Topic, &Topic::liveliness, DDS_LivelinessQosPolicy_get_default, nullptr>("liveliness"),
+        defaulted<Topic, &Topic::reliability, DDS_ReliabilityQosPolicy_get_default, DDS_ReliabilityQosPolicy_equals>(
+                "reliability"),
+        plain<Topic, &Topic::transport_priority>("transport_priority", false),
+        defaulted<Topic, &Topic::lifespan, lifespanDefault,
+                  nullptr>("lifespan"),
+        defaulted<Topic, &Topic::destination_order, DDS_DestinationOrderQosPolicy_get_default, nullptr>(
+                "destination_order"),
+        defaulted<Topic, &Topic::history, DDS_HistoryQosPolicy_get_default, DDS_HistoryQosPolicy_equals>("history"),
+        defaulted<Topic, &Topic::resource_limits, DDS_ResourceLimitsQosPolicy_get_default, nullptr>(
+                "resource_limits"),
+        defaulted<Topic, &Topic::ownership, DDS_OwnershipQosPolicy_get_default, nullptr>("ownership"),
+        policy<Topic, &Topic::topic_data, DDS_TopicDataQosPolicy_initialize, DDS_TopicDataQosPolicy_copy,
+               DDS_TopicDataQosPolicy_equals, DDS_TopicDataQosPolicy_finalize>("topic_data"),
+        policy<Topic, &Topic::representation, DDS_DataRepresentationQosPolicy_initialize,
+               DDS_DataRepresentationQosPolicy_copy, DDS_DataRepresentationQosPolicy_equals,
+               DDS_DataRepresentationQosPolicy_finalize>("representation"),
+});
+
+/* The type code and type object of an endpoint record: each a copy the record owns, released by
+ * finalize; a copy replaces the destination's (a source without one leaves none). */
+template <typename T>
+bool copyTypeCode(T *dst, const T *src)
+{
+    deleteTypeCode(&dst->type_code);
+    if (src->type_code == nullptr) {
+        return true;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    dst->type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), src->type_code, &ex);
+    if (dst->type_code == nullptr || ex != DDS_EXCEPTION_NONE) {
+        deleteTypeCode(&dst->type_code);
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "clone typecode");
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool copyTypeObject(T *dst, const T *src)
+{
+    deleteTypeObject(&dst->type);
+    if (src->type == nullptr) {
+        return true;
+    }
+    dst->type = VOXCdrTypeObjectFactory_copyTypeObject(nullptr, src->type, VOX_TRUE);
+    return dst->type != nullptr;
+}
+
+/* Equal when both are absent, or both present and describing the same type. */
+template <typename T>
+bool sameTypeCode(const T *l, const T *r)
+{
+    if (l->type_code == nullptr || r->type_code == nullptr) {
+        return l->type_code == r->type_code;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    return DDS_TypeCode_equal(l->type_code, r->type_code, &ex) != DDS_BOOLEAN_FALSE;
+}
+
+template <typename T>
+bool sameTypeObject(const T *l, const T *r)
+{
+    if (l->type == nullptr || r->type == nullptr) {
+        return l->type == r->type;
+    }
+    return VOXCdrTypeObject_equals(l->type, r->type) != VOX_FALSE;
+}
+
+/* The members the publication and subscription records share. */
+template <typename T>
+constexpr auto endpointMembers()
+{
+    return std::to_array<Member<T>>({
+            key<T, &T::key>("key"),
+            key<T, &T::participant_key>("participant_key"),
+            name<T, &T::topic_name>("topic_name", "topic_name"),
+            name<T, &T::type_name>("type_name", "topic_name"),
+            policy<T, &T::durability, DDS_DurabilityQosPolicy_get_default, DDS_DurabilityQosPolicy_copy,
+                   DDS_DurabilityQosPolicy_equals, DDS_DurabilityQosPolicy_finalize>("durability"),
+            defaulted<T, &T::deadline, deadlineDefault,
+                      DDS_DeadlineQosPolicy_equals>("deadline"),
+            defaulted<T, &T::latency_budget, latencyBudgetDefault,
+                      nullptr>("latency_budget"),
+            defaulted<T, &T::liveliness, DDS_LivelinessQosPolicy_get_default, DDS_LivelinessQosPolicy_equals>(
+                    "liveliness"),
+            defaulted<T, &T::reliability, DDS_ReliabilityQosPolicy_get_default, DDS_ReliabilityQosPolicy_equals>(
+                    "reliability"),
+            defaulted<T, &T::ownership, DDS_OwnershipQosPolicy_get_default, DDS_OwnershipQosPolicy_equals>(
+                    "ownership"),
+            defaulted<T, &T::destination_order, DDS_DestinationOrderQosPolicy_get_default,
+                      DDS_DestinationOrderQosPolicy_equals>("destination_order"),
+            defaulted<T, &T::presentation, DDS_PresentationQosPolicy_get_default, DDS_PresentationQosPolicy_equals>(
+                    "presentation"),
+            policy<T, &T::user_data, DDS_UserDataQosPolicy_initialize, DDS_UserDataQosPolicy_copy,
+                   DDS_UserDataQosPolicy_equals, DDS_UserDataQosPolicy_finalize>("user_data", "user data"),
+            policy<T, &T::partition, DDS_PartitionQosPolicy_initialize, DDS_PartitionQosPolicy_copy,
+                   DDS_PartitionQosPolicy_equals, DDS_PartitionQosPolicy_finalize>("partition"),
+            policy<T, &T::topic_data, DDS_TopicDataQosPolicy_initialize, DDS_TopicDataQosPolicy_copy,
+                   DDS_TopicDataQosPolicy_equals, DDS_TopicDataQosPolicy_finalize>("topic_data", "topic data"),
+            policy<T, &T::group_data, DDS_GroupDataQosPolicy_initialize, DDS_GroupDataQosPolicy_copy,
+                   DDS_GroupDataQosPolicy_equals, DDS_GroupDataQosPolicy_finalize>("group_data", "group data"),
+            Member<T>{"type_code", "type_code", nullptr, copyTypeCode<T>, sameTypeCode<T>,
+                      [](T *self) { deleteTypeCode(&self->type_code); }},
+            Member<T>{"type", "type", nullptr, copyTypeObject<T>, sameTypeObject<T>,
+                      [](T *self) { deleteTypeObject(&self->type); }},
+            policy<T, &T::representation, DDS_DataRepresentationQosPolicy_initialize,
+                   DDS_DataRepresentationQosPolicy_copy, DDS_DataRepresentationQosPolicy_equals,
+                   DDS_DataRepresentationQosPolicy_finalize>("representation"),
+            policy<T, &T::data_tags, DDS_DataTags_initialize, DDS_DataTags_copy, DDS_DataTagQosPolicy_equals,
+                   DDS_DataTags_finalize>("data tags"),
+            properties<T, &T::property>("property"),
+            locators<T, &T::unicast_locators>("unicast_locators"),
+            defaulted<T, &T::virtual_guid, guidDefault, DDS_GUID_equals>(
+                    "virtual_guid"),
+            service<T, &T::service>("service", false),
+            plain<T, &T::rtps_protocol_version>("rtps_protocol_version"),
+            plain<T, &T::rtps_vendor_id>("rtps_vendor_id"),
+            productVersion<T, &T::product_version>("product_version"),
+            plain<T, &T::disable_positive_acks>("disable_positive_acks"),
+            plain<T, &T::is_incompatible>("is_incompatible"),
+            plain<T, &T::trust_protection_info>("trust_protection_info", false),
+            plain<T, &T::trust_algorithm_info>("trust_algorithm_info", false),
+    });
+}
+
+constexpr auto kPublicationOwnMembers = std::to_array<Member<Publication>>({
+        plain<Publication, &Publication::max_sample_serialized_size>("max_sample_serialized_size"),
+        defaulted<Publication, &Publication::durability_service, DDS_DurabilityServiceQosPolicy_get_default, nullptr>(
+                "durability_service"),
+        defaulted<Publication, &Publication::lifespan,
+                  lifespanDefault,
+                  +[](DDS_LifespanQosPolicy *l, DDS_LifespanQosPolicy *r) {
+                      return DDS_Duration_compare(&l->duration, &r->duration) == 0 ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
+                  }>("lifespan"),
+        defaulted<Publication, &Publication::ownership_strength, DDS_OwnershipStrengthQosPolicy_get_default,
+                  sameOctets<DDS_OwnershipStrengthQosPolicy>>("ownership_strength"),
+        key<Publication, &Publication::publisher_key>("publisher_key"),
+        policy<Publication, &Publication::locator_filter, DDS_LocatorFilterQosPolicy_initialize,
+               DDS_LocatorFilterQosPolicy_copy, nullptr, DDS_LocatorFilterQosPolicy_finalize>("locator_filter"),
+        defaulted<Publication, &Publication::send_queue_size, +[](DDS_Long *n) { *n = 1; }, nullptr>(
+                "send_queue_size"),
+        entityName<Publication, &Publication::publication_name>("publication_name"),
+});
+
+constexpr auto kSubscriptionOwnMembers = std::to_array<Member<Subscription>>({
+        defaulted<Subscription, &Subscription::time_based_filter, DDS_TimeBasedFilterQosPolicy_get_default,
+                  DDS_TimeBasedFilterQosPolicy_equals>("time_based_filter"),
+        defaulted<Subscription, &Subscription::type_consistency, DDS_TypeConsistencyEnforcementQosPolicy_get_default,
+                  DDS_TypeConsistencyEnforcementQosPolicy_equals>("type_consistency"),
+        key<Subscription, &Subscription::subscriber_key>("subscriber_key"),
+        locators<Subscription, &Subscription::multicast_locators>("multicast_locators"),
+        policy<Subscription, &Subscription::content_filter_property, DDS_ContentFilterProperty_t_initialize,
+               DDS_ContentFilterProperty_t_copy, DDS_ContentFilterProperty_equals,
+               DDS_ContentFilterProperty_t_finalize>("content_filter_property"),
+        plain<Subscription, &Subscription::expects_inline_qos>("expects_inline_qos"),
+        defaulted<Subscription, &Subscription::receive_queue_size, +[](DDS_Long *n) { *n = 1; },
+                  sameOctets<DDS_Long>>("receive_queue_size"),
+        entityName<Subscription, &Subscription::subscription_name>("subscription_name"),
+});
+
+constexpr auto kPublicationMembers = join(endpointMembers<Publication>(), kPublicationOwnMembers);
+constexpr auto kSubscriptionMembers = join(endpointMembers<Subscription>(), kSubscriptionOwnMembers);
 
 }  // namespace
 
@@ -313,7 +888,11 @@ bool endpointFromDiscovery(T *self, const Record &record, DDS_Long (*fromParamet
     }
     keyFrom(&self->key, record.guid);
     keyFrom(&self->participant_key, record.participantGuid);
-    return fromParameter(self, record.parameter) == 0;
+    if (fromParameter(self, record.parameter) != 0) {
+        return false;
+    }
+    typeCodeFromTypeObject(self, record.parameter->vendorId);
+    return true;
 }
 
 /* The core's untyped transform call over one record's transform. */
@@ -532,131 +1111,22 @@ DDS_VendorId_t *DDS_VendorId_tPlugin_copy_from_presentation_qos_policy(DDS_Vendo
 
 DDS_Boolean DDS_ParticipantBuiltinTopicData_initialize(DDS_ParticipantBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_BOOLEAN_FALSE;
-    }
-    std::memset(self, 0, sizeof(*self));
-    DDS_BuiltinTopicKey_initializeI(&self->key);
-    DDS_UserDataQosPolicy_initialize(&self->user_data);
-    DDS_PropertyQosPolicy_initialize(&self->property);
-    DDS_LocatorSeq_initialize(&self->metatraffic_unicast_locators);
-    DDS_LocatorSeq_initialize(&self->metatraffic_multicast_locators);
-    DDS_LocatorSeq_initialize(&self->default_unicast_locators);
-    self->lease_duration = DDS_DURATION_INFINITE;
-    DDS_EntityNameQosPolicy_initialize(&self->participant_name);
-    self->participant_name.name = nullptr;
-    self->participant_name.role_name = nullptr;
-    self->domain_id = -1;
-    DDS_TransportInfoSeq_initialize(&self->transport_info);
-    self->reachability_lease_duration = DDS_DURATION_INFINITE;
-    DDS_PartitionQosPolicy_initialize(&self->partition);
-    DDS_ServiceQosPolicy_get_default(&self->service);
-    return DDS_BOOLEAN_TRUE;
+    return initializeRecord(self, kParticipantMembers);
 }
 
 void DDS_ParticipantBuiltinTopicData_finalize(DDS_ParticipantBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        return;
-    }
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_TransportInfoSeq_finalize(&self->transport_info);
-    DDS_LocatorSeq_finalize(&self->metatraffic_unicast_locators);
-    DDS_LocatorSeq_finalize(&self->metatraffic_multicast_locators);
-    DDS_LocatorSeq_finalize(&self->default_unicast_locators);
-    freeEntityName(&self->participant_name);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
+    finalizeRecord(self, kParticipantMembers);
 }
 
-DDS_Boolean DDS_ParticipantBuiltinTopicData_copy(DDS_ParticipantBuiltinTopicData *dst,
-                                                 const DDS_ParticipantBuiltinTopicData *src)
+DDS_Boolean DDS_ParticipantBuiltinTopicData_copy(DDS_ParticipantBuiltinTopicData *dst, const DDS_ParticipantBuiltinTopicData *src)
 {
-    if (!bothGiven(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->key = src->key;
-    if (DDS_UserDataQosPolicy_copy(&dst->user_data, &src->user_data) == nullptr) {
-        return copyFailed("user_data");
-    }
-    if (DDS_PropertyQosPolicy_copy(&dst->property, &src->property) == nullptr) {
-        return copyFailed("property");
-    }
-    if (DDS_TransportInfoSeq_copy(&dst->transport_info, &src->transport_info) == nullptr) {
-        return copyFailed(" transport properties");
-    }
-    dst->rtps_protocol_version = src->rtps_protocol_version;
-    dst->rtps_vendor_id = src->rtps_vendor_id;
-    dst->dds_builtin_endpoints = src->dds_builtin_endpoints;
-    dst->domain_id = src->domain_id;
-    if (DDS_LocatorSeq_copy(&dst->metatraffic_unicast_locators, &src->metatraffic_unicast_locators) == nullptr) {
-        return copyFailed("metatraffic_unicast_locators");
-    }
-    if (DDS_LocatorSeq_copy(&dst->metatraffic_multicast_locators, &src->metatraffic_multicast_locators) == nullptr) {
-        return copyFailed("metatraffic_multicast_locators");
-    }
-    if (DDS_LocatorSeq_copy(&dst->default_unicast_locators, &src->default_unicast_locators) == nullptr) {
-        return copyFailed("default_unicast_locators");
-    }
-    dst->lease_duration = src->lease_duration;
-    dst->product_version = src->product_version;
-    if (!copyEntityName(&dst->participant_name, src->participant_name)) {
-        return copyFailed("participant_name");
-    }
-    if (src->participant_name.name == nullptr) {
-        DDS_String_free(dst->participant_name.name);
-        dst->participant_name.name = nullptr;
-    }
-    if (src->participant_name.role_name == nullptr) {
-        DDS_String_free(dst->participant_name.role_name);
-        dst->participant_name.role_name = nullptr;
-    }
-    dst->reachability_lease_duration = src->reachability_lease_duration;
-    dst->vendor_builtin_endpoints = src->vendor_builtin_endpoints;
-    dst->trust_protection_info = src->trust_protection_info;
-    dst->trust_algorithm_info = src->trust_algorithm_info;
-    DDS_ServiceQosPolicy_copy(&dst->service, &src->service);
-    if (DDS_PartitionQosPolicy_copy(&dst->partition, &src->partition) == nullptr) {
-        return copyFailed("partition");
-    }
-    dst->partial_configuration = src->partial_configuration;
-    return DDS_BOOLEAN_TRUE;
+    return copyRecord(dst, src, kParticipantMembers);
 }
 
-DDS_Boolean DDS_ParticipantBuiltinTopicData_equals(const DDS_ParticipantBuiltinTopicData *left,
-                                                   const DDS_ParticipantBuiltinTopicData *right)
+DDS_Boolean DDS_ParticipantBuiltinTopicData_equals(const DDS_ParticipantBuiltinTopicData *left, const DDS_ParticipantBuiltinTopicData *right)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    auto *l = const_cast<DDS_ParticipantBuiltinTopicData *>(left);
-    auto *r = const_cast<DDS_ParticipantBuiltinTopicData *>(right);
-    if (!DDS_BuiltinTopicKey_equals(&l->key, &r->key)) return unequal("key");
-    if (!DDS_UserDataQosPolicy_equals(&l->user_data, &r->user_data)) return unequal("user_data");
-    if (!DDS_PropertyQosPolicy_equals(&l->property, &r->property, DDS_BOOLEAN_FALSE)) return unequal("property");
-    if (!DDS_TransportInfoSeq_equals(&l->transport_info, &r->transport_info)) return unequal("transport_info");
-    if (!sameBytes(l->rtps_protocol_version, r->rtps_protocol_version)) return unequal("rtps_protocol_version");
-    if (!sameBytes(l->rtps_vendor_id, r->rtps_vendor_id)) return unequal("rtps_vendor_id");
-    if (l->dds_builtin_endpoints != r->dds_builtin_endpoints) return unequal("dds_builtin_endpoints");
-    if (l->domain_id != r->domain_id) return unequal("domain_id");
-    if (!DDS_LocatorSeq_equals(&l->metatraffic_unicast_locators, &r->metatraffic_unicast_locators))
-        return unequal("metatraffic_unicast_locators");
-    if (!DDS_LocatorSeq_equals(&l->metatraffic_multicast_locators, &r->metatraffic_multicast_locators))
-        return unequal("metatraffic_multicast_locators");
-    if (!DDS_LocatorSeq_equals(&l->default_unicast_locators, &r->default_unicast_locators))
-        return unequal("default_unicast_locators");
-    if (DDS_Duration_compare(&l->lease_duration, &r->lease_duration) != 0) return unequal("lease_duration");
-    if (DDS_ProductVersion_compare(&l->product_version, &r->product_version) != 0) return unequal("product_version");
-    if (!sameEntityName(l->participant_name, r->participant_name)) return unequal("participant_name");
-    if (DDS_Duration_compare(&l->reachability_lease_duration, &r->reachability_lease_duration) != 0)
-        return unequal("reachability_lease_duration");
-    if (l->vendor_builtin_endpoints != r->vendor_builtin_endpoints) return unequal("vendor_builtin_endpoints");
-    if (!DDS_ServiceQosPolicy_equals(&l->service, &r->service)) return unequal("service");
-    if (!sameBytes(l->trust_protection_info, r->trust_protection_info)) return unequal("trust_protection_info");
-    if (!sameBytes(l->trust_algorithm_info, r->trust_algorithm_info)) return unequal("trust_algorithm_info");
-    if (l->partial_configuration != r->partial_configuration) return unequal("partial_configuration");
-    return DDS_BOOLEAN_TRUE;
+    return equalRecords(left, right, kParticipantMembers);
 }
 
 DDS_Long DDS_ParticipantBuiltinTopicData_copy_from_presentation_propertyI(DDS_ParticipantBuiltinTopicData *self,
@@ -728,89 +1198,22 @@ void DDS_ParticipantBuiltinTopicDataPluginSupport_print_data(const DDS_Participa
 
 DDS_Boolean DDS_TopicBuiltinTopicData_initialize(DDS_TopicBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_BOOLEAN_FALSE;
-    }
-    std::memset(self, 0, sizeof(*self));
-    if (!newNameBuffers(&self->name, &self->type_name)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_DurabilityQosPolicy_get_default(&self->durability);
-    DDS_DurabilityServiceQosPolicy_get_default(&self->durability_service);
-    self->deadline.period = DDS_DURATION_INFINITE;
-    self->latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&self->liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    self->lifespan.duration = DDS_DURATION_INFINITE;
-    DDS_DestinationOrderQosPolicy_get_default(&self->destination_order);
-    DDS_HistoryQosPolicy_get_default(&self->history);
-    DDS_ResourceLimitsQosPolicy_get_default(&self->resource_limits);
-    DDS_OwnershipQosPolicy_get_default(&self->ownership);
-    DDS_TopicDataQosPolicy_initialize(&self->topic_data);
-    DDS_DataRepresentationQosPolicy_initialize(&self->representation);
-    return DDS_BOOLEAN_TRUE;
+    return initializeRecord(self, kTopicMembers);
 }
 
 void DDS_TopicBuiltinTopicData_finalize(DDS_TopicBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        return;
-    }
-    freeNames(&self->name, &self->type_name);
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    DDS_TopicDataQosPolicy_finalize(&self->topic_data);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
+    finalizeRecord(self, kTopicMembers);
 }
 
 DDS_Boolean DDS_TopicBuiltinTopicData_copy(DDS_TopicBuiltinTopicData *dst, const DDS_TopicBuiltinTopicData *src)
 {
-    if (!bothGiven(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->key = src->key;
-    if (!copyName(&dst->name, src->name) || !copyName(&dst->type_name, src->type_name)) {
-        return copyFailed("name");
-    }
-    if (DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) == nullptr) {
-        return copyFailed("durability");
-    }
-    dst->durability_service = src->durability_service;
-    dst->deadline = src->deadline;
-    dst->latency_budget = src->latency_budget;
-    dst->liveliness = src->liveliness;
-    dst->reliability = src->reliability;
-    dst->transport_priority = src->transport_priority;
-    dst->lifespan = src->lifespan;
-    dst->destination_order = src->destination_order;
-    dst->history = src->history;
-    dst->resource_limits = src->resource_limits;
-    dst->ownership = src->ownership;
-    if (DDS_TopicDataQosPolicy_copy(&dst->topic_data, &src->topic_data) == nullptr) {
-        return copyFailed("topic_data");
-    }
-    if (DDS_DataRepresentationQosPolicy_copy(&dst->representation, &src->representation) == nullptr) {
-        return copyFailed("representation");
-    }
-    return DDS_BOOLEAN_TRUE;
+    return copyRecord(dst, src, kTopicMembers);
 }
 
-DDS_Boolean DDS_TopicBuiltinTopicData_equals(const DDS_TopicBuiltinTopicData *left,
-                                             const DDS_TopicBuiltinTopicData *right)
+DDS_Boolean DDS_TopicBuiltinTopicData_equals(const DDS_TopicBuiltinTopicData *left, const DDS_TopicBuiltinTopicData *right)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_BuiltinTopicKey_equals(&left->key, &right->key)) return unequal("key");
-    if (!sameText(left->name, right->name)) return unequal("name");
-    if (!sameText(left->type_name, right->type_name)) return unequal("type_name");
-    if (!DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability)) return unequal("durability");
-    if (!DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability)) return unequal("reliability");
-    if (!DDS_HistoryQosPolicy_equals(&left->history, &right->history)) return unequal("history");
-    if (!DDS_TopicDataQosPolicy_equals(&left->topic_data, &right->topic_data)) return unequal("topic_data");
-    if (!DDS_DataRepresentationQosPolicy_equals(&left->representation, &right->representation))
-        return unequal("representation");
-    return DDS_BOOLEAN_TRUE;
+    return equalRecords(left, right, kTopicMembers);
 }
 
 void DDS_TopicBuiltinTopicDataPluginSupport_print_data(const DDS_TopicBuiltinTopicData *sample, const char *desc,
@@ -826,253 +1229,44 @@ void DDS_TopicBuiltinTopicDataPluginSupport_print_data(const DDS_TopicBuiltinTop
 
 /* ---- Publication and subscription ---------------------------------------------------------------- */
 
-}  // extern "C"
-
-namespace {
-
-/* Initialization and finalization of the members the two endpoint records share. */
-template <typename T>
-bool initializeEndpointCommon(T *self)
-{
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return false;
-    }
-    std::memset(self, 0, sizeof(*self));
-    if (!newNameBuffers(&self->topic_name, &self->type_name)) {
-        return false;
-    }
-    DDS_DurabilityQosPolicy_get_default(&self->durability);
-    self->deadline.period = DDS_DURATION_INFINITE;
-    self->latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&self->liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&self->reliability);
-    DDS_UserDataQosPolicy_initialize(&self->user_data);
-    DDS_OwnershipQosPolicy_get_default(&self->ownership);
-    DDS_DestinationOrderQosPolicy_get_default(&self->destination_order);
-    DDS_PresentationQosPolicy_get_default(&self->presentation);
-    DDS_PartitionQosPolicy_initialize(&self->partition);
-    DDS_TopicDataQosPolicy_initialize(&self->topic_data);
-    DDS_GroupDataQosPolicy_initialize(&self->group_data);
-    DDS_DataRepresentationQosPolicy_initialize(&self->representation);
-    DDS_DataTags_initialize(&self->data_tags);
-    DDS_PropertyQosPolicy_initialize(&self->property);
-    DDS_LocatorSeq_initialize(&self->unicast_locators);
-    self->virtual_guid = DDS_GUID_UNKNOWN;
-    DDS_ServiceQosPolicy_get_default(&self->service);
-    return true;
-}
-
-template <typename T>
-void finalizeEndpointCommon(T *self)
-{
-    freeNames(&self->topic_name, &self->type_name);
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
-    DDS_TopicDataQosPolicy_finalize(&self->topic_data);
-    DDS_GroupDataQosPolicy_finalize(&self->group_data);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
-    DDS_DataTags_finalize(&self->data_tags);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_LocatorSeq_finalize(&self->unicast_locators);
-    // Type codes and type objects are never filled from discovery here; nothing else to release.
-    self->type_code = nullptr;
-    self->type = nullptr;
-}
-
-}  // namespace
-
-extern "C" {
-
 DDS_Boolean DDS_PublicationBuiltinTopicData_initialize(DDS_PublicationBuiltinTopicData *self)
 {
-    if (!initializeEndpointCommon(self)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_DurabilityServiceQosPolicy_get_default(&self->durability_service);
-    self->lifespan.duration = DDS_DURATION_INFINITE;
-    DDS_OwnershipStrengthQosPolicy_get_default(&self->ownership_strength);
-    DDS_LocatorFilterQosPolicy_initialize(&self->locator_filter);
-    self->send_queue_size = 1;
-    return DDS_BOOLEAN_TRUE;
+    return initializeRecord(self, kPublicationMembers);
 }
 
 void DDS_PublicationBuiltinTopicData_finalize(DDS_PublicationBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        return;
-    }
-    finalizeEndpointCommon(self);
-    DDS_LocatorFilterQosPolicy_finalize(&self->locator_filter);
-    freeEntityName(&self->publication_name);
+    finalizeRecord(self, kPublicationMembers);
+}
+
+DDS_Boolean DDS_PublicationBuiltinTopicData_copy(DDS_PublicationBuiltinTopicData *dst, const DDS_PublicationBuiltinTopicData *src)
+{
+    return copyRecord(dst, src, kPublicationMembers);
+}
+
+DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinTopicData *left, const DDS_PublicationBuiltinTopicData *right)
+{
+    return equalRecords(left, right, kPublicationMembers);
 }
 
 DDS_Boolean DDS_SubscriptionBuiltinTopicData_initialize(DDS_SubscriptionBuiltinTopicData *self)
 {
-    if (!initializeEndpointCommon(self)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    DDS_TimeBasedFilterQosPolicy_get_default(&self->time_based_filter);
-    DDS_TypeConsistencyEnforcementQosPolicy_get_default(&self->type_consistency);
-    DDS_LocatorSeq_initialize(&self->multicast_locators);
-    DDS_ContentFilterProperty_t_initialize(&self->content_filter_property);
-    self->receive_queue_size = 1;
-    return DDS_BOOLEAN_TRUE;
+    return initializeRecord(self, kSubscriptionMembers);
 }
 
 void DDS_SubscriptionBuiltinTopicData_finalize(DDS_SubscriptionBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        return;
-    }
-    finalizeEndpointCommon(self);
-    DDS_LocatorSeq_finalize(&self->multicast_locators);
-    DDS_ContentFilterProperty_t_finalize(&self->content_filter_property);
-    freeEntityName(&self->subscription_name);
+    finalizeRecord(self, kSubscriptionMembers);
 }
 
-}  // extern "C"
-
-namespace {
-
-/* Copy and equality of the members the two endpoint records share. */
-template <typename T>
-bool copyEndpointCommon(T *dst, const T *src)
+DDS_Boolean DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicData *dst, const DDS_SubscriptionBuiltinTopicData *src)
 {
-    dst->key = src->key;
-    dst->participant_key = src->participant_key;
-    if (!copyName(&dst->topic_name, src->topic_name) || !copyName(&dst->type_name, src->type_name)) {
-        return copyFailed("topic_name");
-    }
-    if (DDS_DurabilityQosPolicy_copy(&dst->durability, &src->durability) == nullptr) {
-        return copyFailed("durability");
-    }
-    dst->deadline = src->deadline;
-    dst->latency_budget = src->latency_budget;
-    dst->liveliness = src->liveliness;
-    dst->reliability = src->reliability;
-    dst->ownership = src->ownership;
-    dst->destination_order = src->destination_order;
-    dst->presentation = src->presentation;
-    if (DDS_UserDataQosPolicy_copy(&dst->user_data, &src->user_data) == nullptr) {
-        return copyFailed("user data");
-    }
-    if (DDS_PartitionQosPolicy_copy(&dst->partition, &src->partition) == nullptr) {
-        return copyFailed("partition");
-    }
-    if (DDS_TopicDataQosPolicy_copy(&dst->topic_data, &src->topic_data) == nullptr) {
-        return copyFailed("topic data");
-    }
-    if (DDS_GroupDataQosPolicy_copy(&dst->group_data, &src->group_data) == nullptr) {
-        return copyFailed("group data");
-    }
-    if (DDS_DataRepresentationQosPolicy_copy(&dst->representation, &src->representation) == nullptr) {
-        return copyFailed("representation");
-    }
-    if (DDS_DataTags_copy(&dst->data_tags, &src->data_tags) == nullptr) {
-        return copyFailed("data tags");
-    }
-    if (DDS_PropertyQosPolicy_copy(&dst->property, &src->property) == nullptr) {
-        return copyFailed("property");
-    }
-    if (DDS_LocatorSeq_copy(&dst->unicast_locators, &src->unicast_locators) == nullptr) {
-        return copyFailed("unicast_locators");
-    }
-    dst->virtual_guid = src->virtual_guid;
-    dst->service = src->service;
-    dst->rtps_protocol_version = src->rtps_protocol_version;
-    dst->rtps_vendor_id = src->rtps_vendor_id;
-    dst->product_version = src->product_version;
-    dst->disable_positive_acks = src->disable_positive_acks;
-    dst->is_incompatible = src->is_incompatible;
-    dst->trust_protection_info = src->trust_protection_info;
-    dst->trust_algorithm_info = src->trust_algorithm_info;
-    // The type code and type object are not copied (never filled from discovery here).
-    dst->type_code = nullptr;
-    dst->type = nullptr;
-    return true;
+    return copyRecord(dst, src, kSubscriptionMembers);
 }
 
-template <typename T>
-bool endpointCommonEqual(const T *left, const T *right)
+DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuiltinTopicData *left, const DDS_SubscriptionBuiltinTopicData *right)
 {
-    auto *l = const_cast<T *>(left);
-    auto *r = const_cast<T *>(right);
-    if (!DDS_BuiltinTopicKey_equals(&l->key, &r->key)) return unequal("key");
-    if (!DDS_BuiltinTopicKey_equals(&l->participant_key, &r->participant_key)) return unequal("participant_key");
-    if (!sameText(l->topic_name, r->topic_name)) return unequal("topic_name");
-    if (!sameText(l->type_name, r->type_name)) return unequal("type_name");
-    if (!DDS_DurabilityQosPolicy_equals(&l->durability, &r->durability)) return unequal("durability");
-    if (!DDS_DeadlineQosPolicy_equals(&l->deadline, &r->deadline)) return unequal("deadline");
-    if (!DDS_LivelinessQosPolicy_equals(&l->liveliness, &r->liveliness)) return unequal("liveliness");
-    if (!DDS_ReliabilityQosPolicy_equals(&l->reliability, &r->reliability)) return unequal("reliability");
-    if (!DDS_OwnershipQosPolicy_equals(&l->ownership, &r->ownership)) return unequal("ownership");
-    if (!DDS_DestinationOrderQosPolicy_equals(&l->destination_order, &r->destination_order))
-        return unequal("destination_order");
-    if (!DDS_PresentationQosPolicy_equals(&l->presentation, &r->presentation)) return unequal("presentation");
-    if (!DDS_UserDataQosPolicy_equals(&l->user_data, &r->user_data)) return unequal("user_data");
-    if (!DDS_PartitionQosPolicy_equals(&l->partition, &r->partition)) return unequal("partition");
-    if (!DDS_TopicDataQosPolicy_equals(&l->topic_data, &r->topic_data)) return unequal("topic_data");
-    if (!DDS_GroupDataQosPolicy_equals(&l->group_data, &r->group_data)) return unequal("group_data");
-    if (!DDS_DataRepresentationQosPolicy_equals(&l->representation, &r->representation))
-        return unequal("representation");
-    if (!DDS_DataTagQosPolicy_equals(&l->data_tags, &r->data_tags)) return unequal("data tags");
-    if (!DDS_PropertyQosPolicy_equals(&l->property, &r->property, DDS_BOOLEAN_FALSE)) return unequal("property");
-    if (!DDS_LocatorSeq_equals(&l->unicast_locators, &r->unicast_locators)) return unequal("unicast_locators");
-    if (!DDS_GUID_equals(&l->virtual_guid, &r->virtual_guid)) return unequal("virtual_guid");
-    if (!sameBytes(l->rtps_protocol_version, r->rtps_protocol_version)) return unequal("rtps_protocol_version");
-    if (!sameBytes(l->rtps_vendor_id, r->rtps_vendor_id)) return unequal("rtps_vendor_id");
-    if (DDS_ProductVersion_compare(&l->product_version, &r->product_version) != 0) return unequal("product_version");
-    if (l->disable_positive_acks != r->disable_positive_acks) return unequal("disable_positive_acks");
-    if (l->is_incompatible != r->is_incompatible) return unequal("is_incompatible");
-    return true;
-}
-
-}  // namespace
-
-extern "C" {
-
-DDS_Boolean DDS_PublicationBuiltinTopicData_copy(DDS_PublicationBuiltinTopicData *dst,
-                                                 const DDS_PublicationBuiltinTopicData *src)
-{
-    if (!bothGiven(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!copyEndpointCommon(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->max_sample_serialized_size = src->max_sample_serialized_size;
-    dst->durability_service = src->durability_service;
-    dst->lifespan = src->lifespan;
-    dst->ownership_strength = src->ownership_strength;
-    dst->publisher_key = src->publisher_key;
-    if (DDS_LocatorFilterQosPolicy_copy(&dst->locator_filter, &src->locator_filter) == nullptr) {
-        return copyFailed("locator_filter");
-    }
-    dst->send_queue_size = src->send_queue_size;
-    if (!copyEntityName(&dst->publication_name, src->publication_name)) {
-        return copyFailed("publication_name");
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_PublicationBuiltinTopicData_equals(const DDS_PublicationBuiltinTopicData *left,
-                                                   const DDS_PublicationBuiltinTopicData *right)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    if (!endpointCommonEqual(left, right)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (left->max_sample_serialized_size != right->max_sample_serialized_size)
-        return unequal("max_sample_serialized_size");
-    if (DDS_Duration_compare(&left->lifespan.duration, &right->lifespan.duration) != 0) return unequal("lifespan");
-    if (left->ownership_strength.value != right->ownership_strength.value) return unequal("ownership_strength");
-    if (!DDS_BuiltinTopicKey_equals(&left->publisher_key, &right->publisher_key)) return unequal("publisher_key");
-    if (!sameEntityName(left->publication_name, right->publication_name)) return unequal("publication_name");
-    return DDS_BOOLEAN_TRUE;
+    return equalRecords(left, right, kSubscriptionMembers);
 }
 
 DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_PublicationBuiltinTopicData *self,
@@ -1102,56 +1296,6 @@ DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_Pu
         return 1;
     }
     return 0;
-}
-
-DDS_Boolean DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicData *dst,
-                                                  const DDS_SubscriptionBuiltinTopicData *src)
-{
-    if (!bothGiven(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!copyEndpointCommon(dst, src)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    dst->time_based_filter = src->time_based_filter;
-    dst->type_consistency = src->type_consistency;
-    dst->subscriber_key = src->subscriber_key;
-    if (DDS_LocatorSeq_copy(&dst->multicast_locators, &src->multicast_locators) == nullptr) {
-        return copyFailed("multicast_locators");
-    }
-    if (DDS_ContentFilterProperty_t_copy(&dst->content_filter_property, &src->content_filter_property) == nullptr) {
-        return copyFailed("content_filter_property");
-    }
-    dst->expects_inline_qos = src->expects_inline_qos;
-    dst->receive_queue_size = src->receive_queue_size;
-    if (!copyEntityName(&dst->subscription_name, src->subscription_name)) {
-        return copyFailed("subscription_name");
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuiltinTopicData *left,
-                                                    const DDS_SubscriptionBuiltinTopicData *right)
-{
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    if (!endpointCommonEqual(left, right)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_TimeBasedFilterQosPolicy_equals(&left->time_based_filter, &right->time_based_filter))
-        return unequal("time_based_filter");
-    if (!DDS_TypeConsistencyEnforcementQosPolicy_equals(&left->type_consistency, &right->type_consistency))
-        return unequal("type_consistency");
-    if (!DDS_BuiltinTopicKey_equals(&left->subscriber_key, &right->subscriber_key)) return unequal("subscriber_key");
-    if (!DDS_LocatorSeq_equals(&left->multicast_locators, &right->multicast_locators))
-        return unequal("multicast_locators");
-    if (!DDS_ContentFilterProperty_equals(&left->content_filter_property, &right->content_filter_property))
-        return unequal("content_filter_property");
-    if (left->expects_inline_qos != right->expects_inline_qos) return unequal("expects_inline_qos");
-    if (left->receive_queue_size != right->receive_queue_size) return unequal("receive_queue_size");
-    if (!sameEntityName(left->subscription_name, right->subscription_name)) return unequal("subscription_name");
-    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Long DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(DDS_SubscriptionBuiltinTopicData *self,

@@ -17,6 +17,7 @@
 #include "dave/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
@@ -287,6 +288,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     if (self == nullptr) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The instance-state topics no endpoint uses any more go too (made again on demand).
+    DDS_DomainParticipant_delete_instance_state_topicsI(self);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
     if (entities == nullptr) {

@@ -22,6 +22,7 @@ namespace {
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr const char *kCompatibleLocatorKey = "dds.transport.use_510_compatible_locator_kinds";
 constexpr const char *kLoadPluginsKey = "dds.transport.load_plugins";
+constexpr const char *kReceivePollProperty = "dds.transport.receive_poll_time_usec";
 constexpr std::size_t kPluginMax = DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX;
 
 /* The component of a participant: the one in its record. */
@@ -372,6 +373,20 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
     }
     std::snprintf(self->engine_settings.threadNamePrefix, sizeof(self->engine_settings.threadNamePrefix), "%s",
                   threadPrefix);
+    // How long the receive threads poll before they sleep, in microseconds (0 to 1000).
+    const DDS_Property_t *pollProperty =
+            properties != nullptr ? DDS_PropertyQosPolicyHelper_lookup_property(
+                                            const_cast<DDS_PropertyQosPolicy *>(properties), kReceivePollProperty)
+                                  : nullptr;
+    const char *poll = pollProperty != nullptr ? pollProperty->value : nullptr;
+    if (poll != nullptr) {
+        DDS_Long microseconds = -1;
+        if (!ZIZOString_strToLong(poll, &microseconds) || microseconds < 0 || microseconds > 1000) {
+            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, kReceivePollProperty);
+            return DDS_RETCODE_ERROR;
+        }
+        self->engine_settings.receivePollMicroseconds = microseconds;
+    }
 
     /* Locator kinds of 5.1.0: from the minimum compatibility version, overridden by the property. */
     DDS_ProductVersion_t version{};

@@ -17,6 +17,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "zizo/zizo_worker.h"
+#include "redevadi/publication/dds_c_publisher_instance_state.h"
 
 namespace {
 
@@ -249,6 +250,10 @@ DDS_ReturnCode_t DDS_Publisher_destroyI(DDS_Publisher *self)
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
+    // The instance-state writers first, once they are all that is left (the core keeps a group
+    // with writers; they are made again on demand). While the application's writers remain, the
+    // core refuses the deletion and the writers keep what serves them.
+    DDS_Publisher_deleteInstanceStateWritersI(self);
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;

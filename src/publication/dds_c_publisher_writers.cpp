@@ -15,6 +15,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
 #include "topic/dds_c_topic_impl.h"
+#include "redevadi/publication/dds_c_publisher_instance_state.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    } else if (!DDS_Publisher_assertInstanceStatesForWriterI(self, topic, &resolved, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
     } else {
         writer = DDS_DataWriter_createI(need_enable, self, topic, &resolved, listener, mask, worker);
         if (writer == nullptr) {

@@ -16,6 +16,7 @@
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "subscription/dds_c_subscription_local.hpp"
+#include "redevadi/subscription/dds_c_subscriber_instance_state.h"
 
 using redevadi::subscription::kSubmodule;
 
@@ -209,6 +210,10 @@ DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self)
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
+    // The instance-state readers first, once they are all that is left (the core keeps a group
+    // with readers; they are made again on demand). While the application's readers remain, the
+    // core refuses the deletion and the readers keep what serves them.
+    DDS_Subscriber_deleteInstanceStateReadersI(self);
     DDS_DomainParticipant *participant = self->entity._participant;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEParticipant_destroyGroup(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,

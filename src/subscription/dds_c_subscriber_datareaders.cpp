@@ -12,6 +12,8 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
 #include "topic/dds_c_topic_impl.h"
+#include "redevadi/builtin/dds_c_instance_state.h"
+#include "redevadi/subscription/dds_c_subscriber_instance_state.h"
 
 using redevadi::subscription::kSubmodule;
 
@@ -257,6 +259,8 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default DataReader QoS");
     } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, topic_description)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+    } else if (!DDS_Subscriber_assertInstanceStatesForReaderI(self, topic_description, qos, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
     } else {
         reader = DDS_DataReader_createI(need_enable, self, topic_description, qos, listener, mask);
         if (reader == nullptr) {
@@ -349,12 +353,31 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     return result;
 }
 
-DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
+DDS_DataReader *DDS_Subscriber_lookup_datareader_plainI(DDS_Subscriber *self, const char *topic_name)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_DATAREADER_s, topic_name);
     return findReader(self, topic_name, "topic_name", [](DDS_DataReader *reader) {
         return DDS_DataReader_get_topic_nameI(reader);
     });
+}
+
+DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
+{
+    DDS_DataReader *found = DDS_Subscriber_lookup_datareader_plainI(self, topic_name);
+    if (found != nullptr || self == nullptr || topic_name == nullptr ||
+        std::strcmp(topic_name, DDS_INSTANCE_STATE_TOPIC_NAME) != 0) {
+        return found;
+    }
+    // The instance-state responses of a subscriber with recovering readers: the reader the
+    // application watches them with is made on this first look.
+    if (DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_FALSE) == nullptr &&
+        DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_TRUE) == nullptr) {
+        return nullptr;
+    }
+    if (!DDS_Subscriber_assertInstanceStateUserReader(self, workerOf(self))) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s", "Instance state user DataReader");
+    }
+    return DDS_Subscriber_getInstanceStateUserReader(self);
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *datareader_name)

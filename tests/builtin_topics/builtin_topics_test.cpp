@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "builtin/dds_c_builtin_topic_transform.h"
+#include "cdr/cdr_typeobject.h"
 #include "dave/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi.h"
@@ -188,11 +191,15 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
     ASSERT_NE(peer_, nullptr);
     DDS_BuiltinTopicKey_t peerKey;
     ASSERT_TRUE(keyOf(peer_, &peerKey));
+    // A participant of ours announces its product version.
+    DDS_ProductVersion_t ownVersion;
+    DDS_ProductVersion_get_vaviva_version(&ownVersion);
     EXPECT_TRUE(takeUntil(participants, &DDS_ParticipantBuiltinTopicDataDataReader_take,
                           &DDS_ParticipantBuiltinTopicDataDataReader_return_loan,
                           [&](const DDS_ParticipantBuiltinTopicData &data, const DDS_SampleInfo &info) {
                               return info.valid_data && DDS_BuiltinTopicKey_equals(&data.key, &peerKey) &&
                                      text(data.user_data.value) == "peer-user-data" &&
+                                     DDS_ProductVersion_compare(&data.product_version, &ownVersion) == 0 &&
                                      data.domain_id == processDomain() &&
                                      DDS_LocatorSeq_get_length(
                                              const_cast<DDS_LocatorSeq *>(&data.default_unicast_locators)) > 0 &&
@@ -230,6 +237,14 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
                                   return false;
                               }
                               writerInstance = info.instance_handle;
+                              // The type the writer announced, known here, with the origin's versions.
+                              DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+                              EXPECT_NE(data.type, nullptr);
+                              EXPECT_TRUE(data.type_code != nullptr &&
+                                          DDS_TypeCode_equivalent(data.type_code, DDS_String_get_typecode(), &ex));
+                              EXPECT_EQ(DDS_ProductVersion_compare(&data.product_version, &ownVersion), 0);
+                              EXPECT_EQ(data.rtps_vendor_id.vendorId[0], 0x01);
+                              EXPECT_EQ(data.rtps_vendor_id.vendorId[1], 0x21);
                               return std::strcmp(data.topic_name, "Announced") == 0 &&
                                      std::strcmp(data.type_name, DDS_StringTYPENAME) == 0 &&
                                      text(data.user_data.value) == "wd" &&
@@ -247,7 +262,8 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
                           &DDS_SubscriptionBuiltinTopicDataDataReader_return_loan,
                           [&](const DDS_SubscriptionBuiltinTopicData &data, const DDS_SampleInfo &info) {
                               return info.valid_data && std::strcmp(data.topic_name, "Announced") == 0 &&
-                                     data.reliability.kind == DDS_BEST_EFFORT_RELIABILITY_QOS;
+                                     data.reliability.kind == DDS_BEST_EFFORT_RELIABILITY_QOS &&
+                                     data.type != nullptr && data.type_code != nullptr;
                           }));
 
     // A deleted writer is disposed; a participant that leaves is disposed too.
@@ -367,6 +383,79 @@ TEST_F(BuiltinTopicsTest, WaitSetsAndListenersSeeDiscoveredPublications)
     DDS_ConditionSeq_finalize(&active);
 }
 
+TEST_F(BuiltinTopicsTest, SubjectNamesOfDiscoveredParticipantsAndThreadIds)
+{
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_BuiltinTopicKey_t peerKey;
+    ASSERT_TRUE(keyOf(peer_, &peerKey));
+    DDS_InstanceHandle_t peer = DDS_HANDLE_NIL;
+    ASSERT_TRUE(DDS_BuiltinTopicKey_to_instance_handle(&peerKey, &peer));
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+                bool found = false;
+                if (DDS_DomainParticipant_get_discovered_participants(observer_, &handles) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+                        found = found || std::memcmp(DDS_InstanceHandleSeq_get_reference(&handles, i)->value,
+                                                     peer.value, 16) == 0;
+                    }
+                }
+                DDS_InstanceHandleSeq_finalize(&handles);
+                return found;
+            },
+            20s, 5ms));
+
+    // Participants are not authenticated: a discovered one has no subject name to give.
+    char name[64];
+    DDS_UnsignedLong size = sizeof(name);
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(observer_, name, &size, &peer),
+              DDS_RETCODE_UNSUPPORTED);
+    DDS_InstanceHandle_t stranger = peer;
+    stranger.value[0] ^= 0xFF;
+    EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(observer_, name, &size, &stranger),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_InstanceHandle_t endpoint = peer;
+    endpoint.value[15] = 0x02;
+    const struct {
+        const char *what;
+        DDS_DomainParticipant *participant;
+        const DDS_InstanceHandle_t *handle;
+        DDS_UnsignedLong *size;
+    } refused[] = {
+            {"no participant", nullptr, &peer, &size},
+            {"no handle", observer_, nullptr, &size},
+            {"nil handle", observer_, &DDS_HANDLE_NIL, &size},
+            {"not a participant's handle", observer_, &endpoint, &size},
+            {"no size", observer_, &peer, nullptr},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_subject_name(c.participant, name, c.size, c.handle),
+                  DDS_RETCODE_BAD_PARAMETER);
+    }
+
+    // The tables of what the participant discovered print; another table does not.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 0));
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 1));
+    EXPECT_TRUE(DDS_DomainParticipant_print_table(observer_, 2));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char peerGuid[40];
+    std::snprintf(peerGuid, sizeof(peerGuid), "%08x.%08x.%08x.%08x", peerKey.value[0], peerKey.value[1],
+                  peerKey.value[2], peerKey.value[3]);
+    EXPECT_NE(printed.find(peerGuid), std::string::npos) << printed;
+    EXPECT_NE(printed.find("remote writers: "), std::string::npos);
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(observer_, 3));
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(observer_, -1));
+    EXPECT_FALSE(DDS_DomainParticipant_print_table(nullptr, 0));
+
+    EXPECT_STREQ(DDS_DomainParticipant_get_thread_participant_id(nullptr), "#####");
+    const char *id = DDS_DomainParticipant_get_thread_participant_id(observer_);
+    ASSERT_NE(id, nullptr);
+    EXPECT_LE(std::strlen(id), 5u);
+}
+
 TEST(BuiltinTopicKey, ConvertsToAndFromItsOctetForms)
 {
     DDS_BuiltinTopicKey_t key{{1, 2, 3, 0x1C1}};
@@ -432,6 +521,10 @@ TEST(BuiltinTopicData, RecordsStartAtTheirDefaultsAndCopyDeeply)
               DDS_OctetSeq_get_contiguous_bufferI(&b.user_data.value));
     EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(nullptr, nullptr));
     EXPECT_FALSE(DDS_PublicationBuiltinTopicData_equals(&a, nullptr));
+    // A copy takes the source's absent names too.
+    b.publication_name.role_name = DDS_String_dup("old role");
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(&b, &a));
+    EXPECT_EQ(b.publication_name.role_name, nullptr);
     DDS_PublicationBuiltinTopicData_finalize(&a);
     DDS_PublicationBuiltinTopicData_finalize(&b);
 
@@ -442,6 +535,96 @@ TEST(BuiltinTopicData, RecordsStartAtTheirDefaultsAndCopyDeeply)
     EXPECT_TRUE(DDS_ParticipantBuiltinTopicData_equals(&participant, &other));
     DDS_ParticipantBuiltinTopicData_finalize(&other);
     DDS_ParticipantBuiltinTopicData_finalize(&participant);
+}
+
+TEST(BuiltinTopicData, CopyCarriesAndEqualsComparesEachMember)
+{
+    using Publication = DDS_PublicationBuiltinTopicData;
+    auto octets = [](DDS_OctetSeq *seq) {
+        ASSERT_TRUE(DDS_OctetSeq_ensure_length(seq, 1, 1));
+        *DDS_OctetSeq_get_reference(seq, 0) = 7;
+    };
+    struct Case {
+        const char *member;
+        std::function<void(Publication *)> change;
+        bool compared;
+    };
+    const Case cases[] = {
+            {"key", [](Publication *p) { p->key.value[0] = 1; }, true},
+            {"participant_key", [](Publication *p) { p->participant_key.value[1] = 1; }, true},
+            {"topic_name", [](Publication *p) { std::strcpy(p->topic_name, "T"); }, true},
+            {"type_name", [](Publication *p) { std::strcpy(p->type_name, "M"); }, true},
+            {"durability", [](Publication *p) { p->durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS; }, true},
+            {"deadline", [](Publication *p) { p->deadline.period = DDS_Duration_t{1, 0}; }, true},
+            {"liveliness", [](Publication *p) { p->liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS; }, true},
+            {"reliability", [](Publication *p) { p->reliability.kind = DDS_RELIABLE_RELIABILITY_QOS; }, true},
+            {"ownership", [](Publication *p) { p->ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS; }, true},
+            {"destination_order",
+             [](Publication *p) { p->destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS; }, true},
+            {"presentation", [](Publication *p) { p->presentation.access_scope = DDS_GROUP_PRESENTATION_QOS; }, true},
+            {"user_data", [&](Publication *p) { octets(&p->user_data.value); }, true},
+            {"partition", [](Publication *p) { ASSERT_TRUE(DDS_StringSeq_addElement(&p->partition.name, "p")); }, true},
+            {"topic_data", [&](Publication *p) { octets(&p->topic_data.value); }, true},
+            {"group_data", [&](Publication *p) { octets(&p->group_data.value); }, true},
+            {"type_code",
+             [](Publication *p) {
+                 DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+                 p->type_code = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(),
+                                                             DDS_String_get_typecode(), &ex);
+             },
+             true},
+            {"type", [](Publication *p) { p->type = DDS_TypeObject_create_from_typecode(DDS_String_get_typecode()); },
+             true},
+            {"property",
+             [](Publication *p) {
+                 ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&p->property, "n", "v", DDS_BOOLEAN_FALSE),
+                           DDS_RETCODE_OK);
+             },
+             true},
+            {"unicast_locators",
+             [](Publication *p) {
+                 ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&p->unicast_locators, 1, 1));
+                 DDS_LocatorSeq_get_reference(&p->unicast_locators, 0)->port = 7400;
+             },
+             true},
+            {"virtual_guid", [](Publication *p) { p->virtual_guid.value[0] = 1; }, true},
+            {"rtps_protocol_version", [](Publication *p) { p->rtps_protocol_version.minor = 5; }, true},
+            {"rtps_vendor_id", [](Publication *p) { p->rtps_vendor_id.vendorId[1] = 0x21; }, true},
+            {"product_version", [](Publication *p) { p->product_version.major = 7; }, true},
+            {"disable_positive_acks", [](Publication *p) { p->disable_positive_acks = DDS_BOOLEAN_TRUE; }, true},
+            {"is_incompatible", [](Publication *p) { p->is_incompatible = DDS_BOOLEAN_TRUE; }, true},
+            {"max_sample_serialized_size", [](Publication *p) { p->max_sample_serialized_size = 64; }, true},
+            {"lifespan", [](Publication *p) { p->lifespan.duration = DDS_Duration_t{1, 0}; }, true},
+            {"ownership_strength", [](Publication *p) { p->ownership_strength.value = 3; }, true},
+            {"publisher_key", [](Publication *p) { p->publisher_key.value[3] = 0x3C8; }, true},
+            {"publication_name", [](Publication *p) { p->publication_name.name = DDS_String_dup("w"); }, true},
+            // Copied, but not part of what makes two records of one publication differ.
+            {"latency_budget", [](Publication *p) { p->latency_budget.duration = DDS_Duration_t{1, 0}; }, false},
+            {"send_queue_size", [](Publication *p) { p->send_queue_size = 5; }, false},
+            {"trust_protection_info", [](Publication *p) { p->trust_protection_info.bitmask = 1; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member);
+        Publication fresh;
+        Publication changed;
+        Publication copy;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&fresh));
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&changed));
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&copy));
+        c.change(&changed);
+        EXPECT_EQ(c.compared, !DDS_PublicationBuiltinTopicData_equals(&fresh, &changed));
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(&copy, &changed));
+        EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(&copy, &changed));
+        EXPECT_EQ(0, std::memcmp(&copy.latency_budget, &changed.latency_budget, sizeof(copy.latency_budget)));
+        EXPECT_EQ(copy.send_queue_size, changed.send_queue_size);
+        EXPECT_EQ(copy.trust_protection_info.bitmask, changed.trust_protection_info.bitmask);
+        // Copying the fresh record back undoes the change.
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(&copy, &fresh));
+        EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(&copy, &fresh));
+        DDS_PublicationBuiltinTopicData_finalize(&fresh);
+        DDS_PublicationBuiltinTopicData_finalize(&changed);
+        DDS_PublicationBuiltinTopicData_finalize(&copy);
+    }
 }
 
 /* A core endpoint record as discovery would hand it, with what the tests set. */
@@ -527,6 +710,46 @@ TEST(BuiltinTopicTransforms, FillSamplesFromDiscoveryRecordsAndRefuseWhatDoesNot
     EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransform(&sample, &hollow, nullptr));
     EXPECT_FALSE(DDS_TopicBuiltinTopicDataTransform(&sample, &in.record, nullptr));
     DDS_PublicationBuiltinTopicData_finalize(&sample);
+}
+
+TEST(BuiltinTopicTransforms, TypeMembersComeFromTheDiscoveredTypeObject)
+{
+    // The core knows the endpoint's type: the sample gets a copy and a type code made from it.
+    EndpointRecord in;
+    in.parameter.typeObject = VOXCdrTypeObject_createFromTypeCode(nullptr, DDS_String_get_typecode());
+    ASSERT_NE(in.parameter.typeObject, nullptr);
+    DDS_SubscriptionBuiltinTopicData typed;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&typed));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataTransform(&typed, &in.record, nullptr));
+    ASSERT_NE(typed.type, nullptr);
+    EXPECT_NE(typed.type, in.parameter.typeObject);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    ASSERT_NE(typed.type_code, nullptr);
+    EXPECT_TRUE(DDS_TypeCode_equivalent(typed.type_code, DDS_String_get_typecode(), &ex));
+
+    // Copies carry both members; a record without them is not equal.
+    DDS_SubscriptionBuiltinTopicData copy;
+    DDS_SubscriptionBuiltinTopicData bare;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&copy));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&bare));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_copy(&copy, &typed));
+    EXPECT_NE(copy.type, typed.type);
+    EXPECT_NE(copy.type_code, typed.type_code);
+    EXPECT_TRUE(DDS_SubscriptionBuiltinTopicData_equals(&copy, &typed));
+    EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_equals(&bare, &typed));
+    // A source without a type leaves the destination without one (its old one released).
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_copy(&copy, &bare));
+    EXPECT_EQ(copy.type, nullptr);
+    EXPECT_EQ(copy.type_code, nullptr);
+
+    // A later announcement without a known type: the sample's type members go back to absent.
+    EndpointRecord untyped;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataTransform(&typed, &untyped.record, nullptr));
+    EXPECT_EQ(typed.type, nullptr);
+    EXPECT_EQ(typed.type_code, nullptr);
+    DDS_SubscriptionBuiltinTopicData_finalize(&typed);
+    DDS_SubscriptionBuiltinTopicData_finalize(&copy);
+    DDS_SubscriptionBuiltinTopicData_finalize(&bare);
 }
 
 TEST(BuiltinTopicTransforms, ParticipantDomainTagBecomesAPropertyOnce)

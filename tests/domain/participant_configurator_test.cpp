@@ -161,7 +161,9 @@ TEST_F(Configurator, ParsesBuiltinTransportProperties)
     add("dds.transport.UDPv4.builtin.multicast_ttl", "4");
     add("dds.transport.shmem.builtin.received_message_count_max", "32");
     add("dds.transport.shmem.builtin.parent.message_size_max", "4096");
+    add("dds.transport.receive_poll_time_usec", "30");
     ASSERT_EQ(DDS_RETCODE_OK, enable());
+    EXPECT_EQ(30, component.engine_settings.receivePollMicroseconds);
     EXPECT_EQ(65507, component.engine_settings.udpv4.messageSizeMax);
     EXPECT_EQ(262144, component.engine_settings.udpv4.sendSocketBufferSize);
     EXPECT_EQ(4, component.engine_settings.udpv4.multicastTtl);
@@ -190,6 +192,9 @@ TEST_F(Configurator, RefusesBadTransportProperties)
              "parent.properties_bitmap"},
             {"dds.transport.UDPv4.builtin.no_such_setting", "1", "no_such_setting"},
             {"dds.transport.shmem.builtin.receive_buffer_size", "1.5", "receive_buffer_size"},
+            {"dds.transport.receive_poll_time_usec", "1001", "receive_poll_time_usec"},
+            {"dds.transport.receive_poll_time_usec", "-1", "receive_poll_time_usec"},
+            {"dds.transport.receive_poll_time_usec", "soon", "receive_poll_time_usec"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ protected:
         if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        message_ = std::make_unique<interoptest::PeerMessageType>(DDS_EXTENSIBLE_EXTENSIBILITY);
+        message_ = std::make_unique<interoptest::PeerMessageType>();
         ASSERT_TRUE(message_->valid());
         type_ = message_->type();
 

@@ -80,7 +80,9 @@ protected:
         DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
         DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex));
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(tcf, "interop::Message", &none, &ex));
+        // Final, as the peer's IDL declares it: both announce their types, which must then agree.
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Message", DDS_FINAL_EXTENSIBILITY,
+                                                                         &none, &ex));
         DDS_TypeCode_add_member(tc, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
                                 DDS_TYPECODE_MEMBER_KEY, &ex);
         DDS_TypeCode_add_member(tc, "msg", 1, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
@@ -269,6 +271,20 @@ TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
     EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* The writer announces the type information of its TypeCode: the peer, which knows the
+ * interop::Message of its IDL, recognises the writer's type as that one, with its one key (the
+ * identifiers of both sides agree). */
+TEST_F(DynamicInterop, PeerResolvesTheWritersAnnouncedType)
+{
+    useType(messageType(), "interop_type_topic");
+    DDS_DynamicDataWriter *writer = createWriter();
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"reporttype", "0", "interop_type_topic", std::to_string(kTimeoutSeconds)}, true);
+    ASSERT_TRUE(peer.started());
+    EXPECT_TRUE(peer.waitExactLine("type interop::Message 1", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
 }
 

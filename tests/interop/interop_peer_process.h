@@ -188,16 +188,16 @@ struct PeerMessage {
     char *msg;
 };
 
-/* The peers' type struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`, as
- * a TypeCode of the given extensibility, and the test type plug-in that serves it. */
+/* The peers' type final struct { @key long id; string<textBound> msg; } (0: unbounded) named
+ * `name`, as a TypeCode, and the test type plug-in that serves it. Final, as the peers' IDL declares
+ * it: endpoints announce their types, which must then agree. */
 class PeerMessageType {
 public:
-    explicit PeerMessageType(DDS_ExtensibilityKind extensibility = DDS_FINAL_EXTENSIBILITY,
-                             const char *name = "interop::Message", DDS_UnsignedLong textBound = 0)
+    explicit PeerMessageType(const char *name = "interop::Message", DDS_UnsignedLong textBound = 0)
     {
         DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, extensibility, nullptr, &ex);
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
         text_ = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
         if (typeCode_ != nullptr && text_ != nullptr &&
             DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,

@@ -3,6 +3,7 @@
  * interface that can multicast, so discovery traffic never leaves it; the peer inherits it. */
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
@@ -190,7 +191,7 @@ struct Scenario {
 /* A final struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`. */
 std::shared_ptr<const disc::LocalType> messageTypeNamed(const char *name, DDS_UnsignedLong textBound)
 {
-    interoptest::PeerMessageType message(DDS_FINAL_EXTENSIBILITY, name, textBound);
+    interoptest::PeerMessageType message(name, textBound);
     if (!message.valid()) {
         return nullptr;
     }
@@ -552,6 +553,44 @@ INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
 namespace {
 
 /* A peer program whose standard output is read line by line. */
+/* Stops a peer process and waits (bounded) until every one of its threads is stopped: the signal
+ * stops the threads one after the other, and one that still runs can acknowledge what it has been
+ * sent meanwhile. */
+bool stopPeer(pid_t pid)
+{
+    if (kill(pid, SIGSTOP) != 0) {
+        return false;
+    }
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    return testsupport::waitUntil(
+            [&] {
+                DIR *dir = opendir(tasks.c_str());
+                if (dir == nullptr) {
+                    return false;
+                }
+                bool allStopped = true;
+                while (const dirent *entry = readdir(dir)) {
+                    if (entry->d_name[0] == '.') {
+                        continue;
+                    }
+                    FILE *stat = std::fopen((tasks + "/" + entry->d_name + "/stat").c_str(), "r");
+                    char line[512] = {};
+                    const bool read = stat != nullptr && std::fgets(line, sizeof line, stat) != nullptr;
+                    if (stat != nullptr) {
+                        std::fclose(stat);
+                    }
+                    // The state follows the parenthesized command name: 'T' for stopped.
+                    const char *close = read ? std::strrchr(line, ')') : nullptr;
+                    if (close != nullptr && (close[1] != ' ' || close[2] != 'T')) {
+                        allStopped = false;
+                    }
+                }
+                closedir(dir);
+                return allStopped;
+            },
+            std::chrono::seconds(kTimeoutSeconds));
+}
+
 class WatchingPeer : public interoptest::PeerProcess {
 public:
     WatchingPeer(const std::string &path, const std::vector<std::string> &args) : PeerProcess(path, args, true) {}
@@ -885,7 +924,7 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
     std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
-    ASSERT_EQ(kill(peer.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(stopPeer(peer.pid()));
 
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
@@ -935,7 +974,7 @@ protected:
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
-        message_ = std::make_unique<interoptest::PeerMessageType>(DDS_EXTENSIBLE_EXTENSIBILITY);
+        message_ = std::make_unique<interoptest::PeerMessageType>();
         ASSERT_TRUE(message_->valid());
         type_ = message_->type();
         ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);

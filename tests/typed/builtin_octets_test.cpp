@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cdr/cdr_stream.h"
+#include "dave/dave_type_plugin.h"
 #include "typed_fixture.h"
 
 namespace {
@@ -152,6 +154,125 @@ TEST(OctetsPlugin, BadInputIsRefused)
     }
     EXPECT_FALSE(DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(nullptr, reinterpret_cast<const char *>(bytes.data()),
                                                                    static_cast<DDS_UnsignedLong>(bytes.size())));
+}
+
+// The plug-in support forms: samples and key holders sized by an endpoint's configuration (none
+// for an unbounded one), the pool callbacks, and the sized forms' refusals.
+TEST(OctetsPluginSupport, SamplesAndKeyHoldersSizedByTheEndpoint)
+{
+    DAVETypePluginDefaultEndpointBuiltinTypeConfigData bounded {100, 8, 0, 16};
+    DAVETypePluginDefaultEndpointBuiltinTypeConfigData unbounded {DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED,
+                                                                  DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED, 0, 16};
+    DDS_KeyedOctets *keyed = DDS_KeyedOctetsPluginSupport_create_data_exI(DDS_BOOLEAN_TRUE, &bounded);
+    ASSERT_NE(keyed, nullptr);
+    ASSERT_NE(keyed->key, nullptr);
+    EXPECT_STREQ(keyed->key, "");
+    EXPECT_NE(keyed->value, nullptr);
+    EXPECT_EQ(keyed->length, 0);
+    std::memset(keyed->key, 'k', 7);  // the key storage holds key_alloc_size characters with the NUL
+    std::memset(keyed->value, 1, 100);
+    DDS_KeyedOctetsPluginSupport_destroy_data_exI(keyed, DDS_BOOLEAN_TRUE);
+    for (const auto *config : {&unbounded, static_cast<DAVETypePluginDefaultEndpointBuiltinTypeConfigData *>(nullptr)}) {
+        DDS_KeyedOctets *bare = DDS_KeyedOctetsPluginSupport_create_key_exI(DDS_BOOLEAN_TRUE, config);
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->key, nullptr);
+        EXPECT_EQ(bare->value, nullptr);
+        DDS_KeyedOctetsPluginSupport_destroy_key(bare);
+    }
+
+    void *pooled = nullptr;
+    ASSERT_TRUE(DDS_OctetsPluginSupport_create_dataI(&pooled, &bounded));
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_NE(static_cast<DDS_Octets *>(pooled)->value, nullptr);
+    DDS_OctetsPluginSupport_destroy_dataI(&pooled);
+    EXPECT_EQ(pooled, nullptr);
+    DDS_OctetsPluginSupport_destroy_dataI(&pooled);  // already gone: nothing
+    ASSERT_TRUE(DDS_KeyedOctetsPluginSupport_create_keyI(&pooled, &bounded));
+    EXPECT_NE(static_cast<DDS_KeyedOctets *>(pooled)->key, nullptr);
+    DDS_KeyedOctetsPluginSupport_destroy_keyI(&pooled);
+    EXPECT_FALSE(DDS_OctetsPluginSupport_create_dataI(nullptr, &bounded));
+
+    EXPECT_EQ(DDS_OctetsPluginSupport_create_data_w_size(-1), nullptr);
+    EXPECT_EQ(DDS_KeyedOctetsPluginSupport_create_data_w_size(0, 10), nullptr);
+    EXPECT_EQ(DDS_OctetsPluginSupport_create_data_w_params(nullptr), nullptr);
+    DDS_KeyedOctets *smallest = DDS_KeyedOctetsPluginSupport_create_data_w_size(1, 0);
+    ASSERT_NE(smallest, nullptr);
+    EXPECT_STREQ(smallest->key, "");
+    EXPECT_EQ(smallest->value, nullptr);
+    DDS_KeyedOctets *copy = DDS_KeyedOctetsPluginSupport_create_data();
+    ASSERT_NE(copy, nullptr);
+    unsigned char two[] = {7, 9};
+    DDS_KeyedOctets source {const_cast<char *>("id"), 2, two};
+    ASSERT_TRUE(DDS_KeyedOctetsPluginSupport_copy_data(copy, &source));
+    EXPECT_STREQ(copy->key, "id");
+    DDS_TypeDeallocationParams_t dealloc = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
+    DDS_KeyedOctetsPluginSupport_destroy_data_w_params(copy, &dealloc);
+    DDS_KeyedOctetsPluginSupport_destroy_data(smallest);
+    DDS_TypeAllocationParams_t alloc = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    DDS_Octets *plain = DDS_OctetsPluginSupport_create_data_w_params(&alloc);
+    ASSERT_NE(plain, nullptr);
+    DDS_OctetsPluginSupport_destroy_data(plain);
+}
+
+// Skip passes over exactly one serialized keyed sample in either encoding, and refuses one that
+// ends early or carries a negative length.
+TEST(OctetsPluginSupport, SkipPassesOverOneKeyedSample)
+{
+    unsigned char payload[5] = {1, 2, 3, 4, 5};
+    DDS_KeyedOctets keyed {const_cast<char *>("key"), 5, payload};
+    for (DDS_Short representation : {DDS_XCDR_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION}) {
+        SCOPED_TRACE(representation);
+        Bytes bytes = serializedKeyed(&keyed, representation);
+        ASSERT_FALSE(bytes.empty());
+        const std::size_t end = bytes.size();
+        bytes.insert(bytes.end(), {0xAA, 0xBB, 0xCC, 0xDD});  // what follows the sample
+        for (std::size_t cut : {end, std::size_t {6}, end - 1}) {
+            VOXCdrStream stream;
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()),
+                             static_cast<uint32_t>(cut == end ? bytes.size() : cut));
+            // The header is read (it sets the encoding); skip passes over the rest.
+            ASSERT_TRUE(VOXXCdrStream_deserializeAndSetCdrEncapsulation(&stream));
+            const bool skipped = DDS_KeyedOctetsPlugin_skip(nullptr, &stream, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE);
+            EXPECT_EQ(skipped, cut == end) << cut;
+            if (skipped) {
+                EXPECT_EQ(VOXCdrStream_getCurrentPositionOffset(&stream), end);
+            }
+        }
+    }
+    // Skipping the header alone moves past its four octets.
+    Bytes header {0, 1, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(header.data()), static_cast<uint32_t>(header.size()));
+    ASSERT_TRUE(DDS_KeyedOctetsPlugin_skip(nullptr, &stream, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(VOXCdrStream_getCurrentPositionOffset(&stream), 4u);
+    stream._encapsulationKind = 1;
+    EXPECT_FALSE(DDS_KeyedOctetsPlugin_skip(nullptr, &stream, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE));  // length -1
+    EXPECT_FALSE(DDS_KeyedOctetsPlugin_skip(nullptr, nullptr, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE));
+}
+
+// The text form names the members with their values; bad arguments are refused.
+TEST(OctetsPluginSupport, DataToString)
+{
+    unsigned char two[] = {7, 9};
+    DDS_KeyedOctets keyed {const_cast<char *>("sensor"), 2, two};
+    const DDS_PrintFormatProperty property = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
+    char text[512] = {};
+    DDS_UnsignedLong size = sizeof text;
+    ASSERT_EQ(DDS_KeyedOctetsPlugin_data_to_string(&keyed, text, &size, &property), DDS_RETCODE_OK);
+    const std::string shown(text);
+    EXPECT_NE(shown.find("sensor"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("value"), std::string::npos) << shown;
+    DDS_Octets plain {2, two};
+    size = sizeof text;
+    ASSERT_EQ(DDS_OctetsPlugin_data_to_string(&plain, text, &size, &property), DDS_RETCODE_OK);
+    EXPECT_NE(std::string(text).find("value"), std::string::npos) << text;
+    EXPECT_EQ(DDS_OctetsPlugin_data_to_string(nullptr, text, &size, &property), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_OctetsPlugin_data_to_string(&plain, text, nullptr, &property), DDS_RETCODE_BAD_PARAMETER);
+    DDS_Octets broken {3, nullptr};
+    size = sizeof text;
+    EXPECT_EQ(DDS_OctetsPlugin_data_to_string(&broken, text, &size, &property), DDS_RETCODE_ERROR);
 }
 
 // Copies size the destination to the source (never writing past its storage); a refused copy

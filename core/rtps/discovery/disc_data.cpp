@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kMaxLocatorsPerList = 16;
 constexpr std::size_t kMaxPartitions = 64;
 constexpr std::size_t kMaxDataRepresentations = 8;
+/* The largest value a parameter can carry (its length is 16 bits, a multiple of 4). */
+constexpr std::size_t kMaxParameterValue = 0xfffc;
 
 /* ---- encoding helpers: each value is written into its own buffer, then added as one parameter. */
 
@@ -344,6 +346,9 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
     if (!data.properties.empty()) {
         addProperties(list, little, data.properties);
     }
+    if (data.hasProductVersion && data.vendorId == rtps::kVendorIdOwn) {
+        list.add(rtps::kPidOwnProductVersion, data.productVersion.data(), data.productVersion.size());
+    }
     list.finish();
     return out;
 }
@@ -357,7 +362,11 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     ParticipantData d;
     d.protocolVersion = {};
     d.vendorId = rtps::kVendorIdUnknown;
+    d.hasProductVersion = false;
+    d.productVersion = {};
     bool haveGuid = false;
+    bool haveOwnProductVersion = false;
+    ProductVersion ownProductVersion{};
     ParameterListReader reader(payload + 4, size - 4, little);
     Parameter p;
     while (reader.next(&p)) {
@@ -415,6 +424,11 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
         case rtps::kPidPropertyList:
             ok = readProperties(r, &d.properties);
             break;
+        case rtps::kPidOwnProductVersion:
+            /* Whose id this is depends on the vendor, which may come later in the list. A short
+             * value is not ours: it is skipped, as another vendor's parameter would be. */
+            haveOwnProductVersion = r.copy(ownProductVersion.data(), ownProductVersion.size());
+            break;
         default:
             ok = !unknownMustUnderstand(p.id);
             break;
@@ -425,6 +439,10 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     }
     if (reader.malformed() || !haveGuid) {
         return false;
+    }
+    if (haveOwnProductVersion && d.vendorId == rtps::kVendorIdOwn) {
+        d.hasProductVersion = true;
+        d.productVersion = ownProductVersion;
     }
     *data = std::move(d);
     return true;
@@ -487,6 +505,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         if (!value.empty()) {
             list.add(rtps::kPidTypeInformation, value.data(), value.size());
         }
+    }
+    if (!data.typeObject.empty() && data.typeObject.size() <= kMaxParameterValue) {
+        list.add(rtps::kPidTypeObject, data.typeObject.data(), data.typeObject.size());
     }
     if (!data.userData.empty()) {
         addOctets(list, little, rtps::kPidUserData, data.userData);
@@ -683,6 +704,11 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             if (!d.hasTypeInformation) {
                 d.typeInformation = TypeInformation{};
             }
+            break;
+        case rtps::kPidTypeObject:
+            /* Kept as received (its length is bounded by the parameter's); it is decoded and
+             * checked against the type information by whoever reports it. */
+            d.typeObject.assign(p.value, p.value + p.length);
             break;
         default:
             ok = !unknownMustUnderstand(p.id);

@@ -4,6 +4,7 @@
 #ifndef daduvoriraz_disc_data_h
 #define daduvoriraz_disc_data_h
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -95,6 +96,11 @@ constexpr uint32_t kBuiltinTypeLookupRequestReader = 1u << 13;
 constexpr uint32_t kBuiltinTypeLookupReplyWriter = 1u << 14;
 constexpr uint32_t kBuiltinTypeLookupReplyReader = 1u << 15;
 
+/* A product version: major, minor, release, revision. */
+using ProductVersion = std::array<uint8_t, 4>;
+/* The version this engine announces as its own. */
+constexpr ProductVersion kProductVersionOwn{7, 3, 1, 2};
+
 struct ParticipantData {
     rtps::Guid guid;
     rtps::ProtocolVersion protocolVersion = rtps::kProtocolVersion;
@@ -113,6 +119,10 @@ struct ParticipantData {
     std::vector<uint8_t> userData;
     /* The announced name-value properties (the propagated ones of the remote participant). */
     std::vector<std::pair<std::string, std::string>> properties;
+    /* Announced under our vendor's own parameter and read only from participants of our vendor
+     * (another vendor may use the same parameter id for something else). */
+    bool hasProductVersion = true;
+    ProductVersion productVersion = kProductVersionOwn;
 
     bool operator==(const ParticipantData &) const = default;
 };
@@ -134,6 +144,16 @@ struct EndpointData {
     std::shared_ptr<const LocalType> localType;
     /* A remote endpoint's type as fetched from its participant by type lookup (never announced). */
     std::shared_ptr<const LocalType> fetchedType;
+    /* The value of a type-object parameter as received (announced only when set): a TypeObject
+     * in the engine's serialized form (cdr/cdr_typeobject.h). Not used by matching; whoever
+     * reports it decodes and checks it first, and an unreadable one counts as absent. */
+    std::vector<uint8_t> typeObject;
+    /* Of the endpoint's participant, filled on receipt from that participant's announcement
+     * (never announced with the endpoint). */
+    rtps::VendorId vendorId = rtps::kVendorIdUnknown;
+    rtps::ProtocolVersion protocolVersion{0, 0};
+    bool hasProductVersion = false;
+    ProductVersion productVersion{};
     /* Announced as given (empty: not announced), for the builtin topics; not used by matching. */
     std::vector<uint8_t> userData;
     std::vector<uint8_t> topicData;

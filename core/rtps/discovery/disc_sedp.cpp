@@ -509,6 +509,12 @@ private:
                     (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
                     return;
                 }
+                // What the builtin topics report of the endpoint's origin.
+                const ParticipantData &origin = participants_.at(data.guid.prefix);
+                data.vendorId = origin.vendorId;
+                data.protocolVersion = origin.protocolVersion;
+                data.hasProductVersion = origin.hasProductVersion;
+                data.productVersion = origin.productVersion;
                 auto known = remotes_.find(data.guid);
                 first = known == remotes_.end();
                 changed = !first && !announcedEqual(known->second, data);

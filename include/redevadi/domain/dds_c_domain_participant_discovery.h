@@ -88,6 +88,23 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_Domai
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_take_discovery_snapshot(DDS_DomainParticipant *self,
                                                                             const char *file_name);
 
+/* The authenticated subject name of a discovered participant, into subject_name (room for
+ * *subject_name_size characters with the terminator). Participants are not authenticated here:
+ * UNSUPPORTED for a participant discovered, PRECONDITION_NOT_MET for one that is not;
+ * BAD_PARAMETER for a NULL, NIL or non-participant handle or a NULL size. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_subject_name(
+        DDS_DomainParticipant *self, char *subject_name, DDS_UnsignedLong *subject_name_size,
+        const DDS_InstanceHandle_t *discovered_participant_handle);
+
+/* The short id (at most five characters) that the participant's thread names carry; "#####" for
+ * a NULL participant. */
+DDSCDllExport const char *DDS_DomainParticipant_get_thread_participant_id(DDS_DomainParticipant *self);
+
+/* Prints a table of what the participant discovered to standard output: 0 the remote
+ * participants, 1 the remote writers, 2 the remote readers. FALSE (logged) for another table, a
+ * NULL participant or one that is not enabled. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_print_table(DDS_DomainParticipant *self, DDS_Long table);
+
 DDS_EXTERN_C_END
 
 #endif

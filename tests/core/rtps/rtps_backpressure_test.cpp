@@ -167,3 +167,88 @@ TEST(ReaderBackPressure, RefusedSampleIsNotAcknowledged)
     ASSERT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5, 6}), taken);
     EXPECT_TRUE(writer->waitForAcknowledgments(10s));
 }
+
+namespace {
+
+/* A listener that leaves work to the end of each received message and checks that every sample
+ * it deferred is followed by the end call, on the thread that delivered it. */
+class DeferringListener : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override { (void)offerSample(sample); }
+    bool offerSample(const Sample &) override
+    {
+        const bool deferred = deferDeliveryEnd(this);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++received_;
+        if (deferred) {
+            ++open_;
+            owner_ = std::this_thread::get_id();
+        } else {
+            ++immediate_;
+        }
+        return true;
+    }
+    void onDeliveryEnd() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++ends_;
+        if (open_ > 0 && owner_ == std::this_thread::get_id()) {
+            closed_ += open_;
+            open_ = 0;
+        }
+    }
+    uint64_t received_ = 0, immediate_ = 0, open_ = 0, closed_ = 0, ends_ = 0;
+    std::thread::id owner_;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+/* Samples handed over while a receive thread handles a message can leave work to its end: the end
+ * comes once per message for every sample that asked, and nothing is deferred outside a delivery
+ * or for another listener. */
+TEST(ReaderDeliveryEnd, DeferredWorkEndsWithTheMessage)
+{
+    DeferringListener other;
+    EXPECT_FALSE(deferDeliveryEnd(&other));  // no message handled on this thread
+    EXPECT_FALSE(deferDeliveryEnd(nullptr));
+
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.qos.history = disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 10ms;
+    DeferringListener listener;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &listener);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    constexpr uint32_t kCount = 200;
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 5s));
+    }
+    ASSERT_TRUE(writer->waitForAcknowledgments(20s));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(listener.mutex_);
+            if ((listener.received_ == kCount && listener.open_ == 0) || std::chrono::steady_clock::now() > deadline) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    std::lock_guard<std::mutex> lock(listener.mutex_);
+    EXPECT_EQ(kCount, listener.received_);
+    EXPECT_EQ(0u, listener.immediate_);  // every sample came with a received message
+    EXPECT_EQ(0u, listener.open_);
+    EXPECT_EQ(kCount, listener.closed_);
+    EXPECT_GE(listener.ends_, 1u);
+    EXPECT_LE(listener.ends_, kCount);
+}

@@ -579,8 +579,75 @@ static int palette(const char *role, int count, int domain, int timeout)
     return rc;
 }
 
+/* "reporttype": the type of the first writer of <topic> as this implementation resolves it from
+ * the writer's announced type information: prints "type <name> <key count>", "no type" when the
+ * writer announced none, or "type not resolved (<code>)". The participant knows interop::Message
+ * (a topic of it under another name), so a writer's type of the same identifiers resolves here
+ * without a type lookup. */
+static int report_type(int domain, const char *topic, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    if (dds_create_topic(pp, &interop_Message_desc, "reporttype_known", NULL, NULL) < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    dds_entity_t rd = dds_create_reader(pp, DDS_BUILTIN_TOPIC_DCPSPUBLICATION, NULL, NULL);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    int rc = 1;
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    while (rc == 1 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n && rc == 1; ++i) {
+            dds_builtintopic_endpoint_t *ep = samples[i];
+            if (!infos[i].valid_data || ep->topic_name == NULL || strcmp(ep->topic_name, topic) != 0) {
+                continue;
+            }
+            const dds_typeinfo_t *info = NULL;
+            if (dds_builtintopic_get_endpoint_type_info(ep, &info) != DDS_RETCODE_OK || info == NULL) {
+                printf("no type\n");
+                rc = 3;
+                break;
+            }
+            dds_topic_descriptor_t *desc = NULL;
+            const dds_return_t made = dds_create_topic_descriptor(DDS_FIND_SCOPE_GLOBAL, pp, info, DDS_SECS(10), &desc);
+            if (made != DDS_RETCODE_OK || desc == NULL) {
+                printf("type not resolved (%d)\n", (int) made);
+                rc = 4;
+                break;
+            }
+            printf("type %s %u\n", desc->m_typename, (unsigned) desc->m_nkeys);
+            dds_delete_topic_descriptor(desc);
+            rc = 0;
+        }
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    if (rc == 1) {
+        printf("timeout\n");
+    }
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "reporttype") == 0) {
+        return report_type(atoi(argv[2]), argv[3], atoi(argv[4]));
+    }
     if (argc == 7 && strcmp(argv[1], "strings") == 0) {
         return strings(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
     }

@@ -311,6 +311,35 @@ TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
     EXPECT_EQ((std::vector<int32_t>{1, 2, 4}), ones);
 }
 
+/* Room in an instance comes back sample by sample: once its oldest sample is acknowledged the
+ * next write goes on, even while newer ones still wait for the reader. */
+TEST_F(DaveWriterTest, KeepAllPerInstanceLimitFreesRoomAsTheOldestIsAcknowledged)
+{
+    DAVEPsWriterQos qos = defaultQos();
+    qos.history.kind = 1;
+    qos.resourceLimits.maxSamplesPerInstance = 2;
+    qos.reliability.maxBlockingTime = vox::osapi::ntpTimeFromMilliseconds(150);
+    DAVEPsWriter *writer = newWriter("Oldest", qos);
+    writertest::Collector *reader = newReader("Oldest");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(waitMatched(writer, 1, reader));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 1));
+    const VOXNtpTime longWait{10, 0};
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &longWait, worker_));
+    silenceB(true);
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 2));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 3));       // the first is acknowledged: room
+    EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 4));  // the second is not
+    silenceB(false);
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 5));
+    ASSERT_TRUE(reader->waitFor(4));
+    std::vector<int32_t> xs;
+    for (const auto &sample : reader->samples()) {
+        xs.push_back(decode(sample).x);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 5}), xs);
+}
+
 TEST_F(DaveWriterTest, Xcdr2WriterSendsXcdr2Payloads)
 {
     StatusCounts counts;

@@ -69,8 +69,50 @@ TEST(DiscoveryData, ParticipantEncodingIsByteExact)
                   "  32 00 18 00 01 00 00 00 f2 1c 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7f 00 00 01"
                   "  02 00 08 00 64 00 00 00 00 00 00 00"
                   "  58 00 04 00 3f 00 00 00"
+                  "  10 8f 04 00 07 03 01 02"
                   "  01 00 00 00"),
               bytes);
+}
+
+TEST(DiscoveryData, ProductVersionIsReadOnlyFromOurVendor)
+{
+    /* The product version travels under our vendor's own parameter id, which another vendor may
+     * use for something else: it is read only when the participant's vendor is ours. */
+    ParticipantData p = minimalParticipant();
+    p.productVersion = {1, 2, 3, 4};
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        const auto bytes = encodeParticipantData(p, little);
+        ParticipantData back;
+        ASSERT_TRUE(decodeParticipantData(bytes.data(), bytes.size(), &back));
+        EXPECT_TRUE(back.hasProductVersion);
+        EXPECT_EQ((ProductVersion{1, 2, 3, 4}), back.productVersion);
+    }
+    const std::string guid = "50 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 c1";
+    struct Case {
+        const char *name;
+        std::string parameters;
+        bool hasVersion;
+    };
+    const Case cases[] = {
+        {"ours, vendor after it", "10 8f 04 00 07 03 01 02  16 00 04 00 01 21 00 00", true},
+        {"another vendor's", "16 00 04 00 01 10 00 00  10 8f 04 00 07 03 01 02", false},
+        {"no vendor", "10 8f 04 00 07 03 01 02", false},
+        {"ours, cut short", "16 00 04 00 01 21 00 00  10 8f 00 00", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = hex("00 03 00 00  " + guid + "  " + c.parameters + "  01 00 00 00");
+        ParticipantData d;
+        ASSERT_TRUE(decodeParticipantData(bytes.data(), bytes.size(), &d));
+        EXPECT_EQ(c.hasVersion, d.hasProductVersion);
+        EXPECT_EQ(c.hasVersion ? kProductVersionOwn : ProductVersion{}, d.productVersion);
+    }
+    /* Another vendor's participant record never announces ours. */
+    p.vendorId = rtps::VendorId{0x01, 0x10};
+    const auto other = encodeParticipantData(p);
+    const auto id = hex("10 8f");
+    EXPECT_EQ(other.end(), std::search(other.begin(), other.end(), id.begin(), id.end()));
 }
 
 TEST(DiscoveryData, RoundTripsInBothEndiannesses)
@@ -229,6 +271,16 @@ TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
         EXPECT_EQ(c.accepted, decodeEndpointData(record.data(), record.size(), &e));
         EXPECT_FALSE(e.hasTypeInformation);
     }
+    /* A type-object parameter is kept as received, whatever it holds (its reader checks it),
+     * and announced again as it was. */
+    const auto withObject = hex("00 03 00 00  " + guid + "  72 00 08 00 04 00 00 00 0a 0b 0c 0d  01 00 00 00");
+    EndpointData o;
+    ASSERT_TRUE(decodeEndpointData(withObject.data(), withObject.size(), &o));
+    EXPECT_EQ(hex("04 00 00 00 0a 0b 0c 0d"), o.typeObject);
+    const auto reencoded = encodeEndpointData(o);
+    EndpointData o2;
+    ASSERT_TRUE(decodeEndpointData(reencoded.data(), reencoded.size(), &o2));
+    EXPECT_EQ(o.typeObject, o2.typeObject);
     /* Every truncation of the type information leaves the record readable, without it. */
     const auto full = hex(information);
     for (std::size_t length = 4; length < full.size(); length += 4) {

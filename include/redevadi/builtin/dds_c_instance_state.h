@@ -1,0 +1,127 @@
+/* The instance-state channel types.
+ *
+ * A reader whose reliability recovers instance states (DDS_RECOVER_INSTANCE_STATE_CONSISTENCY)
+ * asks each writer it matches for the state of the writer's instances (an instance-state request:
+ * DDS_InstanceStateRequestData, the body of a service request of id
+ * DDS_INSTANCE_STATE_SERVICE_REQUEST_ID); the writer's participant answers with a
+ * DDS_InstanceStateDataResponse: the writer's instances grouped by state, each a
+ * DDS_InstanceUpdateData with its key hash and the time and sequence number of its last change.
+ * Responses travel on internal topics; an application sees them through the reader of the topic
+ * DDS_INSTANCE_STATE_TOPIC_NAME that DDS_Subscriber_lookup_datareader returns on a subscriber with
+ * recovering readers (its typed form: redevadi/typed/dds_c_instance_state_typed.h).
+ *
+ * Optional members are pointers: NULL when absent. A list that is present may be empty. */
+#ifndef redevadi_builtin_dds_c_instance_state_h
+#define redevadi_builtin_dds_c_instance_state_h
+
+#include "redevadi/common/dds_c_dll.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_sequence_TSeq.h"
+#include "redevadi/common/dds_c_type_alloc.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
+
+struct DAVETypePlugin;
+
+/* The topic on which an application reads instance-state responses. */
+#define DDS_INSTANCE_STATE_TOPIC_NAME "DDSInstanceStateDataResponse"
+/* The service id of instance-state requests on the service-request channel. */
+#define DDS_INSTANCE_STATE_SERVICE_REQUEST_ID 3
+
+#define DDS_InstanceStateRequestDataTYPENAME "DDS::InstanceStateRequestData"
+#define DDS_InstanceUpdateDataTYPENAME "DDS::InstanceTransitionData"
+#define DDS_InstanceStateDataResponseTYPENAME "DDS::InstanceStateDataResponse"
+
+/* ---- Instance-state request --------------------------------------------------------------------- */
+
+struct DDS_InstanceStateRequestData {
+    struct DDS_SequenceNumber_t last_physical_sn;
+    struct DDS_GUID_t writer_guid;
+    DDS_UnsignedLong writer_group_oid;
+    DDS_UnsignedLong reader_group_oid;
+    DDS_UnsignedLong writer_session_id;
+};
+typedef struct DDS_InstanceStateRequestData DDS_InstanceStateRequestData;
+
+/* ---- Instance-state response -------------------------------------------------------------------- */
+
+struct DDS_InstanceUpdateData {
+    DDS_KeyHashValue *key_hash; /* optional */
+    struct DDS_RTPSTime_t last_update_timestamp;
+    struct DDS_SequenceNumber_t update_sequence_number;
+};
+typedef struct DDS_InstanceUpdateData DDS_InstanceUpdateData;
+
+DDS_EXTERN_C_BEGIN
+DDS_SEQUENCE(DDS_InstanceStateRequestDataSeq, DDS_InstanceStateRequestData)
+DDS_SEQUENCE(DDS_InstanceUpdateDataSeq, DDS_InstanceUpdateData)
+DDS_EXTERN_C_END
+
+struct DDS_InstanceStateDataResponse {
+    struct DDS_InstanceUpdateDataSeq *alive_instances;        /* optional */
+    struct DDS_InstanceUpdateDataSeq *disposed_instances;     /* optional */
+    struct DDS_InstanceUpdateDataSeq *unregistered_instances; /* optional */
+    struct DDS_GUID_t writer_guid;
+    struct DDS_GUID_t reader_guid;
+    DDS_UnsignedLong reader_group_oid;
+    DDS_Boolean complete_snapshot;
+};
+typedef struct DDS_InstanceStateDataResponse DDS_InstanceStateDataResponse;
+
+DDS_EXTERN_C_BEGIN
+
+DDS_SEQUENCE(DDS_InstanceStateDataResponseSeq, DDS_InstanceStateDataResponse)
+
+/* Sample lifecycle of the three types. initialize: every member zero, every optional member
+ * absent (FALSE for a NULL sample); _w_params with allocate_optional_members and allocate_memory
+ * allocates the optional members (empty lists, a zero key hash). finalize frees the optional
+ * members (a NULL sample is ignored). copy is deep: an optional member absent in the source ends
+ * absent in the destination (FALSE for NULL arguments or no memory). */
+#define DDS_INSTANCE_STATE_TYPE_OPERATIONS(T)                                                                 \
+    DDSCDllExport DDS_Boolean T##_initialize(T *self);                                                         \
+    DDSCDllExport DDS_Boolean T##_initialize_ex(T *self, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory); \
+    DDSCDllExport DDS_Boolean T##_initialize_w_params(T *self, const struct DDS_TypeAllocationParams_t *params); \
+    DDSCDllExport void T##_finalize(T *self);                                                                  \
+    DDSCDllExport void T##_finalize_ex(T *self, DDS_Boolean delete_pointers);                                  \
+    DDSCDllExport void T##_finalize_w_params(T *self, const struct DDS_TypeDeallocationParams_t *params);     \
+    DDSCDllExport DDS_Boolean T##_finalize_w_return(T *self);                                                  \
+    DDSCDllExport void T##_finalize_optional_members(T *self, DDS_Boolean delete_pointers);                   \
+    DDSCDllExport DDS_Boolean T##_copy(T *dst, const T *src);                                                  \
+    /* NULL for parameters whose allocate_memory is FALSE (logged) or no memory. */                           \
+    DDSCDllExport T *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params);  \
+    DDSCDllExport T *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers);                           \
+    DDSCDllExport T *T##PluginSupport_create_data(void);                                                       \
+    DDSCDllExport void T##PluginSupport_destroy_data_w_params(T *sample,                                       \
+                                                              const struct DDS_TypeDeallocationParams_t *params); \
+    DDSCDllExport void T##PluginSupport_destroy_data_ex(T *sample, DDS_Boolean delete_pointers);               \
+    DDSCDllExport void T##PluginSupport_destroy_data(T *sample);                                               \
+    DDSCDllExport DDS_Boolean T##PluginSupport_copy_data(T *dst, const T *src);                                \
+    /* Prints the sample under the description at the indentation level, whatever the log masks. */          \
+    DDSCDllExport void T##PluginSupport_print_data(const T *sample, const char *desc, DDS_UnsignedLong indent_level); \
+    /* The encoded sample with its encapsulation header. With a NULL buffer only *length is set (the         \
+     * size needed); otherwise *length is the buffer's room on entry and the size written on return.         \
+     * FALSE for NULL arguments, a representation the type does not take, or too little room. */            \
+    DDSCDllExport DDS_Boolean T##Plugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,       \
+                                                                const T *sample);                              \
+    DDSCDllExport DDS_Boolean T##Plugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,    \
+                                                                   const T *sample, DDS_Short representation); \
+    /* Decodes an encoded sample (header included) into an initialized sample; FALSE for a buffer that     \
+     * does not hold one. */                                                                                  \
+    DDSCDllExport DDS_Boolean T##Plugin_deserialize_from_cdr_buffer(T *sample, const char *buffer,            \
+                                                                    DDS_UnsignedLong length);
+
+DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceStateRequestData)
+DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceUpdateData)
+DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceStateDataResponse)
+
+/* ---- Response plug-in ---------------------------------------------------------------------------- */
+
+/* A plug-in table for registration (copied by DDS_DomainParticipant_register_type); free it with
+ * DDS_InstanceStateDataResponsePlugin_delete. */
+DDSCDllExport struct DAVETypePlugin *DDS_InstanceStateDataResponsePlugin_new(void);
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_delete(struct DAVETypePlugin *self);
+
+DDS_EXTERN_C_END
+
+#endif

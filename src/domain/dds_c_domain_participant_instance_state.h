@@ -1,0 +1,42 @@
+/* The participant's instance-state topics: the internal topics on which the writers' participants
+ * answer instance-state requests ("DAVEInstanceStateDataResponse", and its protected twin) and
+ * the topic on which an application reads those answers (DDS_INSTANCE_STATE_TOPIC_NAME). Each is
+ * made on first demand, under the participant's entity lock, with the response type registered
+ * under its own name; the participant deletes those left when it is deleted. */
+#ifndef redevadi_domain_dds_c_domain_participant_instance_state_h
+#define redevadi_domain_dds_c_domain_participant_instance_state_h
+
+#include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/common/dds_c_dll.h"
+#include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/topic/dds_c_topic.h"
+
+struct ZIZOWorker;
+struct DDS_DataReaderQos;
+
+#define DDS_INSTANCE_STATE_INTERNAL_TOPIC_NAME "DAVEInstanceStateDataResponse"
+#define DDS_INSTANCE_STATE_SECURE_TOPIC_NAME "DAVEInstanceStateDataResponseSecure"
+
+DDS_EXTERN_C_BEGIN
+
+/* The plain (secure FALSE) or protected instance-state topic, made when missing; NULL (logged)
+ * when it cannot be had. */
+DDSCDllExport DDS_Topic *DDS_DomainParticipant_assertInstanceStateTopic(DDS_DomainParticipant *self,
+                                                                        DDS_Boolean secure,
+                                                                        struct ZIZOWorker *worker);
+/* The topic DDS_INSTANCE_STATE_TOPIC_NAME, made when missing; NULL (logged) when it cannot be had. */
+DDSCDllExport DDS_Topic *DDS_DomainParticipant_assertInstanceStateUserTopic(DDS_DomainParticipant *self,
+                                                                            struct ZIZOWorker *worker);
+/* The QoS of the application's instance-state reader: reliable, keep all, volatile. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_get_instance_state_cached_datareader_qos(
+        DDS_DomainParticipant *self, struct DDS_DataReaderQos *qos);
+/* Whether the participant's security protects the instance-state channel / the service-request
+ * channel: FALSE without security. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_isInstanceStateConsistencyProtected(DDS_DomainParticipant *self);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_isServiceRequestProtected(DDS_DomainParticipant *self);
+/* Deletes the instance-state topics no reader or writer uses any more (participant deletion). */
+DDSCDllExport void DDS_DomainParticipant_delete_instance_state_topicsI(DDS_DomainParticipant *self);
+
+DDS_EXTERN_C_END
+
+#endif
