@@ -23,6 +23,7 @@
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
+#include "builtin/dds_c_interpreted_plugin.h"
 
 namespace {
 
@@ -103,23 +104,6 @@ void releaseTypeCode(BuiltinType *type)
     type->typeCode->_sampleAccessInfo = nullptr;
     DDS_TypeCodeFactory_delete_tc(type->maker, type->typeCode, nullptr);
     type->typeCode = nullptr;
-}
-
-/* The plug-in's participant data: the core's record first (its programs pointer), then the programs
- * compiled for this participant. */
-struct ParticipantData {
-    DAVETypePluginDefaultParticipantData base;
-    VOXXCdrInterpreterPrograms programs;
-};
-
-struct EndpointData {
-    DAVETypePluginDefaultEndpointData base;
-};
-
-const VOXXCdrInterpreterPrograms *programsOf(void *ed)
-{
-    auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
-    return data != nullptr && data->participantData != nullptr ? data->participantData->programs : nullptr;
 }
 
 /* Every string member of a record of `tc` (all members of the builtin types are strings). */
@@ -208,70 +192,15 @@ bool membersPresent(const VOXCdrTypeCode *tc, const void *sample)
 
 // ---- Plug-in slots --------------------------------------------------------------------------------
 
-void *onParticipantAttached(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *typeCode)
-{
-    auto *pd = static_cast<ParticipantData *>(VOXOsapiHeap_calloc(1, sizeof(ParticipantData)));
-    if (pd == nullptr) {
-        BUILTIN_LOG(DDS_LOG_CREATE_FAILURE_s, "participant data");
-        return nullptr;
-    }
-    VOXXCdrInterpreterProgramsGenProperty property;
-    VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
-    if (typeCode == nullptr ||
-        !VOXXCdrInterpreterPrograms_initialize(&pd->programs, typeCode, &property, VOX_XCDR_PROGRAM_ALL)) {
-        VOXXCdrInterpreterPrograms_finalize(&pd->programs);
-        VOXOsapiHeap_free(pd);
-        BUILTIN_LOG(DDS_LOG_CREATE_FAILURE_s, "participant data");
-        return nullptr;
-    }
-    pd->base.programs = &pd->programs;
-    return pd;
-}
-
-void onParticipantDetached(void *pd)
-{
-    auto *data = static_cast<ParticipantData *>(pd);
-    if (data != nullptr) {
-        VOXXCdrInterpreterPrograms_finalize(&data->programs);
-        VOXOsapiHeap_free(data);
-    }
-}
-
-void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
-{
-    if (pd == nullptr) {
-        BUILTIN_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
-        return nullptr;
-    }
-    auto *ed = static_cast<EndpointData *>(VOXOsapiHeap_calloc(1, sizeof(EndpointData)));
-    if (ed == nullptr) {
-        BUILTIN_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
-        return nullptr;
-    }
-    ed->base.participantData = &static_cast<ParticipantData *>(pd)->base;
-    ed->base.typePlugin = info != nullptr ? info->typePlugin : nullptr;
-    VOXXCdrProgramContext_initialize(&ed->base.programContext);
-    ed->base.programContext.endpointData = &ed->base;
-    VOXBoolean overflow = VOX_FALSE;
-    ed->base.maxSerializedSampleSize = DAVETypePlugin_interpretedGetSerializedSampleMaxSize(
-            &ed->base, &overflow, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE, 0);
-    return ed;
-}
-
-void onEndpointDetached(void *ed)
-{
-    VOXOsapiHeap_free(ed);
-}
-
 void *createSample(void *ed)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     return programs != nullptr ? newRecord(programs->typeCode) : nullptr;
 }
 
 void deleteSample(void *ed, void *sample)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     if (programs != nullptr) {
         deleteRecord(programs->typeCode, sample);
     }
@@ -279,143 +208,49 @@ void deleteSample(void *ed, void *sample)
 
 VOXBoolean copySample(void *ed, void *dst, const void *src)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     return programs != nullptr && copyRecord(programs->typeCode, dst, src) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16_t encapsulationId)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
-    auto *handle = static_cast<DAVEInstanceHandle *>(keyHash);
-    if (programs == nullptr || handle == nullptr || !membersPresent(programs->typeCode, sample)) {
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
+    if (programs == nullptr || !membersPresent(programs->typeCode, sample)) {
         return VOX_FALSE;
     }
-    if (!VOXXCdrInterpreter_computeKeyHash(programs, sample, encapsulationId, handle->value)) {
-        return VOX_FALSE;
-    }
-    handle->length = 16;
-    return VOX_TRUE;
+    return DDS_InterpretedPlugin_instance_to_keyhashI(ed, keyHash, sample, encapsulationId);
 }
 
 VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                      VOXBoolean serializeSample, void *qos)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     if (programs == nullptr || (serializeSample && !membersPresent(programs->typeCode, sample))) {
         BUILTIN_LOG(VOX_LOG_ANY_s, "string cannot be NULL");
         return VOX_FALSE;
     }
-    return DAVETypePlugin_interpretedSerialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), sample, stream,
-                                               encapsulate, id, serializeSample, qos);
-}
-
-VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                       VOXBoolean deserializeSample, void *qos)
-{
-    if (sample == nullptr || *sample == nullptr) {
-        return VOX_FALSE;
-    }
-    return DAVETypePlugin_interpretedDeserialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), *sample,
-                                                 stream, deencapsulate, deserializeSample, qos);
-}
-
-uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    VOXBoolean overflow = VOX_FALSE;
-    return DAVETypePlugin_interpretedGetSerializedSampleMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                                &overflow, include, id, alignment);
-}
-
-uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    return DAVETypePlugin_interpretedGetSerializedSampleMinSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                                include, id, alignment);
+    return DDS_InterpretedPlugin_serializeI(ed, sample, stream, encapsulate, id, serializeSample, qos);
 }
 
 uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment, const void *sample)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     if (programs == nullptr || !membersPresent(programs->typeCode, sample)) {
         BUILTIN_LOG(VOX_LOG_ANY_s, "value cannot be NULL");
         return 0;
     }
-    return DAVETypePlugin_interpretedGetSerializedSampleSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                             include, id, alignment, sample);
-}
-
-uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    VOXBoolean overflow = VOX_FALSE;
-    return DAVETypePlugin_interpretedGetSerializedKeyMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                             &overflow, include, id, alignment);
-}
-
-int32_t keyedKind()
-{
-    return DAVE_TYPE_PLUGIN_USER_KEY;
-}
-
-int32_t unkeyedKind()
-{
-    return DAVE_TYPE_PLUGIN_NO_KEY;
-}
-
-/* A key holder is a whole sample: the key member is what matters. */
-void *getKey(void *ed, void **)
-{
-    return createSample(ed);
-}
-
-void returnKey(void *ed, void *key, void *)
-{
-    deleteSample(ed, key);
-}
-
-VOXBoolean instanceToKey(void *ed, void *key, const void *sample)
-{
-    return copySample(ed, key, sample);
-}
-
-VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
-{
-    return copySample(ed, sample, key);
+    return DDS_InterpretedPlugin_get_serialized_sample_sizeI(ed, include, id, alignment, sample);
 }
 
 VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                        VOXBoolean serializeKeyMembers, void *)
+                        VOXBoolean serializeKeyMembers, void *qos)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
-    if (programs == nullptr || stream == nullptr) {
-        return VOX_FALSE;
-    }
-    if (encapsulate && !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
-        BUILTIN_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
-        return VOX_FALSE;
-    }
-    if (!serializeKeyMembers) {
-        return VOX_TRUE;
-    }
-    if (!membersPresent(programs->typeCode, sample)) {
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
+    if (programs != nullptr && serializeKeyMembers && !membersPresent(programs->typeCode, sample)) {
         BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
         return VOX_FALSE;
     }
-    auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
-    return VOXXCdrInterpreter_serializeKey(programs, sample, stream, &data->programContext);
-}
-
-VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                                VOXBoolean deserializeKeyMembers, void *qos)
-{
-    return DAVETypePlugin_interpretedDeserializeKey(static_cast<DAVETypePluginDefaultEndpointData *>(ed), sample,
-                                                    stream, deencapsulate, deserializeKeyMembers, qos);
-}
-
-VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                          VOXBoolean deserializeKeyMembers, void *qos)
-{
-    return sample != nullptr && *sample != nullptr
-                   ? deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)
-                   : VOX_FALSE;
+    return DDS_InterpretedPlugin_serialize_keyI(ed, sample, stream, encapsulate, id, serializeKeyMembers, qos);
 }
 
 DAVETypePlugin *newPlugin(BuiltinType *type)
@@ -429,29 +264,16 @@ DAVETypePlugin *newPlugin(BuiltinType *type)
         BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "type plugin");
         return nullptr;
     }
-    plugin->onParticipantAttached = onParticipantAttached;
-    plugin->onParticipantDetached = onParticipantDetached;
-    plugin->onEndpointAttached = onEndpointAttached;
-    plugin->onEndpointDetached = onEndpointDetached;
+    DDS_InterpretedPlugin_fillI(plugin, type->keyed ? VOX_TRUE : VOX_FALSE);
     plugin->copySample = copySample;
     plugin->createSample = createSample;
     plugin->deleteSample = deleteSample;
+    // The string members must be present before the interpreter sees them.
     plugin->serialize = serialize;
-    plugin->deserialize = deserialize;
-    plugin->getSerializedSampleMaxSize = maxSize;
-    plugin->getSerializedSampleMinSize = minSize;
     plugin->getSerializedSampleSize = sampleSize;
-    plugin->getKeyKind = type->keyed ? keyedKind : unkeyedKind;
     if (type->keyed) {
         plugin->instanceToKeyHash = instanceToKeyHash;
-        plugin->getKey = getKey;
-        plugin->returnKey = returnKey;
-        plugin->getSerializedKeyMaxSize = keyMaxSize;
-        plugin->instanceToKey = instanceToKey;
-        plugin->keyToInstance = keyToInstance;
         plugin->serializeKey = serializeKey;
-        plugin->deserializeKey = deserializeKey;
-        plugin->deserializeKeySample = deserializeKeySample;
     }
     plugin->typeCode = tc;
     plugin->pluginTag = DAVE_TYPE_PLUGIN_TAG_GENERATED;
@@ -463,7 +285,10 @@ DAVETypePlugin *newPlugin(BuiltinType *type)
 
 /* Endpoint data outside any participant, for the CDR-buffer operations. */
 struct LocalEndpoint {
-    ParticipantData pd {};
+    struct {
+        DAVETypePluginDefaultParticipantData base;
+        VOXXCdrInterpreterPrograms programs;
+    } pd {};
     DAVETypePluginDefaultEndpointData ed {};
     bool ok = false;
     explicit LocalEndpoint(BuiltinType *type)

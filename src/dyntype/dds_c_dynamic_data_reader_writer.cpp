@@ -80,42 +80,11 @@ DDS_Boolean deleteData(const void *endpoint, DDS_DynamicData *sample, const char
 
 DDS_TYPED_READER_DEFINE(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DynamicTraits, DDS_DynamicData *)
 
+DDS_TYPED_READER_DEFINE_INSTANCE_CONDITION_FORMS(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData)
+
 extern "C" {
 
-// ---- Reader: the forms the family lacks, and the reader's own operations -------------------------
-
-DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
-                    read_instance_w_condition,
-                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle
-                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
-                    DDS_DataReader_read_or_take_instance_w_condition_untypedI(
-                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
-                            a_handle, condition, DDS_BOOLEAN_FALSE),
-                    false)
-DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
-                    take_instance_w_condition,
-                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle
-                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
-                    DDS_DataReader_read_or_take_instance_w_condition_untypedI(
-                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
-                            a_handle, condition, DDS_BOOLEAN_TRUE),
-                    true)
-DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
-                    read_next_instance_w_condition,
-                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle
-                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
-                    DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
-                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
-                            previous_handle, condition, DDS_BOOLEAN_FALSE),
-                    false)
-DDS_TYPED_READ_PAIR(DDS_DynamicDataReader, DDS_DynamicDataSeq, DDS_DynamicData, DDS_DynamicDataReaderOps,
-                    take_next_instance_w_condition,
-                    DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle
-                    DDS_TYPED_COMMA DDS_ReadCondition *condition,
-                    DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
-                            self, isLoan, received, count, info_seq, len, max, owned, buffer, size, max_samples,
-                            previous_handle, condition, DDS_BOOLEAN_TRUE),
-                    true)
+// ---- Reader: its own operations --------------------------------------------------------------------
 
 DDS_ReturnCode_t DDS_DynamicDataReader_is_data_consistent(DDS_DynamicDataReader *, DDS_Boolean *is_consistent,
                                                          const DDS_DynamicData *, const DDS_SampleInfo *)

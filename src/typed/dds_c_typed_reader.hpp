@@ -144,14 +144,35 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
         static bool setLength(SEQ *s, DDS_Long n) { return SEQ##_set_length(s, n) != 0; }                      \
     };
 
-#define DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, OPS, SUFFIX, PARAMS, ARGS, TAKE)                                  \
-    DDS_ReturnCode_t R##_##SUFFIX(R *self, SEQ *received_data, DDS_SampleInfoSeq *info_seq PARAMS)           \
+/* One exported read or take form of reader R: NAME(self, received_data, info_seq, max_samples,
+ * PARAMS...) runs UNTYPED with the engine's common arguments, max_samples, ARGS and the take flag
+ * TAKE. PARAMS and ARGS are parenthesized lists. */
+#define DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, OPS, NAME, TAKE, UNTYPED, PARAMS, ARGS)                           \
+    DDS_ReturnCode_t R##_##NAME(R *self, SEQ *received_data, DDS_SampleInfoSeq *info_seq, DDS_Long max_samples, \
+                                DDS_TYPED_LIST PARAMS)                                                         \
     {                                                                                                          \
         return redevadi::typed::readInto<SEQ, ELEMENT, OPS>(                                                   \
                 self, received_data, info_seq,                                                                 \
                 [&](DDS_Boolean *isLoan, void ***received, DDS_Long *count, DDS_Long len, DDS_Long max,       \
-                    DDS_Boolean owned, void *buffer, DDS_Long size) { return ARGS; });                         \
+                    DDS_Boolean owned, void *buffer, DDS_Long size) {                                          \
+                    return UNTYPED(self, isLoan, received, count, info_seq, len, max, owned, buffer, size,     \
+                                   max_samples, DDS_TYPED_LIST ARGS, TAKE);                                    \
+                });                                                                                            \
     }
+
+/* The read form read<SUFFIX> and its twin take<SUFFIX>, which differ only in the take flag. */
+#define DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, OPS, SUFFIX, UNTYPED, PARAMS, ARGS)                            \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, OPS, read##SUFFIX, DDS_BOOLEAN_FALSE, UNTYPED, PARAMS, ARGS)          \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, OPS, take##SUFFIX, DDS_BOOLEAN_TRUE, UNTYPED, PARAMS, ARGS)
+
+#define DDS_TYPED_NEXT_SAMPLE_FORM(R, TRAITS, NEXT, NAME, TAKE)                                                \
+    DDS_ReturnCode_t R##_##NAME(R *self, NEXT received_data, DDS_SampleInfo *sample_info)                      \
+    {                                                                                                          \
+        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
+                                                                sample_info, TAKE);                            \
+    }
+
+#define DDS_TYPED_LIST(...) __VA_ARGS__
 
 /* Stamps out the exported family of reader R (see the header) over sequence SEQ of ELEMENT, with
  * the writer-side traits TRAITS for the type name and key holders. */
@@ -162,82 +183,24 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     extern "C" {                                                                                               \
     R *R##_narrow(DDS_DataReader *reader) { return redevadi::typed::narrowReaderFor<TRAITS>(reader); }        \
     DDS_DataReader *R##_as_datareader(R *reader) { return redevadi::typed::asDataReader(reader); }              \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read,                                                         \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_SampleStateMask sample_states \
-                        DDS_TYPED_COMMA DDS_ViewStateMask view_states DDS_TYPED_COMMA DDS_InstanceStateMask    \
-                        instance_states,                                                                       \
-                        DDS_DataReader_read_or_take_untypedI(self, isLoan, received, count, info_seq, len, max, owned, \
-                                                             buffer, size, max_samples, sample_states, view_states, \
-                                                             instance_states, DDS_BOOLEAN_FALSE),              \
-                        false)                                                                                 \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take,                                                         \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_SampleStateMask sample_states \
-                        DDS_TYPED_COMMA DDS_ViewStateMask view_states DDS_TYPED_COMMA DDS_InstanceStateMask    \
-                        instance_states,                                                                       \
-                        DDS_DataReader_read_or_take_untypedI(self, isLoan, received, count, info_seq, len, max, owned, \
-                                                             buffer, size, max_samples, sample_states, view_states, \
-                                                             instance_states, DDS_BOOLEAN_TRUE),               \
-                        true)                                                                                  \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_w_condition,                                             \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_ReadCondition *condition,     \
-                        DDS_DataReader_read_or_take_w_condition_untypedI(self, isLoan, received, count, info_seq, \
-                                                                         len, max, owned, buffer, size,        \
-                                                                         max_samples, condition, DDS_BOOLEAN_FALSE), \
-                        false)                                                                                 \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_w_condition,                                             \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA DDS_ReadCondition *condition,     \
-                        DDS_DataReader_read_or_take_w_condition_untypedI(self, isLoan, received, count, info_seq, \
-                                                                         len, max, owned, buffer, size,        \
-                                                                         max_samples, condition, DDS_BOOLEAN_TRUE), \
-                        true)                                                                                  \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_instance,                                                \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle \
-                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
-                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
-                        DDS_DataReader_read_or_take_instance_untypedI(self, isLoan, received, count, info_seq, len, \
-                                                                      max, owned, buffer, size, max_samples,   \
-                                                                      a_handle, nullptr, sample_states,        \
-                                                                      view_states, instance_states,            \
-                                                                      DDS_BOOLEAN_FALSE),                      \
-                        false)                                                                                 \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_instance,                                                \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *a_handle \
-                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
-                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
-                        DDS_DataReader_read_or_take_instance_untypedI(self, isLoan, received, count, info_seq, len, \
-                                                                      max, owned, buffer, size, max_samples,   \
-                                                                      a_handle, nullptr, sample_states,        \
-                                                                      view_states, instance_states,            \
-                                                                      DDS_BOOLEAN_TRUE),                       \
-                        true)                                                                                  \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, read_next_instance,                                           \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle \
-                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
-                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
-                        DDS_DataReader_read_or_take_next_instance_untypedI(                                    \
-                                self, isLoan, received, count, info_seq, len, max, owned, buffer, size,        \
-                                max_samples, previous_handle, sample_states, view_states, instance_states,     \
-                                DDS_BOOLEAN_FALSE),                                                            \
-                        false)                                                                                 \
-    DDS_TYPED_READ_PAIR(R, SEQ, ELEMENT, R##Ops, take_next_instance,                                           \
-                        DDS_TYPED_COMMA DDS_Long max_samples DDS_TYPED_COMMA const DDS_InstanceHandle_t *previous_handle \
-                        DDS_TYPED_COMMA DDS_SampleStateMask sample_states DDS_TYPED_COMMA DDS_ViewStateMask    \
-                        view_states DDS_TYPED_COMMA DDS_InstanceStateMask instance_states,                     \
-                        DDS_DataReader_read_or_take_next_instance_untypedI(                                    \
-                                self, isLoan, received, count, info_seq, len, max, owned, buffer, size,        \
-                                max_samples, previous_handle, sample_states, view_states, instance_states,     \
-                                DDS_BOOLEAN_TRUE),                                                             \
-                        true)                                                                                  \
-    DDS_ReturnCode_t R##_read_next_sample(R *self, NEXT received_data, DDS_SampleInfo *sample_info)            \
-    {                                                                                                          \
-        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
-                                                                sample_info, DDS_BOOLEAN_FALSE);               \
-    }                                                                                                          \
-    DDS_ReturnCode_t R##_take_next_sample(R *self, NEXT received_data, DDS_SampleInfo *sample_info)            \
-    {                                                                                                          \
-        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
-                                                                sample_info, DDS_BOOLEAN_TRUE);                \
-    }                                                                                                          \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, , DDS_DataReader_read_or_take_untypedI,                   \
+                            (DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,                 \
+                             DDS_InstanceStateMask instance_states),                                           \
+                            (sample_states, view_states, instance_states))                                     \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, _w_condition,                                             \
+                            DDS_DataReader_read_or_take_w_condition_untypedI, (DDS_ReadCondition *condition), \
+                            (condition))                                                                       \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, _instance, DDS_DataReader_read_or_take_instance_untypedI, \
+                            (const DDS_InstanceHandle_t *a_handle, DDS_SampleStateMask sample_states,          \
+                             DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states),            \
+                            (a_handle, nullptr, sample_states, view_states, instance_states))                  \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, _next_instance,                                           \
+                            DDS_DataReader_read_or_take_next_instance_untypedI,                                \
+                            (const DDS_InstanceHandle_t *previous_handle, DDS_SampleStateMask sample_states,   \
+                             DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states),            \
+                            (previous_handle, sample_states, view_states, instance_states))                    \
+    DDS_TYPED_NEXT_SAMPLE_FORM(R, TRAITS, NEXT, read_next_sample, DDS_BOOLEAN_FALSE)                           \
+    DDS_TYPED_NEXT_SAMPLE_FORM(R, TRAITS, NEXT, take_next_sample, DDS_BOOLEAN_TRUE)                            \
     DDS_ReturnCode_t R##_return_loan(R *self, SEQ *received_data, DDS_SampleInfoSeq *info_seq)                 \
     {                                                                                                          \
         return redevadi::typed::returnLoan<SEQ, R##Ops>(self, received_data, info_seq);                        \
@@ -271,6 +234,18 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     }                                                                                                          \
     }
 
-#define DDS_TYPED_COMMA ,
+/* Stamps out the instance forms with a read condition of reader R (defined by
+ * DDS_TYPED_READER_DEFINE), for the families that have them. */
+#define DDS_TYPED_READER_DEFINE_INSTANCE_CONDITION_FORMS(R, SEQ, ELEMENT)                                      \
+    extern "C" {                                                                                               \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, _instance_w_condition,                                    \
+                            DDS_DataReader_read_or_take_instance_w_condition_untypedI,                         \
+                            (const DDS_InstanceHandle_t *a_handle, DDS_ReadCondition *condition),              \
+                            (a_handle, condition))                                                             \
+    DDS_TYPED_READ_AND_TAKE(R, SEQ, ELEMENT, R##Ops, _next_instance_w_condition,                               \
+                            DDS_DataReader_read_or_take_next_instance_w_condition_untypedI,                    \
+                            (const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition),       \
+                            (previous_handle, condition))                                                      \
+    }
 
 #endif

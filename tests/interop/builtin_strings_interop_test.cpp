@@ -2,13 +2,10 @@
 // declare structures of the same names and layouts: our typed writers' samples reach the peers'
 // readers, and the peers' samples reach our typed readers, unkeyed and keyed.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -21,7 +18,6 @@
 #include "interop_peer_process.h"
 #include "test_support.h"
 
-extern char **environ;
 
 namespace {
 
@@ -42,21 +38,6 @@ std::string keyOf(int i)
     return "key" + std::to_string(i % 3);
 }
 
-std::vector<std::string> peers()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#endif
-    if (result.empty()) {
-        result.push_back("");
-    }
-    return result;
-}
-
 using interoptest::PeerProcess;
 
 class BuiltinStringsInterop : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
@@ -65,11 +46,8 @@ protected:
     {
         path_ = std::get<0>(GetParam());
         keyed_ = std::get<1>(GetParam());
-        if (path_.empty()) {
-            GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
-        }
-        if (!testsupport::enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         factory_ = DDS_DomainParticipantFactory_get_instance();
         participant_ = interoptest::createLoopbackParticipant(factory_);
@@ -208,26 +186,6 @@ TEST_P(BuiltinStringsInterop, PeerWritesOurReaderTakes)
     EXPECT_EQ(received, expected);
 }
 
-/* The first line a command prints, and its exit status. */
-std::string firstLine(const std::string &command, int *status)
-{
-    std::string out;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    int c = 0;
-    while ((c = std::fgetc(pipe)) != EOF && c != '\n' && out.size() < (1u << 16)) {
-        out.push_back(static_cast<char>(c));
-    }
-    while (c != EOF) {
-        c = std::fgetc(pipe);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
 /* The identifiers of the builtin string types are those the Cyclone DDS peer's IDL compiler gives
  * structures of the same names and layouts: a reader there then matches our writers without
  * looking the type up. */
@@ -244,7 +202,8 @@ TEST(BuiltinStringsTypeIdentifiers, AgreeWithCycloneDds)
                           Case {"DDS::KeyedString", DDS_KeyedString_get_typecode()}}) {
         SCOPED_TRACE(c.name);
         int status = 0;
-        const std::string hex = firstLine(std::string(REDEVADI_CYCLONE_PEER) + " typeinfo " + c.name, &status);
+        const std::string hex = interoptest::runPeerForFirstLine(REDEVADI_CYCLONE_PEER, {"typeinfo", c.name},
+                                                                 std::chrono::seconds(kTimeoutSeconds), &status);
         ASSERT_EQ(0, status) << hex;
         std::vector<uint8_t> bytes;
         for (std::size_t i = 0; i + 1 < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[i])); i += 2) {
@@ -273,7 +232,7 @@ std::string nameOf(const ::testing::TestParamInfo<std::tuple<std::string, bool>>
     return peer + (std::get<1>(info.param) ? "_KeyedString" : "_String");
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, BuiltinStringsInterop, ::testing::Combine(::testing::ValuesIn(peers()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Peers, BuiltinStringsInterop, ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()), ::testing::Bool()),
                          nameOf);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // A core writer of the presentation layer publishes keyed samples, serialized by the test type
 // plug-in, to the readers of the other DDS implementations (the peers), which check every sample.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,13 +12,12 @@
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
 #include "dave/dave_writer.h"
+#include "interop_peer_process.h"
 #include "private_network.h"
 #include "redevadi.h"
 #include "test_support.h"
 #include "test_type_plugin.h"
 #include "zizo/zizo_worker.h"
-
-extern char **environ;
 
 namespace {
 
@@ -30,58 +27,18 @@ constexpr int kCount = 20;
 constexpr int kSize = 40;
 constexpr int kTimeoutSeconds = 60;
 
-// The peers' type: struct Message { @key long id; string msg; }.
-struct Message {
-    int32_t id;
-    char *msg;
-};
-
-std::string textFor(int id, int size)
-{
-    std::string text(static_cast<std::size_t>(size), ' ');
-    for (int i = 0; i < size; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
-    }
-    return text;
-}
-
-std::vector<std::string> peers()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#endif
-    if (result.empty()) {
-        result.push_back("");
-    }
-    return result;
-}
+using Message = interoptest::PeerMessage;
 
 class DaveWriterInterop : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (GetParam().empty()) {
-            GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
+        if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!testsupport::enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        string_ = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
-        // Final, as the peer's IDL declares it: both announce their types, which must then agree.
-        message_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "interop::Message", DDS_FINAL_EXTENSIBILITY, &none, &ex);
-        DDS_TypeCode_add_member(message_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
-                                DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(message_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        type_ = std::make_unique<testsupport::TestType>(message_, "interop::Message");
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>();
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
 
         factory_ = ZIZOWorkerFactory_newWithProperty(nullptr, "dave-writer-interop");
         ASSERT_NE(nullptr, factory_);
@@ -136,19 +93,10 @@ protected:
         if (factory_ != nullptr) {
             ZIZOWorkerFactory_delete(factory_);
         }
-        type_.reset();
-        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-        if (message_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(factory, message_, nullptr);
-        }
-        if (string_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(factory, string_, nullptr);
-        }
     }
 
-    DDS_TypeCode *string_ = nullptr;
-    DDS_TypeCode *message_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     ZIZOWorkerFactory *factory_ = nullptr;
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipant *participant_ = nullptr;
@@ -160,16 +108,9 @@ protected:
      * that many samples (the last batch goes when the writer waits for acknowledgments). */
     void publishKeyedSamples(int32_t batchSamples)
     {
-        const std::string path = GetParam();
-        std::vector<std::string> args = {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
-                                         std::to_string(kTimeoutSeconds)};
-        std::vector<char *> argv{const_cast<char *>(path.c_str())};
-        for (auto &a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ASSERT_EQ(0, posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ));
+        interoptest::PeerProcess peer(GetParam(), {"sub", "reliable", std::to_string(kCount), std::to_string(kSize),
+                                                   "0", std::to_string(kTimeoutSeconds)});
+        ASSERT_TRUE(peer.started());
 
         DAVEPsWriterQos qos;
         DAVEPsWriterQos_initialize(&qos);
@@ -199,7 +140,7 @@ protected:
             auto *message = static_cast<Message *>(type_->createSample());
             for (int id = 1; id <= kCount; ++id) {
                 message->id = id;
-                ASSERT_TRUE(type_->setString(message, "msg", textFor(id, kSize).c_str()));
+                ASSERT_TRUE(type_->setString(message, "msg", interoptest::peerText(id, kSize).c_str()));
                 EXPECT_TRUE(DAVEPsWriter_writeInternal(writer_, nullptr, &reason, -1, nullptr, nullptr, message,
                                                        nullptr, worker_))
                         << std::hex << reason;
@@ -214,10 +155,7 @@ protected:
             const VOXNtpTime wait{kTimeoutSeconds, 0};
             EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer_, &wait, worker_));
         }
-        bool timedOut = false;
-        const int status = testsupport::reapChild(pid, std::chrono::seconds(kTimeoutSeconds), &timedOut);
-        EXPECT_FALSE(timedOut);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer status " << status;
+        EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
     }
 };
 
@@ -231,13 +169,9 @@ TEST_P(DaveWriterInterop, BatchedKeyedSamplesReachThePeersReaderInOrder)
     publishKeyedSamples(6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(peers()),
+INSTANTIATE_TEST_SUITE_P(Peers, DaveWriterInterop, ::testing::ValuesIn(interoptest::peerPaths()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                             if (info.param.find("cyclone") != std::string::npos) {
-                                 return std::string("Cyclone");
-                             }
-                             return info.param.find("fastdds") != std::string::npos ? std::string("FastDds")
-                                                                                     : std::string("None");
+                             return interoptest::peerName(info.param) + "_" + std::to_string(info.index);
                          });
 
 }  // namespace

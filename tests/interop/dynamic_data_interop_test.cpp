@@ -28,16 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr int kTimeoutSeconds = 60;
 
-/* The peer's text of sample id: size characters 'a' + (id + i) % 26. */
-std::string textFor(int id, int size)
-{
-    std::string text(static_cast<std::size_t>(size), ' ');
-    for (int i = 0; i < size; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
-    }
-    return text;
-}
-
 using interoptest::PeerProcess;
 
 std::string cyclonePeer()
@@ -56,11 +46,8 @@ protected:
     void SetUp() override
     {
         peer_ = cyclonePeer();
-        if (peer_.empty()) {
-            GTEST_SKIP() << "Cyclone DDS peer not built (its DDS implementation is not installed)";
-        }
-        if (!testsupport::enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
+        if (const std::string why = interoptest::preparePeerTest(peer_); !why.empty()) {
+            GTEST_SKIP() << "Cyclone DDS " << why;
         }
         factory_ = DDS_DomainParticipantFactory_get_instance();
         participant_ = interoptest::createLoopbackParticipant(factory_);
@@ -277,7 +264,7 @@ TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
     for (int id = 1; id <= kCount; ++id) {
         ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, id), DDS_RETCODE_OK);
         ASSERT_EQ(DDS_DynamicData_set_string(sample, "msg", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED,
-                                             textFor(id, kSize).c_str()),
+                                             interoptest::peerText(id, kSize).c_str()),
                   DDS_RETCODE_OK);
         ASSERT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
     }
@@ -321,7 +308,7 @@ TEST_F(DynamicInterop, PeerReachesTheDynamicReader)
         DDS_UnsignedLong size = 0;
         EXPECT_EQ(DDS_DynamicData_get_string(sample, &text, &size, "msg", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
                   DDS_RETCODE_OK);
-        EXPECT_EQ(std::string(text != nullptr ? text : ""), textFor(id, kSize)) << id;
+        EXPECT_EQ(std::string(text != nullptr ? text : ""), interoptest::peerText(id, kSize)) << id;
         DDS_String_free(text);
         ids.push_back(id);
     });

@@ -87,23 +87,11 @@ class InteropBuiltinTopics : public ::testing::TestWithParam<std::string> {};
 TEST_P(InteropBuiltinTopics, ReportsThePeersEntitiesAndTheirDeparture)
 {
     const std::string path = GetParam();
-    if (path.empty()) {
-        GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+    if (const std::string why = interoptest::preparePeerTest(path); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    if (!testsupport::enterPrivateNetwork()) {
-        GTEST_SKIP() << "network namespaces are not available";
-    }
-    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
-    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
-    DDS_DomainParticipant *participant =
-            DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&qos);
+    DDS_DomainParticipant *participant = interoptest::createLoopbackParticipant(factory);
     ASSERT_NE(participant, nullptr);
     DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant);
     ASSERT_NE(builtin, nullptr);
@@ -192,23 +180,7 @@ TEST_P(InteropBuiltinTopics, ReportsThePeersEntitiesAndTheirDeparture)
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
 }
 
-std::vector<std::string> peerPaths()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#else
-    result.push_back("");
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#else
-    result.push_back("");
-#endif
-    return result;
-}
-
-INSTANTIATE_TEST_SUITE_P(Peers, InteropBuiltinTopics, ::testing::ValuesIn(peerPaths()),
+INSTANTIATE_TEST_SUITE_P(Peers, InteropBuiltinTopics, ::testing::ValuesIn(interoptest::peerPaths()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return std::string(info.index == 0 ? "Cyclone" : "FastDds");
                          });

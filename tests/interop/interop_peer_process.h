@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "redevadi.h"
+#include "private_network.h"
 #include "test_support.h"
+#include "test_type_plugin.h"
 
 extern char **environ;
 
@@ -154,17 +157,145 @@ private:
     std::string pending_;
 };
 
-/* A participant on domain 0 that finds the peers on loopback: the library's own through its
- * initial peers, the Cyclone DDS peer through CYCLONEDDS_URI (set for the peers started after).
- * NULL when it cannot be made. */
-inline DDS_DomainParticipant *createLoopbackParticipant(DDS_DomainParticipantFactory *factory)
+/* Runs the peer `path` with `args` to its end: the first line it prints ("" when none), and in
+ * *code its exit code (-1 when it could not start or did not end within `timeout`). */
+inline std::string runPeerForFirstLine(const std::string &path, const std::vector<std::string> &args,
+                                       std::chrono::milliseconds timeout, int *code)
+{
+    PeerProcess peer(path, args, true);
+    if (!peer.started()) {
+        *code = -1;
+        return "";
+    }
+    std::string line = peer.waitLine("", timeout);
+    *code = peer.finish(timeout);
+    return line;
+}
+
+/* The text the peers give sample `id` of `size` characters: 'a' + (id + i) % 26. */
+inline std::string peerText(int id, int size)
+{
+    std::string text(static_cast<std::size_t>(size), ' ');
+    for (int i = 0; i < size; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
+    }
+    return text;
+}
+
+/* interop::Message, the peers' type, as the test type plug-in lays out its samples. */
+struct PeerMessage {
+    int32_t id;
+    char *msg;
+};
+
+/* The peers' type final struct { @key long id; string<textBound> msg; } (0: unbounded) named
+ * `name`, as a TypeCode, and the test type plug-in that serves it. Final, as the peers' IDL declares
+ * it: endpoints announce their types, which must then agree. */
+class PeerMessageType {
+public:
+    explicit PeerMessageType(const char *name = "interop::Message", DDS_UnsignedLong textBound = 0)
+    {
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+        text_ = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
+        if (typeCode_ != nullptr && text_ != nullptr &&
+            DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
+                                    DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
+            DDS_TypeCode_add_member(typeCode_, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text_,
+                                    DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
+            type_ = std::make_unique<testsupport::TestType>(typeCode_, name);
+        }
+    }
+    ~PeerMessageType()
+    {
+        type_.reset();  // before the TypeCode it laid out
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        if (typeCode_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, typeCode_, nullptr);
+        }
+        if (text_ != nullptr) {
+            DDS_TypeCodeFactory_delete_tc(factory, text_, nullptr);
+        }
+    }
+    PeerMessageType(const PeerMessageType &) = delete;
+    PeerMessageType &operator=(const PeerMessageType &) = delete;
+
+    bool valid() const { return type_ != nullptr && type_->valid(); }
+    DDS_TypeCode *typeCode() const { return typeCode_; }
+    // The test type plug-in of the type; NULL when the TypeCode could not be made.
+    testsupport::TestType *type() const { return type_.get(); }
+
+private:
+    DDS_TypeCode *typeCode_ = nullptr;
+    DDS_TypeCode *text_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+};
+
+/* The peer programs, Cyclone DDS first, then Fast DDS: "" in the place of one that is not built
+ * (its tests skip). */
+inline std::vector<std::string> peerPaths()
+{
+    std::vector<std::string> result;
+#ifdef REDEVADI_CYCLONE_PEER
+    result.push_back(REDEVADI_CYCLONE_PEER);
+#else
+    result.push_back("");
+#endif
+#ifdef REDEVADI_FASTDDS_PEER
+    result.push_back(REDEVADI_FASTDDS_PEER);
+#else
+    result.push_back("");
+#endif
+    return result;
+}
+
+/* The name of a peer program in test names. */
+inline std::string peerName(const std::string &path)
+{
+    if (path.find("cyclone") != std::string::npos) {
+        return "Cyclone";
+    }
+    if (path.find("fastdds") != std::string::npos) {
+        return "FastDds";
+    }
+    return "Missing";
+}
+
+/* Tells the Cyclone DDS peers started after to look for participants on loopback by unicast too. */
+inline void pointPeersAtLoopback()
 {
     setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
+}
+
+/* Readies a test that runs the peer `path`: moves it into a network namespace of its own and
+ * points the peers at loopback. Returns why the test cannot run ("" when it can): the peer is not
+ * built, or namespaces are not available. */
+inline std::string preparePeerTest(const std::string &path)
+{
+    if (path.empty()) {
+        return "peer not built (its DDS implementation is not installed)";
+    }
+    if (!testsupport::enterPrivateNetwork()) {
+        return "network namespaces are not available";
+    }
+    pointPeersAtLoopback();
+    return "";
+}
+
+/* A participant on domain 0 that finds the peers on loopback: the library's own through its
+ * initial peers, the Cyclone DDS peer through CYCLONEDDS_URI (set for the peers started after).
+ * `name` names it when not NULL. NULL when it cannot be made. */
+inline DDS_DomainParticipant *createLoopbackParticipant(DDS_DomainParticipantFactory *factory,
+                                                        const char *name = nullptr)
+{
+    pointPeersAtLoopback();
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     DDS_DomainParticipant *participant = nullptr;
     if (DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos) == DDS_RETCODE_OK &&
-        DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1)) {
+        DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1) &&
+        (name == nullptr || DDS_String_replace(&qos.participant_name.name, name) != nullptr)) {
         DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
         participant = DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, 0);
     }

@@ -52,8 +52,6 @@ constexpr const char *kTopic = "interop_topic";
 constexpr const char *kType = "interop::Message";
 constexpr int kTimeoutSeconds = 60;
 
-using testsupport::enterPrivateNetwork;
-
 /* struct { @key long id; string msg; } as plain little-endian CDR. */
 std::vector<uint8_t> serialize(int32_t id, const std::string &msg)
 {
@@ -118,16 +116,19 @@ KeyHash keyOf(int32_t id)
     return key;
 }
 
-std::string textFor(int id, int size)
-{
-    std::string text(static_cast<std::size_t>(size), ' ');
-    for (int i = 0; i < size; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (id + i) % 26);
-    }
-    return text;
-}
-
 using Peer = interoptest::PeerProcess;
+
+/* The engine's participant as the peers find it: domain 0 on loopback, the peers' address as its
+ * initial peer, announced every 500 ms. */
+ParticipantConfig peerFacingConfig()
+{
+    ParticipantConfig config;
+    config.domainId = 0;
+    config.udpv4Property.interfaceAllowList = {"lo"};
+    config.initialPeers = {"127.0.0.1"};
+    config.announcementPeriod = 500ms;
+    return config;
+}
 
 class Collector : public ReaderListener {
 public:
@@ -190,24 +191,13 @@ struct Scenario {
 /* A final struct { @key long id; string<textBound> msg; } (0: unbounded) named `name`. */
 std::shared_ptr<const disc::LocalType> messageTypeNamed(const char *name, DDS_UnsignedLong textBound)
 {
-    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
-    DDS_ExceptionCode_t ex = 0;
-    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, textBound, &ex);
-    std::shared_ptr<const disc::LocalType> type;
-    if (tc != nullptr && text != nullptr &&
-        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex) >= 0 &&
-        DDS_TypeCode_add_member(tc, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0) {
-        VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
-        type = disc::LocalType::create(to);
-        VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
+    interoptest::PeerMessageType message(name, textBound);
+    if (!message.valid()) {
+        return nullptr;
     }
-    if (tc != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, tc, &ex);
-    }
-    if (text != nullptr) {
-        DDS_TypeCodeFactory_delete_tc(factory, text, &ex);
-    }
+    VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, message.typeCode());
+    std::shared_ptr<const disc::LocalType> type = disc::LocalType::create(to);
+    VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
     return type;
 }
 
@@ -249,20 +239,11 @@ protected:
     void SetUp() override
     {
         path_ = std::get<0>(GetParam());
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        /* Cyclone DDS: also look for participants on the loopback address by unicast. */
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
+        ParticipantConfig config = peerFacingConfig();
         config.udpv4Property.receiveSocketBufferSize = 8 << 20;
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
         participant_ = Participant::create(config);
         ASSERT_NE(nullptr, participant_);
     }
@@ -308,7 +289,7 @@ TEST_P(Interop, EngineWritesPeerReads)
     }
     std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
     for (int id = 1; id <= s.count; ++id) {
-        const auto payload = serialize(id, textFor(id, s.size));
+        const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
         ASSERT_EQ(VOX_RETCODE_OK,
                   writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
@@ -365,7 +346,7 @@ TEST_P(Interop, PeerWritesEngineReads)
         } else if (i > 0) {
             ASSERT_LT(ids[i - 1], ids[i]);
         }
-        ASSERT_EQ(textFor(ids[i], s.size), messages[i]);
+        ASSERT_EQ(interoptest::peerText(ids[i], s.size), messages[i]);
     }
 }
 
@@ -428,7 +409,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
     std::this_thread::sleep_for(500ms);
     for (int id = 1; id <= s.count; ++id) {
-        const auto payload = serialize(id, textFor(id, s.size));
+        const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
         ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
     }
@@ -494,24 +475,6 @@ VOXCdrTypeObject *paletteTypeObject()
     return to;
 }
 
-/* What a peer program prints on its standard output (at most a few lines), and its exit status. */
-std::string runPeer(const std::string &command, int *status)
-{
-    std::string out;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0 && out.size() < (1u << 20)) {
-        out.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
 std::vector<uint8_t> fromHex(const std::string &text)
 {
     std::vector<uint8_t> out;
@@ -531,9 +494,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
     GTEST_SKIP() << "Cyclone DDS peer not built (its DDS implementation is not installed)";
 #else
     int status = 0;
-    const std::string out = runPeer(std::string(REDEVADI_CYCLONE_PEER) + " typeinfo interop::Palette", &status);
+    const std::string out = interoptest::runPeerForFirstLine(REDEVADI_CYCLONE_PEER, {"typeinfo", "interop::Palette"},
+                                                             std::chrono::seconds(kTimeoutSeconds), &status);
     ASSERT_EQ(0, status) << out;
-    const std::vector<uint8_t> bytes = fromHex(out.substr(0, out.find('\n')));
+    const std::vector<uint8_t> bytes = fromHex(out);
     disc::TypeInformation peer;
     ASSERT_TRUE(disc::decodeTypeInformation(bytes.data(), bytes.size(), true, &peer)) << out;
 
@@ -564,49 +528,22 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
 #endif
 }
 
-std::vector<std::string> peers()
-{
-    std::vector<std::string> result;
-#ifdef REDEVADI_CYCLONE_PEER
-    result.push_back(REDEVADI_CYCLONE_PEER);
-#else
-    result.push_back("");
-#endif
-#ifdef REDEVADI_FASTDDS_PEER
-    result.push_back(REDEVADI_FASTDDS_PEER);
-#else
-    result.push_back("");
-#endif
-    return result;
-}
-
-std::string peerName(const std::string &path)
-{
-    if (path.find("cyclone") != std::string::npos) {
-        return "Cyclone";
-    }
-    if (path.find("fastdds") != std::string::npos) {
-        return "FastDds";
-    }
-    return "Missing";
-}
-
 std::string scenarioName(const ::testing::TestParamInfo<Interop::ParamType> &info)
 {
     const Scenario s = std::get<1>(info.param);
-    return peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
+    return interoptest::peerName(std::get<0>(info.param)) + "_" + (s.reliable ? "Reliable" : "BestEffort") + "_" +
            std::to_string(s.size) + "B_" + (s.typed ? "Typed_" : "") + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Interop,
-                         ::testing::Combine(::testing::ValuesIn(peers()),
+                         ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()),
                                             ::testing::Values(Scenario{true, 200, 32}, Scenario{false, 50, 32},
                                                               Scenario{true, 4, 256 * 1024},
                                                               Scenario{true, 20, 32, true})),
                          scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(Peers, InteropTypeLookup,
-                         ::testing::Combine(::testing::ValuesIn(peers()), ::testing::Values(Scenario{true, 20, 32, true})),
+                         ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()), ::testing::Values(Scenario{true, 20, 32, true})),
                          scenarioName);
 
 }  // namespace
@@ -674,7 +611,7 @@ std::string prefixText(const DDS_BuiltinTopicKey_t &key)
 TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
 {
     std::vector<std::string> paths;
-    for (const std::string &path : peers()) {
+    for (const std::string &path : interoptest::peerPaths()) {
         if (!path.empty()) {
             paths.push_back(path);
         }
@@ -682,24 +619,18 @@ TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
     if (paths.empty()) {
         GTEST_SKIP() << "no peer built (their DDS implementations are not installed)";
     }
-    if (!enterPrivateNetwork()) {
-        GTEST_SKIP() << "network namespaces are not available";
+    if (const std::string why = interoptest::preparePeerTest(paths.front()); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipant *participant = interoptest::createLoopbackParticipant(factory, "interop_watched");
+    ASSERT_NE(participant, nullptr);
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
-    qos.participant_name.name = DDS_String_dup("interop_watched");
-    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(participant, &qos), DDS_RETCODE_OK);
     const DDS_Duration_t lease = qos.discovery_config.participant_liveliness_lease_duration;
-    DDS_DomainParticipant *participant =
-            DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
     DDS_DomainParticipantQos_finalize(&qos);
-    ASSERT_NE(participant, nullptr);
     DDS_BuiltinTopicKey_t key;
     ASSERT_EQ(DDS_DomainParticipant_get_builtin_topic_key(participant, &key), DDS_RETCODE_OK);
     const std::string prefix = prefixText(key);
@@ -734,11 +665,7 @@ TEST(InteropApiParticipant, PeersSeeItComeAndLeave)
 
 namespace {
 
-/* interop::Message as the application lays it out for the test type plug-in. */
-struct ApiMessage {
-    int32_t id;
-    char *msg;
-};
+using ApiMessage = interoptest::PeerMessage;
 
 /* A participant of the C API with the peers' type registered (its TypeCode built here, served by
  * the test type plug-in), the peers' topic and a publisher. */
@@ -747,38 +674,16 @@ protected:
     void SetUp() override
     {
         path_ = GetParam();
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
         factory_ = DDS_DomainParticipantFactory_get_instance();
         ASSERT_NE(factory_, nullptr);
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_ExceptionCode_t ex = 0;
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(tcf, kType, DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
-        text_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        ASSERT_NE(typeCode_, nullptr);
-        ASSERT_NE(text_, nullptr);
-        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
-                                          DDS_TYPECODE_MEMBER_KEY, &ex),
-                  0);
-        ASSERT_GE(DDS_TypeCode_add_member(typeCode_, "msg", DDS_TYPECODE_MEMBER_ID_AUTO, text_,
-                                          DDS_TYPECODE_MEMBER_REQUIRED, &ex),
-                  0);
-        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>();
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
 
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
+        participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
         ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
         topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
@@ -792,14 +697,6 @@ protected:
         if (participant_ != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
-        }
-        type_.reset();
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        if (typeCode_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
-        }
-        if (text_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, text_, nullptr);
         }
     }
 
@@ -833,9 +730,8 @@ protected:
 
     std::string path_;
     DDS_DomainParticipantFactory *factory_ = nullptr;
-    DDS_TypeCode *typeCode_ = nullptr;
-    DDS_TypeCode *text_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     DDS_DomainParticipant *participant_ = nullptr;
     DDS_Topic *topic_ = nullptr;
     DDS_Publisher *publisher_ = nullptr;
@@ -860,7 +756,7 @@ TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
     sample->id = 1;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(1, 32).c_str()));
     DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
     for (int i = 0; i < 16; ++i) {
         params.related_sample_identity.writer_guid.value[i] = static_cast<DDS_Octet>(i + 1);
@@ -869,7 +765,7 @@ TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
     params.related_sample_identity.sequence_number.low = 77;
     EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample, &params), DDS_RETCODE_OK);
     sample->id = 2;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(2, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(2, 32).c_str()));
     EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
               DDS_RETCODE_OK);
     type_->deleteSample(sample);
@@ -898,7 +794,7 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     ASSERT_NE(sample, nullptr);
     for (int32_t id = 1; id <= 3; ++id) {
         sample->id = id;
-        ASSERT_TRUE(type_->setString(sample, "msg", textFor(id, 32).c_str()));
+        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
     }
@@ -948,7 +844,7 @@ TEST_P(InteropApiWriter, BatchedSamplesAndInstanceChangesReachThePeer)
     ASSERT_NE(sample, nullptr);
     auto writeSample = [&](int32_t id) {
         sample->id = id;
-        ASSERT_TRUE(type_->setString(sample, "msg", textFor(id, 32).c_str()));
+        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK);
     };
@@ -1033,7 +929,7 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
     sample->id = 1;
-    ASSERT_TRUE(type_->setString(sample, "msg", textFor(1, 32).c_str()));
+    ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(1, 32).c_str()));
     for (int i = 0; i < kHeld; ++i) {
         EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
                   DDS_RETCODE_OK)
@@ -1054,10 +950,10 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
 
 std::string apiPeerName(const ::testing::TestParamInfo<std::string> &info)
 {
-    return peerName(info.param) + "_" + std::to_string(info.index);
+    return interoptest::peerName(info.param) + "_" + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), apiPeerName);
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(interoptest::peerPaths()), apiPeerName);
 
 }  // namespace
 
@@ -1065,38 +961,22 @@ INSTANTIATE_TEST_SUITE_P(Peers, InteropApiWriter, ::testing::ValuesIn(peers()), 
 
 namespace {
 
-/* interop::Message in the native layout the test type plug-in gives it. */
-struct ReaderMessage {
-    int32_t id;
-    char *msg;
-};
+using ReaderMessage = interoptest::PeerMessage;
 
 class InteropApiReader : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (GetParam().empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
-        }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
+        if (const std::string why = interoptest::preparePeerTest(GetParam()); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         factory_ = DDS_DomainParticipantFactory_get_instance();
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
 
-        // interop::Message { @key long id; string msg; }, final as the peer's IDL declares it (the
-        // reader announces its type information, which must agree with the peer's).
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        string_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc_ex(tcf, kType, DDS_FINAL_EXTENSIBILITY, &none, &ex);
-        DDS_TypeCode_add_member(typeCode_, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
-                                DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(typeCode_, "msg", 1, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        type_ = std::make_unique<testsupport::TestType>(typeCode_, kType);
-        ASSERT_TRUE(type_->valid());
+        message_ = std::make_unique<interoptest::PeerMessageType>();
+        ASSERT_TRUE(message_->valid());
+        type_ = message_->type();
         ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, type_->plugin(), nullptr), DDS_RETCODE_OK);
         topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
         ASSERT_NE(topic_, nullptr);
@@ -1115,14 +995,6 @@ protected:
         if (participant_ != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
-        }
-        type_.reset();
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        if (typeCode_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
-        }
-        if (string_ != nullptr) {
-            DDS_TypeCodeFactory_delete_tc(tcf, string_, nullptr);
         }
     }
 
@@ -1154,9 +1026,8 @@ protected:
 
     DDS_DomainParticipantFactory *factory_ = nullptr;
     DDS_DomainParticipant *participant_ = nullptr;
-    DDS_TypeCode *string_ = nullptr;
-    DDS_TypeCode *typeCode_ = nullptr;
-    std::unique_ptr<testsupport::TestType> type_;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    testsupport::TestType *type_ = nullptr;  // message_'s
     DDS_Topic *topic_ = nullptr;
     DDS_DataReader *reader_ = nullptr;
 };
@@ -1201,10 +1072,10 @@ TEST_P(InteropApiReader, ReceivesKeyedSamplesDisposeAndUnregister)
     EXPECT_NE(states[2] & DDS_NOT_ALIVE_INSTANCE_STATE, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(peers()),
+INSTANTIATE_TEST_SUITE_P(Peers, InteropApiReader, ::testing::ValuesIn(interoptest::peerPaths()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.empty() ? std::string("missing") + std::to_string(info.index)
-                                                       : peerName(info.param);
+                                                       : interoptest::peerName(info.param);
                          });
 
 }  // namespace
@@ -1248,19 +1119,10 @@ protected:
     void SetUp() override
     {
         path_ = std::get<0>(GetParam());
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
-        participant_ = Participant::create(config);
+        participant_ = Participant::create(peerFacingConfig());
         ASSERT_NE(nullptr, participant_);
     }
     void TearDown() override { participant_.reset(); }
@@ -1329,7 +1191,7 @@ TEST_P(InteropEndpointRemoval, MatchEndsWhenOneEndpointGoes)
 
 INSTANTIATE_TEST_SUITE_P(
         Peers, InteropEndpointRemoval,
-        ::testing::Combine(::testing::ValuesIn(peers()),
+        ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()),
                            ::testing::Values(Removal{"PeerReaderLeaves", false, true},
                                              Removal{"PeerWriterLeaves", true, true},
                                              Removal{"EngineWriterLeaves", false, false},
@@ -1394,19 +1256,10 @@ protected:
     void SetUp() override
     {
         path_ = GetParam();
-        if (path_.empty()) {
-            GTEST_SKIP() << "peer not built (its DDS implementation is not installed)";
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        if (!enterPrivateNetwork()) {
-            GTEST_SKIP() << "network namespaces are not available";
-        }
-        setenv("CYCLONEDDS_URI", "<Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>", 1);
-        ParticipantConfig config;
-        config.domainId = 0;
-        config.udpv4Property.interfaceAllowList = {"lo"};
-        config.initialPeers = {"127.0.0.1"};
-        config.announcementPeriod = 500ms;
-        participant_ = Participant::create(config);
+        participant_ = Participant::create(peerFacingConfig());
         ASSERT_NE(nullptr, participant_);
     }
     void TearDown() override { participant_.reset(); }
@@ -1442,6 +1295,6 @@ TEST_P(InteropPeerDisposes, ChangesArriveWithTheirKindsAndInstances)
     EXPECT_EQ(2, changes[4].second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(peers()), apiPeerName);
+INSTANTIATE_TEST_SUITE_P(Peers, InteropPeerDisposes, ::testing::ValuesIn(interoptest::peerPaths()), apiPeerName);
 
 }  // namespace

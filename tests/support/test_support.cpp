@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
@@ -121,6 +122,17 @@ void HeapCheckedTest::TearDown()
 {
     EXPECT_EQ(liveAtStart_, VOXOsapiHeap_getLiveBlockCount(0)) << "heap blocks leaked or freed twice";
     EXPECT_EQ(errorsAtStart_, VOXOsapiHeap_getErrorCount()) << "the heap refused a free";
+}
+
+std::vector<std::uint8_t> hex(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::uint8_t> out;
+    unsigned value = 0;
+    while (in >> std::hex >> value) {
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return out;
 }
 
 std::vector<std::string> sharedTemplateIds(const std::vector<TemplateRow> &rows)

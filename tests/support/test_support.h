@@ -50,6 +50,10 @@ struct TemplateRow {
 // are unique.
 std::vector<std::string> sharedTemplateIds(const std::vector<TemplateRow> &rows);
 
+// The octets written as hexadecimal numbers separated by white space ("5a 00 10 ..."), as packets
+// captured from other implementations are kept in the tests.
+std::vector<std::uint8_t> hex(const std::string &text);
+
 // Fails the test when the heap holds more (or fewer) live blocks at the end than at the start,
 // or when the heap refused a free meanwhile.
 class HeapCheckedTest : public ::testing::Test {

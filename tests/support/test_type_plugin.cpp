@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "builtin/dds_c_interpreted_plugin.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode_record.h"
 #include "osapi/osapi_heap.h"
@@ -12,17 +13,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr uint32_t kPointerSize = sizeof(void *);
-
-// The plug-in's participant data: the core's record first (its programs pointer at 72), then the
-// programs it points to.
-struct ParticipantData {
-    DAVETypePluginDefaultParticipantData base;
-    VOXXCdrInterpreterPrograms programs;
-};
-
-struct EndpointData {
-    DAVETypePluginDefaultEndpointData base;
-};
 
 uint32_t kindOf(const VOXCdrTypeCode *tc)
 {
@@ -166,15 +156,6 @@ void freeSample(const VOXXCdrInterpreterPrograms *programs, void *sample)
     ::operator delete(sample);
 }
 
-const VOXXCdrInterpreterPrograms *programsOf(void *ed)
-{
-    auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
-    if (data == nullptr || data->participantData == nullptr) {
-        return nullptr;
-    }
-    return data->participantData->programs;
-}
-
 bool serializeTo(DAVETypePluginDefaultEndpointData *ed, const void *sample, uint16_t id, std::vector<char> *out)
 {
     uint32_t size = DAVETypePlugin_interpretedGetSerializedSampleSize(ed, VOX_TRUE, id, 0, sample);
@@ -202,66 +183,15 @@ bool deserializeFrom(DAVETypePluginDefaultEndpointData *ed, const char *data, ui
 
 // ---- Plug-in slots ----------------------------------------------------------------------------
 
-void *onParticipantAttached(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *typeCode)
-{
-    auto *pd = new (std::nothrow) ParticipantData {};
-    if (pd == nullptr) {
-        return nullptr;
-    }
-    VOXXCdrInterpreterProgramsGenProperty property;
-    VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
-    if (typeCode == nullptr ||
-        !VOXXCdrInterpreterPrograms_initialize(&pd->programs, typeCode, &property, VOX_XCDR_PROGRAM_ALL)) {
-        VOXXCdrInterpreterPrograms_finalize(&pd->programs);
-        delete pd;
-        return nullptr;
-    }
-    pd->base.programs = &pd->programs;
-    return pd;
-}
-
-void onParticipantDetached(void *pd)
-{
-    auto *data = static_cast<ParticipantData *>(pd);
-    if (data != nullptr) {
-        VOXXCdrInterpreterPrograms_finalize(&data->programs);
-        delete data;
-    }
-}
-
-void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
-{
-    if (pd == nullptr) {
-        return nullptr;
-    }
-    auto *ed = new (std::nothrow) EndpointData {};
-    if (ed == nullptr) {
-        return nullptr;
-    }
-    ed->base.participantData = &static_cast<ParticipantData *>(pd)->base;
-    ed->base.typePlugin = info != nullptr ? info->typePlugin : nullptr;
-    VOXXCdrProgramContext_initialize(&ed->base.programContext);
-    ed->base.programContext.endpointData = &ed->base;
-    VOXBoolean overflow = VOX_FALSE;
-    ed->base.maxSerializedSampleSize = DAVETypePlugin_interpretedGetSerializedSampleMaxSize(
-            &ed->base, &overflow, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE, 0);
-    return ed;
-}
-
-void onEndpointDetached(void *ed)
-{
-    delete static_cast<EndpointData *>(ed);
-}
-
 void *createSample(void *ed)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     return programs != nullptr ? newSample(programs->typeCode) : nullptr;
 }
 
 void deleteSample(void *ed, void *sample)
 {
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
     if (programs != nullptr) {
         freeSample(programs, sample);
     }
@@ -278,134 +208,15 @@ VOXBoolean copySample(void *ed, void *dst, const void *src)
     return deserializeFrom(data, buffer.data(), static_cast<uint32_t>(buffer.size()), dst) ? VOX_TRUE : VOX_FALSE;
 }
 
-VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16_t encapsulationId)
-{
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
-    auto *handle = static_cast<DAVEInstanceHandle *>(keyHash);
-    if (programs == nullptr || handle == nullptr || sample == nullptr) {
-        return VOX_FALSE;
-    }
-    if (!VOXXCdrInterpreter_computeKeyHash(programs, sample, encapsulationId, handle->value)) {
-        return VOX_FALSE;
-    }
-    handle->length = 16;
-    return VOX_TRUE;
-}
-
-VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                     VOXBoolean serializeSample, void *qos)
-{
-    return DAVETypePlugin_interpretedSerialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), sample, stream,
-                                               encapsulate, id, serializeSample, qos);
-}
-
-VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                       VOXBoolean deserializeSample, void *qos)
-{
-    if (sample == nullptr) {
-        return VOX_FALSE;
-    }
-    return DAVETypePlugin_interpretedDeserialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), *sample, stream,
-                                                 deencapsulate, deserializeSample, qos);
-}
-
-uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    VOXBoolean overflow = VOX_FALSE;
-    return DAVETypePlugin_interpretedGetSerializedSampleMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                                &overflow, include, id, alignment);
-}
-
-uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    return DAVETypePlugin_interpretedGetSerializedSampleMinSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                                include, id, alignment);
-}
-
-uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment, const void *sample)
-{
-    return DAVETypePlugin_interpretedGetSerializedSampleSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                             include, id, alignment, sample);
-}
-
-uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
-{
-    VOXBoolean overflow = VOX_FALSE;
-    return DAVETypePlugin_interpretedGetSerializedKeyMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
-                                                             &overflow, include, id, alignment);
-}
-
-int32_t keyedKind()
-{
-    return DAVE_TYPE_PLUGIN_USER_KEY;
-}
-
-int32_t unkeyedKind()
-{
-    return DAVE_TYPE_PLUGIN_NO_KEY;
-}
-
-// Keys are whole samples here: the key holder of a type is a sample of it.
-void *getKey(void *ed, void **)
-{
-    return createSample(ed);
-}
-
-void returnKey(void *ed, void *key, void *)
-{
-    deleteSample(ed, key);
-}
-
-VOXBoolean instanceToKey(void *ed, void *key, const void *sample)
-{
-    return copySample(ed, key, sample);
-}
-
-VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
-{
-    return copySample(ed, sample, key);
-}
-
-VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                        VOXBoolean serializeKeyMembers, void *)
-{
-    const VOXXCdrInterpreterPrograms *programs = programsOf(ed);
-    if (programs == nullptr || stream == nullptr) {
-        return VOX_FALSE;
-    }
-    if (encapsulate && !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
-        return VOX_FALSE;
-    }
-    if (!serializeKeyMembers) {
-        return VOX_TRUE;
-    }
-    auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
-    return VOXXCdrInterpreter_serializeKey(programs, sample, stream, &data->programContext);
-}
-
-VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                                VOXBoolean deserializeKeyMembers, void *qos)
-{
-    return DAVETypePlugin_interpretedDeserializeKey(static_cast<DAVETypePluginDefaultEndpointData *>(ed), sample,
-                                                    stream, deencapsulate, deserializeKeyMembers, qos);
-}
-
-VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                          VOXBoolean deserializeKeyMembers, void *qos)
-{
-    return sample != nullptr ? deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)
-                             : VOX_FALSE;
-}
-
 // Endpoint data for the TestType's own operations (no core endpoint involved).
 struct LocalEndpoint {
-    ParticipantData pd {};
+    DAVETypePluginDefaultParticipantData pd {};
     DAVETypePluginDefaultEndpointData ed {};
 
     explicit LocalEndpoint(const VOXXCdrInterpreterPrograms *programs)
     {
-        pd.base.programs = const_cast<VOXXCdrInterpreterPrograms *>(programs);
-        ed.participantData = &pd.base;
+        pd.programs = const_cast<VOXXCdrInterpreterPrograms *>(programs);
+        ed.participantData = &pd;
         VOXXCdrProgramContext_initialize(&ed.programContext);
         ed.programContext.endpointData = &ed;
     }
@@ -415,42 +226,21 @@ struct LocalEndpoint {
 
 TestType::TestType(VOXCdrTypeCode *typeCode, const char *typeName) : typeCode_(typeCode), typeName_(typeName)
 {
-    plugin_.onParticipantAttached = onParticipantAttached;
-    plugin_.onParticipantDetached = onParticipantDetached;
-    plugin_.onEndpointAttached = onEndpointAttached;
-    plugin_.onEndpointDetached = onEndpointDetached;
-    plugin_.copySample = copySample;
-    plugin_.createSample = testsupport::createSample;
-    plugin_.deleteSample = testsupport::deleteSample;
-    plugin_.instanceToKeyHash = instanceToKeyHash;
-    plugin_.serialize = testsupport::serialize;
-    plugin_.deserialize = testsupport::deserialize;
-    plugin_.getSerializedSampleMaxSize = maxSize;
-    plugin_.getSerializedSampleMinSize = minSize;
-    plugin_.getSerializedSampleSize = testsupport::sampleSize;
-    plugin_.getKey = getKey;
-    plugin_.returnKey = returnKey;
-    plugin_.getSerializedKeyMaxSize = keyMaxSize;
-    plugin_.instanceToKey = instanceToKey;
-    plugin_.keyToInstance = keyToInstance;
-    plugin_.serializeKey = testsupport::serializeKey;
-    plugin_.deserializeKey = testsupport::deserializeKey;
-    plugin_.deserializeKeySample = deserializeKeySample;
     plugin_.typeCode = typeCode;
     plugin_.pluginTag = DAVE_TYPE_PLUGIN_TAG_GENERATED;
     plugin_.pluginVersion[0] = 2;
     plugin_.typeName = typeName_.c_str();
-    if (typeCode == nullptr || !layOut(typeCode, 0)) {
-        return;
+    if (typeCode != nullptr && layOut(typeCode, 0)) {
+        VOXXCdrInterpreterProgramsGenProperty property;
+        VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
+        valid_ = VOXXCdrInterpreterPrograms_initialize(&programs_, typeCode, &property, VOX_XCDR_PROGRAM_ALL) != 0;
+        keyed_ = valid_ && programs_.keyed != 0;
     }
-    VOXXCdrInterpreterProgramsGenProperty property;
-    VOXXCdrInterpreterProgramsGenProperty_initialize(&property);
-    if (!VOXXCdrInterpreterPrograms_initialize(&programs_, typeCode, &property, VOX_XCDR_PROGRAM_ALL)) {
-        return;
-    }
-    keyed_ = programs_.keyed != 0;
-    plugin_.getKeyKind = keyed_ ? keyedKind : unkeyedKind;
-    valid_ = true;
+    // The library's interpreted slots, with this layout's own sample slots.
+    DDS_InterpretedPlugin_fillI(&plugin_, keyed_ ? VOX_TRUE : VOX_FALSE);
+    plugin_.copySample = copySample;
+    plugin_.createSample = testsupport::createSample;
+    plugin_.deleteSample = testsupport::deleteSample;
 }
 
 TestType::~TestType()

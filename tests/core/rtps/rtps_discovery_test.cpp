@@ -10,6 +10,7 @@
 
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
+#include "rtps_sample_collector.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -78,30 +79,7 @@ private:
     uint32_t policies_ = 0;
 };
 
-class Collector : public ReaderListener {
-public:
-    void onSample(const Sample &sample) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        samples_.push_back(sample);
-        cv_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
-    }
-    std::vector<Sample> samples()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<Sample> samples_;
-};
+using Collector = testsupport::SampleCollector;
 
 WriterConfig writerOn(const char *topic, const char *type, Matches *listener)
 {

@@ -12,6 +12,7 @@
 #include "netio/netio_udp.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
+#include "rtps_sample_collector.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -21,51 +22,14 @@ namespace {
 
 ParticipantConfig isolatedConfig()
 {
-    /* No discovery traffic: endpoints are matched by hand in these tests. */
-    ParticipantConfig config;
-    config.domainId = testsupport::processDomain();
-    config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
+    /* No discovery traffic: endpoints are matched by hand in these tests, some of which send
+     * bursts that want a larger receive buffer. */
+    ParticipantConfig config = testsupport::isolatedParticipantConfig();
     config.udpv4Property.receiveSocketBufferSize = 4 << 20;
-    config.multicast = false;
-    config.announcementPeriod = 1h;
     return config;
 }
 
-class Collector : public ReaderListener {
-public:
-    void onSample(const Sample &sample) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        samples_.push_back(sample);
-        cv_.notify_all();
-    }
-    void onSamplesLost(const Guid &, uint64_t count) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lost_ += count;
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
-    }
-    std::vector<Sample> samples()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_;
-    }
-    uint64_t lost()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lost_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<Sample> samples_;
-    uint64_t lost_ = 0;
-};
+using Collector = testsupport::SampleCollector;
 
 std::vector<uint8_t> payloadFor(uint32_t value, std::size_t size = 8)
 {

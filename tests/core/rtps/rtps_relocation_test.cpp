@@ -17,6 +17,7 @@
 #include "netio/netio_locator.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
+#include "rtps_sample_collector.h"
 #include "private_network.h"
 #include "rtps_match_waiter.h"
 #include "test_support.h"
@@ -57,25 +58,7 @@ disc::ParticipantData remoteOf(const Participant &p, const GuidPrefix &prefix)
     return {};
 }
 
-class Collector : public ReaderListener {
-public:
-    void onSample(const Sample &sample) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        samples_.push_back(sample.sn);
-        cv_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<SequenceNumber> samples_;
-};
+using Collector = testsupport::SampleCollector;
 
 // Every interface that is up and not loopback (the veth end), discovery through the loopback
 // address (the receive sockets are bound to every address), no multicast.

@@ -9,22 +9,14 @@
 
 #include "rtps/discovery/disc_data.h"
 #include "rtps/rtps_param.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::disc;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string &text)
-{
-    std::vector<uint8_t> out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) {
-        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return out;
-}
+using testsupport::hex;
 
 const std::string kWriterGuid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 02";
 const std::string kReaderGuid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 07";

@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "rtps/discovery/disc_data.h"
 #include "rtps/rtps_param.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::disc;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string &text)
-{
-    std::vector<uint8_t> out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) {
-        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return out;
-}
+using testsupport::hex;
 
 const rtps::GuidPrefix kPrefix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 

@@ -2,25 +2,16 @@
  * malformed payloads. */
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "rtps/discovery/disc_typelookup.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::disc;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string &text)
-{
-    std::istringstream in(text);
-    std::vector<uint8_t> out;
-    unsigned v = 0;
-    while (in >> std::hex >> v) {
-        out.push_back(static_cast<uint8_t>(v));
-    }
-    return out;
-}
+using testsupport::hex;
 
 /* A getTypes request as a Cyclone DDS participant sent it (one minimal identifier). */
 const std::vector<uint8_t> kPeerRequest = hex(
