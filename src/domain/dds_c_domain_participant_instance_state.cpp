@@ -128,3 +128,51 @@ void DDS_DomainParticipant_delete_instance_state_topicsI(DDS_DomainParticipant *
 }
 
 }  // extern "C"
+
+namespace dds {
+
+std::recursive_mutex &instanceStateAssertMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+const char *instanceStateTopicNameOf(DDS_Boolean secure)
+{
+    return secure ? DDS_INSTANCE_STATE_SECURE_TOPIC_NAME : DDS_INSTANCE_STATE_INTERNAL_TOPIC_NAME;
+}
+
+const char *instanceStatePrefixOf(DDS_Boolean secure)
+{
+    return secure ? "secure " : "";
+}
+
+DDS_Topic *assertInstanceStateEndpointTopic(DDS_DomainParticipant *participant, DDS_Boolean secure,
+                                            const char *endpoint, const char *topicWord, DDS_UnsignedLong submodule,
+                                            ZIZOWorker *worker)
+{
+    if (secure) {
+        if (!DDS_DomainParticipant_isInstanceStateConsistencyProtected(participant)) {
+            DDSLog_exceptionTemplate(submodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+                                     "Invalid trust configuration. Instance state consistency channel is not "
+                                     "protected, but the local %s is",
+                                     endpoint);
+            return nullptr;
+        }
+        if (!DDS_DomainParticipant_isServiceRequestProtected(participant)) {
+            DDSLog_exceptionTemplate(submodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+                                     "Invalid trust configuration. Service request channel is not protected, but "
+                                     "the local %s (with instance state consistency enabled) is",
+                                     endpoint);
+            return nullptr;
+        }
+    }
+    DDS_Topic *topic = DDS_DomainParticipant_assertInstanceStateTopic(participant, secure, worker);
+    if (topic == nullptr) {
+        DDSLog_exceptionTemplate(submodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s%sinstance state topic", topicWord,
+                                 instanceStatePrefixOf(secure));
+    }
+    return topic;
+}
+
+}  // namespace dds

@@ -39,4 +39,26 @@ DDSCDllExport void DDS_DomainParticipant_delete_instance_state_topicsI(DDS_Domai
 
 DDS_EXTERN_C_END
 
+#ifdef __cplusplus
+#include <mutex>
+
+namespace dds {
+
+/* Serializes the assertions of instance-state endpoints of every publisher and subscriber: two
+ * endpoints created at once make one internal endpoint. Recursive: creating the internal
+ * endpoint runs the endpoint creation path again. */
+std::recursive_mutex &instanceStateAssertMutex();
+/* The internal topic's name of the plain or protected variant, and its message prefix. */
+const char *instanceStateTopicNameOf(DDS_Boolean secure);
+const char *instanceStatePrefixOf(DDS_Boolean secure);
+/* The first steps of asserting an internal instance-state writer or reader (`endpoint`:
+ * "DataWriter" or "DataReader"): the protected variant needs both channels protected; then the
+ * variant's topic. NULL after logging (`topicWord` heads the topic's failure message). */
+DDS_Topic *assertInstanceStateEndpointTopic(DDS_DomainParticipant *participant, DDS_Boolean secure,
+                                            const char *endpoint, const char *topicWord, DDS_UnsignedLong submodule,
+                                            struct ZIZOWorker *worker);
+
+}  // namespace dds
+#endif
+
 #endif

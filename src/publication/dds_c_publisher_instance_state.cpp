@@ -22,25 +22,6 @@ namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 
-/* Serializes the assertions of every publisher: two writers created at once make one
- * instance-state writer. Recursive: the creation of the instance-state writer runs the writer
- * creation path again. */
-std::recursive_mutex &assertMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-const char *topicNameOf(DDS_Boolean secure)
-{
-    return secure ? DDS_INSTANCE_STATE_SECURE_TOPIC_NAME : DDS_INSTANCE_STATE_INTERNAL_TOPIC_NAME;
-}
-
-const char *prefixOf(DDS_Boolean secure)
-{
-    return secure ? "secure " : "";
-}
-
 }  // namespace
 
 extern "C" {
@@ -81,7 +62,7 @@ const struct DDS_DataWriterListener DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL = 
 
 DDS_DataWriter *DDS_Publisher_getInstanceStateWriterI(DDS_Publisher *self, DDS_Boolean secure)
 {
-    return self != nullptr ? DDS_Publisher_lookup_datawriter(self, topicNameOf(secure)) : nullptr;
+    return self != nullptr ? DDS_Publisher_lookup_datawriter(self, dds::instanceStateTopicNameOf(secure)) : nullptr;
 }
 
 DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boolean secure, ZIZOWorker *worker)
@@ -90,29 +71,13 @@ DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boo
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
-    std::lock_guard<std::recursive_mutex> lock(assertMutex());
+    std::lock_guard<std::recursive_mutex> lock(dds::instanceStateAssertMutex());
     if (DDS_Publisher_getInstanceStateWriterI(self, secure) != nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
     DDS_DomainParticipant *participant = DDS_Publisher_get_participant(self);
-    if (secure) {
-        if (!DDS_DomainParticipant_isInstanceStateConsistencyProtected(participant)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s",
-                                     "Invalid trust configuration. Instance state consistency channel is not "
-                                     "protected, but the local DataWriter is");
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (!DDS_DomainParticipant_isServiceRequestProtected(participant)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s",
-                                     "Invalid trust configuration. Service request channel is not protected, but "
-                                     "the local DataWriter (with instance state consistency enabled) is");
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    DDS_Topic *topic = DDS_DomainParticipant_assertInstanceStateTopic(participant, secure, worker);
+    DDS_Topic *topic = dds::assertInstanceStateEndpointTopic(participant, secure, "DataWriter", "", kSubmodule, worker);
     if (topic == nullptr) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%sinstance state topic",
-                                 prefixOf(secure));
         return DDS_BOOLEAN_FALSE;
     }
     // Reliable and volatile: an answer goes to the readers matched when it is written. Keep all,
@@ -124,7 +89,7 @@ DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boo
     bool made = DDS_Publisher_get_default_datawriter_qos(self, &qos) == DDS_RETCODE_OK;
     if (!made) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%sinstance state datawriter Qos",
-                                 prefixOf(secure));
+                                 dds::instanceStatePrefixOf(secure));
     } else {
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.reliability.instance_state_consistency_kind = DDS_NO_RECOVER_INSTANCE_STATE_CONSISTENCY;
@@ -140,12 +105,12 @@ DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boo
                 self, &needEnable, topic, &qos, &DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL, DDS_STATUS_MASK_NONE);
         if (writer == nullptr) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%sinstance state datawriter",
-                                     prefixOf(secure));
+                                     dds::instanceStatePrefixOf(secure));
             made = false;
         } else if ((needEnable || DDS_Entity_is_enabled(DDS_Publisher_as_entity(self))) &&
                    DDS_Entity_enable(&writer->entity) != DDS_RETCODE_OK) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "%sinstance state datawriter",
-                                     prefixOf(secure));
+                                     dds::instanceStatePrefixOf(secure));
             DDS_Publisher_delete_datawriter(self, writer);
             made = false;
         }
@@ -163,7 +128,7 @@ void DDS_Publisher_deleteInstanceStateWriter(DDS_Publisher *self, DDS_Boolean se
     const DDS_ReturnCode_t result = DDS_Publisher_delete_datawriter(self, writer);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%sinstance state DataWriter ('%s')",
-                                 prefixOf(secure), DDS_ReturnCode_toString(result));
+                                 dds::instanceStatePrefixOf(secure), DDS_ReturnCode_toString(result));
     }
 }
 

@@ -27,31 +27,13 @@ namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 
-/* Serializes the assertions of every subscriber: two readers created at once make one internal
- * reader. Recursive: the creation of an internal reader runs the reader creation path again. */
-std::recursive_mutex &assertMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-const char *topicNameOf(DDS_Boolean secure)
-{
-    return secure ? DDS_INSTANCE_STATE_SECURE_TOPIC_NAME : DDS_INSTANCE_STATE_INTERNAL_TOPIC_NAME;
-}
-
-const char *prefixOf(DDS_Boolean secure)
-{
-    return secure ? "secure " : "";
-}
-
 }  // namespace
 
 extern "C" {
 
 DDS_DataReader *DDS_Subscriber_getInstanceStateReaderI(DDS_Subscriber *self, DDS_Boolean secure)
 {
-    return self != nullptr ? DDS_Subscriber_lookup_datareader_plainI(self, topicNameOf(secure)) : nullptr;
+    return self != nullptr ? DDS_Subscriber_lookup_datareader_plainI(self, dds::instanceStateTopicNameOf(secure)) : nullptr;
 }
 
 DDS_DataReader *DDS_Subscriber_getInstanceStateUserReader(DDS_Subscriber *self)
@@ -65,29 +47,13 @@ DDS_Boolean DDS_Subscriber_assertInstanceStateReader(DDS_Subscriber *self, DDS_B
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
-    std::lock_guard<std::recursive_mutex> lock(assertMutex());
+    std::lock_guard<std::recursive_mutex> lock(dds::instanceStateAssertMutex());
     if (DDS_Subscriber_getInstanceStateReaderI(self, secure) != nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
     DDS_DomainParticipant *participant = DDS_Subscriber_get_participant(self);
-    if (secure) {
-        if (!DDS_DomainParticipant_isInstanceStateConsistencyProtected(participant)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s",
-                                     "Invalid trust configuration. Instance state consistency channel is not "
-                                     "protected, but the local DataReader is");
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (!DDS_DomainParticipant_isServiceRequestProtected(participant)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s",
-                                     "Invalid trust configuration. Service request channel is not protected, but "
-                                     "the local DataReader (with instance state consistency enabled) is");
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    DDS_Topic *topic = DDS_DomainParticipant_assertInstanceStateTopic(participant, secure, worker);
+    DDS_Topic *topic = dds::assertInstanceStateEndpointTopic(participant, secure, "DataReader", "Internal ", kSubmodule, worker);
     if (topic == nullptr) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Internal %sinstance state topic",
-                                 prefixOf(secure));
         return DDS_BOOLEAN_FALSE;
     }
     // Reliable, keep all, volatile: every answer written while the reader is matched arrives.
@@ -111,12 +77,12 @@ DDS_Boolean DDS_Subscriber_assertInstanceStateReader(DDS_Subscriber *self, DDS_B
                 &DDS_INSTANCE_STATE_READER_LISTENER_GLOBAL, DDS_DATA_AVAILABLE_STATUS | DDS_SUBSCRIPTION_MATCHED_STATUS);
         if (reader == nullptr) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
-                                     "Internal %sinstance state datareader", prefixOf(secure));
+                                     "Internal %sinstance state datareader", dds::instanceStatePrefixOf(secure));
             made = false;
         } else if ((needEnable || DDS_Entity_is_enabled(&self->entity)) &&
                    DDS_Entity_enable(&reader->entity) != DDS_RETCODE_OK) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
-                                     "Internal %sinstance state datareader", prefixOf(secure));
+                                     "Internal %sinstance state datareader", dds::instanceStatePrefixOf(secure));
             DDS_Subscriber_delete_datareader(self, reader);
             made = false;
         }
@@ -145,7 +111,7 @@ DDS_Boolean DDS_Subscriber_assertInstanceStateUserReader(DDS_Subscriber *self, Z
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
-    std::lock_guard<std::recursive_mutex> lock(assertMutex());
+    std::lock_guard<std::recursive_mutex> lock(dds::instanceStateAssertMutex());
     if (DDS_Subscriber_getInstanceStateUserReader(self) != nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
