@@ -303,6 +303,39 @@ DDS_ReturnCode_t DDS_DomainParticipant_assert_virtual_subscription_datawriterI(D
     return result;
 }
 
+DDS_ReturnCode_t DDS_DomainParticipant_delete_durable_subscription_entitiesI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    if (writerSlot(self) != nullptr) {
+        result = DDS_Publisher_delete_datawriter(publisherSlot(self), writerSlot(self));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "virtual subscription datawriter");
+            return result;
+        }
+        writerSlot(self) = nullptr;
+    }
+    if (publisherSlot(self) != nullptr) {
+        result = DDS_DomainParticipant_delete_publisher(self, publisherSlot(self));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "virtual subscription publisher");
+            return result;
+        }
+        publisherSlot(self) = nullptr;
+    }
+    if (topicSlot(self) != nullptr) {
+        result = DDS_DomainParticipant_delete_topic(self, topicSlot(self));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "virtual subscription topic");
+            return result;
+        }
+        topicSlot(self) = nullptr;
+    }
+    return result;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_register_durable_subscription(DDS_DomainParticipant *self,
                                                                      const DDS_EndpointGroup_t *group,
                                                                      const char *topic_name)

@@ -301,6 +301,20 @@ TEST_F(DurableSubscriptionTest, LongestRoleNameRegistersAndLongerIsRefused)
     EXPECT_EQ(DDS_DomainParticipant_delete_durable_subscription(participant_, nullptr), DDS_RETCODE_BAD_PARAMETER);
 }
 
+TEST_F(DurableSubscriptionTest, EntitiesGoWithTheParticipantAndComeBackAfterDeleteContained)
+{
+    const std::string role = "archiver";
+    DDS_EndpointGroup_t group = groupOf(role, 1);
+    ASSERT_EQ(DDS_DomainParticipant_register_durable_subscription(participant_, &group, "Shapes"), DDS_RETCODE_OK);
+    // Deleting everything the participant holds takes the virtual-subscription entities too; the
+    // next registration makes them again instead of using what was deleted.
+    ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_register_durable_subscription(participant_, &group, "Shapes"), DDS_RETCODE_OK);
+    // They are the participant's own: it can be deleted with them still there.
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+    participant_ = nullptr;
+}
+
 TEST_F(DurableSubscriptionTest, WriterKeepsDurableSubscriptionRecordsAndRelaysNoOtherWriter)
 {
     DDS_DataWriter *writer = createWriter(createPublisher(), shapeTopic_);

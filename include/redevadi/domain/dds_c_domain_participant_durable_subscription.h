@@ -33,6 +33,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_initialize_durable_subscrip
  * a failure leaves none of them. Call with the participant locked. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_assert_virtual_subscription_datawriterI(
         DDS_DomainParticipant *self);
+/* Deletes the virtual-subscription writer, publisher and topic when the participant has them
+ * (the participant's deletion calls it). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_durable_subscription_entitiesI(
+        DDS_DomainParticipant *self);
 
 DDS_EXTERN_C_END
 
