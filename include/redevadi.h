@@ -137,5 +137,9 @@
 #include "redevadi/typed/dds_c_instance_state_typed.h"
 #include "redevadi/publication/dds_c_publisher_instance_state.h"
 #include "redevadi/subscription/dds_c_subscriber_instance_state.h"
+#include "redevadi/publication/dds_c_data_writer_durable_subscription.h"
+#include "redevadi/builtin/dds_c_virtual_subscription.h"
+#include "redevadi/typed/dds_c_virtual_subscription_typed.h"
+#include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 
 #endif

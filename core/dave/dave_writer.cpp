@@ -254,6 +254,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // Per matched reader: its counters at the last read that cleared the changes.
     std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
     std::deque<HeldChange> held;
+    // Durable subscriptions by name (node addresses stay valid while the writer lives).
+    std::map<std::string, DAVEDurableSubscriptionInfo> durableSubscriptions;
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
     std::mutex sendMutex;
@@ -2596,6 +2598,50 @@ VOXBoolean DAVEPsWriter_setServiceRequestAcceptedStatus(DAVEPsWriter *self,
                                                         ZIZOWorker * /*worker*/)
 {
     return setStatus(self, nullptr, status, &DAVEPsWriter::serviceRequest);
+}
+
+/* ---- Durable subscriptions and original writers ----------------------------------------------- */
+
+VOXBoolean DAVEPsWriter_setDurableSubscriptionInfo(DAVEPsWriter *self, const DAVEDurableSubscriptionInfo *info,
+                                                   ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || info == nullptr) {
+        return VOX_FALSE;
+    }
+    const void *end = std::memchr(info->name, '\0', sizeof(info->name));
+    if (end == nullptr || end == info->name) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto [it, added] = self->durableSubscriptions.try_emplace(std::string(info->name), *info);
+    if (!added) {
+        it->second = *info;   // in place: a pointer handed out earlier stays valid
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getDurableSubscriptionInfo(DAVEPsWriter *self, DAVEDurableSubscriptionInfo **info,
+                                                   const char *name, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || info == nullptr || name == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto it = self->durableSubscriptions.find(name);
+    *info = it == self->durableSubscriptions.end() ? nullptr : &it->second;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getOriginalWriterInfoArray(DAVEPsWriter *self, int32_t *count,
+                                                   DAVEWriterHistoryOriginalWriterInfo **array, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || count == nullptr || array == nullptr) {
+        return VOX_FALSE;
+    }
+    // This history keeps only the writer's own samples: it relays no other writer's.
+    *count = 0;
+    *array = nullptr;
+    return VOX_TRUE;
 }
 
 /* ---- Writer groups ----------------------------------------------------------------------------- */

@@ -570,6 +570,34 @@ VOXDllExport VOXBoolean DAVEPsWriter_getServiceRequestAcceptedStatus(struct DAVE
 VOXDllExport VOXBoolean DAVEPsWriter_setServiceRequestAcceptedStatus(
         struct DAVEPsWriter *self, const struct DAVEServiceRequestAcceptedStatus *status, struct ZIZOWorker *worker);
 
+/* ---- Durable subscriptions and original writers ----------------------------------------------- */
+
+/* The longest durable-subscription name a writer keeps (characters, terminator not counted). */
+#define DAVE_DURABLE_SUBSCRIPTION_NAME_MAX 512
+
+/* What a writer keeps of a durable subscription: its name and the number of its members that
+ * must acknowledge a sample before the writer may drop it. */
+struct DAVEDurableSubscriptionInfo {
+    char name[DAVE_DURABLE_SUBSCRIPTION_NAME_MAX + 1];
+    int32_t quorumCount;
+};
+
+/* Stores the record under its name (replacing one of the same name). FALSE for NULL arguments
+ * or a name that is empty or not terminated within the record. */
+VOXDllExport VOXBoolean DAVEPsWriter_setDurableSubscriptionInfo(struct DAVEPsWriter *self,
+                                                                const struct DAVEDurableSubscriptionInfo *info,
+                                                                struct ZIZOWorker *worker);
+/* *info: the writer's record of that name (owned by the writer, valid while it lives), or NULL
+ * when it keeps none. FALSE only for NULL arguments. */
+VOXDllExport VOXBoolean DAVEPsWriter_getDurableSubscriptionInfo(struct DAVEPsWriter *self,
+                                                                struct DAVEDurableSubscriptionInfo **info,
+                                                                const char *name, struct ZIZOWorker *worker);
+/* The original writers whose samples the writer relays, as an array the caller frees with
+ * VOXOsapiHeap_freeArray (NULL when *count is 0). A writer that relays nothing gives 0. */
+VOXDllExport VOXBoolean DAVEPsWriter_getOriginalWriterInfoArray(struct DAVEPsWriter *self, int32_t *count,
+                                                                struct DAVEWriterHistoryOriginalWriterInfo **array,
+                                                                struct ZIZOWorker *worker);
+
 /* ---- Writer groups ----------------------------------------------------------------------------- */
 
 /* While publications are suspended (calls nest), writes of the group's writers are kept in order

@@ -9,6 +9,7 @@
  * finalize accepts a component that was never or only partly initialized. */
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_publisher_impl.h"
+#include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -901,6 +902,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     if (DDS_DomainParticipant_delete_implicit_publisherI(self) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "implicit publisher");
     }
+    if (DDS_DomainParticipant_delete_durable_subscription_entitiesI(self) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "durable subscription entities");
+    }
     DDS_DomainParticipantFactory_remove_participant_node(factory, self);
     /* Quiesce: the core participant stops being announced and discovering. */
     if (DDS_DomainParticipantPresentation_preShutdown(&self->presentation, worker) != DDS_RETCODE_OK) {
@@ -1051,6 +1055,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             }
             self->implicit_publisher = nullptr;
             self->implicit_subscriber = nullptr;
+            // Deleted with the other publishers and topics: made again on the next durable
+            // subscription.
+            self->durable_subscription_writer = nullptr;
+            self->durable_subscription_publisher = nullptr;
+            self->durable_subscription_topic = nullptr;
         }
     }
     if (after != nullptr) {
