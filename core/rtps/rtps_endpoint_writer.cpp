@@ -174,7 +174,11 @@ public:
         }
         std::weak_ptr<WriterImpl> weak = shared_from_this();
         if (config_.packWindow.count() > 0) {
-            /* Idle until a packed message is started, which moves it to that time + packDelay. */
+            /* Idle until a packed message is started, which arms it for that time + packDelay.
+             * While writes keep coming it stays armed: each run sends the packed message whose
+             * delay passed, or waits for the delay of a younger one, so that a burst does not
+             * wake this thread (a cross-thread notification) for each packed message. It goes
+             * idle again once a run finds nothing packed. */
             packEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
                 if (auto self = weak.lock()) {
                     /* Never wait for a writing thread (it may be blocked on a full history): when
@@ -183,7 +187,18 @@ public:
                     if (!sendLock.owns_lock()) {
                         return Clock::now() + std::max<Clock::duration>(self->config_.packDelay, kPackRetry);
                     }
-                    self->flushPacked();
+                    if (self->packed_ != nullptr && !self->packed_->empty()) {
+                        const auto now = Clock::now();
+                        const auto due = self->packStarted_ + self->config_.packDelay;
+                        if (due > now) {
+                            return due;  // started after the one this run was set for went out
+                        }
+                        self->flushPacked();
+                        if (self->config_.packDelay.count() > 0) {
+                            return now + self->config_.packDelay;  // writes may still be coming
+                        }
+                    }
+                    self->packArmed_ = false;
                 }
                 return Clock::now() + std::chrono::hours(24);
             });
@@ -1102,7 +1117,15 @@ private:
         packPending_.store(true, std::memory_order_release);
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         if (starting) {
-            host_.events().reschedule(packEvent_, now + config_.packDelay);
+            packStarted_ = now;
+            /* An armed event runs by this message's delay (it was set for an older message's
+             * delay or for packDelay after its previous run; only a run that found a write
+             * holding the send lock looks again up to kPackRetry later), so only an idle one
+             * is moved: no cross-thread notification per packed message. */
+            if (!packArmed_) {
+                packArmed_ = true;
+                host_.events().reschedule(packEvent_, now + config_.packDelay);
+            }
         }
         return true;
     }
@@ -1826,6 +1849,10 @@ private:
     std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
     bool packHeartbeat_ = false;
     SequenceNumber packedLast_ = 0;
+    /* When the pending packed message was started, and whether the pack event is set to run
+     * (false: idle until a packed message is started). */
+    Clock::time_point packStarted_{};
+    bool packArmed_ = false;
     /* Set while a packed message waits to go out; read without sendMutex_ by the heartbeat. */
     std::atomic<bool> packPending_{false};
     /* The last sequence number that has gone out (or had nobody to go to): what a packed message

@@ -217,6 +217,42 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
     }
 }
 
+/* A best-effort writer has no heartbeat to push out a packed message: the pack event alone
+ * sends the last one of each burst, also after it stayed set through many packed messages and
+ * after it went idle between bursts. */
+TEST(BestEffortDelivery, EveryPackedBurstGoesOutWithoutFurtherWrites)
+{
+    Collector collector;
+    Pair p;
+    ASSERT_NE(nullptr, p.a);
+    WriterConfig wc;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
+    wc.packWindow = std::chrono::microseconds(100000);  // every write but a burst's first is packed
+    wc.packBytes = 1024;
+    auto writer = p.a->createWriter(wc);
+    ReaderConfig rc;
+    rc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
+    auto reader = p.b->createReader(rc, &collector);
+    p.match(*writer, *reader, false);
+    uint32_t sn = 0;
+    for (uint32_t burst = 0; burst < 3; ++burst) {
+        for (uint32_t i = 0; i < 500; ++i) {
+            const auto payload = payloadFor(++sn, 8 + sn % 40);
+            ASSERT_EQ(VOX_RETCODE_OK,
+                      writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
+        }
+        ASSERT_TRUE(collector.waitFor(sn, 10s)) << "burst " << burst;
+        /* The pause: past the pack window, so that the pack event goes idle. */
+        vox::event::Clock::advance(wc.packWindow * 2);
+    }
+    const auto samples = collector.samples();
+    ASSERT_EQ(sn, samples.size());
+    for (uint32_t i = 0; i < sn; ++i) {
+        ASSERT_EQ(i + 1, samples[i].sn);
+    }
+    EXPECT_LT(p.a->transports()[0]->statistics().datagramsSent, sn);
+}
+
 TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
 {
     Collector collector;
