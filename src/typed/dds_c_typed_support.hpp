@@ -62,4 +62,40 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
 
 }  // namespace redevadi::typed
 
+/* The typed writer, typed reader and type support of a record type T with a hand-written
+ * plug-in (T##Plugin_new/_delete) and plug-in support (T##PluginSupport_*): one stamp per type.
+ * A NULL participant is ERROR for register and unregister, as for these types' Parts. */
+#define DDS_TYPED_RECORD_SUPPORT_DEFINE(T)                                                                     \
+    namespace {                                                                                                \
+    const char *T##_typeName() { return T##TYPENAME; }                                                         \
+    using T##_Traits = redevadi::typed::SupportedRecordTraits<T, T##_typeName, T##PluginSupport_create_data_w_params, \
+                                                              T##PluginSupport_destroy_data_w_params>;         \
+    }                                                                                                          \
+    DDS_TYPED_WRITER_DEFINE(T##DataWriter, T##_Traits)                                                         \
+    DDS_TYPED_READER_DEFINE(T##DataReader, T##Seq, T, T##_Traits, T *)                                         \
+    extern "C" {                                                                                               \
+    DDS_ReturnCode_t T##TypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)  \
+    {                                                                                                          \
+        if (participant == nullptr) {                                                                          \
+            return DDS_RETCODE_ERROR;                                                                          \
+        }                                                                                                      \
+        return redevadi::typed::registerType(participant, type_name, T##TYPENAME, T##Plugin_new, T##Plugin_delete); \
+    }                                                                                                          \
+    DDS_ReturnCode_t T##TypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name) \
+    {                                                                                                          \
+        if (participant == nullptr) {                                                                          \
+            return DDS_RETCODE_ERROR;                                                                          \
+        }                                                                                                      \
+        return redevadi::typed::unregisterType(participant, type_name, T##TYPENAME);                           \
+    }                                                                                                          \
+    const char *T##TypeSupport_get_type_name(void) { return T##TYPENAME; }                                     \
+    T *T##TypeSupport_create_data(void) { return T##PluginSupport_create_data(); }                             \
+    void T##TypeSupport_delete_data(T *sample) { T##PluginSupport_destroy_data(sample); }                      \
+    DDS_ReturnCode_t T##TypeSupport_copy_data(T *dst, const T *src)                                            \
+    {                                                                                                          \
+        return T##_copy(dst, src) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                                        \
+    }                                                                                                          \
+    void T##TypeSupport_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }       \
+    }
+
 #endif
