@@ -361,13 +361,14 @@ void DDS_DataWriterListener_forward_to_participantI(int event, const struct DDS_
 namespace {
 
 template <typename Public, typename Core>
-DDS_ReturnCode_t getStatus(const char *fn, DDS_DataWriter *self, Public *status, DDS_Boolean clear,
-                           VOXBoolean (*get)(DAVEPsWriter *, Core *, VOXBoolean, ZIZOWorker *))
+DDS_ReturnCode_t getStatus(const char *fn, const char *activityName, DDS_DataWriter *self, Public *status,
+                           DDS_Boolean clear, VOXBoolean (*get)(DAVEPsWriter *, Core *, VOXBoolean, ZIZOWorker *))
 {
     if (self == nullptr || status == nullptr) {
         DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, activityName);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
@@ -399,32 +400,32 @@ DDS_ReturnCode_t getStatus(const char *fn, DDS_DataWriter *self, Public *status,
 
 extern "C" {
 
-#define DDS_DATAWRITER_STATUS_GETTER(NAME, PUBLIC, CORE_GET)                                                    \
+#define DDS_DATAWRITER_STATUS_GETTER(NAME, PUBLIC, CORE_GET, ACTIVITY)                                          \
     DDS_ReturnCode_t DDS_DataWriter_get_##NAME##_ex(DDS_DataWriter *self, struct PUBLIC *status,                \
                                                     DDS_Boolean clear_change)                                  \
     {                                                                                                          \
-        return getStatus(__func__, self, status, clear_change, CORE_GET);                                                \
+        return getStatus(__func__, ACTIVITY, self, status, clear_change, CORE_GET);                            \
     }                                                                                                          \
     DDS_ReturnCode_t DDS_DataWriter_get_##NAME(DDS_DataWriter *self, struct PUBLIC *status)                    \
     {                                                                                                          \
         return DDS_DataWriter_get_##NAME##_ex(self, status, DDS_BOOLEAN_TRUE);                                 \
     }
 
-DDS_DATAWRITER_STATUS_GETTER(liveliness_lost_status, DDS_LivelinessLostStatus, DAVEPsWriter_getLivelinessLostStatus)
+DDS_DATAWRITER_STATUS_GETTER(liveliness_lost_status, DDS_LivelinessLostStatus, DAVEPsWriter_getLivelinessLostStatus, "LIVELINESS LOST")
 DDS_DATAWRITER_STATUS_GETTER(offered_deadline_missed_status, DDS_OfferedDeadlineMissedStatus,
-                             DAVEPsWriter_getOfferedDeadlineMissedStatus)
+                             DAVEPsWriter_getOfferedDeadlineMissedStatus, "DEADLINE")
 DDS_DATAWRITER_STATUS_GETTER(offered_incompatible_qos_status, DDS_OfferedIncompatibleQosStatus,
-                             DAVEPsWriter_getOfferedIncompatibleQosStatus)
+                             DAVEPsWriter_getOfferedIncompatibleQosStatus, "INCOMPATIBLE QOS")
 DDS_DATAWRITER_STATUS_GETTER(publication_matched_status, DDS_PublicationMatchedStatus,
-                             DAVEPsWriter_getPublicationMatchStatus)
+                             DAVEPsWriter_getPublicationMatchStatus, "PUBLICATION MATCHED")
 DDS_DATAWRITER_STATUS_GETTER(reliable_writer_cache_changed_status, DDS_ReliableWriterCacheChangedStatus,
-                             DAVEPsWriter_getPublicationReliableQueueStatus)
+                             DAVEPsWriter_getPublicationReliableQueueStatus, "RELIABLE CACHE")
 DDS_DATAWRITER_STATUS_GETTER(reliable_reader_activity_changed_status, DDS_ReliableReaderActivityChangedStatus,
-                             DAVEPsWriter_getLivelinessChangedStatus)
+                             DAVEPsWriter_getLivelinessChangedStatus, "RELIABLE ACTIVITY")
 DDS_DATAWRITER_STATUS_GETTER(datawriter_protocol_status, DDS_DataWriterProtocolStatus,
-                             DAVEPsWriter_getDataWriterProtocolStatus)
+                             DAVEPsWriter_getDataWriterProtocolStatus, "PROTOCOL")
 DDS_DATAWRITER_STATUS_GETTER(service_request_accepted_status, DDS_ServiceRequestAcceptedStatus,
-                             DAVEPsWriter_getServiceRequestAcceptedStatus)
+                             DAVEPsWriter_getServiceRequestAcceptedStatus, "SERVICE REQUEST")
 
 #undef DDS_DATAWRITER_STATUS_GETTER
 
@@ -439,6 +440,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
                          self == nullptr ? "self" : status == nullptr ? "status" : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "PROTOCOL");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     /* The handle holds the GUID in network order; the core's words are host-order. */
     const DAVEGuid subscription = redevadi::domain::guidOfHandle(*subscription_handle);
@@ -471,6 +473,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "CACHE");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
