@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_service.h"
