@@ -640,7 +640,10 @@ VOXDllExport uint32_t DAVEPsIndexCondition_getInstanceStateMask(const struct DAV
 /* Coherent or ordered access of a subscriber: begin/end nest; end without begin is
  * PRECONDITION_NOT_MET. A reader of a subscriber with coherent access of topic or group scope
  * holds each writer's coherent set back until it is complete (incomplete sets are dropped as lost
- * when the subscriber's presentation asks for that, else delivered as they are). */
+ * when the subscriber's presentation asks for that, else delivered as they are). Of group scope, a
+ * publisher's set spanning several of its writers is held until every reader of the subscriber
+ * that matches one of those writers has its part complete; then the whole set enters the readers'
+ * histories in the publisher's order. */
 VOXDllExport VOXBoolean DAVEPsReaderGroup_beginAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
                                                       struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReaderGroup_endAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
@@ -654,6 +657,18 @@ VOXDllExport VOXBoolean DAVEPsReaderGroup_callListener(struct DAVEPsGroup *group
 VOXDllExport struct DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(
         struct DAVEPsGroup *group, DAVEReturnCode_t *reason, struct DAVEPsGroupIterator *iterator, int32_t stateFilter,
         uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
+
+/* Under ordered access of group scope: the group's readers in the order of their samples in the
+ * three masks, a reader once per sample, by the publishers' group sequence (samples without one
+ * after those, reader by reader, oldest first). *count is the number of such samples; at most
+ * `max` readers are written. *ordered is VOX_FALSE, and nothing written, when the group has no
+ * ordered access of group scope. */
+VOXDllExport VOXBoolean DAVEPsReaderGroup_getPsReadersInSampleOrder(struct DAVEPsGroup *group,
+                                                                    DAVEReturnCode_t *reason, VOXBoolean *ordered,
+                                                                    struct DAVEPsReader **readers, int32_t max,
+                                                                    int32_t *count, uint32_t sampleStates,
+                                                                    uint32_t viewStates, uint32_t instanceStates,
+                                                                    struct ZIZOWorker *worker);
 
 /* ---- Matched writers ---------------------------------------------------------------------------- */
 
