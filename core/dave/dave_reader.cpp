@@ -505,6 +505,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     };
     std::mutex coherentMutex;
     std::map<rtps::Guid, CoherentHold> coherentHolds;
+    // Changes of complete sets the history refused (resource limits), oldest first: still
+    // unacknowledged, they enter as takes make room (retryRefused).
+    std::deque<rtps::Sample> refusedSetChanges;
     // Group access scope: a writer's complete part of a group's set waits in the subscriber
     // until every reader of the subscriber has its parts of the set (offerGroupPart). The
     // matched writers count for that; guarded by g_groupSetMutex.
@@ -554,6 +557,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool offerSample(const rtps::Sample &sample) override;
     bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr);
     void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
+    // Acknowledgments of changes held in coherent sets (the engine holds them back until the
+    // changes entered the history or were dropped on purpose).
+    std::shared_ptr<rtps::Reader> engineReaderNow();
+    void releaseAcknowledgments(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count);
+    void keepRefused(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count);
+    void retryRefused();
     // Shows the entries a coherent set entered hidden, at once.
     void revealHidden();
     void settleCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
@@ -1144,6 +1153,8 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
     std::vector<rtps::Sample> released;
     bool complete = true;
     bool held = false;
+    // A held change stays unacknowledged until it entered the history (or was dropped on purpose).
+    std::shared_ptr<rtps::Reader> engineNow = sample.qos.hasCoherentSet ? engineReaderNow() : nullptr;
     {
         std::lock_guard<std::mutex> lock(coherentMutex);
         auto open = coherentHolds.find(sample.writer);
@@ -1163,6 +1174,9 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
                     open->second.start = sample.qos.coherentSetStart;
                 }
                 open->second.samples.push_back(sample);
+                if (engineNow != nullptr) {
+                    engineNow->holdAcknowledgment(sample.writer, sample.sn);
+                }
             } catch (const std::bad_alloc &) {
                 if (open != coherentHolds.end()) {
                     open->second.broken = true;
@@ -1190,6 +1204,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
  * when the set is incomplete and the subscriber drops such sets. */
 void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete)
 {
+    std::shared_ptr<rtps::Reader> engineNow = engineReaderNow();
     if (!complete && dropIncompleteSets) {
         PendingStatus status{};
         {
@@ -1202,20 +1217,103 @@ void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool c
             status.bit = DAVE_STATUS_SAMPLE_LOST;
             status.data.lost = lostStatus;
         }
+        // Dropped on purpose: acknowledged, so that the writer does not send them again.
+        releaseAcknowledgments(engineNow.get(), samples.data(), samples.size());
         dispatch({status}, false, threadWorker());
         return;
     }
-    if (samples.size() == 1) {
-        (void)offerSampleNow(samples.front());
-        return;
-    }
+    std::size_t entered = 0;
     {
         HideArrivals hide;
-        for (const rtps::Sample &sample : samples) {
-            (void)offerSampleNow(sample);
+        for (; entered < samples.size(); ++entered) {
+            if (!offerSampleNow(samples[entered])) {
+                // The history is full: the rest waits, unacknowledged, for takes that make room.
+                keepRefused(engineNow.get(), samples.data() + entered, samples.size() - entered);
+                break;
+            }
         }
     }
+    releaseAcknowledgments(engineNow.get(), samples.data(), entered);
     revealHidden();
+}
+
+std::shared_ptr<rtps::Reader> DAVEPsReader::engineReaderNow()
+{
+    std::lock_guard<std::mutex> lock(enableMutex);
+    return engineReader.lock();
+}
+
+/* Changes of a writer's coherent set that entered the history (or were dropped on purpose) are
+ * acknowledged to their writers now. */
+void DAVEPsReader::releaseAcknowledgments(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count)
+{
+    if (engineNow == nullptr || count == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        engineNow->releaseAcknowledgment(samples[i].writer, samples[i].sn);
+    }
+    engineNow->requestRepairs();
+}
+
+/* Keeps changes of a complete set the history refused, in order, to enter as takes make room. */
+void DAVEPsReader::keepRefused(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count)
+{
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        try {
+            for (; kept < count; ++kept) {
+                refusedSetChanges.push_back(samples[kept]);
+            }
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    if (kept < count) {
+        // No room to keep them: lost (and acknowledged, as dropped).
+        {
+            std::lock_guard<std::mutex> history(mutex);
+            const int32_t lost = static_cast<int32_t>(std::min<std::size_t>(count - kept, INT32_MAX));
+            lostStatus.totalCount += lost;
+            lostStatus.totalCountChange += lost;
+        }
+        releaseAcknowledgments(engineNow, samples + kept, count - kept);
+    }
+}
+
+/* After a take made room: the refused changes of complete sets enter first, in order, as far as
+ * the history takes them; those that entered are acknowledged. */
+void DAVEPsReader::retryRefused()
+{
+    std::deque<rtps::Sample> pending;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        if (refusedSetChanges.empty()) {
+            return;
+        }
+        pending.swap(refusedSetChanges);
+    }
+    std::shared_ptr<rtps::Reader> engineNow = engineReaderNow();
+    while (!pending.empty()) {
+        if (!offerSampleNow(pending.front())) {
+            break;
+        }
+        releaseAcknowledgments(engineNow.get(), &pending.front(), 1);
+        pending.pop_front();
+    }
+    if (pending.empty()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(coherentMutex);
+    // What came while this ran goes after what is still refused.
+    for (rtps::Sample &later : refusedSetChanges) {
+        try {
+            pending.push_back(std::move(later));
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+    refusedSetChanges.swap(pending);
 }
 
 void DAVEPsReader::revealHidden()
@@ -1350,19 +1448,53 @@ void deliverGroupSets(const DAVEPsGroup *group, std::vector<GroupRelease> &relea
             }
             continue;
         }
+        // Per sample whether it entered; a reader whose history refused one keeps the rest of
+        // its changes of the set, in order, for takes that make room.
+        std::vector<char> entered;
+        try {
+            entered.assign(order.size(), 0);
+        } catch (const std::bad_alloc &) {
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, true);
+            }
+            continue;
+        }
         {
             HideArrivals hide;
-            for (const auto &[sample, reader] : order) {
-                (void)reader->offerSampleNow(*sample);
+            std::vector<DAVEPsReader *> refusing;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const auto &[sample, reader] = order[i];
+                const bool stopped = std::find(refusing.begin(), refusing.end(), reader) != refusing.end();
+                if (!stopped && reader->offerSampleNow(*sample)) {
+                    entered[i] = 1;
+                    continue;
+                }
+                if (!stopped) {
+                    try {
+                        refusing.push_back(reader);
+                    } catch (const std::bad_alloc &) {
+                    }
+                }
+                reader->keepRefused(reader->engineReaderNow().get(), sample, 1);
             }
         }
         for (std::size_t i = 0; i < release.parts.size(); ++i) {
             DAVEPsReader *reader = release.parts[i].reader;
             const bool first = std::none_of(release.parts.begin(), release.parts.begin() + static_cast<std::ptrdiff_t>(i),
                                             [&](const GroupPart &part) { return part.reader == reader; });
-            if (first) {
-                reader->revealHidden();
+            if (!first) {
+                continue;
             }
+            std::shared_ptr<rtps::Reader> engineNow = reader->engineReaderNow();
+            for (std::size_t j = 0; j < order.size(); ++j) {
+                if (entered[j] != 0 && order[j].second == reader && engineNow != nullptr) {
+                    engineNow->releaseAcknowledgment(order[j].first->writer, order[j].first->sn);
+                }
+            }
+            if (engineNow != nullptr) {
+                engineNow->requestRepairs();
+            }
+            reader->revealHidden();
         }
     }
     releases.clear();
@@ -2190,6 +2322,9 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
 {
     const VOXBoolean ok = lendLocked(self, reason, data, count, infos, maxSamples, selection, take, worker);
+    if (ok && take && *count > 0 && self->coherentSets) {
+        self->retryRefused();
+    }
     if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
         std::shared_ptr<rtps::Reader> engineReader;
         {

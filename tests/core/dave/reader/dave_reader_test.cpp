@@ -416,6 +416,14 @@ protected:
     std::vector<std::shared_ptr<vox::rtps::Writer>> writers_;
 };
 
+// Samples the reader's engine took from its writers (held ones included).
+int64_t receivedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
+{
+    DAVEReaderProtocolStatus status{};
+    DAVEPsReader_getDataReaderProtocolStatus(reader, &status, VOX_FALSE, worker);
+    return status.receivedSampleCount;
+}
+
 int64_t cachedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
 {
     DAVEReaderCacheStatus cache{};
@@ -1484,7 +1492,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     // A set of three, told complete by its last change.
     send(1, 1, Coherent::Opens);
     send(2, 2, Coherent::Continues);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 2; }));
     EXPECT_EQ(0, cachedSamples(reader, worker_)) << "an open set is held back";
     send(1, 3, Coherent::Continues, 3);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
@@ -1493,7 +1501,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     // A set that does not tell its size ends at the next change outside it.
     send(1, 4, Coherent::Opens);
     send(2, 5, Coherent::Continues);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 5; }));
     EXPECT_EQ(0, cachedSamples(reader, worker_));
     send(3, 6, Coherent::None);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
@@ -1507,7 +1515,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
 
     // A set left open by a writer that leaves is dropped too.
     send(2, 9, Coherent::Opens);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 9; }));
     deleteWriter(writer);
     ASSERT_TRUE(waitUntil([&] { return lost() == 3; }));
     // What is left are the instances' no-writers notices, no data.
@@ -1596,7 +1604,7 @@ TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
     // Writer A's part is complete first: neither reader shows anything until B's part is in.
     send({writerA.get(), 1, Coherent::Opens, 1, 1, 0});
     send({writerA.get(), 3, Coherent::Continues, 1, 3, 2});
-    ASSERT_TRUE(writerA->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(readerA, worker_) == 2; }));
     EXPECT_EQ(0, cachedSamples(readerA, worker_));
     send({writerB.get(), 2, Coherent::Opens, 1, 2, 1});
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(readerA, worker_) == 2 && cachedSamples(readerB, worker_) == 1; }));
@@ -1620,12 +1628,72 @@ TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
     // B's part never closes: the set stays invisible, A's complete part included.
     send({writerA.get(), 5, Coherent::Opens, 10, 10, 1});
     send({writerB.get(), 6, Coherent::Opens, 10, 11, 0});
-    ASSERT_TRUE(writerA->waitForAcknowledgments(5s));
-    ASSERT_TRUE(writerB->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(readerA, worker_) == 3 && receivedSamples(readerB, worker_) == 2; }));
+    // A's complete part is held with the set, unacknowledged.
+    EXPECT_FALSE(writerA->waitForAcknowledgments(200ms));
     EXPECT_EQ(0, cachedSamples(readerA, worker_));
     EXPECT_EQ(0, cachedSamples(readerB, worker_));
     // B leaves mid-set: the set is given up whole.
     deleteWriter(writerB);
     ASSERT_TRUE(waitUntil([&] { return lost(readerA) == 1 && lost(readerB) == 1; }));
     EXPECT_EQ(0, cachedSamples(readerA, worker_));
+}
+
+// A reliable reader acknowledges the changes of an open coherent set only once they entered its
+// history: the writer keeps them meanwhile. A change the full history refuses when the set
+// completes stays unacknowledged and enters, after the others, when a take makes room: none is
+// lost.
+TEST_F(DaveReaderTest, CoherentChangesAreAcknowledgedOnceInTheHistory)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 1;
+    property.presentation.coherentAccess = 1;
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    groups_.push_back(subscriber);
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.sampleAllocation.maximal = 2;
+    DAVEPsReader *reader = newReader(qos, "Held", subscriber);
+    WriterOptions options;
+    options.topic = "Held";
+    options.coherent = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    using Coherent = vox::rtps::WriteOptions::Coherent;
+    auto send = [&](int32_t key, Coherent mark, uint32_t endCount = 0) {
+        vox::rtps::InlineQos inlineQos;
+        inlineQos.hasCoherentSetEnd = endCount != 0;
+        inlineQos.coherentSetCount = endCount;
+        vox::rtps::WriteOptions marks;
+        marks.qos = &inlineQos;
+        marks.coherent = mark;
+        const std::vector<uint8_t> payload = encode(key, key, false);
+        const vox::rtps::KeyHash hash = keyHashOf(key);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                                VOXNtpTime{100, 0}, 5s, nullptr, marks));
+    };
+
+    send(1, Coherent::Opens);
+    send(2, Coherent::Continues);
+    // Held, not acknowledged (a bounded wait that must run out).
+    EXPECT_FALSE(writer->waitForAcknowledgments(300ms));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+    // The set completes with three changes; the history has room for two.
+    send(3, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    EXPECT_FALSE(writer->waitForAcknowledgments(300ms)) << "the refused change is not acknowledged";
+    std::vector<int32_t> values;
+    for (const Got &got : lend(reader, true)) {
+        values.push_back(got.value);
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    for (const Got &got : lend(reader, true)) {
+        values.push_back(got.value);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
+    EXPECT_TRUE(writer->waitForAcknowledgments(5s));
 }
