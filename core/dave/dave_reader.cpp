@@ -492,6 +492,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::map<rtps::Guid, rtps::SequenceNumber> lastRefused;
     // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
     std::atomic<bool> refusedSince{false};
+    // Samples with data the content filter and the time-based filter kept out (and the octets of
+    // both together): read by the status getters without the history lock.
+    std::atomic<int64_t> contentFiltered{0};
+    std::atomic<int64_t> timeFiltered{0};
+    std::atomic<int64_t> filteredBytes{0};
 
     // Coherent sets (subscriber with coherent access of topic or group scope; set at enable):
     // the changes of a writer's open set wait here until the set is complete, then enter the
@@ -1738,6 +1743,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         passesFilter = qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
     }
     const bool filtered = copy ? (!reply || passesFilter) : (!reply && !passesFilter);
+    if (!copy && !reply && !passesFilter) {
+        contentFiltered.fetch_add(1, std::memory_order_relaxed);
+        filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()), std::memory_order_relaxed);
+    }
 
     bool dataAvailable = false;
     bool refused = false;
@@ -1816,6 +1825,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     if (!drop && !isZero(qos.timeBasedFilter.minimumSeparation) && instance->hasAccepted &&
                         now - instance->lastAccepted < toDuration(qos.timeBasedFilter.minimumSeparation)) {
                         drop = true;
+                        timeFiltered.fetch_add(1, std::memory_order_relaxed);
+                        filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()),
+                                                std::memory_order_relaxed);
                     }
                     entry->expiry = addTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime,
                                             qos.lifespan);
@@ -3361,6 +3373,8 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
     for (const auto &[data, loan] : self->loans) {
         status->loanedSampleCount += static_cast<int64_t>(loan->entries.size());
     }
+    status->contentFilterDroppedSampleCount = self->contentFiltered.load(std::memory_order_relaxed);
+    status->timeBasedFilterDroppedSampleCount = self->timeFiltered.load(std::memory_order_relaxed);
     return VOX_TRUE;
 }
 
@@ -3441,6 +3455,28 @@ DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
     return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
 }
 
+/* The filtered-sample counters the reader keeps itself, beside the engine's (reader-wide record
+ * only), moved by the setter's offsets, with their changes since `base`. */
+void reportFiltered(DAVEReaderProtocolStatus *out, const DAVEPsReader *self, const DAVEReaderProtocolStatus &offset,
+                    const DAVEReaderProtocolStatus &base)
+{
+    out->filteredSampleCount = self->contentFiltered.load(std::memory_order_relaxed) +
+                               self->timeFiltered.load(std::memory_order_relaxed) + offset.filteredSampleCount;
+    out->filteredSampleCountChange = out->filteredSampleCount - base.filteredSampleCount;
+    out->filteredSampleBytes = self->filteredBytes.load(std::memory_order_relaxed) + offset.filteredSampleBytes;
+    out->filteredSampleBytesChange = out->filteredSampleBytes - base.filteredSampleBytes;
+}
+
+void settleFiltered(DAVEReaderProtocolStatus *offset, DAVEReaderProtocolStatus *base, const DAVEPsReader *self,
+                    const DAVEReaderProtocolStatus &wanted)
+{
+    offset->filteredSampleCount = wanted.filteredSampleCount - self->contentFiltered.load(std::memory_order_relaxed) -
+                                  self->timeFiltered.load(std::memory_order_relaxed);
+    base->filteredSampleCount = wanted.filteredSampleCount - wanted.filteredSampleCountChange;
+    offset->filteredSampleBytes = wanted.filteredSampleBytes - self->filteredBytes.load(std::memory_order_relaxed);
+    base->filteredSampleBytes = wanted.filteredSampleBytes - wanted.filteredSampleBytesChange;
+}
+
 rtps::ReaderStatistics engineStatistics(DAVEPsReader *self)
 {
     if (auto engine = self->engineReader.lock()) {
@@ -3465,6 +3501,7 @@ VOXBoolean DAVEPsReader_getDataReaderProtocolStatus(DAVEPsReader *self, DAVERead
     countersFromEngine(&engine, engineStatistics(self));
     DAVEReaderProtocolStatus now{};
     reportCounters(&now, engine, self->protocolOffset, self->protocolBase);
+    reportFiltered(&now, self, self->protocolOffset, self->protocolBase);
     *status = now;
     if (clear) {
         self->protocolBase = now;
@@ -3483,6 +3520,7 @@ VOXBoolean DAVEPsReader_setDataReaderProtocolStatus(DAVEPsReader *self, const DA
     DAVEReaderProtocolStatus engine{};
     countersFromEngine(&engine, engineStatistics(self));
     settleCounters(&self->protocolOffset, &self->protocolBase, engine, *status);
+    settleFiltered(&self->protocolOffset, &self->protocolBase, self, *status);
     return VOX_TRUE;
 }
 

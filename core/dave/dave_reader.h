@@ -219,12 +219,16 @@ struct DAVEReaderCacheStatus {
     int64_t disposedInstanceCount;
     int64_t noWritersInstanceCount;
     int64_t loanedSampleCount;
-    int64_t reserved[15];
+    /* Samples with data the reader's content filter, and its time-based filter, kept out. */
+    int64_t contentFilterDroppedSampleCount;
+    int64_t timeBasedFilterDroppedSampleCount;
+    int64_t reserved[13];
 };
 
 /* Protocol counters of a reader, every matched writer together. Each counter is followed by its
  * change since the last read that cleared the changes. Positions (in 64-bit counters): 0-7
- * received and duplicate samples, 8-11 filtered samples (not counted: 0), 12-29 heartbeats
+ * received and duplicate samples, 8-11 samples the reader's content or time-based filter kept
+ * out (counted by the reader, not the engine), 12-29 heartbeats
  * received, acknowledgments and negative acknowledgments sent, GAPs received and samples rejected,
  * 30-35 the counters without a change. Octets are those of the serialized samples and of the
  * submessages. Rejected samples are those the history refused for want of room. */

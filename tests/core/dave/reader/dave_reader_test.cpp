@@ -1121,6 +1121,15 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
                                                 &hash, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
     }
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    // The sample the filter kept out is counted.
+    DAVEReaderCacheStatus cache{};
+    ASSERT_TRUE(DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_));
+    EXPECT_EQ(1, cache.contentFilterDroppedSampleCount);
+    EXPECT_EQ(0, cache.timeBasedFilterDroppedSampleCount);
+    DAVEReaderProtocolStatus protocol{};
+    ASSERT_TRUE(DAVEPsReader_getDataReaderProtocolStatus(reader, &protocol, VOX_FALSE, worker_));
+    EXPECT_EQ(1, protocol.filteredSampleCount);
+    EXPECT_GT(protocol.filteredSampleBytes, 0);
     void **data = nullptr;
     DAVESampleInfo *infos = nullptr;
     int32_t count = 0;
