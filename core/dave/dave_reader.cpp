@@ -254,15 +254,28 @@ struct SubscriberSets {
 };
 constexpr std::size_t kGivenUpKept = 64;
 
-/* Set on a thread that puts a coherent set into histories: its entries enter hidden, and are shown
- * together once all are in, so that a reader never shows part of a set. */
-thread_local bool t_hideArrivals = false;
+/* Set on a thread that puts a coherent set into readers' histories: the entries those readers
+ * take meanwhile enter hidden, and are shown together once all are in, so that a reader never
+ * shows part of a set. Other readers (a listener's writes reaching one) are not affected. */
+struct Hiding {
+    const DAVEPsReader *const *readers = nullptr;
+    std::size_t count = 0;
+};
+thread_local Hiding t_hiding;
 struct HideArrivals {
-    HideArrivals() { t_hideArrivals = true; }
-    ~HideArrivals() { t_hideArrivals = false; }
+    HideArrivals(const DAVEPsReader *const *readers, std::size_t count) : previous(t_hiding)
+    {
+        t_hiding = Hiding{readers, count};
+    }
+    ~HideArrivals() { t_hiding = previous; }
     HideArrivals(const HideArrivals &) = delete;
     HideArrivals &operator=(const HideArrivals &) = delete;
+    Hiding previous;
 };
+bool hidingArrivalsOf(const DAVEPsReader *reader)
+{
+    return std::find(t_hiding.readers, t_hiding.readers + t_hiding.count, reader) != t_hiding.readers + t_hiding.count;
+}
 
 std::mutex g_groupSetMutex;
 std::condition_variable g_groupSetIdle;
@@ -524,6 +537,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::mutex enableMutex;
     // The engine keeps the reader; holding it weakly lets a participant shut down first.
     std::weak_ptr<rtps::Reader> engineReader;
+    // Guards `engineReader` alone, for the receive threads (enableMutex is held while the engine
+    // reader is made, which may deliver on the same thread).
+    std::mutex engineRefMutex;
     bool hasEngineReader = false;
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
@@ -1229,7 +1245,8 @@ void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool c
     }
     std::size_t entered = 0;
     {
-        HideArrivals hide;
+        const DAVEPsReader *self = this;
+        HideArrivals hide(&self, 1);
         for (; entered < samples.size(); ++entered) {
             if (!offerSampleNow(samples[entered])) {
                 // The history is full: the rest waits, unacknowledged, for takes that make room.
@@ -1244,7 +1261,7 @@ void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool c
 
 std::shared_ptr<rtps::Reader> DAVEPsReader::engineReaderNow()
 {
-    std::lock_guard<std::mutex> lock(enableMutex);
+    std::lock_guard<std::mutex> lock(engineRefMutex);
     return engineReader.lock();
 }
 
@@ -1464,8 +1481,19 @@ void deliverGroupSets(const DAVEPsGroup *group, std::vector<GroupRelease> &relea
             }
             continue;
         }
+        std::vector<const DAVEPsReader *> hiding;
+        try {
+            for (const GroupPart &part : release.parts) {
+                hiding.push_back(part.reader);
+            }
+        } catch (const std::bad_alloc &) {
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, true);
+            }
+            continue;
+        }
         {
-            HideArrivals hide;
+            HideArrivals hide(hiding.data(), hiding.size());
             std::vector<DAVEPsReader *> refusing;
             for (std::size_t i = 0; i < order.size(); ++i) {
                 const auto &[sample, reader] = order[i];
@@ -1665,7 +1693,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
-        entry->hidden = t_hideArrivals;
+        entry->hidden = t_hiding.count != 0 && hidingArrivalsOf(this);
         takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
@@ -2474,7 +2502,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         setReason(reason, DAVE_RETCODE_ERROR);
         return false;
     }
-    reader->engineReader = made;
+    {
+        std::lock_guard<std::mutex> ref(reader->engineRefMutex);
+        reader->engineReader = made;
+    }
     reader->hasEngineReader = true;
     reader->entityId = config.entityId;
     made.reset();
@@ -2683,7 +2714,10 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
     if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;
         dave::withEngine(participant, [&](rtps::Participant &engine) { engine.deleteReader(id); });
-        reader->engineReader.reset();
+        {
+            std::lock_guard<std::mutex> ref(reader->engineRefMutex);
+            reader->engineReader.reset();
+        }
         reader->hasEngineReader = false;
     }
     if (reader->groupSets) {

@@ -1616,7 +1616,8 @@ TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
     ASSERT_TRUE(waitUntil([&] { return receivedSamples(readerA, worker_) == 2; }));
     EXPECT_EQ(0, cachedSamples(readerA, worker_));
     send({writerB.get(), 2, Coherent::Opens, 1, 2, 1});
-    ASSERT_TRUE(waitUntil([&] { return cachedSamples(readerA, worker_) == 2 && cachedSamples(readerB, worker_) == 1; }));
+    // Both parts shown (the histories take a set hidden, then show it).
+    ASSERT_TRUE(waitUntil([&] { return inOrder().size() == 3; }));
     EXPECT_EQ((std::vector<DAVEPsReader *>{readerA, readerB, readerA}), inOrder());
     // A group without ordered access of group scope answers "not ordered".
     VOXBoolean ordered = VOX_TRUE;
