@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <set>
+#include <tuple>
 #include <new>
 #include <system_error>
 
@@ -208,6 +213,73 @@ std::vector<QueryClassEntry> g_queryClasses;
 /* Open coherent or ordered access of reader groups. */
 std::mutex g_accessMutex;
 std::map<const DAVEPsGroup *, int32_t> g_access;
+
+/* Group-scope coherent sets held by subscribers. A set is one publisher's: known by that
+ * publisher's participant and the group sequence number of the set's first change. */
+struct GroupSetKey {
+    rtps::GuidPrefix prefix{};
+    rtps::SequenceNumber start = 0;
+    auto operator<=>(const GroupSetKey &) const = default;
+    bool operator==(const GroupSetKey &) const = default;
+};
+
+/* One reader's part of a set from one writer. */
+struct GroupPart {
+    DAVEPsReader *reader = nullptr;
+    rtps::Guid writer{};
+    std::vector<rtps::Sample> samples;
+    bool complete = true;
+};
+
+struct GroupSet {
+    // The publisher's writers that wrote in the set (told by each writer's last change).
+    std::vector<rtps::EntityId> writers;
+    std::vector<GroupPart> parts;
+};
+
+/* A resolved set on its way into the readers' histories. */
+struct GroupRelease {
+    std::vector<GroupPart> parts;
+    bool complete = true;
+};
+
+struct SubscriberSets {
+    // The subscriber's readers that hold group-scope sets.
+    std::vector<DAVEPsReader *> readers;
+    std::map<GroupSetKey, GroupSet> open;
+    // Sets given up as incomplete (recent ones): parts of them that come later follow them.
+    std::deque<GroupSetKey> givenUp;
+    // Releases in progress (a reader that goes waits for them: they may reach it).
+    int32_t releasing = 0;
+};
+constexpr std::size_t kGivenUpKept = 64;
+
+/* Set on a thread that puts a coherent set into readers' histories: the entries those readers
+ * take meanwhile enter hidden, and are shown together once all are in, so that a reader never
+ * shows part of a set. Other readers (a listener's writes reaching one) are not affected. */
+struct Hiding {
+    const DAVEPsReader *const *readers = nullptr;
+    std::size_t count = 0;
+};
+thread_local Hiding t_hiding;
+struct HideArrivals {
+    HideArrivals(const DAVEPsReader *const *readers, std::size_t count) : previous(t_hiding)
+    {
+        t_hiding = Hiding{readers, count};
+    }
+    ~HideArrivals() { t_hiding = previous; }
+    HideArrivals(const HideArrivals &) = delete;
+    HideArrivals &operator=(const HideArrivals &) = delete;
+    Hiding previous;
+};
+bool hidingArrivalsOf(const DAVEPsReader *reader)
+{
+    return std::find(t_hiding.readers, t_hiding.readers + t_hiding.count, reader) != t_hiding.readers + t_hiding.count;
+}
+
+std::mutex g_groupSetMutex;
+std::condition_variable g_groupSetIdle;
+std::map<const DAVEPsGroup *, SubscriberSets> g_groupSets;
 
 }  // namespace
 
@@ -433,6 +505,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::map<rtps::Guid, rtps::SequenceNumber> lastRefused;
     // Set when a sample was refused: a take that makes room asks the engine for repairs at once.
     std::atomic<bool> refusedSince{false};
+    // Samples with data the content filter and the time-based filter kept out (and the octets of
+    // both together): read by the status getters without the history lock.
+    std::atomic<int64_t> contentFiltered{0};
+    std::atomic<int64_t> timeFiltered{0};
+    std::atomic<int64_t> filteredBytes{0};
 
     // Coherent sets (subscriber with coherent access of topic or group scope; set at enable):
     // the changes of a writer's open set wait here until the set is complete, then enter the
@@ -446,12 +523,23 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     };
     std::mutex coherentMutex;
     std::map<rtps::Guid, CoherentHold> coherentHolds;
+    // Changes of complete sets the history refused (resource limits), oldest first: still
+    // unacknowledged, they enter as takes make room (retryRefused).
+    std::deque<rtps::Sample> refusedSetChanges;
+    // Group access scope: a writer's complete part of a group's set waits in the subscriber
+    // until every reader of the subscriber has its parts of the set (offerGroupPart). The
+    // matched writers count for that; guarded by g_groupSetMutex.
+    bool groupSets = false;
+    std::set<rtps::Guid> groupMatched;
 
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
     std::mutex enableMutex;
     // The engine keeps the reader; holding it weakly lets a participant shut down first.
     std::weak_ptr<rtps::Reader> engineReader;
+    // Guards `engineReader` alone, for the receive threads (enableMutex is held while the engine
+    // reader is made, which may deliver on the same thread).
+    std::mutex engineRefMutex;
     bool hasEngineReader = false;
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
@@ -490,6 +578,16 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool offerSample(const rtps::Sample &sample) override;
     bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr);
     void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
+    // Acknowledgments of changes held in coherent sets (the engine holds them back until the
+    // changes entered the history or were dropped on purpose).
+    std::shared_ptr<rtps::Reader> engineReaderNow();
+    void releaseAcknowledgments(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count);
+    void keepRefused(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count);
+    void retryRefused();
+    // Shows the entries a coherent set entered hidden, at once.
+    void revealHidden();
+    void settleCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
+    void offerGroupPart(std::vector<rtps::Sample> &samples, bool complete);
     void dropCoherentSet(const rtps::Guid &writer);
     void onSamplesLost(const rtps::Guid &writer, uint64_t count) override;
     void onLivelinessChanged(const rtps::Guid &writer, bool alive) override;
@@ -556,6 +654,7 @@ void takeInlineQos(Entry *entry, const rtps::InlineQos &qos)
     entry->flag = qos.hasWriteFlags ? qos.writeFlags : 0;
     entry->hasTopicQueryGuid = qos.hasTopicQueryGuid;
     entry->topicQueryGuid = qos.topicQueryGuid;
+    entry->groupSeq = qos.hasGroupSeqNum ? qos.groupSeqNum : 0;
 }
 
 Instance *DAVEPsReader::findInstance(const Key &key)
@@ -725,6 +824,9 @@ void DAVEPsReader::writerLeaves(const rtps::Guid &writer)
 bool DAVEPsReader::entryMatches(const Entry *entry, uint32_t sampleStates, uint32_t viewStates,
                                 uint32_t instanceStates) const
 {
+    if (entry->hidden) {
+        return false;
+    }
     const uint32_t sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
     return (sampleState & sampleStates) != 0 && (entry->instance->viewState & viewStates) != 0 &&
            (entry->instance->instanceState & instanceStates) != 0;
@@ -1072,6 +1174,8 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
     std::vector<rtps::Sample> released;
     bool complete = true;
     bool held = false;
+    // A held change stays unacknowledged until it entered the history (or was dropped on purpose).
+    std::shared_ptr<rtps::Reader> engineNow = sample.qos.hasCoherentSet ? engineReaderNow() : nullptr;
     {
         std::lock_guard<std::mutex> lock(coherentMutex);
         auto open = coherentHolds.find(sample.writer);
@@ -1091,6 +1195,9 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
                     open->second.start = sample.qos.coherentSetStart;
                 }
                 open->second.samples.push_back(sample);
+                if (engineNow != nullptr) {
+                    engineNow->holdAcknowledgment(sample.writer, sample.sn);
+                }
             } catch (const std::bad_alloc &) {
                 if (open != coherentHolds.end()) {
                     open->second.broken = true;
@@ -1099,7 +1206,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
             if (open != coherentHolds.end() && sample.qos.hasCoherentSetEnd) {
                 const bool whole = !open->second.broken && open->second.samples.size() == sample.qos.coherentSetCount;
                 if (!released.empty()) {
-                    releaseCoherentSet(released, complete);
+                    settleCoherentSet(released, complete);
                     released.clear();
                 }
                 released = std::move(open->second.samples);
@@ -1109,7 +1216,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
         }
     }
     if (!released.empty()) {
-        releaseCoherentSet(released, complete);
+        settleCoherentSet(released, complete);
     }
     return held ? true : offerSampleNow(sample);
 }
@@ -1118,6 +1225,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
  * when the set is incomplete and the subscriber drops such sets. */
 void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete)
 {
+    std::shared_ptr<rtps::Reader> engineNow = engineReaderNow();
     if (!complete && dropIncompleteSets) {
         PendingStatus status{};
         {
@@ -1130,11 +1238,124 @@ void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool c
             status.bit = DAVE_STATUS_SAMPLE_LOST;
             status.data.lost = lostStatus;
         }
+        // Dropped on purpose: acknowledged, so that the writer does not send them again.
+        releaseAcknowledgments(engineNow.get(), samples.data(), samples.size());
         dispatch({status}, false, threadWorker());
         return;
     }
-    for (const rtps::Sample &sample : samples) {
-        (void)offerSampleNow(sample);
+    std::size_t entered = 0;
+    {
+        const DAVEPsReader *self = this;
+        HideArrivals hide(&self, 1);
+        for (; entered < samples.size(); ++entered) {
+            if (!offerSampleNow(samples[entered])) {
+                // The history is full: the rest waits, unacknowledged, for takes that make room.
+                keepRefused(engineNow.get(), samples.data() + entered, samples.size() - entered);
+                break;
+            }
+        }
+    }
+    releaseAcknowledgments(engineNow.get(), samples.data(), entered);
+    revealHidden();
+}
+
+std::shared_ptr<rtps::Reader> DAVEPsReader::engineReaderNow()
+{
+    std::lock_guard<std::mutex> lock(engineRefMutex);
+    return engineReader.lock();
+}
+
+/* Changes of a writer's coherent set that entered the history (or were dropped on purpose) are
+ * acknowledged to their writers now. */
+void DAVEPsReader::releaseAcknowledgments(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count)
+{
+    if (engineNow == nullptr || count == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        engineNow->releaseAcknowledgment(samples[i].writer, samples[i].sn);
+    }
+    engineNow->requestRepairs();
+}
+
+/* Keeps changes of a complete set the history refused, in order, to enter as takes make room. */
+void DAVEPsReader::keepRefused(rtps::Reader *engineNow, const rtps::Sample *samples, std::size_t count)
+{
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        try {
+            for (; kept < count; ++kept) {
+                refusedSetChanges.push_back(samples[kept]);
+            }
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    if (kept < count) {
+        // No room to keep them: lost (and acknowledged, as dropped).
+        {
+            std::lock_guard<std::mutex> history(mutex);
+            const int32_t lost = static_cast<int32_t>(std::min<std::size_t>(count - kept, INT32_MAX));
+            lostStatus.totalCount += lost;
+            lostStatus.totalCountChange += lost;
+        }
+        releaseAcknowledgments(engineNow, samples + kept, count - kept);
+    }
+}
+
+/* After a take made room: the refused changes of complete sets enter first, in order, as far as
+ * the history takes them; those that entered are acknowledged. */
+void DAVEPsReader::retryRefused()
+{
+    std::deque<rtps::Sample> pending;
+    {
+        std::lock_guard<std::mutex> lock(coherentMutex);
+        if (refusedSetChanges.empty()) {
+            return;
+        }
+        pending.swap(refusedSetChanges);
+    }
+    std::shared_ptr<rtps::Reader> engineNow = engineReaderNow();
+    while (!pending.empty()) {
+        if (!offerSampleNow(pending.front())) {
+            break;
+        }
+        releaseAcknowledgments(engineNow.get(), &pending.front(), 1);
+        pending.pop_front();
+    }
+    if (pending.empty()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(coherentMutex);
+    // What came while this ran goes after what is still refused.
+    for (rtps::Sample &later : refusedSetChanges) {
+        try {
+            pending.push_back(std::move(later));
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+    refusedSetChanges.swap(pending);
+}
+
+void DAVEPsReader::revealHidden()
+{
+    ZIZOWorker *worker = threadWorker();
+    bool shown = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto &[key, instance] : instances) {
+            for (Entry *entry : instance->samples) {
+                shown = shown || entry->hidden;
+                entry->hidden = false;
+            }
+        }
+        if (shown) {
+            updateConditions(worker);
+        }
+    }
+    if (shown) {
+        dispatch(nullptr, 0, true, worker);
     }
 }
 
@@ -1151,7 +1372,306 @@ void DAVEPsReader::dropCoherentSet(const rtps::Guid &writer)
         released = std::move(open->second.samples);
         coherentHolds.erase(open);
     }
-    releaseCoherentSet(released, false);
+    settleCoherentSet(released, false);
+}
+
+/* ---- Group-scope coherent sets ------------------------------------------------------------------- */
+
+namespace {
+
+/* Whether every reader of the subscriber that matches a writer of the set has that writer's part
+ * (g_groupSetMutex held). Unknown until a part tells the set's writers. */
+bool groupSetWhole(const SubscriberSets &subscriber, const GroupSetKey &key, const GroupSet &set)
+{
+    if (set.writers.empty()) {
+        return false;
+    }
+    for (DAVEPsReader *reader : subscriber.readers) {
+        for (const rtps::EntityId &id : set.writers) {
+            const rtps::Guid writer{key.prefix, id};
+            if (reader->groupMatched.count(writer) == 0) {
+                continue;
+            }
+            const bool have = std::any_of(set.parts.begin(), set.parts.end(), [&](const GroupPart &part) {
+                return part.reader == reader && part.writer == writer;
+            });
+            if (!have) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/* Resolves the set when it is whole, or when a part came incomplete (g_groupSetMutex held):
+ * moves its parts to `out` and forgets it. */
+bool resolveGroupSet(SubscriberSets &subscriber, std::map<GroupSetKey, GroupSet>::iterator set,
+                     std::vector<GroupRelease> &out)
+{
+    const bool broken = std::any_of(set->second.parts.begin(), set->second.parts.end(),
+                                    [](const GroupPart &part) { return !part.complete; });
+    if (!broken && !groupSetWhole(subscriber, set->first, set->second)) {
+        return false;
+    }
+    try {
+        out.push_back(GroupRelease{std::move(set->second.parts), !broken});
+    } catch (const std::bad_alloc &) {
+        return false;  // tried again at the next part or change of matches
+    }
+    if (broken) {
+        try {
+            subscriber.givenUp.push_back(set->first);
+            if (subscriber.givenUp.size() > kGivenUpKept) {
+                subscriber.givenUp.pop_front();
+            }
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    subscriber.open.erase(set);
+    return true;
+}
+
+/* Every open set of the subscriber that a change of its readers or matches made resolvable. */
+void resolveGroupSets(SubscriberSets &subscriber, std::vector<GroupRelease> &out)
+{
+    for (auto set = subscriber.open.begin(); set != subscriber.open.end();) {
+        auto next = std::next(set);
+        (void)resolveGroupSet(subscriber, set, out);
+        set = next;
+    }
+}
+
+/* Puts resolved sets into their readers' histories (no lock held), then ends the release. A
+ * whole set goes in the order of the publisher's group sequence across the readers; an
+ * incomplete one is dropped as lost or delivered as it is, as each reader asks. */
+void deliverGroupSets(const DAVEPsGroup *group, std::vector<GroupRelease> &releases)
+{
+    for (GroupRelease &release : releases) {
+        if (!release.complete) {
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, false);
+            }
+            continue;
+        }
+        std::vector<std::pair<const rtps::Sample *, DAVEPsReader *>> order;
+        try {
+            for (const GroupPart &part : release.parts) {
+                for (const rtps::Sample &sample : part.samples) {
+                    order.emplace_back(&sample, part.reader);
+                }
+            }
+            std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+                return a.first->qos.groupSeqNum < b.first->qos.groupSeqNum;
+            });
+        } catch (const std::bad_alloc &) {
+            // Part by part then: each reader's changes still in their order.
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, true);
+            }
+            continue;
+        }
+        // Per sample whether it entered; a reader whose history refused one keeps the rest of
+        // its changes of the set, in order, for takes that make room.
+        std::vector<char> entered;
+        try {
+            entered.assign(order.size(), 0);
+        } catch (const std::bad_alloc &) {
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, true);
+            }
+            continue;
+        }
+        std::vector<const DAVEPsReader *> hiding;
+        try {
+            for (const GroupPart &part : release.parts) {
+                hiding.push_back(part.reader);
+            }
+        } catch (const std::bad_alloc &) {
+            for (GroupPart &part : release.parts) {
+                part.reader->releaseCoherentSet(part.samples, true);
+            }
+            continue;
+        }
+        {
+            HideArrivals hide(hiding.data(), hiding.size());
+            std::vector<DAVEPsReader *> refusing;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const auto &[sample, reader] = order[i];
+                const bool stopped = std::find(refusing.begin(), refusing.end(), reader) != refusing.end();
+                if (!stopped && reader->offerSampleNow(*sample)) {
+                    entered[i] = 1;
+                    continue;
+                }
+                if (!stopped) {
+                    try {
+                        refusing.push_back(reader);
+                    } catch (const std::bad_alloc &) {
+                    }
+                }
+                reader->keepRefused(reader->engineReaderNow().get(), sample, 1);
+            }
+        }
+        for (std::size_t i = 0; i < release.parts.size(); ++i) {
+            DAVEPsReader *reader = release.parts[i].reader;
+            const bool first = std::none_of(release.parts.begin(), release.parts.begin() + static_cast<std::ptrdiff_t>(i),
+                                            [&](const GroupPart &part) { return part.reader == reader; });
+            if (!first) {
+                continue;
+            }
+            std::shared_ptr<rtps::Reader> engineNow = reader->engineReaderNow();
+            for (std::size_t j = 0; j < order.size(); ++j) {
+                if (entered[j] != 0 && order[j].second == reader && engineNow != nullptr) {
+                    engineNow->releaseAcknowledgment(order[j].first->writer, order[j].first->sn);
+                }
+            }
+            if (engineNow != nullptr) {
+                engineNow->requestRepairs();
+            }
+            reader->revealHidden();
+        }
+    }
+    releases.clear();
+    std::lock_guard<std::mutex> lock(g_groupSetMutex);
+    auto found = g_groupSets.find(group);
+    if (found != g_groupSets.end() && --found->second.releasing == 0) {
+        if (found->second.readers.empty() && found->second.open.empty()) {
+            g_groupSets.erase(found);
+        }
+        g_groupSetIdle.notify_all();
+    }
+}
+
+/* A reader of a subscriber with group-scope coherent sets joins its subscriber's sets. */
+void joinGroupSets(DAVEPsReader *reader)
+{
+    std::lock_guard<std::mutex> lock(g_groupSetMutex);
+    SubscriberSets &subscriber = g_groupSets[reader->group];
+    if (std::find(subscriber.readers.begin(), subscriber.readers.end(), reader) == subscriber.readers.end()) {
+        subscriber.readers.push_back(reader);
+    }
+}
+
+/* A reader that goes leaves its subscriber's sets: its parts go with it, and sets that waited
+ * only for it are resolved. Waits for releases in progress, which may reach it. */
+void leaveGroupSets(DAVEPsReader *reader)
+{
+    std::vector<GroupRelease> releases;
+    {
+        std::unique_lock<std::mutex> lock(g_groupSetMutex);
+        auto found = g_groupSets.find(reader->group);
+        if (found == g_groupSets.end()) {
+            return;
+        }
+        SubscriberSets &subscriber = found->second;
+        g_groupSetIdle.wait(lock, [&] { return subscriber.releasing == 0; });
+        subscriber.readers.erase(std::remove(subscriber.readers.begin(), subscriber.readers.end(), reader),
+                                 subscriber.readers.end());
+        reader->groupMatched.clear();
+        for (auto set = subscriber.open.begin(); set != subscriber.open.end();) {
+            auto &parts = set->second.parts;
+            parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                       [&](const GroupPart &part) { return part.reader == reader; }),
+                        parts.end());
+            set = parts.empty() ? subscriber.open.erase(set) : std::next(set);
+        }
+        resolveGroupSets(subscriber, releases);
+        if (!releases.empty()) {
+            ++subscriber.releasing;
+        } else if (subscriber.readers.empty() && subscriber.open.empty()) {
+            g_groupSets.erase(found);
+        }
+    }
+    if (!releases.empty()) {
+        deliverGroupSets(reader->group, releases);
+    }
+}
+
+/* A reader's writer matched or went: sets waiting for its part may be resolvable now. */
+void groupWriterMatched(DAVEPsReader *reader, const rtps::Guid &writer, bool matched)
+{
+    std::vector<GroupRelease> releases;
+    {
+        std::lock_guard<std::mutex> lock(g_groupSetMutex);
+        auto found = g_groupSets.find(reader->group);
+        if (found == g_groupSets.end()) {
+            return;
+        }
+        try {
+            if (matched) {
+                reader->groupMatched.insert(writer);
+                return;
+            }
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        reader->groupMatched.erase(writer);
+        resolveGroupSets(found->second, releases);
+        if (releases.empty()) {
+            return;
+        }
+        ++found->second.releasing;
+    }
+    deliverGroupSets(reader->group, releases);
+}
+
+}  // namespace
+
+/* The end of a writer's coherent set: into the history, or, of a publisher's group-scope set,
+ * into the subscriber's hold (our writers tell the set's writers; sets of writers that do not
+ * are taken per writer). */
+void DAVEPsReader::settleCoherentSet(std::vector<rtps::Sample> &samples, bool complete)
+{
+    if (groupSets && !samples.empty() && samples.front().qos.hasGroupCoherentSet &&
+        (!complete || !samples.back().qos.groupWriters.empty())) {
+        offerGroupPart(samples, complete);
+        return;
+    }
+    releaseCoherentSet(samples, complete);
+}
+
+/* A writer's part of a group-scope set waits in the subscriber until every reader of the
+ * subscriber that matches a writer of the set has its part; then the whole set enters the
+ * readers' histories at once. An incomplete part gives the whole set up. */
+void DAVEPsReader::offerGroupPart(std::vector<rtps::Sample> &samples, bool complete)
+{
+    const GroupSetKey key{samples.front().writer.prefix, samples.front().qos.groupCoherentSetStart};
+    std::vector<GroupRelease> releases;
+    bool alone = true;
+    {
+        std::lock_guard<std::mutex> lock(g_groupSetMutex);
+        auto found = g_groupSets.find(group);
+        if (found != g_groupSets.end()) {
+            SubscriberSets &subscriber = found->second;
+            if (std::find(subscriber.givenUp.begin(), subscriber.givenUp.end(), key) != subscriber.givenUp.end()) {
+                // A late part of a set given up: it follows the set.
+                complete = false;
+            } else {
+                GroupPart part{this, samples.front().writer, std::move(samples), complete};
+                try {
+                    auto set = subscriber.open.try_emplace(key).first;
+                    if (set->second.writers.empty() && !part.samples.back().qos.groupWriters.empty()) {
+                        set->second.writers = part.samples.back().qos.groupWriters;
+                    }
+                    set->second.parts.push_back(std::move(part));
+                    alone = false;
+                    (void)resolveGroupSet(subscriber, set, releases);
+                } catch (const std::bad_alloc &) {
+                    samples = std::move(part.samples);
+                    complete = false;
+                }
+                if (!releases.empty()) {
+                    ++subscriber.releasing;
+                }
+            }
+        }
+    }
+    if (alone) {
+        releaseCoherentSet(samples, complete);
+        return;
+    }
+    if (!releases.empty()) {
+        deliverGroupSets(group, releases);
+    }
 }
 
 /* Puts a received sample into the history; false when the history refused it for its resource
@@ -1173,6 +1693,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
+        entry->hidden = t_hiding.count != 0 && hidingArrivalsOf(this);
         takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
@@ -1250,6 +1771,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         passesFilter = qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);
     }
     const bool filtered = copy ? (!reply || passesFilter) : (!reply && !passesFilter);
+    if (!copy && !reply && !passesFilter) {
+        contentFiltered.fetch_add(1, std::memory_order_relaxed);
+        filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()), std::memory_order_relaxed);
+    }
 
     bool dataAvailable = false;
     bool refused = false;
@@ -1328,6 +1853,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     if (!drop && !isZero(qos.timeBasedFilter.minimumSeparation) && instance->hasAccepted &&
                         now - instance->lastAccepted < toDuration(qos.timeBasedFilter.minimumSeparation)) {
                         drop = true;
+                        timeFiltered.fetch_add(1, std::memory_order_relaxed);
+                        filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()),
+                                                std::memory_order_relaxed);
                     }
                     entry->expiry = addTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime,
                                             qos.lifespan);
@@ -1567,6 +2095,9 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
         status.data.matched = matchedStatus;
     }
+    if (groupSets) {
+        groupWriterMatched(this, remote, true);
+    }
     dispatch({status}, false, threadWorker());
     dave::instanceStateWriterMatched(this, remote);
 }
@@ -1575,6 +2106,9 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
     if (coherentSets) {
         dropCoherentSet(remote);
+    }
+    if (groupSets) {
+        groupWriterMatched(this, remote, false);
     }
     {
         std::lock_guard<std::mutex> lock(protocolMutex);
@@ -1828,6 +2362,9 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
 {
     const VOXBoolean ok = lendLocked(self, reason, data, count, infos, maxSamples, selection, take, worker);
+    if (ok && take && *count > 0 && self->coherentSets) {
+        self->retryRefused();
+    }
     if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
         std::shared_ptr<rtps::Reader> engineReader;
         {
@@ -1903,6 +2440,15 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     // Coherent access of topic or group scope: coherent sets are held back until complete.
     reader->coherentSets = policies.presentation.coherentAccess != 0 && policies.presentation.accessScope >= 1;
     reader->dropIncompleteSets = policies.presentation.dropIncompleteCoherentSet != 0;
+    // Group scope: the subscriber holds a publisher's set until all its readers have their parts.
+    reader->groupSets = reader->coherentSets && policies.presentation.accessScope == 2;
+    if (reader->groupSets) {
+        try {
+            joinGroupSets(reader);
+        } catch (const std::bad_alloc &) {
+            reader->groupSets = false;  // its sets are taken per writer
+        }
+    }
     policies.durability = qos.durability;
     policies.deadline = qos.deadline;
     policies.latencyBudget = qos.latencyBudget;
@@ -1956,7 +2502,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         setReason(reason, DAVE_RETCODE_ERROR);
         return false;
     }
-    reader->engineReader = made;
+    {
+        std::lock_guard<std::mutex> ref(reader->engineRefMutex);
+        reader->engineReader = made;
+    }
     reader->hasEngineReader = true;
     reader->entityId = config.entityId;
     made.reset();
@@ -2165,8 +2714,14 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
     if (reader->hasEngineReader) {
         const rtps::EntityId id = reader->entityId;
         dave::withEngine(participant, [&](rtps::Participant &engine) { engine.deleteReader(id); });
-        reader->engineReader.reset();
+        {
+            std::lock_guard<std::mutex> ref(reader->engineRefMutex);
+            reader->engineReader.reset();
+        }
         reader->hasEngineReader = false;
+    }
+    if (reader->groupSets) {
+        leaveGroupSets(reader);
     }
     reader->endpoint->reader = nullptr;
     if (!DAVEParticipant_destroyLocalEndpoint(participant, reason, reader->group, reader->endpoint, worker)) {
@@ -2852,6 +3407,8 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
     for (const auto &[data, loan] : self->loans) {
         status->loanedSampleCount += static_cast<int64_t>(loan->entries.size());
     }
+    status->contentFilterDroppedSampleCount = self->contentFiltered.load(std::memory_order_relaxed);
+    status->timeBasedFilterDroppedSampleCount = self->timeFiltered.load(std::memory_order_relaxed);
     return VOX_TRUE;
 }
 
@@ -2932,6 +3489,28 @@ DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
     return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
 }
 
+/* The filtered-sample counters the reader keeps itself, beside the engine's (reader-wide record
+ * only), moved by the setter's offsets, with their changes since `base`. */
+void reportFiltered(DAVEReaderProtocolStatus *out, const DAVEPsReader *self, const DAVEReaderProtocolStatus &offset,
+                    const DAVEReaderProtocolStatus &base)
+{
+    out->filteredSampleCount = self->contentFiltered.load(std::memory_order_relaxed) +
+                               self->timeFiltered.load(std::memory_order_relaxed) + offset.filteredSampleCount;
+    out->filteredSampleCountChange = out->filteredSampleCount - base.filteredSampleCount;
+    out->filteredSampleBytes = self->filteredBytes.load(std::memory_order_relaxed) + offset.filteredSampleBytes;
+    out->filteredSampleBytesChange = out->filteredSampleBytes - base.filteredSampleBytes;
+}
+
+void settleFiltered(DAVEReaderProtocolStatus *offset, DAVEReaderProtocolStatus *base, const DAVEPsReader *self,
+                    const DAVEReaderProtocolStatus &wanted)
+{
+    offset->filteredSampleCount = wanted.filteredSampleCount - self->contentFiltered.load(std::memory_order_relaxed) -
+                                  self->timeFiltered.load(std::memory_order_relaxed);
+    base->filteredSampleCount = wanted.filteredSampleCount - wanted.filteredSampleCountChange;
+    offset->filteredSampleBytes = wanted.filteredSampleBytes - self->filteredBytes.load(std::memory_order_relaxed);
+    base->filteredSampleBytes = wanted.filteredSampleBytes - wanted.filteredSampleBytesChange;
+}
+
 rtps::ReaderStatistics engineStatistics(DAVEPsReader *self)
 {
     if (auto engine = self->engineReader.lock()) {
@@ -2956,6 +3535,7 @@ VOXBoolean DAVEPsReader_getDataReaderProtocolStatus(DAVEPsReader *self, DAVERead
     countersFromEngine(&engine, engineStatistics(self));
     DAVEReaderProtocolStatus now{};
     reportCounters(&now, engine, self->protocolOffset, self->protocolBase);
+    reportFiltered(&now, self, self->protocolOffset, self->protocolBase);
     *status = now;
     if (clear) {
         self->protocolBase = now;
@@ -2974,6 +3554,7 @@ VOXBoolean DAVEPsReader_setDataReaderProtocolStatus(DAVEPsReader *self, const DA
     DAVEReaderProtocolStatus engine{};
     countersFromEngine(&engine, engineStatistics(self));
     settleCounters(&self->protocolOffset, &self->protocolBase, engine, *status);
+    settleFiltered(&self->protocolOffset, &self->protocolBase, self, *status);
     return VOX_TRUE;
 }
 
@@ -3852,6 +4433,66 @@ DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(DAVEPsGroup *group, D
         }
     }
     return nullptr;
+}
+
+VOXBoolean DAVEPsReaderGroup_getPsReadersInSampleOrder(DAVEPsGroup *group, DAVEReturnCode_t *reason,
+                                                       VOXBoolean *ordered, DAVEPsReader **readers, int32_t max,
+                                                       int32_t *count, uint32_t sampleStates, uint32_t viewStates,
+                                                       uint32_t instanceStates, ZIZOWorker *worker)
+{
+    if (group == nullptr || ordered == nullptr || count == nullptr || worker == nullptr ||
+        (readers == nullptr && max > 0) || DAVEPsGroup_getType(group) != DAVE_PS_GROUP_TYPE_READER) {
+        DAVE_READER_LOG_BAD_PARAMETER(group == nullptr ? "group" : "ordered, count, readers or worker");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    *ordered = VOX_FALSE;
+    *count = 0;
+    {
+        std::lock_guard<std::mutex> lock(group->service->table);
+        if (group->presentation.orderedAccess == 0 || group->presentation.accessScope != 2) {
+            setReason(reason, DAVE_RETCODE_OK);
+            return VOX_TRUE;
+        }
+    }
+    *ordered = VOX_TRUE;
+    // (group sequence, 0 for none: last; the reader's place; the sample's arrival) per sample.
+    struct Place {
+        rtps::SequenceNumber groupSeq;
+        std::size_t reader;
+        uint64_t serial;
+    };
+    std::vector<DAVEPsReader *> members;
+    std::vector<Place> places;
+    try {
+        members = groupReaders(group);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            DAVEPsReader *reader = members[i];
+            std::lock_guard<std::mutex> lock(reader->mutex);
+            for (const auto &[key, instance] : reader->instances) {
+                for (const Entry *entry : instance->samples) {
+                    if (reader->entryMatches(entry, sampleStates, viewStates, instanceStates)) {
+                        places.push_back(Place{entry->groupSeq, i, entry->serial});
+                    }
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    auto rank = [](const Place &place) {
+        return place.groupSeq > 0 ? place.groupSeq : std::numeric_limits<rtps::SequenceNumber>::max();
+    };
+    std::sort(places.begin(), places.end(), [&](const Place &a, const Place &b) {
+        return std::make_tuple(rank(a), a.reader, a.serial) < std::make_tuple(rank(b), b.reader, b.serial);
+    });
+    *count = static_cast<int32_t>(std::min<std::size_t>(places.size(), INT32_MAX));
+    for (int32_t i = 0; i < max && i < *count; ++i) {
+        readers[i] = members[places[static_cast<std::size_t>(i)].reader];
+    }
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 }  // extern "C"

@@ -219,12 +219,16 @@ struct DAVEReaderCacheStatus {
     int64_t disposedInstanceCount;
     int64_t noWritersInstanceCount;
     int64_t loanedSampleCount;
-    int64_t reserved[15];
+    /* Samples with data the reader's content filter, and its time-based filter, kept out. */
+    int64_t contentFilterDroppedSampleCount;
+    int64_t timeBasedFilterDroppedSampleCount;
+    int64_t reserved[13];
 };
 
 /* Protocol counters of a reader, every matched writer together. Each counter is followed by its
  * change since the last read that cleared the changes. Positions (in 64-bit counters): 0-7
- * received and duplicate samples, 8-11 filtered samples (not counted: 0), 12-29 heartbeats
+ * received and duplicate samples, 8-11 samples the reader's content or time-based filter kept
+ * out (counted by the reader, not the engine), 12-29 heartbeats
  * received, acknowledgments and negative acknowledgments sent, GAPs received and samples rejected,
  * 30-35 the counters without a change. Octets are those of the serialized samples and of the
  * submessages. Rejected samples are those the history refused for want of room. */
@@ -640,7 +644,10 @@ VOXDllExport uint32_t DAVEPsIndexCondition_getInstanceStateMask(const struct DAV
 /* Coherent or ordered access of a subscriber: begin/end nest; end without begin is
  * PRECONDITION_NOT_MET. A reader of a subscriber with coherent access of topic or group scope
  * holds each writer's coherent set back until it is complete (incomplete sets are dropped as lost
- * when the subscriber's presentation asks for that, else delivered as they are). */
+ * when the subscriber's presentation asks for that, else delivered as they are). Of group scope, a
+ * publisher's set spanning several of its writers is held until every reader of the subscriber
+ * that matches one of those writers has its part complete; then the whole set enters the readers'
+ * histories in the publisher's order. */
 VOXDllExport VOXBoolean DAVEPsReaderGroup_beginAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
                                                       struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReaderGroup_endAccess(struct DAVEPsGroup *group, DAVEReturnCode_t *reason,
@@ -654,6 +661,18 @@ VOXDllExport VOXBoolean DAVEPsReaderGroup_callListener(struct DAVEPsGroup *group
 VOXDllExport struct DAVEPsReader *DAVEPsReaderGroup_getNextPsReaderWithSamples(
         struct DAVEPsGroup *group, DAVEReturnCode_t *reason, struct DAVEPsGroupIterator *iterator, int32_t stateFilter,
         uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates, struct ZIZOWorker *worker);
+
+/* Under ordered access of group scope: the group's readers in the order of their samples in the
+ * three masks, a reader once per sample, by the publishers' group sequence (samples without one
+ * after those, reader by reader, oldest first). *count is the number of such samples; at most
+ * `max` readers are written. *ordered is VOX_FALSE, and nothing written, when the group has no
+ * ordered access of group scope. */
+VOXDllExport VOXBoolean DAVEPsReaderGroup_getPsReadersInSampleOrder(struct DAVEPsGroup *group,
+                                                                    DAVEReturnCode_t *reason, VOXBoolean *ordered,
+                                                                    struct DAVEPsReader **readers, int32_t max,
+                                                                    int32_t *count, uint32_t sampleStates,
+                                                                    uint32_t viewStates, uint32_t instanceStates,
+                                                                    struct ZIZOWorker *worker);
 
 /* ---- Matched writers ---------------------------------------------------------------------------- */
 

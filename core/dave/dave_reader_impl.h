@@ -66,6 +66,12 @@ struct Entry {
     rtps::Guid relatedSource{};
     rtps::Guid relatedReader{};
     uint32_t flag = 0;
+    /* The change's place in its publisher's group sequence (0: none): orders the samples of a
+     * subscriber's readers under ordered group access. */
+    rtps::SequenceNumber groupSeq = 0;
+    /* Entered with the rest of its coherent set, not shown yet: read, take and conditions skip
+     * it until the whole set is in (DAVEPsReader::revealHidden). */
+    bool hidden = false;
 };
 
 struct Instance {

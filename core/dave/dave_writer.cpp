@@ -84,6 +84,9 @@ struct HeldChange {
     // the set is released (markCoherentSets).
     bool inCoherentSet = false;
     rtps::WriteOptions::Coherent coherent = rtps::WriteOptions::Coherent::None;
+    // Of a group-scope set: the writers of the group that wrote in the set (complete once the
+    // set is released; shared by every change of the set).
+    std::shared_ptr<std::vector<rtps::EntityId>> groupWriters;
 };
 
 // Group sequence numbers of coherent changes under group access scope: increasing in the order
@@ -119,6 +122,8 @@ struct GroupHold {
     bool coherentAccess = false;
     bool groupScope = false;
     int64_t groupSetStart = 0;
+    // The writers that wrote in the open group-scope set, in the order they first did.
+    std::shared_ptr<std::vector<rtps::EntityId>> groupWriters;
     bool holding() const { return suspended > 0 || coherent > 0; }
 };
 std::mutex g_groupMutex;
@@ -734,6 +739,19 @@ void flushHeld(DAVEPsWriter *w)
 
 void markCoherentSets(DAVEPsWriter *w);
 
+// Records that a writer wrote in the group's open group-scope set (g_groupMutex held): the
+// subscribers learn from the list which writers' parts make the set whole.
+void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
+{
+    if (hold.groupWriters == nullptr) {
+        hold.groupWriters = std::make_shared<std::vector<rtps::EntityId>>();
+    }
+    auto &writers = *hold.groupWriters;
+    if (std::find(writers.begin(), writers.end(), writer) == writers.end()) {
+        writers.push_back(writer);
+    }
+}
+
 // Sends a change or holds it back while the group holds publications. The history is already
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
@@ -762,6 +780,10 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
                 change.qos.groupCoherentSetStart = hold.groupSetStart;
             }
             try {
+                if (change.inCoherentSet && hold.groupScope) {
+                    noteGroupWriter(hold, rtps::EntityId{w->objectId});
+                    change.groupWriters = hold.groupWriters;
+                }
                 w->held.push_back(std::move(change));
             } catch (const std::bad_alloc &) {
                 return DAVE_RETCODE_OUT_OF_RESOURCES;
@@ -1246,6 +1268,15 @@ void markCoherentSets(DAVEPsWriter *w)
         last.hasQos = true;
         last.qos.hasCoherentSetEnd = true;
         last.qos.coherentSetCount = static_cast<uint32_t>(end - i);
+        if (last.groupWriters != nullptr) {
+            // The group's set is released: its list of writers is final. Without it (no memory)
+            // subscribers take each writer's part on its own.
+            try {
+                last.qos.groupWriters = *last.groupWriters;
+            } catch (const std::bad_alloc &) {
+                last.qos.groupWriters.clear();
+            }
+        }
         i = end;
     }
 }
@@ -2670,6 +2701,7 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
             hold.coherentAccess = coherentAccess;
             hold.groupScope = coherentAccess && property.presentation.accessScope == 2;
             hold.groupSetStart = 0;
+            hold.groupWriters.reset();
         }
         hold.*counter += delta;
         if (!hold.holding()) {

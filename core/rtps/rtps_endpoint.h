@@ -411,8 +411,17 @@ public:
     virtual void setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease) = 0;
     /* The listener made room after refusing samples (ReaderListener::offerSample): asks the
      * reliable writers whose samples it refused to send them again now, rather than at their
-     * next heartbeat. */
+     * next heartbeat; and acknowledges to each writer what releaseAcknowledgment let go. */
     virtual void requestRepairs() {}
+
+    /* Acknowledgment held by the listener (reliable writers; otherwise these do nothing):
+     * holdAcknowledgment, called from the listener's offerSample for a change it took but keeps
+     * aside (a change of a coherent set not complete yet), leaves that change unacknowledged: the
+     * ACKNACK's base stays at the first held change and asks for nothing the reader has. Once the
+     * change entered the listener's history, or was dropped on purpose, releaseAcknowledgment lets
+     * it go; requestRepairs then tells the writers the new state at once. */
+    virtual void holdAcknowledgment(const Guid & /*writer*/, SequenceNumber /*sn*/) {}
+    virtual void releaseAcknowledgment(const Guid & /*writer*/, SequenceNumber /*sn*/) {}
 
     /* Application acknowledgment (a reader configured for it; otherwise these do nothing).
      * holdForApplication, called from the listener's onSample, keeps a delivered change

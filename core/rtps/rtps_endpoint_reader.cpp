@@ -73,6 +73,10 @@ struct WriterProxy {
     /* The listener refused a change of this writer (its history was full); it is asked for again
      * when the listener makes room (requestRepairs). */
     bool refused = false;
+    /* Changes the listener took but keeps unacknowledged (holdAcknowledgment); an ACKNACK is
+     * due since one was released. */
+    std::set<SequenceNumber> ackHeld;
+    bool ackDue = false;
     bool heartbeatFragSeen = false;
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
@@ -564,10 +568,11 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto &[writer, proxy] : proxies_) {
-                if (!proxy.refused || !proxy.reliable) {
+                if ((!proxy.refused && !proxy.ackDue) || !proxy.reliable) {
                     continue;
                 }
                 proxy.refused = false;
+                proxy.ackDue = false;
                 std::vector<uint8_t> request = ackNack(writer, proxy, std::max(proxy.highest, proxy.next), false);
                 if (!request.empty()) {
                     requests.emplace_back(proxy.locators, std::move(request));
@@ -657,6 +662,29 @@ public:
         }
         deliver(writer, ready, lost);
         settle(writer);
+    }
+
+    void holdAcknowledgment(const Guid &writer, SequenceNumber sn) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || !it->second.reliable) {
+            return;
+        }
+        try {
+            it->second.ackHeld.insert(sn);
+        } catch (const std::bad_alloc &) {
+            // Acknowledged as taken: the reader keeps the change itself.
+        }
+    }
+
+    void releaseAcknowledgment(const Guid &writer, SequenceNumber sn) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it != proxies_.end() && it->second.ackHeld.erase(sn) != 0) {
+            it->second.ackDue = true;
+        }
     }
 
     void holdForApplication(const Guid &writer, SequenceNumber sn) override
@@ -1051,10 +1079,15 @@ private:
     {
         SequenceNumberSet missing;
         missing.base = proxy.next;
+        /* Changes the listener holds are not acknowledged yet: the base stays at the first of them
+         * (what the reader has after it is not asked for). */
+        if (!proxy.ackHeld.empty() && *proxy.ackHeld.begin() < missing.base) {
+            missing.base = *proxy.ackHeld.begin();
+        }
         MessageBuilder b(guid_.prefix);
         b.infoDestination(writer.prefix);
         bool fragmentsAsked = false;
-        for (SequenceNumber sn = proxy.next; sn <= last && sn < proxy.next + SequenceNumberSet::kMaxBits; ++sn) {
+        for (SequenceNumber sn = proxy.next; sn <= last && sn < missing.base + SequenceNumberSet::kMaxBits; ++sn) {
             if (proxy.pending.count(sn) != 0) {
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "rtps/rtps_param.h"
 
+#include <new>
+
 namespace vox::rtps {
 
 ParameterListReader::ParameterListReader(const uint8_t *data, std::size_t size, bool littleEndian)
@@ -218,6 +220,28 @@ bool parseInlineQos(const uint8_t *data, std::size_t size, bool littleEndian, In
             }
             break;
         }
+        case kPidOwnGroupWriters: {
+            if (parameter.length < 4) {
+                break;
+            }
+            ByteReader r(parameter.value, parameter.length, littleEndian);
+            const uint32_t count = r.u32();
+            if (count == 0 || count > kGroupWritersMax || count > (parameter.length - 4u) / 4u) {
+                break;
+            }
+            try {
+                qos->groupWriters.resize(count);
+            } catch (const std::bad_alloc &) {
+                break;  // read as not told: the subscriber takes the writers' parts on their own
+            }
+            qos->vendorSpecific = true;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t *octets = parameter.value + 4 + 4 * i;
+                qos->groupWriters[i].value = (uint32_t{octets[0]} << 24) | (uint32_t{octets[1]} << 16) |
+                                             (uint32_t{octets[2]} << 8) | uint32_t{octets[3]};
+            }
+            break;
+        }
         case kPidOwnCookie: {
             if (parameter.length < 4) {
                 break;
@@ -254,6 +278,7 @@ void dropVendorSpecific(InlineQos *qos)
     qos->cookie = nullptr;
     qos->cookieLength = 0;
     qos->hasCoherentSetEnd = false;
+    qos->groupWriters.clear();
 }
 
 void acceptVendorParameters(InlineQos *qos, const VendorId &vendor)
@@ -334,6 +359,16 @@ bool appendInlineQos(ByteWriter &w, const InlineQos &qos)
     }
     if (qos.hasCoherentSetEnd) {
         list.addU32(kPidOwnCoherentSetEnd, qos.coherentSetCount);
+    }
+    if (!qos.groupWriters.empty() && qos.groupWriters.size() <= kGroupWritersMax) {
+        w.u16(kPidOwnGroupWriters);
+        w.u16(static_cast<uint16_t>(4 + 4 * qos.groupWriters.size()));
+        w.u32(static_cast<uint32_t>(qos.groupWriters.size()));
+        for (const EntityId &id : qos.groupWriters) {
+            const uint8_t octets[4] = {static_cast<uint8_t>(id.value >> 24), static_cast<uint8_t>(id.value >> 16),
+                                       static_cast<uint8_t>(id.value >> 8), static_cast<uint8_t>(id.value)};
+            w.bytes(octets, 4);
+        }
     }
     if (qos.cookie != nullptr || qos.cookieLength != 0) {
         if (qos.cookieLength > kInlineCookieMax || qos.cookie == nullptr) {

@@ -90,6 +90,9 @@ enum : uint16_t {
     kPidOwnCookie = kPidVendorSpecific | 0x0f06,
     /* On the last change of a coherent set: the number of changes of the set (32 bits). */
     kPidOwnCoherentSetEnd = kPidVendorSpecific | 0x0f07,
+    /* On each writer's last change of a group-scope coherent set: the writers of the group that
+     * wrote in the set (a 32-bit count, then each writer's 4-octet entity id). */
+    kPidOwnGroupWriters = kPidVendorSpecific | 0x0f08,
     /* A reply to a topic query: the query's GUID (16 octets). */
     kPidTopicQueryGuid = kPidVendorSpecific | 0x0101,
     /* In a participant announcement: the product version (major, minor, release, revision). */
@@ -198,7 +201,12 @@ struct InlineQos {
     uint32_t cookieLength = 0;
     bool hasCoherentSetEnd = false;
     uint32_t coherentSetCount = 0;
+    /* The writers of a group-scope coherent set (on each writer's last change of the set; empty:
+     * not told). At most kGroupWritersMax. */
+    std::vector<EntityId> groupWriters;
 };
+
+constexpr std::size_t kGroupWritersMax = 1024;
 
 /* Parses an inline-QoS list; false when it is malformed or a standard parameter it knows has the
  * wrong length. Unknown parameters are skipped, and so are our vendor-specific ones that do not

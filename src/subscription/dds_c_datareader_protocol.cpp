@@ -48,10 +48,18 @@ void countersFromCore(DDS_DataReaderProtocolStatus *self, const Core &core)
     DDS_READER_PROTOCOL_PLAIN(DDS_FROM_PLAIN)
 #undef DDS_FROM_CHANGED
 #undef DDS_FROM_PLAIN
-    self->filtered_sample_count = 0;
-    self->filtered_sample_count_change = 0;
-    self->filtered_sample_bytes = 0;
-    self->filtered_sample_bytes_change = 0;
+    // Only the reader-wide record has the filtered samples (those the reader's own filters kept out).
+    if constexpr (requires { core.filteredSampleCount; }) {
+        self->filtered_sample_count = core.filteredSampleCount;
+        self->filtered_sample_count_change = core.filteredSampleCountChange;
+        self->filtered_sample_bytes = core.filteredSampleBytes;
+        self->filtered_sample_bytes_change = core.filteredSampleBytesChange;
+    } else {
+        self->filtered_sample_count = 0;
+        self->filtered_sample_count_change = 0;
+        self->filtered_sample_bytes = 0;
+        self->filtered_sample_bytes_change = 0;
+    }
 }
 
 template <typename Core>
@@ -65,6 +73,12 @@ void countersToCore(const DDS_DataReaderProtocolStatus *self, Core *core)
     DDS_READER_PROTOCOL_PLAIN(DDS_TO_PLAIN)
 #undef DDS_TO_CHANGED
 #undef DDS_TO_PLAIN
+    if constexpr (requires { core->filteredSampleCount; }) {
+        core->filteredSampleCount = self->filtered_sample_count;
+        core->filteredSampleCountChange = self->filtered_sample_count_change;
+        core->filteredSampleBytes = self->filtered_sample_bytes;
+        core->filteredSampleBytesChange = self->filtered_sample_bytes_change;
+    }
 }
 
 DDS_SequenceNumber_t sequenceFromCore(const DAVESequenceNumber &sn)

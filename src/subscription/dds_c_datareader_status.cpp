@@ -183,6 +183,8 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *s
     status->alive_instance_count = core.aliveInstanceCount;
     status->no_writers_instance_count = core.noWritersInstanceCount;
     status->disposed_instance_count = core.disposedInstanceCount;
+    status->content_filter_dropped_sample_count = core.contentFilterDroppedSampleCount;
+    status->time_based_filter_dropped_sample_count = core.timeBasedFilterDroppedSampleCount;
     return DDS_RETCODE_OK;
 }
 

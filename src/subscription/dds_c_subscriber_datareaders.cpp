@@ -3,8 +3,10 @@
 #include "subscription/dds_c_subscription_local.hpp"
 #include "common/dds_activity.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "dave/dave_group.h"
 #include "dave/dave_reader.h"
@@ -388,15 +390,13 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, c
     });
 }
 
-DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers,
-                                                DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
-                                                DDS_InstanceStateMask instance_states)
+namespace {
+
+/* The subscriber's readers with samples in the masks; in the order of their samples (a reader
+ * once per sample) when `inSampleOrder` and the subscriber has ordered access of group scope. */
+DDS_ReturnCode_t listReaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers, DDS_SampleStateMask sample_states,
+                             DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, bool inSampleOrder)
 {
-    if (self == nullptr || readers == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DATAREADERS);
     ZIZOWorker *worker = workerOf(self);
     if (!legalOnSubscriber(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -410,6 +410,46 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
     DDS_Long length = 0;
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     DDS_DataReaderSeq_set_length(readers, 0);
+    // Ordered access of group scope: the readers in the order of their samples.
+    std::vector<DAVEPsReader *> inOrder;
+    DAVEReturnCode_t orderReason = DAVE_RETCODE_OK;
+    VOXBoolean ordered = VOX_FALSE;
+    int32_t needed = 0;
+    for (int attempt = 0; inSampleOrder && attempt < 4; ++attempt) {
+        if (!DAVEPsReaderGroup_getPsReadersInSampleOrder(self->pres_subscriber, &orderReason, &ordered,
+                                                         inOrder.data(), static_cast<int32_t>(inOrder.size()),
+                                                         &needed, sampleMask, viewMask, instanceMask, worker)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "readers in sample order");
+            return DDS_ReturnCode_from_presentation_return_codeI(orderReason);
+        }
+        if (!ordered || needed <= static_cast<int32_t>(inOrder.size())) {
+            break;
+        }
+        try {
+            inOrder.resize(static_cast<std::size_t>(needed));
+        } catch (const std::bad_alloc &) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "readers in sample order");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+    }
+    if (ordered) {
+        needed = std::min(needed, static_cast<int32_t>(inOrder.size()));
+        for (int32_t i = 0; i < needed; ++i) {
+            DDS_DataReader *reader = DDS_DataReader_get_facadeI(inOrder[static_cast<std::size_t>(i)]);
+            if (reader == nullptr || !reader->initialized) {
+                continue;
+            }
+            if (length >= DDS_DataReaderSeq_get_maximum(readers) &&
+                (!owned || !DDS_DataReaderSeq_set_maximum(readers, length + (length < 8 ? 8 : length)))) {
+                DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                return DDS_RETCODE_OUT_OF_RESOURCES;
+            }
+            DDS_DataReaderSeq_set_length(readers, length + 1);
+            *DDS_DataReaderSeq_get_reference(readers, length) = reader;
+            ++length;
+        }
+        return result;
+    }
     DAVEPsGroupIterator *iterator = nullptr;
     int32_t count = 0;
     if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, &iterator, &count, worker)) {
@@ -442,11 +482,29 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
     return result;
 }
 
+}  // namespace
+
+DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers,
+                                                DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+                                                DDS_InstanceStateMask instance_states)
+{
+    if (self == nullptr || readers == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DATAREADERS);
+    return listReaders(self, readers, sample_states, view_states, instance_states, true);
+}
+
 DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers)
 {
+    if (self == nullptr || readers == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_ALL_DATAREADERS);
-    return DDS_Subscriber_get_datareaders(self, readers, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
-                                          DDS_ANY_INSTANCE_STATE);
+    // Every reader once, whatever the order of access.
+    return listReaders(self, readers, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, false);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)

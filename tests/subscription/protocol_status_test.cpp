@@ -291,6 +291,49 @@ TEST_F(ProtocolStatusTest, SettersMoveTheCounters)
     EXPECT_EQ(perWriter.received_sample_count_change, 1);
 }
 
+// A reader's time-based filter keeps out the samples of an instance that come sooner than its
+// minimum separation: the reader counts them (samples and octets) in its protocol figures and
+// its cache figures, not per matched writer; the setter moves them like the others.
+TEST_F(ProtocolStatusTest, FilteredSamplesAreCounted)
+{
+    DDS_DataReaderQos rq;
+    DDS_DataReaderQos_initialize(&rq);
+    DDS_Subscriber_get_default_datareader_qos(subscriber_, &rq);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    rq.time_based_filter.minimum_separation.sec = 3600;
+    rq.deadline.period = DDS_DURATION_INFINITE;
+    DDS_DataReader *spaced =
+            DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(spaced, nullptr);
+    DDS_DataWriter *writer = createWriter(2);
+    ASSERT_NE(writer, nullptr);
+    write(writer, 3);  // one instance: the first is kept, the next two come too soon
+    ASSERT_TRUE(waitUntil([&] { return readerStatus(spaced).filtered_sample_count == 2; }, 20s));
+    const DDS_DataReaderProtocolStatus status = readerStatus(spaced, DDS_BOOLEAN_TRUE);
+    EXPECT_EQ(status.filtered_sample_count_change, 2);
+    EXPECT_GT(status.filtered_sample_bytes, 0);
+    EXPECT_EQ(status.filtered_sample_bytes_change, status.filtered_sample_bytes);
+    EXPECT_EQ(readerStatus(spaced).filtered_sample_count_change, 0);
+    EXPECT_EQ(publicationStatus(spaced, writer).filtered_sample_count, 0);
+    EXPECT_EQ(readerStatus(reader_).filtered_sample_count, 0);
+    DDS_DataReaderCacheStatus cache;
+    DDS_DataReaderCacheStatus_initialize(&cache);
+    ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(spaced, &cache), DDS_RETCODE_OK);
+    EXPECT_EQ(cache.time_based_filter_dropped_sample_count, 2);
+    EXPECT_EQ(cache.content_filter_dropped_sample_count, 0);
+    EXPECT_EQ(cache.sample_count, 1);
+
+    DDS_DataReaderProtocolStatus wanted = readerStatus(spaced);
+    wanted.filtered_sample_count = 100;
+    wanted.filtered_sample_count_change = 5;
+    ASSERT_EQ(DDS_DataReader_set_datareader_protocol_statusT(spaced, &wanted), DDS_RETCODE_OK);
+    write(writer, 1);
+    ASSERT_TRUE(waitUntil([&] { return readerStatus(spaced).filtered_sample_count == 101; }, 20s));
+    EXPECT_EQ(readerStatus(spaced).filtered_sample_count_change, 6);
+}
+
 // Bad arguments: BAD_PARAMETER with nothing done, whatever the form.
 TEST_F(ProtocolStatusTest, BadArgumentsAreRefused)
 {

@@ -50,6 +50,7 @@ InlineQos everything(const std::vector<uint8_t> &cookie)
     qos.writeFlags = 0x80000003u;
     qos.hasCoherentSetEnd = true;
     qos.coherentSetCount = 5;
+    qos.groupWriters = {EntityId{0x102u}, EntityId{0xA0B0C0D2u}};
     qos.cookie = cookie.data();
     qos.cookieLength = static_cast<uint32_t>(cookie.size());
     return qos;
@@ -105,6 +106,7 @@ TEST(InlineQos, EveryParameterRoundTripsInEitherOctetOrder)
         EXPECT_EQ(sent.topicQueryGuid, got.topicQueryGuid);
         EXPECT_EQ(0x80000003u, got.writeFlags);
         EXPECT_EQ(5u, got.coherentSetCount);
+        EXPECT_EQ(sent.groupWriters, got.groupWriters);
         ASSERT_EQ(cookie.size(), got.cookieLength);
         EXPECT_EQ(0, std::memcmp(cookie.data(), got.cookie, cookie.size()));
     }
@@ -136,6 +138,7 @@ TEST(InlineQos, OurParametersAreReadOnlyFromOurVendor)
         EXPECT_EQ(c.ours, r.qos.hasTopicQueryGuid);
         EXPECT_EQ(c.ours, r.qos.hasWriteFlags);
         EXPECT_EQ(c.ours, r.qos.hasCoherentSetEnd);
+        EXPECT_EQ(c.ours ? 2u : 0u, r.qos.groupWriters.size());
         EXPECT_EQ(c.ours ? cookie : std::vector<uint8_t>{}, r.cookie);
     }
 }
@@ -156,12 +159,17 @@ TEST(InlineQos, WrongLengths)
             // Another vendor's parameter under one of our ids, with its own length: skipped.
             {"flags of 8 octets", {0x05, 0x8f, 8, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}, true},
             {"cookie longer than its parameter", {0x06, 0x8f, 4, 0, 9, 0, 0, 0, 1, 0, 0, 0}, true},
+            {"group writers counting more than the parameter holds",
+             {0x08, 0x8f, 8, 0, 2, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0}, true},
+            {"group writers counting none", {0x08, 0x8f, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0}, true},
+            {"group writers counting past the limit", {0x08, 0x8f, 4, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0}, true},
     };
     for (const Case &c : cases) {
         InlineQos qos;
         EXPECT_EQ(c.parses, parseInlineQos(c.list.data(), c.list.size(), true, &qos)) << c.name;
         EXPECT_FALSE(qos.hasWriteFlags) << c.name;
         EXPECT_EQ(nullptr, qos.cookie) << c.name;
+        EXPECT_TRUE(qos.groupWriters.empty()) << c.name;
     }
     /* A cookie beyond the limit is not written. */
     const std::vector<uint8_t> huge(kInlineCookieMax + 1, 7);

@@ -176,6 +176,7 @@ struct WriterOptions {
     VOXNtpTime lease = VOX_NTP_TIME_INFINITE;
     bool ordered = false;
     bool coherent = false;  // coherent access of topic scope
+    bool groupScope = false;  // with coherent: of group scope
 };
 
 class DaveReaderTest : public HeapCheckedTest {
@@ -325,8 +326,10 @@ protected:
             config.qos.orderedAccess = true;
         }
         if (options.coherent) {
-            config.qos.presentationScope = vox::disc::PresentationScope::Topic;
+            config.qos.presentationScope = options.groupScope ? vox::disc::PresentationScope::Group
+                                                              : vox::disc::PresentationScope::Topic;
             config.qos.coherentAccess = true;
+            config.qos.orderedAccess = options.groupScope;
         }
         vox::rtps::Participant *engine = vox::dave::engineParticipant(publisher_);
         if (engine == nullptr) {
@@ -412,6 +415,14 @@ protected:
     std::vector<DAVEPsReader *> readers_;
     std::vector<std::shared_ptr<vox::rtps::Writer>> writers_;
 };
+
+// Samples the reader's engine took from its writers (held ones included).
+int64_t receivedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
+{
+    DAVEReaderProtocolStatus status{};
+    DAVEPsReader_getDataReaderProtocolStatus(reader, &status, VOX_FALSE, worker);
+    return status.receivedSampleCount;
+}
 
 int64_t cachedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
 {
@@ -1110,6 +1121,15 @@ TEST_F(DaveReaderTest, RegisteredTypeDecodesKeysAndContentFilter)
                                                 &hash, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
     }
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    // The sample the filter kept out is counted.
+    DAVEReaderCacheStatus cache{};
+    ASSERT_TRUE(DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_));
+    EXPECT_EQ(1, cache.contentFilterDroppedSampleCount);
+    EXPECT_EQ(0, cache.timeBasedFilterDroppedSampleCount);
+    DAVEReaderProtocolStatus protocol{};
+    ASSERT_TRUE(DAVEPsReader_getDataReaderProtocolStatus(reader, &protocol, VOX_FALSE, worker_));
+    EXPECT_EQ(1, protocol.filteredSampleCount);
+    EXPECT_GT(protocol.filteredSampleBytes, 0);
     void **data = nullptr;
     DAVESampleInfo *infos = nullptr;
     int32_t count = 0;
@@ -1481,7 +1501,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     // A set of three, told complete by its last change.
     send(1, 1, Coherent::Opens);
     send(2, 2, Coherent::Continues);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 2; }));
     EXPECT_EQ(0, cachedSamples(reader, worker_)) << "an open set is held back";
     send(1, 3, Coherent::Continues, 3);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
@@ -1490,7 +1510,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     // A set that does not tell its size ends at the next change outside it.
     send(1, 4, Coherent::Opens);
     send(2, 5, Coherent::Continues);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 5; }));
     EXPECT_EQ(0, cachedSamples(reader, worker_));
     send(3, 6, Coherent::None);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
@@ -1504,11 +1524,186 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
 
     // A set left open by a writer that leaves is dropped too.
     send(2, 9, Coherent::Opens);
-    ASSERT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(reader, worker_) == 9; }));
     deleteWriter(writer);
     ASSERT_TRUE(waitUntil([&] { return lost() == 3; }));
     // What is left are the instances' no-writers notices, no data.
     for (const Got &got : lend(reader, true)) {
         EXPECT_EQ(-1, got.value);
     }
+}
+
+// Group access scope: a publisher's coherent set spanning two of its writers is held by the
+// subscriber until both of its readers have their parts, then enters both histories at once, in
+// the publisher's order (ordered access lists the readers by it). A set whose last part never
+// comes stays invisible; when that part's writer leaves, the whole set is dropped as lost, the
+// complete part the other reader had included.
+TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 2;
+    property.presentation.coherentAccess = 1;
+    property.presentation.orderedAccess = 1;
+    property.presentation.dropIncompleteCoherentSet = 1;
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    groups_.push_back(subscriber);
+    DAVEPsReader *readerA = newReader(readerQos(), "GroupA", subscriber);
+    DAVEPsReader *readerB = newReader(readerQos(), "GroupB", subscriber);
+    WriterOptions options;
+    options.coherent = true;
+    options.groupScope = true;
+    options.topic = "GroupA";
+    auto writerA = newWriter(options);
+    options.topic = "GroupB";
+    auto writerB = newWriter(options);
+    ASSERT_TRUE(matched(readerA, 1));
+    ASSERT_TRUE(matched(readerB, 1));
+    const std::vector<vox::rtps::EntityId> both{writerA->guid().entityId, writerB->guid().entityId};
+
+    using Coherent = vox::rtps::WriteOptions::Coherent;
+    struct Change {
+        vox::rtps::Writer *writer;
+        int32_t value;
+        Coherent mark;
+        int64_t groupStart;
+        int64_t groupSeq;
+        uint32_t endCount;  // non-zero: the writer's last change of the set
+    };
+    auto send = [&](const Change &c) {
+        vox::rtps::InlineQos qos;
+        qos.hasGroupCoherentSet = true;
+        qos.groupCoherentSetStart = c.groupStart;
+        qos.hasGroupSeqNum = true;
+        qos.groupSeqNum = c.groupSeq;
+        qos.hasCoherentSetEnd = c.endCount != 0;
+        qos.coherentSetCount = c.endCount;
+        if (c.endCount != 0) {
+            qos.groupWriters = both;
+        }
+        vox::rtps::WriteOptions marks;
+        marks.qos = &qos;
+        marks.coherent = c.mark;
+        const std::vector<uint8_t> payload = encode(c.value, c.value, false);
+        const vox::rtps::KeyHash hash = keyHashOf(c.value);
+        ASSERT_EQ(VOX_RETCODE_OK, c.writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                                  VOXNtpTime{100, 0}, 5s, nullptr, marks));
+    };
+    auto lost = [&](DAVEPsReader *reader) {
+        DAVESampleLostStatus status{};
+        DAVEPsReader_getSampleLostStatus(reader, &status, VOX_FALSE, worker_);
+        return status.totalCount;
+    };
+    auto inOrder = [&]() {
+        std::vector<DAVEPsReader *> out(8);
+        VOXBoolean ordered = VOX_FALSE;
+        int32_t count = 0;
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        EXPECT_TRUE(DAVEPsReaderGroup_getPsReadersInSampleOrder(subscriber, &reason, &ordered, out.data(), 8, &count,
+                                                                DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                                DAVE_ANY_INSTANCE_STATE, worker_));
+        EXPECT_TRUE(ordered);
+        out.resize(static_cast<std::size_t>(std::min(count, 8)));
+        return out;
+    };
+
+    // Writer A's part is complete first: neither reader shows anything until B's part is in.
+    send({writerA.get(), 1, Coherent::Opens, 1, 1, 0});
+    send({writerA.get(), 3, Coherent::Continues, 1, 3, 2});
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(readerA, worker_) == 2; }));
+    EXPECT_EQ(0, cachedSamples(readerA, worker_));
+    send({writerB.get(), 2, Coherent::Opens, 1, 2, 1});
+    // Both parts shown (the histories take a set hidden, then show it).
+    ASSERT_TRUE(waitUntil([&] { return inOrder().size() == 3; }));
+    EXPECT_EQ((std::vector<DAVEPsReader *>{readerA, readerB, readerA}), inOrder());
+    // A group without ordered access of group scope answers "not ordered".
+    VOXBoolean ordered = VOX_TRUE;
+    int32_t count = -1;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    EXPECT_TRUE(DAVEPsReaderGroup_getPsReadersInSampleOrder(group_, &reason, &ordered, nullptr, 0, &count,
+                                                            DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                            DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_FALSE(ordered);
+    EXPECT_EQ(0, count);
+    EXPECT_FALSE(DAVEPsReaderGroup_getPsReadersInSampleOrder(nullptr, &reason, &ordered, nullptr, 0, &count,
+                                                             DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                                             DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason);
+    EXPECT_EQ(2u, lend(readerA, true).size());
+    EXPECT_EQ(1u, lend(readerB, true).size());
+
+    // B's part never closes: the set stays invisible, A's complete part included.
+    send({writerA.get(), 5, Coherent::Opens, 10, 10, 1});
+    send({writerB.get(), 6, Coherent::Opens, 10, 11, 0});
+    ASSERT_TRUE(waitUntil([&] { return receivedSamples(readerA, worker_) == 3 && receivedSamples(readerB, worker_) == 2; }));
+    // A's complete part is held with the set, unacknowledged.
+    EXPECT_FALSE(writerA->waitForAcknowledgments(200ms));
+    EXPECT_EQ(0, cachedSamples(readerA, worker_));
+    EXPECT_EQ(0, cachedSamples(readerB, worker_));
+    // B leaves mid-set: the set is given up whole.
+    deleteWriter(writerB);
+    ASSERT_TRUE(waitUntil([&] { return lost(readerA) == 1 && lost(readerB) == 1; }));
+    EXPECT_EQ(0, cachedSamples(readerA, worker_));
+}
+
+// A reliable reader acknowledges the changes of an open coherent set only once they entered its
+// history: the writer keeps them meanwhile. A change the full history refuses when the set
+// completes stays unacknowledged and enters, after the others, when a take makes room: none is
+// lost.
+TEST_F(DaveReaderTest, CoherentChangesAreAcknowledgedOnceInTheHistory)
+{
+    DAVEPsGroupProperty property;
+    DAVEPsGroupProperty_initialize(&property);
+    property.presentation.accessScope = 1;
+    property.presentation.coherentAccess = 1;
+    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
+                                                          &property, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
+    groups_.push_back(subscriber);
+    DAVEPsReaderQos qos = readerQos();
+    qos.resourceLimits.sampleAllocation.maximal = 2;
+    DAVEPsReader *reader = newReader(qos, "Held", subscriber);
+    WriterOptions options;
+    options.topic = "Held";
+    options.coherent = true;
+    auto writer = newWriter(options);
+    ASSERT_TRUE(matched(reader, 1));
+
+    using Coherent = vox::rtps::WriteOptions::Coherent;
+    auto send = [&](int32_t key, Coherent mark, uint32_t endCount = 0) {
+        vox::rtps::InlineQos inlineQos;
+        inlineQos.hasCoherentSetEnd = endCount != 0;
+        inlineQos.coherentSetCount = endCount;
+        vox::rtps::WriteOptions marks;
+        marks.qos = &inlineQos;
+        marks.coherent = mark;
+        const std::vector<uint8_t> payload = encode(key, key, false);
+        const vox::rtps::KeyHash hash = keyHashOf(key);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &hash, ChangeKind::Alive,
+                                                VOXNtpTime{100, 0}, 5s, nullptr, marks));
+    };
+
+    send(1, Coherent::Opens);
+    send(2, Coherent::Continues);
+    // Held, not acknowledged (a bounded wait that must run out).
+    EXPECT_FALSE(writer->waitForAcknowledgments(300ms));
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
+    // The set completes with three changes; the history has room for two.
+    send(3, Coherent::Continues, 3);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    EXPECT_FALSE(writer->waitForAcknowledgments(300ms)) << "the refused change is not acknowledged";
+    std::vector<int32_t> values;
+    for (const Got &got : lend(reader, true)) {
+        values.push_back(got.value);
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    for (const Got &got : lend(reader, true)) {
+        values.push_back(got.value);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
+    EXPECT_TRUE(writer->waitForAcknowledgments(5s));
 }
