@@ -237,7 +237,8 @@ TEST(BestEffortDelivery, EveryPackedBurstGoesOutWithoutFurtherWrites)
     uint32_t sn = 0;
     for (uint32_t burst = 0; burst < 3; ++burst) {
         for (uint32_t i = 0; i < 500; ++i) {
-            const auto payload = payloadFor(++sn, 8 + sn % 40);
+            ++sn;
+            const auto payload = payloadFor(sn, 8 + sn % 40);
             ASSERT_EQ(VOX_RETCODE_OK,
                       writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
         }
