@@ -33,11 +33,11 @@ constexpr uint32_t kPiggybackHeartbeatEvery = 32;
  * acknowledgments that make room then arrive while the writer still has room, however large N.
  * More would cost more: each heartbeat draws an ACKNACK, and the thread switches to take it in,
  * on the writer's side. */
-constexpr uint32_t kAckRequestsPerWindow = 4;
+constexpr uint32_t kAckRequestsPerWindow = 2;
 constexpr uint32_t kWindowHeartbeatEveryMax = 1024;
 /* Below this many writes per heartbeat, a heartbeat per few writes would cost more than the
  * waits it saves: a small history asks once it is half full, and when full. */
-constexpr uint32_t kWindowHeartbeatEveryMin = 8;
+constexpr uint32_t kWindowHeartbeatEveryMin = 4;
 
 struct Change {
     SequenceNumber sn = 0;
@@ -177,13 +177,19 @@ public:
         }
         maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
         if (config_.keepAll() && config_.maxSamples > 0) {
-            const uint32_t every = static_cast<uint32_t>(config_.maxSamples) / kAckRequestsPerWindow;
+            spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
+                                                  kSpareChangesMax);
+        }
+        const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
+                                                                   config_.acknowledgmentWindow < config_.maxSamples)
+                                       ? config_.acknowledgmentWindow
+                                       : config_.maxSamples;
+        if (config_.keepAll() && window > 0) {
+            const uint32_t every = static_cast<uint32_t>(window) / kAckRequestsPerWindow;
             windowed_ = every >= kWindowHeartbeatEveryMin;
             if (windowed_) {
                 heartbeatEvery_ = std::min(every, kWindowHeartbeatEveryMax);
             }
-            spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
-                                                  kSpareChangesMax);
         }
     }
 
@@ -544,6 +550,7 @@ public:
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
                 if (piggyback) {
                     sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+                    noteAnnounced(last);
                 }
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
@@ -1217,6 +1224,7 @@ private:
             }
             sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+            noteAnnounced(last);
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
@@ -1379,6 +1387,7 @@ private:
             }
             if (hbCount != 0) {
                 b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+                noteAnnounced(last);
             }
             if (b.size() > bare) {
                 host_.sendMessage(*destinations, b.bytes().data(), b.size());
@@ -1677,7 +1686,10 @@ private:
             announced = batchHeartbeat_;
             flushBatchLocked();
         }
-        if (!announced && reliable) {
+        /* A heartbeat that announced everything sent went out already (with the last change,
+         * or the last packed message): its answers are on their way. */
+        if (!announced && reliable &&
+            announcedUpTo_.load(std::memory_order_relaxed) < sentUpTo_.load(std::memory_order_acquire)) {
             announce();
         }
     }
@@ -1760,6 +1772,15 @@ private:
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
+        noteAnnounced(last);
+    }
+
+    /* The newest change a heartbeat to every reader announced went out (they all answer it). */
+    void noteAnnounced(SequenceNumber last)
+    {
+        SequenceNumber known = announcedUpTo_.load(std::memory_order_relaxed);
+        while (known < last && !announcedUpTo_.compare_exchange_weak(known, last, std::memory_order_relaxed)) {
+        }
     }
 
     /* A HEARTBEAT for one reader (not under the endpoint lock). */
@@ -1942,6 +1963,8 @@ private:
     /* The last sequence number that has gone out (or had nobody to go to): what a packed message
      * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
     std::atomic<SequenceNumber> sentUpTo_{0};
+    /* The newest change announced by a heartbeat to every reader. */
+    std::atomic<SequenceNumber> announcedUpTo_{0};
     uint64_t flushes_ = 0;
     /* Batching (under sendMutex_; see WriterBatch). The changes collected, their payload and
      * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
