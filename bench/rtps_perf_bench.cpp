@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -250,7 +251,15 @@ public:
     std::atomic<uint64_t> bytes{0};
 };
 
-/* Subscriber: counts; on 'C' reports the counts. */
+/* Processor time this process used so far, all threads. */
+uint64_t processCpuNanoseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+/* Subscriber: counts; on 'C' reports the counts and its processor time. */
 void sinkRole(int32_t domain, int fromParent, int toParent)
 {
     Counter counter;
@@ -261,7 +270,7 @@ void sinkRole(int32_t domain, int fromParent, int toParent)
     auto reader = participant->createReader(readerFor("data"), &counter);
     uint8_t b;
     while (read(fromParent, &b, 1) > 0) {
-        const uint64_t counts[2] = {counter.samples.load(), counter.bytes.load()};
+        const uint64_t counts[3] = {counter.samples.load(), counter.bytes.load(), processCpuNanoseconds()};
         (void) !write(toParent, counts, sizeof(counts));
     }
     reader.reset();
@@ -403,19 +412,36 @@ void BM_Throughput(benchmark::State &state)
     }
     std::this_thread::sleep_for(300ms);
     const auto payload = makePayload(size);
+    const uint8_t ask = 'C';
+    /* The subscriber's processor time at the start (in-process: shared with the writer's). */
+    uint64_t before[3] = {0, 0, 0};
+    const bool subscriberCpu = child != nullptr && write(child->toChild(), &ask, 1) == 1 &&
+                               readAll(child->fromChild(), before, sizeof(before), 5s);
+    const uint64_t cpuStart = processCpuNanoseconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{0, 0}, 10s);
     }
     writer->waitForAcknowledgments(10s);
+    const WriterStatistics stats = writer->statistics();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    uint64_t counts[2] = {localCounter.samples.load(), localCounter.bytes.load()};
-    const uint8_t ask = 'C';
+    const uint64_t cpuEnd = processCpuNanoseconds();
+    uint64_t counts[3] = {localCounter.samples.load(), localCounter.bytes.load(), 0};
     if (child == nullptr ||
         (write(child->toChild(), &ask, 1) == 1 && readAll(child->fromChild(), counts, sizeof(counts), 5s))) {
+        /* Share of one processor each side used: which one limits the rate. */
+        state.counters["pub_cpu"] = static_cast<double>(cpuEnd - cpuStart) / 1e9 / seconds;
+        if (subscriberCpu) {
+            state.counters["sub_cpu"] = static_cast<double>(counts[2] - before[2]) / 1e9 / seconds;
+        }
         state.counters["recv_samples_per_s"] = static_cast<double>(counts[0]) / seconds;
         state.counters["recv_MB_per_s"] = static_cast<double>(counts[1]) / seconds / 1e6;
         state.counters["recv_fraction"] = static_cast<double>(counts[0]) / static_cast<double>(state.iterations());
+        /* The reliability traffic the run cost, per thousand samples written. */
+        const double perThousand = 1000.0 / static_cast<double>(state.iterations());
+        state.counters["hb_per_1k"] = static_cast<double>(stats.heartbeatsSent) * perThousand;
+        state.counters["acknack_per_1k"] = static_cast<double>(stats.ackNacksReceived) * perThousand;
+        state.counters["repairs_per_1k"] = static_cast<double>(stats.repairsSent) * perThousand;
     }
     writer.reset();
     localReader.reset();

@@ -1661,6 +1661,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.userData = self->userData;
         config.entityName = self->publicationName;
         config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
+        if (limitsInstanceRoom(self)) {
+            config.acknowledgmentWindow = self->qos.resourceLimits.maxSamplesPerInstance;
+        }
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         config.batch = batchOf(self->qos.batch);

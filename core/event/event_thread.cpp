@@ -64,8 +64,17 @@ uint64_t EventThread::schedule(Clock::time_point when, Callback callback)
     const uint64_t id = nextId_++;
     entries_.emplace(id, Entry{std::move(callback), when});
     queue_.emplace(when, id);
-    wake_.notify_all();
+    wakeFor(when);
     return id;
+}
+
+void EventThread::wakeFor(Clock::time_point when)
+{
+    /* A notification costs the scheduler a thread switch, often on the processor of the thread
+     * that schedules: writers reschedule their timers on every burst. */
+    if (when < sleepsUntil_) {
+        wake_.notify_all();
+    }
 }
 
 bool EventThread::reschedule(uint64_t id, Clock::time_point when)
@@ -90,7 +99,7 @@ bool EventThread::reschedule(uint64_t id, Clock::time_point when)
     }
     entry.when = when;
     queue_.emplace(when, id);
-    wake_.notify_all();
+    wakeFor(when);
     return true;
 }
 
@@ -125,14 +134,18 @@ void EventThread::run(const std::string &name)
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         if (queue_.empty()) {
+            sleepsUntil_ = Clock::time_point::max();
             wake_.wait(lock);
+            sleepsUntil_ = Clock::time_point::min();
             continue;
         }
         auto first = queue_.begin();
         const auto now = Clock::now();
         if (first->first > now) {
             const Clock::time_point due = first->first;  // the node may go while we wait
+            sleepsUntil_ = due;
             wake_.wait_until(lock, due);
+            sleepsUntil_ = Clock::time_point::min();
             continue;
         }
         const uint64_t id = first->second;

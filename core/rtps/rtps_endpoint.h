@@ -116,6 +116,10 @@ struct WriterConfig {
     disc::EndpointQos qos = reliableEndpointQos();
     /* Most changes kept (keep-all blocks when reached); -1: no limit. */
     int32_t maxSamples = -1;
+    /* Keep-all: the fewest unacknowledged changes at which the application waits for room (its
+     * limit per instance, when below maxSamples); the writer asks for acknowledgments often
+     * enough to make room before then. -1: maxSamples. */
+    int32_t acknowledgmentWindow = -1;
     std::chrono::milliseconds heartbeatPeriod{100};
     /* Largest DATA payload before DATA_FRAG is used; 0: as large as the transports allow. */
     std::size_t fragmentSize = 0;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "event/event_thread.h"
@@ -27,6 +28,16 @@ constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
 /* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
  * fast writer between the periodic heartbeats. */
 constexpr uint32_t kPiggybackHeartbeatEvery = 32;
+/* A keep-all history with a limit of N changes sends its heartbeat with the data every
+ * N / kAckRequestsPerWindow writes instead (at most kWindowHeartbeatEveryMax), and at once: the
+ * acknowledgments that make room then arrive while the writer still has room, however large N.
+ * More would cost more: each heartbeat draws an ACKNACK, and the thread switches to take it in,
+ * on the writer's side. */
+constexpr uint32_t kAckRequestsPerWindow = 2;
+constexpr uint32_t kWindowHeartbeatEveryMax = 1024;
+/* Below this many writes per heartbeat, a heartbeat per few writes would cost more than the
+ * waits it saves: a small history asks once it is half full, and when full. */
+constexpr uint32_t kWindowHeartbeatEveryMin = 4;
 
 struct Change {
     SequenceNumber sn = 0;
@@ -58,9 +69,14 @@ std::size_t Change::overhead() const
 }
 
 /* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
- * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. */
+ * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. A
+ * keep-all history with a limit keeps up to that many (at most kSpareChangesMax): an
+ * acknowledgment releases a good part of it at once, and the writes that follow would
+ * otherwise allocate again what was just freed. The spare buffers hold at most kSpareBytes. */
 constexpr std::size_t kSpareChanges = 8;
+constexpr std::size_t kSpareChangesMax = 1024;
 constexpr std::size_t kSpareBufferBytes = 128 * 1024;
+constexpr std::size_t kSpareBytes = 1024 * 1024;
 /* The cost of a direct send is measured (one more clock read) on every this many direct sends;
  * the others take the write's start as the send's start. */
 constexpr uint32_t kSendCostSampleEvery = 16;
@@ -160,6 +176,21 @@ public:
             budget = std::min(budget, config_.fragmentSize);
         }
         maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
+        if (config_.keepAll() && config_.maxSamples > 0) {
+            spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
+                                                  kSpareChangesMax);
+        }
+        const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
+                                                                   config_.acknowledgmentWindow < config_.maxSamples)
+                                       ? config_.acknowledgmentWindow
+                                       : config_.maxSamples;
+        if (config_.keepAll() && window > 0) {
+            const uint32_t every = static_cast<uint32_t>(window) / kAckRequestsPerWindow;
+            windowed_ = every >= kWindowHeartbeatEveryMin;
+            if (windowed_) {
+                heartbeatEvery_ = std::min(every, kWindowHeartbeatEveryMax);
+            }
+        }
     }
 
     void start()
@@ -379,10 +410,8 @@ public:
                     waited = true;
                     /* Ask for acknowledgments now rather than at the next period, then wait. */
                     lock.unlock();
-                    flushPacked();  // what waits to be packed must go out to be acknowledged
-                    flushBatchLocked();  // and so must the batch
+                    askForAcknowledgments();
                     lock.lock();
-                    host_.events().reschedule(heartbeatEvent_, Clock::now());
                     const auto deadline = Clock::now() + maxBlocking;
                     while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
                         if (closed_.load(std::memory_order_acquire)) {
@@ -462,14 +491,15 @@ public:
             }
             removeAcknowledged(false);
             destinations = destinations_;
-            /* A keep-all history with a limit that just became half full wants acknowledgments
-             * now, so that they arrive before the writer has to block: a pending packed message
-             * then goes out at once, with a heartbeat. */
+            /* A keep-all history with a limit wants its acknowledgments before it fills: what
+             * waits to be packed or batched goes out at once, with a heartbeat, every
+             * heartbeatEvery_ writes, or for a small history once it is half full. */
             const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
-            urgent = config_.keepAll() && half > 0 && history_.size() == half;
-            if (config_.reliable() && hasReliableProxy() && ++writesSinceHeartbeat_ >= kPiggybackHeartbeatEvery) {
+            urgent = config_.keepAll() && !windowed_ && half > 0 && history_.size() == half;
+            if (config_.reliable() && hasReliableProxy() && ++writesSinceHeartbeat_ >= heartbeatEvery_) {
                 writesSinceHeartbeat_ = 0;
                 piggyback = true;
+                urgent = urgent || windowed_;
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 last = nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
@@ -520,6 +550,7 @@ public:
                 sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount);
                 if (piggyback) {
                     sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+                    noteAnnounced(last);
                 }
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
@@ -662,15 +693,39 @@ public:
     bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
     {
         flushBatch();  // what waits in the batch cannot be acknowledged
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout,
-                            [&] { return allAcknowledged(nextSn_ - 1) && allAppAcknowledged(nextSn_ - 1); });
+        return waitUntilAcknowledged(std::nullopt, timeout);
     }
 
     bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) override
     {
+        return waitUntilAcknowledged(sn, timeout);
+    }
+
+    /* Waits until the changes up to `sn` (none: every change written so far) are acknowledged.
+     * When they are not yet, the readers are asked now (what waits to be packed goes out with a
+     * heartbeat) rather than at the next periodic heartbeat: a keep-all writer waiting for room
+     * per instance would otherwise write a few samples per heartbeat period. */
+    bool waitUntilAcknowledged(std::optional<SequenceNumber> sn, std::chrono::milliseconds timeout)
+    {
+        auto done = [&] {
+            const SequenceNumber upTo = sn.value_or(nextSn_ - 1);
+            return allAcknowledged(upTo) && allAppAcknowledged(upTo);
+        };
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (done()) {
+                return true;
+            }
+        }
+        if (config_.reliable() && timeout.count() > 0 && !closed_.load(std::memory_order_acquire)) {
+            /* A write holding the send lock sends what it wrote; one waiting for room asked. */
+            std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+            if (sendLock.owns_lock()) {
+                askForAcknowledgments();
+            }
+        }
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return allAcknowledged(sn) && allAppAcknowledged(sn); });
+        return cv_.wait_for(lock, timeout, done);
     }
 
     bool isApplicationAcknowledged(SequenceNumber sn) const override
@@ -1169,6 +1224,7 @@ private:
             }
             sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
+            noteAnnounced(last);
         }
         host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
         packed_->reset();
@@ -1331,6 +1387,7 @@ private:
             }
             if (hbCount != 0) {
                 b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+                noteAnnounced(last);
             }
             if (b.size() > bare) {
                 host_.sendMessage(*destinations, b.bytes().data(), b.size());
@@ -1436,6 +1493,7 @@ private:
         }
         std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
         spareBuffers_.pop_back();
+        spareBufferBytes_ -= buffer->capacity();
         buffer->assign(payload, payload + size);
         return buffer;
     }
@@ -1511,10 +1569,11 @@ private:
         auto node = history_.extract(it);
         std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
         if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
-            spareBuffers_.size() < kSpareChanges) {
+            spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
+            spareBufferBytes_ += payload->capacity();
             spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
         }
-        if (spareChanges_.size() < kSpareChanges) {
+        if (spareChanges_.size() < spareLimit_) {
             spareChanges_.push_back(std::move(node));
         }
     }
@@ -1606,6 +1665,35 @@ private:
         }
     }
 
+    /* Under sendMutex_, without mutex_, by a write about to wait for room in a full keep-all
+     * history: sends what waits to be packed or batched, ending with a heartbeat, or a heartbeat
+     * alone when nothing waits. Sent by the writing thread itself: waking the event thread for
+     * it would cost two thread switches on every wait, on the processor the writer needs. A lost
+     * heartbeat or answer is made good by the periodic heartbeat. */
+    void askForAcknowledgments()
+    {
+        const bool reliable = config_.reliable();
+        const bool batchWaits = !batch_.empty();
+        bool announced = false;
+        if (packed_ != nullptr && !packed_->empty()) {
+            /* The batch's heartbeat, sent after it, covers what is packed too. */
+            packHeartbeat_ = packHeartbeat_ || (reliable && !batchWaits);
+            announced = packHeartbeat_;
+            flushPacked();
+        }
+        if (batchWaits) {
+            batchHeartbeat_ = batchHeartbeat_ || reliable;
+            announced = batchHeartbeat_;
+            flushBatchLocked();
+        }
+        /* A heartbeat that announced everything sent went out already (with the last change,
+         * or the last packed message): its answers are on their way. */
+        if (!announced && reliable &&
+            announcedUpTo_.load(std::memory_order_relaxed) < sentUpTo_.load(std::memory_order_acquire)) {
+            announce();
+        }
+    }
+
     /* False when the heartbeat has to wait (and is to be tried again shortly): a writing thread
      * holds a packed message that has not gone out. A heartbeat announces only what went out:
      * readers would ask for the rest, and a keep-last history may already have replaced it, so
@@ -1624,6 +1712,15 @@ private:
                 return false;
             }
         }
+        announce();
+        return true;
+    }
+
+    /* A heartbeat to the reliable readers that have not acknowledged everything that went out
+     * (a write in progress on another thread may hold a number whose change has not gone out
+     * yet: announcing it would draw a request for it, and a repair that duplicates it). */
+    void announce()
+    {
         std::vector<netio::Locator> destinations;
         SequenceNumber first;
         SequenceNumber last;
@@ -1636,14 +1733,11 @@ private:
         sendAll(gaps);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            last = nextSn_ - 1;
-            if (batchPending_.load(std::memory_order_acquire)) {
-                /* What waits in the batch has not gone out: announcing it would draw requests. */
-                last = std::min(last, sentUpTo_.load(std::memory_order_acquire));
-            }
+            /* What waits in a batch has not gone out either. */
+            last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
             first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
             if (allAcknowledged(last) && allAppAcknowledged(last)) {
-                return true;
+                return;
             }
             /* Readers of a transient-local writer that never answered are most likely ones
              * that do not know this writer yet (their participant has not discovered ours):
@@ -1670,7 +1764,7 @@ private:
             }
 
             if (destinations.empty()) {
-                return true;
+                return;
             }
             count = ++heartbeatCount_;
             stats_.heartbeatsSent += 1;
@@ -1678,7 +1772,15 @@ private:
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
         host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
-        return true;
+        noteAnnounced(last);
+    }
+
+    /* The newest change a heartbeat to every reader announced went out (they all answer it). */
+    void noteAnnounced(SequenceNumber last)
+    {
+        SequenceNumber known = announcedUpTo_.load(std::memory_order_relaxed);
+        while (known < last && !announcedUpTo_.compare_exchange_weak(known, last, std::memory_order_relaxed)) {
+        }
     }
 
     /* A HEARTBEAT for one reader (not under the endpoint lock). */
@@ -1833,6 +1935,9 @@ private:
     /* Removed history records and payload buffers kept for reuse (see retire). */
     std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
+    /* Capacity of the spare buffers, and how many spares are kept. */
+    std::size_t spareBufferBytes_ = 0;
+    std::size_t spareLimit_ = kSpareChanges;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
@@ -1858,6 +1963,8 @@ private:
     /* The last sequence number that has gone out (or had nobody to go to): what a packed message
      * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
     std::atomic<SequenceNumber> sentUpTo_{0};
+    /* The newest change announced by a heartbeat to every reader. */
+    std::atomic<SequenceNumber> announcedUpTo_{0};
     uint64_t flushes_ = 0;
     /* Batching (under sendMutex_; see WriterBatch). The changes collected, their payload and
      * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
@@ -1882,6 +1989,10 @@ private:
     uint32_t heartbeatCount_ = 0;
     uint32_t periodicCount_ = 0;
     uint32_t writesSinceHeartbeat_ = 0;
+    /* Writes per heartbeat that goes with the data; a keep-all history with a limit (windowed)
+     * sends it at once. */
+    uint32_t heartbeatEvery_ = kPiggybackHeartbeatEvery;
+    bool windowed_ = false;
     WriterStatistics stats_;
     /* What went to every matched reader (under mutex_; the heartbeats counted where no lock is
      * held): each reader's share is the growth since it matched. */

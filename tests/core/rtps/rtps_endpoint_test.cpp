@@ -338,6 +338,56 @@ TEST(WriterHistory, KeepAllBlocksWhenFullAndTimesOut)
     EXPECT_EQ(VOX_RETCODE_BAD_PARAMETER, writer->write(nullptr, 4, nullptr, ChangeKind::Alive, kNow, 0ms));
 }
 
+/* A writer that waits for acknowledgments asks its readers for them at once (what waits to be
+ * packed goes out, ending with a heartbeat), whether it waits for every change, for the changes up
+ * to one of them, or for room in a full keep-all history. Nothing here waits for the periodic
+ * heartbeat or the packed message's timer: both are an hour away. */
+TEST(WriterHistory, WaitingForAcknowledgmentsAsksTheReadersAtOnce)
+{
+    struct Case {
+        const char *name;
+        int32_t maxSamples;
+        uint32_t count;
+        SequenceNumber upTo;  // 0: every change
+    };
+    const Case cases[] = {
+            {"every change", -1, 5, 0},
+            {"up to the third change", -1, 5, 3},
+            {"room in a full history of 8", 8, 200, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Collector collector;
+        Pair p;
+        ASSERT_NE(nullptr, p.a);
+        WriterConfig wc;
+        wc.qos.history = vox::disc::HistoryKind::KeepAll;
+        wc.maxSamples = c.maxSamples;
+        wc.heartbeatPeriod = std::chrono::hours(1);
+        wc.packWindow = std::chrono::seconds(1);  // every write after the first joins a packed message
+        wc.packDelay = std::chrono::hours(1);
+        auto writer = p.a->createWriter(wc);
+        auto reader = p.b->createReader(ReaderConfig{}, &collector);
+        p.match(*writer, *reader, true);
+        for (uint32_t i = 1; i <= c.count; ++i) {
+            const auto payload = payloadFor(i);
+            ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 10s));
+        }
+        if (c.upTo != 0) {
+            EXPECT_TRUE(writer->waitForAcknowledgmentsUpTo(c.upTo, 10s));
+        } else {
+            EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+        }
+        ASSERT_TRUE(collector.waitFor(c.upTo != 0 ? c.upTo : c.count, 10s));
+        const auto samples = collector.samples();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_EQ(i + 1, samples[i].sn);
+        }
+        const WriterStatistics stats = writer->statistics();
+        EXPECT_EQ(0u, stats.repairsSent);
+    }
+}
+
 /* Dispose and unregister reach the reader as their change kinds with the instance's key hash and
  * the serialized key. A key-only payload of at most 16 octets arrives lengthened to 20 with zero
  * octets after the key (its padding bits cleared), so that no reader takes it for a key hash. */

@@ -359,6 +359,47 @@ TEST(WriterBatch, ReliableWaitsSeeEveryChange)
     }
 }
 
+// A keep-all history with a limit asks for acknowledgments every half of the limit (or of the
+// smaller limit at which the application waits for room per instance): the batch goes out at
+// once, ending with a heartbeat, so that room comes back before the history fills.
+TEST(WriterBatch, KeepAllWithALimitAsksForAcknowledgmentsEveryHalfOfIt)
+{
+    struct Case {
+        const char *name;
+        int32_t maxSamples;
+        int32_t acknowledgmentWindow;
+        Messages expected;
+    };
+    const Case cases[] = {
+            {"history of 16", 16, -1, {range(1, 8), range(9, 16)}},
+            {"16 per instance of 1000", 1000, 16, {range(1, 8), range(9, 16)}},
+            {"8 per instance of 1000", 1000, 8, {range(1, 4), range(5, 8), range(9, 12), range(13, 16)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageHost host;
+        WriterConfig config = batching(limits(-1, -1), true);
+        config.maxSamples = c.maxSamples;
+        config.acknowledgmentWindow = c.acknowledgmentWindow;
+        auto writer = createWriter(host, config);
+        writer->matchReader(kReader, {readerLocator()}, true);
+        for (uint32_t n = 1; n <= 16; ++n) {
+            ASSERT_EQ(VOX_RETCODE_OK, write(*writer, n));
+        }
+        EXPECT_EQ(c.expected, host.dataMessages());
+        std::vector<SequenceNumber> announced;
+        for (const auto &heartbeat : host.heartbeats()) {
+            announced.push_back(heartbeat.lastSn);
+        }
+        std::vector<SequenceNumber> ends;
+        for (const auto &message : c.expected) {
+            ends.push_back(message.back());
+        }
+        EXPECT_EQ(ends, announced);
+        writer->close();
+    }
+}
+
 // Batching switched on and off on a writer in use: what waits goes out first.
 TEST(WriterBatch, ChangingTheSettingsSendsWhatWaits)
 {
