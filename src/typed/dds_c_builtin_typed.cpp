@@ -57,6 +57,10 @@ DDS_TYPED_READER_DEFINE(DDS_StringDataReader, DDS_StringSeq, DDS_String, StringT
 DDS_TYPED_READER_DEFINE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString, KeyedStringTraits,
                         DDS_KeyedString *)
 
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_StringTypeSupport, DDS_String, char, (), ())
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_KeyedStringTypeSupport, DDS_KeyedString, DDS_KeyedString, (DDS_Long key_size,),
+                               (key_size,))
+
 extern "C" {
 
 // ---- String type support --------------------------------------------------------------------------
@@ -178,6 +182,83 @@ void DDS_KeyedStringTypeSupport_delete_data(DDS_KeyedString *sample)
 DDS_Boolean DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *dst, const DDS_KeyedString *src)
 {
     return DDS_KeyedString_copy(dst, src);
+}
+
+// ---- String type support: sample operations ------------------------------------------------------
+
+char *DDS_StringTypeSupport_create_data_w_size(DDS_Long size)
+{
+    return DDS_StringPluginSupport_create_data_w_size(size);
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data(char *sample)
+{
+    return DDS_String_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_finalize_data(char *sample)
+{
+    DDS_String_finalize(sample);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                                   const char *sample)
+{
+    return DDS_StringPlugin_serialize_to_cdr_buffer(buffer, length, sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_deserialize_data_from_cdr_buffer(char **sample, const char *buffer,
+                                                                       DDS_UnsignedLong length)
+{
+    return DDS_StringPlugin_deserialize_from_cdr_buffer(sample, buffer, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+// ---- Keyed string type support: sample operations ------------------------------------------------
+
+DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedStringPluginSupport_create_data_w_size(key_size, size);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data(DDS_KeyedString *sample)
+{
+    return DDS_KeyedString_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data(DDS_KeyedString *sample)
+{
+    DDS_KeyedString_finalize(sample);
+    return DDS_RETCODE_OK;
+}
+
+void DDS_KeyedStringTypeSupport_print_data(const DDS_KeyedString *sample)
+{
+    DDS_KeyedStringPluginSupport_print_data(sample, nullptr, 0);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                                        const DDS_KeyedString *sample)
+{
+    return DDS_KeyedStringPlugin_serialize_to_cdr_buffer(buffer, length, sample) ? DDS_RETCODE_OK
+                                                                                  : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
+                                                                           const DDS_KeyedString *sample,
+                                                                           DDS_Short representation)
+{
+    return DDS_KeyedStringPlugin_serialize_to_cdr_buffer_ex(buffer, length, sample, representation)
+                   ? DDS_RETCODE_OK
+                   : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedString *sample,
+                                                                            const char *buffer,
+                                                                            DDS_UnsignedLong length)
+{
+    return DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(sample, buffer, length) ? DDS_RETCODE_OK
+                                                                                      : DDS_RETCODE_ERROR;
 }
 
 // ---- Keyed string writer conveniences --------------------------------------------------------------

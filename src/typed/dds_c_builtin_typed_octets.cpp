@@ -96,6 +96,10 @@ DDS_TYPED_READER_DEFINE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_Keyed
         return mapped(T##Plugin_deserialize_from_cdr_buffer(sample, buffer, length));                          \
     }
 
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_OctetsTypeSupport, DDS_Octets, DDS_Octets, (), ())
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets, DDS_KeyedOctets, (DDS_Long key_size,),
+                               (key_size,))
+
 extern "C" {
 
 OCTETS_TYPE_SUPPORT_DEFINE(DDS_OctetsTypeSupport, DDS_Octets, DDS_OctetsTYPENAME)

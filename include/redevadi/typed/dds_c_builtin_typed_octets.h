@@ -28,6 +28,8 @@ DDS_EXTERN_C_BEGIN
 
 DDS_OCTETS_TYPE_SUPPORT_DECLARE(DDS_OctetsTypeSupport, DDS_Octets)
 DDS_OCTETS_TYPE_SUPPORT_DECLARE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets)
+DDS_TYPE_SUPPORT_FORMS_DECLARE(DDS_OctetsTypeSupport, DDS_Octets, DDS_BUILTIN_NO_SIZE_PARAM)
+DDS_TYPE_SUPPORT_FORMS_DECLARE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets, DDS_BUILTIN_KEY_SIZE_PARAM)
 DDSCDllExport DDS_Octets *DDS_OctetsTypeSupport_create_data_w_size(DDS_Long size);
 DDSCDllExport DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size);
 /* Prints a string sample ("NULL" for none). */
