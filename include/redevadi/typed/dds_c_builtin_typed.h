@@ -91,9 +91,16 @@ DDS_TYPED_WRITER_DECLARE(DDS_KeyedStringDataWriter, const DDS_KeyedString *, DDS
 DDS_TYPED_READER_DECLARE(DDS_StringDataReader, DDS_StringSeq, char **, char *, const char *)
 DDS_TYPED_READER_DECLARE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString *, DDS_KeyedString *,
                          const DDS_KeyedString *)
-/* The instance of that key (DDS_HANDLE_NIL when the reader has none). */
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedStringDataReader_lookup_instance_w_key(DDS_KeyedStringDataReader *self,
-                                                                                  const char *key);
+DDS_TYPED_READER_FORMS_DECLARE(DDS_StringDataReader, DDS_StringSeq)
+DDS_TYPED_READER_FORMS_DECLARE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_KeyedStringDataReader, DDS_KeyedString)
+DDS_TYPED_READER_KEY_FORMS_DECLARE(DDS_KeyedStringDataReader)
+/* The next sample into the caller's heap string (or NULL) at *received_data, replaced to fit;
+ * DDS_RETCODE_ERROR for a NULL received_data. */
+DDSCDllExport DDS_ReturnCode_t DDS_StringDataReader_read_or_take_next_sampleI(DDS_StringDataReader *self,
+                                                                             char **received_data,
+                                                                             struct DDS_SampleInfo *sample_info,
+                                                                             DDS_Boolean take);
 
 /* Keyed string conveniences: the sample is built around the caller's texts (nothing is copied);
  * the key-only forms write an empty value. */
@@ -105,28 +112,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key_w_ti
         const struct DDS_Time_t *source_timestamp);
 DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key_w_params(
         DDS_KeyedStringDataWriter *self, const char *key, const char *str, struct DDS_WriteParams_t *params);
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key(DDS_KeyedStringDataWriter *self,
-                                                                                    const char *key);
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key_w_timestamp(
-        DDS_KeyedStringDataWriter *self, const char *key, const struct DDS_Time_t *source_timestamp);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key(
-        DDS_KeyedStringDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_timestamp(
-        DDS_KeyedStringDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle,
-        const struct DDS_Time_t *source_timestamp);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_params(
-        DDS_KeyedStringDataWriter *self, const char *key, struct DDS_WriteParams_t *params);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key(DDS_KeyedStringDataWriter *self,
-                                                                      const char *key,
-                                                                      const DDS_InstanceHandle_t *handle);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_timestamp(
-        DDS_KeyedStringDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle,
-        const struct DDS_Time_t *source_timestamp);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_params(DDS_KeyedStringDataWriter *self,
-                                                                               const char *key,
-                                                                               struct DDS_WriteParams_t *params);
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedStringDataWriter_lookup_instance_w_key(DDS_KeyedStringDataWriter *self,
-                                                                                  const char *key);
+DDS_TYPED_WRITER_KEY_FORMS_DECLARE(DDS_KeyedStringDataWriter)
 
 DDS_EXTERN_C_END
 
