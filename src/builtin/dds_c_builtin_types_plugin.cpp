@@ -531,6 +531,52 @@ bool isDelimited(uint16_t id)
     return id >= 6 && id <= 11;
 }
 
+bool validId(uint16_t id)
+{
+    return id <= 3 || (id >= 6 && id <= 11);
+}
+
+/* A size asked with the header of an id that has none is 1 (never 0, which means "cannot be
+ * measured"), after a log. */
+bool sizeIdValid(int includeEncapsulation, uint16_t id)
+{
+    if (includeEncapsulation && !validId(id)) {
+        BUILTIN_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return false;
+    }
+    return true;
+}
+
+/* Reads the key of a serialized keyed string sample or key (its header first when asked) into
+ * *key, replaced to fit; an XCDR2 body is then passed whole through its DHeader. */
+bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key)
+{
+    if (stream == nullptr || key == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, stream == nullptr ? "stream" : "sample");
+        return false;
+    }
+    if (deserializeEncapsulation && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+        return false;
+    }
+    const bool delimited = isDelimited(stream->_encapsulationKind);
+    uint32_t bodyLength = 0;
+    char *body = nullptr;
+    VOXCdrStreamSavedBounds saved {};
+    if (delimited && !VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+        return false;
+    }
+    if (!VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
+        return false;
+    }
+    if (delimited) {
+        VOXXCdrStream_restoreBounds(stream, &saved);
+        stream->_currentPosition = body + bodyLength;
+    }
+    return true;
+}
+
 bool endpointGiven(const void *ed)
 {
     if (ed == nullptr) {
@@ -646,6 +692,9 @@ bool recordToCdrBuffer(BuiltinType *type, char *buffer, DDS_UnsignedLong *length
         if (!endpointGiven(endpoint_data)) {                                                                       \
             return 0;                                                                                              \
         }                                                                                                          \
+        if (!sizeIdValid(include_encapsulation, encapsulation_id)) {                                               \
+            return 1;                                                                                              \
+        }                                                                                                          \
         return operationsOf(&TYPE)->getSerializedSampleMinSize(endpoint_data, include_encapsulation,               \
                                                                encapsulation_id, current_alignment);               \
     }                                                                                                              \
@@ -655,6 +704,9 @@ bool recordToCdrBuffer(BuiltinType *type, char *buffer, DDS_UnsignedLong *length
     {                                                                                                              \
         if (!endpointGiven(endpoint_data)) {                                                                       \
             return 0;                                                                                              \
+        }                                                                                                          \
+        if (!sizeIdValid(include_encapsulation, encapsulation_id)) {                                               \
+            return 1;                                                                                              \
         }                                                                                                          \
         return operationsOf(&TYPE)->getSerializedSampleSize(endpoint_data, include_encapsulation,                  \
                                                             encapsulation_id, current_alignment, sample);          \
@@ -1055,16 +1107,23 @@ int DDS_KeyedStringPlugin_serialize_key(void *endpoint_data, const DDS_KeyedStri
                            endpoint_plugin_qos);
 }
 
-int DDS_KeyedStringPlugin_deserialize_key(void *endpoint_data, DDS_KeyedString **sample, int *drop_sample,
-                                          VOXCdrStream *stream, int deserialize_encapsulation, int deserialize_key,
-                                          void *endpoint_plugin_qos)
+/* Reads the key alone, of a serialized key or of a whole sample (whose XCDR2 body is passed
+ * whole); the sample's value is not touched. */
+int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
+                                          int deserialize_encapsulation, int deserialize_key, void *)
 {
-    if (!endpointGiven(endpoint_data)) {
+    if (!deserialize_key) {
+        if (deserialize_encapsulation && stream != nullptr && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+            BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+            return VOX_FALSE;
+        }
+        return VOX_TRUE;
+    }
+    if (sample == nullptr || *sample == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
         return VOX_FALSE;
     }
-    return operationsOf(&g_keyedString)
-            ->deserializeKey(endpoint_data, reinterpret_cast<void **>(sample), drop_sample, stream,
-                             deserialize_encapsulation, deserialize_key, endpoint_plugin_qos);
+    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key) ? VOX_TRUE : VOX_FALSE;
 }
 
 /* The key alone, its storage fitted to the source key (the value is not touched). */
@@ -1095,8 +1154,9 @@ int DDS_KeyedStringPlugin_key_to_instance(void *, DDS_KeyedString *sample, const
     return copyKeyedStringKey(sample, key_holder);
 }
 
+/* The key hash of the key's XCDR1 form, whatever encoding the sample is written in. */
 int DDS_KeyedStringPlugin_instance_to_keyhash(void *endpoint_data, void *key_hash, const DDS_KeyedString *sample,
-                                              DDS_UnsignedShort encapsulation_id)
+                                              DDS_UnsignedShort)
 {
     if (!endpointGiven(endpoint_data)) {
         return VOX_FALSE;
@@ -1107,28 +1167,22 @@ int DDS_KeyedStringPlugin_instance_to_keyhash(void *endpoint_data, void *key_has
     }
     // The hash reads the key alone; a missing value must not stop it.
     DDS_KeyedString keyOnly {sample->key, const_cast<char *>(sample->value != nullptr ? sample->value : "")};
-    return operationsOf(&g_keyedString)->instanceToKeyHash(endpoint_data, key_hash, &keyOnly, encapsulation_id);
+    return operationsOf(&g_keyedString)
+            ->instanceToKeyHash(endpoint_data, key_hash, &keyOnly, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
 }
 
 /* Reads the key of the serialized sample into a scratch record (an XCDR2 body is passed whole
- * through its DHeader) and hashes it in the encoding the sample was read with. */
+ * through its DHeader) and hashes it; the value is never read. */
 int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXCdrStream *stream, void *key_hash,
                                                        int deserialize_encapsulation, void *)
 {
     if (!endpointGiven(endpoint_data) || stream == nullptr) {
         return VOX_FALSE;
     }
-    DDS_KeyedString scratch {DDS_String_dup(""), DDS_String_dup("")};
+    DDS_KeyedString scratch {nullptr, nullptr};
     int result = VOX_FALSE;
-    DDS_KeyedString *holder = &scratch;
-    if (scratch.key == nullptr || scratch.value == nullptr) {
-        BUILTIN_LOG(VOX_LOG_GET_FAILURE_s, "sample");
-    } else if (!DDS_KeyedStringPlugin_deserialize_key(endpoint_data, &holder, nullptr, stream,
-                                                      deserialize_encapsulation, VOX_TRUE, nullptr)) {
-        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
-    } else {
-        result = DDS_KeyedStringPlugin_instance_to_keyhash(endpoint_data, key_hash, &scratch,
-                                                           stream->_encapsulationKind);
+    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key)) {
+        result = DDS_KeyedStringPlugin_instance_to_keyhash(endpoint_data, key_hash, &scratch, 0);
         if (!result) {
             BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "instance to keyhash");
         }
