@@ -821,9 +821,13 @@ void DDS_StringWrapper_finalize_ex(DDS_StringWrapper *self, DDS_Boolean)
 
 // ---- String plug-in support -----------------------------------------------------------------------
 
+/* The room of a string the application creates without a size (its NUL included), so that
+ * DDS_String_copy of ordinary texts into it fits. */
+static constexpr size_t kDefaultStringAllocSize = 1024;
+
 char *DDS_StringPluginSupport_create_data_ex(DDS_Boolean allocate_pointers)
 {
-    char *text = DDS_String_alloc(0);
+    char *text = DDS_String_alloc(kDefaultStringAllocSize - 1u);
     if (text == nullptr) {
         BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
         return nullptr;

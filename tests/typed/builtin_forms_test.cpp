@@ -356,6 +356,12 @@ TEST(BuiltinSamples, StringAndKeyedStringForms)
         EXPECT_EQ(heap != nullptr, c.ok);
         DDS_KeyedStringPluginSupport_destroy_data(heap);
     }
+    // A string made without a size holds ordinary texts copied into it.
+    char *made = DDS_StringPluginSupport_create_data();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(DDS_StringPluginSupport_copy_data(made, std::string(1000, 'x').c_str()));
+    EXPECT_EQ(std::strlen(made), 1000u);
+    DDS_StringPluginSupport_destroy_data(made);
     EXPECT_EQ(DDS_StringPluginSupport_create_data_w_params(nullptr), nullptr);
     EXPECT_EQ(DDS_KeyedStringPluginSupport_create_data_w_params(nullptr), nullptr);
 

@@ -231,8 +231,9 @@ DDSCDllExport DDS_Boolean DDS_StringWrapper_initialize_ex(DDS_StringWrapper *sel
                                                           DDS_Boolean allocate_memory);
 DDSCDllExport void DDS_StringWrapper_finalize_ex(DDS_StringWrapper *self, DDS_Boolean delete_pointers);
 
-/* Heap strings for the application: empty, or with room for `size` octets (NUL included; NULL
- * for a size of 0 or less). NULL parameters give NULL. Free with the destroy forms. */
+/* Heap strings for the application: empty, with room for 1024 octets or for `size` octets (NUL
+ * included; NULL for a size of 0 or less). NULL parameters give NULL. Free with the destroy
+ * forms. */
 DDSCDllExport char *DDS_StringPluginSupport_create_data(void);
 DDSCDllExport char *DDS_StringPluginSupport_create_data_ex(DDS_Boolean allocate_pointers);
 DDSCDllExport char *DDS_StringPluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params);
